@@ -1,0 +1,4 @@
+// The program's code library.
+namespace kp::app {
+const char *programName() { return "kp"; }
+}

@@ -1,0 +1,62 @@
+# Helpers shared by the folder lists.
+
+set(KP_WARNINGS -Wall -Wextra)
+
+# Adds every source of DIR (relative to the calling list) to TARGET.
+# New files need no list edit: the glob is re-checked at build time.
+function(kp_add_sources target)
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c ${dir}/*.h ${dir}/*.qrc)
+  if(_srcs)
+    target_sources(${target} PRIVATE ${_srcs})
+  endif()
+endfunction()
+
+# Common precompiled Qt headers.
+function(kp_use_pch target)
+  target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/kp_pch.h)
+endfunction()
+
+# One test program per test folder, named after the folder (tests/core/data -> test_core_data).
+# Files ending in _pagetest.cpp form a second program that runs in the real browser engine under Xvfb.
+function(kp_test_dir)
+  cmake_parse_arguments(KT "" "" "LIBS" ${ARGN})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" name "test_${rel}")
+  file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(_unit "")
+  set(_page "")
+  foreach(f IN LISTS _all)
+    if(f MATCHES "_pagetest\\.cpp$")
+      list(APPEND _page ${f})
+    else()
+      list(APPEND _unit ${f})
+    endif()
+  endforeach()
+  file(GLOB _hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(_unit)
+    kp_make_test(${name} "${_unit};${_hdrs}" "${KT_LIBS}" OFF)
+  endif()
+  if(_page)
+    kp_make_test(${name}_page "${_page};${_hdrs}" "${KT_LIBS}" ON)
+  endif()
+endfunction()
+
+function(kp_make_test name sources libs xvfb)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE kpTestMain ${libs})
+  target_compile_options(${name} PRIVATE ${KP_WARNINGS})
+  target_precompile_headers(${name} REUSE_FROM kpTestMain)
+  if(xvfb)
+    add_test(NAME ${name}
+             COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox;KP_SOURCE_DIR=${PROJECT_SOURCE_DIR};KP_BINARY_DIR=${PROJECT_BINARY_DIR}"
+      TIMEOUT 600)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KP_SOURCE_DIR=${PROJECT_SOURCE_DIR};KP_BINARY_DIR=${PROJECT_BINARY_DIR}"
+      TIMEOUT 600)
+  endif()
+endfunction()

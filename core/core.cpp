@@ -1,0 +1,4 @@
+// libkpCore.so
+namespace kp::core {
+const char *libraryName() { return "kpCore"; }
+}

@@ -1,0 +1,4 @@
+// libkpCtrl.so
+namespace kp::ctrl {
+const char *libraryName() { return "kpCtrl"; }
+}
