@@ -1,6 +1,7 @@
 #include "core/data/Diagnose.h"
 #include "core/data/KpGbk.h"
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>

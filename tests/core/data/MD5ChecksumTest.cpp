@@ -1,4 +1,5 @@
 #include "core/data/MD5Checksum.h"
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 TEST(MD5Checksum, Rfc1321Vectors)
