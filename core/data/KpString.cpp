@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+extern const char g_kpPYLevel2[3009];
+
 CKpString::CKpString() = default;
 CKpString::~CKpString() = default;
 
@@ -206,4 +208,60 @@ int CKpString::TransWSToMBS(char **out, const QString &text)
     std::memcpy(buf, gbk.constData(), std::min(size - 1, size_t(gbk.size())));
     *out = buf;
     return 1;
+}
+
+namespace {
+// First position code (zone * 100 + position) of the level-1 characters of each initial.
+const struct {
+    int from;
+    char letter;
+} kPYLevel1[] = {{1601, 'A'}, {1637, 'B'}, {1833, 'C'}, {2078, 'D'}, {2274, 'E'}, {2302, 'F'}, {2433, 'G'},
+                 {2594, 'H'}, {2787, 'J'}, {3106, 'K'}, {3212, 'L'}, {3472, 'M'}, {3635, 'N'}, {3722, 'O'},
+                 {3730, 'P'}, {3858, 'Q'}, {4027, 'R'}, {4086, 'S'}, {4390, 'T'}, {4558, 'W'}, {4684, 'X'},
+                 {4925, 'Y'}, {5249, 'Z'}};
+} // namespace
+
+void CKpString::GetPYHelperCode(const QString &text, QString &out)
+{
+    char *mb = nullptr;
+    out.clear();
+    if (!TransWSToMBS(&mb, text))
+        return;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(mb);
+    const size_t len = std::strlen(mb);
+    QByteArray res; // grows as needed
+    for (size_t i = 0; i < len;) {
+        const unsigned char b1 = p[i];
+        if (b1 < 0x81 || i + 1 >= len) {
+            res += char(b1);
+            ++i;
+            continue;
+        }
+        const unsigned char b2 = p[i + 1];
+        if (b1 < 0xA1 || b2 < 0xA1) { // a GBK character outside GB2312: both bytes stay
+            res += char(b1);
+            res += char(b2);
+            i += 2;
+            continue;
+        }
+        const int d = (b1 - 0xA0) * 100 + (b2 - 0xA0);
+        if (d >= 1601 && d <= 5589) {
+            char letter = 'A';
+            for (const auto &e : kPYLevel1)
+                if (e.from <= d)
+                    letter = e.letter;
+            res += letter;
+        } else {
+            const int idx = (b1 - 0xD8) * 94 + (b2 - 0xA1);
+            if (idx >= 0 && idx <= 3007) {
+                res += g_kpPYLevel2[idx];
+            } else {
+                res += char(b1);
+                res += char(b2);
+            }
+        }
+        i += 2;
+    }
+    delete[] mb;
+    out = KpFromGbk(res).toLower();
 }

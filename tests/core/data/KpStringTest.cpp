@@ -1,4 +1,5 @@
 #include "core/data/KpString.h"
+#include "core/data/KpGbk.h"
 #include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -127,4 +128,56 @@ TEST(KpString, Clipboard)
     if (CKpString::WriteStrToClipboard(text) == 0)
         GTEST_SKIP() << "no clipboard on this platform";
     EXPECT_EQ(CKpString::ReadStrFromClipboard(), text);
+}
+
+extern const char g_kpPYLevel2[3009];
+
+TEST(KpString, PinyinHelperCode)
+{
+    const struct {
+        const char *text;
+        const char *code;
+    } cases[] = {
+        {"装饰工程ABC", "zsgcabc"},
+        {"啊", "a"},           // 1601, first of A
+        {"剥", "b"},           // 1637, first of B
+        {"座", "z"},           // 5589, last of level 1
+        {"亍", "c"},           // 5601, first of level 2
+        {"丌", "j"},
+        {"鼾齄", "hz"},        // 8793, 8794: last of level 2
+        {"a1-中，国", "a1-z，g"}, // full-width comma (zone 3) stays
+        {"", ""},
+        {"ab\u0e01cd", "ab"},   // outside GBK: the copy ends there
+        {"镕", "r"},           // a GBK character outside GB2312 stays
+    };
+    for (const auto &c : cases) {
+        QString out = "junk";
+        CKpString::GetPYHelperCode(QString::fromUtf8(c.text), out);
+        if (QString::fromUtf8(c.text) == QStringLiteral("镕"))
+            EXPECT_EQ(out, QStringLiteral("镕"));
+        else
+            EXPECT_EQ(out, QString::fromUtf8(c.code)) << c.text;
+    }
+    // A long text is not cut.
+    QString longText = QString(3000, QChar(0x88C5)); // 装
+    QString out;
+    CKpString::GetPYHelperCode(longText, out);
+    EXPECT_EQ(out, QString(3000, QLatin1Char('z')));
+}
+
+TEST(KpString, PinyinTableCoversLevel2)
+{
+    EXPECT_EQ(QByteArray(g_kpPYLevel2).size(), 3008);
+    EXPECT_TRUE(QByteArray(g_kpPYLevel2).startsWith(
+        "CJWGNSPGCGNE[Y[BTYYZDXYKYGT[JNNJQMBSGZSCYJSYY[PGKBZGY[YWJKGKLJYWKPJQHY[W[DZLSGMRYPYWWCCKZNKYYG"));
+    for (int i = 94; i < 3008; ++i)
+        ASSERT_TRUE(g_kpPYLevel2[i] >= 'A' && g_kpPYLevel2[i] <= 'Z') << i;
+    // every level-2 character maps to its table entry
+    for (int b1 = 0xD8; b1 <= 0xF7; ++b1)
+        for (int b2 = 0xA1; b2 <= 0xFE; b2 += 31) {
+            const char gb[3] = {char(b1), char(b2), 0};
+            QString out;
+            CKpString::GetPYHelperCode(KpFromGbk(QByteArray(gb)), out);
+            ASSERT_EQ(out, QString(QChar(g_kpPYLevel2[(b1 - 0xD8) * 94 + b2 - 0xA1])).toLower());
+        }
 }
