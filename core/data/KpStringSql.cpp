@@ -12,7 +12,7 @@
 namespace {
 enum class TypeClass { Text, Date, DateTime, Time, Number };
 
-TypeClass typeClass(const QString &type)
+[[maybe_unused]] TypeClass typeClass(const QString &type)
 {
     auto starts = [&](const char *w) { return type.startsWith(QLatin1String(w), Qt::CaseInsensitive); };
     if (starts("char") || starts("varchar") || starts("month"))
@@ -63,7 +63,7 @@ QString q(const QString &v)
 }
 
 // The condition of one column of the given type class.
-QString fieldCdtn(const QString &name, TypeClass tc, const QString &colExpr, const QString &op, const QString &value,
+[[maybe_unused]] QString fieldCdtn(const QString &name, TypeClass tc, const QString &colExpr, const QString &op, const QString &value,
                   const QString &tail)
 {
     const QString col = colExpr.isEmpty() ? QStringLiteral("[%1]").arg(name) : colExpr;
