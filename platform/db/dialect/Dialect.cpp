@@ -632,6 +632,7 @@ private:
     QString func(const QString &orig, const Toks &v, const QVector<QPair<int, int>> &r)
     {
         const QString f = orig.toLower();
+        const int firstParam = paramNo;
         QStringList a;
         auto args = [&] {
             if (a.isEmpty())
@@ -723,6 +724,7 @@ private:
         if (f == u"newid" && n == 0) return pg ? QStringLiteral("upper(gen_random_uuid()::text)") : QStringLiteral("kp_newid()");
         if (f == u"scope_identity" && n == 0) return pg ? QStringLiteral("lastval()") : QStringLiteral("last_insert_rowid()");
         QStringList keep;
+        paramNo = firstParam;
         for (auto &p : r) keep << expr(v, p.first, p.second);
         return orig + u'(' + keep.join(u',') + u')';
     }

@@ -202,3 +202,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, Dialect, ::testing::Values(DbEngine::Sqlite, D
                          [](const auto &info) { return std::string(TestDb::engineName(info.param)); });
 
 } // namespace
+TEST(DialectText, Params)
+{
+    EXPECT_EQ(DbDialect::rewrite(QStringLiteral("insert into kpUser (userName, logo) values (?, ?)"), DbEngine::Postgres),
+              QStringLiteral("insert into kpUser(userName, logo) values($1, $2)"));
+}
