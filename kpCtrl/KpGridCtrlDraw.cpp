@@ -235,7 +235,7 @@ void CKpGridCtrl::DrawCombines(QPainter *pDC, const QRect &)
             t = m_nHeadHeight + GetHeightFromTo(m_nFirstRow, r0, this);
             h = GetHeightBetweenAnd(r0, m.nLastRow, this);
         }
-        QRect rc(int(l), int(t), int(w), int(h));
+        QRect rc{int(l), int(t), int(w), int(h)};
         if (bInHeadCols)
             rc.adjust(0, 1, -1, -1);
         else

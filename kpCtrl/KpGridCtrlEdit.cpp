@@ -2,6 +2,7 @@
 #include "core/lists/AdvComboBox.h"
 #include "kpCtrl/KpGridCtrl.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -24,7 +24,9 @@ int CPrtUtil::GetRowsNeeded(const CPrtTextMeasurer *pDC, long nWidth, const QStr
     if (!pDC)
         return 0;
     QStringList arrSrc;
-    CStringTokenizer::GetStringArray(&arrSrc, strText, QChar(u'\n'), 1);
+    QString strSrc = strText;
+    CStringTokenizer tok;
+    tok.GetStringArray(&arrSrc, strSrc, QChar(u'\n'), 1);
     int nRows = 0;
     for (const QString &strLine : arrSrc) {
         if (strLine.isEmpty()) {
