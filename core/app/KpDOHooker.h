@@ -11,7 +11,9 @@
 #include <utility>
 
 class QWidget;
+namespace kp::html {
 class HtmlDocument;
+}
 class CDC;
 class CAdvListCtrl;
 struct _st_adbdd_field_;
@@ -30,7 +32,7 @@ enum : int {
 struct _st_kpDOHook
 {
     int nPageKind = 0;
-    HtmlDocument *pDocInter = nullptr;  // the page, or null without a page
+    kp::html::HtmlDocument *pDocInter = nullptr;  // the page, or null without a page
     CDC *pDC = nullptr;                 // only while printing
     QWidget *pView = nullptr;           // the view serving the page
     CAdvListCtrl *pListCtrl = nullptr;  // the view's record list on list pages
