@@ -1,6 +1,8 @@
 #include "core/app/LsConnection.h"
 
+#include "core/app/LsEnv.h"
 #include "core/app/LsScramble.h"
+#include "core/data/KpGlobals.h"
 #include "platform/net/Http.h"
 #include "platform/win/MessageBoxService.h"
 
@@ -34,11 +36,6 @@ QString fmt(const char *f, const QString &a) { return QString::asprintf(f, qUtf8
 QString fmt(const char *f, const QString &a, const QString &b)
 {
     return QString::asprintf(f, qUtf8Printable(a), qUtf8Printable(b));
-}
-
-bool isUiThread()
-{
-    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
 }  // namespace
@@ -221,10 +218,8 @@ void LsConnection::endThread()
         m_threadEnded = true;
     }
     m_evCond.notify_all();
-    if (QObject *owner = m_owner.data()) {
-        QMetaObject::invokeMethod(owner, [owner] { kpKillOwnerTimer(owner, kLsHeartbeatTimer); },
-                                  Qt::QueuedConnection);
-    }
+    if (QObject *owner = m_owner.data())
+        kpKillOwnerTimer(owner, kLsHeartbeatTimer);
     m_socket.close();
     m_connected = 0;
     if (m_loggedIn && m_owner)
@@ -667,12 +662,11 @@ int LsConnection::GetServerIPByCustomerID(const QString &customerId, quint32 *ad
     } else {
         const qsizetype mark = line.indexOf(QLatin1String("|beHosted|"));
         QString host = line;
-        if (mark >= 0) {
-            m_hosted = 1;
+        m_hosted = mark >= 0 ? 1 : 0;
+        if (mark >= 0)
             host = line.left(mark);
-        } else {
-            m_hosted = 0;
-        }
+        if (this == &TheLsConnection())
+            g_bDBHosted = m_hosted;
         if (ResolveHostIP(host.trimmed(), addr))
             return 1;
         debugLog(fmt("服务器返回的IP地址不正确：%s", host));
