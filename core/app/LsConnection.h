@@ -88,6 +88,10 @@ public:
     // Base address of the address service ("http://host[:port]").
     void SetAddressService(const QString &base) { m_ipMapBase = base; }
     void SetConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
+    // The login result and server address that GetDbCfg and CheckLoginCred work on (tools, tests).
+    void SetLoginResult(const QHash<QString, QString> &r) { m_loginResult = r; }
+    void SetServerAddressText(const QString &a) { m_serverAddrText = a; }
+    void SetSilent(int silent) { m_silent = silent; }
     // Called where the application must end (a configuration that cannot be resolved).
     std::function<void(int)> onExitApp;
     // Starts the login configuration tool.
