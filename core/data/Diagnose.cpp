@@ -1,5 +1,7 @@
 #include "core/data/Diagnose.h"
-#include "core/data/KpGbk.h"
+#include "platform/sys/AppPaths.h"
+#include "platform/sys/Gbk.h"
+#include "platform/win/MessageBoxService.h"
 #include "core/data/KpGlobals.h"
 #include <QDateTime>
 #include <QDir>
@@ -51,18 +53,20 @@ void CDiagnose::PurgeOldRunLogs(const QString &folder)
 CDiagnose::CDiagnose(const QString &appFolder)
 {
     if (g_strAppPath.isEmpty())
-        g_strAppPath = QDir::currentPath();
+        g_strAppPath = kp::sys::AppPaths::appFolder();
     const QString base = appFolder.isEmpty() ? g_strAppPath : appFolder;
     const QString folder = base + QStringLiteral("/log");
     QDir dir(folder);
     if (!dir.exists()) {
         if (!QDir().mkpath(folder)) {
-            qWarning("%s", qUtf8Printable(QStringLiteral("无法创建日志目录，系统将无法记录运行日志！")));
+            kp::win::MessageBoxService::show(QStringLiteral("无法创建日志目录，系统将无法记录运行日志！"),
+                                             g_strProductTitle, MB_OK | MB_ICONWARNING);
             return;
         }
     }
     if (!QFileInfo(folder).isDir() || !QFileInfo(folder).isWritable()) {
-        qWarning("%s", qUtf8Printable(QStringLiteral("无法打开日志目录，系统将无法记录运行日志！")));
+        kp::win::MessageBoxService::show(QStringLiteral("无法打开日志目录，系统将无法记录运行日志！"),
+                                         g_strProductTitle, MB_OK | MB_ICONWARNING);
         return;
     }
     PurgeOldRunLogs(folder);
@@ -105,7 +109,7 @@ void CDiagnose::Write(const QString &text)
                         .arg(text);
     entry.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     entry.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    const QByteArray bytes = KpToGbk(entry);
+    const QByteArray bytes = kp::sys::toGbk(entry);
     m_written.store(true);
     // One write call per entry; the descriptor is unbuffered, so the entry is in the file at once.
     [[maybe_unused]] ssize_t n = ::write(m_fd, bytes.constData(), size_t(bytes.size()));

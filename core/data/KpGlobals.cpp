@@ -70,6 +70,7 @@ QString g_strCurrUserName;
 QList<CKpCoreMDTemplate *> g_arrDocTemplate;
 
 QString g_strAppPath;
+QString g_strProductTitle;
 int g_nRunMode = 0;
 int g_nDbKind = 0;
 quint32 g_nUserDOID = 0;

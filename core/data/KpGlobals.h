@@ -101,6 +101,7 @@ extern QList<CKpCoreMDTemplate *> g_arrDocTemplate;
 
 // 17. module state of the core application
 extern QString g_strAppPath;       // application folder, no trailing separator
+extern QString g_strProductTitle; // caption of the system's message boxes
 extern int g_nRunMode;             // 0 single workstation, 2 through the login server
 extern int g_nDbKind;              // 0 Jet (SQLite here), 3/4 SQL Server (PostgreSQL here)
 extern quint32 g_nUserDOID;

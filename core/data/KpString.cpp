@@ -1,5 +1,5 @@
 #include "core/data/KpString.h"
-#include "core/data/KpGbk.h"
+#include "platform/sys/Gbk.h"
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -204,7 +204,7 @@ int CKpString::TransWSToMBS(char **out, const QString &text)
         return 0;
     }
     std::memset(buf, 0, size);
-    const QByteArray gbk = KpToGbk(text, true);
+    const QByteArray gbk = kp::sys::toGbk(text, kp::sys::GbkUnmappable::Stop);
     std::memcpy(buf, gbk.constData(), std::min(size - 1, size_t(gbk.size())));
     *out = buf;
     return 1;
@@ -263,5 +263,5 @@ void CKpString::GetPYHelperCode(const QString &text, QString &out)
         i += 2;
     }
     delete[] mb;
-    out = KpFromGbk(res).toLower();
+    out = kp::sys::fromGbk(res).toLower();
 }

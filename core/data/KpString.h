@@ -44,6 +44,9 @@ public:
                                     QString &having, QString &orderBy, int withKeywords);
     static int ParseSysDate(const QString &expr, QString &sign, int &count, QString &unit, QDateTime *result,
                             int *useYear, int *useMonth, int *useDay);
+    // ParseSysDate against a given present moment.
+    static int ParseSysDateAt(const QDateTime &now, const QString &expr, QString &sign, int &count, QString &unit,
+                              QDateTime *result, int *useYear, int *useMonth, int *useDay);
     static int GetPartDateCdtn(QString &out, const QString &fldName, const QString &opName, const QDateTime &date,
                                int jet, int useYear, int useMonth, int useDay);
 

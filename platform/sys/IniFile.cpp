@@ -7,10 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace kp::sys {
@@ -133,16 +134,28 @@ bool IniFile::save(const QString &nativePath) const
     QFileInfo fi(nativePath);
     if (!QDir().mkpath(fi.absolutePath()))
         return false;
-    QSaveFile f(nativePath);
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray bytes = toBytes();
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
+    // a new file beside the old one, renamed over it: readers never see half a file
+    // (no fsync: settings are written often and the file system orders rename after the data)
+    QTemporaryFile tmp(nativePath + QStringLiteral(".XXXXXX"));
+    tmp.setAutoRemove(true);
+    if (tmp.open() && tmp.write(bytes) == bytes.size() && tmp.flush()) {
+        if (fi.exists())
+            tmp.setPermissions(QFile(nativePath).permissions());
+        else
+            tmp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                               | QFileDevice::ReadOther);
+        tmp.close();
+        if (::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(nativePath).constData()) == 0) {
+            tmp.setAutoRemove(false);
+            return true;
+        }
     }
-    return f.commit();
+    // a folder we may not create files in, but the file itself is writable
+    QFile f(nativePath);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
 }
 
 void IniFile::parse()

@@ -1,5 +1,6 @@
 #include "core/data/Diagnose.h"
-#include "core/data/KpGbk.h"
+#include "platform/sys/Gbk.h"
+#include "tests/common/MessageBoxScript.h"
 #include <QDir>
 #include <QRegularExpression>
 #include <QFile>
@@ -44,14 +45,14 @@ TEST(Diagnose, EntryFormatAndGbk)
         const qint64 before = first.size();
         WriteDiagLog(&log, QStringLiteral("数据库错误\n第二行"));
         const QByteArray all = readAll(path);
-        const QByteArray tail = KpToGbk(QStringLiteral("数据库错误")) + "\r\n" + KpToGbk(QStringLiteral("第二行"));
+        const QByteArray tail = kp::sys::toGbk(QStringLiteral("数据库错误")) + "\r\n" + kp::sys::toGbk(QStringLiteral("第二行"));
         EXPECT_TRUE(all.endsWith("\t" + tail));
         // prefix: CRLF + 19 date chars + blank + ticks + 2 blanks + interval + tab; text: 2 bytes per character
         EXPECT_EQ(tail.size(), 5 * 2 + 2 + 3 * 2);
         EXPECT_GT(all.size(), before);
         WriteDiagLog(nullptr, "dropped");
         LogWin32Error(2, &log);
-        EXPECT_TRUE(readAll(path).contains(KpToGbk(QStringLiteral("错误码：2，错误内容："))));
+        EXPECT_TRUE(readAll(path).contains(kp::sys::toGbk(QStringLiteral("错误码：2，错误内容："))));
     }
     EXPECT_TRUE(QFile::exists(path));
 }
@@ -113,7 +114,7 @@ TEST(Diagnose, EntriesFromManyThreadsStayWhole)
         th->wait();
         delete th;
     }
-    const QString text = KpFromGbk(readAll(log.GetPath()));
+    const QString text = kp::sys::fromGbk(readAll(log.GetPath()));
     const QStringList lines = text.split("\r\n", Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), 800);
     const QRegularExpression re("^\\S+ \\S+ \\d+  -?\\d+\t线程\\d-\\d+$");
@@ -127,7 +128,12 @@ TEST(Diagnose, UnusableFolderGivesRunWithoutLog)
     QFile f(tmp.path() + "/log"); // a file where the folder should be
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
+    kp::test::MessageBoxScript boxes;
+    boxes.answer(IDOK);
     CDiagnose log(tmp.path());
     EXPECT_FALSE(log.IsOpen());
     log.Write("dropped");
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().icon(), kp::win::MsgIcon::Warning);
+    EXPECT_TRUE(boxes.last().text.endsWith(QStringLiteral("系统将无法记录运行日志！")));
 }

@@ -1,5 +1,5 @@
 #include "core/data/KpString.h"
-#include "core/data/KpGbk.h"
+#include "platform/sys/Gbk.h"
 #include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -177,7 +177,7 @@ TEST(KpString, PinyinTableCoversLevel2)
         for (int b2 = 0xA1; b2 <= 0xFE; b2 += 31) {
             const char gb[3] = {char(b1), char(b2), 0};
             QString out;
-            CKpString::GetPYHelperCode(KpFromGbk(QByteArray(gb)), out);
+            CKpString::GetPYHelperCode(kp::sys::fromGbk(QByteArray(gb)), out);
             ASSERT_EQ(out, QString(QChar(g_kpPYLevel2[(b1 - 0xD8) * 94 + b2 - 0xA1])).toLower());
         }
 }
