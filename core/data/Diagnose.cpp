@@ -1,4 +1,5 @@
 #include "core/data/Diagnose.h"
+#include "platform/sys/AppPaths.h"
 #include "platform/sys/Gbk.h"
 #include "platform/win/MessageBoxService.h"
 #include "core/data/KpGlobals.h"
@@ -52,7 +53,7 @@ void CDiagnose::PurgeOldRunLogs(const QString &folder)
 CDiagnose::CDiagnose(const QString &appFolder)
 {
     if (g_strAppPath.isEmpty())
-        g_strAppPath = QDir::currentPath();
+        g_strAppPath = kp::sys::AppPaths::appFolder();
     const QString base = appFolder.isEmpty() ? g_strAppPath : appFolder;
     const QString folder = base + QStringLiteral("/log");
     QDir dir(folder);

@@ -3,16 +3,13 @@
 #include "core/data/KpGlobals.h"
 #include "core/data/KpString.h"
 #include "core/data/StringTokenizer.h"
-#if __has_include("core/forms/DataDefineFile.h")
 #include "core/forms/DataDefineFile.h"
-#define KP_HAVE_FIELD_DEF 1
-#endif
 #include <QRegularExpression>
 
 namespace {
 enum class TypeClass { Text, Date, DateTime, Time, Number };
 
-[[maybe_unused]] TypeClass typeClass(const QString &type)
+TypeClass typeClass(const QString &type)
 {
     auto starts = [&](const char *w) { return type.startsWith(QLatin1String(w), Qt::CaseInsensitive); };
     if (starts("char") || starts("varchar") || starts("month"))
@@ -63,7 +60,7 @@ QString q(const QString &v)
 }
 
 // The condition of one column of the given type class.
-[[maybe_unused]] QString fieldCdtn(const QString &name, TypeClass tc, const QString &colExpr, const QString &op, const QString &value,
+QString fieldCdtn(const QString &name, TypeClass tc, const QString &colExpr, const QString &op, const QString &value,
                   const QString &tail)
 {
     const QString col = colExpr.isEmpty() ? QStringLiteral("[%1]").arg(name) : colExpr;
@@ -153,13 +150,9 @@ void CKpString::GetCdtnExpr(QString &out, const _st_adbdd_field_ *fld, const QSt
                             const QString &value, const QString &tail)
 {
     out.clear();
-#ifdef KP_HAVE_FIELD_DEF
     if (!fld)
         return;
     out = fieldCdtn(fld->fldName, typeClass(fld->dataType), colExpr, op, value, tail);
-#else
-    (void)fld, (void)colExpr, (void)op, (void)value, (void)tail;
-#endif
 }
 
 void CKpString::GetCdtnExpr(QString &out, const QString &fldName, const QString &colExpr, const QString &op,
@@ -196,7 +189,6 @@ void CKpString::GetCdtnExpr(QString &out, const QString &fldName, const QString 
 
 QString CKpString::GetFKCdtnExpr(const _st_adbdd_field_ *fld, const QString &value)
 {
-#ifdef KP_HAVE_FIELD_DEF
     if (!fld)
         return QString();
     const QString cfg = fld->fkCfg;
@@ -220,10 +212,6 @@ QString CKpString::GetFKCdtnExpr(const _st_adbdd_field_ *fld, const QString &val
     QString out;
     GetCdtnExpr(out, fld, QString(), QStringLiteral("="), value, QStringLiteral(" and "));
     return out;
-#else
-    (void)fld, (void)value;
-    return QString();
-#endif
 }
 
 int CKpString::ParseSelectClause(QString selectList, QStringList *columns, const QString &field, QString &expr)

@@ -1,9 +1,6 @@
 #include "core/data/KpGlobals.h"
 #include "core/data/KpString.h"
-#if __has_include("core/forms/DataDefineFile.h")
 #include "core/forms/DataDefineFile.h"
-#define KP_HAVE_FIELD_DEF 1
-#endif
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,7 +35,6 @@ TEST(KpStringSql, PlainCondition)
     }
 }
 
-#ifdef KP_HAVE_FIELD_DEF
 namespace {
 _st_adbdd_field_ field(const char *name, const char *type, const char *fk = "")
 {
@@ -99,7 +95,6 @@ TEST(KpStringSql, LinkedFieldCondition)
     const auto multi = field("custId", "varchar(20)", "customer|MLSort,code.name.id|x");
     EXPECT_EQ(CKpString::GetFKCdtnExpr(&multi, "7"), " ([id]='7' or [name]='7' or [code]='7') and ");
 }
-#endif
 
 TEST(KpStringSql, ParseSelectClause)
 {
