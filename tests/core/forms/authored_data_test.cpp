@@ -155,9 +155,15 @@ TEST(AuthoredData, FieldsNameColumnsOfTheirTableAndKeysComeFirst)
                 continue;
             EXPECT_TRUE(schema.has(d.blk.tableName, f.fldName)) << fn << ": no such column";
             if (!f.fkCfg.isEmpty()) {
-                const QString target = f.fkCfg.section(u'|', 0, 0);
+                // the linked object, or for the detail-link field the bill's "table.column"
+                const QString part = f.fkCfg.section(u'|', 0, 0);
+                const QString target = part.section(u'.', 0, 0);
+                const QString column = part.contains(u'.') ? part.section(u'.', 1) : f.fldName;
+                if (part.contains(u'.')) {
+                    EXPECT_EQ(f.fkCfg, d.blk.dataSource) << fn;
+                }
                 ASSERT_TRUE(byName.contains(target.toLower())) << fn << ": links to " << target.toStdString();
-                EXPECT_TRUE(schema.has(target, f.fldName)) << fn << ": " << target.toStdString() << " lacks the column";
+                EXPECT_TRUE(schema.has(target, column)) << fn << ": " << target.toStdString() << " lacks " << column.toStdString();
             }
         }
     }
