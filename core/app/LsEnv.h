@@ -1,0 +1,20 @@
+// What the login-server client needs of its surroundings: the owner window's posted messages and
+// timers, the run log, the network-debug setting and the login configuration tool.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class QObject;
+
+// Posts a frame message to the owner (any thread).
+void kpPostOwnerMessage(QObject *owner, unsigned msg, quintptr wParam, qintptr lParam);
+// Starts or stops a timer of the owner by its id (queued to the owner's thread).
+void kpSetOwnerTimer(QObject *owner, int id, int ms);
+void kpKillOwnerTimer(QObject *owner, int id);
+// One run-log entry.
+void kpLsRunLog(const QString &line);
+// "debNet" of section "main" in the interface settings.
+int kpLsDebugFlag();
+// Starts the login configuration tool of the application folder.
+void kpStartConfigTool();
