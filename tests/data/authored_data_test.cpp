@@ -173,7 +173,7 @@ TEST(AuthoredData, NamedColumnsExist)
 {
     // table: columns that the system's statements name for the data objects built so far
     const SchemaColumns schema;
-    const QString list = readAll(srcDir() + QStringLiteral("/tests/core/forms/named_columns.txt"));
+    const QString list = readAll(srcDir() + QStringLiteral("/tests/data/named_columns.txt"));
     int n = 0;
     for (const QString &line : list.split(u'\n')) {
         if (line.trimmed().isEmpty() || line.startsWith(u'#'))
