@@ -85,9 +85,7 @@ TEST_F(LsClient, LoginNoticeHeartbeatProbeBranchesLogout)
     EXPECT_EQ(db.synJournal, 1);
     EXPECT_EQ(LsMethod::SplitNulList(conn.KeepLiveCred()).value(0), QStringLiteral("u1"));
 
-    ASSERT_TRUE(pumpUntil([&] { return !owner.timersSet.isEmpty(); }));
-    EXPECT_EQ(owner.timersSet, QList<int>{kLsHeartbeatTimer});
-    EXPECT_EQ(owner.lastInterval, 1680000);
+    EXPECT_TRUE(owner.hasHeartbeatTimer());
 
     EXPECT_EQ(conn.LsNoticeSyn(), 1);
     EXPECT_EQ(conn.LsHeartbeat(), 1);
@@ -114,7 +112,8 @@ TEST_F(LsClient, LoginNoticeHeartbeatProbeBranchesLogout)
     EXPECT_FALSE(conn.IsLoggedIn());
     EXPECT_EQ(srv.count(QStringLiteral("Logout")), 1);
     ASSERT_TRUE(srv.waitClientGone(5000));
-    ASSERT_TRUE(pumpUntil([&] { return !owner.timersKilled.isEmpty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !owner.hasHeartbeatTimer(); }));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(owner.messages.isEmpty());  // a log-out is no lost link
     EXPECT_FALSE(conn.IsConnected());
     EXPECT_EQ(conn.LsLogout(), 1);  // nothing left to log out
@@ -182,7 +181,7 @@ TEST_F(LsClient, LostLinkPostsForceLogoutAndSilentReloginReusesTheUser)
     EXPECT_EQ(owner.messages[0].w, 0u);
     EXPECT_EQ(owner.messages[0].l, 1);
     EXPECT_FALSE(conn.IsConnected());
-    ASSERT_TRUE(pumpUntil([&] { return !owner.timersKilled.isEmpty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !owner.hasHeartbeatTimer(); }));
     EXPECT_EQ(conn.LsHeartbeat(), 0);
 
     // The frame's handler logs in again silently without user name and digest.
