@@ -355,3 +355,49 @@ TEST_F(GridFixture, MovingBelowTheShownRowsScrolls)
     g.SetCellFocus(1, 2);
     EXPECT_EQ(g.GetFirstShownRow(), 1u);
 }
+
+TEST_F(GridFixture, ScrollBarActionsScrollByRows)
+{
+    g.resize(400, 200);
+    g.SetRowCount(30);
+    shot();
+    QScrollBar *sb = g.verticalScrollBar();
+    ASSERT_TRUE(sb->isVisible());
+    sb->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(g.GetFirstShownRow(), 2u);
+    EXPECT_EQ(sb->value(), 2);
+    sb->setSliderPosition(10); // thumb track
+    EXPECT_EQ(g.GetFirstShownRow(), 10u);
+    EXPECT_EQ(sb->value(), 10);
+    sb->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(g.GetFirstShownRow(), 1u);
+    sb->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(g.GetFirstShownRow(), 1u);
+    sb->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(g.GetFirstShownRow(), 29u);
+    sb->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(g.GetFirstShownRow(), 29u);
+}
+
+namespace {
+class EditWatchGrid : public TestGrid
+{
+public:
+    void OnCellEditChange(unsigned long r, unsigned long c, QString &text) override
+    {
+        calls << QString("edit %1,%2 %3").arg(r).arg(c).arg(text);
+    }
+};
+} // namespace
+
+TEST(KpGridEditor, EditChangesAreReported)
+{
+    EditWatchGrid g;
+    g.resize(600, 300);
+    g.show();
+    g.SetDefaultInputStyle(KGC_IT_EDIT);
+    g.SetCellFocus(2, 2);
+    ASSERT_TRUE(g.GetEditBox());
+    g.GetEditBox()->setPlainText(QStringLiteral("x1"));
+    EXPECT_EQ(g.calls.last(), "edit 2,2 x1");
+}
