@@ -1,7 +1,7 @@
-// The dialog of the login configuration tool.
+// The dialog of the login configuration tool: edits the record lsCnfg of one application folder.
 #pragma once
 
-#include "LsCnfgFile.h"
+#include "core/data/KpConfig.h"
 
 #include <QDialog>
 
@@ -12,7 +12,12 @@ class TovaskDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TovaskDialog(const QString &path, QWidget *parent = nullptr);
+    explicit TovaskDialog(const QString &appFolder, QWidget *parent = nullptr);
+
+    // Empty when the record can be written, else the text to show.
+    static QString Check(const _stConnCfg &cfg);
+    // <appFolder>/config/sys/inter/lsCnfg
+    static QString FilePath(const QString &appFolder);
 
     QLineEdit *serverEdit() const { return m_server; }
     QLineEdit *portEdit() const { return m_port; }
@@ -23,11 +28,10 @@ public:
     bool saveSettings();
 
 private:
-    QString m_path;
+    QString m_appFolder;
     QLineEdit *m_server;
     QLineEdit *m_port;
     QLineEdit *m_user;
     QLineEdit *m_note;
     QLabel *m_hint;
-    quint32 m_version = 0x02000000;
 };

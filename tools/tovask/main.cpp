@@ -16,7 +16,7 @@ int main(int argc, char **argv)
     p.addOption(appDir);
     p.process(app);
     const QString folder = p.isSet(appDir) ? p.value(appDir) : QDir::currentPath();
-    TovaskDialog dlg(lscnfg::filePath(folder));
+    TovaskDialog dlg(QDir(folder).absolutePath());
     dlg.show();
     return dlg.exec() == QDialog::Accepted ? 0 : 1;
 }

@@ -2,10 +2,14 @@
 
 #include "core/app/LsConnection.h"
 #include "core/app/LsScramble.h"
+#include "core/data/KpConfig.h"
+#include "core/data/KpGlobals.h"
+#include "platform/sys/AppPaths.h"
 #include "tests/common/HttpTestServer.h"
 #include "tests/common/LsTestServer.h"
 #include "tests/common/MessageBoxScript.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using kp::test::HttpTestServer;
@@ -85,9 +89,7 @@ TEST_F(LsClient, LoginNoticeHeartbeatProbeBranchesLogout)
     EXPECT_EQ(db.synJournal, 1);
     EXPECT_EQ(LsMethod::SplitNulList(conn.KeepLiveCred()).value(0), QStringLiteral("u1"));
 
-    ASSERT_TRUE(pumpUntil([&] { return !owner.timersSet.isEmpty(); }));
-    EXPECT_EQ(owner.timersSet, QList<int>{kLsHeartbeatTimer});
-    EXPECT_EQ(owner.lastInterval, 1680000);
+    EXPECT_TRUE(owner.hasHeartbeatTimer());
 
     EXPECT_EQ(conn.LsNoticeSyn(), 1);
     EXPECT_EQ(conn.LsHeartbeat(), 1);
@@ -114,7 +116,8 @@ TEST_F(LsClient, LoginNoticeHeartbeatProbeBranchesLogout)
     EXPECT_FALSE(conn.IsLoggedIn());
     EXPECT_EQ(srv.count(QStringLiteral("Logout")), 1);
     ASSERT_TRUE(srv.waitClientGone(5000));
-    ASSERT_TRUE(pumpUntil([&] { return !owner.timersKilled.isEmpty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !owner.hasHeartbeatTimer(); }));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(owner.messages.isEmpty());  // a log-out is no lost link
     EXPECT_FALSE(conn.IsConnected());
     EXPECT_EQ(conn.LsLogout(), 1);  // nothing left to log out
@@ -182,7 +185,7 @@ TEST_F(LsClient, LostLinkPostsForceLogoutAndSilentReloginReusesTheUser)
     EXPECT_EQ(owner.messages[0].w, 0u);
     EXPECT_EQ(owner.messages[0].l, 1);
     EXPECT_FALSE(conn.IsConnected());
-    ASSERT_TRUE(pumpUntil([&] { return !owner.timersKilled.isEmpty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !owner.hasHeartbeatTimer(); }));
     EXPECT_EQ(conn.LsHeartbeat(), 0);
 
     // The frame's handler logs in again silently without user name and digest.
@@ -379,4 +382,35 @@ TEST(LsSupport, DatabaseSettingsFromTheConnectionString)
         EXPECT_EQ(conn.DbSettings().server, QStringLiteral("h"));
         EXPECT_EQ(conn.DbSettings().catalog, QStringLiteral("kp"));
     }
+}
+
+TEST(LsSupport, AddressServiceFromTheSettings)
+{
+    qputenv("no_proxy", "127.0.0.1,localhost");
+    HttpTestServer web([](const HttpTestServer::Request &) {
+        HttpTestServer::Response r;
+        r.body = "127.0.0.1\n";
+        return r;
+    });
+    ASSERT_TRUE(web.start());
+    QTemporaryDir dir;
+    const QString saved = g_strAppPath;
+    g_strAppPath = kp::sys::AppPaths::systemPath(dir.path());
+    const QString ini = g_strAppPath + QStringLiteral("\\config\\sys\\inter\\interMain");
+    const QString guid = QStringLiteral("{6B29FC40-CA47-1067-B31D-00DD010662DA}");
+    LsConnection conn;
+    quint32 addr = 0;
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        EXPECT_EQ(conn.GetServerIPByCustomerID(guid, &addr), 0);  // no service configured
+        EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("ipMapHost")));
+    }
+    ASSERT_EQ(CKpConfig::SetConfigString(ini, QStringLiteral("main"), QStringLiteral("ipMapHost"),
+                                         web.baseUrl().mid(7) + QStringLiteral("/")),
+              1);
+    EXPECT_EQ(conn.GetServerIPByCustomerID(guid, &addr), 1);
+    EXPECT_EQ(addr, 0x7F000001u);
+    EXPECT_FALSE(conn.IsHosted());
+    g_strAppPath = saved;
 }

@@ -1,5 +1,9 @@
-// Stands in for the main frame: records the frame messages and timers the client gives it.
+// Stands in for the main frame: records the frame messages the client posts to it.
 #pragma once
+
+#include "core/app/LsConnection.h"
+#include "core/app/LsEnv.h"
+#include "platform/win/FrameMessage.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -10,7 +14,6 @@
 
 class LsOwnerStub : public QObject
 {
-    Q_OBJECT
 public:
     struct Message
     {
@@ -19,17 +22,16 @@ public:
         qintptr l;
     };
     QList<Message> messages;
-    QList<int> timersSet;     // ids
-    QList<int> timersKilled;
-    int lastInterval = 0;
 
-    Q_INVOKABLE void OnFrameMessage(unsigned msg, quintptr w, qintptr l) { messages.append({msg, w, l}); }
-    Q_INVOKABLE void SetTimer(int id, int ms)
+    LsOwnerStub()
     {
-        timersSet.append(id);
-        lastInterval = ms;
+        for (unsigned m : {WM_FORCE_LOGOUT, KP_WM_TIMER})
+            kp::win::FrameMessageMap::of(this)->on(m, [this, m](quintptr w, qintptr l) {
+                messages.append({m, w, l});
+                return qintptr(0);
+            });
     }
-    Q_INVOKABLE void KillTimer(int id) { timersKilled.append(id); }
+    bool hasHeartbeatTimer() { return kp::win::HasWindowTimer(this, kLsHeartbeatTimer); }
 };
 
 // Runs the event loop until cond holds or the wait ends.
