@@ -110,6 +110,7 @@ int LsConnection::borrow()
     std::unique_lock<std::mutex> lk(m_evMutex);
     if (m_threadEnded)
         return 0;
+    m_ev[kEvParked] = false;  // a late answer to an earlier request that timed out
     m_ev[kEvRequest] = true;
     m_waker.wake();
     const bool parked = m_evCond.wait_for(lk, std::chrono::milliseconds(kThreadWaitMs),
@@ -418,6 +419,8 @@ int LsConnection::CheckLoginCred()
 void LsConnection::ParseLoginUser()
 {
     m_curUserName = m_loginResult.value(QStringLiteral("userName"));
+    if (this == &TheLsConnection())
+        g_strCurrUserName = m_curUserName;
     m_rights = m_loginResult.value(QStringLiteral("rights")).split(u'|', Qt::SkipEmptyParts);
     m_desktop = m_loginResult.value(QStringLiteral("mydesktop")).split(u'|', Qt::SkipEmptyParts);
 }
