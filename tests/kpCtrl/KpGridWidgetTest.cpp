@@ -27,8 +27,11 @@ protected:
     TestGrid g;
     QList<Box> boxes;
 
+    CKpGridCtrl::MessageBoxHook savedHook;
+
     void SetUp() override
     {
+        savedHook = CKpGridCtrl::GetMessageBoxHook();
         CKpGridCtrl::SetMessageBoxHook([this](QWidget *, const QString &t, const QString &c, unsigned type) {
             boxes.append({t, c, type});
             return 1;
@@ -37,7 +40,7 @@ protected:
         g.show();
         settle();
     }
-    void TearDown() override { CKpGridCtrl::SetMessageBoxHook(nullptr); }
+    void TearDown() override { CKpGridCtrl::SetMessageBoxHook(savedHook); }
 
     static void settle()
     {
@@ -291,6 +294,10 @@ TEST_F(GridFixture, ComboColumnsSelectAndValidate)
     ASSERT_TRUE(cb);
     EXPECT_TRUE(cb->isVisible());
     EXPECT_EQ(cb->count(), 4);
+    settle();
+    const QString out =
+        QDir(qEnvironmentVariable("KP_BINARY_DIR", QDir::tempPath())).filePath("kpCtrl_grid_combo.png");
+    EXPECT_TRUE(g.grab().save(out)) << out.toStdString();
     cb->setCurrentIndex(1);
     key(cb, Qt::Key_Down);
     EXPECT_EQ(curr(), RC(2, 3)); // the selection moves, not the cell
@@ -354,4 +361,63 @@ TEST_F(GridFixture, MovingBelowTheShownRowsScrolls)
     EXPECT_LE(ed->geometry().bottom(), g.viewport()->height());
     g.SetCellFocus(1, 2);
     EXPECT_EQ(g.GetFirstShownRow(), 1u);
+}
+
+TEST_F(GridFixture, ScrollBarActionsScrollByRows)
+{
+    g.resize(400, 200);
+    g.SetRowCount(30);
+    shot();
+    QScrollBar *sb = g.verticalScrollBar();
+    ASSERT_TRUE(sb->isVisible());
+    sb->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(g.GetFirstShownRow(), 2u);
+    EXPECT_EQ(sb->value(), 2);
+    sb->setSliderPosition(10); // thumb track
+    EXPECT_EQ(g.GetFirstShownRow(), 10u);
+    EXPECT_EQ(sb->value(), 10);
+    sb->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(g.GetFirstShownRow(), 1u);
+    sb->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(g.GetFirstShownRow(), 1u);
+    sb->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(g.GetFirstShownRow(), 29u);
+    sb->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(g.GetFirstShownRow(), 29u);
+}
+
+namespace {
+class EditWatchGrid : public TestGrid
+{
+public:
+    void OnCellEditChange(unsigned long r, unsigned long c, QString &text) override
+    {
+        calls << QString("edit %1,%2 %3").arg(r).arg(c).arg(text);
+    }
+};
+} // namespace
+
+TEST(KpGridEditor, EditChangesAreReported)
+{
+    EditWatchGrid g;
+    g.resize(600, 300);
+    g.show();
+    g.SetDefaultInputStyle(KGC_IT_EDIT);
+    g.SetCellFocus(2, 2);
+    ASSERT_TRUE(g.GetEditBox());
+    g.GetEditBox()->setPlainText(QStringLiteral("x1"));
+    EXPECT_EQ(g.calls.last(), "edit 2,2 x1");
+}
+
+TEST_F(GridFixture, TipFlagStopsBorderDetectionOverWrittenCells)
+{
+    g.SetCellText(1, 1, QStringLiteral(u"提示文字"));
+    shot();
+    const QPoint onBorder(90 + 72 - 1, 50); // inside cell (1, 1), on its right border
+    g.EnableTip(1);
+    mouse(QEvent::MouseMove, onBorder, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(g.GetMouseState(), 0);
+    g.EnableTip(0);
+    mouse(QEvent::MouseMove, onBorder, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(g.GetMouseState(), 8);
 }
