@@ -189,7 +189,7 @@ CREATE TABLE billAttach (
   attachName TEXT(100),
   attachFile LONGBINARY,
   attachFExt TEXT(10),
-  upDate DATETIME,
+  uploadDate DATETIME,
   operator TEXT(20)
 );
 

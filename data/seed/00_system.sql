@@ -1,7 +1,7 @@
 -- Fixed rows of the template database. The initial system manager comes from
 -- config/sys/initMgr (see docs/data.md); mktemplate writes that row itself.
 
-insert into _tq_kpSys (dbVer) values ('1.0.0.0');
+insert into _tq_kpSys (dbVer) values ('2.5.0.0');
 
 insert into sysInfo (corpName,siteId,siteName,beMainSite,showFLInTitle,mTFldNameAlign,disFL,logoImgFExt)
   values ('我的装饰公司','','','是','是','居中','否','');

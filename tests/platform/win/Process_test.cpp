@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -77,11 +79,23 @@ TEST(SingleInstance, SecondStartWithTheSameNameIsRefused)
         SingleInstance other(guid, product + "x");
         EXPECT_TRUE(other.tryLock());
     }
-    // another process asking for the same name is refused too
-    const QString probe = QStringLiteral("exec 9>>'%1'; exit 0").arg(first.lockPath());
     EXPECT_TRUE(QFile::exists(first.lockPath()));
     first.release();
     EXPECT_FALSE(QFile::exists(first.lockPath()));
-    SingleInstance again(guid, product);
-    EXPECT_TRUE(again.tryLock());
+    {
+        SingleInstance again(guid, product);
+        EXPECT_TRUE(again.tryLock());
+    }
+    // the lock of an instance that died is taken over
+    QProcess dead;
+    dead.start("/bin/true");
+    ASSERT_TRUE(dead.waitForStarted());
+    const qint64 deadPid = dead.processId();
+    ASSERT_TRUE(dead.waitForFinished());
+    QFile stale(first.lockPath());
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write(QByteArray::number(deadPid) + "\nkp\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    stale.close();
+    SingleInstance afterCrash(guid, product);
+    EXPECT_TRUE(afterCrash.tryLock());
 }

@@ -155,9 +155,15 @@ TEST(AuthoredData, FieldsNameColumnsOfTheirTableAndKeysComeFirst)
                 continue;
             EXPECT_TRUE(schema.has(d.blk.tableName, f.fldName)) << fn << ": no such column";
             if (!f.fkCfg.isEmpty()) {
-                const QString target = f.fkCfg.section(u'|', 0, 0);
+                // the linked object, or for the detail-link field the bill's "table.column"
+                const QString part = f.fkCfg.section(u'|', 0, 0);
+                const QString target = part.section(u'.', 0, 0);
+                const QString column = part.contains(u'.') ? part.section(u'.', 1) : f.fldName;
+                if (part.contains(u'.')) {
+                    EXPECT_EQ(f.fkCfg, d.blk.dataSource) << fn;
+                }
                 ASSERT_TRUE(byName.contains(target.toLower())) << fn << ": links to " << target.toStdString();
-                EXPECT_TRUE(schema.has(target, f.fldName)) << fn << ": " << target.toStdString() << " lacks the column";
+                EXPECT_TRUE(schema.has(target, column)) << fn << ": " << target.toStdString() << " lacks " << column.toStdString();
             }
         }
     }
@@ -167,7 +173,7 @@ TEST(AuthoredData, NamedColumnsExist)
 {
     // table: columns that the system's statements name for the data objects built so far
     const SchemaColumns schema;
-    const QString list = readAll(srcDir() + QStringLiteral("/tests/core/forms/named_columns.txt"));
+    const QString list = readAll(srcDir() + QStringLiteral("/tests/data/named_columns.txt"));
     int n = 0;
     for (const QString &line : list.split(u'\n')) {
         if (line.trimmed().isEmpty() || line.startsWith(u'#'))
