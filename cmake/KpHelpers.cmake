@@ -2,6 +2,23 @@
 
 set(KP_WARNINGS -Wall -Wextra)
 
+# Re-runs TARGET's moc step when the globbed SOURCES change: the Ninja autogen step otherwise only
+# watches the files of its previous run, so a new Q_OBJECT header would go without moc.
+function(kp_autogen_track target)
+  string(MD5 _h "${target}")
+  set(_f ${CMAKE_CURRENT_BINARY_DIR}/kp_sources_${_h}.txt)
+  string(REPLACE ";" "\n" _content "${ARGN}")
+  set(_old "")
+  if(EXISTS ${_f})
+    file(READ ${_f} _old)
+  endif()
+  if(NOT _old STREQUAL _content)
+    file(WRITE ${_f} "${_content}")
+    get_target_property(_bin ${target} BINARY_DIR)
+    file(REMOVE ${_bin}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
 # Adds every source of DIR (relative to the calling list) to TARGET.
 # New files need no list edit: the glob is re-checked at build time.
 function(kp_add_sources target)
@@ -10,6 +27,7 @@ function(kp_add_sources target)
   if(_srcs)
     target_sources(${target} PRIVATE ${_srcs})
   endif()
+  kp_autogen_track(${target} ${_srcs})
 endfunction()
 
 # Common precompiled Qt headers.
@@ -44,6 +62,7 @@ endfunction()
 
 function(kp_make_test name sources libs xvfb)
   add_executable(${name} ${sources})
+  kp_autogen_track(${name} ${sources})
   target_link_libraries(${name} PRIVATE kpTestMain ${libs})
   target_compile_options(${name} PRIVATE ${KP_WARNINGS})
   target_precompile_headers(${name} REUSE_FROM kpTestMain)

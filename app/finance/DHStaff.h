@@ -1,0 +1,16 @@
+// Hookers: staff records and attendance.
+#pragma once
+
+#include "core/app/KpDOHooker.h"
+
+class CDHStaff : public CKpDOHooker
+{
+};
+
+class CDHStaffAttCfg : public CKpDOHooker
+{
+};
+
+class CDHStaffAtt : public CKpDOHooker
+{
+};

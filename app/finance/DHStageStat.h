@@ -1,0 +1,12 @@
+// Hookers: stage cash and bank statistics.
+#pragma once
+
+#include "core/app/KpDOHooker.h"
+
+class CDHSoStageCash : public CKpDOHooker
+{
+};
+
+class CDHSoStageDep : public CKpDOHooker
+{
+};

@@ -1,0 +1,20 @@
+// Hookers: worker day wages, workload, payments and deductions.
+#pragma once
+
+#include "core/app/KpDOHooker.h"
+
+class CDHWorkerDaySalaryDet : public CKpDOHooker
+{
+};
+
+class CDHWorkLoad : public CKpDOHooker
+{
+};
+
+class CDHPayWorker : public CKpDOHooker
+{
+};
+
+class CDHDeductWorker : public CKpDOHooker
+{
+};

@@ -1,0 +1,20 @@
+// Hookers: project material in/out/stock statistics.
+#pragma once
+
+#include "core/app/KpDOHooker.h"
+
+class CDHProjMtrlTypeStat : public CKpDOHooker
+{
+};
+
+class CDHProjMtrlTypeDetStat : public CKpDOHooker
+{
+};
+
+class CDHProjMtrlIdStat : public CKpDOHooker
+{
+};
+
+class CDHProjMtrlNameStat : public CKpDOHooker
+{
+};

@@ -1,0 +1,41 @@
+#include "core/data/OpLog.h"
+
+#include <QHostAddress>
+#include <QNetworkInterface>
+
+namespace kplog {
+
+namespace {
+QString q(QString s) { return s.replace(u'\'', QLatin1String("''")); }
+}  // namespace
+
+QString OpLogSql(const QString &userId, const QString &userName, const QString &operation,
+                 const QString &doCaption, const QString &billId)
+{
+    return QStringLiteral("insert into _tq_opLog (userID,userName,operation,doName,billID) values ('%1','%2','%3','%4','%5')")
+        .arg(q(userId), q(userName), q(operation), q(doCaption), q(billId));
+}
+
+QString UserLogSql(const QString &userId, const QString &userName, const QString &address,
+                   const QString &operation, const QString &result, const QString &description)
+{
+    return QStringLiteral("insert into _tq_userLog (userID,userName,IsrcIP,srcIP,op,opRes,logDesc) values ('%1','%2','%3','%4','%5','%6','%7')")
+        .arg(q(userId), q(userName), q(address), q(address), q(operation), q(result), q(description));
+}
+
+QString LocalAddress()
+{
+    for (const QNetworkInterface &ni : QNetworkInterface::allInterfaces()) {
+        const auto flags = ni.flags();
+        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) || (flags & QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry &e : ni.addressEntries()) {
+            const QHostAddress a = e.ip();
+            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+                return a.toString();
+        }
+    }
+    return QStringLiteral("127.0.0.1");
+}
+
+}  // namespace kplog

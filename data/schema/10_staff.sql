@@ -1,0 +1,63 @@
+-- tables of the module
+
+CREATE TABLE biDept (
+  biDeptId COUNTER NOT NULL PRIMARY KEY,
+  deptName TEXT(50),
+  deptManager TEXT(20),
+  deptViceManager TEXT(20),
+  phone TEXT(30),
+  memo TEXT(255),
+  operator TEXT(20)
+);
+
+CREATE TABLE staffPost (
+  staffPostId COUNTER NOT NULL PRIMARY KEY,
+  postName TEXT(30),
+  memo TEXT(255),
+  operator TEXT(20)
+);
+
+CREATE TABLE staff (
+  staffId TEXT(20) NOT NULL PRIMARY KEY,
+  staffName TEXT(20),
+  sex TEXT(4),
+  deptName TEXT(50),
+  postName TEXT(30),
+  projectId TEXT(20),
+  projectName TEXT(100),
+  isIncumbency TEXT(4),
+  birthday DATETIME,
+  idCardNo TEXT(20),
+  mobile TEXT(20),
+  phone TEXT(30),
+  address TEXT(100),
+  entryDate DATETIME,
+  leaveDate DATETIME,
+  basicSalary CURRENCY,
+  cardNO LONG,
+  fpNO LONG,
+  pyHelperCode TEXT(20),
+  memo TEXT(255),
+  operator TEXT(20)
+);
+
+CREATE TABLE staffEdu (
+  staffEduId COUNTER NOT NULL PRIMARY KEY,
+  staffId TEXT(20),
+  startDate DATETIME,
+  endDate DATETIME,
+  school TEXT(100),
+  major TEXT(50),
+  degree TEXT(20),
+  memo TEXT(255)
+);
+
+CREATE TABLE staffJob (
+  staffJobId COUNTER NOT NULL PRIMARY KEY,
+  staffId TEXT(20),
+  startDate DATETIME,
+  endDate DATETIME,
+  company TEXT(100),
+  position TEXT(50),
+  memo TEXT(255)
+);

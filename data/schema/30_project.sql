@@ -1,0 +1,32 @@
+-- tables of the module
+
+CREATE TABLE project (
+  projectId TEXT(20) NOT NULL PRIMARY KEY,
+  projectName TEXT(100),
+  custId TEXT(20),
+  custName TEXT(100),
+  projAddr TEXT(200),
+  projManager TEXT(20),
+  projStatus TEXT(10),
+  isEnable TEXT(4),
+  startDate DATETIME,
+  endDate DATETIME,
+  contAmt CURRENCY,
+  useMtrlCtrl TEXT(4),
+  useAuxMtrlCtrl TEXT(4),
+  isAudited LONG,
+  pyHelperCode TEXT(20),
+  memo TEXT(255),
+  operator TEXT(20)
+);
+
+CREATE TABLE projPartDet (
+  projDetId COUNTER NOT NULL PRIMARY KEY,
+  projectId TEXT(20),
+  PP1 TEXT(50),
+  PP2 TEXT(50),
+  PP3 TEXT(50),
+  PP4 TEXT(50),
+  PP5 TEXT(50),
+  partMemo TEXT(100)
+);

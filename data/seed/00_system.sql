@@ -1,0 +1,50 @@
+-- Fixed rows of the template database. The initial system manager comes from
+-- config/sys/initMgr (see docs/data.md); mktemplate writes that row itself.
+
+insert into _tq_kpSys (dbVer) values ('2.5.0.0');
+
+insert into sysInfo (corpName,siteId,siteName,beMainSite,showFLInTitle,mTFldNameAlign,disFL,logoImgFExt)
+  values ('我的装饰公司','','','是','是','居中','否','');
+
+insert into idType (idType,vcTag,idTypeName) values (1,'%Y%m%d','年月日');
+insert into idType (idType,vcTag,idTypeName) values (2,'%y%m%d','年月日（两位年份）');
+insert into idType (idType,vcTag,idTypeName) values (3,'%Y%m','年月');
+insert into idType (idType,vcTag,idTypeName) values (4,'%y%m','年月（两位年份）');
+
+insert into idInfo (separater,separater_) values ('','');
+
+insert into project (projectId,projectName,projStatus,isEnable,isAudited,useMtrlCtrl,useAuxMtrlCtrl,operator)
+  values ('00','公司总部','建设中','是',1,'否','否','');
+
+insert into acnTitleType (acnTitleId,acnTitleName,titleType) values ('KMBH-001','工程款收入','收入');
+insert into acnTitleType (acnTitleId,acnTitleName,titleType) values ('KMBH-002','其他收入','收入');
+insert into acnTitleType (acnTitleId,acnTitleName,titleType) values ('KMBH-003','材料款支出','支出');
+insert into acnTitleType (acnTitleId,acnTitleName,titleType) values ('KMBH-004','分包款支出','支出');
+insert into acnTitleType (acnTitleId,acnTitleName,titleType) values ('KMBH-005','人工费支出','支出');
+insert into acnTitleType (acnTitleId,acnTitleName,titleType) values ('KMBH-006','工资支出','支出');
+insert into acnTitleType (acnTitleId,acnTitleName,titleType) values ('KMBH-007','税费支出','支出');
+insert into acnTitleType (acnTitleId,acnTitleName,titleType) values ('KMBH-008','管理费支出','支出');
+insert into acnTitleType (acnTitleId,acnTitleName,titleType) values ('KMBH-009','措施费支出','支出');
+insert into acnTitleType (acnTitleId,acnTitleName,titleType) values ('KMBH-010','其他支出','支出');
+
+insert into _tq_unit (unit,unitType) values ('米','计量');
+insert into _tq_unit (unit,unitType) values ('平方米','计量');
+insert into _tq_unit (unit,unitType) values ('立方米','计量');
+insert into _tq_unit (unit,unitType) values ('个','计量');
+insert into _tq_unit (unit,unitType) values ('吨','计量');
+insert into _tq_unit (unit,unitType) values ('千克','计量');
+insert into _tq_unit (unit,unitType) values ('元/天','租赁计价');
+insert into _tq_unit (unit,unitType) values ('元/月','租赁计价');
+insert into _tq_unit (unit,unitType) values ('元/次','附加费计价');
+
+insert into _tq_baseInfoTable (tableName) values ('custType');
+insert into _tq_baseInfoTable (tableName) values ('workGroup');
+insert into _tq_baseInfoTable (tableName) values ('materialType');
+insert into _tq_baseInfoTable (tableName) values ('materialInfo');
+insert into _tq_baseInfoTable (tableName) values ('stockInfo');
+insert into _tq_baseInfoTable (tableName) values ('busOrg');
+insert into _tq_baseInfoTable (tableName) values ('acnTitleType');
+insert into _tq_baseInfoTable (tableName) values ('bankAccount');
+insert into _tq_baseInfoTable (tableName) values ('_tq_unit');
+insert into _tq_baseInfoTable (tableName) values ('quotaType');
+insert into _tq_baseInfoTable (tableName) values ('levelManage');

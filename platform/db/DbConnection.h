@@ -1,0 +1,63 @@
+// A connection to an SQLite file or a PostgreSQL database. Statements are written in the
+// system's Jet / T-SQL dialect and rewritten for the engine (platform/db/dialect) unless raw.
+#pragma once
+#include <memory>
+#include "platform/db/DbTypes.h"
+
+struct DbConnectParams
+{
+    DbEngine engine = DbEngine::Sqlite;
+    // SQLite
+    QString path;
+    bool create = false;          // create the file when it is missing
+    // PostgreSQL
+    QString host;
+    int port = 0;
+    QString dbname;
+    QString user;
+    QString password;
+    int connectTimeout = 10;      // seconds
+    int busyTimeout = 30000;      // SQLite: ms a writer waits for another's lock
+};
+
+class DbConnection
+{
+public:
+    static std::unique_ptr<DbConnection> open(const DbConnectParams &params, DbError *err);
+    virtual ~DbConnection();
+
+    virtual DbEngine engine() const = 0;
+    virtual bool isOpen() const = 0;
+    virtual void close() = 0;
+
+    // A statement without rows; `?` marks bound values (QString, numbers, QByteArray, null).
+    bool execute(const QString &sql, DbError *err, const QVariantList &params = {}, bool raw = false);
+    // Several statements separated by ";" (scripts).
+    bool executeScript(const QString &sql, DbError *err, bool raw = false);
+    // A query into materialised rows.
+    bool query(const QString &sql, DbRows *rows, DbError *err, const QVariantList &params = {}, bool raw = false);
+
+    // Plain transaction and named savepoints.
+    bool begin(DbError *err);
+    bool commit(DbError *err);
+    bool rollback(DbError *err);
+    bool savepoint(const QString &name, DbError *err);
+    bool releaseSavepoint(const QString &name, DbError *err);
+    bool rollbackToSavepoint(const QString &name, DbError *err);
+    virtual bool inTransaction() const = 0;
+
+    virtual qint64 lastInsertId() = 0;
+    // Seconds a statement may run (0: no limit).
+    virtual void setQueryTimeout(int seconds) = 0;
+    int queryTimeout() const { return m_queryTimeout; }
+
+    // The engine's form of a system statement (cached).
+    QString nativeSql(const QString &sql) const;
+
+protected:
+    virtual bool execNative(const QString &sql, DbError *err, const QVariantList &params) = 0;
+    virtual bool execScriptNative(const QString &sql, DbError *err) = 0;
+    virtual bool queryNative(const QString &sql, DbRows *rows, DbError *err, const QVariantList &params) = 0;
+    virtual QString beginStatement() const { return QStringLiteral("BEGIN"); }
+    int m_queryTimeout = 0;
+};

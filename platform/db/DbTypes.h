@@ -1,0 +1,62 @@
+// Errors and materialised rows of the database layer.
+#pragma once
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+enum class DbEngine { Sqlite = 0, Postgres = 1 };
+
+// One failed database call: the engine's message, its native code, the statement.
+struct DbError
+{
+    QString message;
+    int nativeCode = 0;      // SQLite result code; PostgreSQL: 0 (see sqlState)
+    QString sqlState;        // PostgreSQL SQLSTATE, empty for SQLite
+    QString statement;       // the statement as the engine received it
+    QString source;          // "SQLite" or "PostgreSQL"
+    bool connectionLost = false;
+    bool isSet() const { return !message.isEmpty() || nativeCode != 0; }
+    void clear() { *this = DbError(); }
+};
+
+enum class DbType { Null, Integer, Real, Numeric, Text, DateTime, Blob, Bool };
+
+// Rows of a query, read into memory; a cursor moves over them.
+class DbRows
+{
+public:
+    void setColumns(const QStringList &names, const QVector<DbType> &types);
+    void appendRow(QVector<QVariant> &&row) { m_rows.append(std::move(row)); }
+    void clear();
+
+    int columnCount() const { return m_names.size(); }
+    int rowCount() const { return m_rows.size(); }
+    QString columnName(int i) const { return m_names.value(i); }
+    DbType columnType(int i) const { return m_types.value(i, DbType::Null); }
+    int columnIndex(const QString &name) const;   // without regard to case; -1 when absent
+
+    void moveFirst() { m_pos = 0; }
+    void moveLast() { m_pos = m_rows.size() - 1; }
+    void moveNext() { if (m_pos < m_rows.size()) ++m_pos; }
+    void movePrev() { if (m_pos >= 0) --m_pos; }
+    bool isEOF() const { return m_rows.isEmpty() || m_pos >= m_rows.size(); }
+    bool isBOF() const { return m_rows.isEmpty() || m_pos < 0; }
+    bool hasRow() const { return m_pos >= 0 && m_pos < m_rows.size(); }
+    int position() const { return m_pos; }
+
+    // Current row; an invalid QVariant for a bad index or no current row.
+    QVariant value(int col) const;
+    QVariant value(const QString &name) const { return value(columnIndex(name)); }
+    bool isNull(int col) const { return !hasRow() || col < 0 || col >= columnCount() || m_rows[m_pos][col].isNull(); }
+    // The type of the current row's value (SQLite types values, not columns).
+    DbType valueType(int col) const;
+
+private:
+    QStringList m_names;
+    QVector<DbType> m_types;
+    QHash<QString, int> m_index;
+    QVector<QVector<QVariant>> m_rows;
+    int m_pos = 0;
+};

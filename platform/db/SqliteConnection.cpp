@@ -1,0 +1,217 @@
+// DbConnection over an SQLite file (WAL journal, busy time-out, the system's functions registered).
+#include <sqlite3.h>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include "platform/db/DbConnection.h"
+
+void registerSqliteFunctions(sqlite3 *db);
+
+namespace {
+
+class SqliteConnection final : public DbConnection
+{
+public:
+    explicit SqliteConnection(sqlite3 *db) : m_db(db) {}
+    ~SqliteConnection() override { close(); }
+
+    DbEngine engine() const override { return DbEngine::Sqlite; }
+    bool isOpen() const override { return m_db != nullptr; }
+    void close() override
+    {
+        if (m_db) {
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+        }
+    }
+    bool inTransaction() const override { return m_db && !sqlite3_get_autocommit(m_db); }
+    qint64 lastInsertId() override { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+    void setQueryTimeout(int seconds) override
+    {
+        m_queryTimeout = seconds;
+        if (!m_db)
+            return;
+        if (seconds > 0)
+            sqlite3_progress_handler(m_db, 10000, &SqliteConnection::progress, this);
+        else
+            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    }
+
+    static void fail(sqlite3 *db, int rc, const QString &sql, DbError *err)
+    {
+        if (!err)
+            return;
+        err->clear();
+        err->message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        err->nativeCode = db ? sqlite3_extended_errcode(db) : rc;
+        err->statement = sql;
+        err->source = QStringLiteral("SQLite");
+    }
+
+protected:
+    QString beginStatement() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+
+    bool bind(sqlite3_stmt *st, const QVariantList &params)
+    {
+        for (int i = 0; i < params.size(); ++i) {
+            const QVariant &v = params[i];
+            int rc;
+            if (v.isNull())
+                rc = sqlite3_bind_null(st, i + 1);
+            else if (v.typeId() == QMetaType::QByteArray) {
+                QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob64(st, i + 1, b.constData(), b.size(), SQLITE_TRANSIENT);
+            } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong
+                       || v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::Bool)
+                rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
+            else if (v.typeId() == QMetaType::Double)
+                rc = sqlite3_bind_double(st, i + 1, v.toDouble());
+            else if (v.typeId() == QMetaType::QDateTime)
+                rc = sqlite3_bind_text(st, i + 1, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            else {
+                QByteArray t = v.toString().toUtf8();
+                rc = sqlite3_bind_text(st, i + 1, t.constData(), t.size(), SQLITE_TRANSIENT);
+            }
+            if (rc != SQLITE_OK)
+                return false;
+        }
+        return true;
+    }
+
+    // Runs every statement of the text; rows of the last one that has columns go to `rows`.
+    bool run(const QString &sql, DbRows *rows, DbError *err, const QVariantList &params)
+    {
+        if (!m_db) {
+            if (err) {
+                err->clear();
+                err->message = QStringLiteral("connection is closed");
+                err->statement = sql;
+                err->source = QStringLiteral("SQLite");
+                err->connectionLost = true;
+            }
+            return false;
+        }
+        startClock();
+        QByteArray text = sql.toUtf8();
+        const char *tail = text.constData();
+        const char *end = tail + text.size();
+        bool first = true;
+        while (tail < end) {
+            sqlite3_stmt *st = nullptr;
+            int rc = sqlite3_prepare_v2(m_db, tail, int(end - tail), &st, &tail);
+            if (rc != SQLITE_OK) {
+                fail(m_db, rc, sql, err);
+                return false;
+            }
+            if (!st)
+                continue;   // blank or comment
+            if (first && !params.isEmpty() && !bind(st, params)) {
+                fail(m_db, sqlite3_errcode(m_db), sql, err);
+                sqlite3_finalize(st);
+                return false;
+            }
+            first = false;
+            int ncol = sqlite3_column_count(st);
+            bool collect = rows && ncol > 0;
+            if (collect) {
+                rows->clear();
+                QStringList names;
+                QVector<DbType> types;
+                for (int c = 0; c < ncol; ++c) {
+                    names << QString::fromUtf8(sqlite3_column_name(st, c));
+                    QByteArray decl = QByteArray(sqlite3_column_decltype(st, c) ? sqlite3_column_decltype(st, c) : "").toUpper();
+                    DbType t = DbType::Null;
+                    if (decl.contains("DATE") || decl.contains("TIME"))
+                        t = DbType::DateTime;
+                    else if (decl.contains("NUMERIC") || decl.contains("DECIMAL"))
+                        t = DbType::Numeric;
+                    types << t;
+                }
+                rows->setColumns(names, types);
+            }
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                if (!collect)
+                    continue;
+                QVector<QVariant> row(ncol);
+                for (int c = 0; c < ncol; ++c) {
+                    switch (sqlite3_column_type(st, c)) {
+                    case SQLITE_INTEGER: row[c] = QVariant(qlonglong(sqlite3_column_int64(st, c))); break;
+                    case SQLITE_FLOAT: row[c] = QVariant(sqlite3_column_double(st, c)); break;
+                    case SQLITE_TEXT:
+                        row[c] = QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                                            sqlite3_column_bytes(st, c)));
+                        break;
+                    case SQLITE_BLOB:
+                        row[c] = QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)),
+                                                     sqlite3_column_bytes(st, c)));
+                        break;
+                    default: break;
+                    }
+                }
+                rows->appendRow(std::move(row));
+            }
+            if (rc != SQLITE_DONE) {
+                fail(m_db, rc, sql, err);
+                sqlite3_finalize(st);
+                return false;
+            }
+            sqlite3_finalize(st);
+            if (collect)
+                rows->moveFirst();
+        }
+        if (rows && first)
+            rows->clear();
+        return true;
+    }
+
+    bool execNative(const QString &sql, DbError *err, const QVariantList &params) override
+    {
+        return run(sql, nullptr, err, params);
+    }
+    bool execScriptNative(const QString &sql, DbError *err) override { return run(sql, nullptr, err, {}); }
+    bool queryNative(const QString &sql, DbRows *rows, DbError *err, const QVariantList &params) override
+    {
+        DbRows scratch;
+        return run(sql, rows ? rows : &scratch, err, params);
+    }
+
+private:
+    void startClock() { if (m_queryTimeout > 0) m_clock.start(); }
+    static int progress(void *self)
+    {
+        auto *c = static_cast<SqliteConnection *>(self);
+        return c->m_queryTimeout > 0 && c->m_clock.isValid() && c->m_clock.elapsed() > qint64(c->m_queryTimeout) * 1000;
+    }
+
+    sqlite3 *m_db;
+    QElapsedTimer m_clock;
+};
+
+} // namespace
+
+std::unique_ptr<DbConnection> makeSqliteConnection(const DbConnectParams &p, DbError *err)
+{
+    sqlite3 *db = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (p.create ? SQLITE_OPEN_CREATE : 0);
+    QByteArray path = p.path.toUtf8();
+    int rc = (p.path.isEmpty() || (!p.create && !QFileInfo::exists(p.path)))
+                 ? SQLITE_CANTOPEN : sqlite3_open_v2(path.constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        SqliteConnection::fail(db, rc, QString(), err);
+        if (err)
+            err->message = QStringLiteral("unable to open database file: ") + p.path;
+        if (db)
+            sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, p.busyTimeout);
+    sqlite3_extended_result_codes(db, 1);
+    auto conn = std::make_unique<SqliteConnection>(db);
+    // A corrupt or foreign file fails here, not at the first statement.
+    DbRows r;
+    if (!conn->query(QStringLiteral("PRAGMA journal_mode=WAL"), &r, err, {}, true)
+        || !conn->query(QStringLiteral("SELECT count(*) FROM sqlite_master"), &r, err, {}, true))
+        return nullptr;
+    conn->execute(QStringLiteral("PRAGMA synchronous=NORMAL"), nullptr, {}, true);
+    registerSqliteFunctions(db);
+    return conn;
+}

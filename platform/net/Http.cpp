@@ -1,0 +1,120 @@
+#include "platform/net/Http.h"
+
+#include <QFile>
+
+#include <curl/curl.h>
+#include <mutex>
+
+namespace kp::net {
+
+namespace {
+
+struct Sink
+{
+    QByteArray *buf = nullptr;
+    QFile *file = nullptr;
+    qint64 got = 0;
+    qint64 max = 0;
+    bool tooLong = false;
+};
+
+size_t onData(char *ptr, size_t size, size_t n, void *user)
+{
+    auto *s = static_cast<Sink *>(user);
+    size_t len = size * n;
+    if (s->got + qint64(len) > s->max) {
+        s->tooLong = true;
+        return 0;
+    }
+    s->got += qint64(len);
+    if (s->file)
+        return s->file->write(ptr, qint64(len)) == qint64(len) ? len : 0;
+    s->buf->append(ptr, qsizetype(len));
+    return len;
+}
+
+HttpResult perform(const QString &url, const QByteArray *postBody, const QByteArray &contentType,
+                   const HttpOptions &opt, QFile *file)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+
+    HttpResult r;
+    CURL *c = curl_easy_init();
+    if (!c) {
+        r.error = QStringLiteral("curl_easy_init failed");
+        return r;
+    }
+    QByteArray u = url.toUtf8();
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    Sink sink;
+    sink.buf = &r.body;
+    sink.file = file;
+    sink.max = opt.maxBytes;
+    curl_easy_setopt(c, CURLOPT_URL, u.constData());
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(opt.timeoutMs));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(opt.connectTimeoutMs));
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onData);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    curl_slist *hdrs = nullptr;
+    for (const QByteArray &h : opt.headers)
+        hdrs = curl_slist_append(hdrs, h.constData());
+    if (postBody) {
+        if (!contentType.isEmpty())
+            hdrs = curl_slist_append(hdrs, QByteArray("Content-Type: " + contentType).constData());
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, postBody->constData());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(postBody->size()));
+    }
+    if (hdrs)
+        curl_easy_setopt(c, CURLOPT_HTTPHEADER, hdrs);
+
+    CURLcode rc = curl_easy_perform(c);
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
+    if (rc == CURLE_OK) {
+        r.ok = 1;
+    } else if (sink.tooLong) {
+        r.error = QStringLiteral("reply longer than %1 bytes").arg(opt.maxBytes);
+    } else {
+        r.error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc)).trimmed();
+    }
+    curl_slist_free_all(hdrs);
+    curl_easy_cleanup(c);
+    return r;
+}
+
+}  // namespace
+
+HttpResult HttpGet(const QString &url, const HttpOptions &opt)
+{
+    return perform(url, nullptr, QByteArray(), opt, nullptr);
+}
+
+HttpResult HttpPost(const QString &url, const QByteArray &body, const QByteArray &contentType,
+                    const HttpOptions &opt)
+{
+    return perform(url, &body, contentType, opt, nullptr);
+}
+
+HttpResult HttpDownload(const QString &url, const QString &filePath, const HttpOptions &opt)
+{
+    QFile f(filePath);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        HttpResult r;
+        r.error = f.errorString();
+        return r;
+    }
+    HttpResult r = perform(url, nullptr, QByteArray(), opt, &f);
+    f.close();
+    if (!r.ok)
+        f.remove();
+    return r;
+}
+
+}  // namespace kp::net

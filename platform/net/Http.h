@@ -1,0 +1,33 @@
+// Blocking HTTP GET and POST with time-outs.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace kp::net {
+
+struct HttpResult
+{
+    int ok = 0;          // 1 when the transfer completed (whatever the status)
+    long status = 0;     // HTTP status code
+    QByteArray body;     // reply body (empty when written to a file)
+    QString error;       // transfer error text when ok is 0
+};
+
+struct HttpOptions
+{
+    int timeoutMs = 30000;           // whole transfer
+    int connectTimeoutMs = 10000;    // connection set-up
+    qint64 maxBytes = 64LL << 20;    // longest body accepted
+    QList<QByteArray> headers;       // extra "Name: value" lines
+};
+
+// The proxy comes from the usual environment variables (http_proxy, no_proxy).
+HttpResult HttpGet(const QString &url, const HttpOptions &opt = {});
+HttpResult HttpPost(const QString &url, const QByteArray &body, const QByteArray &contentType,
+                    const HttpOptions &opt = {});
+// GET written into a file; a failed transfer removes the file.
+HttpResult HttpDownload(const QString &url, const QString &filePath, const HttpOptions &opt = {});
+
+}  // namespace kp::net

@@ -1,0 +1,122 @@
+#include "HttpTestServer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kp::test {
+
+HttpTestServer::HttpTestServer(Handler handler) : m_handler(std::move(handler)) {}
+
+HttpTestServer::~HttpTestServer()
+{
+    if (m_wake >= 0) {
+        quint64 v = 1;
+        [[maybe_unused]] ssize_t n = ::write(m_wake, &v, sizeof v);
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_listen >= 0)
+        ::close(m_listen);
+    if (m_wake >= 0)
+        ::close(m_wake);
+}
+
+bool HttpTestServer::start()
+{
+    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_listen < 0)
+        return false;
+    int one = 1;
+    ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(m_listen, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 || ::listen(m_listen, 8) != 0)
+        return false;
+    socklen_t len = sizeof sa;
+    ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&sa), &len);
+    m_port = ntohs(sa.sin_port);
+    m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_thread = std::thread([this] { run(); });
+    return true;
+}
+
+QList<HttpTestServer::Request> HttpTestServer::requests() const
+{
+    std::lock_guard<std::mutex> lk(m_mx);
+    return m_requests;
+}
+
+void HttpTestServer::run()
+{
+    for (;;) {
+        pollfd p[2] = {{m_listen, POLLIN, 0}, {m_wake, POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0 && errno != EINTR)
+            return;
+        if (p[1].revents & POLLIN)
+            return;
+        if (p[0].revents & POLLIN) {
+            const int c = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c >= 0) {
+                serve(c);
+                ::close(c);
+            }
+        }
+    }
+}
+
+void HttpTestServer::serve(int fd)
+{
+    QByteArray in;
+    qsizetype headEnd = -1;
+    qint64 need = -1;
+    char buf[4096];
+    for (;;) {
+        if (headEnd >= 0 && in.size() >= headEnd + 4 + need)
+            break;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 5000) <= 0)
+            return;
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            return;
+        in.append(buf, n);
+        if (headEnd < 0 && (headEnd = in.indexOf("\r\n\r\n")) >= 0) {
+            need = 0;
+            for (const QByteArray &line : in.left(headEnd).split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    need = line.mid(15).trimmed().toLongLong();
+        }
+    }
+    Request req;
+    const QList<QByteArray> lines = in.left(headEnd).split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    req.method = first.value(0);
+    req.target = first.value(1);
+    for (const QByteArray &line : lines)
+        if (line.toLower().startsWith("content-type:"))
+            req.contentType = line.mid(13).trimmed();
+    req.body = in.mid(headEnd + 4, need);
+    {
+        std::lock_guard<std::mutex> lk(m_mx);
+        m_requests << req;
+    }
+    const Response r = m_handler(req);
+    QByteArray out = "HTTP/1.0 " + QByteArray::number(r.status) + " X\r\nContent-Type: " + r.contentType +
+                     "\r\nContent-Length: " + QByteArray::number(r.body.size()) + "\r\nConnection: close\r\n\r\n" +
+                     r.body;
+    qsizetype off = 0;
+    while (off < out.size()) {
+        const ssize_t n = ::send(fd, out.constData() + off, size_t(out.size() - off), MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        off += n;
+    }
+}
+
+}  // namespace kp::test

@@ -1,0 +1,399 @@
+#include "LsTestServer.h"
+
+#include "core/app/LsScramble.h"
+
+#include <QDateTime>
+#include <QUuid>
+#include <QtEndian>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kp::test {
+
+namespace {
+
+void putInt(QByteArray &b, qint32 v)
+{
+    char raw[4];
+    qToLittleEndian<qint32>(v, raw);
+    b.append(raw, 4);
+}
+
+void putText(QByteArray &b, const QString &s)
+{
+    for (QChar c : s) {
+        char raw[2];
+        qToLittleEndian<quint16>(c.unicode(), raw);
+        b.append(raw, 2);
+    }
+}
+
+QString textAt(const QByteArray &b, int off, int bytes)
+{
+    QString s;
+    for (int i = 0; i + 1 < bytes; i += 2)
+        s += QChar(qFromLittleEndian<quint16>(b.constData() + off + i));
+    return s;
+}
+
+QStringList splitNul(const QString &t)
+{
+    QStringList out;
+    qsizetype pos = 0;
+    while (pos < t.size()) {
+        qsizetype n = t.indexOf(QChar(0), pos);
+        if (n < 0) {
+            out << t.mid(pos);
+            break;
+        }
+        out << t.mid(pos, n - pos);
+        pos = n + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+double toOleDate(const QDateTime &t)
+{
+    const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
+    const qint64 ms = base.msecsTo(QDateTime(t.date(), t.time()));
+    return double(ms) / 86400000.0;
+}
+
+LsTestServer::LsTestServer() = default;
+
+LsTestServer::~LsTestServer()
+{
+    {
+        std::lock_guard<std::mutex> lk(m_mx);
+        m_stop = true;
+    }
+    wake();
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_client >= 0)
+        ::close(m_client);
+    if (m_listen >= 0)
+        ::close(m_listen);
+    if (m_wake >= 0)
+        ::close(m_wake);
+}
+
+bool LsTestServer::start()
+{
+    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_listen < 0)
+        return false;
+    int one = 1;
+    ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = 0;
+    if (::bind(m_listen, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 || ::listen(m_listen, 4) != 0)
+        return false;
+    socklen_t len = sizeof sa;
+    ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&sa), &len);
+    m_port = ntohs(sa.sin_port);
+    m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_thread = std::thread([this] { run(); });
+    return true;
+}
+
+void LsTestServer::wake()
+{
+    quint64 v = 1;
+    if (m_wake >= 0)
+        [[maybe_unused]] ssize_t n = ::write(m_wake, &v, sizeof v);
+}
+
+void LsTestServer::addUser(const User &u)
+{
+    std::lock_guard<std::mutex> lk(m_mx);
+    m_users << u;
+}
+void LsTestServer::setDsn(const QString &dsn)
+{
+    std::lock_guard<std::mutex> lk(m_mx);
+    m_dsn = dsn;
+}
+void LsTestServer::setSynData(bool on)
+{
+    std::lock_guard<std::mutex> lk(m_mx);
+    m_synData = on;
+}
+void LsTestServer::setDbVer(const QString &v)
+{
+    std::lock_guard<std::mutex> lk(m_mx);
+    m_dbVer = v;
+}
+void LsTestServer::setBranches(const QStringList &pairs)
+{
+    std::lock_guard<std::mutex> lk(m_mx);
+    m_branches = pairs;
+}
+void LsTestServer::setBranchError(int error)
+{
+    std::lock_guard<std::mutex> lk(m_mx);
+    m_branchError = error;
+}
+void LsTestServer::setBadCred(bool on)
+{
+    std::lock_guard<std::mutex> lk(m_mx);
+    m_badCred = on;
+}
+void LsTestServer::setReplyPieces(int bytes)
+{
+    std::lock_guard<std::mutex> lk(m_mx);
+    m_pieces = bytes;
+}
+
+void LsTestServer::dropLink()
+{
+    {
+        std::lock_guard<std::mutex> lk(m_mx);
+        m_dropRequest = true;
+    }
+    wake();
+}
+
+bool LsTestServer::probe(int waitMs)
+{
+    std::unique_lock<std::mutex> lk(m_mx);
+    m_probeOk = false;
+    m_probeRequest = true;
+    lk.unlock();
+    wake();
+    lk.lock();
+    m_cv.wait_for(lk, std::chrono::milliseconds(waitMs), [this] { return m_probeOk; });
+    return m_probeOk;
+}
+
+QList<LsTestServer::Request> LsTestServer::requests() const
+{
+    std::lock_guard<std::mutex> lk(m_mx);
+    return m_requests;
+}
+
+int LsTestServer::count(const QString &method) const
+{
+    std::lock_guard<std::mutex> lk(m_mx);
+    int n = 0;
+    for (const Request &r : m_requests)
+        n += r.method == method;
+    return n;
+}
+
+int LsTestServer::connections() const
+{
+    std::lock_guard<std::mutex> lk(m_mx);
+    return m_connections;
+}
+
+bool LsTestServer::waitConnections(int n, int waitMs)
+{
+    std::unique_lock<std::mutex> lk(m_mx);
+    return m_cv.wait_for(lk, std::chrono::milliseconds(waitMs), [&] { return m_connections >= n; });
+}
+
+bool LsTestServer::waitClientGone(int waitMs)
+{
+    std::unique_lock<std::mutex> lk(m_mx);
+    return m_cv.wait_for(lk, std::chrono::milliseconds(waitMs), [&] { return m_client < 0; });
+}
+
+void LsTestServer::closeClient()
+{
+    if (m_client >= 0)
+        ::close(m_client);
+    m_client = -1;
+    m_in.clear();
+    m_probeWaiting = false;
+    m_cv.notify_all();
+}
+
+void LsTestServer::sendRaw(const QByteArray &bytes)
+{
+    int step = m_pieces > 0 ? m_pieces : int(bytes.size());
+    for (int off = 0; off < bytes.size() && m_client >= 0; off += step) {
+        const int n = std::min<int>(step, int(bytes.size()) - off);
+        if (::send(m_client, bytes.constData() + off, size_t(n), MSG_NOSIGNAL) != n)
+            return;
+        if (m_pieces > 0)
+            ::usleep(2000);
+    }
+}
+
+void LsTestServer::reply(const QString &method, const QList<int> &ints, const QStringList &args)
+{
+    QByteArray b(4, '\0');
+    putText(b, method + QStringLiteral("Res"));
+    b.append(2, '\0');
+    for (int v : ints)
+        putInt(b, v);
+    for (const QString &a : args) {
+        putInt(b, qint32(a.size() * 2));
+        putText(b, a);
+    }
+    qToLittleEndian<qint32>(qint32(b.size()), b.data());
+    sendRaw(b);
+}
+
+void LsTestServer::handle(const QByteArray &msg)
+{
+    // name: UTF-16 up to its NUL
+    int off = 4;
+    while (off + 1 < msg.size() && qFromLittleEndian<quint16>(msg.constData() + off) != 0)
+        off += 2;
+    Request req;
+    req.method = textAt(msg, 4, off - 4);
+    off += 2;
+    while (off + 4 <= msg.size()) {
+        const qint32 len = qFromLittleEndian<qint32>(msg.constData() + off);
+        if (len < 0 || off + 4 + len > msg.size())
+            break;
+        req.args << textAt(msg, off + 4, len);
+        off += 4 + len;
+    }
+    m_requests << req;
+    m_cv.notify_all();
+
+    auto credOk = [this](const QString &list) {
+        const QStringList p = splitNul(list);
+        return p.size() >= 2 && m_issued.value(p.at(p.size() - 2)) == p.last() && !p.last().isEmpty();
+    };
+
+    if (req.method == QLatin1String("Login")) {
+        const QStringList p = splitNul(req.args.value(0));
+        const QString digest = p.value(0), name = p.value(3);
+        const User *user = nullptr;
+        for (const User &u : m_users)
+            if (u.name == name || u.userID == name)
+                user = &u;
+        QStringList pairs;
+        if (!user || user->digest != digest) {
+            reply(req.method, {1}, {QStringList{QStringLiteral("msg"), QStringLiteral("2")}.join(QChar(0))});
+            return;
+        }
+        if (user->refuseCode != 0) {
+            if (user->refuseCode > 0)
+                pairs << QStringLiteral("msg") << QString::number(user->refuseCode);
+            reply(req.method, {1}, {pairs.join(QChar(0))});
+            return;
+        }
+        QDateTime now = QDateTime::currentDateTime();
+        now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+        const QString srcIP = QStringLiteral("127.0.0.1");
+        const QString guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+        const QString hostedId = p.size() > 6 ? p.value(6) : QString();
+        const QString check = srcIP + user->name + QString::number(now.date().day()) +
+                              QString::number(now.time().minute()) + user->userID +
+                              (hostedId.isEmpty() ? guid : hostedId);
+        QString cred = ScrambleCred(check);
+        if (m_badCred)
+            cred += u'x';
+        m_issued.insert(user->userID, cred);
+        pairs << QStringLiteral("userID") << user->userID << QStringLiteral("userName") << user->name
+              << QStringLiteral("rights") << user->rights << QStringLiteral("mydesktop") << user->desktop
+              << QStringLiteral("dbVer") << m_dbVer << QStringLiteral("dsn") << ScrambleDsn(m_dsn)
+              << QStringLiteral("IsSynData") << (m_synData ? QStringLiteral("1") : QStringLiteral("0"))
+              << QStringLiteral("srcIP") << srcIP << QStringLiteral("lt")
+              << QString::number(toOleDate(now), 'f', 10) << QStringLiteral("guid") << guid
+              << QStringLiteral("cred") << cred;
+        reply(req.method, {0}, {pairs.join(QChar(0))});
+    } else if (req.method == QLatin1String("Logout")) {
+        const bool ok = credOk(req.args.value(0));
+        if (ok)
+            m_issued.remove(splitNul(req.args.value(0)).value(splitNul(req.args.value(0)).size() - 2));
+        reply(req.method, {ok ? 0 : 1}, {});
+    } else if (req.method == QLatin1String("Notice")) {
+        const QString kind = req.args.value(1);
+        const bool ok = credOk(req.args.value(0)) &&
+                        (kind == QLatin1String("syn") || kind == QLatin1String("keepLive"));
+        reply(req.method, {ok ? 0 : 1}, {});
+    } else if (req.method == QLatin1String("GetSOList")) {
+        if (m_branchError)
+            reply(req.method, {m_branchError, 0}, {});
+        else if (m_branches.isEmpty())
+            reply(req.method, {0, 0}, {});
+        else
+            reply(req.method, {0, 1}, {m_branches.join(QChar(0))});
+    } else {
+        reply(req.method, {1}, {});
+    }
+}
+
+void LsTestServer::run()
+{
+    for (;;) {
+        pollfd p[3] = {{m_listen, POLLIN, 0}, {m_wake, POLLIN, 0}, {m_client, POLLIN, 0}};
+        const int n = ::poll(p, m_client >= 0 ? 3 : 2, -1);
+        if (n < 0 && errno != EINTR)
+            return;
+        std::unique_lock<std::mutex> lk(m_mx);
+        if (m_stop)
+            return;
+        if (p[1].revents & POLLIN) {
+            quint64 v;
+            while (::read(m_wake, &v, sizeof v) > 0) {
+            }
+        }
+        if (m_dropRequest) {
+            m_dropRequest = false;
+            closeClient();
+        }
+        if (m_probeRequest && m_client >= 0) {
+            m_probeRequest = false;
+            QByteArray b(4, '\0');
+            putText(b, QStringLiteral("Probe"));
+            b.append(2, '\0');
+            putInt(b, 7);
+            qToLittleEndian<qint32>(qint32(b.size()), b.data());
+            m_probeSent = b;
+            m_probeWaiting = true;
+            sendRaw(b);
+        }
+        if (p[0].revents & POLLIN) {
+            const int c = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c >= 0) {
+                closeClient();
+                m_client = c;
+                ++m_connections;
+                m_cv.notify_all();
+            }
+            continue;
+        }
+        if (m_client >= 0 && p[2].fd == m_client && (p[2].revents & (POLLIN | POLLHUP | POLLERR))) {
+            char buf[4096];
+            const ssize_t got = ::recv(m_client, buf, sizeof buf, 0);
+            if (got <= 0) {
+                closeClient();
+                continue;
+            }
+            m_in.append(buf, got);
+            while (m_in.size() >= 4) {
+                const qint32 len = qFromLittleEndian<qint32>(m_in.constData());
+                if (len < 6 || m_in.size() < len)
+                    break;
+                const QByteArray msg = m_in.left(len);
+                m_in.remove(0, len);
+                if (m_probeWaiting && msg == m_probeSent) {
+                    m_probeWaiting = false;
+                    m_probeOk = true;
+                    m_cv.notify_all();
+                    continue;
+                }
+                handle(msg);
+            }
+        }
+    }
+}
+
+}  // namespace kp::test

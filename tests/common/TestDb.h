@@ -1,0 +1,30 @@
+// A fresh database for one test suite: an SQLite file in a temporary folder, or a database on the
+// test program's PostgreSQL server (PgServer). Removed when the object goes.
+#pragma once
+#include <QTemporaryDir>
+#include <memory>
+#include "platform/db/DbConnection.h"
+
+class TestDb
+{
+public:
+    TestDb(DbEngine engine, const QString &name);
+    ~TestDb();
+
+    bool ok() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+    DbEngine engine() const { return m_engine; }
+    QString name() const { return m_name; }
+    QString dir() const { return m_tmp.path(); }
+    QString sqlitePath() const { return m_tmp.path() + QStringLiteral("/") + m_name + QStringLiteral(".db"); }
+    DbConnectParams params() const;
+    std::unique_ptr<DbConnection> connect(DbError *err = nullptr) const;
+
+    static const char *engineName(DbEngine e) { return e == DbEngine::Sqlite ? "Sqlite" : "Postgres"; }
+
+private:
+    DbEngine m_engine;
+    QString m_name;
+    QTemporaryDir m_tmp;
+    QString m_error;
+};

@@ -1,0 +1,47 @@
+// Stands in for the main frame: records the frame messages the client posts to it.
+#pragma once
+
+#include "core/app/LsConnection.h"
+#include "core/app/LsEnv.h"
+#include "platform/win/FrameMessage.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QList>
+#include <QObject>
+
+#include <functional>
+
+class LsOwnerStub : public QObject
+{
+public:
+    struct Message
+    {
+        unsigned msg;
+        quintptr w;
+        qintptr l;
+    };
+    QList<Message> messages;
+
+    LsOwnerStub()
+    {
+        for (unsigned m : {WM_FORCE_LOGOUT, KP_WM_TIMER})
+            kp::win::FrameMessageMap::of(this)->on(m, [this, m](quintptr w, qintptr l) {
+                messages.append({m, w, l});
+                return qintptr(0);
+            });
+    }
+    bool hasHeartbeatTimer() { return kp::win::HasWindowTimer(this, kLsHeartbeatTimer); }
+};
+
+// Runs the event loop until cond holds or the wait ends.
+inline bool pumpUntil(const std::function<bool()> &cond, int waitMs = 5000)
+{
+    QDeadlineTimer dl(waitMs);
+    while (!cond()) {
+        if (dl.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}

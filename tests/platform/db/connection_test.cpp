@@ -1,0 +1,173 @@
+// DbConnection on both engines: rows, types, binary values, transactions, savepoints, failures.
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QTemporaryDir>
+#include "platform/db/DbConnection.h"
+#include "tests/common/PgServer.h"
+#include "tests/common/QtPrint.h"
+#include "tests/common/TestDb.h"
+
+namespace {
+
+class Connection : public ::testing::TestWithParam<DbEngine>
+{
+protected:
+    void SetUp() override
+    {
+        static std::unique_ptr<TestDb> dbs[2];
+        auto &db = dbs[GetParam() == DbEngine::Postgres];
+        if (!db)
+            db = std::make_unique<TestDb>(GetParam(), QStringLiteral("conn"));
+        if (!db->ok())
+            GTEST_SKIP() << qPrintable(db->error());
+        DbError err;
+        c = db->connect(&err);
+        ASSERT_TRUE(c) << qPrintable(err.message);
+        c->execute(QStringLiteral("drop table kpUser"), nullptr);
+        ASSERT_TRUE(c->executeScript(QStringLiteral(
+            "create table kpUser (userId counter primary key, userName text(50), pwd text(32), amt currency, logo longbinary, d datetime);"
+            "insert into kpUser (userName, amt, d) values ('Admin', 1.5, '2024-01-05 10:30:00');"
+            "insert into kpUser (userName, amt) values ('Bob', null)"), &err)) << qPrintable(err.message);
+    }
+    std::unique_ptr<DbConnection> c;
+};
+
+TEST_P(Connection, RowsMoveAndFieldsByNameWithoutCase)
+{
+    DbRows r;
+    DbError err;
+    ASSERT_TRUE(c->query(QStringLiteral("select userId, userName, amt, d from kpUser order by userId"), &r, &err)) << qPrintable(err.message);
+    EXPECT_EQ(r.rowCount(), 2);
+    EXPECT_FALSE(r.isEOF());
+    EXPECT_FALSE(r.isBOF());
+    EXPECT_EQ(r.value(QStringLiteral("USERNAME")).toString(), QStringLiteral("Admin"));
+    EXPECT_EQ(r.columnIndex(QStringLiteral("UserName")), 1);
+    EXPECT_EQ(r.valueType(3), DbType::DateTime);
+    r.moveNext();
+    EXPECT_EQ(r.value(1).toString(), QStringLiteral("Bob"));
+    EXPECT_TRUE(r.isNull(2));
+    r.moveNext();
+    EXPECT_TRUE(r.isEOF());
+    EXPECT_FALSE(r.value(0).isValid());
+    r.moveFirst();
+    r.movePrev();
+    EXPECT_TRUE(r.isBOF());
+    r.moveLast();
+    EXPECT_EQ(r.value(1).toString(), QStringLiteral("Bob"));
+    EXPECT_EQ(r.columnIndex(QStringLiteral("nope")), -1);
+
+    ASSERT_TRUE(c->query(QStringLiteral("select * from kpUser where 1=0"), &r, &err));
+    EXPECT_TRUE(r.isEOF());
+    EXPECT_TRUE(r.isBOF());
+    EXPECT_EQ(r.columnCount(), 6);
+}
+
+TEST_P(Connection, LoginLookupIgnoresCase)
+{
+    DbRows r;
+    ASSERT_TRUE(c->query(QStringLiteral("select userId from kpUser where userName='admin'"), &r, nullptr));
+    EXPECT_EQ(r.rowCount(), 1);
+    ASSERT_TRUE(c->query(QStringLiteral("select userId from kpUser where userName like 'AD%'"), &r, nullptr));
+    EXPECT_EQ(r.rowCount(), 1);
+}
+
+TEST_P(Connection, BoundValuesBinaryAndLastInsertId)
+{
+    QByteArray blob("\x00\x01\xff\xfe binary", 11);
+    DbError err;
+    ASSERT_TRUE(c->execute(QStringLiteral("insert into kpUser (userName, logo) values (?, ?)"), &err,
+                           {QStringLiteral("O'Neil 张"), blob})) << qPrintable(err.message);
+    qint64 id = c->lastInsertId();
+    EXPECT_EQ(id, 3);
+    DbRows r;
+    ASSERT_TRUE(c->query(QStringLiteral("select userName, logo from kpUser where userId=?"), &r, &err, {id}));
+    ASSERT_FALSE(r.isEOF());
+    EXPECT_EQ(r.value(0).toString(), QStringLiteral("O'Neil 张"));
+    EXPECT_EQ(r.value(1).toByteArray(), blob);
+    EXPECT_EQ(r.valueType(1), DbType::Blob);
+}
+
+TEST_P(Connection, TransactionsAndSavepoints)
+{
+    DbError err;
+    auto count = [&] {
+        DbRows r;
+        c->query(QStringLiteral("select count(*) from kpUser"), &r, nullptr);
+        return r.value(0).toInt();
+    };
+    ASSERT_TRUE(c->begin(&err));
+    EXPECT_TRUE(c->inTransaction());
+    c->execute(QStringLiteral("insert into kpUser (userName) values ('a')"), &err);
+    ASSERT_TRUE(c->savepoint(QStringLiteral("inner"), &err)) << qPrintable(err.message);
+    c->execute(QStringLiteral("insert into kpUser (userName) values ('b')"), &err);
+    EXPECT_EQ(count(), 4);
+    ASSERT_TRUE(c->rollbackToSavepoint(QStringLiteral("inner"), &err));
+    ASSERT_TRUE(c->releaseSavepoint(QStringLiteral("inner"), &err));
+    EXPECT_EQ(count(), 3);
+    ASSERT_TRUE(c->rollback(&err));
+    EXPECT_FALSE(c->inTransaction());
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_P(Connection, FailedStatementCarriesMessageCodeAndStatement)
+{
+    DbError err;
+    EXPECT_FALSE(c->execute(QStringLiteral("insert into noSuchTable values (1)"), &err));
+    EXPECT_TRUE(err.message.contains(QLatin1String("nosuchtable"), Qt::CaseInsensitive)) << qPrintable(err.message);
+    EXPECT_TRUE(err.statement.startsWith(QLatin1String("insert into noSuchTable"))) << qPrintable(err.statement);
+    if (GetParam() == DbEngine::Sqlite)
+        EXPECT_NE(err.nativeCode, 0);
+    else
+        EXPECT_EQ(err.sqlState, QStringLiteral("42P01"));
+    EXPECT_FALSE(err.connectionLost);
+    // the connection is still usable
+    DbRows r;
+    EXPECT_TRUE(c->query(QStringLiteral("select count(*) from kpUser"), &r, &err));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Connection, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
+                         [](const auto &info) { return std::string(TestDb::engineName(info.param)); });
+
+TEST(ConnectionFailure, MissingAndCorruptSqliteFiles)
+{
+    QTemporaryDir tmp;
+    DbConnectParams p;
+    p.path = tmp.path() + QStringLiteral("/missing.db");
+    DbError err;
+    EXPECT_FALSE(DbConnection::open(p, &err));
+    EXPECT_FALSE(err.message.isEmpty());
+    EXPECT_FALSE(QFile::exists(p.path));
+
+    p.path = tmp.path() + QStringLiteral("/corrupt.db");
+    QFile f(p.path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, 'x'));
+    f.close();
+    err.clear();
+    EXPECT_FALSE(DbConnection::open(p, &err));
+    EXPECT_TRUE(err.message.contains(QLatin1String("not a database"))) << qPrintable(err.message);
+}
+
+TEST(ConnectionFailure, WrongPasswordAndDroppedServerConnection)
+{
+    PgServer &pg = PgServer::instance();
+    if (!pg.available())
+        GTEST_SKIP() << qPrintable(pg.error());
+    DbConnectParams p = pg.params();
+    p.password = QStringLiteral("wrong");
+    DbError err;
+    EXPECT_FALSE(DbConnection::open(p, &err));
+    EXPECT_TRUE(err.message.contains(QLatin1String("password"))) << qPrintable(err.message);
+
+    TestDb db(DbEngine::Postgres, QStringLiteral("dropped"));
+    ASSERT_TRUE(db.ok()) << qPrintable(db.error());
+    auto c = db.connect(&err);
+    ASSERT_TRUE(c);
+    pg.terminateSessions(db.name());
+    err.clear();
+    EXPECT_FALSE(c->execute(QStringLiteral("select 1"), &err));
+    EXPECT_TRUE(err.connectionLost);
+    EXPECT_FALSE(c->isOpen());
+}
+
+} // namespace

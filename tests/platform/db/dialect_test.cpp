@@ -1,0 +1,209 @@
+// The dialect conformance table: each construct's input, its SQLite and PostgreSQL forms, and the
+// result of running it on both engines.
+#include <gtest/gtest.h>
+#include "platform/db/DbConnection.h"
+#include "platform/db/dialect/Dialect.h"
+#include "tests/common/QtPrint.h"
+#include "tests/common/TestDb.h"
+
+namespace {
+
+struct ConformanceCase
+{
+    const char *construct;
+    const char *input;
+    const char *sqlite;
+    const char *pg;
+    const char *result;
+};
+
+const ConformanceCase kCases[] = {
+#include "conformance_cases.inc"
+};
+
+// A value as text, numbers without trailing zeros, midnight dates without their time.
+QString norm(const QVariant &v, DbType type)
+{
+    if (v.isNull())
+        return QStringLiteral("<null>");
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    QString s = v.toString();
+    if (type == DbType::Numeric)
+        return QString::number(s.toDouble(), 'g', 15);
+    if (s.endsWith(QLatin1String(" 00:00:00")))
+        s.chop(9);
+    return s;
+}
+
+const char *kSchema =
+    "create table conf (id counter primary key, name text(50), amt currency, qty long, price double, "
+    "d datetime, flag yesno, note memo, img longbinary, [order] long);"
+    "insert into conf (name, amt, qty, price, d, flag, note, [order]) values ('Admin', 10.5, 4, 2.5, '2024-01-05 10:30:00', 1, 'hello world', 1);"
+    "insert into conf (name, amt, qty, price, d, flag, note, [order]) values ('bob', null, 10, null, '2024-03-01', 0, null, 2);"
+    "insert into conf (name, amt, qty, price, d, flag, note, [order]) values ('Carol', 7, 3, 1.25, '2023-12-31 23:59:59', 1, 'x y', 3);"
+    "create table conf2 (id long, qty2 long);"
+    "insert into conf2 values (1, 40);";
+
+class Dialect : public ::testing::TestWithParam<DbEngine>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        for (DbEngine e : {DbEngine::Sqlite, DbEngine::Postgres}) {
+            auto &s = state(e);
+            s.db = std::make_unique<TestDb>(e, QStringLiteral("dialect"));
+            if (!s.db->ok())
+                continue;
+            DbError err;
+            s.conn = s.db->connect(&err);
+            if (s.conn && !s.conn->executeScript(QString::fromUtf8(kSchema), &err))
+                s.setupError = err.message;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        for (DbEngine e : {DbEngine::Sqlite, DbEngine::Postgres}) {
+            state(e).conn.reset();
+            state(e).db.reset();
+        }
+    }
+    struct State
+    {
+        std::unique_ptr<TestDb> db;
+        std::unique_ptr<DbConnection> conn;
+        QString setupError;
+    };
+    static State &state(DbEngine e)
+    {
+        static State s[2];
+        return s[e == DbEngine::Postgres];
+    }
+    void SetUp() override
+    {
+        State &s = state(GetParam());
+        if (!s.db || !s.db->ok())
+            GTEST_SKIP() << qPrintable(s.db ? s.db->error() : QStringLiteral("no database"));
+        ASSERT_TRUE(s.conn) << "connect failed";
+        ASSERT_TRUE(s.setupError.isEmpty()) << qPrintable(s.setupError);
+        c = s.conn.get();
+    }
+    QString first(const QString &sql)
+    {
+        DbRows r;
+        DbError err;
+        if (!c->query(sql, &r, &err))
+            return QStringLiteral("<error> ") + err.message + QStringLiteral(" in ") + err.statement;
+        if (r.isEOF())
+            return QStringLiteral("<no row>");
+        return norm(r.value(0), r.valueType(0));
+    }
+    DbConnection *c = nullptr;
+};
+
+TEST_P(Dialect, ConformanceTable)
+{
+    for (const ConformanceCase &k : kCases) {
+        SCOPED_TRACE(k.construct);
+        const QString in = QString::fromUtf8(k.input);
+        EXPECT_EQ(DbDialect::rewrite(in, GetParam()),
+                  QString::fromUtf8(GetParam() == DbEngine::Sqlite ? k.sqlite : k.pg));
+        EXPECT_EQ(first(in), QString::fromUtf8(k.result)) << k.input;
+    }
+}
+
+// Statements that change data or schema: each runs in a transaction that is rolled back.
+TEST_P(Dialect, ChangingStatements)
+{
+    struct Change { const char *construct; const char *stmt; const char *check; const char *result; };
+    const Change changes[] = {
+        {"SELECT INTO", "select a.* into confCopy from conf a where a.qty > 3", "select count(*) from confCopy", "2"},
+        {"UPDATE INNER JOIN", "update conf a inner join conf2 b on a.id=b.id set a.qty=b.qty2 where a.flag=True",
+         "select sum(qty) from conf", "53"},
+        {"UPDATE with grouped joins", "update (conf inner join conf2 on conf.id=conf2.id) set conf.qty=conf2.qty2+1",
+         "select qty from conf where id=1", "41"},
+        {"DELETE t.*", "delete conf.* from conf where id=3", "select count(*) from conf", "2"},
+        {"DELETE *", "delete * from conf where id=3", "select count(*) from conf", "2"},
+        {"insert without column list", "insert into conf2 values (5, 50)", "select qty2 from conf2 where id=5", "50"},
+        {"Jet DDL types",
+         "create table ddlJet (id counter, a text(10), b memo, c long, d double, e currency, f datetime, g yesno, h longbinary, i byte, j single)",
+         "insert into ddlJet (a, b, c, d, e, f, g, i, j) values ('Ab', 'x', 1, 2.5, 3.25, #2024-02-03#, True, 1, 0.5); "
+         "select count(*) from ddlJet where a='ab' and f=#2024-02-03# and g=1 and e=3.25 and id=1", "1"},
+        {"SQL Server DDL types",
+         "create table ddlSql (id int identity(1,1) primary key, a nvarchar(20) not null, b ntext, c money, d bit, e image, f datetime, g varchar(10), h float, i decimal(18,2))",
+         "insert into ddlSql (a, c, d, f, h, i) values ('Xy', 1.5, 1, '2024-02-03 04:05:06', 2.5, 3.75); "
+         "select id from ddlSql where a like 'XY' and f > '2024-02-03'", "1"},
+        {"ALTER TABLE ADD", "alter table conf2 add note text(20), amt currency",
+         "insert into conf2 (id, note, amt) values (7, 'Q', 1.5); select count(*) from conf2 where note='q'", "1"},
+        {"default now()", "create table ddlDef (id counter, d datetime default now(), f yesno default False)",
+         "insert into ddlDef (f) values (0); select count(*) from ddlDef where d is not null and f=0", "1"},
+    };
+    for (const Change &k : changes) {
+        SCOPED_TRACE(k.construct);
+        DbError err;
+        ASSERT_TRUE(c->begin(&err)) << qPrintable(err.message);
+        EXPECT_TRUE(c->executeScript(QString::fromUtf8(k.stmt), &err))
+            << qPrintable(err.message) << " / " << qPrintable(DbDialect::rewrite(QString::fromUtf8(k.stmt), GetParam()));
+        QString check = QString::fromUtf8(k.check);
+        int last = int(check.lastIndexOf(u';'));
+        if (last > 0) {
+            EXPECT_TRUE(c->executeScript(check.left(last), &err)) << qPrintable(err.message);
+            check = check.mid(last + 1);
+        }
+        EXPECT_EQ(first(check), QString::fromUtf8(k.result));
+        EXPECT_TRUE(c->rollback(&err)) << qPrintable(err.message);
+    }
+}
+
+TEST_P(Dialect, TransactionStatementsOfTSql)
+{
+    DbError err;
+    for (const char *s : {"begin transaction", "insert into conf2 values (8, 1)", "save transaction s1",
+                          "insert into conf2 values (9, 1)", "rollback transaction s1", "commit transaction"})
+        ASSERT_TRUE(c->execute(QString::fromUtf8(s), &err)) << s << ": " << qPrintable(err.message);
+    EXPECT_EQ(first(QStringLiteral("select count(*) from conf2 where id in (8, 9)")), QStringLiteral("1"));
+    ASSERT_TRUE(c->execute(QStringLiteral("delete from conf2 where id=8"), &err));
+}
+
+TEST_P(Dialect, CatalogueQueries)
+{
+    if (GetParam() == DbEngine::Sqlite) {
+        EXPECT_EQ(first(QStringLiteral("select * from dbo.sysobjects where id = object_id(N'[dbo].[conf]') and OBJECTPROPERTY(id, N'IsUserTable') = 1")),
+                  QStringLiteral("conf"));
+        return;
+    }
+    EXPECT_EQ(first(QStringLiteral("SELECT name FROM sys.databases WHERE name = 'dialect'")), QStringLiteral("dialect"));
+    EXPECT_EQ(first(QStringLiteral("SELECT name FROM master.dbo.sysdatabases WHERE name = 'nosuchdb'")), QStringLiteral("<no row>"));
+    EXPECT_EQ(first(QStringLiteral("select * from dbo.sysobjects where id = object_id(N'[dbo].[kp_val]') and OBJECTPROPERTY(id, N'IsProcedure') = 1")),
+              QStringLiteral("kp_val"));
+}
+
+TEST(DialectCache, CachedTextEqualsFreshRewrite)
+{
+    const QString s = QStringLiteral("select top 3 iif(a,1,0) from t where d=#2024-1-2#");
+    DbDialect::clearCache();
+    for (DbEngine e : {DbEngine::Sqlite, DbEngine::Postgres}) {
+        EXPECT_EQ(DbDialect::rewriteCached(s, e), DbDialect::rewrite(s, e));
+        EXPECT_EQ(DbDialect::rewriteCached(s, e), DbDialect::rewrite(s, e));
+    }
+    EXPECT_NE(DbDialect::rewriteCached(s, DbEngine::Sqlite), DbDialect::rewriteCached(s, DbEngine::Postgres));
+}
+
+TEST(DialectText, QuotesAndCommentsAreLeftAlone)
+{
+    // Keywords, brackets, operators and '#' inside literals are not touched.
+    const QString s = QStringLiteral("select 'a & b / [c] #1/2/2024# top 5', x from t where y='it''s + true'");
+    EXPECT_EQ(DbDialect::rewrite(s, DbEngine::Sqlite), s.left(s.indexOf(u',')) + QStringLiteral(", x from t where y='it''s + true'"));
+    EXPECT_EQ(DbDialect::rewrite(QStringLiteral("update t set a=1 -- true & false\n"), DbEngine::Postgres).trimmed(),
+              QStringLiteral("update t set a=1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Dialect, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
+                         [](const auto &info) { return std::string(TestDb::engineName(info.param)); });
+
+} // namespace
+TEST(DialectText, Params)
+{
+    EXPECT_EQ(DbDialect::rewrite(QStringLiteral("insert into kpUser (userName, logo) values (?, ?)"), DbEngine::Postgres),
+              QStringLiteral("insert into kpUser(userName, logo) values($1, $2)"));
+}
