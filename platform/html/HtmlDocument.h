@@ -70,7 +70,8 @@ public:
     // Removes the element from the page.
     virtual int removeElement(HtmlElem e) = 0;
 
-    // Calls a function of the page script with text arguments. 1 on success; the script's value in *result.
+    // Calls a function of the page script with text arguments: 1 on success (the script's value in *result),
+    // 0 when the page has no such function (or no script), -1 when the call failed.
     virtual int callScript(const QString &function, const QStringList &args, QVariant *result = nullptr) = 0;
     // Runs a script text in the page and gives its value (for tests and tools).
     virtual QVariant evaluate(const QString &script) = 0;

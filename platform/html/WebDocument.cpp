@@ -1,5 +1,6 @@
 #include "platform/html/WebDocument.h"
 #include "platform/html/WebHost.h"
+#include "platform/win/MessageBoxService.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -10,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QTimer>
@@ -246,9 +246,8 @@ bool WebDocument::messageBox(const QString &text, int kind)
     if (boxHandler())
         return boxHandler()(m_view, text, kind);
     if (kind == 1)
-        return QMessageBox::question(m_view, QString(), text, QMessageBox::Ok | QMessageBox::Cancel)
-               == QMessageBox::Ok;
-    QMessageBox::information(m_view, QString(), text);
+        return kp::win::MessageBoxService::show(text, QString(), MB_OKCANCEL | MB_ICONQUESTION, m_view) == IDOK;
+    kp::win::MessageBoxService::show(text, QString(), MB_OK | MB_ICONWARNING, m_view);
     return true;
 }
 
@@ -608,9 +607,10 @@ int WebDocument::callScript(const QString &function, const QStringList &args, QV
     m_snap.reset();
     if (r.value(QStringLiteral("ok")).toInt() != 1) {
         const QString err = r.value(QStringLiteral("err")).toString();
-        if (!err.isEmpty() && err != QLatin1String("no function"))
-            m_errors.append(function + QStringLiteral(": ") + err);
-        return 0;
+        if (err == QLatin1String("no function"))
+            return 0;
+        m_errors.append(function + QStringLiteral(": ") + err);
+        return -1;
     }
     if (result)
         *result = r.value(QStringLiteral("v"));
