@@ -424,7 +424,11 @@ int CKpGridCtrl::SetHeadFont(const QFont &font)
 void CKpGridCtrl::Reset(int bRows, int bCols, int bFull, int bRedraw)
 {
     m_arrCombines.clear();
-    ClearAllCellText(bCols ? 0 : 1, bRows ? 0 : 1, bRedraw);
+    // Empty texts for the affected area; the rows released below need no clearing first.
+    const unsigned long nRelease = bFull ? 0 : m_nHeadRowCount;
+    for (unsigned long r = bCols ? 0 : 1; r < m_nRowCount && r < nRelease; ++r)
+        for (unsigned long c = bRows ? 0 : 1; c < m_nColCount; ++c)
+            StoreCellText(*GetCell(r, c), QString());
     if (bRows) {
         for (CKpGridRow &r : m_arrRows)
             if (bFull || r.nRowIdx >= m_nHeadRowCount)
@@ -443,7 +447,7 @@ void CKpGridCtrl::Reset(int bRows, int bCols, int bFull, int bRedraw)
         }
         RecalcHeadWidth();
     }
-    RemoveExtraRow(bFull ? 0 : m_nHeadRowCount);
+    RemoveExtraRow(nRelease);
     if (bRedraw)
         ReDraw();
 }

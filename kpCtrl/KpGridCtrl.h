@@ -110,6 +110,7 @@ public:
     // Message boxes of the grid (text, caption, icon flags; returns the answer). Defaults to a Qt box.
     using MessageBoxHook = std::function<int(QWidget *, const QString &, const QString &, unsigned)>;
     static void SetMessageBoxHook(MessageBoxHook hook);
+    static MessageBoxHook GetMessageBoxHook() { return s_msgBoxHook; }
 
     int RegisterWindowClass();
     int Create(const QRect &rect, QWidget *pParent, unsigned nID, unsigned nStyle = 0);
@@ -275,6 +276,7 @@ protected:
     CKpGridCell *GetCell(unsigned long nRow, unsigned long nCol); // created when missing
     void StoreCellText(CKpGridCell &cell, const QString &strText);
     QString CellText(const CKpGridCell &cell) const;
+    void StoreText(unsigned long nRow, unsigned long nCol, const QString &strText);
     void ReleaseCell(CKpGridCell &cell);
     void ReleaseRowRecord(CKpGridRow &row);
     void MoveCellToRow(unsigned long nBucket, int nIdx, unsigned long nNewRow);

@@ -308,6 +308,13 @@ int CKpGridCtrl::CellGetFocus(unsigned long nRow, unsigned long nCol, int bKeep)
     return 1;
 }
 
+// Stores the editor's text without writing it back into the editor.
+void CKpGridCtrl::StoreText(unsigned long nRow, unsigned long nCol, const QString &strText)
+{
+    StoreCellText(*GetCell(nRow, nCol), strText);
+    ReDraw();
+}
+
 int CKpGridCtrl::CellBlur(unsigned long nRow, unsigned long nCol, int bKeep)
 {
     const unsigned long r = m_nCurrRow, c = m_nCurrCol;
@@ -320,7 +327,7 @@ int CKpGridCtrl::CellBlur(unsigned long nRow, unsigned long nCol, int bKeep)
                 const QString strText = cb->currentText();
                 bool bCommitted = false;
                 if (strText.isEmpty()) {
-                    SetCellText(r, c, strText, 1);
+                    StoreText(r, c, strText);
                     if (!OnCellBlur(r, c, strText))
                         return 0;
                     bCommitted = true;
@@ -336,7 +343,7 @@ int CKpGridCtrl::CellBlur(unsigned long nRow, unsigned long nCol, int bKeep)
                             return 0;
                         bCommitted = true; // accepted without storing
                     } else {
-                        SetCellText(r, c, strText, 1);
+                        StoreText(r, c, strText);
                     }
                 }
                 if (!bCommitted && !OnCellBlur(r, c, strText))
@@ -344,7 +351,7 @@ int CKpGridCtrl::CellBlur(unsigned long nRow, unsigned long nCol, int bKeep)
             }
         } else if (m_pEdit) {
             const QString strText = m_pEdit->toPlainText();
-            SetCellText(r, c, strText, 1);
+            StoreText(r, c, strText);
             if (!OnCellBlur(r, c, strText))
                 return 0;
         }

@@ -110,6 +110,7 @@ int LsConnection::borrow()
     std::unique_lock<std::mutex> lk(m_evMutex);
     if (m_threadEnded)
         return 0;
+    m_ev[kEvParked] = false;  // a late answer to an earlier request that timed out
     m_ev[kEvRequest] = true;
     m_waker.wake();
     const bool parked = m_evCond.wait_for(lk, std::chrono::milliseconds(kThreadWaitMs),
@@ -418,6 +419,8 @@ int LsConnection::CheckLoginCred()
 void LsConnection::ParseLoginUser()
 {
     m_curUserName = m_loginResult.value(QStringLiteral("userName"));
+    if (this == &TheLsConnection())
+        g_strCurrUserName = m_curUserName;
     m_rights = m_loginResult.value(QStringLiteral("rights")).split(u'|', Qt::SkipEmptyParts);
     m_desktop = m_loginResult.value(QStringLiteral("mydesktop")).split(u'|', Qt::SkipEmptyParts);
 }
@@ -642,8 +645,12 @@ int LsConnection::GetServerIPByCustomerID(const QString &customerId, quint32 *ad
     kp::net::HttpOptions opt;
     opt.timeoutMs = 30000;
     opt.maxBytes = 64 * 1024;
-    const QString url = m_ipMapBase + QStringLiteral("/ipMap/getIPV2.asp?customerID=") + customerId;
-    const kp::net::HttpResult res = kp::net::HttpGet(url, opt);
+    const QString base = m_ipMapBase.isEmpty() ? kpLsAddressService() : m_ipMapBase;
+    kp::net::HttpResult res;
+    if (base.isEmpty())
+        res.error = QStringLiteral("未设置地址服务（interMain 的 main/ipMapHost）");
+    else
+        res = kp::net::HttpGet(base + QStringLiteral("/ipMap/getIPV2.asp?customerID=") + customerId, opt);
     if (!res.ok) {
         msg(fmt("根据客户编号获取服务器 IP 时发异常，请确定能够连接互联网！\n\n异常信息：%s", res.error.left(255)));
         return 0;

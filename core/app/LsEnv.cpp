@@ -65,6 +65,19 @@ int kpLsDebugFlag()
                                    QStringLiteral("main"), QStringLiteral("debNet"), 0);
 }
 
+QString kpLsAddressService()
+{
+    QString base;
+    CKpConfig::GetConfigStr(g_strAppPath + QStringLiteral("\\config\\sys\\inter\\interMain"), QStringLiteral("main"),
+                            QStringLiteral("ipMapHost"), base, 255);
+    base = base.trimmed();
+    if (!base.isEmpty() && !base.contains(QLatin1String("://")))
+        base.prepend(QStringLiteral("http://"));
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return base;
+}
+
 void kpStartConfigTool()
 {
     // The tool of the application folder, else the one installed beside the program.

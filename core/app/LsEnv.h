@@ -19,5 +19,8 @@ void kpKillOwnerTimer(QObject *owner, int id);
 void kpLsRunLog(const QString &line);
 // "debNet" of section "main" in the interface settings.
 int kpLsDebugFlag();
+// Base address of the address service ("http://host[:port]"): "ipMapHost" of section "main" in the
+// interface settings; empty when not set.
+QString kpLsAddressService();
 // Starts the login configuration tool of the application folder.
 void kpStartConfigTool();

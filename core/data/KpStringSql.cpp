@@ -508,23 +508,25 @@ int CKpString::GetPartDateCdtn(QString &out, const QString &fldName, const QStri
         return 0;
     const QString f = fldName;
     const QString ymd = date.toString(QStringLiteral("yyyy-MM-dd"));
+    // The Jet forms give null for a missing date (not false, which compares as 0 and would let
+    // records without a date pass "<>", "<=", "not like", ...).
     QString part, value;
     if (useDay && !useMonth) {
-        part = jet ? QStringLiteral(" iif( isnull([%1]), 0=1, right( format(CStr([%1]),'yyyy-mm-dd'),%2)  )").arg(f).arg(2)
+        part = jet ? QStringLiteral(" iif( isnull([%1]), null, right( format(CStr([%1]),'yyyy-mm-dd'),%2)  )").arg(f).arg(2)
                    : QStringLiteral(" [%1] is not null and right( convert(varchar(10),[%1],120),%2 ) ").arg(f).arg(2);
         value = ymd.right(2);
     } else if (useDay && useMonth && !useYear) {
-        part = jet ? QStringLiteral(" iif( isnull([%1]), 0=1, right( format(CStr([%1]),'yyyy-mm-dd'),%2)  )").arg(f).arg(5)
+        part = jet ? QStringLiteral(" iif( isnull([%1]), null, right( format(CStr([%1]),'yyyy-mm-dd'),%2)  )").arg(f).arg(5)
                    : QStringLiteral(" [%1] is not null and right( convert(varchar(10),[%1],120),%2 ) ").arg(f).arg(5);
         value = ymd.right(5);
     } else if (useDay && useMonth && useYear) {
         return 0;
     } else if (!useDay && useYear) {
-        part = jet ? QStringLiteral(" iif( isnull([%1]), 0=1, format(CStr([%1]),'yyyy-mm') )").arg(f)
+        part = jet ? QStringLiteral(" iif( isnull([%1]), null, format(CStr([%1]),'yyyy-mm') )").arg(f)
                    : QStringLiteral(" [%1] is not null and left( convert(varchar(10),[%1],120),7 ) ").arg(f);
         value = date.toString(QStringLiteral("yyyy-MM"));
     } else {
-        part = jet ? QStringLiteral(" iif( isnull([%1]), 0=1, CStr( month([%1]) ) )").arg(f)
+        part = jet ? QStringLiteral(" iif( isnull([%1]), null, CStr( month([%1]) ) )").arg(f)
                    : QStringLiteral(" [%1] is not null and convert( varchar(2),month([%1]) ) ").arg(f);
         value = QString::number(date.date().month());
     }

@@ -16,6 +16,7 @@ struct DbError
     QString sqlState;        // PostgreSQL SQLSTATE, empty for SQLite
     QString statement;       // the statement as the engine received it
     QString source;          // "SQLite" or "PostgreSQL"
+    QString codeText;        // the engine's text for the code
     bool connectionLost = false;
     bool isSet() const { return !message.isEmpty() || nativeCode != 0; }
     void clear() { *this = DbError(); }

@@ -50,7 +50,10 @@ public:
         if (!err)
             return;
         err->clear();
-        const char *m = res ? PQresultErrorMessage(res) : nullptr;
+        // the primary text only: the server's context lines repeat the statement
+        const char *m = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        if (!m || !*m)
+            m = res ? PQresultErrorMessage(res) : nullptr;
         if (!m || !*m)
             m = c ? PQerrorMessage(c) : "no connection";
         err->message = QString::fromUtf8(m).trimmed();
@@ -59,6 +62,8 @@ public:
         err->statement = sql;
         err->source = QStringLiteral("PostgreSQL");
         err->connectionLost = !c || PQstatus(c) != CONNECTION_OK;
+        err->codeText = err->connectionLost ? QStringLiteral("connection to the server lost or refused")
+                                            : QStringLiteral("SQLSTATE ") + err->sqlState;
     }
 
 protected:

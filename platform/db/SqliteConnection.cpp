@@ -45,6 +45,7 @@ public:
         err->nativeCode = db ? sqlite3_extended_errcode(db) : rc;
         err->statement = sql;
         err->source = QStringLiteral("SQLite");
+        err->codeText = QString::fromUtf8(sqlite3_errstr(err->nativeCode));
     }
 
 protected:
@@ -197,8 +198,10 @@ std::unique_ptr<DbConnection> makeSqliteConnection(const DbConnectParams &p, DbE
                  ? SQLITE_CANTOPEN : sqlite3_open_v2(path.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         SqliteConnection::fail(db, rc, QString(), err);
-        if (err)
+        if (err) {
             err->message = QStringLiteral("unable to open database file: ") + p.path;
+            err->codeText = QString::fromUtf8(sqlite3_errstr(rc));
+        }
         if (db)
             sqlite3_close_v2(db);
         return nullptr;

@@ -1,4 +1,5 @@
 // The template database that the build makes, on SQLite, and its creation script on PostgreSQL.
+#include "core/data/MD5Checksum.h"
 #include "core/forms/DataDefineFile.h"
 #include "platform/db/DbConnection.h"
 #include "tests/common/PgServer.h"
@@ -89,6 +90,7 @@ TEST(TemplateDb, HoldsTheSystemTablesAndTheInitialManager)
     ASSERT_EQ(rows.rowCount(), 1);
     EXPECT_EQ(rows.value(0).toString(), QStringLiteral("admin"));
     EXPECT_EQ(rows.value(2).toString(), md5Utf16(QStringLiteral("qorvt")));
+    EXPECT_EQ(rows.value(2).toString(), CMD5Checksum::DigestHexOfText(QStringLiteral("qorvt")));  // as the login digests
     EXPECT_EQ(rows.value(3).toString(), QStringLiteral("公司总部"));
     ASSERT_TRUE(db->query(QStringLiteral("select count(*) from kpRights where userId='ADMIN' and rights=2047"), &rows, &err));
     EXPECT_GT(rows.value(0).toInt(), 400);  // every data object; ids compare without case

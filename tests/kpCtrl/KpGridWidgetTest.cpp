@@ -27,8 +27,11 @@ protected:
     TestGrid g;
     QList<Box> boxes;
 
+    CKpGridCtrl::MessageBoxHook savedHook;
+
     void SetUp() override
     {
+        savedHook = CKpGridCtrl::GetMessageBoxHook();
         CKpGridCtrl::SetMessageBoxHook([this](QWidget *, const QString &t, const QString &c, unsigned type) {
             boxes.append({t, c, type});
             return 1;
@@ -37,7 +40,7 @@ protected:
         g.show();
         settle();
     }
-    void TearDown() override { CKpGridCtrl::SetMessageBoxHook(nullptr); }
+    void TearDown() override { CKpGridCtrl::SetMessageBoxHook(savedHook); }
 
     static void settle()
     {

@@ -2,10 +2,14 @@
 
 #include "core/app/LsConnection.h"
 #include "core/app/LsScramble.h"
+#include "core/data/KpConfig.h"
+#include "core/data/KpGlobals.h"
+#include "platform/sys/AppPaths.h"
 #include "tests/common/HttpTestServer.h"
 #include "tests/common/LsTestServer.h"
 #include "tests/common/MessageBoxScript.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using kp::test::HttpTestServer;
@@ -378,4 +382,35 @@ TEST(LsSupport, DatabaseSettingsFromTheConnectionString)
         EXPECT_EQ(conn.DbSettings().server, QStringLiteral("h"));
         EXPECT_EQ(conn.DbSettings().catalog, QStringLiteral("kp"));
     }
+}
+
+TEST(LsSupport, AddressServiceFromTheSettings)
+{
+    qputenv("no_proxy", "127.0.0.1,localhost");
+    HttpTestServer web([](const HttpTestServer::Request &) {
+        HttpTestServer::Response r;
+        r.body = "127.0.0.1\n";
+        return r;
+    });
+    ASSERT_TRUE(web.start());
+    QTemporaryDir dir;
+    const QString saved = g_strAppPath;
+    g_strAppPath = kp::sys::AppPaths::systemPath(dir.path());
+    const QString ini = g_strAppPath + QStringLiteral("\\config\\sys\\inter\\interMain");
+    const QString guid = QStringLiteral("{6B29FC40-CA47-1067-B31D-00DD010662DA}");
+    LsConnection conn;
+    quint32 addr = 0;
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        EXPECT_EQ(conn.GetServerIPByCustomerID(guid, &addr), 0);  // no service configured
+        EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("ipMapHost")));
+    }
+    ASSERT_EQ(CKpConfig::SetConfigString(ini, QStringLiteral("main"), QStringLiteral("ipMapHost"),
+                                         web.baseUrl().mid(7) + QStringLiteral("/")),
+              1);
+    EXPECT_EQ(conn.GetServerIPByCustomerID(guid, &addr), 1);
+    EXPECT_EQ(addr, 0x7F000001u);
+    EXPECT_FALSE(conn.IsHosted());
+    g_strAppPath = saved;
 }

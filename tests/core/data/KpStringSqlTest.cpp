@@ -220,13 +220,13 @@ TEST(KpStringSql, GetPartDateCdtn)
         int jet, y, m, day, result;
         const char *out;
     } cases[] = {
-        {"开头是", 1, 0, 1, 0, 1, " ( iif( isnull([d]), 0=1, CStr( month([d]) ) ) like '5%') "},
+        {"开头是", 1, 0, 1, 0, 1, " ( iif( isnull([d]), null, CStr( month([d]) ) ) like '5%') "},
         {"等于", 0, 0, 1, 0, 1, " ( [d] is not null and convert( varchar(2),month([d]) ) ='5') "},
-        {"等于", 1, 0, 0, 1, 1, " ( iif( isnull([d]), 0=1, right( format(CStr([d]),'yyyy-mm-dd'),2)  )='07') "},
+        {"等于", 1, 0, 0, 1, 1, " ( iif( isnull([d]), null, right( format(CStr([d]),'yyyy-mm-dd'),2)  )='07') "},
         {"大于等于", 0, 0, 1, 1, 1, " ( [d] is not null and right( convert(varchar(10),[d],120),5 ) >='05-07') "},
-        {"截止到", 1, 1, 1, 0, 1, " ( iif( isnull([d]), 0=1, format(CStr([d]),'yyyy-mm') )<='2024-05') "},
+        {"截止到", 1, 1, 1, 0, 1, " ( iif( isnull([d]), null, format(CStr([d]),'yyyy-mm') )<='2024-05') "},
         {"不包含", 0, 1, 0, 0, 1, " ( [d] is not null and left( convert(varchar(10),[d],120),7 )  not like '%2024-05%') "},
-        {"末尾是", 1, 0, 0, 0, 1, " ( iif( isnull([d]), 0=1, CStr( month([d]) ) ) like '%5') "},
+        {"末尾是", 1, 0, 0, 0, 1, " ( iif( isnull([d]), null, CStr( month([d]) ) ) like '%5') "},
         {"等于", 1, 1, 1, 1, 0, ""},
         {"相似", 1, 0, 1, 0, 0, ""},
     };

@@ -1,4 +1,6 @@
 #include "core/lists/AdvComboBox.h"
+#include "kpCtrl/KpGridCtrl.h"
+#include "platform/win/MessageBoxService.h"
 
 #include <QAbstractItemView>
 #include <QImage>
@@ -68,4 +70,31 @@ TEST(AdvComboBox, DrawsItemsInTheItemFontWithHighlightWhenSelected)
         none.DrawItem(&p, 0, QRect(0, 0, 40, 20), true);
     }
     EXPECT_EQ(QColor(empty.pixel(20, 10)), QColor(Qt::green));
+}
+
+TEST(GridCtrlBoxes, GridMessagesGoThroughTheMessageBoxService)
+{
+    QList<kp::win::MessageBoxRequest> seen;
+    const auto saved = kp::win::MessageBoxService::responder();
+    kp::win::MessageBoxService::setResponder([&](const kp::win::MessageBoxRequest &r) {
+        seen.append(r);
+        return IDOK;
+    });
+    CKpGridCtrl g;
+    g.resize(600, 300);
+    g.show();
+    g.SetDefaultInputStyle(KGC_IT_EDIT);
+    g.SetColInputStyle(2, KGC_IT_COMBO);
+    g.SetComboDFString(2, {QStringLiteral(u"甲")});
+    g.SetCellFocus(1, 2);
+    ASSERT_TRUE(g.GetColComboBox(2));
+    g.GetColComboBox(2)->setEditText(QStringLiteral(u"乙"));
+    EXPECT_EQ(g.CellBlur(1, 2, 0), 0);
+    kp::win::MessageBoxService::setResponder(saved);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].text, QStringLiteral(u"没有该选项，请重新填写或选择！"));
+    EXPECT_EQ(seen[0].caption, QStringLiteral(u"错误提示"));
+    EXPECT_EQ(seen[0].type, MB_ICONINFORMATION);
+    EXPECT_EQ(g.GetCurrRowIdx(), 1u);
+    EXPECT_EQ(g.GetCurrColIdx(), 2u);
 }

@@ -1,0 +1,559 @@
+#include "core/data/DataAgent.h"
+#include <QMutex>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QThread>
+#include <list>
+#include "core/data/DbUpgrade.h"
+#include "core/data/Diagnose.h"
+#include "core/data/KpGlobals.h"
+#include "core/data/KpString.h"
+#include "platform/sys/AppPaths.h"
+#include "platform/win/MessageBoxService.h"
+
+_stDbEnv g_stDbEnv;
+
+namespace {
+
+void daMessage(const QString &text)
+{
+    kp::win::MessageBoxService::show(text, g_strProductTitle, MB_OK | MB_ICONINFORMATION);
+}
+
+bool isOutOfMemory(const DbError &err)
+{
+    return err.message.contains(QStringLiteral("内存溢出")) || err.message.contains(QLatin1String("out of memory"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+struct CDataAgent::ThreadConn
+{
+    QThread *threadKey = nullptr;
+    QPointer<QThread> thread;
+    std::unique_ptr<DbConnection> conn;
+    QString transId;
+    int order = 0;
+    int retry = 0;
+    QStringList levels;   // savepoint names; the first is the transaction itself
+};
+
+struct CDataAgent::Shared
+{
+    QMutex mutex;
+    std::list<ThreadConn> conns;
+    int queryTimeout = 0;
+};
+
+CDataAgent::CDataAgent() : m_shared(std::make_shared<Shared>()) {}
+CDataAgent::CDataAgent(const CDataAgent &other) = default;
+CDataAgent &CDataAgent::operator=(const CDataAgent &other) = default;
+CDataAgent::~CDataAgent() = default;
+
+CDataAgent::ThreadConn &CDataAgent::tc()
+{
+    QThread *cur = QThread::currentThread();
+    QMutexLocker l(&m_shared->mutex);
+    for (auto it = m_shared->conns.begin(); it != m_shared->conns.end();) {
+        if (it->thread.isNull() && it->threadKey != cur)
+            it = m_shared->conns.erase(it);   // its thread has ended
+        else
+            ++it;
+    }
+    for (ThreadConn &t : m_shared->conns)
+        if (t.threadKey == cur)
+            return t;
+    m_shared->conns.emplace_back();
+    ThreadConn &t = m_shared->conns.back();
+    t.threadKey = cur;
+    t.thread = cur;
+    return t;
+}
+
+bool CDataAgent::inTrans(ThreadConn &t) const
+{
+    return !t.levels.isEmpty() || (t.conn && t.conn->inTransaction());
+}
+
+QString CDataAgent::SystemDbFile()
+{
+    return kp::sys::AppPaths::systemPath(g_strAppPath) + QStringLiteral("\\data\\") + g_stDbEnv.strDbName + QStringLiteral(".db");
+}
+
+QString CDataAgent::chooseConnStr(bool *versionCheck) const
+{
+    *versionCheck = false;
+    if (!m_strDbFile.isEmpty())
+        return QStringLiteral("Provider=Microsoft.JET.OLEDB.4.0;Data Source=%1;").arg(m_strDbFile);
+    if (g_nDbKind != 0 && g_nRunMode != 0) {
+        const _stConnCfg &c = g_stDbEnv.sqlCfg;
+        *versionCheck = c.field[4].compare(QLatin1String("master"), Qt::CaseInsensitive) != 0;
+        return QStringLiteral("Provider=sqloledb;Data Source=%1;Initial Catalog=%2;User Id=%3;Password=%4;")
+            .arg(c.field[1], c.field[4], c.field[2], c.field[3]);
+    }
+    *versionCheck = true;
+    if (!g_stDbEnv.strJetDbPath.isEmpty())
+        return QStringLiteral("Provider=Microsoft.JET.OLEDB.4.0;Data Source=%1").arg(g_stDbEnv.strJetDbPath);
+    return QStringLiteral("Provider=Microsoft.JET.OLEDB.4.0;Data Source=%1").arg(SystemDbFile());
+}
+
+bool CDataAgent::ParseConnStr(const QString &strConn, DbConnectParams *p, QString *why)
+{
+    QHash<QString, QString> kv;
+    for (const QString &part : strConn.split(u';', Qt::SkipEmptyParts)) {
+        int eq = int(part.indexOf(u'='));
+        if (eq > 0)
+            kv.insert(part.left(eq).trimmed().toLower(), part.mid(eq + 1).trimmed());
+    }
+    const QString provider = kv.value(QStringLiteral("provider")).toLower();
+    const QString source = kv.value(QStringLiteral("data source"));
+    *p = DbConnectParams();
+    if (provider.contains(QLatin1String("sql"))) {
+        p->engine = DbEngine::Postgres;
+        QString host = source.section(u',', 0, 0).trimmed();
+        QString port = source.section(u',', 1, 1).trimmed();
+        host = host.section(u'\\', 0, 0).trimmed();   // an instance name has no meaning here
+        if (host.isEmpty() || host == u"." || host.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0)
+            host = QStringLiteral("localhost");
+        p->host = host;
+        p->port = port.toInt();
+        p->dbname = kv.value(QStringLiteral("initial catalog"));
+        if (p->dbname.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0)
+            p->dbname = QStringLiteral("postgres");
+        p->user = kv.value(QStringLiteral("user id"));
+        p->password = kv.value(QStringLiteral("password"));
+        return true;
+    }
+    if (kv.contains(QStringLiteral("extended properties"))) {
+        if (why) *why = QStringLiteral("workbooks are not databases here");
+        return false;
+    }
+    if (source.isEmpty()) {
+        if (why) *why = QStringLiteral("no database file");
+        return false;
+    }
+    p->engine = DbEngine::Sqlite;
+    QString path = kp::sys::AppPaths::nativePath(source);
+    if (path.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive))
+        path = path.left(path.size() - 4) + QStringLiteral(".db");
+    p->path = path;
+    return true;
+}
+
+QString CDataAgent::MaskSecrets(const QString &stmt)
+{
+    static const QRegularExpression assign(QStringLiteral("(\\b\\w*(?:pass|pwd)\\w*\\]?\\s*=\\s*)'(?:[^']|'')*'"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString s = stmt;
+    s.replace(assign, QStringLiteral("\\1'***'"));
+    static const QRegularExpression ins(QStringLiteral("^(\\s*insert\\s+into\\s+[^(]+\\()([^)]*)(\\)\\s*values\\s*\\()(.*)(\\)\\s*)$"),
+                                        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    auto m = ins.match(s);
+    if (!m.hasMatch())
+        return s;
+    QStringList cols = m.captured(2).split(u',');
+    QList<int> secret;
+    for (int i = 0; i < cols.size(); ++i) {
+        QString c = cols[i].trimmed().toLower();
+        if (c.contains(QLatin1String("pass")) || c.contains(QLatin1String("pwd")))
+            secret << i;
+    }
+    if (secret.isEmpty())
+        return s;
+    // split the values at commas outside quotes and parentheses
+    QStringList vals;
+    QString cur;
+    int depth = 0;
+    bool quoted = false;
+    for (QChar ch : m.captured(4)) {
+        if (ch == u'\'') quoted = !quoted;
+        else if (!quoted && ch == u'(') ++depth;
+        else if (!quoted && ch == u')') --depth;
+        if (!quoted && depth == 0 && ch == u',') {
+            vals << cur;
+            cur.clear();
+            continue;
+        }
+        cur += ch;
+    }
+    vals << cur;
+    for (int i : secret)
+        if (i < vals.size())
+            vals[i] = QStringLiteral("'***'");
+    return m.captured(1) + m.captured(2) + m.captured(3) + vals.join(u',') + m.captured(5);
+}
+
+int CDataAgent::Connect(const QString &strConn)
+{
+    ThreadConn &t = tc();
+    if (t.conn && t.conn->isOpen())
+        return 1;
+    bool check = false;
+    QString s;
+    if (!strConn.isEmpty()) {
+        s = strConn;
+        m_strOwnConn = strConn;
+    } else if (!m_strOwnConn.isEmpty()) {
+        s = m_strOwnConn;   // an agent of its own database reconnects to that database
+    } else {
+        s = chooseConnStr(&check);
+    }
+    m_strConn = s;
+    return openConn(t, s, check);
+}
+
+int CDataAgent::openConn(ThreadConn &t, const QString &s, bool versionCheck)
+{
+    QString failText = g_nDbKind != 0
+        ? QStringLiteral("无法连接数据库服务器，请进行以下检查：\n\n1、数据库服务器是否运行正常\n\n2、数据库连接配置是否正确\n\n"
+                         "3、本机与数据库服务器之间的网络连接是否正常\n\n4、本软件与数据库服务器之间的连接是否被防火墙软件禁止\n\n")
+        : QStringLiteral("无法连接数据库！");
+    t.conn.reset();
+    t.levels.clear();
+    t.transId.clear();
+    DbConnectParams p;
+    DbError err;
+    QString why;
+    if (!ParseConnStr(s, &p, &why)) {
+        err.message = why;
+        err.source = QStringLiteral("kp");
+    } else {
+        p.connectTimeout = m_nNetMode ? 60 : 10;
+        t.conn = DbConnection::open(p, &err);
+    }
+    if (!t.conn) {
+        WriteDiagLog(g_pDiagnose, QStringLiteral("连接数据库失败"));
+        LogDbError(QString(), err);
+        daMessage(failText);
+        return 0;
+    }
+    if (m_shared->queryTimeout > 0)
+        t.conn->setQueryTimeout(m_shared->queryTimeout);
+    if (m_bSynData) {
+        DbRows probe;
+        if (!t.conn->query(QStringLiteral("select top 1 * from _tq_waitSyn"), &probe, nullptr))
+            m_bSynData = 0;   // a database without the journal table runs without journal
+    }
+    if (versionCheck && !CheckAndUpgradeDB(g_pDataAgent ? g_pDataAgent : this)) {
+        daMessage(QStringLiteral("升级数据库失败！"));
+        return 0;
+    }
+    return 1;
+}
+
+int CDataAgent::SetDbFile(const QString &path, int reconnect)
+{
+    m_strDbFile = path;
+    return reconnect ? ResetConn() : 1;
+}
+
+void CDataAgent::CloseConn()
+{
+    ThreadConn &t = tc();
+    if (t.conn)
+        t.conn->close();
+    t.conn.reset();
+    t.levels.clear();
+    t.transId.clear();
+}
+
+int CDataAgent::ResetConn()
+{
+    CloseConn();
+    return Connect(QString());
+}
+
+DbConnection *CDataAgent::GetConn()
+{
+    return tc().conn.get();
+}
+
+DbEngine CDataAgent::GetEngine() const
+{
+    DbConnectParams p;
+    bool check;
+    QString s = !m_strOwnConn.isEmpty() ? m_strOwnConn : chooseConnStr(&check);
+    ParseConnStr(s, &p, nullptr);
+    return p.engine;
+}
+
+QString CDataAgent::GetDsnStr() const
+{
+    static const QRegularExpression pw(QStringLiteral("(Password\\s*=)[^;]*"), QRegularExpression::CaseInsensitiveOption);
+    QString s = m_strConn;
+    s.replace(pw, QStringLiteral("\\1******"));
+    return s;
+}
+
+int CDataAgent::SetQueryTimeout(quint16 seconds)
+{
+    m_shared->queryTimeout = seconds;
+    ThreadConn &t = tc();
+    if (!t.conn)
+        return 0;
+    t.conn->setQueryTimeout(seconds);
+    return 1;
+}
+
+int CDataAgent::SetLoginTimeout(quint16)
+{
+    // The connection time-out follows the net mode; the call only needs a connection.
+    return tc().conn ? 1 : 0;
+}
+
+qint64 CDataAgent::GetLastInsertId()
+{
+    ThreadConn &t = tc();
+    return t.conn ? t.conn->lastInsertId() : 0;
+}
+
+int CDataAgent::Execute(const QString &stmt, int journal)
+{
+    if (!Connect())
+        return 0;
+    ThreadConn &t = tc();
+    DbError err;
+    if (!t.conn->execute(stmt, &err)) {
+        // One silent reconnect after a lost connection, never inside a transaction.
+        if (err.connectionLost && t.retry == 0 && !inTrans(t)) {
+            t.retry = 1;
+            CloseConn();
+            int r = Execute(stmt, journal);
+            tc().retry = 0;
+            return r;
+        }
+        if (err.connectionLost && inTrans(t))
+            WriteDiagLog(g_pDiagnose, QStringLiteral("数据库连接在事务中断开"));
+        LogDbError(stmt, err);
+        return 0;
+    }
+    if (m_bSynData && journal)
+        return writeJournal(stmt, QString());
+    return 1;
+}
+
+int CDataAgent::ExecuteParams(const QString &stmt, const QVariantList &params)
+{
+    if (!Connect())
+        return 0;
+    ThreadConn &t = tc();
+    DbError err;
+    if (!t.conn->execute(stmt, &err, params)) {
+        LogDbError(stmt, err);
+        return 0;
+    }
+    return 1;
+}
+
+int CDataAgent::ExecuteQuery(const QString &stmt, DbRows &rs, unsigned, unsigned, unsigned)
+{
+    rs.clear();
+    if (!Connect())
+        return 0;
+    ThreadConn &t = tc();
+    DbError err;
+    if (!t.conn->query(stmt, &rs, &err)) {
+        rs.clear();
+        if (isOutOfMemory(err))
+            return 0;   // only closed rows: callers stop at once
+        if (err.connectionLost && t.retry == 0 && !inTrans(t)) {
+            t.retry = 1;
+            CloseConn();
+            int r = ExecuteQuery(stmt, rs);
+            tc().retry = 0;
+            return r;
+        }
+        LogDbError(stmt, err);
+        return 0;
+    }
+    return 1;
+}
+
+void CDataAgent::LogDbError(const QString &stmt, const DbError &err)
+{
+    WriteDiagLog(g_pDiagnose, err.message);
+    WriteDiagLog(g_pDiagnose, err.codeText);
+    if (isOutOfMemory(err))
+        return;
+    QString block;
+    if (!stmt.isEmpty()) {
+        QString s = MaskSecrets(stmt);
+        s.remove(u'\n');
+        block = QStringLiteral("sql statement:  ") + s;
+    }
+    block += QStringLiteral("\n\n");
+    bool shown = false;
+    if (err.isSet()) {
+        block += QStringLiteral("Provider:\tDescription:%1\nState: %2, Native: %3, Source: %4")
+                     .arg(err.message, err.sqlState, QString::number(err.nativeCode), err.source);
+        block += u'\n';
+        if (err.nativeCode == 3201) {
+            daMessage(g_nRunMode != 0
+                          ? QStringLiteral("\n无法完成备份工作，指定的路径不存在！\n\n提示：数据只能备份到数据库系统所在的服务器上，请确保备份路径存在")
+                          : QStringLiteral("无法完成备份工作，指定的路径不存在！"));
+            shown = true;
+        }
+    }
+    WriteDiagLog(g_pDiagnose, block);
+    if (!shown)
+        daMessage(QStringLiteral("发生了数据库错误！请保存当前的日志文件，\n\n日志文件记录在本软件安装目录的 log 目录下。"));
+}
+
+// ---- transactions and the sync journal ----
+
+int CDataAgent::GetTransDepth()
+{
+    return int(tc().levels.size());
+}
+
+int CDataAgent::beginLevel(const QString &name)
+{
+    ThreadConn &t = tc();
+    DbError err;
+    bool ok;
+    QString level = name.isEmpty() ? QStringLiteral("kp%1").arg(t.levels.size()) : name;
+    if (t.levels.isEmpty())
+        ok = t.conn->begin(&err);
+    else
+        ok = t.conn->savepoint(level, &err);
+    if (!ok) {
+        LogDbError(QString(), err);
+        return 0;
+    }
+    t.levels.append(level);
+    return 1;
+}
+
+int CDataAgent::endTrans(bool commit, const QString &, bool)
+{
+    ThreadConn &t = tc();
+    if (t.levels.isEmpty() || !t.conn) {
+        WriteDiagLog(g_pDiagnose, commit ? QStringLiteral("CommitTrans: 没有打开的事务") : QStringLiteral("RollbackTrans: 没有打开的事务"));
+        return 0;
+    }
+    QString level = t.levels.takeLast();
+    DbError err;
+    bool ok;
+    if (t.levels.isEmpty()) {
+        ok = commit ? t.conn->commit(&err) : t.conn->rollback(&err);
+        if (!ok && t.conn->inTransaction())
+            t.conn->rollback(nullptr);   // a refused commit leaves nothing half open
+    } else if (commit) {
+        ok = t.conn->releaseSavepoint(level, &err);
+    } else {
+        ok = t.conn->rollbackToSavepoint(level, &err) && t.conn->releaseSavepoint(level, &err);
+    }
+    if (!ok) {
+        LogDbError(QString(), err);
+        if (err.connectionLost)
+            CloseConn();
+        return 0;
+    }
+    return 1;
+}
+
+int CDataAgent::BeginTrans()
+{
+    if (!Connect())
+        return 0;
+    ThreadConn &t = tc();
+    if (m_bSynData) {
+        if (!t.transId.isEmpty()) {
+            daMessage(QStringLiteral("不能嵌套事务！"));
+            WriteDiagLog(g_pDiagnose, QStringLiteral("不能嵌套事务！"));
+            return 0;
+        }
+        if (!beginLevel(QString()))
+            return 0;
+        QString id;
+        if (!CKpString::GetNewGUID(id, 1)) {
+            endTrans(false, QString(), false);
+            return 0;
+        }
+        t.transId = id;
+        t.order = 0;
+        return 1;
+    }
+    return beginLevel(QString());
+}
+
+int CDataAgent::CommitTrans()
+{
+    tc().transId.clear();
+    int r = endTrans(true, QString(), false);
+    if (r && m_bSynData && g_stDbEnv.lsNoticeSyn)
+        g_stDbEnv.lsNoticeSyn();
+    return r;
+}
+
+int CDataAgent::RollbackTrans()
+{
+    tc().transId.clear();
+    return endTrans(false, QString(), false);
+}
+
+int CDataAgent::BeginNameTrans(const QString &name)
+{
+    if (g_nRunMode == 0)
+        return BeginTrans();
+    if (!Connect() || !beginLevel(name))
+        return 0;
+    if (m_bSynData && name.compare(QLatin1String("impDO"), Qt::CaseInsensitive) == 0) {
+        QString id;
+        if (!CKpString::GetNewGUID(id, 1)) {
+            RollbackNameTrans(name);
+            return 0;
+        }
+        tc().transId = id;
+        tc().order = 0;
+    }
+    return 1;
+}
+
+int CDataAgent::CommitNameTrans(const QString &name)
+{
+    if (g_nRunMode == 0)
+        return CommitTrans();
+    if (!endTrans(true, name, true))
+        return 0;
+    if (m_bSynData && name.compare(QLatin1String("impDO"), Qt::CaseInsensitive) == 0 && g_stDbEnv.lsNoticeSyn)
+        g_stDbEnv.lsNoticeSyn();
+    return 1;
+}
+
+int CDataAgent::RollbackNameTrans(const QString &name)
+{
+    if (g_nRunMode == 0)
+        return RollbackTrans();
+    return endTrans(false, name, true);
+}
+
+QString CDataAgent::GetTransID()
+{
+    return tc().transId;
+}
+
+void CDataAgent::SetOrderInTrans(int order)
+{
+    tc().order = order;
+}
+
+int CDataAgent::writeJournal(const QString &stmt, const QString &siteId)
+{
+    ThreadConn &t = tc();
+    QString quoted = stmt;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    const int order = t.order++;
+    const QString row = QStringLiteral("insert into _tq_waitSyn (transID,soID,orderInTrans,opStmt) values ('%1','%2',%3,'%4')")
+                            .arg(t.transId, siteId.isEmpty() ? g_strSiteId : siteId, QString::number(order), quoted);
+    return Execute(row, 0);
+}
+
+int CDataAgent::InsSynStmt(const QString &stmt, const QString &siteId)
+{
+    if (!Connect())
+        return 0;
+    if (!m_bSynData)
+        return 1;
+    return writeJournal(stmt, siteId);
+}

@@ -1,0 +1,119 @@
+// The one road to a database: connection rules, statements, queries, error reports, transactions,
+// the sync journal and the maintenance operations. One connection per thread that uses the agent.
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include "core/data/KpConfig.h"
+#include "platform/db/DbConnection.h"
+
+struct _st_adbdd_field_;
+class CKpRs;
+
+// Connection inputs and hooks that other parts fill in (application object, login, account sets).
+struct _stDbEnv
+{
+    QString strDbName = QStringLiteral("kp");   // the database name of the product attributes
+    QString strProductVer;                      // the program version "a.b.c.d"
+    QString strJetDbPath;                       // the database file of the account set in use; empty by default
+    _stConnCfg sqlCfg;                          // server settings: field[1] server, [2] user id, [3] password, [4] catalog
+    // The application object's work around each upgrade step (1 goes on); empty: 1.
+    std::function<int(quint32 step)> hookBeforeDBUPd;
+    std::function<int(quint32 step)> hookAfterDBUPd;
+    // The login server's data-synchronisation notice after a journaled commit.
+    std::function<void()> lsNoticeSyn;
+    // The table of a data object (binary fields); empty: unknown.
+    std::function<QString(int doIndex)> doTable;
+};
+extern _stDbEnv g_stDbEnv;
+
+enum { KP_CURSOR_FORWARD = 0, KP_LOCK_READONLY = 1, KP_LOCK_OPTIMISTIC = 3, KP_CMD_TEXT = 1 };
+
+class CDataAgent
+{
+public:
+    CDataAgent();
+    CDataAgent(const CDataAgent &other);
+    CDataAgent &operator=(const CDataAgent &other);
+    virtual ~CDataAgent();
+
+    // Connection
+    int Connect(const QString &strConn = QString());
+    int SetDbFile(const QString &path, int reconnect);
+    void CloseConn();
+    int ResetConn();
+    int Execute(const QString &stmt, int journal = 0);
+    int ExecuteQuery(const QString &stmt, DbRows &rs, unsigned cursorType = KP_CURSOR_FORWARD,
+                     unsigned lockType = KP_LOCK_READONLY, unsigned options = KP_CMD_TEXT);
+    // Statements with bound values (`?`), for binary fields and values that are not to be quoted.
+    int ExecuteParams(const QString &stmt, const QVariantList &params);
+    void LogDbError(const QString &stmt, const DbError &err);
+    void SetConnNetMode(int mode) { m_nNetMode = mode; }
+    int GetConnNetMode() const { return m_nNetMode; }
+    // The calling thread's connection (null before Connect).
+    DbConnection *GetConn();
+    // Which database the agent reaches (password masked).
+    QString GetDsnStr() const;
+    // 0 when there is no connection yet.
+    int SetQueryTimeout(quint16 seconds);
+    int SetLoginTimeout(quint16 seconds);
+    qint64 GetLastInsertId();
+    DbEngine GetEngine() const;
+
+    // Transactions and the sync journal
+    int BeginTrans();
+    int CommitTrans();
+    int RollbackTrans();
+    int BeginNameTrans(const QString &name = QString());
+    int CommitNameTrans(const QString &name = QString());
+    int RollbackNameTrans(const QString &name = QString());
+    int InsSynStmt(const QString &stmt, const QString &siteId = QString());
+    QString GetTransID();
+    void SetOrderInTrans(int order);
+    void SetSynData(int on) { m_bSynData = on ? 1 : 0; }
+    int IsSynData() const { return m_bSynData; }
+    // Transactions open on the calling thread's connection (nesting depth).
+    int GetTransDepth();
+
+    // Maintenance
+    int CreateDB(const QString &name, const QString &unused = QString());
+    int CheckIfDbExist(QString &name, int create, int *exists, int *created);
+    int CheckIfProcExist(const QString &name);
+    int DeleteDatabase(QString &name);
+    int CompactJetDB();
+    int GetRecCount(QString &out, const QString &table, const QString &cdtn);
+    int GetRecCount(quint32 &out, const QString &table, const QString &cdtn);
+    int IsDup(const QString &table, const _st_adbdd_field_ *fld, const QString &value, const QString &extra);
+    int SvBLOBFieldByFile(int doIndex, const _st_adbdd_field_ *fld, const QString &keyValue, const QString &path);
+    int LoadBLOBFieldToFile(int doIndex, const _st_adbdd_field_ *fld, const QString &keyValue, QString &outPath);
+    int GetRsFromParamQry(const QString &stmt, DbRows &rs, int doIndex, const QStringList &values,
+                          unsigned cursorType = KP_CURSOR_FORWARD, unsigned lockType = KP_LOCK_READONLY,
+                          unsigned options = KP_CMD_TEXT);
+    int ChgColumnProp(const QString &table, const QString &column, const QString &prop, int value);
+
+    // The database file of the system's database (SQLite).
+    static QString SystemDbFile();
+    // The connection string and its parameters: the Jet forms name a file, the sqloledb form a server.
+    static bool ParseConnStr(const QString &strConn, DbConnectParams *params, QString *why);
+    // A statement with the values of password columns replaced by "***".
+    static QString MaskSecrets(const QString &stmt);
+
+private:
+    struct ThreadConn;
+    struct Shared;
+    ThreadConn &tc();
+    QString chooseConnStr(bool *versionCheck) const;
+    int openConn(ThreadConn &t, const QString &strConn, bool versionCheck);
+    int writeJournal(const QString &stmt, const QString &siteId);
+    int endTrans(bool commit, const QString &name, bool named);
+    int beginLevel(const QString &name);
+    bool inTrans(ThreadConn &t) const;
+
+    std::shared_ptr<Shared> m_shared;
+    QString m_strDbFile;
+    QString m_strOwnConn;     // a connection string given to Connect, kept for reconnection
+    mutable QString m_strConn;
+    int m_bSynData = 0;
+    int m_nNetMode = 0;
+};

@@ -1,0 +1,179 @@
+#include "core/data/KpRs.h"
+#include "core/data/DataAgent.h"
+#include "core/data/KpGlobals.h"
+#include "platform/db/dialect/DateFormat.h"
+#include "platform/win/MessageBoxService.h"
+
+CKpRs::CKpRs() = default;
+CKpRs::CKpRs(const CKpRs &other) = default;
+CKpRs &CKpRs::operator=(const CKpRs &other) = default;
+
+CKpRs::~CKpRs()
+{
+    Close();
+    m_rs.reset();
+}
+
+int CKpRs::GetRs(const QString &stmt, unsigned cursorType, unsigned lockType, unsigned options, int clientCursor)
+{
+    return GetRs(g_pDataAgent, stmt, cursorType, lockType, options, clientCursor);
+}
+
+int CKpRs::GetRs(CDataAgent *agent, const QString &stmt, unsigned cursorType, unsigned lockType, unsigned options, int)
+{
+    if (!m_rs)
+        m_rs = std::make_shared<Rows>();
+    m_rs->open = false;
+    m_rs->rows.clear();
+    if (!agent)
+        return 0;
+    m_rs->open = agent->ExecuteQuery(stmt, m_rs->rows, cursorType, lockType, options) != 0;
+    return m_rs->open ? 1 : 0;
+}
+
+int CKpRs::IsOpen(int) const
+{
+    return m_rs && m_rs->open ? 1 : 0;
+}
+
+int CKpRs::Close()
+{
+    if (m_rs && m_rs->open) {
+        m_rs->open = false;
+        m_rs->rows.clear();
+    }
+    return 1;
+}
+
+int CKpRs::MoveFirst()
+{
+    if (!IsOpen()) return 0;
+    m_rs->rows.moveFirst();
+    return 1;
+}
+
+int CKpRs::MovePrev()
+{
+    if (!IsOpen()) return 0;
+    m_rs->rows.movePrev();
+    return 1;
+}
+
+int CKpRs::MoveNext()
+{
+    if (!IsOpen()) return 0;
+    m_rs->rows.moveNext();
+    return 1;
+}
+
+int CKpRs::MoveLast()
+{
+    if (!IsOpen()) return 0;
+    m_rs->rows.moveLast();
+    return 1;
+}
+
+int CKpRs::IsEOF() const
+{
+    return IsOpen() && m_rs->rows.isEOF() ? -1 : 0;
+}
+
+int CKpRs::IsBOF() const
+{
+    return IsOpen() && m_rs->rows.isBOF() ? -1 : 0;
+}
+
+QString CKpRs::ValueText(const QVariant &v, DbType type)
+{
+    if (v.isNull() || !v.isValid())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return QString::number(v.toLongLong());
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::QByteArray:
+        return QString();
+    default:
+        break;
+    }
+    QString s = v.toString();
+    if (type == DbType::Numeric && s.contains(u'.')) {
+        while (s.endsWith(u'0')) s.chop(1);
+        if (s.endsWith(u'.')) s.chop(1);
+        return s;
+    }
+    if (type == DbType::DateTime) {
+        bool hasTime = false;
+        QDateTime dt = DbJet::parseDate(s, &hasTime);
+        if (dt.isValid())
+            return DbJet::dateText(dt, dt.time() != QTime(0, 0));
+    }
+    return s;
+}
+
+static void fieldError(const QString &text)
+{
+    kp::win::MessageBoxService::show(text, g_strProductTitle, MB_OK | MB_ICONINFORMATION);
+}
+
+int CKpRs::GetFldVal(short index, QString &out)
+{
+    if (!IsOpen())
+        return 0;
+    m_fieldKey = index;
+    const DbRows &r = m_rs->rows;
+    if (!r.hasRow() || index < 0 || index >= r.columnCount()) {
+        out.clear();
+        fieldError(QStringLiteral("在获取第 ") + QString::number(index) + QStringLiteral(" 个字段的值时发生错误。"));
+        return 0;
+    }
+    out = ValueText(r.value(index), r.valueType(index));
+    return 1;
+}
+
+int CKpRs::GetFldVal(const QString &name, QString &out)
+{
+    if (!IsOpen())
+        return 0;
+    const DbRows &r = m_rs->rows;
+    const int index = r.columnIndex(name);
+    if (!r.hasRow() || index < 0) {
+        out.clear();
+        fieldError(QStringLiteral("在获取字段 ") + name + QStringLiteral(" 的值时发生错误。"));
+        return 0;
+    }
+    out = ValueText(r.value(index), r.valueType(index));
+    return 1;
+}
+
+int CKpRs::GetFldCount() const
+{
+    return IsOpen() ? m_rs->rows.columnCount() : 0;
+}
+
+QString CKpRs::GetFldName(int index) const
+{
+    return IsOpen() ? m_rs->rows.columnName(index) : QString();
+}
+
+int CKpRs::GetRecordCount() const
+{
+    return IsOpen() ? m_rs->rows.rowCount() : 0;
+}
+
+int CKpRs::IsFldNull(short index) const
+{
+    return IsOpen() && m_rs->rows.isNull(index) ? 1 : 0;
+}
+
+int CKpRs::GetFldBytes(short index, QByteArray &out) const
+{
+    out.clear();
+    if (!IsOpen() || !m_rs->rows.hasRow() || index < 0 || index >= m_rs->rows.columnCount())
+        return 0;
+    QVariant v = m_rs->rows.value(index);
+    out = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+    return 1;
+}
