@@ -170,7 +170,7 @@ void LsConnection::LsConnThread()
         return;
     }
     for (;;) {
-        const auto ready = m_socket.waitReadable(&m_waker, kThreadWaitMs);
+        const auto ready = m_socket.waitReadable(&m_waker, m_idleLimitMs);
         if (ready == kp::net::TcpSocket::Readable) {
             // A call of the server: echo it unchanged.
             QString err;

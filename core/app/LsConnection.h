@@ -88,6 +88,8 @@ public:
     // Base address of the address service ("http://host[:port]").
     void SetAddressService(const QString &base) { m_ipMapBase = base; }
     void SetConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
+    // The connection thread's longest silence on the link (30 minutes).
+    void SetIdleLimit(int ms) { m_idleLimitMs = ms; }
     // The login result and server address that GetDbCfg and CheckLoginCred work on (tools, tests).
     void SetLoginResult(const QHash<QString, QString> &r) { m_loginResult = r; }
     void SetServerAddressText(const QString &a) { m_serverAddrText = a; }
@@ -166,6 +168,7 @@ private:
     QString m_soNoun;
     QString m_ipMapBase;
     int m_connectTimeoutMs = 20000;
+    int m_idleLimitMs = kThreadWaitMs;
 };
 
 // The single connection of the process.

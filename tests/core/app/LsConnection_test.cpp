@@ -414,3 +414,16 @@ TEST(LsSupport, AddressServiceFromTheSettings)
     EXPECT_FALSE(conn.IsHosted());
     g_strAppPath = saved;
 }
+
+TEST_F(LsClient, SilentLinkTimesOut)
+{
+    MessageBoxScript boxes;
+    boxes.answer(IDOK);
+    conn.SetIdleLimit(200);
+    ASSERT_EQ(login(QStringLiteral("zhang")), 1);
+    ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1 && !owner.messages.isEmpty(); }));
+    EXPECT_EQ(boxes.last().text, QStringLiteral("与服务器之间的连接超时！"));
+    EXPECT_EQ(owner.messages[0].msg, WM_FORCE_LOGOUT);
+    EXPECT_FALSE(conn.IsConnected());
+    EXPECT_TRUE(srv.waitClientGone(5000));
+}
