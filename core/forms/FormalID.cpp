@@ -178,6 +178,12 @@ int GetFormalID(quint32 doid, kp::html::HtmlDocument *doc, QString &id, const QS
     if (len <= 0) {
         if (prefix.isEmpty())
             return failed(QStringLiteral("无法得到 %1 的 ID 配置信息，以致无法生成正式 ID 。").arg(va ? va->caption : blk->tableName));
+        // The same date gives the same number: a number already stored is not handed out again.
+        CKpRs rs;
+        if (!rs.GetRs(QStringLiteral("select %1 from %2 where %1='%3'").arg(keyCol, blk->tableName, q(prefix)), 0, 1, 1, 1))
+            return 0;
+        if (!rs.IsEOF())
+            return failed(QStringLiteral("正式 ID %1 已经存在，无法生成新的正式 ID 。").arg(prefix));
         id = prefix;
         return 1;
     }
