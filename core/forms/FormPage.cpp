@@ -1,7 +1,6 @@
 // Page reads of the field helpers.
 #include "core/forms/FieldSql.h"
 
-#if __has_include("platform/html/HtmlDocument.h")
 #include "platform/html/HtmlDocument.h"
 
 QString KP_PageValue(kp::html::HtmlDocument *doc, const QString &name)
@@ -39,12 +38,3 @@ bool KP_PageExtAttr(kp::html::HtmlDocument *doc, const QString &name, const QStr
     value = stop < 0 ? ext.mid(from) : ext.mid(from, stop - from);
     return true;
 }
-#else
-QString KP_PageValue(kp::html::HtmlDocument *, const QString &) { return QString(); }
-void KP_PageFocus(kp::html::HtmlDocument *, const QString &) {}
-bool KP_PageExtAttr(kp::html::HtmlDocument *, const QString &, const QString &, QString &value)
-{
-    value.clear();
-    return false;
-}
-#endif
