@@ -160,14 +160,12 @@ void CKpCoreApp::SetGblArrAddr(quint32 doCount, quint32 moduleCount, _VIEW_ATTR_
     KP_AllocDODefines(doCount);
 
     g_nRoleDOID = 0;
-    if (_VIEW_ATTR_ *user = KP_GetViewAttr(g_nUserDOID)) {
-        delete user->hooker;
-        user->hooker = new CKpUserHooker(1);
+    if (KP_GetViewAttr(g_nUserDOID)) {
+        SetCoreHooker(g_nUserDOID, new CKpUserHooker(1));
         _VIEW_ATTR_ *role = KP_GetViewAttr(g_nUserDOID - 1);
         if (role && role->doName.compare(QLatin1String("kpRole"), Qt::CaseInsensitive) == 0) {
             g_nRoleDOID = g_nUserDOID - 1;
-            delete role->hooker;
-            role->hooker = new CKpUserHooker(0);
+            SetCoreHooker(g_nRoleDOID, new CKpUserHooker(0));
         }
     }
 
@@ -188,6 +186,19 @@ void CKpCoreApp::SetGblArrAddr(quint32 doCount, quint32 moduleCount, _VIEW_ATTR_
                 g_strSONoun.chop(2);
         }
     }
+}
+
+void CKpCoreApp::SetCoreHooker(quint32 doid, CKpDOHooker *hooker)
+{
+    _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
+    if (!va) {
+        delete hooker;
+        return;
+    }
+    if (va->hooker && m_coreHookers.removeOne(va->hooker))
+        delete va->hooker;
+    va->hooker = hooker;
+    m_coreHookers.append(hooker);
 }
 
 void CKpCoreApp::AddCustomDT(const QString &viewClass, std::function<QWidget *(QWidget *)> factory)
@@ -289,13 +300,13 @@ int CKpCoreApp::LoadDOInfo()
             blk->colsPerRow = 6;
         _VIEW_ATTR_ *va = KP_GetViewAttr(bp);
         if (!va->hooker)
-            va->hooker = new CBillPrintCfgHooker;
+            SetCoreHooker(bp, new CBillPrintCfgHooker);
     }
     g_nSysInfoDOID = findDO(QStringLiteral("sysInfo"), false);
     if (g_nSysInfoDOID) {
         _VIEW_ATTR_ *va = KP_GetViewAttr(g_nSysInfoDOID);
         if (!va->hooker)
-            va->hooker = new CSysInfoHooker;
+            SetCoreHooker(g_nSysInfoDOID, new CSysInfoHooker);
         QStringList in, out;
         g_bAuditFunc = va->hooker->CommonProc(QStringLiteral("setAuditFunction"), in, out);
         in.clear();
@@ -306,7 +317,7 @@ int CKpCoreApp::LoadDOInfo()
         if (quint32 ba = findDO(QStringLiteral("billAttach"), false)) {
             _VIEW_ATTR_ *va = KP_GetViewAttr(ba);
             if (!va->hooker)
-                va->hooker = new CBillAttachHooker;
+                SetCoreHooker(ba, new CBillAttachHooker);
         }
     }
     g_nIdInfoDOID = findDO(QStringLiteral("idInfo"), false);
@@ -315,7 +326,7 @@ int CKpCoreApp::LoadDOInfo()
             return 0;
         _VIEW_ATTR_ *va = KP_GetViewAttr(g_nIdInfoDOID);
         if (!va->hooker)
-            va->hooker = new CKpDOHooker; // the ID-type rules come with the branch code
+            SetCoreHooker(g_nIdInfoDOID, new CKpDOHooker); // the ID-type rules come with the branch code
     }
     g_nModCfgDOID = findDO(QStringLiteral("kpSysModCfg"), false);
     return 1;
@@ -539,7 +550,16 @@ void CKpCoreApp::Clear()
 {
     if (m_bOwnsCatalogue) {
         FreeGeneratedRecords();
-        KP_DeleteDOHookers(KP_GetViewAttrArray(), KP_GetDOCount());
+        // the core's own hookers, then (unless kept) every other one
+        _VIEW_ATTR_ *va = KP_GetViewAttrArray();
+        for (quint32 i = 0; va && i < KP_GetDOCount(); ++i) {
+            if (va[i].hooker && m_coreHookers.contains(va[i].hooker))
+                va[i].hooker = nullptr;
+        }
+        qDeleteAll(m_coreHookers);
+        m_coreHookers.clear();
+        if (m_bFreeHookers)
+            KP_DeleteDOHookers(va, KP_GetDOCount());
         KP_FreeDODefines();
         KP_FreeTemplates();
         m_bOwnsCatalogue = false;
