@@ -44,12 +44,17 @@ CMainFrame *CKpApp::MainFrame() const
     return qobject_cast<CMainFrame *>(GetMainWnd());
 }
 
-int CKpApp::InitInstance()
+void CKpApp::HandOverCatalogue()
 {
     SetGblArrAddr(KP_DO_COUNT, KP_MODULE_COUNT, g_arrViewAttr, g_arrViewSpecialAttr, g_arrKpModule);
     // custom templates 0 and 1, in this order; their views register their classes
     AddCustomDT(QStringLiteral("CMtrlRiStlView"), {});
     AddCustomDT(QStringLiteral("CConstructLog"), {});
+}
+
+int CKpApp::InitInstance()
+{
+    HandOverCatalogue();
     if (!CKpCoreApp::InitInstance())
         return 0;
     auto *frame = new CMainFrame;

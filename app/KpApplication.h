@@ -25,6 +25,8 @@ public:
     // After the splash (or at once when it cannot be shown): waits for the core initialisation,
     // loads the core information and opens the login dialog; a failure ends the program.
     void ContinueStartup();
+    // The catalogue and the two custom templates go to the core.
+    void HandOverCatalogue();
     // The about box (command 57664).
     void OnAppAbout();
     bool OnCommand(unsigned id);

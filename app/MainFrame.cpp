@@ -5,6 +5,7 @@
 #include "core/app/KpCoreApp.h"
 #include "core/app/KpCoreFuncs.h"
 #include "core/data/KpGlobals.h"
+#include "core/data/KpRs.h"
 #include "platform/win/MessageBoxService.h"
 #include "platform/win/Process.h"
 
@@ -52,9 +53,16 @@ void CMainFrame::OnChgMod(int module)
 
 int KP_ReadTitleInfo(QString &showFLInTitle, QString &corpName)
 {
-    Q_UNUSED(showFLInTitle);
-    Q_UNUSED(corpName);
-    return 0;
+    showFLInTitle.clear();
+    corpName.clear();
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select showFLInTitle,corpName from sysinfo"), 0, 1, 1, 1) || rs.IsEOF())
+        return 0;
+    if (!rs.GetFldVal(short(0), showFLInTitle))
+        showFLInTitle.clear();
+    if (!rs.GetFldVal(short(1), corpName))
+        corpName.clear();
+    return 1;
 }
 
 void CMainFrame::OnSetTitle()

@@ -6,6 +6,7 @@
 #include "core/app/KpCoreServices.h"
 #include "core/app/KpDocTemplate.h"
 #include "core/app/KpUserHooker.h"
+#include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpConfig.h"
 #include "core/data/KpGlobals.h"
@@ -115,6 +116,10 @@ CKpCoreApp::CKpCoreApp()
         g_pDiagnose = new CDiagnose(g_strAppPath);
         m_bOwnsDiagnose = true;
     }
+    if (!g_pDataAgent) {
+        g_pDataAgent = new CDataAgent;
+        m_bOwnsAgent = true;
+    }
     if (qApp)
         qApp->installEventFilter(this);
 }
@@ -141,6 +146,10 @@ void CKpCoreApp::SetProductAttr(const _stProduct *p)
     g_nRunMode = p->runMode;
     g_nDbKind = p->dbKind;
     g_bTitleFlag = 1;
+    g_stDbEnv.strDbName = p->systemName.isEmpty() ? QStringLiteral("kp") : p->systemName;
+    g_stDbEnv.strProductVer = p->version;
+    g_stDbEnv.hookBeforeDBUPd = [](quint32 v) { return s_app ? s_app->HookBeforeDBUPd(v) : 1; };
+    g_stDbEnv.hookAfterDBUPd = [](quint32 v) { return s_app ? s_app->HookAfterDBUPd(v) : 1; };
 }
 
 void CKpCoreApp::SetMainWnd(QWidget *w)
@@ -244,8 +253,15 @@ void CKpCoreApp::CoreInitThread()
     int result = 1;
     if (product().runMode != 2) {
         const auto &check = KP_Services().checkDatabase;
-        if (check)
+        if (check) {
             result = check(1) == 1 ? 1 : 0;
+        } else if (g_pDataAgent) {
+            QString name = g_stDbEnv.strDbName;
+            int exists = 0, created = 0;
+            result = g_pDataAgent->CheckIfDbExist(name, 1, &exists, &created) && (exists || created) ? 1 : 0;
+        } else {
+            result = 0;
+        }
     }
     m_nInitResult = result;
     m_nInitDone = 1;
@@ -563,6 +579,11 @@ void CKpCoreApp::Clear()
         KP_FreeDODefines();
         KP_FreeTemplates();
         m_bOwnsCatalogue = false;
+    }
+    if (m_bOwnsAgent) {
+        delete g_pDataAgent;
+        g_pDataAgent = nullptr;
+        m_bOwnsAgent = false;
     }
     if (m_bOwnsDiagnose) {
         delete g_pDiagnose;

@@ -147,5 +147,6 @@ private:
     bool m_bInKeyResend = false;
     bool m_bOwnsCatalogue = false;
     bool m_bOwnsDiagnose = false;
+    bool m_bOwnsAgent = false;
     CKpCoreApp *m_pPrevApp = nullptr;
 };

@@ -148,7 +148,7 @@ void drawCommon(Picture &pic, QPainter &p, const QString &variant)
 
     addText(pic, p, 3000, tableRect(582, 529, 689, 543), QStringLiteral("访问官方网站"));
     addText(pic, p, 3001, tableRect(583, 548, 715, 560), QStringLiteral("发送服务邮件"));
-    addText(pic, p, 2630, tableRect(238, 512, m2 ? 289 : 290, 528), QStringLiteral("新手上路"));
+    addText(pic, p, 2630, tableRect(238, 512, 290, m2 ? 529 : 528), QStringLiteral("新手上路"));
     addText(pic, p, 2631, tableRect(m2 ? 404 : 405, 512, 456, 528), QStringLiteral("意见反馈"));
     if (home) {
         addText(pic, p, 2611, tableRect(232, 429, 300, 446), QStringLiteral("使用帮助"));
@@ -259,10 +259,10 @@ int draw(const QString &path, const QString &outDir)
             p->drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
             p->setBrush(Qt::NoBrush);
             const QString caption = rest(6);
-            // one line up to ten characters, two lines beyond
+            // one line up to ten characters, smaller as it grows; two lines beyond
             const int len = int(caption.size());
             const bool twoLines = len > 10;
-            p->setFont(font(twoLines ? 10 : len <= 7 ? 13 : 87 / len, true));
+            p->setFont(font(twoLines ? 8 : len <= 6 ? 13 : len <= 7 ? 12 : 87 / len, true));
             p->setPen(Qt::white);
             p->drawText(r.adjusted(2, 0, -2, 0), Qt::AlignCenter | (twoLines ? Qt::TextWrapAnywhere : 0), caption);
             pic.areas.append({r, num(2), 0, 2});
