@@ -62,6 +62,10 @@ extern _stSmsQueue g_smsQueue;
 // 7. the short-message service's result texts, by result code 0..8
 extern const QStringList g_arrSmsResult;
 
+// (No GDI+ start-up token and no "parameter not found" variant: Qt paints images itself and
+// optional arguments are simply left out here. The form builder's CPubViewUtil instance lives
+// with that class.)
+
 // 9. the telephone-box settings and the connection of its callback thread
 struct _stPhoneBoxCfg
 {
