@@ -23,7 +23,7 @@ int CKpGridCtrl::ShowMessageBox(const QString &strText, const QString &strCaptio
     return box.exec() == QMessageBox::Ok ? 1 : 2;
 }
 
-CKpGridCtrl::CKpGridCtrl() : QAbstractScrollArea(nullptr)
+CKpGridCtrl::CKpGridCtrl(QWidget *pParent) : QAbstractScrollArea(pParent)
 {
     m_arrRows.resize(500);
     for (int i = 0; i < 100; ++i)

@@ -101,7 +101,7 @@ public:
     // Longest text kept in a text slot.
     static constexpr int kMaxSlotText = 31;
 
-    CKpGridCtrl();
+    explicit CKpGridCtrl(QWidget *pParent = nullptr);
     ~CKpGridCtrl() override;
 
     static CKpGridCtrl *CreateObject() { return new CKpGridCtrl; }

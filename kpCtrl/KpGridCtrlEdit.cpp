@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
 namespace {
@@ -574,8 +575,12 @@ void CKpGridCtrl::OnMouseMove(const QPoint &pt, bool bButtonDown)
     unsigned long r = 0, c = 0;
     const CKpGridCell *cell = GetCellByPoint(pt, r, c);
     if (cell && m_bTip) {
+        // The cell's whole text as a tip; no border detection meanwhile.
         const QString strTip = CellText(*cell);
-        Q_UNUSED(strTip);
+        if (strTip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(viewport()->mapToGlobal(pt), strTip, viewport());
         m_ptLast = pt;
         return;
     }

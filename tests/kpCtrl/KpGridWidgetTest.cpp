@@ -294,6 +294,10 @@ TEST_F(GridFixture, ComboColumnsSelectAndValidate)
     ASSERT_TRUE(cb);
     EXPECT_TRUE(cb->isVisible());
     EXPECT_EQ(cb->count(), 4);
+    settle();
+    const QString out =
+        QDir(qEnvironmentVariable("KP_BINARY_DIR", QDir::tempPath())).filePath("kpCtrl_grid_combo.png");
+    EXPECT_TRUE(g.grab().save(out)) << out.toStdString();
     cb->setCurrentIndex(1);
     key(cb, Qt::Key_Down);
     EXPECT_EQ(curr(), RC(2, 3)); // the selection moves, not the cell
@@ -403,4 +407,17 @@ TEST(KpGridEditor, EditChangesAreReported)
     ASSERT_TRUE(g.GetEditBox());
     g.GetEditBox()->setPlainText(QStringLiteral("x1"));
     EXPECT_EQ(g.calls.last(), "edit 2,2 x1");
+}
+
+TEST_F(GridFixture, TipFlagStopsBorderDetectionOverWrittenCells)
+{
+    g.SetCellText(1, 1, QStringLiteral(u"提示文字"));
+    shot();
+    const QPoint onBorder(90 + 72 - 1, 50); // inside cell (1, 1), on its right border
+    g.EnableTip(1);
+    mouse(QEvent::MouseMove, onBorder, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(g.GetMouseState(), 0);
+    g.EnableTip(0);
+    mouse(QEvent::MouseMove, onBorder, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(g.GetMouseState(), 8);
 }
