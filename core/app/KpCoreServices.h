@@ -1,0 +1,75 @@
+// Services that start-up, the main frame and shut-down call but that other parts of the core
+// provide (database check, login dialog, login server, logs, devices, reminders, backup, bars,
+// navigation bar). Each part registers its function here when it is linked in; an empty
+// function is a service not present, which the callers skip.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+
+class QWidget;
+class QDockWidget;
+
+struct KpCoreServices
+{
+    // Data layer
+    std::function<int(int create)> checkDatabase;   // 1 when the database exists or was created
+    std::function<int(quint32 doid)> ensureDOLoaded; // field definitions with base and detail objects
+    std::function<int()> loadSysInfo;                // the system information record
+    std::function<void()> buildPageTexts;            // style sheet, validation, formula, common, pinyin
+    std::function<void()> closeGlobalRs;             // the two global record sets
+
+    // Login dialog and login server
+    std::function<int(QWidget *frame)> loginDialog; // 1 when a user logged in
+    std::function<void()> loginServerLogout;
+    std::function<int()> loginServerConnected;
+    std::function<void()> loginServerHeartbeat;
+    // Silent log-in again with the saved address: 1 logged in (agent reconnected), 2 refused for a
+    // newer server version, 0 failed.
+    std::function<int()> silentRelogin;
+    // Reads the login configuration again; 0 when its file is missing.
+    std::function<int()> reloadLoginConfig;
+    std::function<QString()> savedServerAddress;
+    std::function<void()> startConfigTool;
+    std::function<void(QWidget *frame)> forcedUpdate;
+
+    // Logs
+    std::function<void(const QString &op, const QString &result, const QString &desc)> writeUserLog;
+
+    // Devices
+    std::function<void()> closeCardReader;
+    std::function<void()> closePhoneBox;
+    std::function<void(quint32 card)> readCard;
+    std::function<void(const QString &areaCode, const QString &number)> phoneCalled;
+
+    // Reminders and backup
+    std::function<void()> showDueReminders;
+    std::function<void()> timedReminder;
+    std::function<void()> scheduleBackup;
+    std::function<void(int fired)> scheduledBackup;
+    std::function<void()> exitBackup;                // the automatic exit backup
+    std::function<void(QWidget *frame)> backupDialog; // the backup dialog, modal
+
+    // Bars of the main frame
+    std::function<QDockWidget *(QWidget *frame)> createTopBar;
+    std::function<QDockWidget *(QWidget *frame)> createNavBar;
+
+    // The navigation bar's state of the click being handled
+    std::function<QString()> navLastCommand;
+    std::function<QString()> navNodeCondition;
+    std::function<quint32()> navNodeTarget;
+
+    // Main-frame commands of other parts
+    std::function<void(QWidget *frame)> psnlCfg;
+    std::function<void(QWidget *frame)> smsDialog;
+    std::function<void(QWidget *frame)> dataBackup;
+    std::function<void(QWidget *frame)> dataRestore;
+    std::function<void(QWidget *frame)> dataInit;
+    std::function<void(QWidget *frame)> feedback;
+};
+
+KpCoreServices &KP_Services();
+
+// Loads the data object's field definitions through the registered loader, else from its file.
+int KP_CoreEnsureDOLoaded(quint32 doid);

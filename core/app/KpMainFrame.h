@@ -1,0 +1,164 @@
+// The main window: tabbed MDI area with the module picture, the docking places of the top bar
+// and the navigation bar, the system's window messages and timers, login, logout and exit, and
+// the opening of data objects.
+#pragma once
+
+#include "core/app/KpViewOpenParam.h"
+#include "platform/win/FrameMessage.h"
+
+#include <QImage>
+#include <QList>
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QPointer>
+
+class QDockWidget;
+class CKpChildFrame;
+
+// Window messages of the main frame and the top bar.
+inline constexpr unsigned WM_FORCE_LOGOUT = WM_USER + 1000;
+inline constexpr unsigned WM_READ_CARD = WM_USER + 1001;
+inline constexpr unsigned WM_PHONE_CALLED = WM_USER + 1002;
+inline constexpr unsigned WM_BG_SMS = WM_USER + 1003;
+inline constexpr unsigned WM_NAV = WM_USER + 1004;
+inline constexpr unsigned WM_ALC_ITEMCHANGED = WM_USER + 1005;
+inline constexpr unsigned WM_APP_EXIT = WM_USER + 1006;
+inline constexpr unsigned WM_DIS_EQUIP_STATE = WM_USER + 1007;
+inline constexpr unsigned WM_CHG_EQUIP_STATE = WM_USER + 1008;
+
+// Timers of the main window.
+enum : unsigned { KP_TIMER_HEARTBEAT = 1, KP_TIMER_REMIND = 2, KP_TIMER_BACKUP = 3 };
+inline constexpr int KP_HEARTBEAT_MS = 1680000;
+
+// Commands of the frame.
+enum : unsigned {
+    ID_APP_ABOUT = 57664,
+    ID_HELP_MAIN = 2611,
+    ID_NEW_USER = 2630,
+    ID_FEEDBACK = 2631,
+    ID_VENDOR_WEB2 = 2632,
+    ID_CALC = 2634,
+    ID_NOTEPAD = 2635,
+    ID_VENDOR_WEB = 3000,
+    ID_VENDOR_MAIL = 3001,
+};
+
+// One clickable area of a module picture; a table ends with an all-zero entry.
+struct _stHtArea
+{
+    int left, top, right, bottom;
+    int cmdId;
+    int reserved1;
+    quint32 color; // COLORREF: 0x00BBGGRR
+    int kind;      // 1 over text of the picture, 2 over an image
+    int reserved2;
+};
+
+// The MDI client: background colour, the module picture and its clickable areas.
+class CKpMainClientArea : public QMdiArea
+{
+    Q_OBJECT
+public:
+    explicit CKpMainClientArea(QWidget *parent = nullptr);
+    void SetBGBmp(const QImage &picture);
+    void SetCrBg(quint32 colorRef);
+    // Copies the table up to its all-zero entry; null clears it.
+    void SetHtArear(const _stHtArea *areas);
+    const QList<_stHtArea> &HtAreas() const { return m_areas; }
+    const QImage &BGBmp() const { return m_picture; }
+    // Where the picture's origin lies in the viewport.
+    QPoint PictureOrigin() const;
+    // Command of the area under a viewport point, or 0.
+    int HitTest(const QPoint &viewportPos) const;
+
+signals:
+    void areaClicked(int cmdId);
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    bool viewportEvent(QEvent *e) override;
+
+private:
+    QImage m_picture;
+    QColor m_bg;
+    QList<_stHtArea> m_areas;
+};
+
+class CKpMainFrame : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit CKpMainFrame(QWidget *parent = nullptr);
+    ~CKpMainFrame() override;
+
+    // The main frame of the application, or null.
+    static CKpMainFrame *instance();
+
+    // Creates the frame's parts (bars); false stops the start-up.
+    bool LoadFrame();
+    virtual int OnCreate();
+
+    virtual void OnChgMod(int module) { Q_UNUSED(module); }
+    virtual void OnSetTitle();
+    virtual void HKBeforeLogin() {}
+    virtual void HKAfterLogin() {}
+    // Runs the frame's command; false when it has none of that number.
+    virtual bool OnCommand(unsigned id);
+
+    void RecalcLayout();
+    void OnChangeLook(int look);
+    CKpMainClientArea *GetClientWnd() const { return m_pClient; }
+    QDockWidget *TopBar() const { return m_pTopBar; }
+    QDockWidget *NavBar() const { return m_pNavBar; }
+
+    int DisplayLoginDlg();
+    void OnLogout();
+    qintptr ForceLogout(quintptr wParam, qintptr lParam);
+    qintptr OnExit(quintptr wParam, qintptr lParam);
+    qintptr OnBgSMS(quintptr wParam, qintptr lParam);
+    qintptr OnReadCard(quintptr wParam, qintptr lParam);
+    qintptr OnPhoneCalled(quintptr wParam, qintptr lParam);
+    void OnTimer(unsigned id);
+    // Arms a timer of the window whose expiry reaches OnTimer.
+    void SetTimer(unsigned id, int ms);
+    void KillTimer(unsigned id);
+
+    // Opening data objects
+    void ProcDOCmd(unsigned id);
+    void ProcDOCmdEx(quint32 doid, const _stViewOpenParam *param);
+    int ActiveModView(quint32 doid, const _stViewOpenParam *param, bool reload);
+    qintptr OnNav(quintptr kind, qintptr doid);
+
+    // Commands other parts provide
+    void OnDataBackup();
+    void OnDataRestore();
+    void OnDataInit();
+    void OnPsnlCfg();
+    void OnNewUser();
+    void OnFeedback();
+
+    // Child frames in window order, the active one, and closing them all without questions.
+    QList<CKpChildFrame *> ChildFrames() const;
+    CKpChildFrame *ActiveChildFrame() const;
+    void CloseAllDocuments();
+
+    int m_bLayoutEnabled = 1;
+    int m_nLayoutCount = 0; // layouts run (tests)
+
+protected:
+    bool event(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void changeEvent(QEvent *e) override;
+
+private:
+    void DispatchAreaCommand(int cmdId);
+
+    CKpMainClientArea *m_pClient;
+    QPointer<QDockWidget> m_pTopBar;
+    QPointer<QDockWidget> m_pNavBar;
+    bool m_bDeactivated = false;
+};
+
+// 1 when every data object may have any number of windows ("winForMod" of the interface settings).
+int KP_WinForMod();
