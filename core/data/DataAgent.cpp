@@ -257,6 +257,18 @@ void CDataAgent::CloseConn()
     t.transId.clear();
 }
 
+void CDataAgent::closeAllConns()
+{
+    QMutexLocker l(&m_shared->mutex);
+    for (ThreadConn &t : m_shared->conns) {
+        if (t.conn)
+            t.conn->close();
+        t.conn.reset();
+        t.levels.clear();
+        t.transId.clear();
+    }
+}
+
 int CDataAgent::ResetConn()
 {
     CloseConn();

@@ -23,8 +23,9 @@ struct _stDbEnv
     std::function<int(quint32 step)> hookAfterDBUPd;
     // The login server's data-synchronisation notice after a journaled commit.
     std::function<void()> lsNoticeSyn;
-    // The table of a data object (binary fields); empty: unknown.
+    // The table of a data object and its key field (the first field); for the binary fields.
     std::function<QString(int doIndex)> doTable;
+    std::function<const _st_adbdd_field_ *(int doIndex)> doKeyField;
 };
 extern _stDbEnv g_stDbEnv;
 
@@ -109,6 +110,7 @@ private:
     int endTrans(bool commit, const QString &name, bool named);
     int beginLevel(const QString &name);
     bool inTrans(ThreadConn &t) const;
+    void closeAllConns();
 
     std::shared_ptr<Shared> m_shared;
     QString m_strDbFile;
