@@ -72,6 +72,7 @@ protected:
             QStringList dels;
             for (const QString &t : touchedTables())
                 dels << QStringLiteral("delete from %1").arg(t.toLower());
+            dels << QStringLiteral("delete from project where projectId<>'00'");
             ASSERT_TRUE(c->executeScript(dels.join(u';'), &err, true)) << qPrintable(err.message);
             PgServer &s = PgServer::instance();
             g_stDbEnv.sqlCfg.field[1] = QStringLiteral("%1,%2").arg(s.host()).arg(s.port());
