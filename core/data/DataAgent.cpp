@@ -357,6 +357,21 @@ int CDataAgent::ExecuteParams(const QString &stmt, const QVariantList &params)
     return 1;
 }
 
+int CDataAgent::ExecuteQueryParams(const QString &stmt, DbRows &rs, const QVariantList &params)
+{
+    rs.clear();
+    if (!Connect())
+        return 0;
+    ThreadConn &t = tc();
+    DbError err;
+    if (!t.conn->query(stmt, &rs, &err, params)) {
+        rs.clear();
+        LogDbError(stmt, err);
+        return 0;
+    }
+    return 1;
+}
+
 int CDataAgent::ExecuteQuery(const QString &stmt, DbRows &rs, unsigned, unsigned, unsigned)
 {
     rs.clear();

@@ -334,10 +334,63 @@ int CDataAgent::LoadBLOBFieldToFile(int doIndex, const _st_adbdd_field_ *fld, co
     return 1;
 }
 
-int CDataAgent::GetRsFromParamQry(const QString &stmt, DbRows &rs, int, const QStringList &, unsigned cursorType,
-                                  unsigned lockType, unsigned options)
+int CDataAgent::GetRsFromParamQry(const QString &stmt, DbRows &rs, int doIndex, const QStringList &values,
+                                  unsigned cursorType, unsigned lockType, unsigned options)
 {
-    return ExecuteQuery(stmt, rs, cursorType, lockType, options);
+    const QString source = g_stDbEnv.doSource ? g_stDbEnv.doSource(doIndex).trimmed() : QString();
+    const int open = int(source.indexOf(u'('));
+    if (!source.startsWith(QLatin1String("fn_"), Qt::CaseInsensitive) || open < 0 || open >= source.size() - 1)
+        return ExecuteQuery(stmt, rs, cursorType, lockType, options);
+    const QString name = source.left(open).trimmed();
+    const int close = int(source.indexOf(u')', open));
+    if (close < 0)
+        return 0;
+    QStringList params;
+    for (const QString &p : source.mid(open + 1, close - open - 1).split(u',', Qt::SkipEmptyParts))
+        params << p.trimmed();
+
+    // The stored query's text; its parameters are bound in their order.
+    DbRows q;
+    if (!ExecuteQueryParams(QStringLiteral("select qrySql from _tq_paramQry where qryName=?"), q, {name}) || q.isEOF())
+        return 0;
+    const QString body = q.value(0).toString();
+
+    // The statement's argument list after the first " from " gives way to the query as a derived table.
+    QString sql = stmt;
+    const int from = int(sql.indexOf(QLatin1String(" from "), 0, Qt::CaseInsensitive));
+    const int argOpen = from < 0 ? -1 : int(sql.indexOf(u'(', from));
+    if (argOpen < 0)
+        return 0;
+    int depth = 0, argClose = -1;
+    for (int i = argOpen; i < sql.size(); ++i) {
+        if (sql[i] == u'(') ++depth;
+        else if (sql[i] == u')' && --depth == 0) { argClose = i; break; }
+    }
+    if (argClose < 0)
+        return 0;
+    int nameStart = argOpen;
+    while (nameStart > from && !sql[nameStart - 1].isSpace()) --nameStart;
+    const QString alias = sql.mid(nameStart, argOpen - nameStart).trimmed();
+    sql = sql.left(nameStart) + u'(' + body + QStringLiteral(") ") + alias + sql.mid(argClose + 1);
+
+    QVariantList bound;
+    for (const QString &p : params) {
+        QString v;
+        bool found = false;
+        for (const QString &kv : values) {
+            const int eq = int(kv.indexOf(u'='));
+            if (eq > 0 && kv.left(eq).trimmed().compare(p, Qt::CaseInsensitive) == 0) {
+                v = kv.mid(eq + 1);
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return 0;
+        v.remove(u'\'');
+        bound << v;
+    }
+    return ExecuteQueryParams(sql, rs, bound);
 }
 
 int CDataAgent::ChgColumnProp(const QString &table, const QString &column, const QString &prop, int value)

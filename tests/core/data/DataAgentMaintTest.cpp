@@ -173,3 +173,27 @@ TEST_P(Maint, CompactionKeepsTheData)
 KP_AGENT_ENGINES(Maint);
 
 } // namespace
+
+namespace {
+
+class ParamQuery : public AgentTest {};
+
+TEST_P(ParamQuery, StoredQueryWithBoundParameters)
+{
+    ASSERT_EQ(agent->Execute(QStringLiteral("create table _tq_paramQry (qryName text(64), qrySql memo)")), 1);
+    ASSERT_EQ(agent->Execute(QStringLiteral("insert into _tq_paramQry values ('fn_userAmt', 'select userID, userName, amt from kpUser where amt >= ? and userName <> ?')")), 1);
+    g_stDbEnv.doSource = [](int doIndex) { return doIndex == 5 ? QStringLiteral("fn_userAmt(minAmt,skipName)") : QStringLiteral("kpUser"); };
+    DbRows rs;
+    ASSERT_EQ(agent->GetRsFromParamQry(QStringLiteral("select * from fn_userAmt(minAmt,skipName) where userID <> '9' order by userID"),
+                                       rs, 5, {QStringLiteral("minAmt=1"), QStringLiteral("skipName='bob'")}), 1);
+    ASSERT_EQ(rs.rowCount(), 1);
+    EXPECT_EQ(rs.value(QStringLiteral("userName")).toString(), QStringLiteral("Admin"));
+    // a parameter without a value fails; a plain data source runs the statement as it is
+    EXPECT_EQ(agent->GetRsFromParamQry(QStringLiteral("select * from fn_userAmt(minAmt,skipName)"), rs, 5, {QStringLiteral("minAmt=1")}), 0);
+    ASSERT_EQ(agent->GetRsFromParamQry(QStringLiteral("select count(*) from kpUser"), rs, 6, {}), 1);
+    EXPECT_EQ(rs.value(0).toLongLong(), 2);
+}
+
+KP_AGENT_ENGINES(ParamQuery);
+
+} // namespace
