@@ -10,6 +10,9 @@
 #include "core/forms/FieldHelpers.h"
 #include "core/forms/FormalID.h"
 #include "core/forms/ModCfgReader.h"
+#include "core/forms/DOHelpers.h"
+#include "core/app/KpCoreAuditApi.h"
+#include "core/data/OpLog.h"
 
 #include <QDate>
 #include <QLocale>
@@ -284,9 +287,15 @@ int PrepareRecordKey(_stDOSaveParam &rec)
     if (!key)
         return 0;
     const QString v = rec.mapValues.value(key->fldName);
-    if (rec.bMainRec)
+    if (rec.bMainRec) {
         rec.strMainKey = v;
-    else if (_st_adbdd_field_ *mk = GetDOFields(rec.dwMainDOIdx))
+        if (!rec.pImpCtx && rec.nNumberingMode == 1 && v.isEmpty()) {
+            rec.strErr = T("【%1】现在采用手工编号，必须提供“%2”字段的值！")
+                             .arg(GetCtmDetailName(int(rec.dwDOIdx), int(rec.dwDOIdx)), key->fldCNName);
+            rec.pErrField = key;
+            return 0;
+        }
+    } else if (_st_adbdd_field_ *mk = GetDOFields(rec.dwMainDOIdx))
         rec.strMainKey = rec.mapValues.value(mk->fldName);
     return 1;
 }
@@ -468,49 +477,89 @@ int VerifyDORecord(_stDOSaveParam &rec, const KpValueMap &values)
     return 1;
 }
 
-static int insertRow(_stDOSaveParam &rec, QString &key)
+static QString sqlValue(const _st_adbdd_field_ *f, const QString &v)
+{
+    // numbers were checked by CheckFieldValues; anything else is quoted
+    if (IsNumericField(f)) {
+        QString t = v;
+        if (IsNumText(t))
+            return t;
+    }
+    return u'\'' + QString(v).replace(u'\'', QLatin1String("''")) + u'\'';
+}
+
+static int insertRow(_stDOSaveParam &rec, CKpDOHooker *h, QString &key, const QString &tmpKey)
 {
     _st_adbdd_do_ *blk = GetDOBlock(rec.dwDOIdx);
     _st_adbdd_field_ *head = GetDOFields(rec.dwDOIdx);
-    if (!blk || !head || !g_pDataAgent)
-        return 0;
-    if (head->keyType == u'2' && rec.mapValues.value(head->fldName).isEmpty()) {
-        QString id;
-        if (!GetFormalID(rec.dwDOIdx, nullptr, id, QString(), nullptr, &rec.mapValues))
+    if (h) {
+        h->SetRowID(tmpKey);
+        if (!h->VerifyIns()) {
+            rec.strErr = h->m_strMsg;
             return 0;
-        rec.mapValues.insert(head->fldName, id);
+        }
+        int ok = 1;
+        const int done = h->TrgInsteadIns(&ok);
+        if (!ok) {
+            rec.strErr = h->m_strMsg;
+            return 0;
+        }
+        if (!done && !h->VerifyBeforeCreateSql()) {
+            rec.strErr = h->m_strMsg;
+            return 0;
+        }
+        if (done)
+            goto inserted;
     }
-    QStringList cols, marks;
-    QVariantList params;
-    for (int i = 0; i < rec.saFieldNames.size(); ++i) {
-        _st_adbdd_field_ *f = rec.pFields[i];
-        if (!HasData(f) || (f == head && f->keyType == u'1'))
-            continue;
-        const QString v = rec.mapValues.value(f->fldName);
-        cols << u'[' + f->fldName + u']';
-        marks << QStringLiteral("?");
-        if (v.isEmpty())
-            params << QVariant();
-        else if (IsIntegerField(f))
-            params << v.toLongLong();
-        else if (IsDecimalField(f))
-            params << v.toDouble();
-        else
-            params << v;
+    {
+        QStringList cols, vals;
+        for (int i = 0; i < rec.saFieldNames.size(); ++i) {
+            _st_adbdd_field_ *f = rec.pFields[i];
+            const QString v = rec.mapValues.value(f->fldName);
+            if (v.isEmpty() || f->keyType == u'1' || !HasData(f))
+                continue;
+            cols << u'[' + f->fldName + u']';
+            vals << sqlValue(f, v);
+        }
+        const QString stmt = QStringLiteral("insert into [%1] (%2) values (%3)")
+                                 .arg(blk->tableName, cols.join(u','), vals.join(u','));
+        if (!g_pDataAgent->Execute(stmt, 1)) {
+            rec.strErr = T("把数据插入到数据库时失败");
+            return 0;
+        }
     }
-    const QString stmt = QStringLiteral("insert into [%1] (%2) values (%3)")
-                             .arg(blk->tableName, cols.join(u','), marks.join(u','));
-    if (!g_pDataAgent->ExecuteParams(stmt, params))
-        return 0;
+inserted:
     if (head->keyType == u'1') {
+        // the row just inserted on this connection, not the highest key
         const qint64 id = g_pDataAgent->GetLastInsertId();
+        if (id <= 0) {
+            rec.strErr = T("未能取得正式ID，保存失败！");
+            return 0;
+        }
         key = QString::number(id);
         rec.mapValues.insert(head->fldName, key);
-    } else {
-        key = rec.mapValues.value(head->fldName);
     }
-    if (rec.bMainRec)
-        rec.strMainKey = key;
+    if (h) {
+        h->SetRowID(key);
+        h->m_bInAudit = 0;
+        if (!h->TrgForIns()) {
+            rec.strErr = h->m_strMsg;
+            return 0;
+        }
+    }
+    if (rec.dwDOIdx != g_nUserDOID && rec.dwDOIdx != g_nRoleDOID) {
+        const quint32 doIdx = rec.dwDOIdx;
+        WriteOpLog(&doIdx, rec.bAppend ? T("修改") : T("添加"), key);
+    }
+    if (!FixWaitSynQueue(nullptr, &tmpKey, g_pDataAgent->GetTransID(), rec.dwDOIdx, nullptr, key)) {
+        rec.strErr = T("未能为新增数据调整同步语句，保存失败！");
+        return 0;
+    }
+    if (rec.bMainRec) {
+        CKpCoreAuditApi audit;
+        if (!audit.CreateAuditInfoForNewRec(rec.dwDOIdx, key, &rec.mapValues, nullptr, QString(), 0))
+            return 0;
+    }
     return 1;
 }
 
@@ -520,22 +569,91 @@ int InsertDORecord(_stDOSaveParam &rec, QString &key, const KpValueMap &values, 
     startVerify(rec, values);
     if (!runChecks(rec, values, verify != 0))
         return 0;
-    if (b.h && !b.h->VerifyIns()) {
+    if (verify && b.h && !b.h->VerifyIns()) {
         rec.strErr = b.h->m_strMsg;
         return 0;
     }
-    if (!g_pDataAgent)
+    _st_adbdd_do_ *blk = GetDOBlock(rec.dwDOIdx);
+    _st_adbdd_field_ *head = GetDOFields(rec.dwDOIdx);
+    if (!g_pDataAgent || !blk || !head)
         return 0;
-    if (ownTrans && !g_pDataAgent->BeginTrans())
-        return 0;
-    const int ok = insertRow(rec, key);
+    const bool supplied = numbersSupplied(rec);
+    QString tmpKey;
+    if (rec.bMainRec) {
+        if (supplied || head->keyType != u'2') {
+            key = rec.mapValues.value(head->fldName);
+            tmpKey = key;
+        }
+    } else {
+        tmpKey = rec.mapValues.value(head->fldName);
+    }
     if (ownTrans) {
-        if (ok) {
-            if (!g_pDataAgent->CommitTrans())
-                return 0;
-        } else {
-            g_pDataAgent->RollbackTrans();
+        const bool named = rec.pImpCtx && !rec.pImpCtx->strTransName.isEmpty();
+        if (!(named ? g_pDataAgent->BeginNameTrans(rec.pImpCtx->strTransName) : g_pDataAgent->BeginTrans())) {
+            rec.strErr = T("启动事务失败");
+            return 0;
         }
     }
-    return ok;
+    int ok = 1;
+    if (rec.bMainRec && !supplied && head->keyType == u'2') {
+        // formal numbers are made inside the transaction on both engines
+        const QString given = rec.mapValues.value(head->fldName);
+        if (!GetFormalID(rec.dwDOIdx, nullptr, key, QString(), nullptr, &rec.mapValues)) {
+            rec.strErr = T("获取正式编号失败");
+            ok = 0;
+        } else {
+            tmpKey = given.isEmpty() ? key : given;
+            rec.mapValues.insert(head->fldName, key);
+            ok = MoveImportedDetailRows(rec, key, given);
+        }
+    }
+    if (ok)
+        ok = insertRow(rec, b.h, key, tmpKey);
+    if (rec.bMainRec && ok)
+        rec.strMainKey = key;
+    if (!ownTrans)
+        return ok;
+    const bool named = rec.pImpCtx && !rec.pImpCtx->strTransName.isEmpty();
+    if (!ok) {
+        named ? g_pDataAgent->RollbackNameTrans(rec.pImpCtx->strTransName) : g_pDataAgent->RollbackTrans();
+        return 0;
+    }
+    if (!(named ? g_pDataAgent->CommitNameTrans(rec.pImpCtx->strTransName) : g_pDataAgent->CommitTrans())) {
+        named ? g_pDataAgent->RollbackNameTrans(rec.pImpCtx->strTransName) : g_pDataAgent->RollbackTrans();
+        rec.strErr = T("由于未能提交事务，保存失败！");
+        return 0;
+    }
+    if (rec.bMainRec) {
+        QString auditors;
+        CKpCoreAuditApi().SendAuditNoticeSM(rec.dwDOIdx, key, auditors);
+    }
+    return 1;
+}
+
+int MoveImportedDetailRows(_stDOSaveParam &rec, const QString &newKey, const QString &oldKey)
+{
+    _stImpRunCtx *ctx = rec.pImpCtx;
+    if (!ctx || ctx->saSheetNames.size() == 1 || oldKey.isEmpty())
+        return 1;
+    const QString stored = ctx->mapKey.value(oldKey);
+    _VIEW_ATTR_ *va = KP_GetViewAttr(rec.dwDOIdx);
+    _st_adbdd_field_ *mk = GetDOFields(rec.dwDOIdx);
+    if (!va || !mk)
+        return 1;
+    for (quint32 dt : va->detailDO) {
+        if (!dt)
+            break;
+        const QString cap = GetCtmDetailName(int(dt), int(rec.dwDOIdx));
+        _st_adbdd_do_ *dblk = GetDOBlock(dt);
+        if (!dblk || !ctx->saSheetNames.contains(cap))
+            continue;
+        const QString stmt = QStringLiteral("update [%1] set [%2]=%3 where [%2]=%4")
+                                 .arg(dblk->tableName, mk->fldName, u'\'' + CKpString::QuoteValue(newKey) + u'\'',
+                                      u'\'' + CKpString::QuoteValue(stored) + u'\'');
+        if (!g_pDataAgent->Execute(stmt, 0)) {
+            rec.strErr += T("更新【%1】的“%2”时出现异常").arg(cap, mk->fldCNName);
+            return 0;
+        }
+    }
+    return 1;
 }

@@ -14,6 +14,8 @@ struct _stImpRunCtx {
     QStringList saSheetNames;                // sheet names of the workbook
     QList<QStringList> saSheetCols;          // column names of each sheet
     QHash<QString, QString> mapAppend;       // main key -> "1" when the bill exists already
+    QHash<QString, QString> mapKey;          // file key -> key given to the bill
+    QString strTransName;                    // the import's named transaction
 };
 
 constexpr int kDOSaveMaxFields = 512;
@@ -56,6 +58,7 @@ int CheckRequiredValues(_stDOSaveParam &rec);
 int CheckFieldValues(_stDOSaveParam &rec);
 int CheckNoDupField(_stDOSaveParam &rec, _st_adbdd_field_ *fld, const QString &value);
 int CheckUniqueGroups(_stDOSaveParam &rec);
+int MoveImportedDetailRows(_stDOSaveParam &rec, const QString &newKey, const QString &oldKey);
 
 // Number tests: IsNumText completes a text that begins or ends with ".".
 int IsIntText(const QString &text);

@@ -8,7 +8,7 @@
 
 namespace {
 
-enum : quint32 { DO_CUST = 1, DO_AUTO = 2, DO_COUNT = 4 };
+enum : quint32 { DO_CUST = 1, DO_AUTO = 2, DO_BILL = 3, DO_AUDIT = 4, DO_COUNT = 6 };
 
 _VIEW_ATTR_ g_sva[DO_COUNT];
 _st_kpModule_ g_smods[2];
@@ -50,7 +50,13 @@ class RefusingHooker : public CKpDOHooker
 public:
     int calls = 0;
     int refuse = 0;
+    int failAfter = 0;
     QString seen;
+    int TrgForIns() override
+    {
+        m_strMsg = QStringLiteral("触发器失败");
+        return failAfter ? 0 : 1;
+    }
     int VerifyIns() override
     {
         ++calls;
@@ -77,9 +83,10 @@ protected:
         g_sva[DO_CUST].viewKind = 0;
         g_sva[DO_AUTO].doName = QStringLiteral("saveAuto");
         g_sva[DO_AUTO].caption = QStringLiteral("记录");
-        g_smods[0] = {0, 1, 3, QStringLiteral("客户管理"), 0};
+        g_smods[0] = {0, 1, 4, QStringLiteral("客户管理"), 0};
         g_smods[1] = {1, 0, 0, QString(), 0};
         g_sspec[0] = {0, QString()};
+        g_sva[DO_AUDIT].doName = QStringLiteral("billAudit");
         KP_SetCatalog(DO_COUNT, 1, g_sva, g_sspec, g_smods);
         KP_AllocDODefines(DO_COUNT);
         KP_SetDOFields(DO_CUST, fields({{u"custId", u"客户编号", u"varchar", u"20"},
@@ -96,6 +103,16 @@ protected:
         KP_SetDOFields(DO_AUTO, fields({{u"id", u"序号", u"int", u"", u"", u"", u'1'},
                                         {u"title", u"标题", u"varchar", u"20"}}));
         GetDOBlock(DO_AUTO)->tableName = QStringLiteral("saveAuto");
+        g_sva[DO_BILL].doName = QStringLiteral("sb");
+        g_sva[DO_BILL].caption = QStringLiteral("单据");
+        _st_adbdd_field_ *bill = fields({{u"billId", u"单据编号", u"varchar", u"30", u"", u"", u'2'},
+                                         {u"title", u"标题", u"varchar", u"20"}});
+        KP_SetDOFields(DO_BILL, bill);
+        GetDOBlock(DO_BILL)->tableName = QStringLiteral("sb");
+        KP_SetDOFields(DO_AUDIT, fields({{u"billAuditId", u"编号", u"int"}}));
+        ASSERT_TRUE(agent->Execute(QStringLiteral(
+            "create table _tq_opLog (userID text(20), userName text(50), operation text(20), doName text(50), billID text(50))")));
+        ASSERT_TRUE(agent->Execute(QStringLiteral("create table sb (billId text(30) not null primary key, title text(20))")));
         ASSERT_TRUE(agent->Execute(QStringLiteral(
             "create table saveCust (custId text(20) not null primary key, custName text(10), qty long, price double, "
             "bal currency, d datetime, kind text(20), memo text(20), operator text(20))")));
@@ -172,6 +189,7 @@ TEST_P(DOSaveTest, InsertNormalisesAndWrites)
     _stDOSaveParam rec;
     KpValueMap v = vals({{"custId", " C2 "}, {"custName", "新客户"}, {"price", ".50"}, {"bal", "-2"},
                          {"qty", "7"}, {"operator", "冒充"}, {"d", "2024-02-03"}});
+    agent->SetSynData(1);
     ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_CUST, rec, DO_CUST, v.keys()), 1);
     QString key;
     ASSERT_EQ(InsertDORecord(rec, key, v, 1, 1), 1) << qPrintable(rec.strErr);
@@ -180,6 +198,9 @@ TEST_P(DOSaveTest, InsertNormalisesAndWrites)
     EXPECT_EQ(one(QStringLiteral("select operator from saveCust where custId='C2'")), QStringLiteral("张三"));
     EXPECT_EQ(one(QStringLiteral("select qty from saveCust where custId='C2'")), QStringLiteral("7"));
     EXPECT_EQ(one(QStringLiteral("select custName from saveCust where custId='C2'")), QStringLiteral("新客户"));
+    EXPECT_EQ(one(QStringLiteral("select operation from _tq_opLog where billID='C2'")), QStringLiteral("添加"));
+    // the insert is journalled under the key
+    EXPECT_EQ(one(QStringLiteral("select count(*) from _tq_waitSyn where opStmt like '%C2%'")), QStringLiteral("1"));
 }
 
 TEST_P(DOSaveTest, AutoNumberKeyIsTheInsertedRow)
@@ -217,6 +238,39 @@ TEST_P(DOSaveTest, HookerBoundInValueMapModeAndReleased)
     g_sva[DO_CUST].hooker = nullptr;
     EXPECT_EQ(one(QStringLiteral("select count(*) from saveCust where custId='C3'")), QStringLiteral("0"));
     EXPECT_EQ(one(QStringLiteral("select memo from saveCust where custId='C4'")), QStringLiteral("hooked"));
+}
+
+TEST_P(DOSaveTest, FormalNumbersInsideTheTransaction)
+{
+    g_mapIdInfo = {{"sbLen", "3"}, {"sbPre", "SB"}, {"sbDate", "sysDate"}, {"sbType", "%y%m"}};
+    const QString month = QDate::currentDate().toString(QStringLiteral("yyMM"));
+    for (int i = 1; i <= 2; ++i) {
+        _stDOSaveParam rec;
+        KpValueMap v = vals({{"title", "t"}});
+        ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_BILL, rec, DO_BILL, v.keys()), 1) << qPrintable(rec.strErr);
+        QString key;
+        ASSERT_EQ(InsertDORecord(rec, key, v, 1, 1), 1) << qPrintable(rec.strErr);
+        EXPECT_EQ(key, QStringLiteral("SB-%1-00%2").arg(month).arg(i));
+        EXPECT_EQ(one(QStringLiteral("select title from sb where billId='%1'").arg(key)), QStringLiteral("t"));
+    }
+    g_mapIdInfo.clear();
+}
+
+TEST_P(DOSaveTest, FailingAfterTriggerRollsBack)
+{
+    RefusingHooker h;
+    h.failAfter = 1;
+    g_sva[DO_CUST].hooker = &h;
+    _stDOSaveParam rec;
+    KpValueMap v = vals({{"custId", "C5"}, {"custName", "回滚"}});
+    ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_CUST, rec, DO_CUST, v.keys()), 1);
+    QString key;
+    EXPECT_EQ(InsertDORecord(rec, key, v, 1, 1), 0);
+    EXPECT_EQ(rec.strErr, QStringLiteral("触发器失败"));
+    EXPECT_EQ(h.m_bUseValMap, 0);
+    g_sva[DO_CUST].hooker = nullptr;
+    EXPECT_EQ(one(QStringLiteral("select count(*) from saveCust where custId='C5'")), QStringLiteral("0"));
+    EXPECT_EQ(agent->GetTransDepth(), 0);
 }
 
 KP_AGENT_ENGINES(DOSaveTest);
