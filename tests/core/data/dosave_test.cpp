@@ -83,10 +83,11 @@ protected:
         g_sva[DO_CUST].viewKind = 0;
         g_sva[DO_AUTO].doName = QStringLiteral("saveAuto");
         g_sva[DO_AUTO].caption = QStringLiteral("记录");
-        g_smods[0] = {0, 1, 4, QStringLiteral("客户管理"), 0};
+        g_smods[0] = {0, 1, 5, QStringLiteral("客户管理"), 0};
         g_smods[1] = {1, 0, 0, QString(), 0};
         g_sspec[0] = {0, QString()};
         g_sva[DO_AUDIT].doName = QStringLiteral("billAudit");
+        g_sva[5].doName = QStringLiteral("idInfo");
         KP_SetCatalog(DO_COUNT, 1, g_sva, g_sspec, g_smods);
         KP_AllocDODefines(DO_COUNT);
         KP_SetDOFields(DO_CUST, fields({{u"custId", u"客户编号", u"varchar", u"20"},
@@ -95,7 +96,7 @@ protected:
                                         {u"price", u"单价", u"double", u"", u"true"},
                                         {u"bal", u"余额", u"money|canBeNega", u"", u"true"},
                                         {u"d", u"日期", u"date", u"", u"true"},
-                                        {u"kind", u"类别", u"varchar", u"20", u"", u"hidden"},
+                                        {u"kind", u"类别", u"varchar", u"20", u"true", u"hidden"},
                                         {u"memo", u"备注", u"varchar", u"20", u"true"},
                                         {u"operator", u"经办人", u"varchar", u"20"}}));
         GetDOBlock(DO_CUST)->tableName = QStringLiteral("saveCust");
@@ -110,6 +111,7 @@ protected:
         KP_SetDOFields(DO_BILL, bill);
         GetDOBlock(DO_BILL)->tableName = QStringLiteral("sb");
         KP_SetDOFields(DO_AUDIT, fields({{u"billAuditId", u"编号", u"int"}}));
+        KP_SetDOFields(5, fields({{u"id", u"编号", u"int"}}));
         ASSERT_TRUE(agent->Execute(QStringLiteral(
             "create table _tq_opLog (userID text(20), userName text(50), operation text(20), doName text(50), billID text(50))")));
         ASSERT_TRUE(agent->Execute(QStringLiteral("create table sb (billId text(30) not null primary key, title text(20))")));
@@ -225,15 +227,16 @@ TEST_P(DOSaveTest, HookerBoundInValueMapModeAndReleased)
     for (int refuse : {1, 0}) {
         h.refuse = refuse;
         _stDOSaveParam rec;
-        KpValueMap v = vals({{"custId", refuse ? "C3" : "C4"}, {"custName", "钩子"}});
+        KpValueMap v = vals({{"custId", refuse ? "C3" : "C4"}, {"custName", "钩子"}, {"memo", ""}});
         ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_CUST, rec, DO_CUST, v.keys()), 1);
         QString key;
         EXPECT_EQ(InsertDORecord(rec, key, v, 1, 1), refuse ? 0 : 1);
         EXPECT_EQ(h.seen, QStringLiteral("钩子"));
         EXPECT_EQ(h.m_bUseValMap, 0);
         EXPECT_EQ(h.m_pValMap, nullptr);
-        if (refuse)
+        if (refuse) {
             EXPECT_EQ(rec.strErr, QStringLiteral("不允许"));
+        }
     }
     g_sva[DO_CUST].hooker = nullptr;
     EXPECT_EQ(one(QStringLiteral("select count(*) from saveCust where custId='C3'")), QStringLiteral("0"));
