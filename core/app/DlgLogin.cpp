@@ -4,7 +4,6 @@
 #include "core/app/KpCoreApp.h"
 #include "core/app/KpCoreFuncs.h"
 #include "core/app/KpCoreServices.h"
-#include "core/app/KpMainFrame.h"
 #include "core/app/LsConnection.h"
 #include "core/app/LsEnv.h"
 #include "core/app/SOInfo.h"
@@ -138,6 +137,21 @@ void stopBgServices()
         s.closePhoneBox();
 }
 
+// Picture 208, or a drawn tick of its size.
+QImage tickMark()
+{
+    QImage tick = KP_LoadBitmap(208);
+    if (!tick.isNull())
+        return tick;
+    tick = QImage(12, 11, QImage::Format_ARGB32);
+    tick.fill(Qt::transparent);
+    QPainter p(&tick);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(2, 43, 118), 2));
+    p.drawPolyline(QPolygon({QPoint(1, 5), QPoint(4, 9), QPoint(11, 1)}));
+    return tick;
+}
+
 QString branchNoun()
 {
     return g_strSONoun;
@@ -197,13 +211,18 @@ void CKpHoverStatic::paintEvent(QPaintEvent *e)
     p.setRenderHint(QPainter::Antialiasing);
     if (m_bHover && m_nHoverBmp) {
         const QImage hover = KP_LoadBitmap(m_nHoverBmp);
-        if (!hover.isNull())
+        if (!hover.isNull()) {
             p.drawImage(rect(), hover);
-        else {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(255, 255, 255, 110));
-            p.drawRoundedRect(rect().adjusted(0, 0, -1, -1), 3, 3);
+        } else {
+            p.setPen(QColor(28, 78, 168, 120));
+            p.setBrush(QColor(255, 255, 255, 150));
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
         }
+    } else if (m_nHoverBmp == 212) {
+        // Drawn button face when the pictures are not installed.
+        p.setPen(QColor(28, 78, 168, 70));
+        p.setBrush(QColor(255, 255, 255, 70));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     }
     if (m_bCloseMark) {
         p.setPen(QPen(palette().color(QPalette::WindowText), 1.6));
@@ -324,11 +343,8 @@ CDlgLogin::CDlgLogin(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Framele
         m_lstSO->setStyleSheet(QStringLiteral("QTreeWidget::item { height: 18px; }"));
         m_lstSO->setColumnCount(3);
     }
-    if (m_stcSaveSOSel) {
-        QImage tick(12, 11, QImage::Format_ARGB32);
-        tick.fill(Qt::transparent);
-        m_stcSaveSOSel->SetMark(m_bSaveSOSel ? tick : QImage());
-    }
+    if (m_stcSaveSOSel)
+        m_stcSaveSOSel->SetMark(m_bSaveSOSel ? tickMark() : QImage());
 }
 
 CDlgLogin::~CDlgLogin() = default;
@@ -493,9 +509,6 @@ void CDlgLogin::paintEvent(QPaintEvent *)
     p.fillRect(QRect(0, 0, r.width(), band), title);
     p.setPen(QColor(28, 78, 168));
     p.drawRect(r.adjusted(0, 0, -1, -1));
-    p.setFont(songti(18, 700, true));
-    p.setPen(QColor(28, 78, 168, 90));
-    p.drawText(QRect(12, band + 6, r.width() / 3, 40), Qt::AlignLeft | Qt::AlignTop, g_strProductTitle.left(6));
 }
 
 void CDlgLogin::mousePressEvent(QMouseEvent *e)
@@ -552,17 +565,8 @@ void CDlgLogin::OnCancel()
 void CDlgLogin::OnSaveSOSel()
 {
     m_bSaveSOSel = m_bSaveSOSel ? 0 : 1;
-    QImage tick = KP_LoadBitmap(208);
-    if (tick.isNull() && m_bSaveSOSel) {
-        tick = QImage(12, 11, QImage::Format_ARGB32);
-        tick.fill(Qt::transparent);
-        QPainter p(&tick);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(2, 43, 118), 2));
-        p.drawPolyline(QPolygon({QPoint(1, 5), QPoint(4, 9), QPoint(11, 1)}));
-    }
     if (m_stcSaveSOSel)
-        m_stcSaveSOSel->SetMark(m_bSaveSOSel ? tick : QImage());
+        m_stcSaveSOSel->SetMark(m_bSaveSOSel ? tickMark() : QImage());
     CKpConfig::SetConfigInt(KP_InterMainPath(), QStringLiteral("main"), QStringLiteral("saveSOSel"), m_bSaveSOSel);
 }
 
@@ -709,8 +713,8 @@ int CDlgLogin::LoadUserRights(CKpRs *rs, QString &roleSOList)
 int CDlgLogin::StartBgServices()
 {
     KpCoreServices &s = KP_Services();
-    CKpMainFrame *frame = CKpMainFrame::instance();
-    QWidget *topBar = frame ? frame->TopBar() : nullptr;
+    QWidget *frame = KP_LoginFrame();
+    QWidget *topBar = KP_LoginTopBar();
     stopSmsSender();
     if (s.startSmsSender)
         s.startSmsSender(topBar);
@@ -892,7 +896,7 @@ void CDlgLogin::OnOK()
         clearRights();
         return;
     }
-    QWidget *frame = CKpMainFrame::instance();
+    QWidget *frame = KP_LoginFrame();
     if (s.loadNavPage)
         s.loadNavPage(frame);
     if (s.loadTopBarPage)

@@ -119,5 +119,9 @@ private:
     bool m_bInitDone = false;
 };
 
+// The main frame and its top bar (null when there is none).
+QWidget *KP_LoginFrame();
+QWidget *KP_LoginTopBar();
+
 // Opens the login dialog modally over the frame; 1 when a user logged in.
 int KP_DisplayLoginDlg(QWidget *frame);

@@ -23,3 +23,16 @@ struct LoginServicesInstaller
 };
 const LoginServicesInstaller s_installer;
 } // namespace
+
+#include "core/app/KpMainFrame.h"
+
+QWidget *KP_LoginFrame()
+{
+    return CKpMainFrame::instance();
+}
+
+QWidget *KP_LoginTopBar()
+{
+    CKpMainFrame *f = CKpMainFrame::instance();
+    return f ? f->TopBar() : nullptr;
+}

@@ -82,7 +82,7 @@ TEST_P(LoginTest, IdInfoTranslatesTypes)
     EXPECT_EQ(g_mapIdInfo.value(QStringLiteral("stockType")), QStringLiteral("7")); // no such type: raw value
     EXPECT_EQ(g_mapIdInfo.value(QStringLiteral("prefix")), QStringLiteral("XS"));
     EXPECT_FALSE(g_mapIdInfo.contains(QStringLiteral("separater")));
-    EXPECT_EQ(g_mapIdInfo.size(), 3);
+    EXPECT_EQ(g_mapIdInfo.size(), 4); // the key field too
 }
 
 TEST_P(LoginTest, SysInfoValues)
@@ -192,6 +192,7 @@ TEST_P(LoginTest, PasswordChange)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.newPwd);
         MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
         CDlgMdfyPwd dlg;
         dlg.OldEdit()->setText(QLatin1String(c.oldPwd));
         dlg.NewEdit()->setText(QLatin1String(c.newPwd));
@@ -206,6 +207,7 @@ TEST_P(LoginTest, PasswordChange)
     agent->SetSynData(1);
     {
         MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
         CDlgMdfyPwd dlg;
         dlg.OldEdit()->setText(QStringLiteral("Neu"));
         dlg.NewEdit()->setText(QStringLiteral("Z"));
@@ -218,6 +220,7 @@ TEST_P(LoginTest, PasswordChange)
 
     // And the login takes the new password.
     MessageBoxScript boxes;
+    boxes.answerRest(IDOK);
     CDlgLogin login;
     login.OnInitDialog();
     login.UserEdit()->setText(QStringLiteral("张三"));

@@ -20,6 +20,7 @@
 #include "tests/common/PgServer.h"
 #include "tests/common/TestDb.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -115,11 +116,15 @@ protected:
         QDir(dir.path()).mkpath(QStringLiteral("config/sys"));
         g_stDbEnv = _stDbEnv();
         g_stDbEnv.strDbName = QStringLiteral("kplogin");
+        g_stDbEnv.strProductVer = QStringLiteral("2.5.0.0");
         g_nDbKind = pg() ? 3 : 0;
         g_nRunMode = pg() ? 1 : 0;
         DbConnectParams p;
         if (pg()) {
-            db = std::make_unique<TestDb>(DbEngine::Postgres, QStringLiteral("kp_login"));
+            static std::unique_ptr<TestDb> shared; // one database for the program; tables made anew
+            if (!shared)
+                shared = std::make_unique<TestDb>(DbEngine::Postgres, QStringLiteral("kp_login"));
+            db = shared.get();
             if (!db->ok())
                 GTEST_SKIP() << qPrintable(db->error());
             PgServer &s = PgServer::instance();
@@ -136,6 +141,16 @@ protected:
         DbError err;
         auto c = DbConnection::open(p, &err);
         ASSERT_TRUE(c) << qPrintable(err.message);
+        if (pg()) {
+            DbRows t;
+            ASSERT_TRUE(c->query(QStringLiteral("select tablename from pg_tables where schemaname='public'"), &t, &err, {}, true));
+            QStringList drops;
+            for (t.moveFirst(); !t.isEOF(); t.moveNext())
+                drops << QStringLiteral("drop table if exists \"%1\" cascade").arg(t.value(0).toString());
+            if (!drops.isEmpty()) {
+                ASSERT_TRUE(c->executeScript(drops.join(u';'), &err, true)) << qPrintable(err.message);
+            }
+        }
         ASSERT_TRUE(c->executeScript(QString::fromUtf8(kSchema), &err)) << qPrintable(err.message);
         c.reset();
         CKpConfig::SetConfigString(g_strAppPath + QStringLiteral("\\config\\sys\\initMgr"), QStringLiteral("main"),
@@ -157,7 +172,7 @@ protected:
         prod.version = QStringLiteral("2.5.0.0");
         prod.runMode = g_nRunMode;
         prod.dbKind = g_nDbKind;
-        prod.soDOID = multi ? DO_PROJECT : 0;
+        prod.soDOID = multi ? quint32(DO_PROJECT) : 0u;
         prod.singleSO = multi ? 0 : 1;
         app = std::make_unique<TestApp>();
         app->SetProductAttr(&prod);
@@ -187,7 +202,7 @@ protected:
         agent.reset();
         g_pDiagnose = nullptr;
         log.reset();
-        db.reset();
+        db = nullptr;
         g_stDbEnv = _stDbEnv();
         g_nDbKind = 0;
         g_nRunMode = 0;
@@ -209,7 +224,8 @@ protected:
         ASSERT_EQ(exec(QStringLiteral("insert into kpUser (userID,password,userName,roleName,projectName) values "
                                       "('%1','%2','%3','%4','%5')")
                            .arg(QString(id).replace(u'\'', QLatin1String("''")), digest(pwd),
-                                QString(name).replace(u'\'', QLatin1String("''")), roles, branches)),
+                                QString(name).replace(u'\'', QLatin1String("''")),
+                                QString(roles).replace(u'\'', QLatin1String("''")), branches)),
                   1);
     }
     void addRight(const QString &user, const QString &doName, int rights)
@@ -249,7 +265,7 @@ protected:
 
     QTemporaryDir dir;
     bool multi = false;
-    std::unique_ptr<TestDb> db;
+    TestDb *db = nullptr;
     std::unique_ptr<CDiagnose> log;
     std::unique_ptr<CDataAgent> agent;
     std::unique_ptr<TestApp> app;

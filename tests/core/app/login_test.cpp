@@ -38,6 +38,7 @@ TEST_P(LoginTest, ByIdOrNameAndWrongPassword)
     for (const Case &c : cases) {
         SCOPED_TRACE(qPrintable(c.user + u'/' + c.pwd));
         MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
         CDlgLogin dlg;
         dlg.OnInitDialog();
         EXPECT_EQ(tryLogin(dlg, c.user, c.pwd), c.ok);
@@ -53,6 +54,7 @@ TEST_P(LoginTest, ByIdOrNameAndWrongPassword)
     EXPECT_EQ(g_mods[0].permitted, 0);
 
     MessageBoxScript boxes;
+    boxes.answerRest(IDOK);
     CDlgLogin dlg;
     dlg.OnInitDialog();
     ASSERT_TRUE(tryLogin(dlg, QStringLiteral("u2"), QStringLiteral("pw")));
@@ -67,6 +69,7 @@ TEST_P(LoginTest, EmptyFieldsAndNoRights)
 {
     addUser(QStringLiteral("u3"), QStringLiteral("李四"), QStringLiteral("pw"));
     MessageBoxScript boxes;
+    boxes.answerRest(IDOK);
     CDlgLogin dlg;
     dlg.OnInitDialog();
     EXPECT_FALSE(tryLogin(dlg, QString(), QStringLiteral("pw")));
@@ -84,9 +87,11 @@ TEST_P(LoginTest, RightsThroughRolesAreOred)
     ASSERT_EQ(exec(QStringLiteral("insert into kpRole (roleId,roleName) values ('r2','O''Role')")), 1);
     ASSERT_EQ(exec(QStringLiteral("insert into kpRoleRights values ('r1','customer',8)")), 1);
     ASSERT_EQ(exec(QStringLiteral("insert into kpRoleRights values ('r2','staff',4)")), 1);
-    if (!pg()) // a text in the number column, as the single-file database lets it be
+    if (!pg()) { // a text in the number column, as the single-file database lets it be
         ASSERT_EQ(exec(QStringLiteral("insert into kpRoleRights values ('r2','project','x')")), 1);
+    }
     MessageBoxScript boxes;
+    boxes.answerRest(IDOK);
     CDlgLogin dlg;
     dlg.OnInitDialog();
     ASSERT_TRUE(tryLogin(dlg, QStringLiteral("王五"), QStringLiteral("pw")));
@@ -123,6 +128,7 @@ TEST_P(LoginTest, VersionCheck)
         SCOPED_TRACE(c.db);
         ASSERT_EQ(exec(QStringLiteral("update _tq_kpSys set dbVer='%1'").arg(QLatin1String(c.db))), 1);
         MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
         CDlgLogin dlg;
         dlg.OnInitDialog();
         EXPECT_EQ(tryLogin(dlg, QStringLiteral("u1"), QStringLiteral("pw")), c.ok);
@@ -142,6 +148,7 @@ TEST_P(LoginTest, FirstRunHint)
         EXPECT_EQ(dlg.UserEdit()->text(), QStringLiteral("admin"));
         EXPECT_EQ(dlg.PwdEdit()->text(), QStringLiteral("qorvt"));
         MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
         dlg.setResult(0);
         dlg.OnOK();
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
@@ -186,6 +193,7 @@ TEST_P(LoginTest, AppHooksKeepTheDialogOpen)
     int navPages = 0;
     KP_Services().loadNavPage = [&](QWidget *) { ++navPages; };
     MessageBoxScript boxes;
+    boxes.answerRest(IDOK);
     CDlgLogin dlg;
     dlg.OnInitDialog();
     app->navResult = 0;
@@ -227,6 +235,7 @@ TEST_P(LoginSOTest, BranchChoice)
     CKpConfig::SetConfigString(interMain(), QStringLiteral("main"), QStringLiteral("SOListSeled"), QStringLiteral("1,2,"));
 
     MessageBoxScript boxes;
+    boxes.answerRest(IDOK);
     CDlgLogin dlg;
     dlg.OnInitDialog();
     ASSERT_EQ(dlg.SOCount(), 3); // the disabled branch is not offered
@@ -266,6 +275,7 @@ TEST_P(LoginSOTest, NoBranchChosen)
     addRight(QStringLiteral("u1"), QStringLiteral("customer"), 1);
     CKpConfig::SetConfigString(interMain(), QStringLiteral("main"), QStringLiteral("SOListSeled"), QStringLiteral("1,"));
     MessageBoxScript boxes;
+    boxes.answerRest(IDOK);
     CDlgLogin dlg;
     dlg.OnInitDialog();
     EXPECT_EQ(dlg.SOPromptText(), QStringLiteral("只有如下工程可供管理："));
@@ -302,6 +312,7 @@ TEST_P(LoginSOTest, RoleBranchesCombine)
     ASSERT_EQ(exec(QStringLiteral("insert into kpRole (roleId,roleName,projectName) values ('r1','经理','甲')")), 1);
     ASSERT_EQ(exec(QStringLiteral("insert into kpRoleRights values ('r1','customer',1)")), 1);
     MessageBoxScript boxes;
+    boxes.answerRest(IDOK);
     CDlgLogin dlg;
     dlg.OnInitDialog();
     dlg.OnSelectAllSO();
