@@ -17,6 +17,7 @@
 #include "core/data/MD5Checksum.h"
 #include "core/data/OpLog.h"
 #include "core/forms/DataDefine.h"
+#include "core/forms/FormEnv.h"
 #include "platform/win/MessageBoxService.h"
 
 #include <QApplication>

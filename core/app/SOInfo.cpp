@@ -11,6 +11,7 @@
 #include "core/data/KpRs.h"
 #include "core/data/KpString.h"
 #include "core/forms/DataDefine.h"
+#include "core/forms/FormEnv.h"
 #include "platform/win/MessageBoxService.h"
 #include "platform/win/Process.h"
 
@@ -111,16 +112,6 @@ QString KP_SONameField()
 {
     const _st_adbdd_field_ *f = soField(1);
     return f ? f->fldName : QString();
-}
-
-QString KP_QuotedList(const QStringList &items)
-{
-    if (items.isEmpty())
-        return QString();
-    QStringList quoted;
-    for (const QString &s : items)
-        quoted << q(s);
-    return u'\'' + quoted.join(QStringLiteral("','")) + u'\'';
 }
 
 void KP_RebuildSOSelLists()

@@ -14,8 +14,6 @@ QString KP_InterMainPath();
 // Table, key field and name field of the branch data object (empty when there is none).
 QString KP_SOTable();
 QString KP_SONameField();
-// The quoted list of items: 'a','b' with quotes doubled; empty for no item.
-QString KP_QuotedList(const QStringList &items);
 // Rebuilds both quoted lists from g_arrSOSelList.
 void KP_RebuildSOSelLists();
 // 1 when name is one of the comma-separated names of list (whole names only).

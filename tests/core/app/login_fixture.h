@@ -170,6 +170,7 @@ protected:
         prod.title = QStringLiteral("Lumarin装饰装修管理软件");
         prod.productCode = QStringLiteral("kplogin%1").arg(QCoreApplication::applicationPid());
         prod.version = QStringLiteral("2.5.0.0");
+        prod.systemName = g_stDbEnv.strDbName;
         prod.runMode = g_nRunMode;
         prod.dbKind = g_nDbKind;
         prod.soDOID = multi ? quint32(DO_PROJECT) : 0u;
