@@ -284,6 +284,17 @@ int CKpCoreApi::CreateInsStmtForBill(QStringList &out, quint32 doid, const QStri
     return 1;
 }
 
+int CKpCoreApi::GetFormalIDForJet(quint32 doid, QString &out, const QString &suffix, QStringList *issued,
+                                  QHash<QString, QString> *values)
+{
+    out.clear();
+    const auto &f = KP_HookerServices().formalIdForJet;
+    const int r = f ? f(doid, out, suffix, issued, values) : 0;
+    if (!r)
+        out.clear();
+    return r;
+}
+
 int CKpCoreApi::GetNewGUID(QString &out, int withDashes) { return CKpString::GetNewGUID(out, withDashes); }
 
 QString CKpCoreApi::GetAppDir() { return g_strAppPath; }

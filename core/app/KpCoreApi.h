@@ -31,6 +31,9 @@ public:
     // "updateBlob" line per picture or attachment field.
     int CreateInsStmtForBill(QStringList &out, quint32 doid, const QString &key, int append, int withDetails,
                              const QHash<QString, QString> *overrides = nullptr, const QString &connStr = QString());
+    // The formal bill number of a new record, by the form builder's generator.
+    int GetFormalIDForJet(quint32 doid, QString &out, const QString &suffix, QStringList *issued,
+                          QHash<QString, QString> *values);
     int GetNewGUID(QString &out, int withDashes);
     QString GetAppDir();
     QString GetCurrUserName();

@@ -210,3 +210,46 @@ TEST_F(HookerDb, BillPrintSettings)
     g_va[DO_BILL].flags &= ~0x80;
     g_nUserDOID = savedUser;
 }
+
+TEST_F(HookerDb, SystemInformationIdAndPhoneHookers)
+{
+    const QString logo = tmp.path() + u"/temp/C78AB582-05B7-47cb-B597-84F8B68C712F"_s;
+    QFile f(logo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    int loads = 0, names = 0;
+    KP_Services().loadSysInfo = [&] { return ++loads == 1 ? 1 : 0; };
+    KP_HookerServices().updateProductName = [&] { ++names; };
+    CSysInfoHooker sys;
+    EXPECT_EQ(sys.TrgForIns(), 1);
+    EXPECT_FALSE(QFile::exists(logo));
+    EXPECT_EQ(names, 1);
+    EXPECT_EQ(sys.TrgForIns(), 0);   // the reload failed
+    EXPECT_EQ(names, 1);
+
+    CIdInfoHooker id;
+    KP_HookerServices().loadIdInfo = [] { return 0; };
+    EXPECT_EQ(id.TrgForIns(), 0);
+
+    QString fmt;
+    bool rec = false, perDay = true;
+    KP_HookerServices().setPhoneRecFolder = [&](const QString &a, bool r, bool d) {
+        fmt = a;
+        rec = r;
+        perDay = d;
+    };
+    QHash<QString, QString> map{{u"isRec"_s, u"是"_s}, {u"oneFolderOneDay"_s, u"否"_s}, {u"audioFormat"_s, u"mp3"_s}};
+    CSysPhoneCallCfgHooker phone;
+    phone.m_bUseValMap = 1;
+    phone.m_pValMap = &map;
+    EXPECT_EQ(phone.TrgForIns(), 1);
+    EXPECT_EQ(fmt, u"mp3");
+    EXPECT_TRUE(rec);
+    EXPECT_FALSE(perDay);
+
+    CKpCoreApi api;
+    QString no = u"stale"_s;
+    EXPECT_EQ(api.GetFormalIDForJet(DO_BILL, no, QString(), nullptr, nullptr), 0);
+    EXPECT_TRUE(no.isEmpty());
+}
