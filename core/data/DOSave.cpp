@@ -13,6 +13,8 @@
 #include "core/forms/DOHelpers.h"
 #include "core/app/KpCoreAuditApi.h"
 #include "core/data/OpLog.h"
+#include "core/app/KpCoreFuncs.h"
+#include "platform/win/MessageBoxService.h"
 
 #include <QDate>
 #include <QLocale>
@@ -362,7 +364,160 @@ int CheckNoDupField(_stDOSaveParam &rec, _st_adbdd_field_ *fld, const QString &v
     return 1;
 }
 
-int CheckUniqueGroups(_stDOSaveParam &) { return 1; }
+int CheckUniqueGroups(_stDOSaveParam &rec)
+{
+    _st_adbdd_do_ *blk = GetDOBlock(rec.dwDOIdx);
+    if (!blk || blk->uniqueCfg.trimmed().isEmpty())
+        return 1;
+    _st_adbdd_field_ *head = GetDOFields(rec.dwDOIdx);
+    const QString doCap = GetCtmDetailName(int(rec.dwDOIdx), int(rec.dwMainDOIdx));
+    for (QString group : blk->uniqueCfg.split(u';', Qt::SkipEmptyParts)) {
+        const bool confirm = group.contains(QLatin1String("|confirm|"));
+        group.remove(QLatin1String("|confirm|"));
+        QString cdtn, desc;
+        if (!rec.bMainRec)
+            if (_st_adbdd_field_ *mk = GetDOFields(rec.dwMainDOIdx))
+                CKpString::GetCdtnExpr(cdtn, mk, QString(), QStringLiteral("="), rec.strMainKey, QStringLiteral(" and "));
+        bool any = false;
+        for (const QString &raw : group.split(u',', Qt::SkipEmptyParts)) {
+            const QString name = raw.trimmed();
+            _st_adbdd_field_ *f = fieldByName(rec.dwDOIdx, name);
+            if (!f) {
+                rec.strErr = T("指定的不重复字段 %1 不属于 【%2】").arg(name, doCap);
+                return 0;
+            }
+            QString v = rec.mapValues.value(f->fldName);
+            if (f == head && rec.bMainRec && rec.pImpCtx && !rec.pImpCtx->resBillID)
+                v = rec.pImpCtx->mapKey.value(rec.strMainKey);
+            if (!v.isEmpty())
+                any = true;
+            desc += f->fldCNName + T("=“") + v + T("”，");
+            QString part;
+            CKpString::GetCdtnExpr(part, f, QString(), QStringLiteral("="), v, QStringLiteral(" and "));
+            cdtn += part;
+        }
+        if (!any)
+            continue;
+        if (cdtn.endsWith(QLatin1String(" and ")))
+            cdtn.chop(5);
+        if (desc.endsWith(T("，")))
+            desc.chop(1);
+        CKpRs rs;
+        if (!rs.GetRs(QStringLiteral("select top 1 * from [%1] where ").arg(blk->tableName) + cdtn))
+            return 0;
+        if (rs.IsEOF())
+            continue;
+        if (!confirm) {
+            rec.strErr = T("%1 的 【%2】 已经存在！").arg(desc, doCap);
+            rec.pErrField = nullptr;
+            return 0;
+        }
+        if (KP_AfxMessageBox(T("%1 的 【%2】 已经存在，是否要继续录入当前信息？").arg(desc, doCap),
+                             MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
+            rec.strErr = T("%1 的 【%2】 已经存在，用户选择了不再导入").arg(desc, doCap);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+static QStringList attrList(const QString &attrs, const QString &name)
+{
+    const int at = attrs.indexOf(name);
+    if (at < 0)
+        return {};
+    int end = attrs.indexOf(u'|', at);
+    const int semi = attrs.indexOf(u';', at);
+    if (semi >= 0 && (end < 0 || semi < end))
+        end = semi;
+    const QString body = attrs.mid(at + name.size(), end < 0 ? -1 : end - at - name.size());
+    QStringList out;
+    for (const QString &n : body.split(u',', Qt::SkipEmptyParts))
+        out << n.trimmed();
+    return out.isEmpty() ? QStringList{QString()} : out;
+}
+
+static int leadingCompare(const QString &a, const QString &b)
+{
+    QString na, nb;
+    CKpString::GetValidNumPart(a, na, 0);
+    CKpString::GetValidNumPart(b, nb, 0);
+    const double x = na.toDouble(), y = nb.toDouble();
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+static int checkRelations(_stDOSaveParam &rec)
+{
+    _st_adbdd_do_ *blk = GetDOBlock(rec.dwDOIdx);
+    if (!blk)
+        return 1;
+    const QString &attrs = blk->doAttrs;
+    const QStringList ne = attrList(attrs, QStringLiteral("notEqual="));
+    if (!ne.isEmpty()) {
+        QList<_st_adbdd_field_ *> fs;
+        for (const QString &n : ne) {
+            _st_adbdd_field_ *f = fieldByName(rec.dwDOIdx, n);
+            if (!f) {
+                rec.strErr = T("字段大小关系配置错误，指定的字段不存在");
+                return 0;
+            }
+            fs << f;
+        }
+        QString ref;
+        for (int i = 0; i < fs.size(); ++i) {
+            const QString v = rec.mapValues.value(fs[i]->fldName);
+            if (ref.isEmpty()) {
+                ref = v;
+                continue;
+            }
+            if (!v.isEmpty() && v == ref) {
+                rec.strErr = T("“%1” 不能与 “%2” 相同").arg(fs[i - 1]->fldCNName, fs[i]->fldCNName);
+                rec.pErrField = fs[i - 1];
+                return 0;
+            }
+        }
+    }
+    for (const char *rel : {"lt=", "let="}) {
+        const QStringList names = attrList(attrs, QString::fromLatin1(rel));
+        if (names.isEmpty())
+            continue;
+        if (names.size() < 2) {
+            rec.strErr = T("字段大小关系配置错误");
+            return 0;
+        }
+        _st_adbdd_field_ *a = fieldByName(rec.dwDOIdx, names[0]);
+        _st_adbdd_field_ *b = fieldByName(rec.dwDOIdx, names[1]);
+        if (!a || !b) {
+            rec.strErr = T("字段大小关系配置错误，指定的字段不存在");
+            return 0;
+        }
+        const QString va = rec.mapValues.value(a->fldName), vb = rec.mapValues.value(b->fldName);
+        if (va.isEmpty() || vb.isEmpty())
+            continue;
+        int cmp;
+        if (IsDateField(a)) {
+            if (!IsDateField(b)) {
+                rec.strErr = T("字段大小关系配置错误，日期型与非日期型不能比较");
+                return 0;
+            }
+            QDate da, db;
+            parseDate(va, da);
+            parseDate(vb, db);
+            cmp = da < db ? -1 : (da > db ? 1 : 0);
+        } else if (IsTextField(a)) {
+            cmp = va.compare(vb, Qt::CaseInsensitive);
+        } else {
+            cmp = leadingCompare(va, vb);
+        }
+        const bool ok = qstrcmp(rel, "lt=") == 0 ? cmp < 0 : cmp <= 0;
+        if (!ok) {
+            rec.strErr = T("“%1” 必须大于 “%2”").arg(b->fldCNName, a->fldCNName);
+            rec.pErrField = b;
+            return 0;
+        }
+    }
+    return 1;
+}
 
 int CheckFieldValues(_stDOSaveParam &rec)
 {
@@ -414,7 +569,7 @@ int CheckFieldValues(_stDOSaveParam &rec)
     }
     if (!rec.bAppend && !CheckUniqueGroups(rec))
         return 0;
-    return 1;
+    return checkRelations(rec);
 }
 
 namespace {

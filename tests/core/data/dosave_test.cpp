@@ -276,6 +276,41 @@ TEST_P(DOSaveTest, FailingAfterTriggerRollsBack)
     EXPECT_EQ(agent->GetTransDepth(), 0);
 }
 
+TEST_P(DOSaveTest, UniqueGroupsAndRelations)
+{
+    ASSERT_TRUE(agent->Execute(QStringLiteral("update saveCust set qty=5, memo='m' where custId='C0'")));
+    struct Case { const char *unique, *attrs, *qty, *price, *err; int answer; };
+    const Case cases[] = {
+        {"qty,memo", "", "5", "1", "数量=“5”，备注=“m” 的 【客户】 已经存在！", 0},
+        {"qty,memo|confirm|", "", "5", "1", "数量=“5”，备注=“m” 的 【客户】 已经存在，用户选择了不再导入", IDNO},
+        {"qty,memo|confirm|", "", "5", "1", "", IDYES},
+        {"qty,nofld", "", "5", "1", "指定的不重复字段 nofld 不属于 【客户】", 0},
+        {"", "|notEqual=qty,price|", "3", "3", "“数量” 不能与 “单价” 相同", 0},
+        {"", "|notEqual=qty,nofld|", "3", "3", "字段大小关系配置错误，指定的字段不存在", 0},
+        {"", "|lt=qty,price|", "10", "9.5", "“单价” 必须大于 “数量”", 0},
+        {"", "|lt=qty,price|", "9", "9.5", "", 0},
+        {"", "|let=qty,price|", "9", "9", "", 0},
+        {"", "|lt=qty|", "9", "9", "字段大小关系配置错误", 0},
+        {"", "|lt=d,qty|", "9", "9", "字段大小关系配置错误，日期型与非日期型不能比较", 0},
+    };
+    for (const Case &c : cases) {
+        GetDOBlock(DO_CUST)->uniqueCfg = QString::fromUtf8(c.unique);
+        GetDOBlock(DO_CUST)->doAttrs = QString::fromUtf8(c.attrs);
+        kp::test::MessageBoxScript box;
+        if (c.answer)
+            box.answer(c.answer);
+        _stDOSaveParam rec;
+        KpValueMap v = vals({{"custId", "C9"}, {"custName", "组"}, {"memo", "m"}, {"d", "2024-01-01"}});
+        v.insert(QStringLiteral("qty"), QString::fromUtf8(c.qty));
+        v.insert(QStringLiteral("price"), QString::fromUtf8(c.price));
+        ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_CUST, rec, DO_CUST, v.keys()), 1);
+        const int ok = VerifyDORecord(rec, v);
+        EXPECT_EQ(ok, *c.err ? 0 : 1) << c.unique << c.attrs;
+        EXPECT_EQ(rec.strErr, QString::fromUtf8(c.err)) << c.unique << c.attrs;
+        EXPECT_EQ(box.count(), c.answer ? 1 : 0);
+    }
+}
+
 KP_AGENT_ENGINES(DOSaveTest);
 
 }  // namespace
