@@ -39,31 +39,36 @@ void CWebBrowserCtrl::NavigateBlank()
         m_pDoc->navigateBlank();
 }
 
-kp::html::HtmlDocument *CWebBrowserCtrl::GetHtmlDoc() const
+kp::html::HtmlDocument *KP_ReadyDoc(kp::html::WebDocument *doc)
 {
-    return m_pDoc && m_pDoc->isReady() ? m_pDoc.data() : nullptr;
+    return doc && doc->isReady() ? doc : nullptr;
 }
 
-void CWebBrowserCtrl::OpenDoc()
+void KP_OpenDoc(kp::html::WebDocument *doc, QString &written)
 {
-    if (!m_pDoc)
+    if (!doc)
         return;
-    m_strWritten.clear();
-    if (!m_pDoc->isReady()) {
-        m_pDoc->waitReady();
+    written.clear();
+    if (!doc->isReady()) {
+        doc->waitReady();
         return;
     }
-    m_pDoc->navigateBlank();
+    doc->navigateBlank();
 }
 
-void CWebBrowserCtrl::WriteHtml(const QString &html)
+void KP_WriteDoc(kp::html::WebDocument *doc, QString &written, const QString &html)
 {
-    if (!GetHtmlDoc())
+    if (!KP_ReadyDoc(doc))
         return;
-    // The document holds everything written since it was opened.
-    m_strWritten += html;
-    m_pDoc->writePage(m_strWritten);
+    written += html;
+    doc->writePage(written);
 }
+
+kp::html::HtmlDocument *CWebBrowserCtrl::GetHtmlDoc() const { return KP_ReadyDoc(m_pDoc); }
+
+void CWebBrowserCtrl::OpenDoc() { KP_OpenDoc(m_pDoc, m_strWritten); }
+
+void CWebBrowserCtrl::WriteHtml(const QString &html) { KP_WriteDoc(m_pDoc, m_strWritten, html); }
 
 qintptr CWebBrowserCtrl::notify(int code, const _stWebCtrlNotify &n)
 {

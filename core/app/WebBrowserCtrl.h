@@ -90,6 +90,12 @@ private:
     QString m_strWritten;   // the text written since OpenDoc
 };
 
+// The page services that the browser window and the bars share: the document once it is ready,
+// opening it empty, and writing (the document holds everything written since it was opened).
+kp::html::HtmlDocument *KP_ReadyDoc(kp::html::WebDocument *doc);
+void KP_OpenDoc(kp::html::WebDocument *doc, QString &written);
+void KP_WriteDoc(kp::html::WebDocument *doc, QString &written, const QString &html);
+
 // Puts a browser in place of the dialog's item 1165 (a child whose "ctrlId" property is 1165).
 void ReplaceCtrlWithBrowser(QWidget *pDlg, CWebBrowserCtrl *pBrowser);
 

@@ -199,30 +199,11 @@ void CWebCtrlBar::NavigateBlank()
         m_pDoc->navigateBlank();
 }
 
-kp::html::HtmlDocument *CWebCtrlBar::GetHtmlDoc() const
-{
-    return m_pDoc && m_pDoc->isReady() ? m_pDoc.data() : nullptr;
-}
+kp::html::HtmlDocument *CWebCtrlBar::GetHtmlDoc() const { return KP_ReadyDoc(m_pDoc); }
 
-void CWebCtrlBar::OpenDoc()
-{
-    if (!m_pDoc)
-        return;
-    m_strWritten.clear();
-    if (!m_pDoc->isReady()) {
-        m_pDoc->waitReady();
-        return;
-    }
-    m_pDoc->navigateBlank();
-}
+void CWebCtrlBar::OpenDoc() { KP_OpenDoc(m_pDoc, m_strWritten); }
 
-void CWebCtrlBar::WriteHtml(const QString &html)
-{
-    if (!GetHtmlDoc())
-        return;
-    m_strWritten += html;
-    m_pDoc->writePage(m_strWritten);
-}
+void CWebCtrlBar::WriteHtml(const QString &html) { KP_WriteDoc(m_pDoc, m_strWritten, html); }
 
 qintptr CWebCtrlBar::notify(int code, const _stWebCtrlNotify &n)
 {
