@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 
 enum class DbEngine { Sqlite = 0, Postgres = 1 };
 
@@ -29,7 +30,17 @@ class DbRows
 {
 public:
     void setColumns(const QStringList &names, const QVector<DbType> &types);
-    void appendRow(QVector<QVariant> &&row) { m_rows.append(std::move(row)); }
+    // A sink takes each row as it is read instead of the rows keeping it; its false asks the reader
+    // to stop (the query then ends without error). clear() keeps the sink.
+    using RowSink = std::function<bool(QVector<QVariant> &&row)>;
+    void setRowSink(RowSink sink) { m_sink = std::move(sink); }
+    bool appendRow(QVector<QVariant> &&row)
+    {
+        if (m_sink)
+            return m_sink(std::move(row));
+        m_rows.append(std::move(row));
+        return true;
+    }
     void clear();
 
     int columnCount() const { return m_names.size(); }
@@ -60,4 +71,5 @@ private:
     QHash<QString, int> m_index;
     QVector<QVector<QVariant>> m_rows;
     int m_pos = 0;
+    RowSink m_sink;
 };

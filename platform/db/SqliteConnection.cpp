@@ -148,7 +148,10 @@ protected:
                     default: break;
                     }
                 }
-                rows->appendRow(std::move(row));
+                if (!rows->appendRow(std::move(row))) {
+                    rc = SQLITE_DONE;   // the sink has what it wants
+                    break;
+                }
             }
             if (rc != SQLITE_DONE) {
                 fail(m_db, rc, sql, err);
