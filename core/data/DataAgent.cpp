@@ -257,6 +257,18 @@ void CDataAgent::CloseConn()
     t.transId.clear();
 }
 
+void CDataAgent::closeAllConns()
+{
+    QMutexLocker l(&m_shared->mutex);
+    for (ThreadConn &t : m_shared->conns) {
+        if (t.conn)
+            t.conn->close();
+        t.conn.reset();
+        t.levels.clear();
+        t.transId.clear();
+    }
+}
+
 int CDataAgent::ResetConn()
 {
     CloseConn();
@@ -339,6 +351,21 @@ int CDataAgent::ExecuteParams(const QString &stmt, const QVariantList &params)
     ThreadConn &t = tc();
     DbError err;
     if (!t.conn->execute(stmt, &err, params)) {
+        LogDbError(stmt, err);
+        return 0;
+    }
+    return 1;
+}
+
+int CDataAgent::ExecuteQueryParams(const QString &stmt, DbRows &rs, const QVariantList &params)
+{
+    rs.clear();
+    if (!Connect())
+        return 0;
+    ThreadConn &t = tc();
+    DbError err;
+    if (!t.conn->query(stmt, &rs, &err, params)) {
+        rs.clear();
         LogDbError(stmt, err);
         return 0;
     }

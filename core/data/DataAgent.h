@@ -23,8 +23,11 @@ struct _stDbEnv
     std::function<int(quint32 step)> hookAfterDBUPd;
     // The login server's data-synchronisation notice after a journaled commit.
     std::function<void()> lsNoticeSyn;
-    // The table of a data object (binary fields); empty: unknown.
+    // The table of a data object and its key field (the first field); for the binary fields.
     std::function<QString(int doIndex)> doTable;
+    std::function<const _st_adbdd_field_ *(int doIndex)> doKeyField;
+    // The data-source expression of a data object ("fn_name(p1,p2)" for a stored parameter query).
+    std::function<QString(int doIndex)> doSource;
 };
 extern _stDbEnv g_stDbEnv;
 
@@ -48,6 +51,7 @@ public:
                      unsigned lockType = KP_LOCK_READONLY, unsigned options = KP_CMD_TEXT);
     // Statements with bound values (`?`), for binary fields and values that are not to be quoted.
     int ExecuteParams(const QString &stmt, const QVariantList &params);
+    int ExecuteQueryParams(const QString &stmt, DbRows &rs, const QVariantList &params);
     void LogDbError(const QString &stmt, const DbError &err);
     void SetConnNetMode(int mode) { m_nNetMode = mode; }
     int GetConnNetMode() const { return m_nNetMode; }
@@ -87,6 +91,8 @@ public:
     int IsDup(const QString &table, const _st_adbdd_field_ *fld, const QString &value, const QString &extra);
     int SvBLOBFieldByFile(int doIndex, const _st_adbdd_field_ *fld, const QString &keyValue, const QString &path);
     int LoadBLOBFieldToFile(int doIndex, const _st_adbdd_field_ *fld, const QString &keyValue, QString &outPath);
+    // A stored parameter query is a row (qryName, qrySql with `?` in the order of its parameters) of
+    // _tq_paramQry; values are "field=value" texts.
     int GetRsFromParamQry(const QString &stmt, DbRows &rs, int doIndex, const QStringList &values,
                           unsigned cursorType = KP_CURSOR_FORWARD, unsigned lockType = KP_LOCK_READONLY,
                           unsigned options = KP_CMD_TEXT);
@@ -109,6 +115,7 @@ private:
     int endTrans(bool commit, const QString &name, bool named);
     int beginLevel(const QString &name);
     bool inTrans(ThreadConn &t) const;
+    void closeAllConns();
 
     std::shared_ptr<Shared> m_shared;
     QString m_strDbFile;

@@ -449,7 +449,11 @@ QStringList iniKeyNames(const QString &file, const QString &section)
 
 int iniWriteString(const QString &file, const QString &section, const QString &key, const QString &value)
 {
-    if (section.trimmed().isEmpty() || key.trimmed().isEmpty())
+    // names that the file could not hold as given
+    const QString sec = section.trimmed(), k = key.trimmed();
+    if (sec.isEmpty() || k.isEmpty() || sec.contains(QLatin1Char(']')) || k.contains(QLatin1Char('='))
+        || k.startsWith(QLatin1Char('[')) || k.startsWith(QLatin1Char(';'))
+        || (sec + k).contains(QLatin1Char('\n')) || (sec + k).contains(QLatin1Char('\r')))
         return 0;
     return editFile(file, [&](IniFile &d) { d.setValue(section, key, value); });
 }

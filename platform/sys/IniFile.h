@@ -83,7 +83,8 @@ bool iniHasKey(const QString &file, const QString &section, const QString &key);
 QStringList iniSectionNames(const QString &file);
 QStringList iniKeyNames(const QString &file, const QString &section);
 
-// 1 when written; creates the file and its folders.
+// 1 when written; creates the file and its folders. 0 for names the file cannot hold (an empty name,
+// "]" in a section, "=" in a key or a key starting with "[" or ";").
 int iniWriteString(const QString &file, const QString &section, const QString &key, const QString &value);
 int iniWriteInt(const QString &file, const QString &section, const QString &key, int value);
 // 1 when the file was written (also when there was nothing to remove and the file exists).

@@ -152,7 +152,7 @@ int MessageBoxService::show(const MessageBoxRequest &request, QWidget *parent)
         return answerOnUiThread(request, parent);
     int result = request.defaultAnswer();
     QMetaObject::invokeMethod(
-        app, [&] { result = answerOnUiThread(request, nullptr); }, Qt::BlockingQueuedConnection);
+        app, [&] { result = answerOnUiThread(request, parent); }, Qt::BlockingQueuedConnection);
     return result;
 }
 

@@ -535,6 +535,8 @@ private:
         if (isId(v[i], "alter") && i + 1 < v.size() && isId(v[i + 1], "column")) {
             if (!pg)
                 return v[b].ws + QStringLiteral("SELECT 1");   // SQLite columns take any type
+            if (i + 3 < v.size() && (isId(v[i + 3], "drop") || isId(v[i + 3], "set")))
+                return expr(v, 0, int(v.size()));
             bool a = false;
             Toks def = columnDef(v, i + 2, int(v.size()), &a);
             if (def.size() < 2) return expr(v, 0, int(v.size()));

@@ -145,6 +145,10 @@ TEST_F(IniTest, FileWithoutFinalLineEndAndInjectedLines)
     EXPECT_FALSE(iniHasKey(f, "a", "z"));
     EXPECT_EQ(iniWriteString(f, "", "k", "v"), 0);
     EXPECT_EQ(iniWriteString(f, "a", " ", "v"), 0);
+    EXPECT_EQ(iniWriteString(f, "a", "k=x", "v"), 0);
+    EXPECT_EQ(iniWriteString(f, "a", ";k", "v"), 0);
+    EXPECT_EQ(iniWriteString(f, "a]", "k", "v"), 0);
+    EXPECT_EQ(readAll(f), QByteArray("[a]\r\nx=1\r\ny=line1 z=injected q\r\n"));
 }
 
 TEST_F(IniTest, EncodingsAreReadAndKept)

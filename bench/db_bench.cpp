@@ -1,0 +1,194 @@
+// The database layer beside bare SQLite: 100,000 inserts in one transaction, reading them back,
+// and the dialect rewriter's cost on a cached and an uncached statement.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <QTemporaryDir>
+#include "core/data/DataAgent.h"
+#include "core/data/KpGlobals.h"
+#include "core/data/KpRs.h"
+#include "platform/db/dialect/Dialect.h"
+
+namespace {
+
+constexpr int kRows = 100000;
+
+struct BenchDb
+{
+    QTemporaryDir dir;
+    QString path() const { return dir.path() + QStringLiteral("/bench.db"); }
+    void fresh()
+    {
+        QFile::remove(path());
+        QFile::remove(path() + QStringLiteral("-wal"));
+        QFile::remove(path() + QStringLiteral("-shm"));
+        DbConnectParams p;
+        p.path = path();
+        p.create = true;
+        auto c = DbConnection::open(p, nullptr);
+        c->execute(QStringLiteral("create table bench (id long, name text(50), amt currency)"), nullptr);
+    }
+};
+
+BenchDb &db()
+{
+    static BenchDb d;
+    return d;
+}
+
+QString connStr() { return QStringLiteral("Provider=Microsoft.JET.OLEDB.4.0;Data Source=%1;").arg(db().path()); }
+
+void BM_InsertThroughAgent(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        db().fresh();
+        CDataAgent agent;
+        agent.Connect(connStr());
+        state.ResumeTiming();
+        agent.BeginTrans();
+        for (int i = 0; i < kRows; ++i)
+            agent.Execute(QStringLiteral("insert into bench (id, name, amt) values (%1, 'name%1', %1.5)").arg(i));
+        agent.CommitTrans();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_InsertThroughAgent)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_InsertBarePrepared(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        db().fresh();
+        sqlite3 *h = nullptr;
+        sqlite3_open(db().path().toUtf8().constData(), &h);
+        sqlite3_exec(h, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(h, "insert into bench (id, name, amt) values (?, ?, ?)", -1, &st, nullptr);
+        for (int i = 0; i < kRows; ++i) {
+            QByteArray name = "name" + QByteArray::number(i);
+            sqlite3_bind_int(st, 1, i);
+            sqlite3_bind_text(st, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(st, 3, i + 0.5);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        state.PauseTiming();
+        sqlite3_close(h);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_InsertBarePrepared)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void fillOnce()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    db().fresh();
+    CDataAgent agent;
+    agent.Connect(connStr());
+    agent.BeginTrans();
+    for (int i = 0; i < kRows; ++i)
+        agent.Execute(QStringLiteral("insert into bench (id, name, amt) values (%1, 'name%1', %1.5)").arg(i));
+    agent.CommitTrans();
+}
+
+void BM_ReadThroughKpRs(benchmark::State &state)
+{
+    fillOnce();
+    CDataAgent agent;
+    agent.Connect(connStr());
+    for (auto _ : state) {
+        CKpRs rs;
+        rs.GetRs(&agent, QStringLiteral("select id, name, amt from bench"));
+        QString a, b, c;
+        qint64 n = 0;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            rs.GetFldVal(short(0), a);
+            rs.GetFldVal(short(1), b);
+            rs.GetFldVal(short(2), c);
+            n += a.size() + b.size() + c.size();
+        }
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_ReadThroughKpRs)->Unit(benchmark::kMillisecond);
+
+void BM_ReadBareStep(benchmark::State &state)
+{
+    fillOnce();
+    sqlite3 *h = nullptr;
+    sqlite3_open(db().path().toUtf8().constData(), &h);
+    for (auto _ : state) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(h, "select id, name, amt from bench", -1, &st, nullptr);
+        qint64 n = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            // the same texts the wrapper gives
+            QString a = QString::number(sqlite3_column_int64(st, 0));
+            QString b = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1));
+            QString c = QString::number(sqlite3_column_double(st, 2), 'g', 15);
+            n += a.size() + b.size() + c.size();
+        }
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(n);
+    }
+    sqlite3_close(h);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_ReadBareStep)->Unit(benchmark::kMillisecond);
+
+const QString kSimple = QStringLiteral("select top 1 userName from kpUser where userID='%1' and isAudited=True");
+
+void BM_RewriteUncached(benchmark::State &state)
+{
+    int i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DbDialect::rewrite(kSimple.arg(++i), DbEngine::Sqlite));
+}
+BENCHMARK(BM_RewriteUncached);
+
+void BM_RewriteCached(benchmark::State &state)
+{
+    const QString s = kSimple.arg(1);
+    DbDialect::rewriteCached(s, DbEngine::Sqlite);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DbDialect::rewriteCached(s, DbEngine::Sqlite));
+}
+BENCHMARK(BM_RewriteCached);
+
+// A simple statement's run on the connection, raw and with the cached rewrite.
+void BM_SimpleQueryRaw(benchmark::State &state)
+{
+    fillOnce();
+    DbConnectParams p;
+    p.path = db().path();
+    auto c = DbConnection::open(p, nullptr);
+    DbRows r;
+    const QString native = DbDialect::rewrite(QStringLiteral("select top 1 name from bench where id=%1").arg(77), DbEngine::Sqlite);
+    for (auto _ : state)
+        c->query(native, &r, nullptr, {}, true);
+}
+BENCHMARK(BM_SimpleQueryRaw);
+
+void BM_SimpleQueryRewritten(benchmark::State &state)
+{
+    fillOnce();
+    DbConnectParams p;
+    p.path = db().path();
+    auto c = DbConnection::open(p, nullptr);
+    DbRows r;
+    const QString sys = QStringLiteral("select top 1 name from bench where id=%1").arg(77);
+    for (auto _ : state)
+        c->query(sys, &r, nullptr);
+}
+BENCHMARK(BM_SimpleQueryRewritten);
+
+} // namespace

@@ -1,0 +1,770 @@
+#include "platform/html/DomDocument.h"
+
+#include <QRegularExpression>
+#include <gumbo.h>
+
+namespace kp::html {
+
+struct DomDocument::Node
+{
+    enum Kind { Document, Element, Text, Comment };
+    Kind kind = Element;
+    QString tag;                              // lower case
+    QList<QPair<QString, QString>> attrs;     // names lower case, in markup order
+    QString text;                             // text and comment nodes
+    Node *parent = nullptr;
+    QList<Node *> children;
+    HtmlElemMetrics metrics;
+    HtmlElem id = 0;
+
+    int attrIndex(const QString &name) const
+    {
+        for (int i = 0; i < attrs.size(); ++i)
+            if (attrs[i].first.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+    QString attr(const QString &name) const
+    {
+        int i = attrIndex(name);
+        return i < 0 ? QString() : attrs[i].second;
+    }
+    void setAttr(const QString &name, const QString &value)
+    {
+        int i = attrIndex(name);
+        if (i < 0)
+            attrs.append({name.toLower(), value});
+        else
+            attrs[i].second = value;
+    }
+    void removeAttr(const QString &name)
+    {
+        int i = attrIndex(name);
+        if (i >= 0)
+            attrs.removeAt(i);
+    }
+    void detach()
+    {
+        if (parent)
+            parent->children.removeOne(this);
+        parent = nullptr;
+    }
+    void append(Node *c)
+    {
+        c->detach();
+        c->parent = this;
+        children.append(c);
+    }
+    void insertBefore(Node *c, Node *ref)
+    {
+        c->detach();
+        c->parent = this;
+        int i = children.indexOf(ref);
+        children.insert(i < 0 ? children.size() : i, c);
+    }
+    bool attached() const
+    {
+        const Node *n = this;
+        while (n->parent)
+            n = n->parent;
+        return n->kind == Document;
+    }
+};
+
+namespace {
+
+const QStringList kVoidTags = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link",
+                               "meta", "param", "source", "track", "wbr"};
+const QStringList kRawTextTags = {"script", "style", "xmp", "textarea", "title"};
+// Attributes whose presence is the value.
+const QStringList kBoolAttrs = {"checked", "disabled", "readonly", "selected", "multiple"};
+
+QString attrName(const QString &name)
+{
+    const QString l = name.toLower();
+    if (l == QLatin1String("classname"))
+        return QStringLiteral("class");
+    if (l == QLatin1String("htmlfor"))
+        return QStringLiteral("for");
+    return l;
+}
+
+QString cssName(const QString &scriptName)
+{
+    QString out;
+    for (QChar c : scriptName) {
+        if (c.isUpper()) {
+            out += QLatin1Char('-');
+            out += c.toLower();
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QList<QPair<QString, QString>> parseStyle(const QString &style)
+{
+    QList<QPair<QString, QString>> out;
+    for (const QString &decl : style.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        int c = decl.indexOf(QLatin1Char(':'));
+        if (c < 0)
+            continue;
+        QString n = decl.left(c).trimmed().toLower();
+        if (!n.isEmpty())
+            out.append({n, decl.mid(c + 1).trimmed()});
+    }
+    return out;
+}
+
+bool isBoolTrue(const QString &v)
+{
+    const QString l = v.trimmed().toLower();
+    return !(l.isEmpty() || l == QLatin1String("0") || l == QLatin1String("false"));
+}
+
+} // namespace
+
+DomDocument::DomDocument() { clear(); }
+DomDocument::~DomDocument() = default;
+
+void DomDocument::clear()
+{
+    m_nodes.clear();
+    m_focused = 0;
+    m_document = newNode();
+    m_document->kind = Node::Document;
+    m_address = QStringLiteral("about:blank");
+}
+
+DomDocument::Node *DomDocument::newNode()
+{
+    m_nodes.push_back(std::make_unique<Node>());
+    Node *n = m_nodes.back().get();
+    n->id = HtmlElem(m_nodes.size());
+    return n;
+}
+
+DomDocument::Node *DomDocument::node(HtmlElem e) const
+{
+    if (e <= 0 || e > HtmlElem(m_nodes.size()))
+        return nullptr;
+    Node *n = m_nodes[size_t(e - 1)].get();
+    return n->kind == Node::Element ? n : nullptr;
+}
+
+HtmlElem DomDocument::handle(const Node *n) const { return n ? n->id : 0; }
+
+void DomDocument::importGumbo(const void *gn, Node *parent)
+{
+    const GumboNode *g = static_cast<const GumboNode *>(gn);
+    switch (g->type) {
+    case GUMBO_NODE_DOCUMENT: {
+        const GumboVector &ch = g->v.document.children;
+        for (unsigned i = 0; i < ch.length; ++i)
+            importGumbo(ch.data[i], parent);
+        break;
+    }
+    case GUMBO_NODE_ELEMENT:
+    case GUMBO_NODE_TEMPLATE: {
+        Node *n = newNode();
+        n->kind = Node::Element;
+        const GumboElement &el = g->v.element;
+        if (el.tag == GUMBO_TAG_UNKNOWN) {
+            GumboStringPiece piece = el.original_tag;
+            gumbo_tag_from_original_text(&piece);
+            n->tag = QString::fromUtf8(piece.data, int(piece.length)).toLower();
+        } else {
+            n->tag = QString::fromUtf8(gumbo_normalized_tagname(el.tag));
+        }
+        for (unsigned i = 0; i < el.attributes.length; ++i) {
+            auto *a = static_cast<const GumboAttribute *>(el.attributes.data[i]);
+            const QString name = QString::fromUtf8(a->name).toLower();
+            if (n->attrIndex(name) < 0)
+                n->attrs.append({name, QString::fromUtf8(a->value)});
+        }
+        parent->append(n);
+        for (unsigned i = 0; i < el.children.length; ++i)
+            importGumbo(el.children.data[i], n);
+        break;
+    }
+    case GUMBO_NODE_TEXT:
+    case GUMBO_NODE_CDATA:
+    case GUMBO_NODE_WHITESPACE: {
+        Node *n = newNode();
+        n->kind = Node::Text;
+        n->text = QString::fromUtf8(g->v.text.text);
+        parent->append(n);
+        break;
+    }
+    case GUMBO_NODE_COMMENT: {
+        Node *n = newNode();
+        n->kind = Node::Comment;
+        n->text = QString::fromUtf8(g->v.text.text);
+        parent->append(n);
+        break;
+    }
+    }
+}
+
+int DomDocument::writePage(const QString &html)
+{
+    const QString address = m_address;
+    clear();
+    m_address = address;
+    const QByteArray utf8 = html.toUtf8();
+    GumboOutput *out = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size()));
+    if (!out)
+        return 0;
+    importGumbo(out->document, m_document);
+    gumbo_destroy_output(&kGumboDefaultOptions, out);
+    m_pageText = html;
+    m_loaded = true;
+    return 1;
+}
+
+QList<DomDocument::Node *> DomDocument::parseFragment(const QString &html, const QString &contextTag)
+{
+    // Parse inside a wrapper fitting the context, then take the wrapper's children.
+    QString pre, post;
+    QString target = QStringLiteral("body");
+    if (contextTag == QLatin1String("tr")) {
+        pre = QStringLiteral("<table><tbody><tr>");
+        post = QStringLiteral("</tr></tbody></table>");
+        target = QStringLiteral("tr");
+    } else if (contextTag == QLatin1String("tbody") || contextTag == QLatin1String("thead")
+               || contextTag == QLatin1String("tfoot")) {
+        pre = QStringLiteral("<table><tbody>");
+        post = QStringLiteral("</tbody></table>");
+        target = QStringLiteral("tbody");
+    } else if (contextTag == QLatin1String("table")) {
+        pre = QStringLiteral("<table>");
+        post = QStringLiteral("</table>");
+        target = QStringLiteral("table");
+    } else if (contextTag == QLatin1String("select")) {
+        pre = QStringLiteral("<select>");
+        post = QStringLiteral("</select>");
+        target = QStringLiteral("select");
+    }
+    const QByteArray utf8 = (QStringLiteral("<!DOCTYPE html><html><head></head><body>") + pre + html + post
+                             + QStringLiteral("</body></html>")).toUtf8();
+    GumboOutput *out = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size()));
+    QList<Node *> result;
+    if (!out)
+        return result;
+    Node *holder = newNode();
+    holder->kind = Node::Document;
+    importGumbo(out->document, holder);
+    gumbo_destroy_output(&kGumboDefaultOptions, out);
+    // Find the target element (first in document order).
+    std::function<Node *(Node *)> find = [&](Node *n) -> Node * {
+        for (Node *c : n->children) {
+            if (c->kind == Node::Element && c->tag == target)
+                return c;
+            if (Node *f = find(c))
+                return f;
+        }
+        return nullptr;
+    };
+    Node *t = find(holder);
+    if (t) {
+        const QList<Node *> kids = t->children;
+        for (Node *c : kids) {
+            c->detach();
+            result.append(c);
+        }
+    }
+    return result;
+}
+
+namespace {
+
+QString escapeText(const QString &t)
+{
+    QString o;
+    o.reserve(t.size());
+    for (QChar c : t) {
+        if (c == QLatin1Char('&'))
+            o += QLatin1String("&amp;");
+        else if (c == QLatin1Char('<'))
+            o += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            o += QLatin1String("&gt;");
+        else if (c == QChar(0xA0))
+            o += QLatin1String("&nbsp;");
+        else
+            o += c;
+    }
+    return o;
+}
+
+QString escapeAttr(const QString &t)
+{
+    QString o;
+    for (QChar c : t) {
+        if (c == QLatin1Char('&'))
+            o += QLatin1String("&amp;");
+        else if (c == QLatin1Char('"'))
+            o += QLatin1String("&quot;");
+        else if (c == QChar(0xA0))
+            o += QLatin1String("&nbsp;");
+        else
+            o += c;
+    }
+    return o;
+}
+
+} // namespace
+
+static void serialize(const DomDocument::Node *n, QString &out, bool raw);
+
+static void serializeChildren(const DomDocument::Node *n, QString &out)
+{
+    const bool raw = n->kind == DomDocument::Node::Element && kRawTextTags.contains(n->tag);
+    for (const DomDocument::Node *c : n->children)
+        serialize(c, out, raw);
+}
+
+static void serialize(const DomDocument::Node *n, QString &out, bool raw)
+{
+    using Node = DomDocument::Node;
+    switch (n->kind) {
+    case Node::Document:
+        serializeChildren(n, out);
+        break;
+    case Node::Text:
+        out += raw ? n->text : escapeText(n->text);
+        break;
+    case Node::Comment:
+        out += QLatin1String("<!--") + n->text + QLatin1String("-->");
+        break;
+    case Node::Element:
+        out += QLatin1Char('<') + n->tag;
+        for (const auto &a : n->attrs)
+            out += QLatin1Char(' ') + a.first + QLatin1String("=\"") + escapeAttr(a.second) + QLatin1Char('"');
+        out += QLatin1Char('>');
+        if (kVoidTags.contains(n->tag))
+            break;
+        serializeChildren(n, out);
+        out += QLatin1String("</") + n->tag + QLatin1Char('>');
+        break;
+    }
+}
+
+static QString textContent(const DomDocument::Node *n)
+{
+    if (n->kind == DomDocument::Node::Text)
+        return n->text;
+    QString s;
+    for (const DomDocument::Node *c : n->children)
+        if (c->kind != DomDocument::Node::Comment)
+            s += textContent(c);
+    return s;
+}
+
+QString DomDocument::html()
+{
+    QString out;
+    serialize(m_document, out, false);
+    return out;
+}
+
+HtmlElem DomDocument::element(const QString &nameOrId)
+{
+    HtmlElem found = 0;
+    int count = 0;
+    std::function<void(Node *)> walk = [&](Node *n) {
+        for (Node *c : n->children) {
+            if (c->kind != Node::Element)
+                continue;
+            if (c->attr(QStringLiteral("id")) == nameOrId || c->attr(QStringLiteral("name")) == nameOrId) {
+                ++count;
+                found = c->id;
+            }
+            walk(c);
+        }
+    };
+    if (nameOrId.isEmpty())
+        return 0;
+    walk(m_document);
+    return count == 1 ? found : 0;
+}
+
+int DomDocument::elementCount(const QString &nameOrId)
+{
+    int count = 0;
+    std::function<void(Node *)> walk = [&](Node *n) {
+        for (Node *c : n->children) {
+            if (c->kind != Node::Element)
+                continue;
+            if (c->attr(QStringLiteral("id")) == nameOrId || c->attr(QStringLiteral("name")) == nameOrId)
+                ++count;
+            walk(c);
+        }
+    };
+    if (!nameOrId.isEmpty())
+        walk(m_document);
+    return count;
+}
+
+QList<HtmlElem> DomDocument::elementsByTag(const QString &tag)
+{
+    QList<HtmlElem> out;
+    std::function<void(Node *)> walk = [&](Node *n) {
+        for (Node *c : n->children) {
+            if (c->kind != Node::Element)
+                continue;
+            if (c->tag == tag)
+                out.append(c->id);
+            walk(c);
+        }
+    };
+    walk(m_document);
+    return out;
+}
+
+HtmlElem DomDocument::body()
+{
+    const QList<HtmlElem> b = elementsByTag(QStringLiteral("body"));
+    return b.isEmpty() ? 0 : b.first();
+}
+
+HtmlElem DomDocument::parentOf(HtmlElem e)
+{
+    Node *n = node(e);
+    return n && n->parent && n->parent->kind == Node::Element ? n->parent->id : 0;
+}
+
+QList<HtmlElem> DomDocument::childElements(HtmlElem e)
+{
+    QList<HtmlElem> out;
+    if (Node *n = node(e))
+        for (Node *c : n->children)
+            if (c->kind == Node::Element)
+                out.append(c->id);
+    return out;
+}
+
+QString DomDocument::tagName(HtmlElem e)
+{
+    Node *n = node(e);
+    return n ? n->tag.toUpper() : QString();
+}
+
+QString DomDocument::attribute(HtmlElem e, const QString &name)
+{
+    Node *n = node(e);
+    if (!n)
+        return QString();
+    const QString l = name.toLower();
+    if (l == QLatin1String("innerhtml")) {
+        QString out;
+        serializeChildren(n, out);
+        return out;
+    }
+    if (l == QLatin1String("innertext"))
+        return textContent(n);
+    if (l == QLatin1String("tagname"))
+        return n->tag.toUpper();
+    if (kBoolAttrs.contains(l))
+        return n->attrIndex(l) >= 0 ? QStringLiteral("true") : QStringLiteral("false");
+    if (l == QLatin1String("value") && n->tag == QLatin1String("textarea") && n->attrIndex(l) < 0)
+        return textContent(n);
+    if (l == QLatin1String("value") && n->tag == QLatin1String("select") && n->attrIndex(l) < 0) {
+        // The selected option's value, else the first option's.
+        QList<Node *> opts;
+        std::function<void(Node *)> walk = [&](Node *p) {
+            for (Node *c : p->children)
+                if (c->kind == Node::Element) {
+                    if (c->tag == QLatin1String("option"))
+                        opts.append(c);
+                    walk(c);
+                }
+        };
+        walk(n);
+        Node *sel = nullptr;
+        for (Node *o : opts)
+            if (o->attrIndex(QStringLiteral("selected")) >= 0)
+                sel = o;
+        if (!sel && !opts.isEmpty())
+            sel = opts.first();
+        if (!sel)
+            return QString();
+        return sel->attrIndex(QStringLiteral("value")) >= 0 ? sel->attr(QStringLiteral("value")) : textContent(sel);
+    }
+    return n->attr(attrName(l));
+}
+
+bool DomDocument::hasAttribute(HtmlElem e, const QString &name)
+{
+    Node *n = node(e);
+    return n && n->attrIndex(attrName(name)) >= 0;
+}
+
+int DomDocument::setAttribute(HtmlElem e, const QString &name, const QString &value)
+{
+    Node *n = node(e);
+    if (!n)
+        return 0;
+    const QString l = name.toLower();
+    if (l == QLatin1String("innerhtml")) {
+        const QList<Node *> kids = n->children;
+        for (Node *c : kids)
+            c->detach();
+        for (Node *c : parseFragment(value, n->tag))
+            n->append(c);
+        return 1;
+    }
+    if (l == QLatin1String("innertext")) {
+        const QList<Node *> kids = n->children;
+        for (Node *c : kids)
+            c->detach();
+        Node *t = newNode();
+        t->kind = Node::Text;
+        t->text = value;
+        n->append(t);
+        return 1;
+    }
+    if (kBoolAttrs.contains(l)) {
+        if (isBoolTrue(value))
+            n->setAttr(l, QString());
+        else
+            n->removeAttr(l);
+        return 1;
+    }
+    n->setAttr(attrName(l), value);
+    return 1;
+}
+
+int DomDocument::removeAttribute(HtmlElem e, const QString &name)
+{
+    Node *n = node(e);
+    if (!n)
+        return 0;
+    n->removeAttr(attrName(name));
+    return 1;
+}
+
+QString DomDocument::style(HtmlElem e, const QString &property)
+{
+    Node *n = node(e);
+    if (!n)
+        return QString();
+    const QString css = cssName(property);
+    for (const auto &d : parseStyle(n->attr(QStringLiteral("style"))))
+        if (d.first == css)
+            return d.second;
+    return QString();
+}
+
+int DomDocument::setStyle(HtmlElem e, const QString &property, const QString &value)
+{
+    Node *n = node(e);
+    if (!n)
+        return 0;
+    const QString css = cssName(property);
+    auto decls = parseStyle(n->attr(QStringLiteral("style")));
+    bool done = false;
+    for (int i = 0; i < decls.size(); ++i) {
+        if (decls[i].first == css) {
+            if (value.isEmpty())
+                decls.removeAt(i);
+            else
+                decls[i].second = value;
+            done = true;
+            break;
+        }
+    }
+    if (!done && !value.isEmpty())
+        decls.append({css, value});
+    QStringList parts;
+    for (const auto &d : decls)
+        parts << d.first + QLatin1String(": ") + d.second;
+    n->setAttr(QStringLiteral("style"), parts.join(QLatin1String("; ")));
+    return 1;
+}
+
+int DomDocument::metrics(HtmlElem e, HtmlElemMetrics *out)
+{
+    Node *n = node(e);
+    if (!n || !out)
+        return 0;
+    *out = n->metrics;
+    return 1;
+}
+
+void DomDocument::setMetrics(HtmlElem e, const HtmlElemMetrics &m)
+{
+    if (Node *n = node(e))
+        n->metrics = m;
+}
+
+bool DomDocument::hasFocusHandler(HtmlElem e)
+{
+    Node *n = node(e);
+    return n && n->attrIndex(QStringLiteral("onfocus")) >= 0;
+}
+
+int DomDocument::focus(HtmlElem e)
+{
+    Node *n = node(e);
+    if (!n || !n->attached())
+        return 0;
+    m_focused = e;
+    return 1;
+}
+
+QList<DomDocument::Node *> DomDocument::tableRows(Node *table)
+{
+    QList<Node *> rows;
+    for (Node *c : table->children) {
+        if (c->kind != Node::Element)
+            continue;
+        if (c->tag == QLatin1String("tr"))
+            rows.append(c);
+        else if (c->tag == QLatin1String("thead") || c->tag == QLatin1String("tbody")
+                 || c->tag == QLatin1String("tfoot"))
+            for (Node *r : c->children)
+                if (r->kind == Node::Element && r->tag == QLatin1String("tr"))
+                    rows.append(r);
+    }
+    return rows;
+}
+
+HtmlElem DomDocument::insertRow(HtmlElem table, int index)
+{
+    Node *t = node(table);
+    if (!t || (t->tag != QLatin1String("table") && t->tag != QLatin1String("tbody")
+               && t->tag != QLatin1String("thead") && t->tag != QLatin1String("tfoot")))
+        return 0;
+    const QList<Node *> rows = tableRows(t);
+    if (index < -1 || index > rows.size())
+        return 0;
+    Node *r = newNode();
+    r->kind = Node::Element;
+    r->tag = QStringLiteral("tr");
+    if (index >= 0 && index < rows.size()) {
+        rows[index]->parent->insertBefore(r, rows[index]);
+    } else if (!rows.isEmpty()) {
+        rows.last()->parent->append(r);
+    } else if (t->tag == QLatin1String("table")) {
+        Node *body = newNode();
+        body->kind = Node::Element;
+        body->tag = QStringLiteral("tbody");
+        t->append(body);
+        body->append(r);
+    } else {
+        t->append(r);
+    }
+    return r->id;
+}
+
+int DomDocument::deleteRow(HtmlElem table, int index)
+{
+    Node *t = node(table);
+    if (!t)
+        return 0;
+    const QList<Node *> rows = tableRows(t);
+    if (index == -1)
+        index = int(rows.size()) - 1;
+    if (index < 0 || index >= rows.size())
+        return 0;
+    rows[index]->detach();
+    return 1;
+}
+
+int DomDocument::rowCount(HtmlElem table)
+{
+    Node *t = node(table);
+    return t ? int(tableRows(t).size()) : 0;
+}
+
+static QList<DomDocument::Node *> rowCells(DomDocument::Node *row)
+{
+    QList<DomDocument::Node *> cells;
+    for (DomDocument::Node *c : row->children)
+        if (c->kind == DomDocument::Node::Element && (c->tag == QLatin1String("td") || c->tag == QLatin1String("th")))
+            cells.append(c);
+    return cells;
+}
+
+HtmlElem DomDocument::insertCell(HtmlElem row, int index)
+{
+    Node *r = node(row);
+    if (!r || r->tag != QLatin1String("tr"))
+        return 0;
+    const QList<Node *> cells = rowCells(r);
+    if (index < -1 || index > cells.size())
+        return 0;
+    Node *c = newNode();
+    c->kind = Node::Element;
+    c->tag = QStringLiteral("td");
+    if (index >= 0 && index < cells.size())
+        r->insertBefore(c, cells[index]);
+    else
+        r->append(c);
+    return c->id;
+}
+
+int DomDocument::deleteCell(HtmlElem row, int index)
+{
+    Node *r = node(row);
+    if (!r)
+        return 0;
+    const QList<Node *> cells = rowCells(r);
+    if (index == -1)
+        index = int(cells.size()) - 1;
+    if (index < 0 || index >= cells.size())
+        return 0;
+    cells[index]->detach();
+    return 1;
+}
+
+int DomDocument::cellCount(HtmlElem row)
+{
+    Node *r = node(row);
+    return r ? int(rowCells(r).size()) : 0;
+}
+
+int DomDocument::removeElement(HtmlElem e)
+{
+    Node *n = node(e);
+    if (!n || !n->parent)
+        return 0;
+    n->detach();
+    if (m_focused == e)
+        m_focused = 0;
+    return 1;
+}
+
+void DomDocument::setScriptHandler(const QString &function, ScriptHandler handler)
+{
+    m_handlers.insert(function, std::move(handler));
+}
+
+int DomDocument::callScript(const QString &function, const QStringList &args, QVariant *result)
+{
+    if (!m_loaded)
+        return 0;
+    m_calls.append({function, args});
+    auto it = m_handlers.find(function);
+    if (it != m_handlers.end()) {
+        QVariant v = it.value()(*this, args);
+        if (result)
+            *result = v;
+        return 1;
+    }
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_$][A-Za-z0-9_$]*$"));
+    if (!identifier.match(function).hasMatch())
+        return 0;
+    const QRegularExpression decl(QStringLiteral("function\\s+") + function + QStringLiteral("\\s*\\("));
+    if (!decl.match(m_pageText).hasMatch())
+        return 0;
+    if (result)
+        *result = QVariant();
+    return 1;
+}
+
+QVariant DomDocument::evaluate(const QString &) { return QVariant(); }
+
+} // namespace kp::html

@@ -1,0 +1,97 @@
+// An in-memory page document parsed with gumbo. Scripts are not run: calls to page functions are recorded
+// (and may be answered by handlers a test installs).
+#pragma once
+
+#include "platform/html/HtmlDocument.h"
+
+#include <QHash>
+#include <QList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kp::html {
+
+class DomDocument : public HtmlDocument
+{
+public:
+    struct ScriptCall
+    {
+        QString function;
+        QStringList args;
+    };
+    using ScriptHandler = std::function<QVariant(DomDocument &doc, const QStringList &args)>;
+
+    DomDocument();
+    ~DomDocument() override;
+
+    int writePage(const QString &html) override;
+    QString address() const override { return m_address; }
+    void setAddress(const QString &a) { m_address = a; }
+    bool hasScript() override { return m_loaded; }
+
+    HtmlElem element(const QString &nameOrId) override;
+    int elementCount(const QString &nameOrId) override;
+    HtmlElem body() override;
+    QString tagName(HtmlElem e) override;
+
+    QString attribute(HtmlElem e, const QString &name) override;
+    bool hasAttribute(HtmlElem e, const QString &name) override;
+    int setAttribute(HtmlElem e, const QString &name, const QString &value) override;
+    int removeAttribute(HtmlElem e, const QString &name) override;
+
+    QString style(HtmlElem e, const QString &property) override;
+    int setStyle(HtmlElem e, const QString &property, const QString &value) override;
+
+    int metrics(HtmlElem e, HtmlElemMetrics *out) override;
+    bool hasFocusHandler(HtmlElem e) override;
+    int focus(HtmlElem e) override;
+
+    HtmlElem insertRow(HtmlElem table, int index) override;
+    int deleteRow(HtmlElem table, int index) override;
+    HtmlElem insertCell(HtmlElem row, int index) override;
+    int deleteCell(HtmlElem row, int index) override;
+    int rowCount(HtmlElem table) override;
+    int cellCount(HtmlElem row) override;
+    int removeElement(HtmlElem e) override;
+
+    // Records the call; a function counts as defined when a handler is installed or a script of the page
+    // declares it ("function name(").
+    int callScript(const QString &function, const QStringList &args, QVariant *result = nullptr) override;
+    QVariant evaluate(const QString &script) override;
+
+    // For tests.
+    const QList<ScriptCall> &scriptCalls() const { return m_calls; }
+    void clearScriptCalls() { m_calls.clear(); }
+    void setScriptHandler(const QString &function, ScriptHandler handler);
+    void setMetrics(HtmlElem e, const HtmlElemMetrics &m);
+    HtmlElem focusedElement() const { return m_focused; }
+    // The whole document as HTML text.
+    QString html();
+    // Elements matching a tag name (lower case), in document order.
+    QList<HtmlElem> elementsByTag(const QString &tag);
+    HtmlElem parentOf(HtmlElem e);
+    QList<HtmlElem> childElements(HtmlElem e);
+
+    struct Node;
+
+private:
+    Node *node(HtmlElem e) const;
+    Node *newNode();
+    HtmlElem handle(const Node *n) const;
+    void clear();
+    void importGumbo(const void *gumboNode, Node *parent);
+    QList<Node *> parseFragment(const QString &html, const QString &contextTag);
+    QList<Node *> tableRows(Node *table);
+
+    std::vector<std::unique_ptr<Node>> m_nodes;
+    Node *m_document = nullptr;
+    QString m_address;
+    QString m_pageText;
+    bool m_loaded = false;
+    HtmlElem m_focused = 0;
+    QList<ScriptCall> m_calls;
+    QHash<QString, ScriptHandler> m_handlers;
+};
+
+} // namespace kp::html

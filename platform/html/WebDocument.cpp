@@ -1,0 +1,700 @@
+#include "platform/html/WebDocument.h"
+#include "platform/html/WebHost.h"
+#include "platform/win/MessageBoxService.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeDatabase>
+#include <QPointer>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+static void kpInitHtmlResources() { Q_INIT_RESOURCE(html); }
+
+namespace kp::html {
+
+namespace {
+
+const QByteArray kScheme = "kpres";
+const QString kBlankUrl = QStringLiteral("kpres://app/blank");
+
+// The scheme must be known before the application object exists.
+struct SchemeRegistration
+{
+    SchemeRegistration()
+    {
+        QWebEngineUrlScheme s(kScheme);
+        s.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+        s.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled
+                   | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+        QWebEngineUrlScheme::registerScheme(s);
+    }
+} g_schemeRegistration;
+
+QString &rootFolder()
+{
+    static QString root;
+    return root;
+}
+
+WebDocument::MessageBoxHandler &boxHandler()
+{
+    static WebDocument::MessageBoxHandler h;
+    return h;
+}
+
+// Serves the blank document and the files of the application folder's "interface" folder. Pages write
+// Windows-style paths (application folder + "\interface\..."); they arrive here as the URL's path.
+class ResourceHandler : public QWebEngineUrlSchemeHandler
+{
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob *job) override
+    {
+        const QUrl url = job->requestUrl();
+        QString path = QUrl::fromPercentEncoding(url.path(QUrl::FullyEncoded).toUtf8());
+        if (path == QLatin1String("/blank")) {
+            auto *buf = new QBuffer(job);
+            buf->setData("<html><head></head><body></body></html>");
+            job->reply("text/html", buf);
+            return;
+        }
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString root = rootFolder();
+        if (root.isEmpty()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        const QString iface = QDir(root).absoluteFilePath(QStringLiteral("interface"));
+        QString file = QDir::cleanPath(path);
+        // A path relative to nothing is taken inside the interface folder.
+        if (!QFileInfo(file).isAbsolute())
+            file = QDir(iface).absoluteFilePath(file);
+        const QString canonical = QFileInfo(file).canonicalFilePath();
+        const QString canonicalIface = QFileInfo(iface).canonicalFilePath();
+        if (canonical.isEmpty() || canonicalIface.isEmpty()
+            || !canonical.startsWith(canonicalIface + QLatin1Char('/'))) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto *f = new QFile(canonical, job);
+        if (!f->open(QIODevice::ReadOnly)) {
+            delete f;
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        static QMimeDatabase mimes;
+        job->reply(mimes.mimeTypeForFile(canonical).name().toUtf8(), f);
+    }
+};
+
+QWebEngineProfile *sharedProfile()
+{
+    static QPointer<QWebEngineProfile> profile;
+    if (!profile) {
+        profile = new QWebEngineProfile(qApp);   // off the record: nothing written to disk
+        profile->installUrlSchemeHandler(kScheme, new ResourceHandler(profile));
+        profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        profile->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+        profile->settings()->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    }
+    return profile;
+}
+
+QString jsString(const QString &s)
+{
+    const QByteArray a = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(a.mid(1, a.size() - 2));
+}
+
+QString jsArray(const QStringList &l)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(l)).toJson(QJsonDocument::Compact));
+}
+
+QString variantText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (d == double(qint64(d)))
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 15);
+    }
+    default:
+        return v.toString();
+    }
+}
+
+const QString &bridgeScript()
+{
+    static QString text;
+    if (text.isEmpty()) {
+        kpInitHtmlResources();
+        QFile channel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+        QFile bridge(QStringLiteral(":/kp/html/bridge.js"));
+        if (channel.open(QIODevice::ReadOnly) && bridge.open(QIODevice::ReadOnly))
+            text = QStringLiteral("if(!window.__kp){") + QString::fromUtf8(channel.readAll())
+                   + QStringLiteral("\n") + QString::fromUtf8(bridge.readAll()) + QStringLiteral("}\n");
+        else
+            qWarning("kp::html: bridge script not found");
+    }
+    return text;
+}
+
+} // namespace
+
+// The engine's page: refuses every navigation of its own (commands come through the channel), and routes
+// script message boxes to the system's box.
+class WebPage : public QWebEnginePage
+{
+public:
+    WebPage(WebDocument *doc, QObject *parent) : QWebEnginePage(sharedProfile(), parent), m_doc(doc) {}
+    bool allowBlank = true;
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        if (url.scheme() == QLatin1String(kScheme) && url.path() == QLatin1String("/blank")) {
+            if (!isMainFrame || allowBlank) {
+                allowBlank = false;
+                return true;
+            }
+        }
+        if (!isMainFrame && (url.scheme() == QLatin1String(kScheme) || url.toString() == QLatin1String("about:blank")))
+            return true;
+        return false;
+    }
+    void javaScriptAlert(const QUrl &, const QString &msg) override { m_doc->messageBox(msg, 0); }
+    bool javaScriptConfirm(const QUrl &, const QString &msg) override { return m_doc->messageBox(msg, 1); }
+    bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override { return false; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
+                                  const QString &) override
+    {
+        if (level == ErrorMessageLevel)
+            m_doc->addError(QStringLiteral("%1 (line %2)").arg(message).arg(line));
+    }
+    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    WebDocument *m_doc;
+};
+
+WebHost::WebHost(WebDocument *doc) : QObject(doc), m_doc(doc) {}
+void WebHost::navigate(const QString &url) { m_doc->onPageCommand(url); }
+void WebHost::refuse(const QString &url) { m_doc->onRefused(url); }
+
+WebDocument::WebDocument(QWidget *parentWidget) : QObject(parentWidget)
+{
+    m_view = new QWebEngineView(parentWidget);
+    m_page = new WebPage(this, m_view);
+    m_view->setPage(m_page);
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    m_view->setAcceptDrops(false);
+    m_channel = new QWebChannel(this);
+    m_host = new WebHost(this);
+    m_channel->registerObject(QStringLiteral("kpHost"), m_host);
+    m_page->setWebChannel(m_channel);
+    connect(m_page, &QWebEnginePage::loadStarted, this, &WebDocument::downloadBegin);
+    connect(m_page, &QWebEnginePage::loadProgress, this, [this](int p) { emit progressChange(p, 100); });
+    connect(m_page, &QWebEnginePage::loadFinished, this, &WebDocument::onLoadFinished);
+    connect(m_page, &QWebEnginePage::titleChanged, this, &WebDocument::titleChange);
+    connect(m_page, &QWebEnginePage::linkHovered, this, &WebDocument::statusTextChange);
+    connect(m_view, &QObject::destroyed, this, [this] {
+        m_view = nullptr;
+        m_page = nullptr;
+        m_ready = false;
+    });
+    m_page->allowBlank = true;
+    m_page->load(QUrl(kBlankUrl));
+}
+
+WebDocument::~WebDocument()
+{
+    // The page calls back into this object; it goes first.
+    delete m_view;
+}
+
+QWebEnginePage *WebDocument::page() const { return m_page; }
+
+void WebDocument::setResourceRoot(const QString &appFolder) { rootFolder() = appFolder; }
+QString WebDocument::resourceRoot() { return rootFolder(); }
+void WebDocument::setMessageBoxHandler(MessageBoxHandler handler) { boxHandler() = std::move(handler); }
+
+bool WebDocument::messageBox(const QString &text, int kind)
+{
+    if (boxHandler())
+        return boxHandler()(m_view, text, kind);
+    if (kind == 1)
+        return kp::win::MessageBoxService::show(text, QString(), MB_OKCANCEL | MB_ICONQUESTION, m_view) == IDOK;
+    kp::win::MessageBoxService::show(text, QString(), MB_OK | MB_ICONWARNING, m_view);
+    return true;
+}
+
+void WebDocument::onLoadFinished(bool ok)
+{
+    emit downloadComplete();
+    if (!ok || !m_page)
+        return;
+    m_installed = false;
+    m_ready = true;
+    install();
+    if (m_view && m_view->focusProxy() && m_filtered != m_view->focusProxy()) {
+        m_filtered = m_view->focusProxy();
+        m_filtered->installEventFilter(this);
+    }
+    m_address = QStringLiteral("about:blank");
+    emit navigateComplete(m_address);
+    emit documentComplete(m_address);
+}
+
+int WebDocument::install()
+{
+    if (m_installed)
+        return 1;
+    const QVariant v = run(bridgeScript() + QStringLiteral(";!!window.__kp"));
+    m_installed = v.toBool();
+    return m_installed ? 1 : 0;
+}
+
+int WebDocument::waitReady()
+{
+    if (m_ready)
+        return 1;
+    if (!m_page)
+        return 0;
+    QEventLoop loop;
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &WebDocument::documentComplete, &loop, &QEventLoop::quit);
+    guard.start(30000);
+    ++m_depth;
+    while (!m_ready && guard.isActive())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    --m_depth;
+    schedulePending();
+    return m_ready ? 1 : 0;
+}
+
+void WebDocument::navigateBlank()
+{
+    m_snap.reset();
+    m_address = QStringLiteral("about:blank");
+    if (m_ready && install())
+        run(QStringLiteral("__kp.write('')"));
+}
+
+QVariant WebDocument::run(const QString &js)
+{
+    if (!m_page)
+        return QVariant();
+    struct State
+    {
+        QVariant value;
+        bool done = false;
+        QEventLoop *loop = nullptr;
+    };
+    auto st = std::make_shared<State>();
+    ++m_trips;
+    m_page->runJavaScript(js, [st](const QVariant &v) {
+        st->value = v;
+        st->done = true;
+        if (st->loop)
+            st->loop->quit();
+    });
+    if (!st->done) {
+        QEventLoop loop;
+        st->loop = &loop;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(m_page, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
+        guard.start(20000);
+        ++m_depth;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        --m_depth;
+        st->loop = nullptr;
+        if (!st->done)
+            qWarning("kp::html: the page did not answer");
+    }
+    if (m_depth == 0)
+        schedulePending();
+    return st->value;
+}
+
+QString WebDocument::elemExpr(HtmlElem e) const { return QStringLiteral("__kp.el(%1)").arg(e); }
+
+int WebDocument::writePage(const QString &html)
+{
+    if (!m_ready && !waitReady())
+        return 0;
+    m_snap.reset();
+    if (!install())
+        return 0;
+    const QVariant v = run(QStringLiteral("__kp.write(") + jsString(html) + QStringLiteral(")"));
+    m_snap.reset();
+    return v.toInt() == 1 ? 1 : 0;
+}
+
+bool WebDocument::takeSnapshot()
+{
+    if (m_snap)
+        return true;
+    if (!m_ready || !install())
+        return false;
+    const QVariant v = run(QStringLiteral("__kp.snapshot()"));
+    const QJsonObject o = QJsonDocument::fromJson(v.toString().toUtf8()).object();
+    if (o.isEmpty())
+        return false;
+    Snapshot s;
+    const QJsonObject keys = o.value(QLatin1String("k")).toObject();
+    for (auto it = keys.begin(); it != keys.end(); ++it)
+        s.keys.insert(it.key(), HtmlElem(it.value().toDouble()));
+    const QJsonObject recs = o.value(QLatin1String("e")).toObject();
+    for (auto it = recs.begin(); it != recs.end(); ++it) {
+        QHash<QString, QString> rec;
+        const QJsonObject r = it.value().toObject();
+        for (auto a = r.begin(); a != r.end(); ++a)
+            rec.insert(a.key(), a.value().toString());
+        s.attrs.insert(it.key().toLongLong(), rec);
+    }
+    m_snap = std::move(s);
+    return true;
+}
+
+HtmlElem WebDocument::element(const QString &nameOrId)
+{
+    if (nameOrId.isEmpty() || !takeSnapshot())
+        return 0;
+    const HtmlElem e = m_snap->keys.value(nameOrId, 0);
+    return e > 0 ? e : 0;
+}
+
+int WebDocument::elementCount(const QString &nameOrId)
+{
+    if (!m_ready || !install())
+        return 0;
+    return run(QStringLiteral("__kp.count(") + jsString(nameOrId) + QStringLiteral(")")).toInt();
+}
+
+HtmlElem WebDocument::body()
+{
+    if (!m_ready || !install())
+        return 0;
+    return run(QStringLiteral("__kp.ref(document.body)")).toLongLong();
+}
+
+QString WebDocument::tagName(HtmlElem e)
+{
+    if (e <= 0 || !m_ready)
+        return QString();
+    return variantText(run(QStringLiteral("(function(e){return e?e.tagName:null})(%1)").arg(elemExpr(e))));
+}
+
+namespace {
+// Names never served from the snapshot.
+bool liveOnly(const QString &l)
+{
+    static const QStringList names = {"innerhtml", "innertext", "outerhtml", "selectedindex", "tagname",
+                                      "colspan", "rowspan"};
+    return names.contains(l) || l.startsWith(QLatin1String("offset")) || l.startsWith(QLatin1String("scroll"))
+           || l.startsWith(QLatin1String("client"));
+}
+} // namespace
+
+QString WebDocument::attribute(HtmlElem e, const QString &name)
+{
+    if (e <= 0 || !m_ready)
+        return QString();
+    const QString l = name.toLower();
+    if (!liveOnly(l) && takeSnapshot()) {
+        auto it = m_snap->attrs.constFind(e);
+        if (it != m_snap->attrs.constEnd())
+            return it->value(l == QLatin1String("class") ? QStringLiteral("classname") : l);
+    }
+    return variantText(run(QStringLiteral("__kp.get(%1,%2)").arg(elemExpr(e), jsString(name))));
+}
+
+bool WebDocument::hasAttribute(HtmlElem e, const QString &name)
+{
+    if (e <= 0 || !m_ready)
+        return false;
+    const QString l = name.toLower();
+    if (!liveOnly(l) && takeSnapshot()) {
+        auto it = m_snap->attrs.constFind(e);
+        if (it != m_snap->attrs.constEnd())
+            return it->contains(l == QLatin1String("class") ? QStringLiteral("classname") : l);
+    }
+    return run(QStringLiteral("__kp.has(%1,%2)").arg(elemExpr(e), jsString(name))).toBool();
+}
+
+int WebDocument::setAttribute(HtmlElem e, const QString &name, const QString &value)
+{
+    if (e <= 0 || !m_ready)
+        return 0;
+    const QString l = name.toLower();
+    // One call: write, then read back what the page made of it.
+    const QVariant v = run(QStringLiteral("(function(e,n,v){if(!__kp.set(e,n,v))return null;"
+                                          "var r=__kp.get(e,n);return r===null?'':r})(%1,%2,%3)")
+                               .arg(elemExpr(e), jsString(name), jsString(value)));
+    if (v.isNull() || !v.isValid()) {
+        m_snap.reset();
+        return 0;
+    }
+    if (m_snap) {
+        if (liveOnly(l) || l == QLatin1String("id") || l == QLatin1String("name") || l == QLatin1String("style")) {
+            m_snap.reset();
+        } else {
+            auto it = m_snap->attrs.find(e);
+            if (it != m_snap->attrs.end()) {
+                const QString key = (l == QLatin1String("class")) ? QStringLiteral("classname") : l;
+                it->insert(key, v.toString());
+                if (key == QLatin1String("classname"))
+                    it->insert(QStringLiteral("class"), v.toString());
+            }
+        }
+    }
+    return 1;
+}
+
+int WebDocument::removeAttribute(HtmlElem e, const QString &name)
+{
+    if (e <= 0 || !m_ready)
+        return 0;
+    m_snap.reset();
+    return run(QStringLiteral("__kp.unset(%1,%2)").arg(elemExpr(e), jsString(name))).toInt();
+}
+
+QString WebDocument::style(HtmlElem e, const QString &property)
+{
+    if (e <= 0 || !m_ready)
+        return QString();
+    return variantText(run(QStringLiteral("(function(e,p){return e?e.style[p]:null})(%1,%2)")
+                               .arg(elemExpr(e), jsString(property))));
+}
+
+int WebDocument::setStyle(HtmlElem e, const QString &property, const QString &value)
+{
+    if (e <= 0 || !m_ready)
+        return 0;
+    m_snap.reset();
+    return run(QStringLiteral("(function(e,p,v){if(!e)return 0;e.style[p]=v;return 1})(%1,%2,%3)")
+                   .arg(elemExpr(e), jsString(property), jsString(value)))
+        .toInt();
+}
+
+int WebDocument::metrics(HtmlElem e, HtmlElemMetrics *out)
+{
+    if (e <= 0 || !m_ready || !out)
+        return 0;
+    const QVariantList l = run(QStringLiteral("__kp.metrics(%1)").arg(elemExpr(e))).toList();
+    if (l.size() != 9)
+        return 0;
+    out->offsetLeft = l[0].toInt();
+    out->offsetTop = l[1].toInt();
+    out->offsetWidth = l[2].toInt();
+    out->offsetHeight = l[3].toInt();
+    out->scrollLeft = l[4].toInt();
+    out->scrollTop = l[5].toInt();
+    out->clientWidth = l[6].toInt();
+    out->clientHeight = l[7].toInt();
+    out->offsetParent = l[8].toLongLong();
+    return 1;
+}
+
+bool WebDocument::hasFocusHandler(HtmlElem e)
+{
+    if (e <= 0 || !m_ready)
+        return false;
+    return run(QStringLiteral("(function(e){return !!e&&typeof e.onfocus==='function'})(%1)").arg(elemExpr(e)))
+        .toBool();
+}
+
+int WebDocument::focus(HtmlElem e)
+{
+    if (e <= 0 || !m_ready)
+        return 0;
+    return run(QStringLiteral("(function(e){if(!e||!e.isConnected)return 0;e.focus();return 1})(%1)")
+                   .arg(elemExpr(e)))
+        .toInt();
+}
+
+HtmlElem WebDocument::insertRow(HtmlElem table, int index)
+{
+    if (table <= 0 || !m_ready)
+        return 0;
+    m_snap.reset();
+    return run(QStringLiteral("__kp.insertRow(%1,%2)").arg(elemExpr(table)).arg(index)).toLongLong();
+}
+
+int WebDocument::deleteRow(HtmlElem table, int index)
+{
+    if (table <= 0 || !m_ready)
+        return 0;
+    m_snap.reset();
+    return run(QStringLiteral("__kp.deleteRow(%1,%2)").arg(elemExpr(table)).arg(index)).toInt();
+}
+
+HtmlElem WebDocument::insertCell(HtmlElem row, int index)
+{
+    if (row <= 0 || !m_ready)
+        return 0;
+    m_snap.reset();
+    return run(QStringLiteral("__kp.insertCell(%1,%2)").arg(elemExpr(row)).arg(index)).toLongLong();
+}
+
+int WebDocument::deleteCell(HtmlElem row, int index)
+{
+    if (row <= 0 || !m_ready)
+        return 0;
+    m_snap.reset();
+    return run(QStringLiteral("__kp.deleteCell(%1,%2)").arg(elemExpr(row)).arg(index)).toInt();
+}
+
+int WebDocument::rowCount(HtmlElem table)
+{
+    if (table <= 0 || !m_ready)
+        return 0;
+    return run(QStringLiteral("(function(t){return t&&t.rows?t.rows.length:0})(%1)").arg(elemExpr(table))).toInt();
+}
+
+int WebDocument::cellCount(HtmlElem row)
+{
+    if (row <= 0 || !m_ready)
+        return 0;
+    return run(QStringLiteral("(function(r){return r&&r.cells?r.cells.length:0})(%1)").arg(elemExpr(row))).toInt();
+}
+
+int WebDocument::removeElement(HtmlElem e)
+{
+    if (e <= 0 || !m_ready)
+        return 0;
+    m_snap.reset();
+    return run(QStringLiteral("(function(e){if(!e||!e.parentNode)return 0;e.parentNode.removeChild(e);return 1})(%1)")
+                   .arg(elemExpr(e)))
+        .toInt();
+}
+
+int WebDocument::callScript(const QString &function, const QStringList &args, QVariant *result)
+{
+    if (!m_ready || !install())
+        return 0;
+    m_snap.reset();
+    const QVariantMap r = run(QStringLiteral("__kp.call(") + jsString(function) + QLatin1Char(',') + jsArray(args)
+                              + QLatin1Char(')'))
+                              .toMap();
+    m_snap.reset();
+    if (r.value(QStringLiteral("ok")).toInt() != 1) {
+        const QString err = r.value(QStringLiteral("err")).toString();
+        if (err == QLatin1String("no function"))
+            return 0;
+        m_errors.append(function + QStringLiteral(": ") + err);
+        return -1;
+    }
+    if (result)
+        *result = r.value(QStringLiteral("v"));
+    return 1;
+}
+
+QVariant WebDocument::evaluate(const QString &script)
+{
+    if (!m_ready || !install())
+        return QVariant();
+    m_snap.reset();
+    const QVariant v = run(script);
+    m_snap.reset();
+    return v;
+}
+
+void WebDocument::onPageCommand(const QString &url)
+{
+    m_pending.append(url);
+    schedulePending();
+}
+
+void WebDocument::onRefused(const QString &url)
+{
+    m_refused.append(url);
+}
+
+void WebDocument::schedulePending()
+{
+    if (m_scheduled || m_pending.isEmpty())
+        return;
+    m_scheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_scheduled = false;
+        processPending();
+    });
+}
+
+void WebDocument::processPending()
+{
+    // Never inside a call to the page, nor inside another command.
+    if (m_depth > 0 || m_dispatching)
+        return;
+    QPointer<WebDocument> self(this);
+    while (self && !m_pending.isEmpty() && m_depth == 0) {
+        const QString url = m_pending.takeFirst();
+        m_dispatching = true;
+        m_snap.reset();
+        const bool cancel = m_before ? m_before(url) : false;
+        if (!self)
+            return;
+        if (!cancel) {
+            // The navigation completes: an empty document at the command's address.
+            m_snap.reset();
+            if (m_ready && install())
+                run(QStringLiteral("__kp.write('')"));
+            m_address = url;
+            emit navigateComplete(url);
+            emit documentComplete(url);
+        }
+        if (!self)
+            return;
+        m_dispatching = false;
+    }
+    if (self && !m_pending.isEmpty())
+        schedulePending();
+}
+
+bool WebDocument::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::InputMethod:
+    case QEvent::Drop:
+    case QEvent::Wheel:
+        m_snap.reset();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace kp::html
+

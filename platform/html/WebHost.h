@@ -1,0 +1,22 @@
+// The object of the host that the bridge script of a page talks to over the web channel.
+#pragma once
+
+#include <QObject>
+
+namespace kp::html {
+
+class WebDocument;
+
+class WebHost : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WebHost(WebDocument *doc);
+    Q_INVOKABLE void navigate(const QString &url);
+    Q_INVOKABLE void refuse(const QString &url);
+
+private:
+    WebDocument *m_doc;
+};
+
+} // namespace kp::html

@@ -1,0 +1,189 @@
+#include "platform/html/DomDocument.h"
+
+#include <gtest/gtest.h>
+
+using kp::html::DomDocument;
+using kp::html::HtmlElem;
+
+namespace {
+
+const char *kPage = R"(<html><head><script>
+function onAddRow_3(){ }
+function CallCtrlEventMethod(n, e){ }
+</script></head><body>
+<form name='frmMain'>
+<input name='billNo' value='B-1' oldValue='B-1' kpExtAttr='|hasFK=false|' onfocus='this.select()'>
+<input name='dup'><input name='dup'>
+<input type=checkbox name='chk' value='.' checked>
+<select name='kind'><option value='a'>A</option><option value='b' selected>B</option></select>
+<textarea name='memo'>line &amp; more</textarea>
+<div id='box' style='display: none; color: red'>x <b>bold</b></div>
+<table id='DataTable3'><tbody><tr><td>1</td></tr></tbody></table>
+<table id='empty'></table>
+</form></body></html>)";
+
+class DomDocumentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(d.writePage(QString::fromUtf8(kPage)), 1); }
+    DomDocument d;
+};
+
+TEST_F(DomDocumentTest, LookupThroughTheAllCollection)
+{
+    EXPECT_EQ(d.address(), "about:blank");
+    EXPECT_NE(d.element("billNo"), 0);
+    EXPECT_NE(d.element("box"), 0);
+    EXPECT_EQ(d.element("dup"), 0);   // several elements: missing
+    EXPECT_EQ(d.elementCount("dup"), 2);
+    EXPECT_EQ(d.element("none"), 0);
+    EXPECT_EQ(d.element(""), 0);
+    EXPECT_EQ(d.tagName(d.element("box")), "DIV");
+    EXPECT_EQ(d.tagName(d.body()), "BODY");
+    // A new page drops the old one and its handles.
+    const HtmlElem old = d.element("billNo");
+    d.writePage("<html><body><p id='p'>1</p></body></html>");
+    EXPECT_EQ(d.element("billNo"), 0);
+    EXPECT_EQ(d.attribute(old, "value"), "");
+    EXPECT_EQ(d.setAttribute(old, "value", "x"), 0);
+}
+
+TEST_F(DomDocumentTest, AttributesInTheOldSense)
+{
+    const HtmlElem bill = d.element("billNo");
+    struct Case { const char *elem, *attr, *expected; } cases[] = {
+        {"billNo", "value", "B-1"},     {"billNo", "OLDVALUE", "B-1"}, {"billNo", "kpExtAttr", "|hasFK=false|"},
+        {"billNo", "absent", ""},       {"chk", "checked", "true"},    {"kind", "value", "b"},
+        {"memo", "value", "line & more"}, {"box", "className", ""},  {"box", "innerText", "x bold"},
+        {"box", "innerHTML", "x <b>bold</b>"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(d.attribute(d.element(c.elem), c.attr), c.expected) << c.elem << "." << c.attr;
+
+    ASSERT_EQ(d.setAttribute(bill, "oldValue", "B-2"), 1);
+    EXPECT_EQ(d.attribute(bill, "oldvalue"), "B-2");
+    ASSERT_EQ(d.setAttribute(d.element("chk"), "checked", "false"), 1);
+    EXPECT_EQ(d.attribute(d.element("chk"), "checked"), "false");
+    ASSERT_EQ(d.setAttribute(d.element("box"), "className", "tdDTFieldName"), 1);
+    EXPECT_EQ(d.attribute(d.element("box"), "class"), "tdDTFieldName");
+    EXPECT_EQ(d.removeAttribute(bill, "oldValue"), 1);
+    EXPECT_FALSE(d.hasAttribute(bill, "oldValue"));
+
+    // Inner HTML: written markup becomes elements found by name; text is escaped on the way out.
+    ASSERT_EQ(d.setInnerHtml(d.element("box"), "<input name='inner' value='a&lt;b'>"), 1);
+    EXPECT_EQ(d.attribute(d.element("inner"), "value"), "a<b");
+    ASSERT_EQ(d.setAttribute(d.element("box"), "innerText", "<i>"), 1);
+    EXPECT_EQ(d.innerHtml(d.element("box")), "&lt;i&gt;");
+    EXPECT_EQ(d.element("inner"), 0);
+}
+
+TEST_F(DomDocumentTest, StyleFocusAndMetrics)
+{
+    const HtmlElem box = d.element("box");
+    EXPECT_EQ(d.style(box, "display"), "none");
+    ASSERT_EQ(d.setStyle(box, "display", ""), 1);
+    ASSERT_EQ(d.setStyle(box, "backgroundColor", "#fff"), 1);
+    EXPECT_EQ(d.attribute(box, "style"), "color: red; background-color: #fff");
+    EXPECT_EQ(d.style(box, "backgroundColor"), "#fff");
+
+    EXPECT_TRUE(d.hasFocusHandler(d.element("billNo")));
+    EXPECT_FALSE(d.hasFocusHandler(d.element("memo")));
+    ASSERT_EQ(d.focus(d.element("memo")), 1);
+    EXPECT_EQ(d.focusedElement(), d.element("memo"));
+
+    kp::html::HtmlElemMetrics m;
+    m.offsetLeft = 5;
+    m.offsetParent = box;
+    d.setMetrics(d.element("memo"), m);
+    kp::html::HtmlElemMetrics got;
+    ASSERT_EQ(d.metrics(d.element("memo"), &got), 1);
+    EXPECT_EQ(got.offsetLeft, 5);
+    EXPECT_EQ(got.offsetParent, box);
+}
+
+TEST_F(DomDocumentTest, RowsAndCells)
+{
+    const HtmlElem t = d.element("DataTable3");
+    EXPECT_EQ(d.rowCount(t), 1);
+    const HtmlElem r = d.insertRow(t, -1);
+    ASSERT_NE(r, 0);
+    EXPECT_EQ(d.rowCount(t), 2);
+    EXPECT_EQ(d.parentOf(r), d.parentOf(d.childElements(d.parentOf(r)).first()));   // in the same tbody
+    const HtmlElem c1 = d.insertCell(r, -1);
+    const HtmlElem c0 = d.insertCell(r, 0);
+    ASSERT_NE(c1, 0);
+    ASSERT_NE(c0, 0);
+    EXPECT_EQ(d.childElements(r), QList<HtmlElem>({c0, c1}));
+    EXPECT_EQ(d.insertCell(r, 5), 0);   // beyond the cells
+    EXPECT_EQ(d.insertRow(t, 9), 0);
+    const HtmlElem first = d.insertRow(t, 0);
+    EXPECT_EQ(d.childElements(d.parentOf(first)).first(), first);
+    EXPECT_EQ(d.deleteCell(r, 0), 1);
+    EXPECT_EQ(d.cellCount(r), 1);
+    EXPECT_EQ(d.deleteRow(t, -1), 1);
+    EXPECT_EQ(d.rowCount(t), 2);
+    EXPECT_EQ(d.deleteRow(t, 7), 0);
+    // An empty table gets its body on the first row.
+    const HtmlElem e = d.element("empty");
+    const HtmlElem er = d.insertRow(e, -1);
+    ASSERT_NE(er, 0);
+    EXPECT_EQ(d.tagName(d.parentOf(er)), "TBODY");
+    // Removing an element takes its names out of the all-collection.
+    EXPECT_EQ(d.removeElement(d.element("billNo")), 1);
+    EXPECT_EQ(d.element("billNo"), 0);
+}
+
+TEST_F(DomDocumentTest, ScriptCallsAreRecordedAndAnswered)
+{
+    EXPECT_EQ(d.callScript("onAddRow_3", {}), 1);
+    EXPECT_EQ(d.callScript("CallCtrlEventMethod", {"billNo", "onchange"}), 1);
+    EXPECT_EQ(d.callScript("notOnThePage", {"x"}), 0);   // not declared by the page
+    ASSERT_EQ(d.scriptCalls().size(), 3);
+    EXPECT_EQ(d.scriptCalls()[1].function, "CallCtrlEventMethod");
+    EXPECT_EQ(d.scriptCalls()[1].args, QStringList({"billNo", "onchange"}));
+
+    // A handler plays the page's part: here the add-row script.
+    d.setScriptHandler("onAddRow_3", [](DomDocument &doc, const QStringList &) {
+        const HtmlElem row = doc.insertRow(doc.element("DataTable3"), -1);
+        doc.setInnerHtml(doc.insertCell(row, -1), "<input name='qty_1' value='5'>");
+        return QVariant(QStringLiteral("added"));
+    });
+    QVariant r;
+    ASSERT_EQ(d.callScript("onAddRow_3", {}, &r), 1);
+    EXPECT_EQ(r.toString(), "added");
+    EXPECT_EQ(d.attribute(d.element("qty_1"), "value"), "5");
+    d.clearScriptCalls();
+    EXPECT_TRUE(d.scriptCalls().isEmpty());
+
+    DomDocument blank;
+    EXPECT_FALSE(blank.hasScript());
+    EXPECT_EQ(blank.callScript("onAddRow_3", {}), 0);
+}
+
+TEST(HtmlEscape, TextAttributesAndScriptStrings)
+{
+    EXPECT_EQ(kp::html::escapeHtmlText("a<b>&\"'"), "a&lt;b&gt;&amp;&quot;&#39;");
+    EXPECT_EQ(kp::html::escapeHtmlAttr("x'\ny"), "x&#39;&#10;y");
+    EXPECT_EQ(kp::html::escapeJsString("a'b\\</script>"), "a\\'b\\\\\\x3C/script>");
+    // Escaped text written into a page reads back unchanged.
+    DomDocument d;
+    const QString evil = QStringLiteral("公司<script>alert(1)</script>&'\"");
+    d.writePage("<html><body><font id='n'>" + kp::html::escapeHtmlText(evil) + "</font><input name='v' value='"
+                + kp::html::escapeHtmlAttr(evil) + "'></body></html>");
+    EXPECT_EQ(d.attribute(d.element("n"), "innerText"), evil);
+    EXPECT_EQ(d.attribute(d.element("v"), "value"), evil);
+    EXPECT_TRUE(d.elementsByTag("script").isEmpty());
+}
+
+TEST(HtmlAddress, Commands)
+{
+    EXPECT_TRUE(kp::html::isCommandAddress("about:blankexit"));
+    EXPECT_TRUE(kp::html::isCommandAddress("ABOUT:exit"));
+    EXPECT_TRUE(kp::html::isCommandAddress("toggle"));
+    EXPECT_FALSE(kp::html::isCommandAddress("http://x/"));
+    EXPECT_FALSE(kp::html::isCommandAddress("javascript:f()"));
+    EXPECT_FALSE(kp::html::isCommandAddress("/etc/passwd"));
+    EXPECT_FALSE(kp::html::isCommandAddress(""));
+}
+
+} // namespace

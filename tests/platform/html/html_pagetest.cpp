@@ -1,0 +1,326 @@
+// The page bridge in the real browser engine: one engine, many cases.
+#include "platform/html/WebDocument.h"
+
+#include <QImage>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+using kp::html::HtmlElem;
+using kp::html::WebDocument;
+
+namespace {
+
+// A generated-style page: a form with fields and one detail table whose rows are added by script.
+const char *kFormPage = R"(<html><head><title>t</title>
+<script language='javascript'>
+var g_clicks = 0;
+function onAddRow_7(){
+  var rowCount=parseInt(document.frmMain.rowCount_7.value);
+  var maxRowIdx=parseInt(document.frmMain.maxRowIdx_7.value);
+  document.frmMain.rowCount_7.value=rowCount+1;
+  document.frmMain.maxRowIdx_7.value=maxRowIdx+1;
+  var newRow=document.getElementById('DataTable7').insertRow(rowCount+1);
+  var newCell=newRow.insertCell(0);
+  newCell.className='tdDTFieldName';
+  newCell.innerHTML=rowCount+1;
+  newCell=newRow.insertCell(1);
+  newCell.innerHTML="<input name='qty_"+maxRowIdx+"' value='5' oldValue='5' rowIdx='"+(maxRowIdx+1)+"'>";
+}
+function CallCtrlEventMethod(name, ev){ var o=document.all.item(name); if(ev=='onchange') o.onchange(); return 'ok:'+name; }
+function setOld(name){ var o=document.all(name); o.oldValue=o.value; return o.oldValue; }
+function readExt(name){ return document.all(name).kpExtAttr; }
+function sendCmd(cmd){ window.navigate(cmd); g_clicks++; return g_clicks; }
+function evtTag(){ return window.event ? window.event.srcElement.tagName : 'none'; }
+function ask(t){ return confirm(t) ? 'yes' : 'no'; }
+</script></head>
+<body>
+<form name='frmMain'>
+<input type=hidden name='currMode' value='input'>
+<input name='billNo' value='B-001' oldValue='B-001' kpExtAttr='|hasFK=false|' onfocus='this.select()'
+       onchange='this.title="changed"'>
+<input name='memo' value=''>
+<input name='dup' value='1'><input name='dup' value='2'>
+<input type=checkbox name='chk' value='.'>
+<table id='DataTable7'><tr><td>序号</td><td>数量</td></tr>
+<tr><td>1</td><td><input name='qty_0' value='3' oldValue='3' rowIdx='1'></td></tr></table>
+<input type=hidden name='rowCount_7' value='1'><input type=hidden name='maxRowIdx_7' value='1'>
+<a id='lnkRel' href='reConnSCReader'>r</a>
+<a id='lnkBlank' href='about:blankexit'>x</a>
+<a id='lnkCancel' href='save' onclick='return false'>c</a>
+<a id='lnkJs' href='javascript:void(g_clicks=100)'>j</a>
+<a id='lnkOut' href='http://example.com/'>o</a>
+<span id='sp' onclick='window.__tag = evtTag()'>s</span>
+<img id='pic' src=''>
+</form></body></html>)";
+
+class PageTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        QDir(s_dir->path()).mkpath(QStringLiteral("interface/image"));
+        QImage img(12, 8, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        img.save(s_dir->path() + QStringLiteral("/interface/image/logo.gif"), "PNG");
+        WebDocument::setResourceRoot(s_dir->path());
+        s_win = new QMainWindow;
+        s_doc = new WebDocument(s_win);
+        s_win->setCentralWidget(s_doc->view());
+        s_win->resize(800, 600);
+        s_win->show();
+        ASSERT_EQ(s_doc->waitReady(), 1);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_win;
+        s_doc = nullptr;
+        delete s_dir;
+    }
+    void SetUp() override
+    {
+        commands.clear();
+        s_doc->setBeforeNavigate([this](const QString &url) {
+            commands << url;
+            inHandlerPending = s_doc->pendingCommands();
+            return cancelAll;
+        });
+        ASSERT_EQ(s_doc->writePage(QString::fromUtf8(kFormPage)), 1);
+        s_doc->clearScriptErrors();
+    }
+    void TearDown() override { EXPECT_TRUE(s_doc->scriptErrors().isEmpty()) << s_doc->scriptErrors().join('\n').toStdString(); }
+
+    // Lets the page's queued messages reach the host.
+    bool waitCommands(int n)
+    {
+        return QTest::qWaitFor([&] { return commands.size() >= n; }, 5000);
+    }
+    void click(const QString &id)
+    {
+        s_doc->evaluate(QStringLiteral("document.getElementById('%1').click()").arg(id));
+    }
+
+    static QTemporaryDir *s_dir;
+    static QMainWindow *s_win;
+    static WebDocument *s_doc;
+    QStringList commands;
+    bool cancelAll = true;
+    int inHandlerPending = -1;
+};
+
+QTemporaryDir *PageTest::s_dir = nullptr;
+QMainWindow *PageTest::s_win = nullptr;
+WebDocument *PageTest::s_doc = nullptr;
+
+TEST_F(PageTest, WrittenPageKeepsBlankAddressAndAllCollection)
+{
+    WebDocument &d = *s_doc;
+    EXPECT_EQ(d.address(), "about:blank");
+    EXPECT_EQ(d.evaluate("document.title").toString(), "t");
+    const HtmlElem bill = d.element("billNo");
+    ASSERT_NE(bill, 0);
+    EXPECT_EQ(d.attribute(bill, "value"), "B-001");
+    EXPECT_EQ(d.attribute(bill, "oldValue"), "B-001");
+    EXPECT_EQ(d.attribute(bill, "OLDVALUE"), "B-001");
+    EXPECT_EQ(d.attribute(bill, "kpExtAttr"), "|hasFK=false|");
+    EXPECT_EQ(d.tagName(bill), "INPUT");
+    EXPECT_EQ(d.element("dup"), 0);          // two elements of that name
+    EXPECT_EQ(d.elementCount("dup"), 2);
+    EXPECT_EQ(d.element("nothing"), 0);
+    EXPECT_EQ(d.attribute(d.element("chk"), "checked"), "false");
+    EXPECT_TRUE(d.hasFocusHandler(bill));
+    EXPECT_FALSE(d.hasFocusHandler(d.element("memo")));
+    // Two pages in a row: the second replaces the first entirely.
+    ASSERT_EQ(d.writePage("<html><body><input name='other' value='x'></body></html>"), 1);
+    EXPECT_EQ(d.element("billNo"), 0);
+    EXPECT_EQ(d.attribute(d.element("other"), "value"), "x");
+    EXPECT_EQ(d.address(), "about:blank");
+}
+
+TEST_F(PageTest, SnapshotServesReadsAndFollowsWritesScriptsAndTyping)
+{
+    WebDocument &d = *s_doc;
+    const HtmlElem bill = d.element("billNo");   // takes the snapshot
+    ASSERT_TRUE(d.hasSnapshot());
+    const quint64 before = d.roundTrips();
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(d.attribute(d.element("qty_0"), "value"), "3");
+    EXPECT_EQ(d.roundTrips(), before);          // all from the snapshot
+
+    // A write goes to the page at once and keeps the snapshot right.
+    ASSERT_EQ(d.setAttribute(bill, "value", "B-002"), 1);
+    EXPECT_TRUE(d.hasSnapshot());
+    EXPECT_EQ(d.attribute(bill, "value"), "B-002");
+    EXPECT_EQ(d.evaluate("document.frmMain.billNo.value").toString(), "B-002");
+    ASSERT_EQ(d.setAttribute(d.element("chk"), "checked", "1"), 1);
+    EXPECT_EQ(d.attribute(d.element("chk"), "checked"), "true");
+
+    // A page-script call drops it: the script's change is seen.
+    QVariant r;
+    ASSERT_EQ(d.callScript("setOld", {"billNo"}, &r), 1);
+    EXPECT_EQ(r.toString(), "B-002");
+    EXPECT_FALSE(d.hasSnapshot());
+    EXPECT_EQ(d.attribute(d.element("billNo"), "oldValue"), "B-002");   // expando set by script, read as attribute
+
+    // The user types: the read sees it.
+    const HtmlElem memo = d.element("memo");
+    ASSERT_TRUE(d.hasSnapshot());
+    ASSERT_EQ(d.focus(memo), 1);
+    QWidget *target = d.view()->focusProxy() ? d.view()->focusProxy() : d.view();
+    QTest::keyClicks(target, "abc");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.evaluate("document.frmMain.memo.value").toString() == "abc"; }, 5000));
+    EXPECT_EQ(d.attribute(d.element("memo"), "value"), "abc");
+}
+
+TEST_F(PageTest, ExpandoAttributesReadAsProperties)
+{
+    WebDocument &d = *s_doc;
+    QVariant r;
+    ASSERT_EQ(d.callScript("readExt", {"billNo"}, &r), 1);
+    EXPECT_EQ(r.toString(), "|hasFK=false|");
+    EXPECT_EQ(d.evaluate("document.frmMain.qty_0.rowIdx").toString(), "1");
+    // An attribute written from the host reads back as a property in the page.
+    ASSERT_EQ(d.setAttribute(d.element("memo"), "oldValue", "m1"), 1);
+    EXPECT_EQ(d.evaluate("document.frmMain.memo.oldValue").toString(), "m1");
+    // Inline handlers still see the page's globals of the same name as an expando.
+    EXPECT_EQ(d.evaluate("typeof document.body.onclick").toString(), "object");
+}
+
+TEST_F(PageTest, AddRowThenReadNewRowAtOnce)
+{
+    WebDocument &d = *s_doc;
+    EXPECT_EQ(d.attribute(d.element("maxRowIdx_7"), "value"), "1");
+    ASSERT_EQ(d.callScript("onAddRow_7", {}), 1);
+    const HtmlElem q1 = d.element("qty_1");
+    ASSERT_NE(q1, 0);
+    EXPECT_EQ(d.attribute(q1, "value"), "5");
+    EXPECT_EQ(d.attribute(q1, "oldValue"), "5");
+    EXPECT_EQ(d.attribute(q1, "rowIdx"), "2");
+    EXPECT_EQ(d.attribute(d.element("maxRowIdx_7"), "value"), "2");
+    EXPECT_EQ(d.rowCount(d.element("DataTable7")), 3);
+
+    // Host-side rows and cells.
+    const HtmlElem table = d.element("DataTable7");
+    const HtmlElem row = d.insertRow(table, -1);
+    ASSERT_NE(row, 0);
+    const HtmlElem cell = d.insertCell(row, -1);
+    ASSERT_NE(cell, 0);
+    ASSERT_EQ(d.setInnerHtml(cell, "<input name='qty_2' value='9'>"), 1);
+    EXPECT_EQ(d.attribute(d.element("qty_2"), "value"), "9");
+    EXPECT_EQ(d.cellCount(row), 1);
+    ASSERT_EQ(d.deleteRow(table, 1), 1);
+    EXPECT_EQ(d.element("qty_0"), 0);
+    EXPECT_EQ(d.rowCount(table), 3);
+
+    // Script calls: arguments as texts, the result back, unknown functions fail.
+    QVariant r;
+    ASSERT_EQ(d.callScript("CallCtrlEventMethod", {"billNo", "onchange"}, &r), 1);
+    EXPECT_EQ(r.toString(), "ok:billNo");
+    EXPECT_EQ(d.attribute(d.element("billNo"), "title"), "changed");
+    EXPECT_EQ(d.callScript("noSuchFunction", {}), 0);
+}
+
+TEST_F(PageTest, NavigateReachesHostQueuedWithAddressUnchanged)
+{
+    WebDocument &d = *s_doc;
+    QVariant r;
+    ASSERT_EQ(d.callScript("sendCmd", {"about:blanksave?1;a%20b"}, &r), 1);
+    EXPECT_EQ(r.toInt(), 1);               // the script went on after navigate
+    EXPECT_TRUE(commands.isEmpty());       // not inside the engine's call
+    ASSERT_TRUE(waitCommands(1));
+    EXPECT_EQ(commands.value(0), "about:blanksave?1;a%20b");
+    EXPECT_EQ(d.address(), "about:blank");   // cancelled: the page stays
+    EXPECT_NE(d.element("billNo"), 0);
+
+    // Anchors: relative commands against "about:blank", absolute ones unchanged; a cancelled click, a
+    // javascript: address and an outside address never reach the host.
+    click("lnkCancel");
+    click("lnkJs");
+    click("lnkOut");
+    click("lnkRel");
+    click("lnkBlank");
+    ASSERT_TRUE(waitCommands(3));
+    QTest::qWait(50);
+    EXPECT_EQ(commands, QStringList({"about:blanksave?1;a%20b", "about:reConnSCReader", "about:blankexit"}));
+    EXPECT_EQ(d.evaluate("g_clicks").toInt(), 100);
+    EXPECT_TRUE(d.refusedAddresses().contains("http://example.com/"));
+    EXPECT_EQ(d.address(), "about:blank");
+    EXPECT_NE(d.element("billNo"), 0);
+}
+
+TEST_F(PageTest, AllowedCommandGivesEmptyDocumentAtItsAddress)
+{
+    WebDocument &d = *s_doc;
+    cancelAll = false;
+    QString completed;
+    auto c = QObject::connect(&d, &WebDocument::documentComplete, [&](const QString &u) { completed = u; });
+    d.callScript("sendCmd", {"about:blankmodify?12"});
+    ASSERT_TRUE(waitCommands(1));
+    QObject::disconnect(c);
+    EXPECT_EQ(d.address(), "about:blankmodify?12");
+    EXPECT_EQ(completed, "about:blankmodify?12");
+    EXPECT_EQ(d.element("billNo"), 0);
+    // The view writes the page of the new mode into it; the bridge still works.
+    ASSERT_EQ(d.writePage(QString::fromUtf8(kFormPage)), 1);
+    EXPECT_EQ(d.address(), "about:blankmodify?12");
+    commands.clear();
+    cancelAll = true;
+    click("lnkBlank");
+    ASSERT_TRUE(waitCommands(1));
+    EXPECT_EQ(commands.value(0), "about:blankexit");
+    d.navigateBlank();
+    EXPECT_EQ(d.address(), "about:blank");
+}
+
+TEST_F(PageTest, HandlerMayCallBackIntoThePage)
+{
+    WebDocument &d = *s_doc;
+    QString seen;
+    d.setBeforeNavigate([&](const QString &url) {
+        commands << url;
+        // A command handler reads and writes the page and calls its script (as a save does).
+        seen = d.attribute(d.element("billNo"), "value");
+        d.setAttribute(d.element("memo"), "value", "saved");
+        if (url == "about:blankfirst")
+            d.callScript("sendCmd", {"about:blanksecond"});
+        return true;
+    });
+    d.callScript("sendCmd", {"about:blankfirst"});
+    ASSERT_TRUE(waitCommands(2));
+    EXPECT_EQ(commands, QStringList({"about:blankfirst", "about:blanksecond"}));
+    EXPECT_EQ(seen, "B-001");
+    EXPECT_EQ(d.evaluate("document.frmMain.memo.value").toString(), "saved");
+}
+
+TEST_F(PageTest, OldEventModelAlertsAndImages)
+{
+    WebDocument &d = *s_doc;
+    click("sp");
+    EXPECT_EQ(d.evaluate("window.__tag").toString(), "SPAN");
+    QStringList boxes;
+    WebDocument::setMessageBoxHandler([&](QWidget *, const QString &text, int kind) {
+        boxes << QString::number(kind) + text;
+        return true;
+    });
+    QVariant r;
+    ASSERT_EQ(d.callScript("ask", {"确定要删除吗？"}, &r), 1);
+    EXPECT_EQ(r.toString(), "yes");
+    d.evaluate("alert('x')");
+    WebDocument::setMessageBoxHandler({});
+    EXPECT_EQ(boxes, QStringList({"1确定要删除吗？", "0x"}));
+
+    // A Windows-style path inside the application folder's interface folder is served.
+    const QString src = QDir::toNativeSeparators(s_dir->path()) + "\\interface\\image\\logo.gif";
+    d.setAttribute(d.element("pic"), "src", src);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.evaluate("document.getElementById('pic').naturalWidth").toInt() == 12; }, 5000)) << d.evaluate("document.getElementById('pic').src").toString().toStdString();
+    // Outside the interface folder nothing is served.
+    d.setAttribute(d.element("pic"), "src", "/etc/passwd");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.evaluate("document.getElementById('pic').complete").toBool(); }, 5000));
+    EXPECT_EQ(d.evaluate("document.getElementById('pic').naturalWidth").toInt(), 0);
+    d.clearScriptErrors();
+}
+
+} // namespace
