@@ -6,6 +6,7 @@
 #include "core/app/KpCoreServices.h"
 #include "core/app/KpDocTemplate.h"
 #include "core/app/KpUserHooker.h"
+#include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpConfig.h"
 #include "core/data/KpGlobals.h"
@@ -115,6 +116,10 @@ CKpCoreApp::CKpCoreApp()
         g_pDiagnose = new CDiagnose(g_strAppPath);
         m_bOwnsDiagnose = true;
     }
+    if (!g_pDataAgent) {
+        g_pDataAgent = new CDataAgent;
+        m_bOwnsAgent = true;
+    }
     if (qApp)
         qApp->installEventFilter(this);
 }
@@ -141,6 +146,10 @@ void CKpCoreApp::SetProductAttr(const _stProduct *p)
     g_nRunMode = p->runMode;
     g_nDbKind = p->dbKind;
     g_bTitleFlag = 1;
+    g_stDbEnv.strDbName = p->systemName.isEmpty() ? QStringLiteral("kp") : p->systemName;
+    g_stDbEnv.strProductVer = p->version;
+    g_stDbEnv.hookBeforeDBUPd = [](quint32 v) { return s_app ? s_app->HookBeforeDBUPd(v) : 1; };
+    g_stDbEnv.hookAfterDBUPd = [](quint32 v) { return s_app ? s_app->HookAfterDBUPd(v) : 1; };
 }
 
 void CKpCoreApp::SetMainWnd(QWidget *w)
@@ -160,14 +169,12 @@ void CKpCoreApp::SetGblArrAddr(quint32 doCount, quint32 moduleCount, _VIEW_ATTR_
     KP_AllocDODefines(doCount);
 
     g_nRoleDOID = 0;
-    if (_VIEW_ATTR_ *user = KP_GetViewAttr(g_nUserDOID)) {
-        delete user->hooker;
-        user->hooker = new CKpUserHooker(1);
+    if (KP_GetViewAttr(g_nUserDOID)) {
+        SetCoreHooker(g_nUserDOID, new CKpUserHooker(1));
         _VIEW_ATTR_ *role = KP_GetViewAttr(g_nUserDOID - 1);
         if (role && role->doName.compare(QLatin1String("kpRole"), Qt::CaseInsensitive) == 0) {
             g_nRoleDOID = g_nUserDOID - 1;
-            delete role->hooker;
-            role->hooker = new CKpUserHooker(0);
+            SetCoreHooker(g_nRoleDOID, new CKpUserHooker(0));
         }
     }
 
@@ -188,6 +195,19 @@ void CKpCoreApp::SetGblArrAddr(quint32 doCount, quint32 moduleCount, _VIEW_ATTR_
                 g_strSONoun.chop(2);
         }
     }
+}
+
+void CKpCoreApp::SetCoreHooker(quint32 doid, CKpDOHooker *hooker)
+{
+    _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
+    if (!va) {
+        delete hooker;
+        return;
+    }
+    if (va->hooker && m_coreHookers.removeOne(va->hooker))
+        delete va->hooker;
+    va->hooker = hooker;
+    m_coreHookers.append(hooker);
 }
 
 void CKpCoreApp::AddCustomDT(const QString &viewClass, std::function<QWidget *(QWidget *)> factory)
@@ -233,8 +253,15 @@ void CKpCoreApp::CoreInitThread()
     int result = 1;
     if (product().runMode != 2) {
         const auto &check = KP_Services().checkDatabase;
-        if (check)
+        if (check) {
             result = check(1) == 1 ? 1 : 0;
+        } else if (g_pDataAgent) {
+            QString name = g_stDbEnv.strDbName;
+            int exists = 0, created = 0;
+            result = g_pDataAgent->CheckIfDbExist(name, 1, &exists, &created) && (exists || created) ? 1 : 0;
+        } else {
+            result = 0;
+        }
     }
     m_nInitResult = result;
     m_nInitDone = 1;
@@ -289,13 +316,13 @@ int CKpCoreApp::LoadDOInfo()
             blk->colsPerRow = 6;
         _VIEW_ATTR_ *va = KP_GetViewAttr(bp);
         if (!va->hooker)
-            va->hooker = new CBillPrintCfgHooker;
+            SetCoreHooker(bp, new CBillPrintCfgHooker);
     }
     g_nSysInfoDOID = findDO(QStringLiteral("sysInfo"), false);
     if (g_nSysInfoDOID) {
         _VIEW_ATTR_ *va = KP_GetViewAttr(g_nSysInfoDOID);
         if (!va->hooker)
-            va->hooker = new CSysInfoHooker;
+            SetCoreHooker(g_nSysInfoDOID, new CSysInfoHooker);
         QStringList in, out;
         g_bAuditFunc = va->hooker->CommonProc(QStringLiteral("setAuditFunction"), in, out);
         in.clear();
@@ -306,7 +333,7 @@ int CKpCoreApp::LoadDOInfo()
         if (quint32 ba = findDO(QStringLiteral("billAttach"), false)) {
             _VIEW_ATTR_ *va = KP_GetViewAttr(ba);
             if (!va->hooker)
-                va->hooker = new CBillAttachHooker;
+                SetCoreHooker(ba, new CBillAttachHooker);
         }
     }
     g_nIdInfoDOID = findDO(QStringLiteral("idInfo"), false);
@@ -315,7 +342,7 @@ int CKpCoreApp::LoadDOInfo()
             return 0;
         _VIEW_ATTR_ *va = KP_GetViewAttr(g_nIdInfoDOID);
         if (!va->hooker)
-            va->hooker = new CKpDOHooker; // the ID-type rules come with the branch code
+            SetCoreHooker(g_nIdInfoDOID, new CKpDOHooker); // the ID-type rules come with the branch code
     }
     g_nModCfgDOID = findDO(QStringLiteral("kpSysModCfg"), false);
     return 1;
@@ -539,10 +566,24 @@ void CKpCoreApp::Clear()
 {
     if (m_bOwnsCatalogue) {
         FreeGeneratedRecords();
-        KP_DeleteDOHookers(KP_GetViewAttrArray(), KP_GetDOCount());
+        // the core's own hookers, then (unless kept) every other one
+        _VIEW_ATTR_ *va = KP_GetViewAttrArray();
+        for (quint32 i = 0; va && i < KP_GetDOCount(); ++i) {
+            if (va[i].hooker && m_coreHookers.contains(va[i].hooker))
+                va[i].hooker = nullptr;
+        }
+        qDeleteAll(m_coreHookers);
+        m_coreHookers.clear();
+        if (m_bFreeHookers)
+            KP_DeleteDOHookers(va, KP_GetDOCount());
         KP_FreeDODefines();
         KP_FreeTemplates();
         m_bOwnsCatalogue = false;
+    }
+    if (m_bOwnsAgent) {
+        delete g_pDataAgent;
+        g_pDataAgent = nullptr;
+        m_bOwnsAgent = false;
     }
     if (m_bOwnsDiagnose) {
         delete g_pDiagnose;

@@ -16,6 +16,7 @@
 
 class QWidget;
 class CKpCoreMDTemplate;
+class CKpDOHooker;
 class CDataAgent;
 struct _st_adbdd_field_;
 namespace kp::win { class SingleInstance; }
@@ -103,6 +104,9 @@ public:
     bool WaitInitEvent(int ms = -1);
 
     int m_bExitForUpdate = 0;
+    // 0: the program's hookers stay at destruction (only the core's own go); for tests that build
+    // the application more than once.
+    int m_bFreeHookers = 1;
 
     // The generated rights records at the end of the user (and role) field list.
     const QList<_st_adbdd_field_ *> &GeneratedRightsRecords() const { return m_genRecords; }
@@ -123,6 +127,8 @@ private:
     void CoreInitThread();
     void FreeGeneratedRecords();
     void JoinInitWorker();
+    // Puts a hooker of the core on a data object (replacing one of the core's).
+    void SetCoreHooker(quint32 doid, CKpDOHooker *hooker);
 
     QPointer<QWidget> m_pMainWnd;
     std::unique_ptr<kp::win::SingleInstance> m_pInstanceLock;
@@ -134,11 +140,13 @@ private:
     CKpEvent m_evtInit{true, false};
     std::thread m_initWorker;
 
+    QList<CKpDOHooker *> m_coreHookers;
     QList<_st_adbdd_field_ *> m_genRecords;
     _st_adbdd_field_ *m_pRoleLast = nullptr;
     _st_adbdd_field_ *m_pUserLast = nullptr;
     bool m_bInKeyResend = false;
     bool m_bOwnsCatalogue = false;
     bool m_bOwnsDiagnose = false;
+    bool m_bOwnsAgent = false;
     CKpCoreApp *m_pPrevApp = nullptr;
 };

@@ -67,6 +67,11 @@ struct KpCoreServices
     std::function<void(QWidget *frame)> dataRestore;
     std::function<void(QWidget *frame)> dataInit;
     std::function<void(QWidget *frame)> feedback;
+    std::function<void(QWidget *frame)> modCfg;
+    std::function<void(QWidget *frame)> dataExport;
+    std::function<void(QWidget *frame)> dataImport;
+    std::function<void(QWidget *frame)> calc;
+    std::function<void(QWidget *frame)> notepad;
 };
 
 KpCoreServices &KP_Services();

@@ -209,6 +209,10 @@ void CKpMainFrame::OnSetTitle()
 
 bool CKpMainFrame::OnCommand(unsigned id)
 {
+    auto runService = [this](const std::function<void(QWidget *)> &f) {
+        if (f)
+            f(this);
+    };
     switch (id) {
     case ID_NEW_USER: OnNewUser(); return true;
     case ID_FEEDBACK: OnFeedback(); return true;
@@ -219,6 +223,11 @@ bool CKpMainFrame::OnCommand(unsigned id)
     case 438: OnDataBackup(); return true;
     case 439: OnDataRestore(); return true;
     case 440: OnDataInit(); return true;
+    case 421: runService(KP_Services().modCfg); return true;
+    case 442: runService(KP_Services().dataExport); return true;
+    case 443: runService(KP_Services().dataImport); return true;
+    case ID_CALC: runService(KP_Services().calc); return true;
+    case ID_NOTEPAD: runService(KP_Services().notepad); return true;
     default: return false;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/app/LsEnv.h"
 #include "core/app/LsScramble.h"
+#include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "platform/net/Http.h"
 #include "platform/win/MessageBoxService.h"
@@ -451,6 +452,7 @@ int LsConnection::GetDbCfg()
             const QString text = fmt("服务器返回的数据库连接串不正确。dsn=%s", shown);
             log(text);
             msg(text);
+            applyToGateway();
             return 0;
         }
         *fields[i] = dsn.mid(from, end - from);
@@ -496,7 +498,25 @@ int LsConnection::GetDbCfg()
             debugLog(fmt("GetDbCfg：DSN:Provider=sqloledb;Data Source=%s;Initial Catalog=%s;", ds, m_db.catalog));
     }
     m_db.synJournal = m_loginResult.value(QStringLiteral("IsSynData")) == QLatin1String("1") ? 1 : 0;
+    applyToGateway();
     return 1;
+}
+
+void LsConnection::applyToGateway()
+{
+    if (this != &TheLsConnection())
+        return;
+    _stConnCfg &c = g_stDbEnv.sqlCfg;
+    c.field[1] = m_db.server;
+    c.field[2] = m_db.userId;
+    c.field[3] = m_db.password;
+    c.field[4] = m_db.catalog;
+    if (g_pDataAgent) {
+        g_pDataAgent->SetConnNetMode(m_db.netMode);
+        g_pDataAgent->SetSynData(m_db.synJournal);
+    }
+    if (!g_stDbEnv.lsNoticeSyn)
+        g_stDbEnv.lsNoticeSyn = [] { ::LsNoticeSyn(); };
 }
 
 void LsConnection::BuildKeepLiveCred()

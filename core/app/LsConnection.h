@@ -124,6 +124,8 @@ private:
     void log(const QString &line);
     void debugLog(const QString &line);
     void startConfigTool();
+    // The process's connection hands its database settings to the gateway.
+    void applyToGateway();
     void readDebugFlag();
 
     kp::net::TcpSocket m_socket;

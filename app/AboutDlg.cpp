@@ -1,0 +1,91 @@
+#include "app/AboutDlg.h"
+
+#include "app/ModulePages.h"
+#include "core/app/KpCoreApp.h"
+#include "core/app/KpCoreFuncs.h"
+#include "platform/win/Process.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
+{
+    setObjectName(QStringLiteral("2501"));
+    m_bmp = KP_LoadBitmap(2202);
+    const QList<_stHtArea> areas = KP_LoadAreaTable(2202);
+    QFont face(KP_OS_VER_BE_VISTA() ? QStringLiteral("幼圆") : QStringLiteral("黑体"));
+    face.setFamilies({face.family(), QStringLiteral("Noto Sans CJK SC")});
+    face.setPixelSize(15);
+    face.setWeight(QFont::Bold);
+    face.setStyleStrategy(QFont::PreferQuality);
+    const _stProduct &p = KP_GetProduct();
+    const qsizetype at = p.title.indexOf(QStringLiteral("装饰装修管理"));
+    const QString six = at < 0 ? p.title : p.title.mid(at, 6);
+    struct Ctl { int id; QString text; bool link; } ctls[] = {
+        {3009, QStringLiteral("感谢您使用本软件"), false},
+        {3002, QString(), true},
+        {3000, KP_VendorWebPage(), true},
+        {3010, QStringLiteral(" %1%2（%3单机）V%4").arg(six, p.edition, QStringLiteral("正式"), KP_VersionShort(p.version)), false},
+        {3001, KP_VendorMail(), true},
+        {2622, QString(), true},
+    };
+    for (const Ctl &c : ctls) {
+        auto *l = new QLabel(c.text, this);
+        l->setObjectName(QString::number(c.id));
+        const QRect r = KP_AreaRect(areas, c.id);
+        l->setGeometry(r.isValid() ? r : QRect());
+        if (c.id == 3009 || c.id == 3010)
+            l->setFont(face);
+        if (c.link) {
+            l->setCursor(Qt::PointingHandCursor);
+            l->installEventFilter(this);
+            if (!c.text.isEmpty())
+                l->setStyleSheet(QStringLiteral("color: #0B05F8; text-decoration: underline;"));
+        }
+    }
+    resize(m_bmp.isNull() ? QSize(346, 256) : m_bmp.size());
+    KP_AdjustSizeForDPI(this, 2202);
+}
+
+QLabel *CAboutDlg::Control(int id) const
+{
+    return findChild<QLabel *>(QString::number(id));
+}
+
+bool CAboutDlg::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::MouseButtonRelease) {
+        const int id = o->objectName().toInt();
+        if (id == 3002 || id == 2622)
+            accept();
+        else if (id == 3000)
+            kp::win::OpenUrl(KP_VendorWebPage());
+        else if (id == 3001)
+            kp::win::OpenUrl(QStringLiteral("mailto:") + KP_VendorMail());
+        return true;
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void CAboutDlg::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (!m_bmp.isNull())
+        p.drawImage(QPoint(0, 0), m_bmp, QRect(0, 0, width(), height()));
+    else
+        p.fillRect(rect(), Qt::white);
+}
+
+void CAboutDlg::mousePressEvent(QMouseEvent *e)
+{
+    // dragged by any point of its face
+    if (e->button() == Qt::LeftButton)
+        m_dragFrom = e->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void CAboutDlg::mouseMoveEvent(QMouseEvent *e)
+{
+    if (e->buttons() & Qt::LeftButton)
+        move(e->globalPosition().toPoint() - m_dragFrom);
+}

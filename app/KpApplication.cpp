@@ -1,0 +1,135 @@
+#include "app/KpApplication.h"
+
+#include "app/AboutDlg.h"
+#include "app/Catalogue.h"
+#include "app/MainFrame.h"
+#include "core/app/KpCatalog.h"
+#include "core/app/KpCoreFuncs.h"
+#include "core/data/KpGlobals.h"
+#include "platform/win/MessageBoxService.h"
+
+#include <QApplication>
+#include <QEventLoop>
+
+CKpApp::CKpApp()
+{
+    _stProduct p;
+    p.showCapsSum = 1;
+    p.saveTrace = 0;
+    p.soInBillId = 0;
+    p.formColumns = 4;
+    p.productNo = 2;
+    p.productSubNo = 5;
+    p.runMode = 0;
+    p.dbKind = 0;
+    p.soDOID = 50;
+    p.title = QStringLiteral("Lumarin装饰装修管理软件");
+    p.productCode = QStringLiteral("decoration");
+    p.edition = QStringLiteral("标准版");
+    p.version = QStringLiteral("2.5.0.0");
+    p.systemName = QStringLiteral("decoration");
+    p.singleSO = 0;
+    SetProductAttr(&p);
+    SetKpUserDOID(419);
+}
+
+CKpApp::~CKpApp()
+{
+    if (m_bFreeHookers)
+        KP_DeleteDOHookers(g_arrViewAttr, KP_DO_COUNT + 1);
+}
+
+CMainFrame *CKpApp::MainFrame() const
+{
+    return qobject_cast<CMainFrame *>(GetMainWnd());
+}
+
+void CKpApp::HandOverCatalogue()
+{
+    SetGblArrAddr(KP_DO_COUNT, KP_MODULE_COUNT, g_arrViewAttr, g_arrViewSpecialAttr, g_arrKpModule);
+    // custom templates 0 and 1, in this order; their views register their classes
+    AddCustomDT(QStringLiteral("CMtrlRiStlView"), {});
+    AddCustomDT(QStringLiteral("CConstructLog"), {});
+}
+
+int CKpApp::InitInstance()
+{
+    HandOverCatalogue();
+    if (!CKpCoreApp::InitInstance())
+        return 0;
+    auto *frame = new CMainFrame;
+    if (!frame->LoadFrame()) {
+        delete frame;
+        return 0;
+    }
+    SetMainWnd(frame);
+    frame->hide();
+    if (!InitCore())
+        return 0;
+    // the start-up goes on after the splash, also when the splash cannot be shown
+    if (!m_dlgInit.Show(2000, [this] { ContinueStartup(); }))
+        ContinueStartup();
+    frame->OnChangeLook(1);
+    return 1;
+}
+
+void CKpApp::ContinueStartup()
+{
+    // Waits for the worker; a box the worker shows meanwhile is served here.
+    while (!WaitInitEvent(20))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    m_dlgInit.close();
+    if (InitResult() == 1 && LoadCoreInfo()) {
+        if (QWidget *main = GetMainWnd())
+            main->repaint();
+        if (CMainFrame *frame = MainFrame())
+            frame->DisplayLoginDlg();
+        return;
+    }
+    KP_AfxMessageBox(QStringLiteral("初始化失败，软件无法继续运行"), MB_ICONINFORMATION);
+    Exit(1);
+}
+
+int CKpApp::OnBeforeLoadNavBar()
+{
+    // The navigation bar shows the nodes for "disBillAuditStateInfo" = "否" (its interface comes
+    // with the navigation bar).
+    return 1;
+}
+
+int CKpApp::OnAppInit()
+{
+    // The staff's card-swipe notice registration comes with the staff rules.
+    return 1;
+}
+
+int CKpApp::HookBeforeDBUPd(quint32 version)
+{
+    Q_UNUSED(version);
+    return 1;
+}
+
+void CKpApp::QuitLoop()
+{
+    m_bQuit = 1;
+    CKpCoreApp::QuitLoop();
+}
+
+void CKpApp::OnAppAbout()
+{
+    CAboutDlg dlg(GetMainWnd());
+    dlg.exec();
+}
+
+bool CKpApp::OnCommand(unsigned id)
+{
+    if (id == ID_APP_ABOUT) {
+        OnAppAbout();
+        return true;
+    }
+    if (id == ID_HELP_MAIN) {
+        OnHelp();
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,45 @@
+// The program's application object: the product, the catalogue hand-over, the main frame, the
+// splash and the hooks around login and the database upgrade.
+#pragma once
+
+#include "app/DlgInit.h"
+#include "core/app/KpCoreApp.h"
+
+#include <QStringList>
+
+class CMainFrame;
+
+class CKpApp : public CKpCoreApp
+{
+    Q_OBJECT
+public:
+    CKpApp();
+    ~CKpApp() override;
+
+    int InitInstance() override;
+    int OnBeforeLoadNavBar() override;
+    int OnAppInit() override;
+    int HookBeforeDBUPd(quint32 version) override;
+    int HookAfterDBUPd(quint32 version) override;
+
+    // After the splash (or at once when it cannot be shown): waits for the core initialisation,
+    // loads the core information and opens the login dialog; a failure ends the program.
+    void ContinueStartup();
+    // The catalogue and the two custom templates go to the core.
+    void HandOverCatalogue();
+    // The about box (command 57664).
+    void OnAppAbout();
+    bool OnCommand(unsigned id);
+
+    CMainFrame *MainFrame() const;
+    // 1 once the program asked to end (also before the message loop runs).
+    int QuitRequested() const { return m_bQuit; }
+    CDlgInit &Splash() { return m_dlgInit; }
+
+protected:
+    void QuitLoop() override;
+
+private:
+    CDlgInit m_dlgInit;
+    int m_bQuit = 0;
+};
