@@ -1,0 +1,63 @@
+// What the field helpers read of the application core: the product attributes they use, the
+// permitted branches, the catalogue lookups and the information box.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+struct _st_adbdd_field_;
+class QDateTime;
+
+// Product attributes the form builder reads (copied from the product at start-up).
+struct KpFormEnv {
+    quint32 soDOID = 0;        // branch data object; 0 none
+    int singleSO = 0;          // 1: the system runs with a single branch
+    quint16 formColumns = 4;   // default form columns per row
+    int soInBillId = 0;        // 1: formal numbers begin with the record's branch code
+};
+KpFormEnv &KP_FormEnv();
+
+// Information box with the product title (information icon).
+int KP_FormInfoBox(const QString &text);
+
+// Index of the catalogue data object whose doName equals name without regard to case; -1 when none.
+int KP_FindDOByName(const QString &name);
+
+// The permitted branches of the user: keys and names in turn (g_arrSOSelList).
+QStringList KP_PermittedSOKeys();
+QStringList KP_PermittedSONames();
+// Each text in single quotes (quotes doubled), joined by ",".
+QString KP_QuotedList(const QStringList &values);
+
+// The C run time's atoi.
+int KP_Atoi(const QString &text);
+// strftime over a local date and time; characters that are no pattern pass unchanged.
+QString KP_StrfTime(const QDateTime &when, const QString &pattern);
+
+// Type words of the field grammar.
+bool KP_IsSeparator(const _st_adbdd_field_ *fld);
+bool KP_IsNumberType(const QString &dataType);
+
+class DbConnection;
+
+// A unit of work of its own on the calling thread's connection: a transaction, or a savepoint
+// inside the caller's transaction. Not committed when it goes out of scope: rolled back.
+class KpLocalTrans
+{
+public:
+    explicit KpLocalTrans(const QString &name);
+    ~KpLocalTrans();
+    bool ok() const { return m_open; }
+    DbConnection *conn() const { return m_conn; }
+    // Statements and queries on the connection; a failure is logged, no box is shown.
+    bool exec(const QString &sql);
+    bool commit();
+    void rollback();
+
+private:
+    DbConnection *m_conn = nullptr;
+    QString m_name;
+    bool m_nested = false;
+    bool m_open = false;
+};
