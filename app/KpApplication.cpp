@@ -35,6 +35,7 @@ CKpApp::CKpApp()
 
 CKpApp::~CKpApp()
 {
+    DeleteCoreHookers();
     if (m_bFreeHookers)
         KP_DeleteDOHookers(g_arrViewAttr, KP_DO_COUNT + 1);
 }

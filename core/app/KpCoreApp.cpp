@@ -562,18 +562,24 @@ bool CKpCoreApp::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+void CKpCoreApp::DeleteCoreHookers()
+{
+    _VIEW_ATTR_ *va = KP_GetViewAttrArray();
+    for (quint32 i = 0; va && i < KP_GetDOCount(); ++i) {
+        if (va[i].hooker && m_coreHookers.contains(va[i].hooker))
+            va[i].hooker = nullptr;
+    }
+    qDeleteAll(m_coreHookers);
+    m_coreHookers.clear();
+}
+
 void CKpCoreApp::Clear()
 {
     if (m_bOwnsCatalogue) {
         FreeGeneratedRecords();
         // the core's own hookers, then (unless kept) every other one
+        DeleteCoreHookers();
         _VIEW_ATTR_ *va = KP_GetViewAttrArray();
-        for (quint32 i = 0; va && i < KP_GetDOCount(); ++i) {
-            if (va[i].hooker && m_coreHookers.contains(va[i].hooker))
-                va[i].hooker = nullptr;
-        }
-        qDeleteAll(m_coreHookers);
-        m_coreHookers.clear();
         if (m_bFreeHookers)
             KP_DeleteDOHookers(va, KP_GetDOCount());
         KP_FreeDODefines();

@@ -120,6 +120,8 @@ protected:
     // Ends the message loop (after the main window is destroyed).
     virtual void QuitLoop();
     void Clear();
+    // Deletes the hookers the core put on data objects (and clears their slots).
+    void DeleteCoreHookers();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
