@@ -55,9 +55,10 @@ bool reserveNumber(const QString &key, qint64 floor, qint64 &number)
         DbError err;
         if (!lt.conn()->query(QStringLiteral("select lastNo from _tq_billIdSeq where seqKey='%1'").arg(k), &rows, &err)) {
             lt.rollback();
+            // made here, or by another connection meanwhile
             KpLocalTrans mk(QStringLiteral("kpFormalIDTbl"));
-            if (!mk.exec(QString::fromLatin1(kSeqTable)) || !mk.commit())
-                return false;
+            if (mk.exec(QString::fromLatin1(kSeqTable)))
+                mk.commit();
             continue;
         }
         bool ok;
