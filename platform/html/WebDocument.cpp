@@ -257,8 +257,7 @@ void WebDocument::onLoadFinished(bool ok)
     if (!ok || !m_page)
         return;
     m_installed = false;
-    m_ready = true;
-    install();
+    m_ready = true;   // the bridge goes in with the first call (not inside the engine's signal)
     if (m_view && m_view->focusProxy() && m_filtered != m_view->focusProxy()) {
         m_filtered = m_view->focusProxy();
         m_filtered->installEventFilter(this);

@@ -324,3 +324,100 @@ TEST_F(PageTest, OldEventModelAlertsAndImages)
 }
 
 } // namespace
+
+// ---- the top bar in the main frame ---------------------------------------------------------------
+
+#include "core/app/KpCoreServices.h"
+#include "core/app/KpMainFrame.h"
+#include "core/app/TopBar.h"
+#include "platform/win/FrameMessage.h"
+#include "core/data/KpGlobals.h"
+#include "core/forms/HtmlUtil.h"
+
+namespace {
+
+class BarHost : public CTopBarHost
+{
+public:
+    QStringList calls;
+    QString GetCompanyName() override { return QStringLiteral("蓝湾装饰<工程>有限公司"); }
+    int IsSmsSenderConfigured() override { return 1; }
+    int IsSmsSenderStopped() override { return 0; }
+    void RunFrameCommand(const QString &c) override { calls << c; }
+};
+
+TEST(TopBarPage, ShowsInTheMainFrameAndDispatches)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("interface/image");
+    const char *images[] = {"topBG.gif", "topNavBar.gif", "logo.gif", "runingState.gif", "stopState.gif", "OLUpd.gif",
+                            "aboutSW.gif", "currUser.gif", "toggle.gif", "toggle2.gif", "backup.gif",
+                            "userAndRights.gif", "mdfyPwd.gif", "closeAllwin.gif", "logout.gif", "topExit.gif"};
+    for (const char *name : images) {
+        QImage img(QString(name).startsWith("top") ? 400 : 16, QString(name).startsWith("top") ? 56 : 16,
+                   QImage::Format_RGB32);
+        img.fill(QString(name).startsWith("top") ? QColor(40, 90, 170) : QColor(240, 200, 40));
+        img.save(dir.path() + "/interface/image/" + name, "PNG");
+    }
+    const QString savedRoot = WebDocument::resourceRoot();
+    WebDocument::setResourceRoot(QString());
+    g_strAppPath = dir.path();
+    g_strCurrUserName = QStringLiteral("管理员");
+    g_nDbKind = 0;
+
+    BarHost host;
+    CTopBar *bar = nullptr;
+    KP_Services().createTopBar = [&](QWidget *frame) -> QDockWidget * {
+        bar = new CTopBar(&host);
+        if (!bar->Create(qobject_cast<QMainWindow *>(frame), 446, CBRS_ALIGN_TOP | CBRS_HIDE_INPLACE | CBRS_SIZE_FIXED, 446)) {
+            delete bar;
+            bar = nullptr;
+        }
+        return bar;
+    };
+    CKpMainFrame frame;
+    frame.resize(1024, 600);
+    ASSERT_TRUE(frame.LoadFrame());
+    KP_Services().createTopBar = nullptr;
+    ASSERT_NE(bar, nullptr);
+    frame.show();
+    ASSERT_EQ(bar->LoadPage(), 1);
+    WebDocument *doc = bar->document();
+    EXPECT_EQ(GetHtmlElemAttr("productName", doc, "innerText"), QStringLiteral("蓝湾装饰<工程>有限公司"));
+    EXPECT_EQ(bar->height(), 86);
+    EXPECT_EQ(doc->view()->width(), bar->widget()->width() - 5);
+    // Images of the application folder are served; the clock runs in the page.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return doc->evaluate("document.getElementById('imgLogo').naturalWidth").toInt() == 16; }, 5000));
+    const QString t0 = GetHtmlElemAttr("currTime", doc, "innerText");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return GetHtmlElemAttr("currTime", doc, "innerText") != t0; }, 3000));
+
+    // Commands by clicks: the bar cancels them and the frame runs them, after the page's own script.
+    doc->evaluate("document.getElementById('onlyShowMD').click()");
+    doc->evaluate("document.getElementById('imgToggleLeft').click()");
+    doc->evaluate("document.querySelector(\"a[href='exit']\").click()");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.calls.size() >= 3; }, 5000));
+    EXPECT_EQ(host.calls, QStringList({"setModShow", "toggle", "exit"}));
+    EXPECT_EQ(GetHtmlElemAttr("onlyShowMD", doc, "innerText"), QStringLiteral("显示所有模块"));
+    EXPECT_EQ(GetHtmlElemAttr("imgToggleLeft", doc, "alt"), QStringLiteral("显示左侧导航栏"));
+    EXPECT_EQ(doc->address(), "about:blank");
+    EXPECT_NE(doc->element("productName"), 0);
+
+    // Device states through the page's script.
+    bar->SetSCReaderState(1);
+    EXPECT_TRUE(GetHtmlElemAttr("SCReaderStateImg", doc, "src").endsWith("runingState.gif"));
+    kp::win::SendFrameMessage(bar, WM_DIS_EQUIP_STATE, 1, 0);
+    EXPECT_EQ(doc->style(doc->element("SMSSenderState"), "display"), "none");
+    kp::win::SendFrameMessage(bar, WM_CHG_EQUIP_STATE, 0, 0);
+    EXPECT_EQ(doc->style(doc->element("SMSSenderState"), "display"), "");
+    EXPECT_TRUE(GetHtmlElemAttr("SMSSenderStateImg", doc, "src").endsWith("stopState.gif"));
+    EXPECT_TRUE(doc->scriptErrors().isEmpty()) << doc->scriptErrors().join('\n').toStdString();
+
+    // A screenshot of the frame for the record.
+    QTest::qWait(200);
+    const QString shots = qEnvironmentVariable("KP_BINARY_DIR", QDir::tempPath()) + "/screenshots";
+    QDir().mkpath(shots);
+    EXPECT_TRUE(frame.grab().save(shots + "/topbar.png"));
+    WebDocument::setResourceRoot(savedRoot);
+}
+
+} // namespace
