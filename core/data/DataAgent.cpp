@@ -9,6 +9,7 @@
 #include "core/data/KpGlobals.h"
 #include "core/data/KpString.h"
 #include "platform/sys/AppPaths.h"
+#include "core/app/KpCoreFuncs.h"
 #include "platform/win/MessageBoxService.h"
 
 _stDbEnv g_stDbEnv;
@@ -17,7 +18,7 @@ namespace {
 
 void daMessage(const QString &text)
 {
-    kp::win::MessageBoxService::show(text, g_strProductTitle, MB_OK | MB_ICONINFORMATION);
+    KP_AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
 }
 
 bool isOutOfMemory(const DbError &err)

@@ -12,6 +12,7 @@
 #include "core/forms/DataDefineFile.h"
 #include "platform/db/dialect/Dialect.h"
 #include "platform/sys/AppPaths.h"
+#include "core/app/KpCoreFuncs.h"
 #include "platform/win/MessageBoxService.h"
 
 using kp::sys::AppPaths;
@@ -20,7 +21,7 @@ namespace {
 
 void maMessage(const QString &text)
 {
-    kp::win::MessageBoxService::show(text, g_strProductTitle, MB_OK | MB_ICONINFORMATION);
+    KP_AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
 }
 
 bool serverKind() { return g_nDbKind != 0 && g_nRunMode != 0; }

@@ -7,13 +7,14 @@
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 #include "platform/sys/AppPaths.h"
+#include "core/app/KpCoreFuncs.h"
 #include "platform/win/MessageBoxService.h"
 
 namespace {
 
 void upMessage(const QString &text)
 {
-    kp::win::MessageBoxService::show(text, g_strProductTitle, MB_OK | MB_ICONINFORMATION);
+    KP_AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
 }
 
 CDataAgent *agentOr(CDataAgent *agent)

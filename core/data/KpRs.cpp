@@ -2,6 +2,7 @@
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "platform/db/dialect/DateFormat.h"
+#include "core/app/KpCoreFuncs.h"
 #include "platform/win/MessageBoxService.h"
 
 CKpRs::CKpRs() = default;
@@ -115,7 +116,7 @@ QString CKpRs::ValueText(const QVariant &v, DbType type)
 
 static void fieldError(const QString &text)
 {
-    kp::win::MessageBoxService::show(text, g_strProductTitle, MB_OK | MB_ICONINFORMATION);
+    KP_AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
 }
 
 int CKpRs::GetFldVal(short index, QString &out)

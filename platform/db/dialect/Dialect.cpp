@@ -631,7 +631,7 @@ private:
         return s.trimmed();
     }
 
-    QString func(const QString &orig, const Toks &v, const QVector<QPair<int, int>> &r)
+    QString func(const QString &orig, const Toks &v, const QVector<QPair<int, int>> &r, const QString &parenWs)
     {
         const QString f = orig.toLower();
         const int firstParam = paramNo;
@@ -728,7 +728,7 @@ private:
         QStringList keep;
         paramNo = firstParam;
         for (auto &p : r) keep << expr(v, p.first, p.second);
-        return orig + u'(' + keep.join(u',') + u')';
+        return orig + parenWs + u'(' + keep.join(u',') + u')';
     }
 
     QString expr(const Toks &v, int b, int e)
@@ -746,7 +746,7 @@ private:
                     if (close >= e) close = e - 1;
                     auto r = splitTop(v, i + 2, close);
                     if (r.size() == 1 && r[0].first == r[0].second) r.clear();
-                    out += t.ws + func(t.s, v, r);
+                    out += t.ws + func(t.s, v, r, v[i + 1].ws);
                     i = close;
                     continue;
                 }
@@ -875,8 +875,70 @@ QString rewrite(const QString &sql, DbEngine engine)
     return r.run(sql);
 }
 
+// A quick look for anything the rewriter would change; most inserts and plain selects have nothing.
+bool needsRewrite(const QString &sql)
+{
+    static const QSet<QString> funcs = [] {
+        QSet<QString> s;
+        for (const char *w : {"iif", "isnull", "nz", "ifnull", "format", "cstr", "str", "cdbl", "csng", "clng", "cint", "ccur",
+                              "val", "int", "fix", "left", "right", "mid", "substring", "len", "length", "instr", "charindex",
+                              "ucase", "lcase", "now", "getdate", "sysdatetime", "date", "time", "year", "month", "day", "hour",
+                              "minute", "second", "weekday", "round", "sgn", "sqr", "newid", "scope_identity", "cast", "convert",
+                              "dateadd", "datediff", "datepart"})
+            s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    static const QSet<QString> words = [] {
+        QSet<QString> s;
+        for (const char *w : {"top", "distinctrow", "true", "false", "mod", "sys", "dbo", "master", "@@identity"})
+            s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    const int n = int(sql.size());
+    QString first;
+    QString word;
+    for (int i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == u'\'') {
+            ++i;
+            while (i < n && !(sql[i] == u'\'' && (i + 1 >= n || sql[i + 1] != u'\'')))
+                i += sql[i] == u'\'' ? 2 : 1;
+            ++i;
+            continue;
+        }
+        switch (c.unicode()) {
+        case '[': case '#': case '&': case '+': case '/': case '\\': case '?': case ';': case '"': return true;
+        case '*': if (first == u"delete") return true; break;
+        default: break;
+        }
+        if (isIdentStart(c)) {
+            int j = i + 1;
+            while (j < n && isIdentChar(sql[j])) ++j;
+            word = sql.mid(i, j - i).toLower();
+            if (first.isEmpty()) {
+                first = word;
+                for (const char *w : {"create", "alter", "begin", "save", "commit", "rollback"})
+                    if (first == QLatin1String(w)) return true;
+            }
+            if (words.contains(word) || (word == u"into" && first == u"select") || (word == u"join" && first == u"update")
+                || (word == u"n" && j < n && sql[j] == u'\''))
+                return true;
+            int k = j;
+            while (k < n && sql[k].isSpace()) ++k;
+            if (k < n && sql[k] == u'(' && funcs.contains(word))
+                return true;
+            i = j;
+            continue;
+        }
+        ++i;
+    }
+    return false;
+}
+
 QString rewriteCached(const QString &sql, DbEngine engine)
 {
+    if (!needsRewrite(sql))
+        return sql;
     Cache &c = cache();
     const int k = engine == DbEngine::Postgres ? 1 : 0;
     {

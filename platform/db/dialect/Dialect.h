@@ -9,6 +9,8 @@ QString rewrite(const QString &sql, DbEngine engine);
 // The same, cached per statement text and engine.
 QString rewriteCached(const QString &sql, DbEngine engine);
 void clearCache();
+// False when the statement reads the same in every dialect (the cached form skips it).
+bool needsRewrite(const QString &sql);
 
 // The functions the system's SQL needs on PostgreSQL, created with each database.
 QString pgSystemScript();

@@ -205,5 +205,25 @@ INSTANTIATE_TEST_SUITE_P(Engines, Dialect, ::testing::Values(DbEngine::Sqlite, D
 TEST(DialectText, Params)
 {
     EXPECT_EQ(DbDialect::rewrite(QStringLiteral("insert into kpUser (userName, logo) values (?, ?)"), DbEngine::Postgres),
-              QStringLiteral("insert into kpUser(userName, logo) values($1, $2)"));
+              QStringLiteral("insert into kpUser (userName, logo) values ($1, $2)"));
+}
+
+// The quick check never lets a statement pass that the rewriter would change.
+TEST(DialectText, QuickCheckAgreesWithTheRewriter)
+{
+    QStringList all;
+    for (const ConformanceCase &k : kCases)
+        all << QString::fromUtf8(k.input);
+    all << QStringLiteral("insert into kpUser (userID, userName) values ('1', 'a+b [x] #1#')")
+        << QStringLiteral("select userName from kpUser where userID='1'")
+        << QStringLiteral("update kpUser set amt=amt-1 where userID='2'")
+        << QStringLiteral("select count(*) from t") << QStringLiteral("delete from t where a in (1,2)")
+        << QStringLiteral("select a.* into b from c a") << QStringLiteral("insert into t select * from u");
+    for (const QString &s : all)
+        for (DbEngine e : {DbEngine::Sqlite, DbEngine::Postgres})
+            if (!DbDialect::needsRewrite(s)) {
+                EXPECT_EQ(DbDialect::rewrite(s, e), s) << qPrintable(s);
+            }
+    EXPECT_FALSE(DbDialect::needsRewrite(QStringLiteral("insert into kpUser (userID) values ('it''s [x] + #')")));
+    EXPECT_TRUE(DbDialect::needsRewrite(QStringLiteral("select Top 1 a from t")));
 }
