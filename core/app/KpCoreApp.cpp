@@ -10,6 +10,7 @@
 #include "core/data/Diagnose.h"
 #include "core/data/KpConfig.h"
 #include "core/data/KpGlobals.h"
+#include "core/data/KpRs.h"
 #include "core/forms/DataDefine.h"
 #include "platform/sys/AppPaths.h"
 #include "platform/win/MessageBoxService.h"
@@ -424,6 +425,31 @@ int CKpCoreApp::LoadUserDOInfo()
         m_pUserLast->next = m_genRecords.first();
     if (m_pRoleLast)
         m_pRoleLast->next = m_genRecords.first();
+    return 1;
+}
+
+int CKpCoreApp::LoadBIList()
+{
+    g_arrBaseInfo.clear();
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select tableName from _tq_baseInfoTable ")))
+        return 0;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        QString table;
+        if (!rs.GetFldVal(short(0), table)) {
+            KP_AfxMessageBox(QStringLiteral("在获取第 ") + QStringLiteral("0") + QStringLiteral(" 个字段的值时发生错误。"),
+                             MB_ICONINFORMATION);
+            continue;
+        }
+        const quint32 n = KP_GetDOCount();
+        for (quint32 i = 1; i < n; ++i) {
+            const _VIEW_ATTR_ *va = KP_GetViewAttr(i);
+            if (va->viewKind >= 0 && va->viewKind <= 2 && va->doName == table) {
+                g_arrBaseInfo.append(QString::number(i));
+                break;
+            }
+        }
+    }
     return 1;
 }
 

@@ -83,6 +83,7 @@ public:
     int LoadCoreInfo();
     int LoadDOInfo();
     int LoadUserDOInfo();
+    int LoadBIList();
     void OnReLoadCoreInfo();
     QString GetCurrUserName() const;
     void Log(const QString &text);

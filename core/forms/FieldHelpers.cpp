@@ -547,7 +547,7 @@ QString GetFieldDefVal(const _st_adbdd_field_ *fld)
 {
     if (!fld)
         return QString();
-    const KpFormEnv &env = KP_FormEnv();
+    const KpFormEnv env = KP_FormEnv();
     if (env.soDOID && !env.singleSO && g_arrSOSelList.size() == 2) {
         const _st_adbdd_field_ *so = GetDOFields(env.soDOID);
         if (fld->inputCtrl.contains(QLatin1String("|noDefVal")))

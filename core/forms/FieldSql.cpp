@@ -246,7 +246,7 @@ bool GetIDColsCdtn(const QString &keyExpr, quint32 doid, const QString &values, 
 
 QString GetValueListCdtn(const QString *prefix, quint32 doid, bool includeSODO, int joinerMode)
 {
-    const KpFormEnv &env = KP_FormEnv();
+    const KpFormEnv env = KP_FormEnv();
     if (!env.soDOID || env.singleSO || isUserOrRole(doid) || (doid == env.soDOID && !includeSODO))
         return QString();
     const _st_adbdd_field_ *so = GetDOFields(env.soDOID);

@@ -1,6 +1,7 @@
 #include "core/forms/FormEnv.h"
 
 #include "core/app/KpCatalog.h"
+#include "core/app/KpCoreApp.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/DataDefineFile.h"
 #include "core/forms/ModCfgReader.h"
@@ -9,10 +10,26 @@
 #include <QDateTime>
 #include <ctime>
 
-KpFormEnv &KP_FormEnv()
+namespace {
+const KpFormEnv *s_env = nullptr;
+}
+
+KpFormEnv KP_FormEnv()
 {
-    static KpFormEnv env;
+    if (s_env)
+        return *s_env;
+    const _stProduct &p = KP_GetProduct();
+    KpFormEnv env;
+    env.soDOID = p.soDOID;
+    env.singleSO = p.singleSO;
+    env.formColumns = p.formColumns;
+    env.soInBillId = p.soInBillId;
     return env;
+}
+
+void KP_SetFormEnv(const KpFormEnv *env)
+{
+    s_env = env;
 }
 
 int KP_FormInfoBox(const QString &text)

@@ -9,14 +9,17 @@
 struct _st_adbdd_field_;
 class QDateTime;
 
-// Product attributes the form builder reads (copied from the product at start-up).
+// The product attributes the form builder reads.
 struct KpFormEnv {
     quint32 soDOID = 0;        // branch data object; 0 none
     int singleSO = 0;          // 1: the system runs with a single branch
     quint16 formColumns = 4;   // default form columns per row
     int soInBillId = 0;        // 1: formal numbers begin with the record's branch code
 };
-KpFormEnv &KP_FormEnv();
+// The product's values (CKpCoreApp::SetProductAttr), or those of KP_SetFormEnv while it is set.
+KpFormEnv KP_FormEnv();
+// Values used in place of the product's (kept by address; null: the product's again).
+void KP_SetFormEnv(const KpFormEnv *env);
 
 // Information box with the product title (information icon).
 int KP_FormInfoBox(const QString &text);

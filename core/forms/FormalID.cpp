@@ -163,7 +163,7 @@ int GetFormalID(quint32 doid, kp::html::HtmlDocument *doc, QString &id, const QS
         prefix = KP_StrfTime(when, prefix);
     }
 
-    const KpFormEnv &env = KP_FormEnv();
+    const KpFormEnv env = KP_FormEnv();
     if (env.soDOID && doid != env.soDOID && env.soInBillId) {
         const _st_adbdd_field_ *soKey = GetDOFields(env.soDOID);
         const _st_adbdd_field_ *f = soKey ? FindField(head, soKey->fldName) : nullptr;

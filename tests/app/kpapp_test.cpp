@@ -366,6 +366,8 @@ TEST_F(KpAppTest, SplashAndAboutTexts)
     ASSERT_EQ(splash.Show(60000, [&] { ++done; }), 1);
     EXPECT_EQ(splash.Label()->text(), QStringLiteral("装饰装修管理软件标准版  V2.5"));
     EXPECT_EQ(splash.size(), QSize(450, 310));
+    QDir().mkpath(buildDir() + QStringLiteral("/screenshots"));
+    splash.grab().save(buildDir() + QStringLiteral("/screenshots/splash.png"));
     QTest::keyClick(&splash, Qt::Key_A);
     EXPECT_EQ(done, 1);
     EXPECT_FALSE(splash.isVisible());
@@ -379,6 +381,7 @@ TEST_F(KpAppTest, SplashAndAboutTexts)
     EXPECT_EQ(about.Control(3000)->text(), QStringLiteral("https://www.lumarin.example.com"));
     EXPECT_EQ(about.size(), QSize(346, 256));
     about.show();
+    about.grab().save(buildDir() + QStringLiteral("/screenshots/about.png"));
     QTest::mouseClick(about.Control(2622), Qt::LeftButton);
     EXPECT_EQ(about.result(), int(QDialog::Accepted));
 }
@@ -421,4 +424,12 @@ TEST_F(KpAppTest, ConfiguredFieldsOfTheUpgradeSteps)
               (QStringList{QStringLiteral("prvdName////"), QStringLiteral("prvdType////20")}));
     // objects without configured fields get none
     EXPECT_TRUE(rows(QStringLiteral("doName='mtrlRefund'")).isEmpty());
+
+    // the base-information list names data objects of view kinds 0 to 2 by their index
+    kpApp->HandOverCatalogue();
+    ASSERT_TRUE(g_pDataAgent->Execute(QStringLiteral("delete from _tq_baseInfoTable")));
+    ASSERT_TRUE(g_pDataAgent->Execute(QStringLiteral("insert into _tq_baseInfoTable(tableName) values('customer')")));
+    ASSERT_TRUE(g_pDataAgent->Execute(QStringLiteral("insert into _tq_baseInfoTable(tableName) values('noSuchTable')")));
+    EXPECT_EQ(kpApp->LoadBIList(), 1);
+    EXPECT_EQ(g_arrBaseInfo, QStringList{QStringLiteral("43")});
 }

@@ -101,7 +101,7 @@ protected:
         cat->add(5, "so", {F("soID"), F("soName")});
         cat->add(6, "kpUser", {F("userID")});
         cat->add(7, "billAttach", {F("id")});
-        KP_FormEnv().soDOID = 5;
+        cat->env.soDOID = 5;
         g_nUserDOID = 6;
         g_strSiteId = QStringLiteral("S00");
         g_arrSOList = {QStringLiteral("S01"), QStringLiteral("一"), QStringLiteral("S02"), QStringLiteral("二")};

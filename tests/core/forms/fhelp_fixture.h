@@ -55,8 +55,7 @@ public:
         sa.resize(kCount);
         KP_AllocDODefines(kCount);
         apply();
-        saved = KP_FormEnv();
-        KP_FormEnv() = KpFormEnv();
+        KP_SetFormEnv(&env);
         g_nUserDOID = g_nRoleDOID = 0;
         g_arrSOSelList.clear();
         g_arrSOList.clear();
@@ -67,7 +66,7 @@ public:
     {
         KP_FreeDODefines();
         KP_SetCatalog(0, 0, nullptr, nullptr, nullptr);
-        KP_FormEnv() = saved;
+        KP_SetFormEnv(nullptr);
         g_strCurrUserName.clear();
         g_arrSOSelList.clear();
         g_arrSOList.clear();
@@ -97,11 +96,11 @@ public:
     _st_adbdd_field_ *fld(quint32 idx, const char *name) { return FindField(GetDOFields(idx), QString::fromUtf8(name)); }
 
     _VIEW_ATTR_ va[kCount];
+    KpFormEnv env;  // the product attributes while the catalogue lives
     QVector<_VIEW_SPECIAL_ATTR_> sa;
 
 private:
     void apply() { KP_SetCatalog(kCount, 0, va, sa.data(), nullptr); }
-    KpFormEnv saved;
 };
 
 } // namespace fhelp

@@ -2,6 +2,7 @@
 #include "core/forms/FieldHelpers.h"
 #include "tests/common/MessageBoxScript.h"
 #include "tests/common/QtPrint.h"
+#include "tests/core/data/AgentFixture.h"
 #include "tests/core/forms/fhelp_fixture.h"
 
 #include <gtest/gtest.h>
@@ -239,7 +240,7 @@ TEST(FieldHelpers, OneBranchUserGetsItsBranchAsDefault)
 {
     fhelp::Catalog cat;
     cat.add(5, "so", {F("soID"), F("soName")});
-    KP_FormEnv().soDOID = 5;
+    cat.env.soDOID = 5;
     g_arrSOSelList = {QStringLiteral("S02"), QStringLiteral("二分部")};
     _st_adbdd_field_ id = F("soID"), name = F("SONAME"), other = F("soID");
     other.inputCtrl = QStringLiteral("text|noDefVal");
@@ -271,3 +272,78 @@ TEST(FieldHelpers, FormAndBatchWidths)
     cat.blk(1)->formWidthCfg = QStringLiteral("760");
     EXPECT_EQ(GetFormWidth(1), 0);
 }
+
+// The helpers that read the database.
+class FieldHelpersDb : public AgentTest
+{
+protected:
+    void SetUp() override
+    {
+        AgentTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const char *ddl[] = {
+            "create table unit (unitName text(20))",
+            "insert into unit values ('kg')",
+            "insert into unit values ('o''clock')",
+            "insert into unit values ('kg')",
+            "create table _tq_sysModCfg (doName text(64), getNoWay text(4), useSvAndPrint text(4), defPrintST text(4), enableAttach text(4))",
+            "insert into _tq_sysModCfg values ('typed', '1', '0', '0', '0')",
+        };
+        for (const char *s : ddl)
+            ASSERT_TRUE(agent->Execute(QString::fromUtf8(s))) << s;
+        cat = std::make_unique<fhelp::Catalog>();
+        _st_adbdd_field_ u = F("unit"), key = F("billId", "varchar", "单号");
+        u.selType = QStringLiteral("table|");
+        u.attrText = QStringLiteral("base.unit|unitName;x");
+        key.keyType = u'2';
+        cat->add(1, "bill", {key, u});
+        cat->add(2, "typed", {key});
+    }
+    void TearDown() override
+    {
+        cat.reset();
+        AgentTest::TearDown();
+    }
+    std::unique_ptr<fhelp::Catalog> cat;
+};
+
+TEST_P(FieldHelpersDb, TableListsTipsAndServerDefaults)
+{
+    _st_adbdd_field_ *u = cat->fld(1, "unit");
+    const QString html = GetSelectCtrlHtml(u, 1, QStringLiteral("kg"), QString(), QString(), QString(), QString());
+    EXPECT_TRUE(html.startsWith(QStringLiteral("<select  name='unit' doid='1' oldValue='kg'  onKeyUp='onEnter(frmMain,this,event)'")))
+        << qPrintable(html);
+    EXPECT_TRUE(html.contains(QStringLiteral("<option value='o&#039;clock'>o'clock&nbsp;&nbsp;</option>"))) << qPrintable(html);
+    EXPECT_EQ(html.count(QStringLiteral("<option value='kg' selected>")), 2);
+
+    u->attrText = QStringLiteral("unit|unitName|condition;");
+    EXPECT_TRUE(GetSelectCtrlHtml(u, 1, QString(), QString(), QString(), QString(), QString())
+                    .contains(QStringLiteral("oldCondition='' onfocus='onSelectCtrlFocus(this,1)' ")));
+
+    QStringList values;
+    QString joined;
+    int literal = 1;
+    u->attrText = QStringLiteral("unit|unitName|distinct|");
+    EXPECT_TRUE(GetSelectValues(u, values, joined, literal));
+    values.sort();
+    EXPECT_EQ(values, QStringList({QStringLiteral("kg"), QStringLiteral("o'clock")}));
+    EXPECT_EQ(literal, 0);
+    MessageBoxScript box;
+    box.answerRest(1);
+    u->attrText = QStringLiteral("nothere|unitName");
+    EXPECT_FALSE(GetSelectValues(u, values, joined, literal));  // the data layer reports the error
+    EXPECT_TRUE(values.isEmpty());
+    u->attrText = QStringLiteral("base.|unitName");
+    EXPECT_FALSE(GetSelectValues(u, values, joined, literal));
+    EXPECT_EQ(box.last().text, QStringLiteral("为DO “”的“”字段指定的下列表属性格式不正确！"));
+
+    EXPECT_EQ(GetFieldTipText(1, cat->fld(1, "billId")), QStringLiteral("“单号” 由系统自动产生，录入时不必填写"));
+    EXPECT_EQ(GetFieldTipText(2, cat->fld(2, "billId")), QString());
+
+    _st_adbdd_field_ d = F("d", "date");
+    d.attrText = QStringLiteral("default=getdate|%Y");
+    EXPECT_EQ(GetFieldDefVal(&d), QString::number(QDate::currentDate().year()));
+}
+
+KP_AGENT_ENGINES(FieldHelpersDb);

@@ -1,5 +1,6 @@
 // Field SQL and linked-record helpers; the key conditions run on SQLite and PostgreSQL.
 #include "core/forms/FieldSql.h"
+#include "platform/html/DomDocument.h"
 #include "tests/common/MessageBoxScript.h"
 #include "tests/common/QtPrint.h"
 #include "tests/core/data/AgentFixture.h"
@@ -93,7 +94,7 @@ TEST(FieldSql, BranchConditions)
     cat.add(3, "c", {F("id"), multi});
     cat.add(4, "d", {F("id"), byName});
     cat.add(6, "e", {F("id")});
-    KP_FormEnv().soDOID = 5;
+    cat.env.soDOID = 5;
     const QString pre = QStringLiteral("t.");
 
     EXPECT_EQ(GetValueListCdtn(nullptr, 1, false, 1), QStringLiteral(" (1=0)  and "));
@@ -110,7 +111,7 @@ TEST(FieldSql, BranchConditions)
     g_nUserDOID = 1;
     EXPECT_EQ(GetValueListCdtn(nullptr, 1, false, 1), QString());
     g_nUserDOID = 0;
-    KP_FormEnv().singleSO = 1;
+    cat.env.singleSO = 1;
     EXPECT_EQ(GetValueListCdtn(nullptr, 1, false, 1), QString());
 }
 
@@ -299,3 +300,25 @@ TEST_P(FieldSqlDb, KeyConditionsFindTheirRows)
 }
 
 KP_AGENT_ENGINES(FieldSqlDb);
+
+TEST(FieldSql, ParseFKConfigReadsThePage)
+{
+    fhelp::Catalog cat;
+    _st_adbdd_field_ f = F("pick");
+    f.fkCfg = QStringLiteral("x|where|proj|nm|kind");
+    cat.add(1, "bill", {F("id"), f, F("kind", "int", "类别"), F("nm", "varchar", "名称")});
+    cat.add(4, "proj", {F("id")});
+    kp::html::DomDocument doc;
+    doc.writePage(QStringLiteral("<form name='frmMain'><input name='nm_3' value='甲' onfocus='x()'>"
+                                 "<input name='kind_3' value='' onfocus='x()'></form>"));
+    QString linked, cdtn, readable;
+    int multi = 0;
+    const QString suffix = QStringLiteral("_3");
+    MessageBoxScript box;
+    box.answer(1);
+    EXPECT_FALSE(ParseFKConfig(1, &doc, QStringLiteral("pick"), linked, cdtn, multi, readable, &suffix, nullptr));
+    EXPECT_EQ(box.last().text, QStringLiteral("请首先输入 “类别” "));
+    doc.setAttribute(doc.element(QStringLiteral("kind_3")), QStringLiteral("value"), QStringLiteral("2"));
+    EXPECT_TRUE(ParseFKConfig(1, &doc, QStringLiteral("pick"), linked, cdtn, multi, readable, &suffix, nullptr));
+    EXPECT_EQ(cdtn, QStringLiteral("(([nm] = '甲')  and ([kind]=2) )"));
+}

@@ -128,8 +128,8 @@ TEST_P(FormalIdDb, BatchBranchAndHooker)
     EXPECT_EQ(make(1, {}, &any), QStringLiteral("006"));  // an empty prefix takes the last entry
 
     cat->special(1, QStringLiteral("|billIdPrefix=HT|billIdOrderLen=3|"));
-    KP_FormEnv().soDOID = 5;
-    KP_FormEnv().soInBillId = 1;
+    cat->env.soDOID = 5;
+    cat->env.soInBillId = 1;
     EXPECT_EQ(make(1, {{"soID", "GS-07"}}), QStringLiteral("07-HT001"));
     cat->fld(1, "soID")->fkCfg = QStringLiteral("so|multiSelect|");
     EXPECT_EQ(make(1, {{"soID", "GS-07"}}), QStringLiteral("HT010"));

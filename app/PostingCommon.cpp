@@ -1,0 +1,162 @@
+#include "app/PostingCommon.h"
+
+#include "core/app/KpCoreFuncs.h"
+#include "core/app/KpDOHooker.h"
+#include "core/data/DataAgent.h"
+#include "core/data/KpGlobals.h"
+#include "platform/win/MessageBoxService.h"
+
+#include <QRegularExpression>
+
+namespace kppost {
+
+namespace {
+
+// The hooker's database and control services, reached through a template so that this file
+// builds against the hooker before and after those services exist.
+template <class H>
+int hookerExec(H *h, const QString &sql)
+{
+    if constexpr (requires { h->Execute(sql, 1); }) {
+        if (h)
+            return h->Execute(sql, 1);
+    }
+    return g_pDataAgent ? g_pDataAgent->Execute(sql, 1) : 0;
+}
+
+template <class H>
+QString hookerGet(H *h, const QString &name)
+{
+    if constexpr (requires { h->GetCtrlAttr(name, QString()); }) {
+        return h->GetCtrlAttr(name, QString());
+    } else {
+        if (h->m_bUseValMap && h->m_pValMap)
+            return h->m_pValMap->value(name);
+        return QString();
+    }
+}
+
+template <class H>
+void hookerSet(H *h, const QString &name, const QString &value)
+{
+    if constexpr (requires { h->SetCtrlAttr(name, name, value); }) {
+        h->SetCtrlAttr(name, QStringLiteral("value"), value);
+    } else {
+        if (h->m_bUseValMap && h->m_pValMap)
+            h->m_pValMap->insert(name, value);
+    }
+}
+
+template <class H>
+void hookerFocus(H *h, const QString &name)
+{
+    if constexpr (requires { h->SetFocus(name); })
+        h->SetFocus(name);
+}
+
+}  // namespace
+
+QString q(const QString &value)
+{
+    QString v = value;
+    v.replace(u'\'', QStringLiteral("''"));
+    return v;
+}
+
+int exec(CKpDOHooker *h, const QString &sql) { return hookerExec(h, sql); }
+
+int refuse(CKpDOHooker *h, const QString &text)
+{
+    if (h && h->m_bUseValMap)
+        h->m_strMsg = text;
+    else
+        KP_AfxMessageBox(text, MB_ICONINFORMATION);
+    return 0;
+}
+
+int ask(CKpDOHooker *h, const QString &question, const QString &noText)
+{
+    if (KP_AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES)
+        return 1;
+    if (h && h->m_bUseValMap)
+        h->m_strMsg = noText;
+    return 0;
+}
+
+QString getCtrl(CKpDOHooker *h, const QString &name) { return h ? hookerGet(h, name) : QString(); }
+void setCtrl(CKpDOHooker *h, const QString &name, const QString &value)
+{
+    if (h)
+        hookerSet(h, name, value);
+}
+void focus(CKpDOHooker *h, const QString &name)
+{
+    if (h && !h->m_bUseValMap)
+        hookerFocus(h, name);
+}
+bool useValMap(const CKpDOHooker *h) { return h && h->m_bUseValMap; }
+QString realRowIdx(const CKpDOHooker *h) { return h ? h->m_strRealRowIdx : QString(); }
+QString rowId(const CKpDOHooker *h) { return h ? h->m_strRowID : QString(); }
+
+bool isIntText(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*[+-]?[0-9]{1,18}\\s*$"));
+    return re.match(text).hasMatch();
+}
+
+bool isIntList(const QString &text)
+{
+    const QStringList parts = text.split(u',');
+    for (const QString &p : parts)
+        if (!isIntText(p))
+            return false;
+    return !parts.isEmpty();
+}
+
+bool parseDate(const QString &text, QDate *out)
+{
+    QDateTime dt;
+    if (!parseDateTime(text, &dt))
+        return false;
+    if (out)
+        *out = dt.date();
+    return true;
+}
+
+bool parseDateTime(const QString &text, QDateTime *out)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^\\s*([0-9]{4})[-/.年]([0-9]{1,2})[-/.月]([0-9]{1,2})日?(?:[ T]+([0-9]{1,2})[:：]([0-9]{1,2})(?:[:：]([0-9]{1,2}))?)?\\s*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return false;
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!d.isValid())
+        return false;
+    QTime t(0, 0, 0);
+    if (!m.captured(4).isEmpty()) {
+        t = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).isEmpty() ? 0 : m.captured(6).toInt());
+        if (!t.isValid())
+            return false;
+    }
+    if (out)
+        *out = QDateTime(d, t);
+    return true;
+}
+
+double num(const QString &text) { return text.trimmed().toDouble(); }
+
+QString fix(double v, int decimals)
+{
+    QString s = QString::number(v, 'f', decimals);
+    // no "-0.00"
+    bool allZero = true;
+    for (QChar c : s)
+        if (c.isDigit() && c != u'0')
+            allZero = false;
+    if (allZero && s.startsWith(u'-'))
+        s.remove(0, 1);
+    return s;
+}
+
+}  // namespace kppost

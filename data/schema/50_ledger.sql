@@ -1,0 +1,212 @@
+-- derived ledgers written by the posting helpers, and the configuration records they read
+
+CREATE TABLE v_spiBill (
+  tblName TEXT(30),
+  billDate DATETIME,
+  billType TEXT(50),
+  billId TEXT(30),
+  billAmt CURRENCY,
+  settleAmt CURRENCY,
+  balanceAmt CURRENCY,
+  custId TEXT(20),
+  projectId TEXT(20)
+);
+
+CREATE TABLE v_spoBill (
+  tblName TEXT(30),
+  billDate DATETIME,
+  billType TEXT(50),
+  billId TEXT(30),
+  billAmt CURRENCY,
+  settleAmt CURRENCY,
+  balanceAmt CURRENCY,
+  busOrgId TEXT(20),
+  projectId TEXT(20)
+);
+
+CREATE TABLE v_cashDayBook (
+  cashDayBookId COUNTER NOT NULL PRIMARY KEY,
+  dayBookDate DATETIME,
+  inTime DATETIME,
+  dayBookOrder LONG,
+  digest TEXT(200),
+  billId TEXT(30),
+  debit CURRENCY,
+  crebit CURRENCY,
+  balance CURRENCY,
+  tblName TEXT(30),
+  projectId TEXT(20),
+  projectName TEXT(100),
+  soBalance CURRENCY
+);
+
+CREATE TABLE v_depositDayBook (
+  depositDayBookId COUNTER NOT NULL PRIMARY KEY,
+  accountId TEXT(20),
+  dayBookDate DATETIME,
+  inTime DATETIME,
+  dayBookOrder LONG,
+  digest TEXT(200),
+  billId TEXT(30),
+  settleMode TEXT(20),
+  debit CURRENCY,
+  crebit CURRENCY,
+  balance CURRENCY,
+  tblName TEXT(30),
+  projectId TEXT(20),
+  projectName TEXT(100),
+  soBalance CURRENCY
+);
+
+CREATE TABLE v_mtrlBill (
+  mtrlBillId COUNTER NOT NULL PRIMARY KEY,
+  tblName TEXT(30),
+  stockDate DATETIME,
+  billType TEXT(50),
+  billId TEXT(30),
+  inQtty DOUBLE,
+  outQtty DOUBLE,
+  addQtty DOUBLE,
+  materialInfoId TEXT(20),
+  projectId TEXT(20),
+  stockName TEXT(50),
+  materialname TEXT(100),
+  spec TEXT(50),
+  unit TEXT(10),
+  price CURRENCY,
+  amount CURRENCY
+);
+
+CREATE TABLE v_consSiteCost (
+  consSiteCostId COUNTER NOT NULL PRIMARY KEY,
+  tblName TEXT(30),
+  costDate DATETIME,
+  billType TEXT(50),
+  billId TEXT(30),
+  projectId TEXT(20),
+  projDetId LONG,
+  measureCost CURRENCY,
+  slLbCost CURRENCY,
+  laborCost CURRENCY,
+  subletCost CURRENCY,
+  actCost CURRENCY,
+  SPOValue CURRENCY
+);
+
+CREATE TABLE v_daySubProjCost (
+  daySubProjCostId COUNTER NOT NULL PRIMARY KEY,
+  tblName TEXT(30),
+  costDate DATETIME,
+  billType TEXT(50),
+  billId TEXT(30),
+  projectId TEXT(20),
+  subProjectId TEXT(30),
+  measureCost CURRENCY,
+  slLbCost CURRENCY,
+  laborCost CURRENCY,
+  subletCost CURRENCY,
+  actCost CURRENCY
+);
+
+CREATE TABLE v_dayProjCost (
+  dayProjCostId COUNTER NOT NULL PRIMARY KEY,
+  tblName TEXT(30),
+  costDate DATETIME,
+  billType TEXT(50),
+  billId TEXT(30),
+  projectId TEXT(20),
+  measureCost CURRENCY,
+  slLbCost CURRENCY,
+  laborCost CURRENCY,
+  subletCost CURRENCY,
+  actCost CURRENCY,
+  SPOValue CURRENCY
+);
+
+CREATE TABLE v_RISettle (
+  RISettleLedgerId COUNTER NOT NULL PRIMARY KEY,
+  tblName TEXT(30),
+  billId TEXT(30),
+  billDate DATETIME,
+  projectId TEXT(20),
+  busOrgId TEXT(20),
+  materialInfoId TEXT(20),
+  quantity DOUBLE,
+  forSettle TEXT(30)
+);
+
+CREATE TABLE v_ROSettle (
+  ROSettleLedgerId COUNTER NOT NULL PRIMARY KEY,
+  tblName TEXT(30),
+  billId TEXT(30),
+  billDate DATETIME,
+  projectId TEXT(20),
+  custId TEXT(20),
+  materialInfoId TEXT(20),
+  quantity DOUBLE,
+  forSettle TEXT(30)
+);
+
+CREATE TABLE mtrlManageCfg (
+  mtrlManageCfgId COUNTER NOT NULL PRIMARY KEY,
+  stockNumUse TEXT(4),
+  stockBy TEXT(20),
+  lessStLower TEXT(10),
+  overStUpper TEXT(10),
+  instockUse TEXT(4),
+  instockPrice TEXT(10),
+  instockQtty TEXT(10),
+  purContUse TEXT(4),
+  purContPrice TEXT(10),
+  purContQtty TEXT(10),
+  purPlanUse TEXT(4),
+  purPlanPrice TEXT(10),
+  purPlanQtty TEXT(10),
+  prcasListUse TEXT(4),
+  prcasListQtty TEXT(10),
+  costWay TEXT(20),
+  unplanned TEXT(10)
+);
+
+CREATE TABLE costPlanCfg (
+  costPlanCfgId COUNTER NOT NULL PRIMARY KEY,
+  laborUse TEXT(4),
+  laborPrice TEXT(10),
+  laborAmt TEXT(10),
+  subletUse TEXT(4),
+  subletPrice TEXT(10),
+  subletAmt TEXT(10),
+  sltContUse TEXT(4),
+  sltContPrice TEXT(10),
+  sltContAmt TEXT(10),
+  measureUse TEXT(4),
+  measurePrice TEXT(10),
+  measureAmt TEXT(10),
+  msuContUse TEXT(4),
+  msuContPrice TEXT(10),
+  msuContAmt TEXT(10),
+  processUse TEXT(4),
+  processPrice TEXT(10),
+  processQtty TEXT(10),
+  finishUse TEXT(4),
+  finishPrice TEXT(10),
+  finishQtty TEXT(10)
+);
+
+CREATE TABLE projMtrlInfoDet (
+  projMtrlInfoDetId COUNTER NOT NULL PRIMARY KEY,
+  projectId TEXT(20),
+  materialInfoId TEXT(20),
+  stockLower DOUBLE,
+  stockUpper DOUBLE,
+  currStock DOUBLE
+);
+
+CREATE TABLE payOutDet1 (
+  payOutDet1Id COUNTER NOT NULL PRIMARY KEY,
+  payOutId TEXT(30),
+  billId TEXT(30),
+  tblName TEXT(30),
+  ttlAmt CURRENCY,
+  payAmt CURRENCY
+);

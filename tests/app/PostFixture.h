@@ -1,0 +1,152 @@
+// The system's database made from the template on SQLite (a fresh copy per test) or PostgreSQL (one
+// database for the program, the tables of the posting tests emptied per test), with the global agent,
+// the run log and a hooker for the posting functions.
+#pragma once
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+#include "core/app/KpDOHooker.h"
+#include "core/data/DataAgent.h"
+#include "core/data/Diagnose.h"
+#include "core/data/KpGlobals.h"
+#include "core/data/KpRs.h"
+#include "platform/sys/AppPaths.h"
+#include "tests/common/MessageBoxScript.h"
+#include "tests/common/PgServer.h"
+#include "tests/common/TestDb.h"
+
+class PostTest : public ::testing::TestWithParam<DbEngine>
+{
+protected:
+    bool pg() const { return GetParam() == DbEngine::Postgres; }
+    static QString binDir() { return qEnvironmentVariable("KP_BINARY_DIR"); }
+
+    // The tables the posting tests write; emptied before each test on the shared server database.
+    static QStringList touchedTables()
+    {
+        return QString::fromLatin1(
+                   "v_spiBill v_spoBill v_cashDayBook v_depositDayBook v_mtrlBill v_consSiteCost v_daySubProjCost "
+                   "v_dayProjCost v_RISettle v_ROSettle mtrlManageCfg costPlanCfg projMtrlInfoDet payOutDet1 materialInfo "
+                   "materialType projPartDet mtrlInstock mtrlInstockDetail initMtrlStock mtrlMove mtrlMoveDetail "
+                   "orgMtrlDelivery orgMtrlDeliveryDet mtrlRentIn mtrlRentInDet RIReturn RIReturnDet RISettle mtrlRefund "
+                   "mtrlRefundDetail mtrlConsume mtrlConsumeDetail mtrlPurCont mtrlPurContDet mtrlPurchasePlan "
+                   "mtrlPurchasePlanDet mtrlFrwdPrcasList mtrlFrwdPrcasListDet mtrlCostPlan mtrlCostPlanDet projContDet "
+                   "projContChgDet projClaimDet subletCont subletContSubProjDet subletContChg slCtSubProjChgDet "
+                   "subletPrg subletPrgDet subletSettle subletSettleDet subletClaim subletClaimDet measureSubletCont "
+                   "msuSbltCntSubProjDet measureSubletPrg measureSubletPrgDet mesuSbltSettle mesuSbltSettleDet "
+                   "mtrlProcessCont processSubProjDet finishedDelivery finishedDeliveryDet laborCostPlan "
+                   "laborCostPlanDet subletCostPlan subletCostPlanDet measureCostPlan measureCostPlanDet "
+                   "processCostPlan processCostPlanDet")
+            .split(u' ', Qt::SkipEmptyParts);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(app.isValid());
+        QDir(app.path()).mkpath(QStringLiteral("data"));
+        savedAppPath = g_strAppPath;
+        g_strAppPath = app.path();
+        g_nDbKind = pg() ? 3 : 0;
+        g_nRunMode = pg() ? 2 : 0;
+        g_stDbEnv = _stDbEnv();
+        g_stDbEnv.strProductVer = QStringLiteral("2.5.0.0");
+        if (pg()) {
+            static std::unique_ptr<TestDb> shared;
+            static bool loaded = false;
+            if (!shared)
+                shared = std::make_unique<TestDb>(DbEngine::Postgres, QStringLiteral("post"));
+            db = shared.get();
+            if (!db->ok())
+                GTEST_SKIP() << qPrintable(db->error());
+            DbError err;
+            auto c = db->connect(&err);
+            ASSERT_TRUE(c) << qPrintable(err.message);
+            if (!loaded) {
+                QFile in(binDir() + QStringLiteral("/appdata/data/template/pgcreate.sql"));
+                ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+                ASSERT_TRUE(c->executeScript(QString::fromUtf8(in.readAll()), &err, true)) << qPrintable(err.message);
+                loaded = true;
+            }
+            QStringList dels;
+            for (const QString &t : touchedTables())
+                dels << QStringLiteral("delete from %1").arg(t.toLower());
+            dels << QStringLiteral("delete from project where projectId<>'00'");
+            ASSERT_TRUE(c->executeScript(dels.join(u';'), &err, true)) << qPrintable(err.message);
+            PgServer &s = PgServer::instance();
+            g_stDbEnv.sqlCfg.field[1] = QStringLiteral("%1,%2").arg(s.host()).arg(s.port());
+            g_stDbEnv.sqlCfg.field[2] = s.user();
+            g_stDbEnv.sqlCfg.field[3] = s.password();
+            g_stDbEnv.sqlCfg.field[4] = db->name();
+        } else {
+            const QString target = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());
+            QFile::remove(target);
+            ASSERT_TRUE(QFile::copy(binDir() + QStringLiteral("/appdata/data/template/decoration.db"), target)) << qPrintable(target);
+            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        log = std::make_unique<CDiagnose>(app.path());
+        g_pDiagnose = log.get();
+        agent = std::make_unique<CDataAgent>();
+        g_pDataAgent = agent.get();
+        ASSERT_TRUE(agent->Connect());
+        hooker = std::make_unique<CKpDOHooker>();
+    }
+
+    void TearDown() override
+    {
+        hooker.reset();
+        g_pDataAgent = nullptr;
+        agent.reset();
+        g_pDiagnose = nullptr;
+        log.reset();
+        g_stDbEnv = _stDbEnv();
+        g_nDbKind = 0;
+        g_nRunMode = 0;
+        g_strAppPath = savedAppPath;
+        db = nullptr;
+    }
+
+    // Runs statements separated by ";" (no ";" inside values).
+    void run(const QString &sql)
+    {
+        for (const QString &s : sql.split(u';', Qt::SkipEmptyParts)) {
+            if (!s.trimmed().isEmpty()) {
+                ASSERT_TRUE(agent->Execute(s.trimmed())) << qPrintable(s);
+            }
+        }
+    }
+    // Rows of a query as "a|b|c" texts.
+    QStringList rows(const QString &sql)
+    {
+        CKpRs rs;
+        QStringList out;
+        EXPECT_TRUE(rs.GetRs(sql)) << qPrintable(sql);
+        for (; rs.IsOpen() && !rs.IsEOF(); rs.MoveNext()) {
+            QStringList cells;
+            for (int i = 0; i < rs.GetFldCount(); ++i) {
+                QString v;
+                rs.GetFldVal(short(i), v);
+                cells << v;
+            }
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+    QString one(const QString &sql)
+    {
+        const QStringList r = rows(sql);
+        return r.isEmpty() ? QStringLiteral("<none>") : r.first();
+    }
+
+    QTemporaryDir app;
+    QString savedAppPath;
+    TestDb *db = nullptr;
+    std::unique_ptr<CDiagnose> log;
+    std::unique_ptr<CDataAgent> agent;
+    std::unique_ptr<CKpDOHooker> hooker;
+};
+
+#define KP_POST_ENGINES(Suite)                                                                         \
+    INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres), \
+                             [](const auto &info) { return std::string(TestDb::engineName(info.param)); })
