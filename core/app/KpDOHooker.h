@@ -3,14 +3,20 @@
 // the framework does for a data object without rules.
 #pragma once
 
+#include "core/app/KpCoreAuditApi.h"
+#include "core/data/KpRs.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QtGlobal>
 
 #include <utility>
 
 class QWidget;
+class DbRows;
+struct _stViewOpenParam;
 namespace kp::html {
 class HtmlDocument;
 }
@@ -111,6 +117,43 @@ public:
     void SetDeledID(QString ids) { m_strDeledID = std::move(ids); }
     void SetForBatInp(int b) { m_bForBatInp = b; }
     int GetForBatInp() const { return m_bForBatInp; }
+    // Keys of a delete statement's " in (...)" list, without the brackets.
+    void ParseDeledID(const QString &sql);
+    int AutoCreateSynStmt() { return 1; }
+
+    // Controls of the page (with the row suffix "%s_%s" while a detail row is processed), or of
+    // the value map in map mode.
+    int SetCtrlAttr(const QString &name, const QString &attr, const QString &value);
+    QString GetCtrlAttr(const QString &name, const QString &attr = QString());
+    // The main form's control (no row suffix).
+    QString GetMainCtrlAttr(const QString &name, const QString &attr = QString());
+    int SetFocus(const QString &name);
+    int IsCtrlExist(const QString &name);
+    // Detail rows of a detail object on the page ("maxRowIdx_%d"); always read from the page.
+    int GetMaxRowIdx(quint32 doid);
+
+    // The system's database (the global agent).
+    int Execute(const QString &sql, int flag = 0);
+    int BeginTrans();
+    int RollbackTrans();
+    int CommitTrans();
+    int GetRs(const QString &sql, DbRows &rs, unsigned cursorType = 0, unsigned lockType = 1, unsigned options = 1);
+    int InsSynStmt(const QString &stmt, const QString &siteId = QString());
+    // Runs a stored procedure of the system on a worker thread; arguments are SQL literals
+    // (numbers, NULL or quoted texts). Null when it cannot be started.
+    QThread *TriggerDbOper(const QString &proc, const QStringList &args);
+
+    // The logged-in user's right on a data object ("add", "del", "upd", "qry", "prn_bill",
+    // "prn_stat", "export", "qryOther", "updOther", "delOther", "import", "no", "all").
+    int HasRight(quint32 doid, const QString &right);
+    static int HasRightMasks(quint32 granted, quint32 controlled, const QString &right);
+    // The branches chosen at login: quoted keys (byKey) or names, "''" when none.
+    void GetSOSel(QString &out, int byKey);
+    void GetSOSelSa(QStringList &keys, QStringList &names);
+    int RegFP(QWidget *view, void *param);
+    int OpenBillWnd(QWidget *view, const _stViewOpenParam *param, quint32 doid);
+    // The text a print field prints; 0 when the record is skipped.
+    int GetPrintFieldText(const _st_PrintFields &field, QString &text);
 
     // Virtual operations, in the framework's order.
     virtual ~CKpDOHooker();
@@ -186,4 +229,27 @@ public:
     int m_bInAudit = 0;          // an approval trigger is running
     QHash<QString, QString> *m_pValMap = nullptr;
     QString m_strMsg;            // message a refusing hook leaves for the framework
+    CKpRs m_rs;                  // for the hook's own queries
+    CKpCoreAuditApi m_auditApi;
+    QString m_szProcName;        // stored procedure of TriggerDbOper (127 characters)
+    QString m_szProcParam;       // its argument list (511 characters)
+
+private:
+    kp::html::HtmlDocument *doc() const { return m_stDOHook.pDocInter; }
+    QString ctrlName(const QString &name) const;
+};
+
+// The worker of TriggerDbOper; deleted (later) when done. Exit code 0: the statement ran.
+class CKpDbOperThread : public QThread
+{
+public:
+    explicit CKpDbOperThread(QString stmt) : m_strStmt(std::move(stmt)) {}
+    int ExitCode() const { return m_nExitCode; }
+
+protected:
+    void run() override;
+
+private:
+    QString m_strStmt;
+    int m_nExitCode = 1;
 };

@@ -14,7 +14,8 @@ void DbRows::clear()
     m_names.clear();
     m_types.clear();
     m_index.clear();
-    m_rows.clear();
+    m_cells.clear();
+    m_count = 0;
     m_pos = 0;
 }
 
@@ -27,14 +28,14 @@ QVariant DbRows::value(int col) const
 {
     if (!hasRow() || col < 0 || col >= m_names.size())
         return QVariant();
-    return m_rows[m_pos][col];
+    return cell(col);
 }
 
 DbType DbRows::valueType(int col) const
 {
     if (!hasRow() || col < 0 || col >= m_names.size())
         return DbType::Null;
-    const QVariant &v = m_rows[m_pos][col];
+    const QVariant &v = cell(col);
     if (v.isNull())
         return DbType::Null;
     DbType t = m_types.value(col, DbType::Null);

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <algorithm>
 #include <functional>
 
 enum class DbEngine { Sqlite = 0, Postgres = 1 };
@@ -30,38 +31,53 @@ class DbRows
 {
 public:
     void setColumns(const QStringList &names, const QVector<DbType> &types);
-    // A sink takes each row as it is read instead of the rows keeping it; its false asks the reader
-    // to stop (the query then ends without error). clear() keeps the sink.
+    // A sink takes each row as it is read instead of the rows keeping it (readers call rowDone()
+    // after filling a row); its false asks the reader to stop, the query then ends without error.
+    // clear() keeps the sink.
     using RowSink = std::function<bool(QVector<QVariant> &&row)>;
     void setRowSink(RowSink sink) { m_sink = std::move(sink); }
-    bool appendRow(QVector<QVariant> &&row)
+    bool rowDone()
     {
-        if (m_sink)
-            return m_sink(std::move(row));
-        m_rows.append(std::move(row));
-        return true;
+        if (!m_sink)
+            return true;
+        QVector<QVariant> row(m_cells.begin(), m_cells.end());
+        return m_sink(std::move(row));
+    }
+    // Appends a row of columnCount() values and gives it to fill.
+    QVariant *appendRow()
+    {
+        if (m_sink) {
+            m_cells.fill(QVariant(), m_names.size());
+            return m_cells.data();
+        }
+        const qsizetype need = m_cells.size() + m_names.size();
+        if (need > m_cells.capacity())
+            m_cells.reserve(std::max<qsizetype>(need, m_cells.capacity() * 2));
+        m_cells.resize(need);
+        ++m_count;
+        return m_cells.data() + m_cells.size() - m_names.size();
     }
     void clear();
 
     int columnCount() const { return m_names.size(); }
-    int rowCount() const { return m_rows.size(); }
+    int rowCount() const { return m_count; }
     QString columnName(int i) const { return m_names.value(i); }
     DbType columnType(int i) const { return m_types.value(i, DbType::Null); }
     int columnIndex(const QString &name) const;   // without regard to case; -1 when absent
 
     void moveFirst() { m_pos = 0; }
-    void moveLast() { m_pos = m_rows.size() - 1; }
-    void moveNext() { if (m_pos < m_rows.size()) ++m_pos; }
+    void moveLast() { m_pos = m_count - 1; }
+    void moveNext() { if (m_pos < m_count) ++m_pos; }
     void movePrev() { if (m_pos >= 0) --m_pos; }
-    bool isEOF() const { return m_rows.isEmpty() || m_pos >= m_rows.size(); }
-    bool isBOF() const { return m_rows.isEmpty() || m_pos < 0; }
-    bool hasRow() const { return m_pos >= 0 && m_pos < m_rows.size(); }
+    bool isEOF() const { return m_count == 0 || m_pos >= m_count; }
+    bool isBOF() const { return m_count == 0 || m_pos < 0; }
+    bool hasRow() const { return m_pos >= 0 && m_pos < m_count; }
     int position() const { return m_pos; }
 
     // Current row; an invalid QVariant for a bad index or no current row.
     QVariant value(int col) const;
     QVariant value(const QString &name) const { return value(columnIndex(name)); }
-    bool isNull(int col) const { return !hasRow() || col < 0 || col >= columnCount() || m_rows[m_pos][col].isNull(); }
+    bool isNull(int col) const { return !hasRow() || col < 0 || col >= columnCount() || cell(col).isNull(); }
     // The type of the current row's value (SQLite types values, not columns).
     DbType valueType(int col) const;
 
@@ -69,7 +85,9 @@ private:
     QStringList m_names;
     QVector<DbType> m_types;
     QHash<QString, int> m_index;
-    QVector<QVector<QVariant>> m_rows;
+    const QVariant &cell(int col) const { return m_cells[qsizetype(m_pos) * m_names.size() + col]; }
+    QVector<QVariant> m_cells;   // row after row
+    int m_count = 0;
     int m_pos = 0;
     RowSink m_sink;
 };

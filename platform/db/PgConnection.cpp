@@ -150,7 +150,7 @@ protected:
         }
         rows->setColumns(names, types);
         for (int r = 0; r < nrow; ++r) {
-            QVector<QVariant> row(ncol);
+            QVariant *row = rows->appendRow();
             for (int c = 0; c < ncol; ++c) {
                 if (PQgetisnull(res, r, c))
                     continue;
@@ -170,7 +170,8 @@ protected:
                 default: row[c] = QVariant(QString::fromUtf8(v, len)); break;
                 }
             }
-            rows->appendRow(std::move(row));
+            if (!rows->rowDone())
+                break;   // the sink has what it wants
         }
         rows->moveFirst();
     }

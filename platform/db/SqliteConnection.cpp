@@ -132,7 +132,7 @@ protected:
             while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
                 if (!collect)
                     continue;
-                QVector<QVariant> row(ncol);
+                QVariant *row = rows->appendRow();
                 for (int c = 0; c < ncol; ++c) {
                     switch (sqlite3_column_type(st, c)) {
                     case SQLITE_INTEGER: row[c] = QVariant(qlonglong(sqlite3_column_int64(st, c))); break;
@@ -148,7 +148,7 @@ protected:
                     default: break;
                     }
                 }
-                if (!rows->appendRow(std::move(row))) {
+                if (!rows->rowDone()) {
                     rc = SQLITE_DONE;   // the sink has what it wants
                     break;
                 }

@@ -197,3 +197,20 @@ TEST_P(ParamQuery, StoredQueryWithBoundParameters)
 KP_AGENT_ENGINES(ParamQuery);
 
 } // namespace
+
+namespace {
+
+class ColumnProp : public AgentTest {};
+
+TEST_P(ColumnProp, NullableOnTheServerNothingToDoInSqlite)
+{
+    ASSERT_EQ(agent->Execute(QStringLiteral("create table cp (a text(10) not null)")), 1);
+    EXPECT_EQ(agent->ChgColumnProp(QStringLiteral("cp"), QStringLiteral("a"), QStringLiteral("Nullable"), 1), 1);
+    if (pg()) {
+        EXPECT_EQ(agent->Execute(QStringLiteral("insert into cp values (null)")), 1);
+    }
+}
+
+KP_AGENT_ENGINES(ColumnProp);
+
+} // namespace

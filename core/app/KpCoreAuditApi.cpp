@@ -1,0 +1,415 @@
+#include "core/app/KpCoreAuditApi.h"
+
+#include "core/app/KpCatalog.h"
+#include "core/app/KpCoreApp.h"
+#include "core/app/KpCoreFuncs.h"
+#include "core/app/KpCoreServices.h"
+#include "core/app/KpDOHooker.h"
+#include "core/data/DataAgent.h"
+#include "core/data/KpGlobals.h"
+#include "core/data/KpRs.h"
+#include "core/data/KpString.h"
+#include "core/forms/DataDefine.h"
+#include "platform/html/HtmlDocument.h"
+
+#include <QDate>
+#include <QMutexLocker>
+
+namespace {
+
+const QString kPersons = QStringLiteral("指定人员之一");
+const QString kManager = QStringLiteral("指定部门的经理");
+const QString kViceManager = QStringLiteral("指定部门的副经理");
+
+QString q(const QString &v) { return CKpString::QuoteValue(v); }
+
+QString tableOf(quint32 doid)
+{
+    const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
+    return va ? va->doName : QString();
+}
+
+quint32 findDO(const QString &name)
+{
+    const quint32 n = KP_GetDOCount();
+    for (quint32 i = 1; i < n; ++i) {
+        const _VIEW_ATTR_ *va = KP_GetViewAttr(i);
+        if (va && !name.isEmpty() && va->doName.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return 0;
+}
+
+_st_adbdd_field_ *keyField(quint32 doid)
+{
+    KP_CoreEnsureDOLoaded(doid);
+    return GetDOFields(doid);
+}
+
+bool isNumericType(const QString &type)
+{
+    static const char *const kinds[] = {"int", "long", "float", "double", "money"};
+    for (const char *k : kinds) {
+        if (type.compare(QLatin1String(k), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+CKpDOHooker *sysInfoHooker()
+{
+    const _VIEW_ATTR_ *va = KP_GetViewAttr(g_nSysInfoDOID);
+    return g_nSysInfoDOID && va ? va->hooker : nullptr;
+}
+
+// The first of the named columns the rows carry, -1 when none.
+int columnOf(const CKpRs &rs, std::initializer_list<const char *> names)
+{
+    for (const char *n : names) {
+        for (int i = 0; i < rs.GetFldCount(); ++i) {
+            if (rs.GetFldName(i).compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+                return i;
+        }
+    }
+    return -1;
+}
+
+QString fld(CKpRs &rs, const char *name)
+{
+    QString v;
+    const int c = columnOf(rs, {name});
+    if (c >= 0)
+        rs.GetFldVal(short(c), v);
+    return v;
+}
+
+} // namespace
+
+QString CKpCoreAuditApi::KeyCdtn(quint32 doid, const QString &billId)
+{
+    const _st_adbdd_field_ *k = keyField(doid);
+    const QString name = k ? k->fldName : QString();
+    if (k && isNumericType(k->dataType)) {
+        bool ok = false;
+        billId.trimmed().toDouble(&ok);
+        // A key that is not a number matches nothing rather than reaching the statement.
+        return QStringLiteral("[%1]=%2").arg(name, ok ? billId.trimmed() : QStringLiteral("null"));
+    }
+    return QStringLiteral("[%1]='%2'").arg(name, q(billId));
+}
+
+int CKpCoreAuditApi::IsDOSupportAudit(quint32 doid)
+{
+    static quint32 billAuditDO = 0;
+    static bool looked = false;
+    if (!looked || !billAuditDO) {
+        billAuditDO = findDO(QStringLiteral("billAudit"));
+        if (!billAuditDO) {
+            if (!looked)
+                KP_AfxMessageBox(QStringLiteral("未能加载审批信息DO，判断单据是否支持审批失败！"), 0x40);
+            looked = true;
+            return 0;
+        }
+        looked = true;
+    }
+    KP_CoreEnsureDOLoaded(doid);
+    KP_CoreEnsureDOLoaded(billAuditDO);
+    if (!g_bAuditFunc)
+        return 0;
+    const QString table = tableOf(doid);
+    if (table.isEmpty())
+        return 0;
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select * from [_tq_auditCfg] where [doname]='%1'").arg(q(table))))
+        return 0;
+    return rs.IsEOF() ? 0 : 1;
+}
+
+int CKpCoreAuditApi::GetAssAuditDO(quint32 doid, quint32 &assDO)
+{
+    const QString table = tableOf(doid);
+    if (!g_bAuditFunc || !table.startsWith(QLatin1String("v_"))) {
+        assDO = doid;
+        return 1;
+    }
+    KP_CoreEnsureDOLoaded(doid);
+    const _st_adbdd_do_ *blk = GetDOBlock(doid);
+    const QString attrs = blk ? blk->doAttrs : QString();
+    const int at = attrs.indexOf(QLatin1String("assAuditDO="));
+    if (at < 0) {
+        assDO = doid;
+        return 1;
+    }
+    QString name = attrs.mid(at + 11);
+    const int end = name.indexOf(u';');
+    if (end >= 0)
+        name.truncate(end);
+    const quint32 found = findDO(name.trimmed());
+    if (!found)
+        return 0;
+    assDO = found;
+    return 1;
+}
+
+int CKpCoreAuditApi::CombinSqlWithAudit(quint32 doid, const QString &fields, const QString &table,
+                                        const QString &where, QString &sql, int &audited)
+{
+    if (doid >= KP_GetDOCount()) {
+        sql = QStringLiteral("select %1 from [%2] %3").arg(fields, table, where);
+        return 1;
+    }
+    quint32 ass = doid;
+    if (!GetAssAuditDO(doid, ass))
+        return 0;
+    audited = g_bAuditFunc && IsDOSupportAudit(ass) ? 1 : 0;
+    if (audited) {
+        const QString cdtn = where.isEmpty() ? QStringLiteral(" where [isAudited]=1")
+                                             : QStringLiteral(" %1 and [isAudited]=1").arg(where);
+        sql = QStringLiteral("select %1 from [%2] %3 ").arg(fields, tableOf(ass), cdtn);
+    } else {
+        sql = QStringLiteral("select %1 from [%2] %3").arg(fields, table, where);
+    }
+    return 1;
+}
+
+int CKpCoreAuditApi::GetNextAuditor(quint32 doid, const QString &billId, QString &auditorType, QString &dept,
+                                    int wrap, QString &auditor)
+{
+    if (auditorType == kPersons) {
+        // the step's list of names stays
+    } else if (auditorType == kManager || auditorType == kViceManager) {
+        CKpRs rs;
+        if (!rs.GetRs(QStringLiteral("select * from [biDept] where [deptName]='%1' ").arg(q(dept))))
+            return 0;
+        QString who;
+        if (!rs.IsEOF()) {
+            const int c = auditorType == kManager ? columnOf(rs, {"manager", "deptManager"})
+                                                  : columnOf(rs, {"viceManager", "deptViceManager"});
+            if (c >= 0)
+                rs.GetFldVal(short(c), who);
+        }
+        // A bill must not wait for nobody: an unknown department or one without that manager
+        // leaves no approver.
+        if (who.trimmed().isEmpty()) {
+            KP_AfxMessageBox(rs.IsEOF() ? QStringLiteral("审批部门“%1”不存在，无法确定%2，请检查审批流程设置！").arg(dept, auditorType.mid(4))
+                                        : QStringLiteral("部门“%1”没有设置%2，无法确定审批人！").arg(dept, auditorType.mid(4)),
+                             0x40);
+            return 0;
+        }
+        auditor = who;
+    } else {
+        CKpDOHooker *h = sysInfoHooker();
+        const _st_adbdd_field_ *k = keyField(doid);
+        if (!h || !k)
+            return 0;
+        QStringList in{QString::number(doid), k->fldName, billId, KeyCdtn(doid, billId), auditorType, dept,
+                       QString()};
+        QStringList out;
+        if (!h->CommonProc(QStringLiteral("getNextAuditor"), in, out))
+            return 0;
+        auditor = out.value(0);
+    }
+    if (wrap)
+        auditor = u',' + auditor + u',';
+    return 1;
+}
+
+int CKpCoreAuditApi::GetBillCurrAuditState(quint32 doid, const QString &billId, int &step, QString &auditorType,
+                                           QString &dept, QString &auditor, int *isAudited, int *begun)
+{
+    if (begun)
+        *begun = 0;
+    const QString table = tableOf(doid);
+    if (isAudited) {
+        CKpRs rs;
+        if (!rs.GetRs(QStringLiteral("select [isAudited] from [%1] where %2").arg(table, KeyCdtn(doid, billId))))
+            return 0;
+        QString v;
+        if (!rs.IsEOF())
+            rs.GetFldVal(short(0), v);
+        *isAudited = v == QLatin1String("1") ? 1 : 0;
+    }
+    step = -1;
+    auditor.clear();
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select * from [billAuditState] where [doName]='%1' and [billId]='%2' ")
+                      .arg(q(table), q(billId))))
+        return 0;
+    if (rs.IsEOF()) {
+        CKpRs cfg;
+        if (!cfg.GetRs(QStringLiteral("select * from [_tq_auditCfg] where [doName]='%1' order by [auditStep] ")
+                           .arg(q(table)))
+            || cfg.IsEOF())
+            return 0;
+        step = 1;
+        auditorType = fld(cfg, "auditorType");
+        dept = fld(cfg, "dept");
+        auditor = fld(cfg, "auditor");
+        return GetNextAuditor(doid, billId, auditorType, dept, 0, auditor) ? 1 : 0;
+    }
+    step = fld(rs, "currAuditStep").toInt();
+    auditorType = fld(rs, "currAuditorType");
+    dept = fld(rs, "currDept");
+    auditor = fld(rs, "currAuditor");
+    if (begun)
+        *begun = step > 1 ? 1 : 0;
+    return 1;
+}
+
+int CKpCoreAuditApi::IsBillBeginAudit(quint32 doid, const QString &billId)
+{
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select * from [billAuditState] where [doName]='%1' and [billId]='%2' and [currAuditStep]>1")
+                      .arg(q(tableOf(doid)), q(billId))))
+        return 0;
+    return rs.IsEOF() ? 0 : 1;
+}
+
+int CKpCoreAuditApi::IsBillAudited(quint32 doid, const QString &billId)
+{
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select * from [billAuditState] where [doName]='%1' and [billId]='%2' and [currAuditStep]>[auditStepCfged]")
+                      .arg(q(tableOf(doid)), q(billId))))
+        return 0;
+    return rs.IsEOF() ? 0 : 1;
+}
+
+QString CKpCoreAuditApi::NormBillDate(const QString &value)
+{
+    QString v = value.trimmed();
+    if (v.size() < 5)
+        v += QStringLiteral("-01-01");
+    else if (v.size() < 8)
+        v += QStringLiteral("-01");
+    QString datePart = v.section(u' ', 0, 0);
+    datePart.replace(u'/', u'-');
+    const QStringList p = datePart.split(u'-');
+    if (p.size() != 3)
+        return QString();
+    bool ok1 = false, ok2 = false, ok3 = false;
+    const QDate d(p.at(0).toInt(&ok1), p.at(1).toInt(&ok2), p.at(2).toInt(&ok3));
+    if (!ok1 || !ok2 || !ok3 || !d.isValid())
+        return QString();
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+int CKpCoreAuditApi::CreateAuditInfoForNewRec(quint32 doid, const QString &billId, QHash<QString, QString> *values,
+                                              kp::html::HtmlDocument *page, const QString &suffix, int reset)
+{
+    if (!IsDOSupportAudit(doid))
+        return 1;
+    if (!g_pDataAgent)
+        return 0;
+    const QString table = tableOf(doid);
+    if (reset
+        && !g_pDataAgent->Execute(QStringLiteral("delete from [billAuditState]  where [doName]='%1' and [billId]='%2' ")
+                                      .arg(q(table), q(billId)),
+                                  1))
+        return 0;
+    const _st_adbdd_field_ *k = keyField(doid);
+    const QString keyName = k ? k->fldName : QString();
+    const QString resetSql = k && isNumericType(k->dataType)
+        ? QStringLiteral("update [%1] set [isAudited]=0 where %2").arg(table, KeyCdtn(doid, billId))
+        : QStringLiteral("update [%1] set [isAudited]=0 where [%2]='%3' ").arg(table, keyName, q(billId));
+    if (!g_pDataAgent->Execute(resetSql, 1))
+        return 0;
+
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select max(auditStep) from [_tq_auditCfg] where [doname]='%1' ").arg(q(table)))
+        || rs.IsEOF())
+        return 0;
+    QString steps;
+    rs.GetFldVal(short(0), steps);
+    bool numOk = false;
+    steps.toInt(&numOk);
+    if (!numOk)
+        return 0;
+    if (!rs.GetRs(QStringLiteral("select * from [_tq_auditCfg] where [doname]='%1' and [auditStep]=1").arg(q(table)))
+        || rs.IsEOF())
+        return 0;
+    QString type = fld(rs, "auditorType"), dept = fld(rs, "dept"), auditor = fld(rs, "auditor");
+    if (!GetNextAuditor(doid, billId, type, dept, 0, auditor))
+        return 0;
+
+    QString date;
+    if (values || page) {
+        for (const _st_adbdd_field_ *f = GetDOFields(doid); f; f = f->next) {
+            if (!f->attrText.contains(QLatin1String("|beBillDate")))
+                continue;
+            QString raw;
+            if (page) {
+                if (const kp::html::HtmlElem e = page->element(f->fldName + suffix))
+                    raw = page->attribute(e, QStringLiteral("value"));
+            } else {
+                raw = values->value(f->fldName);
+            }
+            date = NormBillDate(raw);
+            break;
+        }
+    }
+    const QString dateSql = date.isEmpty() ? QStringLiteral("null") : u'\'' + date + u'\'';
+    return g_pDataAgent->Execute(
+        QStringLiteral("insert into [billAuditState] ([doName],[billId],[billDate],[auditStepCfged],[currAuditStep],"
+                       "[currAuditorType],[currDept],[currAuditor]) values ('%1','%2',%3,%4,1,'%5','%6','%7') ")
+            .arg(q(table), q(billId), dateSql, steps.trimmed(), q(type), q(dept), q(auditor)),
+        1);
+}
+
+int CKpCoreAuditApi::SendAuditNoticeSM(quint32 doid, const QString &billId, QString &auditors)
+{
+    if (!IsDOSupportAudit(doid))
+        return 1;
+    const QString table = tableOf(doid);
+    {
+        CKpRs rs;
+        if (!rs.GetRs(QStringLiteral("select [autoSMSToNextAuditor] from  [_tq_sysModCfg]  where [doName]='%1' ").arg(q(table)))
+            || rs.IsEOF())
+            return 1;
+        QString v;
+        rs.GetFldVal(short(0), v);
+        if (v != QLatin1String("1"))
+            return 1;
+    }
+    if (auditors.isEmpty()) {
+        int step = 0;
+        QString type, dept, who;
+        if (!GetBillCurrAuditState(doid, billId, step, type, dept, who))
+            return 0;
+        if (!GetNextAuditor(doid, billId, type, dept, 0, who))
+            return 0;
+        auditors = who;
+    }
+    const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
+    const QString caption = va ? va->caption : QString();
+    const _st_adbdd_field_ *k = keyField(doid);
+    CKpDOHooker *h = sysInfoHooker();
+    if (!h)
+        return 1;
+    for (const QString &name : auditors.split(u',')) {
+        if (name.isEmpty())
+            continue;
+        QStringList in{name}, out;
+        if (!h->CommonProc(QStringLiteral("getMobileOfUser"), in, out) || out.isEmpty())
+            continue;
+        QString text;
+        if (k && !k->attrText.contains(QLatin1String("hidden")) && !k->attrText.contains(QLatin1String("qryHdn"))) {
+            text = QStringLiteral("编号为“%1”的【%2】已提交到您这里，请审批").arg(billId, caption);
+        } else {
+            const _st_adbdd_field_ *second = k ? k->next : nullptr;
+            if (!second)
+                return 1;
+            CKpRs rs;
+            const QString sql = isNumericType(k->dataType)
+                ? QStringLiteral("select [%1] from  [%2]  where %3 ").arg(second->fldName, table, KeyCdtn(doid, billId))
+                : QStringLiteral("select [%1] from  [%2]  where [%3]='%4' ").arg(second->fldName, table, k->fldName, q(billId));
+            if (!rs.GetRs(sql) || rs.IsEOF())
+                return 1;
+            QString v;
+            rs.GetFldVal(short(0), v);
+            text = QStringLiteral("%1为“%2”的【%3】已提交到您这里，请审批").arg(second->fldCNName, v, caption);
+        }
+        QMutexLocker lock(&g_smsQueue.lock);
+        g_smsQueue.items.append(_stSmsItem{text, name, out.at(0)});
+    }
+    return 1;
+}

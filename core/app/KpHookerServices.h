@@ -1,0 +1,62 @@
+// Services the hookers and the core service interface call but that other parts provide (login,
+// devices, bars, print engines, dialogs). Each part registers its function when it is linked
+// in; an empty function is a service not present, which the callers treat as a failure.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+class CDC;
+class CKpDOHooker;
+struct _stDlgFkInfoParam;
+struct _stAdvPrintSetup;
+
+// One text PrintFieldArray writes: position in twips (y negative downwards), font and text.
+struct KpPrintFieldItem
+{
+    int x = 0;
+    int y = 0;
+    int fontWeight = 0;
+    int fontHeight = 0;
+    QString fontFace;
+    QString text;
+};
+
+struct KpHookerServices
+{
+    // Login: the user's granted rights in the catalogue, as the login loads them.
+    std::function<int(const QString &userId)> loadUserRights;
+    // Start-up: the ID map of the idInfo data object.
+    std::function<int()> loadIdInfo;
+    // Top bar: shows the product name anew.
+    std::function<void()> updateProductName;
+    // Telephone box: recording folder set-up.
+    std::function<void(const QString &audioFormat, bool record, bool oneFolderOneDay)> setPhoneRecFolder;
+    // Views: the condition text of the view's last list query.
+    std::function<QString(QWidget *view)> viewQueryCondition;
+    // Devices: the card-number and fingerprint registration dialog (modal); cdtn, when not empty,
+    // goes into the condition field of the parameter first.
+    std::function<void(void *param, const QString &cdtn)> fpRegDialog;
+    // Print engines: writes the texts on the device context, mapping mode twips; 0 when a font
+    // cannot be created.
+    std::function<int(CDC *dc, const QList<KpPrintFieldItem> &items)> printFieldItems;
+    // Query and printing dialogs (1 when confirmed).
+    std::function<int(_stDlgFkInfoParam *param, QWidget *parent)> fkPicker;
+    std::function<int(_stAdvPrintSetup *setup, QWidget *parent)> advPrintCfg;
+    std::function<int(_stAdvPrintSetup *setup)> getPrinterCfg;
+    std::function<int(const QString &printer, void **devNames, void **devMode)> getPrinterDevice;
+    // Views: the date picker; the picked text, or empty when cancelled.
+    std::function<QString(bool single, bool defPeriod)> pickDate;
+    // Messages: the bulk short-message dialog and the message-template dialog (result code and
+    // the chosen template).
+    std::function<void(QStringList *recipients, CKpDOHooker *owner, QWidget *parent)> smsDialog;
+    std::function<int(QString &chosen, QWidget *parent)> msgTemplateDialog;
+    // Navigation bar: node display conditions and page styles.
+    std::function<void(const QString &node, const QString &cdtn)> setNavNodeDisCdtn;
+    std::function<int(const QString &elem, const QString &style, const QString &value)> setLNBElementStyle;
+};
+
+KpHookerServices &KP_HookerServices();
