@@ -10,52 +10,6 @@
 
 namespace kppost {
 
-namespace {
-
-// The hooker's database and control services, reached through a template so that this file
-// builds against the hooker before and after those services exist.
-template <class H>
-int hookerExec(H *h, const QString &sql)
-{
-    if constexpr (requires { h->Execute(sql, 1); }) {
-        if (h)
-            return h->Execute(sql, 1);
-    }
-    return g_pDataAgent ? g_pDataAgent->Execute(sql, 1) : 0;
-}
-
-template <class H>
-QString hookerGet(H *h, const QString &name)
-{
-    if constexpr (requires { h->GetCtrlAttr(name, QString()); }) {
-        return h->GetCtrlAttr(name, QString());
-    } else {
-        if (h->m_bUseValMap && h->m_pValMap)
-            return h->m_pValMap->value(name);
-        return QString();
-    }
-}
-
-template <class H>
-void hookerSet(H *h, const QString &name, const QString &value)
-{
-    if constexpr (requires { h->SetCtrlAttr(name, name, value); }) {
-        h->SetCtrlAttr(name, QStringLiteral("value"), value);
-    } else {
-        if (h->m_bUseValMap && h->m_pValMap)
-            h->m_pValMap->insert(name, value);
-    }
-}
-
-template <class H>
-void hookerFocus(H *h, const QString &name)
-{
-    if constexpr (requires { h->SetFocus(name); })
-        h->SetFocus(name);
-}
-
-}  // namespace
-
 QString q(const QString &value)
 {
     QString v = value;
@@ -63,7 +17,12 @@ QString q(const QString &value)
     return v;
 }
 
-int exec(CKpDOHooker *h, const QString &sql) { return hookerExec(h, sql); }
+int exec(CKpDOHooker *h, const QString &sql)
+{
+    if (h)
+        return h->Execute(sql, 1);
+    return g_pDataAgent ? g_pDataAgent->Execute(sql, 1) : 0;
+}
 
 int refuse(CKpDOHooker *h, const QString &text)
 {
@@ -83,16 +42,16 @@ int ask(CKpDOHooker *h, const QString &question, const QString &noText)
     return 0;
 }
 
-QString getCtrl(CKpDOHooker *h, const QString &name) { return h ? hookerGet(h, name) : QString(); }
+QString getCtrl(CKpDOHooker *h, const QString &name) { return h ? h->GetCtrlAttr(name, QString()) : QString(); }
 void setCtrl(CKpDOHooker *h, const QString &name, const QString &value)
 {
     if (h)
-        hookerSet(h, name, value);
+        h->SetCtrlAttr(name, QStringLiteral("value"), value);
 }
 void focus(CKpDOHooker *h, const QString &name)
 {
     if (h && !h->m_bUseValMap)
-        hookerFocus(h, name);
+        h->SetFocus(name);
 }
 bool useValMap(const CKpDOHooker *h) { return h && h->m_bUseValMap; }
 QString realRowIdx(const CKpDOHooker *h) { return h ? h->m_strRealRowIdx : QString(); }

@@ -92,7 +92,7 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
     CKpRs rs;
 
     if (mode.compare(QLatin1String("del"), Qt::CaseInsensitive) == 0) {
-        if (!rs.GetRs(QStringLiteral("select dayBookOrder from %1 where tblName='%2' and billId='%3' %4 %5 order by dayBookOrder")
+        if (!rs.GetRs(QStringLiteral("select top 1 dayBookOrder from %1 where tblName='%2' and billId='%3' %4 %5 order by dayBookOrder")
                           .arg(table, q(tblName), q(billId), acct, pf)))
             return 0;
         if (rs.IsEOF())
@@ -106,23 +106,22 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
         if (!exec(pHooker, QStringLiteral("delete from %1 where tblName='%2' and billId='%3' and dayBookOrder=%4 %5 %6 ")
                                .arg(table, q(tblName), q(billId), order, acct, pf)))
             return 0;
-        if (hasProj && !exec(pHooker, QStringLiteral("update %1 set soBalance=round(iif(isnull(soBalance),0,soBalance)-(%2),4) where dayBookDate=#%3# and dayBookOrder>%4 %5 %6")
-                                          .arg(table, a, d, order, acct, pf)))
+        // the day's later entries move up, the later days lose the amount (the project balance
+        // only on the project's entries)
+        const QString soMinus = hasProj ? QStringLiteral(",soBalance=iif(projectId='%1',round(iif(isnull(soBalance),0,soBalance)-(%2),4),soBalance)")
+                                              .arg(q(proj), a)
+                                        : QString();
+        if (!exec(pHooker, QStringLiteral("update %1 set dayBookOrder=dayBookOrder-1,balance=round(iif(isnull(balance),0,balance)-(%2),4)%3 where dayBookDate=#%4# and dayBookOrder>%5 %6")
+                               .arg(table, a, soMinus, d, order, acct)))
             return 0;
-        if (!exec(pHooker, QStringLiteral("update %1 set dayBookOrder=dayBookOrder-1,balance=round(iif(isnull(balance),0,balance)-(%2),4) where dayBookDate=#%3# and dayBookOrder>%4 %5")
-                               .arg(table, a, d, order, acct)))
-            return 0;
-        if (!exec(pHooker, QStringLiteral("update %1 set balance=round(iif(isnull(balance),0,balance)-(%2),4) where dayBookDate>#%3# %4")
-                               .arg(table, a, d, acct)))
-            return 0;
-        return !hasProj || exec(pHooker, QStringLiteral("update %1 set soBalance=round(iif(isnull(soBalance),0,soBalance)-(%2),4) where dayBookDate>#%3# %4 %5")
-                                            .arg(table, a, d, acct, pf));
+        return exec(pHooker, QStringLiteral("update %1 set balance=round(iif(isnull(balance),0,balance)-(%2),4)%3 where dayBookDate>#%4# %5")
+                                 .arg(table, a, soMinus, d, acct));
     }
 
     // position and opening balance
     qint64 order = 1;
     KpMoney prev;
-    if (!rs.GetRs(QStringLiteral("select dayBookOrder,balance from %1 where dayBookDate=#%2# %3 order by dayBookOrder desc")
+    if (!rs.GetRs(QStringLiteral("select top 1 dayBookOrder,balance from %1 where dayBookDate=#%2# %3 order by dayBookOrder desc")
                       .arg(table, d, acct)))
         return 0;
     QString v;
@@ -137,20 +136,20 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
         }
     }
     if (!found) {
-        if (!firstValue(rs, QStringLiteral("select balance from %1 where dayBookDate<#%2# %3 order by dayBookDate desc,dayBookOrder desc")
+        if (!firstValue(rs, QStringLiteral("select top 1 balance from %1 where dayBookDate<#%2# %3 order by dayBookDate desc,dayBookOrder desc")
                                 .arg(table, d, acct), &v, &found))
             return 0;
         prev = KpMoney::fromDb(v);
     }
     KpMoney prevSo;
     if (hasProj) {
-    if (!firstValue(rs, QStringLiteral("select soBalance from %1 where dayBookDate=#%2# %3 %4 order by dayBookOrder desc")
-                            .arg(table, d, acct, pf), &v, &found))
-        return 0;
-    if (!found && !firstValue(rs, QStringLiteral("select soBalance from %1 where dayBookDate<#%2# %3 %4 order by dayBookDate desc,dayBookOrder desc")
-                                      .arg(table, d, acct, pf), &v, &found))
-        return 0;
-    prevSo = KpMoney::fromDb(v);
+        if (!firstValue(rs, QStringLiteral("select top 1 soBalance from %1 where dayBookDate=#%2# %3 %4 order by dayBookOrder desc")
+                                .arg(table, d, acct, pf), &v, &found))
+            return 0;
+        if (!found && !firstValue(rs, QStringLiteral("select top 1 soBalance from %1 where dayBookDate<#%2# %3 %4 order by dayBookDate desc,dayBookOrder desc")
+                                          .arg(table, d, acct, pf), &v, &found))
+            return 0;
+        prevSo = KpMoney::fromDb(v);
     }
     rs.Close();
 
@@ -168,11 +167,12 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
                                  (prev + amt).toString(), q(tblName), tail);
     if (!exec(pHooker, ins))
         return 0;
-    if (!exec(pHooker, QStringLiteral("update %1 set balance=round(iif(isnull(balance),0,balance)+(%2),4) where dayBookDate>#%3# %4")
-                           .arg(table, a, d, acct)))
-        return 0;
-    return !hasProj || exec(pHooker, QStringLiteral("update %1 set soBalance=round(iif(isnull(soBalance),0,soBalance)+(%2),4) where dayBookDate>#%3# %4 %5")
-                                        .arg(table, a, d, acct, pf));
+    // the later days gain the amount (the project balance only on the project's entries)
+    const QString soPlus = hasProj ? QStringLiteral(",soBalance=iif(projectId='%1',round(iif(isnull(soBalance),0,soBalance)+(%2),4),soBalance)")
+                                         .arg(q(proj), a)
+                                   : QString();
+    return exec(pHooker, QStringLiteral("update %1 set balance=round(iif(isnull(balance),0,balance)+(%2),4)%3 where dayBookDate>#%4# %5")
+                             .arg(table, a, soPlus, d, acct));
 }
 
 int IsRentBillSettled(int bRentOut, const QString &billId, CKpDOHooker *)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -54,6 +55,9 @@ struct KpHookerServices
     // the chosen template).
     std::function<void(QStringList *recipients, CKpDOHooker *owner, QWidget *parent)> smsDialog;
     std::function<int(QString &chosen, QWidget *parent)> msgTemplateDialog;
+    // Form builder: the bill-number generator without a page (1 with the number in out).
+    std::function<int(quint32 doid, QString &out, const QString &suffix, QStringList *issued,
+                      QHash<QString, QString> *values)> formalIdForJet;
     // Navigation bar: node display conditions and page styles.
     std::function<void(const QString &node, const QString &cdtn)> setNavNodeDisCdtn;
     std::function<int(const QString &elem, const QString &style, const QString &value)> setLNBElementStyle;

@@ -210,3 +210,12 @@ CREATE TABLE payOutDet1 (
   ttlAmt CURRENCY,
   payAmt CURRENCY
 );
+
+CREATE INDEX ix_cashDayBook_date ON v_cashDayBook (dayBookDate, dayBookOrder);
+CREATE INDEX ix_cashDayBook_bill ON v_cashDayBook (billId);
+CREATE INDEX ix_depositDayBook_date ON v_depositDayBook (accountId, dayBookDate, dayBookOrder);
+CREATE INDEX ix_depositDayBook_bill ON v_depositDayBook (billId);
+CREATE INDEX ix_spiBill_bill ON v_spiBill (billId);
+CREATE INDEX ix_spoBill_bill ON v_spoBill (billId);
+CREATE INDEX ix_mtrlBill_mtrl ON v_mtrlBill (materialInfoId, projectId);
+CREATE INDEX ix_mtrlBill_bill ON v_mtrlBill (billId);

@@ -4,16 +4,16 @@ CREATE VIEW v_mtrlInfoUnionType AS
 select a.materialInfoId,a.materialName,a.spec,a.unit,a.mtrlTypeId,b.MT1,b.MT2,b.MT3 from materialInfo a left join materialType b on a.mtrlTypeId=b.mtrlTypeId;
 
 CREATE VIEW v_mtrlInstockDetail_dq AS
-select b.mtrlInstockDetailId,b.instockId,a.instockDate,a.projectId,a.purContId,a.busOrgId,b.stockName,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,t.MT1 from (mtrlInstockDetail b inner join mtrlInstock a on a.instockId=b.instockId) left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+select b.mtrlInstockDetailId,b.instockId,a.instockDate,a.projectId,a.purContId,a.busOrgId,b.stockName,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,t.MT1 from mtrlInstockDetail b inner join mtrlInstock a on a.instockId=b.instockId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
 
 CREATE VIEW v_mtrlPurContDet_dq AS
-select b.mtrlPurContDetId,b.purContId,a.declareDate,a.projectId,a.busOrgId,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,t.MT1 from (mtrlPurContDet b inner join mtrlPurCont a on a.purContId=b.purContId) left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+select b.mtrlPurContDetId,b.purContId,a.declareDate,a.projectId,a.busOrgId,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,t.MT1 from mtrlPurContDet b inner join mtrlPurCont a on a.purContId=b.purContId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
 
 CREATE VIEW v_mtrlPurchasePlanDet_dq AS
-select b.mtrlPurchasePlanDetId,b.purPlanId,a.declareDate,a.projectId,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,t.MT1 from (mtrlPurchasePlanDet b inner join mtrlPurchasePlan a on a.purPlanId=b.purPlanId) left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+select b.mtrlPurchasePlanDetId,b.purPlanId,a.declareDate,a.projectId,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,t.MT1 from mtrlPurchasePlanDet b inner join mtrlPurchasePlan a on a.purPlanId=b.purPlanId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
 
 CREATE VIEW v_mtrlFrwdPrcasDetInfo AS
-select b.mtrlFrwdPrcasListDetId,b.frwdPrcasListId,a.declareDate,a.projectId,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,t.MT1 from (mtrlFrwdPrcasListDet b inner join mtrlFrwdPrcasList a on a.frwdPrcasListId=b.frwdPrcasListId) left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+select b.mtrlFrwdPrcasListDetId,b.frwdPrcasListId,a.declareDate,a.projectId,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,t.MT1 from mtrlFrwdPrcasListDet b inner join mtrlFrwdPrcasList a on a.frwdPrcasListId=b.frwdPrcasListId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
 
 CREATE VIEW v_mtrlCostPlan AS
 select b.mtrlCostPlanDetId,b.mtrlCostPlanId,a.declareDate,a.projectId,b.ctrlType,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount from mtrlCostPlanDet b inner join mtrlCostPlan a on a.mtrlCostPlanId=b.mtrlCostPlanId;
@@ -43,7 +43,7 @@ CREATE VIEW v_subletSettleDet_dq AS
 select b.subletSettleDetId,b.subletSettleId,b.subletContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.cumlPrgAmt,b.debtAmt,a.subletType,a.contType from subletSettleDet b inner join subletCont a on a.subletContId=b.subletContId;
 
 CREATE VIEW v_subletClaimDet_dq AS
-select b.subletClaimDetId,b.subletClaimId,c.subletContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.claimAmt,a.subletType,c.claimer from (subletClaimDet b inner join subletClaim c on c.subletClaimId=b.subletClaimId) left join subletCont a on a.subletContId=c.subletContId;
+select b.subletClaimDetId,b.subletClaimId,c.subletContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.claimAmt,a.subletType,c.claimer from subletClaimDet b inner join subletClaim c on c.subletClaimId=b.subletClaimId left join subletCont a on a.subletContId=c.subletContId;
 
 CREATE VIEW v_msuSbltCntSubProjDet_dq AS
 select b.msuSbltCntSubProjDetId,b.mesuSbltContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.contAmt,a.subletType,a.contType from msuSbltCntSubProjDet b inner join measureSubletCont a on a.mesuSbltContId=b.mesuSbltContId;

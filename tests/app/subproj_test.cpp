@@ -1,5 +1,6 @@
 // Construction-site texts, sub-project identifiers with their refusals, and paid ratios.
 #include "app/PostingHelpers.h"
+#include "platform/html/DomDocument.h"
 #include "tests/app/PostFixture.h"
 
 using kp::test::MessageBoxScript;
@@ -154,6 +155,31 @@ TEST_P(SubProjTest, PaidRatio)
     EXPECT_EQ(one(QStringLiteral("select payRat from mtrlInstock")), QStringLiteral("0"));
     EXPECT_EQ(one(QStringLiteral("select payRat from subletPrg")), QStringLiteral("0.033"));
     EXPECT_EQ(UpdatePayRatio(QStringLiteral("none"), QStringLiteral("ins"), hooker.get()), 1);
+}
+
+TEST_P(SubProjTest, OnAPageTheRowsControlsAreRead)
+{
+    run(QStringLiteral("insert into projClaimDet (projClaimId,projectId,subProjectId,subProjectName,subProjType) values ('CL1','P1','GCSPZKP-4','门窗','分部分项')"));
+    kp::html::DomDocument doc;
+    doc.writePage(QStringLiteral("<html><body><form><input name=subProjType_2 value=\"措施项目\"><input name=subProjectId_2 value=\"\">"
+                                 "<input name=subProjType_5 value=\"分部分项\"><input name=subProjectId_5 value=\"x\"></form></body></html>"));
+    _st_kpDOHook b;
+    b.nPageKind = KP_PK_INPUT;
+    b.pDocInter = &doc;
+    hooker->Init(&b);
+    hooker->SetRowIdx(QStringLiteral("5"));
+    ASSERT_EQ(ResolveSubProjectId(QStringLiteral("insteadIns"), QStringLiteral("projClaimDet"), QStringLiteral("projClaimDetId"),
+                                  QStringLiteral("projClaimDet"), QString(), QStringLiteral("P1"), QString(), QStringLiteral("门窗"), hooker.get()), 1);
+    EXPECT_EQ(doc.attribute(doc.element(QStringLiteral("subProjectId_5")), QStringLiteral("value")), QStringLiteral("GCSPZKP-4"));
+    // the second page row changes the type: refused with its number
+    hooker->SetRowIdx(QStringLiteral("2"));
+    hooker->SetRealRowIdx(QStringLiteral("1"));
+    MessageBoxScript box;
+    box.answer(IDOK);
+    EXPECT_EQ(ResolveSubProjectId(QStringLiteral("insteadIns"), QStringLiteral("projClaimDet"), QStringLiteral("projClaimDetId"),
+                                  QStringLiteral("projClaimDet"), QString(), QStringLiteral("P1"), QString(), QStringLiteral("门窗"), hooker.get()), 0);
+    EXPECT_EQ(box.last().text, QStringLiteral("不能将第 1 行的 子项目：“门窗”的子项目类别：“分部分项”修改为：“措施项目”！"));
+    EXPECT_EQ(doc.attribute(doc.element(QStringLiteral("subProjectId_2")), QStringLiteral("value")), QString());
 }
 
 KP_POST_ENGINES(SubProjTest);

@@ -1,0 +1,124 @@
+// Posting 10,000 day-book entries over 365 days (in date order and in random order) with their
+// running balances, beside the same rows inserted without balances, in one transaction each.
+#include "app/PostingHelpers.h"
+#include "core/data/DataAgent.h"
+#include "core/data/KpGlobals.h"
+#include "platform/sys/AppPaths.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+constexpr int kEntries = 10000;
+
+struct Entry
+{
+    QString date, bill, amount;
+};
+
+QList<Entry> entries(bool randomOrder)
+{
+    QList<Entry> out;
+    const QDate first(2024, 1, 1);
+    for (int i = 0; i < kEntries; ++i)
+        out.append({first.addDays(i * 365 / kEntries).toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("B%1").arg(i),
+                    QStringLiteral("%1.%2").arg((i * 37) % 2000 - 700).arg(i % 100, 2, 10, QLatin1Char('0'))});
+    if (randomOrder) {
+        std::mt19937 rng(42);
+        std::shuffle(out.begin(), out.end(), rng);
+    }
+    return out;
+}
+
+// A fresh system database from the template in a temporary application folder.
+struct Db
+{
+    QTemporaryDir app;
+    std::unique_ptr<CDataAgent> agent;
+    bool ok = false;
+    Db()
+    {
+        QDir(app.path()).mkpath(QStringLiteral("data"));
+        g_strAppPath = app.path();
+        g_nDbKind = 0;
+        g_nRunMode = 0;
+        g_stDbEnv = _stDbEnv();
+        g_stDbEnv.strProductVer = QStringLiteral("2.5.0.0");
+        const QString tpl = QCoreApplication::applicationDirPath() + QStringLiteral("/../appdata/data/template/decoration.db");
+        const QString target = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());
+        ok = QFile::copy(tpl, target);
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        agent = std::make_unique<CDataAgent>();
+        g_pDataAgent = agent.get();
+        ok = ok && agent->Connect();
+    }
+    ~Db() { g_pDataAgent = nullptr; }
+};
+
+double runBaseline(const QList<Entry> &list)
+{
+    Db db;
+    QElapsedTimer t;
+    t.start();
+    db.agent->BeginTrans();
+    int order = 0;
+    for (const Entry &e : list)
+        db.agent->Execute(QStringLiteral("insert into v_cashDayBook (dayBookDate,inTime,dayBookOrder,digest,billId,debit,crebit,balance,tblName,projectId,projectName,soBalance) "
+                                         "values ('%1','%1 09:00:00',%2,'d','%3',%4,null,0,'payIn','P1','p',0)")
+                              .arg(e.date, QString::number(++order), e.bill, e.amount),
+                          1);
+    db.agent->CommitTrans();
+    return t.nsecsElapsed() / 1e9;
+}
+
+double runPosting(const QList<Entry> &list, bool *ok)
+{
+    Db db;
+    QElapsedTimer t;
+    t.start();
+    db.agent->BeginTrans();
+    *ok = db.ok;
+    for (const Entry &e : list)
+        if (!PostDayBook(e.date, e.date + QStringLiteral(" 09:00"), QStringLiteral("d"), e.bill, e.amount, QStringLiteral("payIn"),
+                         QStringLiteral("ins"), QStringLiteral("v_cashDayBook"), QString(), QString(), QStringLiteral("P1"),
+                         QStringLiteral("p"), nullptr))
+            *ok = false;
+    db.agent->CommitTrans();
+    return t.nsecsElapsed() / 1e9;
+}
+
+void dayBook(benchmark::State &state, bool randomOrder)
+{
+    const QList<Entry> list = entries(randomOrder);
+    double base = 0, posted = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        base = runBaseline(list);
+        state.ResumeTiming();
+        posted = runPosting(list, &ok);
+        state.SetIterationTime(posted);
+    }
+    if (!ok)
+        state.SkipWithError("a posting failed");
+    state.counters["baseline_s"] = base;
+    state.counters["posting_s"] = posted;
+    state.counters["ratio"] = base > 0 ? posted / base : 0;
+}
+
+void BM_DayBookDateOrder(benchmark::State &state) { dayBook(state, false); }
+void BM_DayBookRandomOrder(benchmark::State &state) { dayBook(state, true); }
+
+}  // namespace
+
+BENCHMARK(BM_DayBookDateOrder)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DayBookRandomOrder)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

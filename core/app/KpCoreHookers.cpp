@@ -1,0 +1,245 @@
+#include "core/app/KpCoreHookers.h"
+
+#include "core/app/KpCatalog.h"
+#include "core/app/KpCoreApp.h"
+#include "core/app/KpCoreFuncs.h"
+#include "core/app/KpCoreServices.h"
+#include "core/app/KpHookerServices.h"
+#include "core/app/KpMainFrame.h"
+#include "core/data/KpConfig.h"
+#include "core/data/KpGlobals.h"
+#include "core/data/KpRs.h"
+#include "core/data/KpString.h"
+#include "core/forms/DataDefine.h"
+#include "platform/html/HtmlDocument.h"
+#include "platform/sys/AppPaths.h"
+
+#include <QFile>
+
+namespace {
+
+const int kPrintsReceipt = 0x80;
+
+bool isSeparator(const _st_adbdd_field_ *f)
+{
+    return f
+        && (f->dataType.compare(QLatin1String("separater"), Qt::CaseInsensitive) == 0
+            || f->fldName.startsWith(QLatin1String("separater_"), Qt::CaseInsensitive));
+}
+
+quint32 findDO(const QString &name)
+{
+    for (quint32 i = 1; i < KP_GetDOCount(); ++i) {
+        const _VIEW_ATTR_ *va = KP_GetViewAttr(i);
+        if (va && !name.isEmpty() && va->doName.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return 0;
+}
+
+// A data-object field of the settings page that names a printable bill.
+bool printableBill(const _st_adbdd_field_ *f)
+{
+    if (!f || !f->inputCtrl.startsWith(QLatin1String("checkbox"), Qt::CaseInsensitive))
+        return false;
+    const quint32 doid = findDO(f->fldName);
+    const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
+    if (!va || doid == g_nUserDOID)
+        return false;
+    if (va->flags != -1 && (va->flags & KP_DOF_CUSTOM))
+        return false;
+    return va->viewKind == 0 || va->viewKind == 1 || va->viewKind == 2;
+}
+
+bool printsReceipt(const QString &name)
+{
+    const _VIEW_ATTR_ *va = KP_GetViewAttr(findDO(name));
+    return va && va->flags != -1 && (va->flags & kPrintsReceipt);
+}
+
+QString tableOf(const QString &name)
+{
+    const _VIEW_ATTR_ *va = KP_GetViewAttr(findDO(name));
+    return va ? va->doName : name;
+}
+
+// The data object and caption of an attachment's bill; 0 when doName names none.
+quint32 billDO(const QString &doName)
+{
+    const quint32 doid = findDO(doName);
+    if (doid)
+        KP_CoreEnsureDOLoaded(doid);
+    return doid;
+}
+
+} // namespace
+
+QString CBillPrintCfgHooker::CfgFile(const QString &table)
+{
+    return QStringLiteral("%1%2%3").arg(g_strAppPath, QStringLiteral("\\config\\AdvBillPrintCfg\\"), table);
+}
+
+int CBillPrintCfgHooker::IgnoreField(_st_adbdd_field_ *field, int)
+{
+    if (isSeparator(field)) {
+        for (const _st_adbdd_field_ *f = field->next; f && !isSeparator(f); f = f->next) {
+            if (printableBill(f))
+                return 0;
+        }
+        return 1;
+    }
+    return printableBill(field) ? 0 : 1;
+}
+
+int CBillPrintCfgHooker::GetFNTdHtml(QString &html, _st_adbdd_field_ *field, QString &, QString &, QString &, int,
+                                     int)
+{
+    if (!field)
+        return 0;
+    html = (isSeparator(field) ? QStringLiteral("&nbsp;&nbsp;") : QStringLiteral("&nbsp;&nbsp;&nbsp;"))
+        + kp::html::escapeHtmlText(field->fldCNName);
+    return 1;
+}
+
+int CBillPrintCfgHooker::GetFVTdHtml(QString &html, _st_adbdd_field_ *field, QString &, QString &, QString &, int,
+                                     int)
+{
+    html.clear();
+    if (!field || isSeparator(field))
+        return 1;
+    const QString file = CfgFile(tableOf(field->fldName));
+    if (!CKpConfig::EnsureFile(file, 1))
+        return 1;
+    const int notPrompt = CKpConfig::GetConfigInt(file, QStringLiteral("main"), QStringLiteral("notPrompt"), 0);
+    html = QStringLiteral("&nbsp;&nbsp;&nbsp;<input type=checkbox name='%1' style='width:18;height=18'  value='1'  "
+                          "onclick='onClickCheck(this,%2)'   onKeyUp='onEnter(frmMain,this,event)' %3>打印时弹出设置对话框")
+               .arg(field->fldName, field->attrText, notPrompt == 0 ? QStringLiteral("checked") : QString());
+    if (printsReceipt(field->fldName)) {
+        const int st = CKpConfig::GetConfigInt(file, QStringLiteral("main"), QStringLiteral("STNotPrompt"), 0);
+        html += QStringLiteral("&nbsp;&nbsp;&nbsp;<input type=checkbox name='%1_ST' style='width:18;height=18'  value='1'  "
+                               "onclick='onClickCheck(this,%2)'   onKeyUp='onEnter(frmMain,this,event)' %3>打印小票时弹出设置对话框")
+                    .arg(field->fldName, field->attrText, st == 0 ? QStringLiteral("checked") : QString());
+    }
+    return 1;
+}
+
+int CBillPrintCfgHooker::VerifyIns()
+{
+    for (_st_adbdd_field_ *f = GetDOFields(g_nUserDOID); f; f = f->next) {
+        if (isSeparator(f) || IgnoreField(f, 1))
+            continue;
+        const QString file = CfgFile(tableOf(f->fldName));
+        if (!CKpConfig::EnsureFile(file, 1)) {
+            KP_AfxMessageBox(QStringLiteral("无法打开配置文件，保存失败"), 0x40);
+            return 0;
+        }
+        CKpConfig::SetConfigString(file, QStringLiteral("main"), QStringLiteral("notPrompt"),
+                                   GetMainCtrlAttr(f->fldName) == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1"));
+        if (printsReceipt(f->fldName))
+            CKpConfig::SetConfigString(file, QStringLiteral("main"), QStringLiteral("STNotPrompt"),
+                                       GetMainCtrlAttr(f->fldName + QStringLiteral("_ST")) == QLatin1String("1")
+                                           ? QStringLiteral("0")
+                                           : QStringLiteral("1"));
+    }
+    KP_AfxMessageBox(QStringLiteral("保存成功！"), 0x40);
+    return 1;
+}
+
+int CSysInfoHooker::TrgForIns()
+{
+    CKpCoreApp *app = CKpCoreApp::instance();
+    if (auto *frame = app ? qobject_cast<CKpMainFrame *>(app->GetMainWnd()) : nullptr)
+        frame->OnSetTitle();
+    // The previous logo, where loading the system information writes it.
+    QFile::remove(kp::sys::AppPaths::nativePath(
+        QStringLiteral("%1\\temp\\C78AB582-05B7-47cb-B597-84F8B68C712F").arg(g_strAppPath)));
+    if (const auto &load = KP_Services().loadSysInfo) {
+        if (!load())
+            return 0;
+    }
+    if (const auto &upd = KP_HookerServices().updateProductName)
+        upd();
+    return 1;
+}
+
+int CBillAttachHooker::VerifyIns()
+{
+    const QString doName = GetCtrlAttr(QStringLiteral("doName"));
+    const QString billId = GetCtrlAttr(QStringLiteral("billId"));
+    const quint32 doid = billDO(doName);
+    if (!doid) {
+        KP_AfxMessageBox(QStringLiteral("单据类型不正确！"), 0x40);
+        return 0;
+    }
+    if (m_auditApi.IsBillBeginAudit(doid, billId)) {
+        KP_AfxMessageBox(QStringLiteral("编号为 %1 的 【%2】已经开始审批，不能再添加其附件信息！")
+                             .arg(billId, KP_GetViewAttr(doid)->caption),
+                         0x40);
+        return 0;
+    }
+    return 1;
+}
+
+// The attachment's bill: 1 found (doid 0 when its doName names no data object), 0 no row.
+static int attachBill(CKpRs &rs, const QString &rowId, quint32 &doid, QString &billId)
+{
+    bool num = false;
+    rowId.trimmed().toLongLong(&num);
+    if (!num || !rs.GetRs(QStringLiteral("select doName,billId from billAttach where [billAttachId]=%1").arg(rowId.trimmed()))
+        || rs.IsEOF())
+        return 0;
+    QString doName;
+    rs.GetFldVal(short(0), doName);
+    rs.GetFldVal(short(1), billId);
+    doid = billDO(doName);
+    return 1;
+}
+
+int CBillAttachHooker::VerifyDel()
+{
+    if (m_strRowID.isEmpty())
+        return 1;
+    quint32 doid = 0;
+    QString billId;
+    if (!attachBill(m_rs, m_strRowID, doid, billId))
+        return 0;
+    if (!doid) {
+        KP_AfxMessageBox(QStringLiteral("单据类型不正确！"), 0x40);
+        return 0;
+    }
+    if (m_auditApi.IsBillBeginAudit(doid, billId)) {
+        KP_AfxMessageBox(QStringLiteral("编号为 %1 的 【%2】已经开始审批，不能删除其附件信息！")
+                             .arg(billId, KP_GetViewAttr(doid)->caption),
+                         0x40);
+        return 0;
+    }
+    return 1;
+}
+
+int CBillAttachHooker::IsUpdRO()
+{
+    quint32 doid = 0;
+    QString billId;
+    if (!attachBill(m_rs, m_strRowID, doid, billId))
+        return 0;
+    if (!doid) {
+        KP_AfxMessageBox(QStringLiteral("单据类型不正确！"), 0x40);
+        return 0;
+    }
+    return m_auditApi.IsBillBeginAudit(doid, billId) ? 1 : 0;
+}
+
+int CIdInfoHooker::TrgForIns()
+{
+    const auto &load = KP_HookerServices().loadIdInfo;
+    return load ? load() : 1;
+}
+
+int CSysPhoneCallCfgHooker::TrgForIns()
+{
+    const bool rec = GetCtrlAttr(QStringLiteral("isRec")) != QStringLiteral("否");
+    const bool perDay = GetCtrlAttr(QStringLiteral("oneFolderOneDay")) != QStringLiteral("否");
+    if (const auto &set = KP_HookerServices().setPhoneRecFolder)
+        set(GetCtrlAttr(QStringLiteral("audioFormat")), rec, perDay);
+    return 1;
+}
