@@ -80,6 +80,13 @@ public:
     virtual int HookBeforeDBUPd(quint32 version) { Q_UNUSED(version); return 1; }
     virtual int HookAfterDBUPd(quint32 version) { Q_UNUSED(version); return 1; }
 
+    // Branches and the ID map (SOInfo.cpp).
+    static int LoadSOInfo(int fromServer);
+    static int AddNewSO(QString &id, QString &name, int selected);
+    static int UpdSO(QString &id, QString &newName);
+    static int DelSO(QString &id);
+    static int LoadIdInfo();
+
     int LoadCoreInfo();
     int LoadDOInfo();
     int LoadUserDOInfo();

@@ -34,6 +34,17 @@ struct KpCoreServices
     std::function<void()> startConfigTool;
     std::function<void(QWidget *frame)> forcedUpdate;
 
+    // Services of a logged-in user that the login starts (devices, bars)
+    std::function<void(QWidget *topBar)> startSmsSender;
+    std::function<int(int forMainWnd)> startScReader;   // 1 when card reading could start
+    std::function<int()> loadScKeyAndStart;             // 1 when the reader opened with its key
+    std::function<int()> loadPhoneCallCfg;              // non-zero: the telephone box is configured
+    std::function<void()> openPhoneBox;
+    std::function<void(QWidget *frame)> loadNavPage;
+    std::function<void(QWidget *frame)> loadTopBarPage;
+    std::function<void(QWidget *frame, const QString &id, int disabled)> topBarEquipDisabled;
+    std::function<void(QWidget *frame, int connected)> topBarSCReaderState;
+
     // Logs
     std::function<void(const QString &op, const QString &result, const QString &desc)> writeUserLog;
 

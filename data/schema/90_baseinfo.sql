@@ -217,5 +217,6 @@ CREATE TABLE kpUser (
 CREATE TABLE kpRole (
   roleId TEXT(20) NOT NULL PRIMARY KEY,
   roleName TEXT(50),
+  projectName MEMO,
   operator TEXT(20)
 );

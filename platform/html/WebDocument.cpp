@@ -356,30 +356,55 @@ int WebDocument::writePage(const QString &html)
     return v.toInt() == 1 ? 1 : 0;
 }
 
+namespace {
+void readColumn(const QJsonObject &o, QHash<kp::html::HtmlElem, QString> &col)
+{
+    const QJsonObject vals = o.value(QLatin1String("v")).toObject();
+    col.reserve(vals.size());
+    for (auto it = vals.begin(); it != vals.end(); ++it)
+        col.insert(it.key().toLongLong(), it.value().toString());
+}
+} // namespace
+
 bool WebDocument::takeSnapshot()
 {
     if (m_snap)
         return true;
     if (!m_ready || !install())
         return false;
-    const QVariant v = run(QStringLiteral("__kp.snapshot()"));
+    // The names come with the values, the attribute most read.
+    const QVariant v = run(QStringLiteral("__kp.column('value',1)"));
     const QJsonObject o = QJsonDocument::fromJson(v.toString().toUtf8()).object();
     if (o.isEmpty())
         return false;
     Snapshot s;
     const QJsonObject keys = o.value(QLatin1String("k")).toObject();
-    for (auto it = keys.begin(); it != keys.end(); ++it)
-        s.keys.insert(it.key(), HtmlElem(it.value().toDouble()));
-    const QJsonObject recs = o.value(QLatin1String("e")).toObject();
-    for (auto it = recs.begin(); it != recs.end(); ++it) {
-        QHash<QString, QString> rec;
-        const QJsonObject r = it.value().toObject();
-        for (auto a = r.begin(); a != r.end(); ++a)
-            rec.insert(a.key(), a.value().toString());
-        s.attrs.insert(it.key().toLongLong(), rec);
+    s.keys.reserve(keys.size());
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+        const HtmlElem e = HtmlElem(it.value().toDouble());
+        s.keys.insert(it.key(), e);
+        if (e > 0)
+            s.named.insert(e);
     }
+    readColumn(o, s.attrs[QStringLiteral("value")]);
     m_snap = std::move(s);
     return true;
+}
+
+const QHash<HtmlElem, QString> *WebDocument::column(const QString &l)
+{
+    if (!takeSnapshot())
+        return nullptr;
+    auto it = m_snap->attrs.constFind(l);
+    if (it != m_snap->attrs.constEnd())
+        return &it.value();
+    const QVariant v = run(QStringLiteral("__kp.column(%1,0)").arg(jsString(l)));
+    if (!m_snap)
+        return nullptr;
+    const QJsonObject o = QJsonDocument::fromJson(v.toString().toUtf8()).object();
+    QHash<HtmlElem, QString> &col = m_snap->attrs[l];
+    readColumn(o, col);
+    return &col;
 }
 
 HtmlElem WebDocument::element(const QString &nameOrId)
@@ -426,11 +451,10 @@ QString WebDocument::attribute(HtmlElem e, const QString &name)
 {
     if (e <= 0 || !m_ready)
         return QString();
-    const QString l = name.toLower();
-    if (!liveOnly(l) && takeSnapshot()) {
-        auto it = m_snap->attrs.constFind(e);
-        if (it != m_snap->attrs.constEnd())
-            return it->value(l == QLatin1String("class") ? QStringLiteral("classname") : l);
+    const QString l = name.toLower() == QLatin1String("class") ? QStringLiteral("classname") : name.toLower();
+    if (!liveOnly(l) && takeSnapshot() && m_snap->named.contains(e)) {
+        if (const QHash<HtmlElem, QString> *col = column(l))
+            return col->value(e);
     }
     return variantText(run(QStringLiteral("__kp.get(%1,%2)").arg(elemExpr(e), jsString(name))));
 }
@@ -439,12 +463,6 @@ bool WebDocument::hasAttribute(HtmlElem e, const QString &name)
 {
     if (e <= 0 || !m_ready)
         return false;
-    const QString l = name.toLower();
-    if (!liveOnly(l) && takeSnapshot()) {
-        auto it = m_snap->attrs.constFind(e);
-        if (it != m_snap->attrs.constEnd())
-            return it->contains(l == QLatin1String("class") ? QStringLiteral("classname") : l);
-    }
     return run(QStringLiteral("__kp.has(%1,%2)").arg(elemExpr(e), jsString(name))).toBool();
 }
 
@@ -462,16 +480,16 @@ int WebDocument::setAttribute(HtmlElem e, const QString &name, const QString &va
         return 0;
     }
     if (m_snap) {
-        if (liveOnly(l) || l == QLatin1String("id") || l == QLatin1String("name") || l == QLatin1String("style")) {
+        if (liveOnly(l) || l == QLatin1String("id") || l == QLatin1String("name") || l == QLatin1String("style")
+            || !m_snap->named.contains(e)) {
             m_snap.reset();
         } else {
-            auto it = m_snap->attrs.find(e);
-            if (it != m_snap->attrs.end()) {
-                const QString key = (l == QLatin1String("class")) ? QStringLiteral("classname") : l;
-                it->insert(key, v.toString());
-                if (key == QLatin1String("classname"))
-                    it->insert(QStringLiteral("class"), v.toString());
-            }
+            const QString key = (l == QLatin1String("class")) ? QStringLiteral("classname") : l;
+            auto it = m_snap->attrs.find(key);
+            if (it != m_snap->attrs.end())
+                it->insert(e, v.toString());
+            if (key == QLatin1String("classname") || key == QLatin1String("class"))
+                m_snap->attrs.remove(key == QLatin1String("class") ? QStringLiteral("classname") : QStringLiteral("class"));
         }
     }
     return 1;

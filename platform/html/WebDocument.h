@@ -7,6 +7,7 @@
 #include "platform/html/HtmlDocument.h"
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <functional>
 #include <optional>
@@ -115,11 +116,14 @@ private:
     void addError(const QString &text) { m_errors.append(text); }
     bool messageBox(const QString &text, int kind);
 
+    // Named elements and, per attribute read so far, its value on each of them (taken in one call each).
     struct Snapshot
     {
         QHash<QString, HtmlElem> keys;                    // -1: the name is ambiguous
-        QHash<HtmlElem, QHash<QString, QString>> attrs;   // lower-case names
+        QSet<HtmlElem> named;
+        QHash<QString, QHash<HtmlElem, QString>> attrs;   // lower-case attribute -> element -> value
     };
+    const QHash<HtmlElem, QString> *column(const QString &lowerName);
 
     QWebEngineView *m_view = nullptr;
     WebPage *m_page = nullptr;

@@ -292,45 +292,38 @@
         kp.listen();
         return 1;
     };
-    kp.snapshot = function () {
-        var els = document.querySelectorAll('[id],[name]');
-        var keys = {}, recs = {};
+    // The named and id'd elements: name -> handle (-1 when several elements share it).
+    kp.named = function () {
+        return document.querySelectorAll('[id],[name]');
+    };
+    kp.keys = function (els) {
+        var keys = {};
         for (var i = 0; i < els.length; ++i) {
             var el = els[i], id = kp.ref(el);
             var k1 = el.id, k2 = el.getAttribute('name');
-            [k1, k2].forEach(function (k) {
-                if (!k)
-                    return;
-                if (keys[k] === undefined)
-                    keys[k] = id;
-                else if (keys[k] !== id)
-                    keys[k] = -1;
-            });
-            var rec = {};
-            for (var j = 0; j < el.attributes.length; ++j)
-                rec[el.attributes[j].name.toLowerCase()] = el.attributes[j].value;
-            ['value', 'checked', 'className', 'disabled', 'readOnly'].forEach(function (p) {
-                if (p in el) {
-                    var v = text(el[p]);
-                    if (v !== null)
-                        rec[p.toLowerCase()] = v;
-                }
-            });
-            Object.keys(el).forEach(function (p) {
-                var v = text(el[p]);
-                if (v !== null)
-                    rec[p.toLowerCase()] = v;
-            });
-            if (el.__kpx) {
-                Object.keys(el.__kpx).forEach(function (p) {
-                    var v = text(el.__kpx[p]);
-                    if (v !== null && el.hasAttribute(p))
-                        rec[p.toLowerCase()] = el.getAttribute(p);
-                });
+            if (k1) {
+                if (keys[k1] === undefined) keys[k1] = id;
+                else if (keys[k1] !== id) keys[k1] = -1;
             }
-            recs[id] = rec;
+            if (k2 && k2 !== k1) {
+                if (keys[k2] === undefined) keys[k2] = id;
+                else if (keys[k2] !== id) keys[k2] = -1;
+            }
         }
-        return JSON.stringify({ k: keys, e: recs });
+        return keys;
+    };
+    // One attribute of every named element, in one call (with the names when asked).
+    kp.column = function (name, withKeys) {
+        var els = kp.named(), vals = {};
+        var out = { v: vals };
+        if (withKeys)
+            out.k = kp.keys(els);
+        for (var i = 0; i < els.length; ++i) {
+            var v = kp.get(els[i], name);
+            if (v !== null)
+                vals[kp.ref(els[i])] = String(v);
+        }
+        return JSON.stringify(out);
     };
     kp.metrics = function (el) {
         if (!el)

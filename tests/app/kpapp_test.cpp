@@ -433,3 +433,29 @@ TEST_F(KpAppTest, ConfiguredFieldsOfTheUpgradeSteps)
     EXPECT_EQ(kpApp->LoadBIList(), 1);
     EXPECT_EQ(g_arrBaseInfo, QStringList{QStringLiteral("43")});
 }
+
+TEST_F(KpAppTest, TitleFromTheSystemInformation)
+{
+    QString name = QStringLiteral("decoration");
+    int exists = 0, created = 0;
+    ASSERT_EQ(g_pDataAgent->CheckIfDbExist(name, 1, &exists, &created), 1);
+    CMainFrame *f = frameWithPicture();
+    g_strCurrUserName = QStringLiteral("张三");
+    const QString full = QStringLiteral("Lumarin装饰装修管理软件标准版（正式单机） V2.5 — ");
+    struct Case { const char16_t *show; const char16_t *corp; QString title; } cases[] = {
+        {u"是", u"我的装饰公司", full + QStringLiteral("我的装饰公司    当前登录用户：张三")},
+        {u"否", u"我的装饰公司", QStringLiteral("我的装饰公司    当前登录用户：张三")},
+        {u"否", u"", QStringLiteral(" 当前登录用户：张三")},
+        {u"", u"", full + QStringLiteral(" 当前登录用户：张三")},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(g_pDataAgent->Execute(QStringLiteral("update sysInfo set showFLInTitle='%1', corpName='%2'")
+                                              .arg(QString::fromUtf16(c.show), QString::fromUtf16(c.corp))));
+        f->OnSetTitle();
+        EXPECT_EQ(f->windowTitle(), c.title);
+    }
+    // no row: the full prefix and no company
+    ASSERT_TRUE(g_pDataAgent->Execute(QStringLiteral("delete from sysInfo")));
+    f->OnSetTitle();
+    EXPECT_EQ(f->windowTitle(), full + QStringLiteral(" 当前登录用户：张三"));
+}

@@ -72,6 +72,10 @@ TEST_P(FormalIdDb, IdInfoSettings)
     save("ht", first);
     EXPECT_EQ(make(1), QStringLiteral("HT-%1-002").arg(month));
 
+    // the date of a field of the bill
+    g_mapIdInfo = {{"htLen", "3"}, {"htPre", "HT"}, {"htDate", "billDate"}, {"htType", "%y%m"}};
+    EXPECT_EQ(make(1, {{"billDate", "2024-03-15"}}), QStringLiteral("HT-2403-001"));
+
     // the AICfgPre prefix selects the settings; Len 0 gives the pattern alone, once
     cat->special(1, QStringLiteral("|AICfgPre=xx|"));
     g_mapIdInfo = {{"xxLen", "0"}, {"xxPre", "HT"}, {"xxDate", "sysDate"}, {"xxType", "%y%m"}};
@@ -140,6 +144,21 @@ TEST_P(FormalIdDb, BatchBranchAndHooker)
     EXPECT_EQ(GetFormalID(1, nullptr, id, QStringLiteral("4"), nullptr, nullptr), 1);
     EXPECT_EQ(id, QStringLiteral("H-4"));
     cat->va[1].hooker = nullptr;
+}
+
+// The first number of a database, asked inside a save: the reservation table is made on the way.
+TEST_P(FormalIdDb, FirstNumberInsideASave)
+{
+    cat->special(2, QStringLiteral("|billIdPrefix=CG|billIdOrderLen=4|"));
+    cat->fld(2, "mon")->dataType = QStringLiteral("month");
+    ASSERT_TRUE(agent->BeginTrans());
+    QString id;
+    ASSERT_EQ(GetFormalID(2, nullptr, id, QString(), nullptr, nullptr), 1);
+    save("cg", id);
+    ASSERT_TRUE(agent->CommitTrans());
+    EXPECT_EQ(id, QStringLiteral("CG0001"));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from cg")), QStringLiteral("1"));
+    EXPECT_EQ(make(2), QStringLiteral("CG0002"));
 }
 
 // Two connections saving at once never receive the same number.

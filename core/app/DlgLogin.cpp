@@ -1,0 +1,917 @@
+#include "core/app/DlgLogin.h"
+
+#include "core/app/KpCatalog.h"
+#include "core/app/KpCoreApp.h"
+#include "core/app/KpCoreFuncs.h"
+#include "core/app/KpCoreServices.h"
+#include "core/app/LsConnection.h"
+#include "core/app/LsEnv.h"
+#include "core/app/SOInfo.h"
+#include "core/app/SysInfo.h"
+#include "core/data/DataAgent.h"
+#include "core/data/DbUpgrade.h"
+#include "core/data/KpConfig.h"
+#include "core/data/KpGlobals.h"
+#include "core/data/KpRs.h"
+#include "core/data/KpString.h"
+#include "core/data/MD5Checksum.h"
+#include "core/data/OpLog.h"
+#include "core/forms/DataDefine.h"
+#include "core/forms/FormEnv.h"
+#include "platform/win/MessageBoxService.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QScreen>
+#include <QThread>
+#include <QTreeWidget>
+#include <QWindow>
+
+namespace {
+QString q(const QString &s)
+{
+    return CKpString::QuoteValue(s);
+}
+
+const QColor kLabelColor(33, 93, 204);
+const QColor kButtonColor(2, 43, 118);
+
+QFont songti(int px, int weight, bool bold = false)
+{
+    QFont f(QStringLiteral("宋体"));
+    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"),
+                   QStringLiteral("Noto Serif CJK SC")});
+    f.setPixelSize(px);
+    f.setWeight(bold ? QFont::Bold : QFont::Weight(weight));
+    return f;
+}
+
+QString initMgrFile()
+{
+    return g_strAppPath + QStringLiteral("\\config\\sys\\initMgr");
+}
+
+_stConnCfg &lsCfg()
+{
+    static _stConnCfg cfg;
+    return cfg;
+}
+
+// Index of the first data object (1 or more) whose table is doName, ignoring case; 0 none.
+quint32 doIndexOf(const QString &doName)
+{
+    const quint32 n = KP_GetDOCount();
+    for (quint32 i = 1; i < n; ++i) {
+        const _VIEW_ATTR_ *va = KP_GetViewAttr(i);
+        if (va && !va->doName.isEmpty() && va->doName.compare(doName, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return 0;
+}
+
+void permitModuleOf(quint32 doid)
+{
+    _st_kpModule_ *mods = KP_GetModuleArray();
+    const quint32 count = KP_GetModuleCount();
+    for (quint32 m = 0; mods && m < count; ++m) {
+        if (mods[m].firstDO <= doid && doid <= mods[m].lastDO) {
+            mods[m].permitted = 1;
+            return;
+        }
+    }
+}
+
+quint32 rightsValue(const QString &text)
+{
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok);
+    return ok && v > 0 ? quint32(v) : 0;
+}
+
+// One (doName, rights) pair: set (or OR into) the data object's granted mask.
+void grant(const QString &doName, const QString &rights, bool orIn)
+{
+    const quint32 i = doIndexOf(doName);
+    if (!i)
+        return;
+    _VIEW_ATTR_ *va = KP_GetViewAttr(i);
+    const quint32 v = rightsValue(rights);
+    const quint32 old = va->granted;
+    va->granted = orIn ? (old | v) : v;
+    if ((!orIn && v > 0) || (orIn && int(old) <= 0 && int(va->granted) > 0))
+        permitModuleOf(i);
+}
+
+void clearRights()
+{
+    _st_kpModule_ *mods = KP_GetModuleArray();
+    for (quint32 m = 0; mods && m < KP_GetModuleCount(); ++m)
+        mods[m].permitted = 0;
+    for (quint32 i = 1; i < KP_GetDOCount(); ++i)
+        KP_GetViewAttr(i)->granted = 0;
+}
+
+void stopSmsSender()
+{
+    QMutexLocker lock(&g_smsQueue.lock);
+    g_smsQueue.stopRequest = 1;
+    while (!g_smsQueue.stopped) {
+        lock.unlock();
+        QThread::msleep(500);
+        lock.relock();
+    }
+}
+
+// The background services of a refused attempt are stopped again.
+void stopBgServices()
+{
+    stopSmsSender();
+    KpCoreServices &s = KP_Services();
+    if (s.closeCardReader)
+        s.closeCardReader();
+    if (s.closePhoneBox)
+        s.closePhoneBox();
+}
+
+// Picture 208, or a drawn tick of its size.
+QImage tickMark()
+{
+    QImage tick = KP_LoadBitmap(208);
+    if (!tick.isNull())
+        return tick;
+    tick = QImage(12, 11, QImage::Format_ARGB32);
+    tick.fill(Qt::transparent);
+    QPainter p(&tick);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(2, 43, 118), 2));
+    p.drawPolyline(QPolygon({QPoint(1, 5), QPoint(4, 9), QPoint(11, 1)}));
+    return tick;
+}
+
+QString branchNoun()
+{
+    return g_strSONoun;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+CKpHoverStatic::CKpHoverStatic(QWidget *parent, int id) : QLabel(parent), m_nID(id)
+{
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+}
+
+void CKpHoverStatic::SetTxtClr(const QColor &c)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, c);
+    setPalette(p);
+}
+
+void CKpHoverStatic::SetTxtFont(const QFont &f)
+{
+    setFont(f);
+}
+
+void CKpHoverStatic::SetMark(const QImage &img)
+{
+    m_mark = img;
+    update();
+}
+
+void CKpHoverStatic::enterEvent(QEnterEvent *e)
+{
+    m_bHover = true;
+    update();
+    QLabel::enterEvent(e);
+}
+
+void CKpHoverStatic::leaveEvent(QEvent *e)
+{
+    m_bHover = false;
+    update();
+    QLabel::leaveEvent(e);
+}
+
+void CKpHoverStatic::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        emit clicked();
+    QLabel::mouseReleaseEvent(e);
+}
+
+void CKpHoverStatic::paintEvent(QPaintEvent *e)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_bHover && m_nHoverBmp) {
+        const QImage hover = KP_LoadBitmap(m_nHoverBmp);
+        if (!hover.isNull()) {
+            p.drawImage(rect(), hover);
+        } else {
+            p.setPen(QColor(28, 78, 168, 120));
+            p.setBrush(QColor(255, 255, 255, 150));
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        }
+    } else if (m_nHoverBmp == 212) {
+        // Drawn button face when the pictures are not installed.
+        p.setPen(QColor(28, 78, 168, 70));
+        p.setBrush(QColor(255, 255, 255, 70));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    }
+    if (m_bCloseMark) {
+        p.setPen(QPen(palette().color(QPalette::WindowText), 1.6));
+        const QRectF r = QRectF(rect()).adjusted(3, 3, -3, -3);
+        p.drawLine(r.topLeft(), r.bottomRight());
+        p.drawLine(r.topRight(), r.bottomLeft());
+    }
+    if (!m_mark.isNull())
+        p.drawImage(QPoint(0, (height() - m_mark.height()) / 2), m_mark);
+    p.end();
+    QLabel::paintEvent(e);
+    if (m_bHover && !m_rcUnderline.isNull()) {
+        QPainter u(this);
+        u.setPen(palette().color(QPalette::WindowText));
+        u.drawLine(m_rcUnderline.topLeft(), m_rcUnderline.bottomRight());
+    }
+}
+
+void DragByBody(QWidget *dialog, QMouseEvent *e)
+{
+    if (!dialog || e->button() != Qt::LeftButton)
+        return;
+    if (QWindow *w = dialog->windowHandle())
+        w->startSystemMove();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CDlgLogin::CDlgLogin(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    const _stProduct &p = KP_GetProduct();
+    m_bMulti = p.singleSO ? 0 : 1;
+    setObjectName(QStringLiteral("CDlgLogin"));
+    setWindowTitle(g_strProductTitle);
+    const QString inter = KP_InterMainPath();
+    if (m_bMulti) {
+        CKpConfig::EnsureFile(inter, 1);
+        m_bSaveSOSel = CKpConfig::GetConfigInt(inter, QStringLiteral("main"), QStringLiteral("saveSOSel"), 1);
+        CKpConfig::GetConfigStr(inter, QStringLiteral("main"), QStringLiteral("SOListSeled"), m_strSOListSeled, 2048);
+    }
+    const unsigned bmp = m_bMulti ? 222 : 211;
+    m_bmpBg = KP_LoadBitmap(bmp);
+    const QSize size = m_bMulti ? QSize(500, 350) : QSize(360, 200);
+    setFixedSize(m_bmpBg.isNull() ? size : m_bmpBg.size());
+
+    const bool M = m_bMulti;
+    m_stcTitle = AddStatic(1168, QStringLiteral("登录"), QRect(12, 4, 25, 8));
+    m_stcTitle->SetTxtFont(songti(12, 400, true));
+    m_stcTitle->SetTxtClr(Qt::white);
+    m_stcClose = AddStatic(1169, QString(), M ? QRect(238, 3, 8, 7) : QRect(169, 3, 8, 7));
+    m_stcClose->SetBmpIDForMove(210);
+    m_stcClose->SetCloseMark(1);
+    m_stcClose->SetTxtClr(Qt::white);
+    m_stcUser = AddStatic(1166, QStringLiteral("用户名："), M ? QRect(98, 29, 24, 9) : QRect(56, 35, 24, 9));
+    m_stcPwd = AddStatic(1167, QStringLiteral("密  码："), M ? QRect(98, 44, 24, 9) : QRect(56, 51, 24, 9));
+    for (CKpHoverStatic *s : {m_stcUser, m_stcPwd}) {
+        s->SetTxtFont(songti(12, 400, true));
+        s->SetTxtClr(kLabelColor);
+    }
+    m_edtUser = new QLineEdit(this);
+    m_edtUser->setObjectName(QStringLiteral("1031"));
+    m_edtUser->setGeometry(Du(M ? QRect(126, 28, 64, 9) : QRect(85, 34, 42, 9)));
+    m_edtPwd = new QLineEdit(this);
+    m_edtPwd->setObjectName(QStringLiteral("1032"));
+    m_edtPwd->setEchoMode(QLineEdit::Password);
+    m_edtPwd->setGeometry(Du(M ? QRect(126, 43, 64, 9) : QRect(85, 50, 42, 9)));
+    m_fontEdit = QFont(QStringLiteral("Arial"));
+    m_fontEdit.setPixelSize(16);
+    m_fontEdit.setWeight(QFont::Medium);
+    m_fontEdit.setStyleStrategy(QFont::PreferAntialias);
+    for (QLineEdit *e : {m_edtUser, m_edtPwd}) {
+        e->setFont(m_fontEdit);
+        e->setFrame(true);
+        e->installEventFilter(this);
+    }
+    m_stcOK = AddStatic(1011, QStringLiteral("确 定"), M ? QRect(200, 27, 27, 11) : QRect(134, 33, 26, 10));
+    m_stcCancel = AddStatic(1012, QStringLiteral("取 消"), M ? QRect(200, 42, 27, 11) : QRect(134, 49, 26, 10));
+    for (CKpHoverStatic *s : {m_stcOK, m_stcCancel}) {
+        s->SetTxtFont(songti(12, 500));
+        s->SetTxtClr(kButtonColor);
+        s->SetBmpIDForMove(212);
+        s->setAlignment(Qt::AlignCenter);
+        s->setCursor(Qt::PointingHandCursor);
+        s->setFocusPolicy(Qt::StrongFocus);
+        s->installEventFilter(this);
+    }
+    m_stcHint = AddStatic(1139, QString(), M ? QRect(90, 62, 140, 7) : QRect(30, 75, 140, 7));
+    m_stcHint->SetTxtFont(songti(12, 500));
+    connect(m_stcOK, &CKpHoverStatic::clicked, this, &CDlgLogin::OnOK);
+    connect(m_stcCancel, &CKpHoverStatic::clicked, this, &CDlgLogin::OnCancel);
+    connect(m_stcClose, &CKpHoverStatic::clicked, this, &CDlgLogin::OnCancel);
+    m_stcClose->setCursor(Qt::PointingHandCursor);
+
+    if (M) {
+        m_stcSOPrompt = AddStatic(1165, QStringLiteral("请选择要管理的分部："), QRect(16, 82, 110, 9));
+        m_stcSOPrompt->SetTxtFont(songti(12, 500));
+        m_stcSOPrompt->SetTxtClr(Qt::black);
+        m_stcSelAll = AddStatic(1182, QStringLiteral("全选"), QRect(135, 82, 20, 9));
+        m_stcSelAll->SetUnderLineRect(QRect(QPoint(0, 13), QPoint(24, 13)));
+        m_stcClearAll = AddStatic(1183, QStringLiteral("全部清除"), QRect(153, 82, 30, 9));
+        m_stcClearAll->SetUnderLineRect(QRect(QPoint(0, 13), QPoint(49, 13)));
+        for (CKpHoverStatic *s : {m_stcSelAll, m_stcClearAll}) {
+            s->SetTxtFont(songti(12, 400));
+            s->SetTxtClr(Qt::blue);
+            s->setCursor(Qt::PointingHandCursor);
+        }
+        m_stcSaveSOSel = AddStatic(1162, QStringLiteral("    记住选择"), QRect(186, 82, 46, 7));
+        m_stcSaveSOSel->SetTxtFont(songti(12, 400));
+        m_stcSaveSOSel->setCursor(Qt::PointingHandCursor);
+        connect(m_stcSelAll, &CKpHoverStatic::clicked, this, &CDlgLogin::OnSelectAllSO);
+        connect(m_stcClearAll, &CKpHoverStatic::clicked, this, &CDlgLogin::OnClearAllSO);
+        connect(m_stcSaveSOSel, &CKpHoverStatic::clicked, this, &CDlgLogin::OnSaveSOSel);
+        m_lstSO = new QTreeWidget(this);
+        m_lstSO->setObjectName(QStringLiteral("1056"));
+        m_lstSO->setGeometry(Du(QRect(14, 91, 222, 72)));
+        m_lstSO->setRootIsDecorated(false);
+        m_lstSO->setUniformRowHeights(true);
+        m_lstSO->setStyleSheet(QStringLiteral("QTreeWidget::item { height: 18px; }"));
+        m_lstSO->setColumnCount(3);
+    }
+    if (m_stcSaveSOSel)
+        m_stcSaveSOSel->SetMark(m_bSaveSOSel ? tickMark() : QImage());
+}
+
+CDlgLogin::~CDlgLogin() = default;
+
+QRect CDlgLogin::Du(const QRect &r) const
+{
+    // The templates come out at two pixels a dialog unit, the size of the face pictures.
+    const double sx = width() / (m_bMulti ? 250.0 : 180.0), sy = height() / (m_bMulti ? 175.0 : 100.0);
+    return QRect(int(r.x() * sx), int(r.y() * sy), int(r.width() * sx), int(r.height() * sy));
+}
+
+CKpHoverStatic *CDlgLogin::AddStatic(int id, const QString &text, const QRect &du)
+{
+    auto *s = new CKpHoverStatic(this, id);
+    s->setObjectName(QString::number(id));
+    s->setText(text);
+    s->setGeometry(Du(du));
+    s->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return s;
+}
+
+QString CDlgLogin::HintText() const
+{
+    return m_stcHint->text();
+}
+
+QString CDlgLogin::SOPromptText() const
+{
+    return m_stcSOPrompt ? m_stcSOPrompt->text() : QString();
+}
+
+int CDlgLogin::SOCount() const
+{
+    return m_lstSO ? m_lstSO->topLevelItemCount() : 0;
+}
+
+void CDlgLogin::SetSOChecked(int row, bool on)
+{
+    if (QTreeWidgetItem *it = m_lstSO ? m_lstSO->topLevelItem(row) : nullptr)
+        it->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+}
+
+bool CDlgLogin::IsSOChecked(int row) const
+{
+    const QTreeWidgetItem *it = m_lstSO ? m_lstSO->topLevelItem(row) : nullptr;
+    return it && it->checkState(0) == Qt::Checked;
+}
+
+QString CDlgLogin::InitMgrID()
+{
+    QString v = QStringLiteral("admin");
+    CKpConfig::GetConfigStr(initMgrFile(), QStringLiteral("main"), QStringLiteral("userID"), v, 64);
+    return v;
+}
+
+QString CDlgLogin::InitMgrPassword()
+{
+    QString v = QStringLiteral("qorvt");
+    CKpConfig::GetConfigStr(initMgrFile(), QStringLiteral("main"), QStringLiteral("password"), v, 64);
+    return v;
+}
+
+bool CDlgLogin::SavedSelectionHas(const QString &s, const QString &id)
+{
+    const QString t = id + u',';
+    if (t.size() < s.size())
+        return s.startsWith(t) || s.endsWith(u',' + t) || s.contains(u',' + t);
+    return s == t;
+}
+
+void CDlgLogin::showEvent(QShowEvent *e)
+{
+    if (!m_bInitDone)
+        OnInitDialog();
+    QDialog::showEvent(e);
+}
+
+int CDlgLogin::OnInitDialog()
+{
+    m_bInitDone = true;
+    if (!m_bmpBg.isNull() && m_bmpBg.width() != width())
+        KP_AdjustSizeForDPI(this, m_bmpBg.size());
+    const QString hint = QStringLiteral("提示：在用户名一栏输入用户名或用户编号都可以。");
+    if (g_nRunMode == 2) {
+        if (!ReadLsConfig()) {
+            if (CKpCoreApp *app = CKpCoreApp::instance())
+                app->Exit(1);
+            return 0;
+        }
+        m_edtUser->setText(lsCfg().field[2]);
+        m_edtPwd->setText(lsCfg().field[3]);
+        m_stcHint->setText(hint);
+        m_edtUser->setFocus();
+    } else if (IsInitialSetupDone()) {
+        m_stcHint->setText(hint);
+        m_edtUser->setFocus();
+    } else {
+        m_stcHint->setText(QStringLiteral("             提示：初次使用请用系统管理员“%1”登录，初始密码为“%2”。")
+                               .arg(InitMgrID(), InitMgrPassword()));
+        m_edtUser->setText(InitMgrID());
+        m_edtPwd->setText(InitMgrPassword());
+        m_stcOK->setFocus();
+    }
+    if (QScreen *scr = screen())
+        move(scr->availableGeometry().center() - rect().center());
+
+    if (!m_bMulti)
+        return 1;
+    if (!CKpCoreApp::LoadSOInfo(1))
+        return 1;
+    const int n = int(g_arrSOList.size());
+    const _VIEW_ATTR_ *so = KP_GetViewAttr(KP_GetProduct().soDOID);
+    if (n == 0)
+        m_stcSOPrompt->setText(QStringLiteral("现在还没有%1，请登录后首先录入").arg(so ? so->caption : QString()));
+    else if (n == 2)
+        m_stcSOPrompt->setText(QStringLiteral("只有如下%1可供管理：").arg(branchNoun()));
+    else
+        m_stcSOPrompt->setText(QStringLiteral("请选择要管理的%1：").arg(branchNoun()));
+
+    QString cap0, cap1;
+    if (const _st_adbdd_field_ *f = KP_CoreEnsureDOLoaded(KP_GetProduct().soDOID) ? GetDOFields(KP_GetProduct().soDOID) : nullptr) {
+        cap0 = f->fldCNName;
+        if (f->next)
+            cap1 = f->next->fldCNName;
+    }
+    m_lstSO->setHeaderLabels({QString(), cap0, cap1});
+    m_lstSO->header()->resizeSection(0, 44);
+    m_lstSO->header()->resizeSection(1, 90);
+    m_lstSO->header()->resizeSection(2, 240);
+    m_lstSO->headerItem()->setTextAlignment(1, Qt::AlignCenter);
+    m_lstSO->clear();
+    for (int i = 0; i + 1 < n; i += 2) {
+        auto *it = new QTreeWidgetItem(m_lstSO);
+        it->setText(0, QString::asprintf("%d", i / 2 + 1));
+        it->setText(1, g_arrSOList[i]);
+        it->setText(2, g_arrSOList[i + 1]);
+        it->setData(0, Qt::UserRole, g_arrSOList[i]);
+        it->setTextAlignment(1, Qt::AlignCenter);
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(0, SavedSelectionHas(m_strSOListSeled, g_arrSOList[i]) ? Qt::Checked : Qt::Unchecked);
+    }
+    return 1;
+}
+
+void CDlgLogin::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (!m_bmpBg.isNull()) {
+        p.drawImage(QPoint(0, 0), m_bmpBg);
+        return;
+    }
+    // Drawn face when the interface pictures are not installed.
+    const QRect r = rect();
+    QLinearGradient body(r.topLeft(), r.bottomLeft());
+    body.setColorAt(0, QColor(236, 244, 253));
+    body.setColorAt(1, QColor(205, 222, 245));
+    p.fillRect(r, body);
+    const int band = Du(QRect(0, 0, 0, 14)).height() / 1;
+    QLinearGradient title(r.topLeft(), QPoint(0, band));
+    title.setColorAt(0, QColor(66, 124, 214));
+    title.setColorAt(1, QColor(28, 78, 168));
+    p.fillRect(QRect(0, 0, r.width(), band), title);
+    p.setPen(QColor(28, 78, 168));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+}
+
+void CDlgLogin::mousePressEvent(QMouseEvent *e)
+{
+    DragByBody(this, e);
+    QDialog::mousePressEvent(e);
+}
+
+bool CDlgLogin::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto *ke = static_cast<QKeyEvent *>(e);
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+            if (o == m_stcOK || o == m_edtPwd)
+                OnOK();
+            else if (o == m_stcCancel)
+                OnCancel();
+            else
+                focusNextChild();
+            return true;
+        }
+        if (ke->key() == Qt::Key_F1) {
+            KP_Help(g_nUserDOID, 15);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void CDlgLogin::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        focusNextChild();
+        return;
+    }
+    if (e->key() == Qt::Key_F1) {
+        KP_Help(g_nUserDOID, 15);
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void CDlgLogin::reject()
+{
+    OnCancel();
+}
+
+void CDlgLogin::OnCancel()
+{
+    g_strCurrUserID.clear();
+    done(QDialog::Rejected);
+}
+
+void CDlgLogin::OnSaveSOSel()
+{
+    m_bSaveSOSel = m_bSaveSOSel ? 0 : 1;
+    if (m_stcSaveSOSel)
+        m_stcSaveSOSel->SetMark(m_bSaveSOSel ? tickMark() : QImage());
+    CKpConfig::SetConfigInt(KP_InterMainPath(), QStringLiteral("main"), QStringLiteral("saveSOSel"), m_bSaveSOSel);
+}
+
+void CDlgLogin::OnSelectAllSO()
+{
+    for (int i = 0; i < SOCount(); ++i)
+        SetSOChecked(i, true);
+}
+
+void CDlgLogin::OnClearAllSO()
+{
+    for (int i = 0; i < SOCount(); ++i)
+        SetSOChecked(i, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int CDlgLogin::ReadLsConfig()
+{
+    if (CKpConfig::TransCfg(lsCfg(), g_strAppPath, 1))
+        return 1;
+    if (KP_AfxMessageBox(QStringLiteral("登录软件之前需首先填写登录配置！是否现在填写?"), MB_YESNO | MB_ICONQUESTION)
+        == IDYES)
+        kpStartConfigTool();
+    return 0;
+}
+
+int CDlgLogin::CheckDbVersion()
+{
+    QString dbVer;
+    if (g_nRunMode == 2)
+        dbVer = TheLsConnection().DbVersion();
+    else if (!GetDbVer(dbVer))
+        return 0;
+    auto parse = [](const QString &text, quint32 &out) {
+        const QStringList parts = text.split(u'.');
+        if (parts.size() != 4)
+            return false;
+        out = 0;
+        for (const QString &s : parts) {
+            bool ok = false;
+            const int v = s.trimmed().toInt(&ok);
+            if (!ok || v < 0 || v > 255)
+                return false;
+            out = out << 8 | quint32(v);
+        }
+        return true;
+    };
+    quint32 prog = 0, db = 0;
+    const QString progVer = KP_GetProduct().version;
+    if (!parse(progVer, prog)) {
+        KP_AfxMessageBox(QStringLiteral("版本%1 格式不正确 ").arg(progVer), MB_ICONINFORMATION);
+        return 0;
+    }
+    if (!parse(dbVer, db)) {
+        KP_AfxMessageBox(QStringLiteral("数据库版本错误"), MB_ICONINFORMATION);
+        return 0;
+    }
+    if (prog < db) {
+        KP_AfxMessageBox(QStringLiteral("当前运行的软件版本低于数据库的版本，请首先升级软件"), MB_ICONINFORMATION);
+        return 0;
+    }
+    return 1;
+}
+
+int CDlgLogin::IsInitialSetupDone()
+{
+    const _VIEW_ATTR_ *user = KP_GetViewAttr(g_nUserDOID);
+    const QString table = user && !user->doName.isEmpty() ? user->doName : QStringLiteral("kpUser");
+    const QString id = q(InitMgrID());
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select * from %1 where [password]='%2' and [userID]='%3'")
+                      .arg(table, CMD5Checksum::DigestHexOfText(InitMgrPassword()), id)))
+        return 0;
+    if (rs.IsEOF())
+        return 1;
+    rs.Close();
+    if (!rs.GetRs(QStringLiteral("select * from %1 where [userID]<>'%2'").arg(table, id)))
+        return 0;
+    return rs.IsEOF() ? 0 : 1;
+}
+
+int CDlgLogin::LoadUserRights(CKpRs *rs, QString &roleSOList)
+{
+    roleSOList.clear();
+    clearRights();
+    if (g_nRunMode == 2) {
+        const QStringList &pairs = TheLsConnection().RightsPairs();
+        for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
+            grant(pairs[i], pairs[i + 1], false);
+    } else if (rs && rs->IsOpen()) {
+        for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
+            QString doName, rights;
+            if (!rs->GetFldVal(short(0), doName) || !rs->GetFldVal(short(1), rights))
+                return 0;
+            grant(doName, rights, false);
+        }
+    }
+    if (!g_nRoleDOID)
+        return 1;
+
+    CKpRs r;
+    if (!r.GetRs(QStringLiteral("select roleName from kpUser where userId='%1'  ").arg(q(g_strCurrUserID))) || r.IsEOF())
+        return 0;
+    QString roleNames;
+    if (!r.GetFldVal(short(0), roleNames))
+        return 0;
+    if (roleNames.isEmpty())
+        return 1;
+    r.Close();
+    const QString names = KP_QuotedList(roleNames.split(u','));
+    const bool multi = !KP_GetProduct().singleSO && KP_GetProduct().soDOID;
+    const QString soFld = multi ? KP_SONameField() : QString();
+    const QString sql = multi && !soFld.isEmpty()
+                            ? QStringLiteral("select roleId,%1 from kpRole where roleName in (%2)  ").arg(soFld, names)
+                            : QStringLiteral("select roleId from kpRole where roleName in (%1)  ").arg(names);
+    if (!r.GetRs(sql) || r.IsEOF())
+        return 0;
+    QStringList roleIds;
+    for (; !r.IsEOF(); r.MoveNext()) {
+        QString id, so;
+        if (!r.GetFldVal(short(0), id))
+            return 0;
+        roleIds << id;
+        if (multi && !soFld.isEmpty()) {
+            r.GetFldVal(short(1), so);
+            roleSOList += so + u',';
+        }
+    }
+    if (roleSOList.size() > 1)
+        roleSOList.chop(1);
+    r.Close();
+    if (!r.GetRs(QStringLiteral("select doName,rights from kpRoleRights where roleId in (%1)  ").arg(KP_QuotedList(roleIds))))
+        return 0;
+    for (; !r.IsEOF(); r.MoveNext()) {
+        QString doName, rights;
+        if (!r.GetFldVal(short(0), doName) || !r.GetFldVal(short(1), rights))
+            return 0;
+        grant(doName, rights, true);
+    }
+    return 1;
+}
+
+int CDlgLogin::StartBgServices()
+{
+    KpCoreServices &s = KP_Services();
+    QWidget *frame = KP_LoginFrame();
+    QWidget *topBar = KP_LoginTopBar();
+    stopSmsSender();
+    if (s.startSmsSender)
+        s.startSmsSender(topBar);
+    const int started = s.startScReader ? s.startScReader(1) : 0;
+    if (started) {
+        if (s.topBarEquipDisabled)
+            s.topBarEquipDisabled(frame, QStringLiteral("SCReaderState"), 0);
+        const int keyed = s.loadScKeyAndStart ? s.loadScKeyAndStart() : 0;
+        if (s.topBarSCReaderState)
+            s.topBarSCReaderState(frame, keyed == 1 ? 1 : 0);
+        return 1;
+    }
+    if (s.topBarEquipDisabled)
+        s.topBarEquipDisabled(frame, QStringLiteral("SCReaderState"), 1);
+    if (s.topBarSCReaderState)
+        s.topBarSCReaderState(frame, 0);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void CDlgLogin::Fail(const QString &text, int servicesStarted)
+{
+    if (g_nRunMode == 2)
+        LsLogout();
+    WriteUserLog(QStringLiteral("→登录"), QStringLiteral("失败！"), text);
+    // A refused attempt keeps nothing of the user: rights, branches and services go.
+    clearRights();
+    g_arrSOSelList.clear();
+    g_strSOSelIdList.clear();
+    g_strSOSelNameList.clear();
+    if (servicesStarted)
+        stopBgServices();
+    g_strCurrUserID.clear();
+    g_strCurrUserName.clear();
+    if (!text.isEmpty())
+        KP_AfxMessageBox(text, MB_ICONINFORMATION);
+}
+
+int CDlgLogin::SelectSO(const QString &userSOList, QString &failText)
+{
+    g_arrSOSelList.clear();
+    g_strSOSelIdList.clear();
+    g_strSOSelNameList.clear();
+    const QString inter = KP_InterMainPath();
+    int checked = 0;
+    for (int i = 0; i < SOCount(); ++i)
+        checked += IsSOChecked(i) ? 1 : 0;
+    if (SOCount() > 0 && checked == 0) {
+        const QString n = branchNoun();
+        if (KP_AfxMessageBox(QStringLiteral("如果不选择“%1”，将无法操作与“%1”相关的数据\n\n确定不选择“%1”吗？ ").arg(n),
+                             MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK) {
+            failText.clear();
+            return 0;
+        }
+        if (m_bSaveSOSel)
+            CKpConfig::SetConfigString(inter, QStringLiteral("main"), QStringLiteral("SOListSeled"), QString());
+    }
+    QString selection;
+    QStringList pairs;
+    for (int i = 0; i < SOCount(); ++i) {
+        if (!IsSOChecked(i))
+            continue;
+        const QTreeWidgetItem *it = m_lstSO->topLevelItem(i);
+        const QString id = it->text(1), name = it->text(2);
+        // Whole names of the comma-separated list only.
+        if (!KP_SOListHasName(userSOList, name)) {
+            failText = QStringLiteral(" 您没有访问%1 “%2”的权限！ ").arg(branchNoun(), name);
+            return 0;
+        }
+        selection += id + u',';
+        pairs << id << name;
+    }
+    g_arrSOSelList = pairs;
+    KP_RebuildSOSelLists();
+    if (m_bSaveSOSel)
+        CKpConfig::SetConfigString(inter, QStringLiteral("main"), QStringLiteral("SOListSeled"), selection);
+    return 1;
+}
+
+void CDlgLogin::OnOK()
+{
+    CKpCoreApp *app = CKpCoreApp::instance();
+    // Without a finished core initialisation nobody logs in; the frame then ends the program.
+    if (app && ((!app->InitDone() && !app->WaitInitEvent(-1)) || app->InitResult() != 1)) {
+        g_strCurrUserID.clear();
+        done(QDialog::Rejected);
+        return;
+    }
+    const QString userName = m_edtUser->text();
+    const QString password = m_edtPwd->text();
+    if (userName.isEmpty()) {
+        KP_AfxMessageBox(QStringLiteral("请输入用户名！"), MB_ICONINFORMATION);
+        m_edtUser->setFocus();
+        return;
+    }
+    if (password.isEmpty()) {
+        KP_AfxMessageBox(QStringLiteral("请输入密码！"), MB_ICONINFORMATION);
+        m_edtPwd->setFocus();
+        return;
+    }
+    const QString digest = CMD5Checksum::DigestHexOfText(password);
+    const bool multi = m_bMulti && KP_GetProduct().soDOID;
+    const QString soFld = multi ? KP_SONameField() : QString();
+    QString userSOList;
+    CKpRs rights;
+
+    if (g_nRunMode == 2) {
+        if (lsCfg().field[1].startsWith(u'0') && !ReadLsConfig())
+            return;
+        int newClient = 0;
+        if (!LsLogin(userName, lsCfg().field[1], lsCfg().field[4], digest, &newClient, 0)) {
+            if (newClient)
+                KP_AfxMessageBox(QStringLiteral("服务器已升级到更高的版本，需要升级客户端才能登录。"), MB_ICONINFORMATION);
+            return;
+        }
+        if (!CheckDbVersion())
+            return Fail(QString(), 0);
+        if (g_pDataAgent)
+            g_pDataAgent->Connect();
+        // The user row of the id the server confirmed.
+        QString confirmed = TheLsConnection().LoginResult().value(QStringLiteral("userID"));
+        if (confirmed.isEmpty())
+            confirmed = userName;
+        CKpRs u;
+        QString id, name;
+        if (!u.GetRs(QStringLiteral("select * from [kpUser] where [userID]='%1'").arg(q(confirmed))) || u.IsEOF()
+            || !u.GetFldVal(short(0), id) || !u.GetFldVal(short(2), name)
+            || (multi && !soFld.isEmpty() && !u.GetFldVal(soFld, userSOList)))
+            return Fail(QStringLiteral("获取允许权限信息失败"), 0);
+        g_strCurrUserID = id;
+        g_strCurrUserName = name;
+        if (!LoadSysInfo())
+            return Fail(QStringLiteral("加载系统信息失败！"), 0);
+    } else {
+        if (!CheckDbVersion())
+            return Fail(QString(), 0);
+        const _VIEW_ATTR_ *user = KP_GetViewAttr(g_nUserDOID);
+        const QString table = user && !user->doName.isEmpty() ? user->doName : QStringLiteral("kpUser");
+        CKpRs u;
+        if (!u.GetRs(QStringLiteral("select * from %1 where [password]='%2' and ([userID]='%3' or [userName]='%3')")
+                         .arg(table, digest, q(userName))))
+            return Fail(QStringLiteral("获取用户信息失败"), 0);
+        if (u.IsEOF())
+            return Fail(QStringLiteral("用户名或密码错误！"), 0);
+        QString id, name;
+        if (!u.GetFldVal(short(0), id) || !u.GetFldVal(short(2), name)
+            || (multi && !soFld.isEmpty() && !u.GetFldVal(soFld, userSOList)))
+            return Fail(QString(), 0);
+        g_strCurrUserID = id;
+        g_strCurrUserName = name;
+        if (!rights.GetRs(QStringLiteral("select doName,rights from kpRights where userId='%1'").arg(q(id))))
+            return Fail(QString(), 0);
+        if (rights.IsEOF() && !g_nRoleDOID)
+            return Fail(QStringLiteral("您还没有被授予任何权限，请联系管理员！"), 0);
+    }
+
+    QString roleSOList;
+    if (!LoadUserRights(&rights, roleSOList))
+        return Fail(QString(), 0);
+    if (!roleSOList.isEmpty())
+        userSOList = userSOList.isEmpty() ? roleSOList : roleSOList + u',' + userSOList;
+    if ((g_nRunMode == 2 && app && !app->LoadDOInfo()) || !CKpCoreApp::LoadIdInfo())
+        return Fail(QStringLiteral("加载核心数据失败！"), 0);
+
+    // The branch choice is checked before any service starts, so that a refusal leaves none running.
+    if (m_bMulti) {
+        QString failText;
+        if (!SelectSO(userSOList, failText))
+            return Fail(failText, 0);
+    }
+
+    StartBgServices();
+    KpCoreServices &s = KP_Services();
+    if (s.loadPhoneCallCfg && s.loadPhoneCallCfg() && s.openPhoneBox)
+        s.openPhoneBox();
+    if (app && !app->OnBeforeLoadNavBar()) {
+        stopBgServices();
+        clearRights();
+        return;
+    }
+    QWidget *frame = KP_LoginFrame();
+    if (s.loadNavPage)
+        s.loadNavPage(frame);
+    if (s.loadTopBarPage)
+        s.loadTopBarPage(frame);
+
+    WriteUserLog(QStringLiteral("→登录"), QStringLiteral("成功"), QString());
+    if (!app || app->OnAppInit())
+        done(QDialog::Accepted);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int KP_DisplayLoginDlg(QWidget *frame)
+{
+    CDlgLogin dlg(frame);
+    return dlg.exec() == QDialog::Accepted && !g_strCurrUserID.isEmpty() ? 1 : 0;
+}

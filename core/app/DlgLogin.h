@@ -1,0 +1,127 @@
+// The login dialog: user by id or name and password, locally or through the login server; the
+// version check, the user's rights (own and through roles), the branch choice, the background
+// services of a logged-in user. Also the hover statics and the drag-by-face handler that the
+// borderless dialogs share.
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+
+class QLineEdit;
+class QTreeWidget;
+class CKpRs;
+
+// A static used as a button or link: text or picture, hover picture or underline, hand cursor.
+class CKpHoverStatic : public QLabel
+{
+    Q_OBJECT
+public:
+    CKpHoverStatic(QWidget *parent, int id);
+    int GetCtrlID() const { return m_nID; }
+    void SetTxtClr(const QColor &c);
+    void SetTxtFont(const QFont &f);
+    void SetBmpIDForMove(unsigned id) { m_nHoverBmp = id; }
+    void SetUnderLineRect(const QRect &rc) { m_rcUnderline = rc; }
+    void SetMark(const QImage &img);
+    void SetCloseMark(int on) { m_bCloseMark = on; }
+    bool IsHover() const { return m_bHover; }
+
+signals:
+    void clicked();
+
+protected:
+    void enterEvent(QEnterEvent *e) override;
+    void leaveEvent(QEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    int m_nID;
+    unsigned m_nHoverBmp = 0;
+    QRect m_rcUnderline;
+    QImage m_mark;
+    int m_bCloseMark = 0;
+    bool m_bHover = false;
+};
+
+// Lets a borderless dialog be dragged by any point of its face (call from mousePressEvent).
+void DragByBody(QWidget *dialog, QMouseEvent *e);
+
+class CDlgLogin : public QDialog
+{
+    Q_OBJECT
+public:
+    enum { IDD_SINGLE = 402, IDD_MULTI = 425 };
+    explicit CDlgLogin(QWidget *parent = nullptr);
+    ~CDlgLogin() override;
+
+    // Builds the controls' state (first-run hint, branch list); run by showEvent, or by tests.
+    virtual int OnInitDialog();
+    virtual void OnOK();
+    virtual void OnCancel();
+    void OnSaveSOSel();
+    void OnSelectAllSO();
+    void OnClearAllSO();
+
+    static int LoadUserRights(CKpRs *rs, QString &roleSOList);
+    static int StartBgServices();
+    static int IsInitialSetupDone();
+    static int ReadLsConfig();
+    static int CheckDbVersion();
+    // The initial system manager's account (config/sys/initMgr; the password defaults to "qorvt").
+    static QString InitMgrID();
+    static QString InitMgrPassword();
+    // Whether a saved selection s selects the branch id.
+    static bool SavedSelectionHas(const QString &s, const QString &id);
+
+    // Controls, for the frame and for tests.
+    QLineEdit *UserEdit() const { return m_edtUser; }
+    QLineEdit *PwdEdit() const { return m_edtPwd; }
+    QTreeWidget *SOList() const { return m_lstSO; }
+    QString HintText() const;
+    QString SOPromptText() const;
+    int SaveSOSel() const { return m_bSaveSOSel; }
+    // The branch row's check state (rows in list order).
+    void SetSOChecked(int row, bool on);
+    bool IsSOChecked(int row) const;
+    int SOCount() const;
+    bool IsInitialised() const { return m_bInitDone; }
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void reject() override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    // The failure path of OnOK.
+    void Fail(const QString &text, int servicesStarted);
+    int SelectSO(const QString &userSOList, QString &failText);
+    CKpHoverStatic *AddStatic(int id, const QString &text, const QRect &du);
+    QRect Du(const QRect &r) const;
+
+    int m_bMulti = 0;
+    int m_bSaveSOSel = 1;
+    QString m_strSOListSeled;
+    QImage m_bmpBg;
+    QLineEdit *m_edtUser = nullptr;
+    QLineEdit *m_edtPwd = nullptr;
+    CKpHoverStatic *m_stcTitle = nullptr, *m_stcClose = nullptr, *m_stcUser = nullptr, *m_stcPwd = nullptr;
+    CKpHoverStatic *m_stcOK = nullptr, *m_stcCancel = nullptr, *m_stcHint = nullptr, *m_stcSOPrompt = nullptr;
+    CKpHoverStatic *m_stcSelAll = nullptr, *m_stcClearAll = nullptr, *m_stcSaveSOSel = nullptr;
+    QTreeWidget *m_lstSO = nullptr;
+    QFont m_fontEdit;
+    bool m_bInitDone = false;
+};
+
+// The main frame and its top bar (null when there is none).
+QWidget *KP_LoginFrame();
+QWidget *KP_LoginTopBar();
+
+// Opens the login dialog modally over the frame; 1 when a user logged in.
+int KP_DisplayLoginDlg(QWidget *frame);

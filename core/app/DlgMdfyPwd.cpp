@@ -1,0 +1,200 @@
+#include "core/app/DlgMdfyPwd.h"
+
+#include "core/app/DlgLogin.h"
+#include "core/app/KpCatalog.h"
+#include "core/app/KpCoreFuncs.h"
+#include "core/data/DataAgent.h"
+#include "core/data/KpGlobals.h"
+#include "core/data/KpRs.h"
+#include "core/data/KpString.h"
+#include "core/data/MD5Checksum.h"
+#include "platform/win/MessageBoxService.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace {
+QFont songti(int px, QFont::Weight weight)
+{
+    QFont f(QStringLiteral("宋体"));
+    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC")});
+    f.setPixelSize(px);
+    f.setWeight(weight);
+    return f;
+}
+
+QString userTable()
+{
+    const _VIEW_ATTR_ *user = KP_GetViewAttr(g_nUserDOID);
+    return user && !user->doName.isEmpty() ? user->doName : QStringLiteral("kpUser");
+}
+} // namespace
+
+CDlgMdfyPwd::CDlgMdfyPwd(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("CDlgMdfyPwd"));
+    setWindowTitle(g_strProductTitle);
+    m_bmpBg = KP_LoadBitmap(213);
+    setFixedSize(m_bmpBg.isNull() ? QSize(360, 200) : m_bmpBg.size());
+
+    CKpHoverStatic *title = AddStatic(1168, QStringLiteral("修改密码"), QRect(12, 4, 50, 8));
+    title->SetTxtFont(songti(12, QFont::Bold));
+    title->SetTxtClr(Qt::white);
+    CKpHoverStatic *close = AddStatic(1169, QString(), QRect(169, 3, 8, 7));
+    close->SetBmpIDForMove(210);
+    close->SetCloseMark(1);
+    close->SetTxtClr(Qt::white);
+    close->setCursor(Qt::PointingHandCursor);
+    const struct { int id; const char16_t *text; QRect r; } labels[] = {
+        {1170, u"原密码：", QRect(78, 30, 23, 9)},
+        {1171, u"新密码：", QRect(78, 46, 23, 9)},
+        {1172, u"重复新密码：", QRect(64, 60, 37, 9)},
+    };
+    for (const auto &l : labels) {
+        CKpHoverStatic *s = AddStatic(l.id, QString::fromUtf16(l.text), l.r);
+        s->SetTxtFont(songti(12, QFont::Bold));
+        s->SetTxtClr(QColor(33, 93, 204));
+        s->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    auto edit = [this](int id, const QRect &du) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QString::number(id));
+        e->setEchoMode(QLineEdit::Password);
+        e->setGeometry(QRect(du.x() * 2, du.y() * 2 - 2, du.width() * 2, du.height() * 2 + 4));
+        e->installEventFilter(this);
+        return e;
+    };
+    m_edtOld = edit(1033, QRect(105, 29, 60, 8));
+    m_edtNew = edit(1034, QRect(105, 45, 60, 8));
+    m_edtRepeat = edit(1035, QRect(105, 59, 60, 8));
+    m_stcOK = AddStatic(1011, QStringLiteral("确 定"), QRect(97, 81, 26, 9));
+    m_stcCancel = AddStatic(1012, QStringLiteral("取 消"), QRect(133, 81, 26, 9));
+    for (CKpHoverStatic *s : {m_stcOK, m_stcCancel}) {
+        s->SetTxtFont(songti(12, QFont::Medium));
+        s->SetTxtClr(QColor(2, 43, 118));
+        s->SetBmpIDForMove(212);
+        s->setAlignment(Qt::AlignCenter);
+        s->setCursor(Qt::PointingHandCursor);
+        s->setFocusPolicy(Qt::StrongFocus);
+        s->installEventFilter(this);
+    }
+    connect(m_stcOK, &CKpHoverStatic::clicked, this, &CDlgMdfyPwd::OnOK);
+    connect(m_stcCancel, &CKpHoverStatic::clicked, this, &CDlgMdfyPwd::OnCancel);
+    connect(close, &CKpHoverStatic::clicked, this, &CDlgMdfyPwd::OnCancel);
+    if (!m_bmpBg.isNull() && m_bmpBg.width() != width())
+        KP_AdjustSizeForDPI(this, 213);
+    m_edtOld->setFocus();
+}
+
+CKpHoverStatic *CDlgMdfyPwd::AddStatic(int id, const QString &text, const QRect &du)
+{
+    auto *s = new CKpHoverStatic(this, id);
+    s->setObjectName(QString::number(id));
+    s->setText(text);
+    s->setGeometry(QRect(du.x() * 2, du.y() * 2, du.width() * 2, du.height() * 2));
+    return s;
+}
+
+void CDlgMdfyPwd::OnOK()
+{
+    const QString oldPwd = m_edtOld->text(), newPwd = m_edtNew->text(), repeat = m_edtRepeat->text();
+    if (oldPwd.isEmpty()) {
+        KP_AfxMessageBox(QStringLiteral("请输入旧密码"), MB_ICONINFORMATION);
+        m_edtOld->setFocus();
+        return;
+    }
+    if (newPwd.isEmpty()) {
+        KP_AfxMessageBox(QStringLiteral("请输入新密码"), MB_ICONINFORMATION);
+        m_edtNew->setFocus();
+        return;
+    }
+    if (repeat.isEmpty()) {
+        KP_AfxMessageBox(QStringLiteral("请重复新密码"), MB_ICONINFORMATION);
+        m_edtRepeat->setFocus();
+        return;
+    }
+    if (newPwd != repeat) {
+        KP_AfxMessageBox(QStringLiteral("两次输入的新密码不一致"), MB_ICONINFORMATION);
+        return;
+    }
+    const QString id = CKpString::QuoteValue(g_strCurrUserID);
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select * from %1 where [userID]='%2' and [password]='%3'")
+                      .arg(userTable(), id, CMD5Checksum::DigestHexOfText(oldPwd))))
+        return;
+    if (rs.IsEOF()) {
+        KP_AfxMessageBox(QStringLiteral("旧密码错误！"), MB_ICONINFORMATION);
+        return;
+    }
+    rs.Close();
+    const QString stmt = QStringLiteral("update %1 set [password]='%2' where [userID]='%3'")
+                             .arg(userTable(), CMD5Checksum::DigestHexOfText(newPwd), id);
+    // Written to the sync journal like every other change; a failure keeps the dialog open.
+    if (!g_pDataAgent || !g_pDataAgent->Execute(stmt, 1)) {
+        KP_AfxMessageBox(QStringLiteral("密码修改失败！"), MB_ICONINFORMATION);
+        return;
+    }
+    KP_AfxMessageBox(QStringLiteral("密码修改成功！"), MB_ICONINFORMATION);
+    done(QDialog::Accepted);
+}
+
+void CDlgMdfyPwd::OnCancel()
+{
+    done(QDialog::Rejected);
+}
+
+void CDlgMdfyPwd::reject()
+{
+    OnCancel();
+}
+
+void CDlgMdfyPwd::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (!m_bmpBg.isNull()) {
+        p.drawImage(QPoint(0, 0), m_bmpBg);
+        return;
+    }
+    const QRect r = rect();
+    QLinearGradient body(r.topLeft(), r.bottomLeft());
+    body.setColorAt(0, QColor(236, 244, 253));
+    body.setColorAt(1, QColor(205, 222, 245));
+    p.fillRect(r, body);
+    QLinearGradient title(r.topLeft(), QPoint(0, 26));
+    title.setColorAt(0, QColor(66, 124, 214));
+    title.setColorAt(1, QColor(28, 78, 168));
+    p.fillRect(QRect(0, 0, r.width(), 26), title);
+    p.setPen(QColor(28, 78, 168));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+}
+
+void CDlgMdfyPwd::mousePressEvent(QMouseEvent *e)
+{
+    DragByBody(this, e);
+    QDialog::mousePressEvent(e);
+}
+
+bool CDlgMdfyPwd::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (o == m_stcOK || o == m_edtRepeat)
+                OnOK();
+            else if (o == m_stcCancel)
+                OnCancel();
+            else
+                focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void KP_DisplayMdfyPwdDlg(QWidget *frame)
+{
+    CDlgMdfyPwd dlg(frame);
+    dlg.exec();
+}
