@@ -1,0 +1,81 @@
+// Save engine of records that do not come from a page: the list's in-place rows, the rows of an
+// imported workbook and the append steps of the bill save.
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+struct _st_adbdd_field_;
+
+// What the engine reads of an import run (the import fills it).
+struct _stImpRunCtx {
+    int resBillID = 0;                       // keep the file's bill numbers
+    QStringList saSheetNames;                // sheet names of the workbook
+    QList<QStringList> saSheetCols;          // column names of each sheet
+    QHash<QString, QString> mapAppend;       // main key -> "1" when the bill exists already
+    QHash<QString, QString> mapKey;          // file key -> key given to the bill
+    QString strTransName;                    // the import's named transaction
+};
+
+constexpr int kDOSaveMaxFields = 512;
+
+struct _stDOSaveParam {
+    _stDOSaveParam();
+    ~_stDOSaveParam();
+
+    int nFieldCnt;
+    int nNumberingMode;
+    quint32 dwDOIdx;
+    quint32 dwMainDOIdx;
+    _st_adbdd_field_ *pFields[kDOSaveMaxFields];
+    QStringList saFieldNames;
+    QStringList saMainFldNames;
+    QStringList saMainFldCaps;
+    QString strMainColList;
+    QHash<QString, QString> mapValues;
+    QString strMainKey;
+    int bMainRec;
+    int bTotalRow;
+    int bAppend;
+    int bKeyGiven;
+    _stImpRunCtx *pImpCtx;
+    QString strErr;
+    _st_adbdd_field_ *pErrField;
+};
+
+using KpValueMap = QHash<QString, QString>;
+
+int PrepareDOSaveParam(_stImpRunCtx *impCtx, quint32 doIdx, _stDOSaveParam &rec, quint32 mainDOIdx,
+                       const QStringList &fieldNames);
+int VerifyDORecord(_stDOSaveParam &rec, const KpValueMap &values);
+int InsertDORecord(_stDOSaveParam &rec, QString &key, const KpValueMap &values, int ownTrans, int verify);
+
+// Steps, usable one by one.
+int NormalizeRecordValues(_stDOSaveParam &rec, const KpValueMap &values);
+int PrepareRecordKey(_stDOSaveParam &rec);
+int CheckRequiredValues(_stDOSaveParam &rec);
+int CheckFieldValues(_stDOSaveParam &rec);
+int CheckNoDupField(_stDOSaveParam &rec, _st_adbdd_field_ *fld, const QString &value);
+int CheckUniqueGroups(_stDOSaveParam &rec);
+int MoveImportedDetailRows(_stDOSaveParam &rec, const QString &newKey, const QString &oldKey);
+
+// Number tests: IsNumText completes a text that begins or ends with ".".
+int IsIntText(const QString &text);
+int IsNumText(QString &text);
+
+// Field classes.
+namespace kpsave {
+bool IsNumericField(const _st_adbdd_field_ *f);
+bool IsIntegerField(const _st_adbdd_field_ *f);
+bool IsDecimalField(const _st_adbdd_field_ *f);
+bool IsDateField(const _st_adbdd_field_ *f);
+bool IsDateTimeField(const _st_adbdd_field_ *f);
+bool IsTextField(const _st_adbdd_field_ *f);
+bool HasData(const _st_adbdd_field_ *f);
+bool IsHiddenField(const _st_adbdd_field_ *f);
+bool IsOperatorField(const _st_adbdd_field_ *f);
+bool IsOptionalField(const _st_adbdd_field_ *f);
+bool CanBeNegative(const _st_adbdd_field_ *f);
+int GbByteLength(const QString &text);
+}  // namespace kpsave

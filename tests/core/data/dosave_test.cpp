@@ -1,0 +1,316 @@
+// The record save engine: preparation, value checks and the insert, on both engines.
+#include "tests/core/data/AgentFixture.h"
+
+#include "core/app/KpCatalog.h"
+#include "core/app/KpDOHooker.h"
+#include "core/data/DOSave.h"
+#include "core/forms/DataDefine.h"
+
+namespace {
+
+enum : quint32 { DO_CUST = 1, DO_AUTO = 2, DO_BILL = 3, DO_AUDIT = 4, DO_COUNT = 6 };
+
+_VIEW_ATTR_ g_sva[DO_COUNT];
+_st_kpModule_ g_smods[2];
+_VIEW_SPECIAL_ATTR_ g_sspec[1];
+
+struct F {
+    const char16_t *name, *caption, *type;
+    const char16_t *length = u"";
+    const char16_t *optional = u"";
+    const char16_t *ctrl = u"";
+    char16_t key = u'0';
+    const char16_t *attr = u"";
+    const char16_t *fk = u"";
+};
+
+_st_adbdd_field_ *fields(std::initializer_list<F> specs)
+{
+    auto *arr = new _st_adbdd_field_[specs.size()];
+    int i = 0;
+    for (const F &s : specs) {
+        _st_adbdd_field_ &f = arr[i];
+        f.fldName = QString::fromUtf16(s.name);
+        f.fldCNName = QString::fromUtf16(s.caption);
+        f.dataType = QString::fromUtf16(s.type);
+        f.length = QString::fromUtf16(s.length);
+        f.optional = QString::fromUtf16(s.optional);
+        f.inputCtrl = QString::fromUtf16(s.ctrl);
+        f.keyType = QChar(s.key);
+        f.attrText = QString::fromUtf16(s.attr);
+        f.fkCfg = QString::fromUtf16(s.fk);
+        f.next = i + 1 < int(specs.size()) ? &arr[i + 1] : nullptr;
+        ++i;
+    }
+    return arr;
+}
+
+class RefusingHooker : public CKpDOHooker
+{
+public:
+    int calls = 0;
+    int refuse = 0;
+    int failAfter = 0;
+    QString seen;
+    int TrgForIns() override
+    {
+        m_strMsg = QStringLiteral("触发器失败");
+        return failAfter ? 0 : 1;
+    }
+    int VerifyIns() override
+    {
+        ++calls;
+        seen = m_pValMap ? m_pValMap->value(QStringLiteral("custName")) : QString();
+        if (m_bUseValMap && m_pValMap)
+            m_pValMap->insert(QStringLiteral("memo"), QStringLiteral("hooked"));
+        m_strMsg = QStringLiteral("不允许");
+        return refuse ? 0 : 1;
+    }
+};
+
+class DOSaveTest : public AgentTest
+{
+protected:
+    void SetUp() override
+    {
+        AgentTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (auto &v : g_sva)
+            v = _VIEW_ATTR_{};
+        g_sva[DO_CUST].doName = QStringLiteral("saveCust");
+        g_sva[DO_CUST].caption = QStringLiteral("客户");
+        g_sva[DO_CUST].viewKind = 0;
+        g_sva[DO_AUTO].doName = QStringLiteral("saveAuto");
+        g_sva[DO_AUTO].caption = QStringLiteral("记录");
+        g_smods[0] = {0, 1, 5, QStringLiteral("客户管理"), 0};
+        g_smods[1] = {1, 0, 0, QString(), 0};
+        g_sspec[0] = {0, QString()};
+        g_sva[DO_AUDIT].doName = QStringLiteral("billAudit");
+        g_sva[5].doName = QStringLiteral("idInfo");
+        KP_SetCatalog(DO_COUNT, 1, g_sva, g_sspec, g_smods);
+        KP_AllocDODefines(DO_COUNT);
+        KP_SetDOFields(DO_CUST, fields({{u"custId", u"客户编号", u"varchar", u"20"},
+                                        {u"custName", u"客户名称", u"varchar", u"10"},
+                                        {u"qty", u"数量", u"int", u"", u"true"},
+                                        {u"price", u"单价", u"double", u"", u"true"},
+                                        {u"bal", u"余额", u"money|canBeNega", u"", u"true"},
+                                        {u"d", u"日期", u"date", u"", u"true"},
+                                        {u"kind", u"类别", u"varchar", u"20", u"true", u"hidden"},
+                                        {u"memo", u"备注", u"varchar", u"20", u"true"},
+                                        {u"operator", u"经办人", u"varchar", u"20"}}));
+        GetDOBlock(DO_CUST)->tableName = QStringLiteral("saveCust");
+        GetDOBlock(DO_CUST)->dupCheckCfg = QStringLiteral("custName");
+        KP_SetDOFields(DO_AUTO, fields({{u"id", u"序号", u"int", u"", u"", u"", u'1'},
+                                        {u"title", u"标题", u"varchar", u"20"}}));
+        GetDOBlock(DO_AUTO)->tableName = QStringLiteral("saveAuto");
+        g_sva[DO_BILL].doName = QStringLiteral("sb");
+        g_sva[DO_BILL].caption = QStringLiteral("单据");
+        _st_adbdd_field_ *bill = fields({{u"billId", u"单据编号", u"varchar", u"30", u"", u"", u'2'},
+                                         {u"title", u"标题", u"varchar", u"20"}});
+        KP_SetDOFields(DO_BILL, bill);
+        GetDOBlock(DO_BILL)->tableName = QStringLiteral("sb");
+        KP_SetDOFields(DO_AUDIT, fields({{u"billAuditId", u"编号", u"int"}}));
+        KP_SetDOFields(5, fields({{u"id", u"编号", u"int"}}));
+        ASSERT_TRUE(agent->Execute(QStringLiteral(
+            "create table _tq_opLog (userID text(20), userName text(50), operation text(20), doName text(50), billID text(50))")));
+        ASSERT_TRUE(agent->Execute(QStringLiteral("create table sb (billId text(30) not null primary key, title text(20))")));
+        ASSERT_TRUE(agent->Execute(QStringLiteral(
+            "create table saveCust (custId text(20) not null primary key, custName text(10), qty long, price double, "
+            "bal currency, d datetime, kind text(20), memo text(20), operator text(20))")));
+        ASSERT_TRUE(agent->Execute(QStringLiteral("create table saveAuto (id counter primary key, title text(20))")));
+        ASSERT_TRUE(agent->Execute(QStringLiteral("create table _tq_sysModCfg (doName text(50), getNoWay long)")));
+        ASSERT_TRUE(agent->Execute(QStringLiteral("insert into saveCust (custId, custName) values ('C0', '老客户')")));
+        g_strCurrUserName = QStringLiteral("张三");
+    }
+    void TearDown() override
+    {
+        KP_FreeDODefines();
+        KP_SetCatalog(0, 0, nullptr, nullptr, nullptr);
+        g_strCurrUserName.clear();
+        AgentTest::TearDown();
+    }
+    static KpValueMap vals(std::initializer_list<std::pair<const char *, const char *>> kv)
+    {
+        KpValueMap m;
+        for (auto &p : kv)
+            m.insert(QString::fromUtf8(p.first), QString::fromUtf8(p.second));
+        return m;
+    }
+};
+
+TEST_P(DOSaveTest, PrepareCompletesFields)
+{
+    _stDOSaveParam rec;
+    ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_CUST, rec, DO_CUST, {"CUSTNAME", "nofield", "qty"}), 1) << qPrintable(rec.strErr);
+    EXPECT_EQ(rec.nFieldCnt, 3);
+    EXPECT_EQ(rec.bKeyGiven, 0);
+    EXPECT_EQ(rec.bMainRec, 1);
+    // caller fields, the key, the hidden field, the operator
+    EXPECT_EQ(rec.saFieldNames, QStringList({"custName", "qty", "custId", "kind", "operator"}));
+    EXPECT_EQ(rec.pFields[5], nullptr);
+
+    _stDOSaveParam miss;
+    EXPECT_EQ(PrepareDOSaveParam(nullptr, DO_CUST, miss, DO_CUST, {"custId"}), 0);
+    EXPECT_EQ(miss.strErr, QStringLiteral("没有提供必填字段“客户名称”"));
+
+    _stImpRunCtx ctx;
+    _stDOSaveParam det;
+    EXPECT_EQ(PrepareDOSaveParam(&ctx, DO_AUTO, det, DO_CUST, {"title"}), 0);
+    EXPECT_EQ(det.strErr, QStringLiteral("没有提供主表对应的数据表格"));
+}
+
+TEST_P(DOSaveTest, FieldValueRefusals)
+{
+    struct Case { const char *field, *value, *err; };
+    const Case cases[] = {
+        {"custName", "", "“客户名称”的值不能为空"},
+        {"custName", "老客户", "客户名称=“老客户” 的记录已存在！"},
+        {"custName", "一二三四五六", "“客户名称”的内容过长！应该在 10 字节之内，每个汉字占两字节"},
+        {"qty", "-", "“数量” 必须是整数"},
+        {"qty", "1.5", "“数量” 必须是整数"},
+        {"qty", "-3", "“数量” 必须是大于等于0的整数"},
+        {"price", "-", "“单价” 必须是数值"},
+        {"price", "1.2.3", "“单价” 必须是数值"},
+        {"price", "-0.5", "“单价” 必须是大于等于0的数值"},
+        {"d", "2024-13-45", "“日期” 必须是日期，正确格式是“YYYY-MM-DD”"},
+    };
+    for (const Case &c : cases) {
+        _stDOSaveParam rec;
+        KpValueMap v = vals({{"custId", "C1"}, {"custName", "新客户"}});
+        v.insert(QString::fromUtf8(c.field), QString::fromUtf8(c.value));
+        ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_CUST, rec, DO_CUST, v.keys()), 1) << c.field;
+        EXPECT_EQ(VerifyDORecord(rec, v), 0) << c.field << " " << c.value;
+        EXPECT_EQ(rec.strErr, QString::fromUtf8(c.err)) << c.field << " " << c.value;
+    }
+    EXPECT_EQ(one(QStringLiteral("select count(*) from saveCust")), QStringLiteral("1"));
+}
+
+TEST_P(DOSaveTest, InsertNormalisesAndWrites)
+{
+    _stDOSaveParam rec;
+    KpValueMap v = vals({{"custId", " C2 "}, {"custName", "新客户"}, {"price", ".50"}, {"bal", "-2"},
+                         {"qty", "7"}, {"operator", "冒充"}, {"d", "2024-02-03"}});
+    agent->SetSynData(1);
+    ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_CUST, rec, DO_CUST, v.keys()), 1);
+    QString key;
+    ASSERT_EQ(InsertDORecord(rec, key, v, 1, 1), 1) << qPrintable(rec.strErr);
+    EXPECT_EQ(key, QStringLiteral("C2"));
+    EXPECT_EQ(rec.mapValues.value("price"), QStringLiteral("0.5"));
+    EXPECT_EQ(one(QStringLiteral("select operator from saveCust where custId='C2'")), QStringLiteral("张三"));
+    EXPECT_EQ(one(QStringLiteral("select qty from saveCust where custId='C2'")), QStringLiteral("7"));
+    EXPECT_EQ(one(QStringLiteral("select custName from saveCust where custId='C2'")), QStringLiteral("新客户"));
+    EXPECT_EQ(one(QStringLiteral("select operation from _tq_opLog where billID='C2'")), QStringLiteral("添加"));
+    // the insert is journalled under the key
+    EXPECT_EQ(one(QStringLiteral("select count(*) from _tq_waitSyn where opStmt like '%C2%'")), QStringLiteral("1"));
+}
+
+TEST_P(DOSaveTest, AutoNumberKeyIsTheInsertedRow)
+{
+    ASSERT_TRUE(agent->Execute(QStringLiteral("insert into saveAuto (title) values ('a')")));
+    ASSERT_TRUE(agent->Execute(QStringLiteral("insert into saveAuto (title) values ('b')")));
+    ASSERT_TRUE(agent->Execute(QStringLiteral("delete from saveAuto where title='b'")));
+    for (const char *t : {"x", "y"}) {
+        _stDOSaveParam rec;
+        KpValueMap v = vals({{"title", t}});
+        ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_AUTO, rec, DO_AUTO, v.keys()), 1) << qPrintable(rec.strErr);
+        QString key;
+        ASSERT_EQ(InsertDORecord(rec, key, v, 1, 1), 1) << qPrintable(rec.strErr);
+        EXPECT_EQ(one(QStringLiteral("select title from saveAuto where id=%1").arg(key)), QString::fromUtf8(t));
+    }
+}
+
+TEST_P(DOSaveTest, HookerBoundInValueMapModeAndReleased)
+{
+    RefusingHooker h;
+    g_sva[DO_CUST].hooker = &h;
+    for (int refuse : {1, 0}) {
+        h.refuse = refuse;
+        _stDOSaveParam rec;
+        KpValueMap v = vals({{"custId", refuse ? "C3" : "C4"}, {"custName", "钩子"}, {"memo", ""}});
+        ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_CUST, rec, DO_CUST, v.keys()), 1);
+        QString key;
+        EXPECT_EQ(InsertDORecord(rec, key, v, 1, 1), refuse ? 0 : 1);
+        EXPECT_EQ(h.seen, QStringLiteral("钩子"));
+        EXPECT_EQ(h.m_bUseValMap, 0);
+        EXPECT_EQ(h.m_pValMap, nullptr);
+        if (refuse) {
+            EXPECT_EQ(rec.strErr, QStringLiteral("不允许"));
+        }
+    }
+    g_sva[DO_CUST].hooker = nullptr;
+    EXPECT_EQ(one(QStringLiteral("select count(*) from saveCust where custId='C3'")), QStringLiteral("0"));
+    EXPECT_EQ(one(QStringLiteral("select memo from saveCust where custId='C4'")), QStringLiteral("hooked"));
+}
+
+TEST_P(DOSaveTest, FormalNumbersInsideTheTransaction)
+{
+    g_mapIdInfo = {{"sbLen", "3"}, {"sbPre", "SB"}, {"sbDate", "sysDate"}, {"sbType", "%y%m"}};
+    const QString month = QDate::currentDate().toString(QStringLiteral("yyMM"));
+    for (int i = 1; i <= 2; ++i) {
+        _stDOSaveParam rec;
+        KpValueMap v = vals({{"title", "t"}});
+        ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_BILL, rec, DO_BILL, v.keys()), 1) << qPrintable(rec.strErr);
+        QString key;
+        ASSERT_EQ(InsertDORecord(rec, key, v, 1, 1), 1) << qPrintable(rec.strErr);
+        EXPECT_EQ(key, QStringLiteral("SB-%1-00%2").arg(month).arg(i));
+        EXPECT_EQ(one(QStringLiteral("select title from sb where billId='%1'").arg(key)), QStringLiteral("t"));
+    }
+    g_mapIdInfo.clear();
+}
+
+TEST_P(DOSaveTest, FailingAfterTriggerRollsBack)
+{
+    RefusingHooker h;
+    h.failAfter = 1;
+    g_sva[DO_CUST].hooker = &h;
+    _stDOSaveParam rec;
+    KpValueMap v = vals({{"custId", "C5"}, {"custName", "回滚"}});
+    ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_CUST, rec, DO_CUST, v.keys()), 1);
+    QString key;
+    EXPECT_EQ(InsertDORecord(rec, key, v, 1, 1), 0);
+    EXPECT_EQ(rec.strErr, QStringLiteral("触发器失败"));
+    EXPECT_EQ(h.m_bUseValMap, 0);
+    g_sva[DO_CUST].hooker = nullptr;
+    EXPECT_EQ(one(QStringLiteral("select count(*) from saveCust where custId='C5'")), QStringLiteral("0"));
+    EXPECT_EQ(agent->GetTransDepth(), 0);
+}
+
+TEST_P(DOSaveTest, UniqueGroupsAndRelations)
+{
+    ASSERT_TRUE(agent->Execute(QStringLiteral("update saveCust set qty=5, memo='m' where custId='C0'")));
+    struct Case { const char *unique, *attrs, *qty, *price, *err; int answer; };
+    const Case cases[] = {
+        {"qty,memo", "", "5", "1", "数量=“5”，备注=“m” 的 【客户】 已经存在！", 0},
+        {"qty,memo|confirm|", "", "5", "1", "数量=“5”，备注=“m” 的 【客户】 已经存在，用户选择了不再导入", IDNO},
+        {"qty,memo|confirm|", "", "5", "1", "", IDYES},
+        {"qty,nofld", "", "5", "1", "指定的不重复字段 nofld 不属于 【客户】", 0},
+        {"", "|notEqual=qty,price|", "3", "3", "“数量” 不能与 “单价” 相同", 0},
+        {"", "|notEqual=qty,nofld|", "3", "3", "字段大小关系配置错误，指定的字段不存在", 0},
+        {"", "|lt=qty,price|", "10", "9.5", "“单价” 必须大于 “数量”", 0},
+        {"", "|lt=qty,price|", "9", "9.5", "", 0},
+        {"", "|let=qty,price|", "9", "9", "", 0},
+        {"", "|lt=qty|", "9", "9", "字段大小关系配置错误", 0},
+        {"", "|lt=d,qty|", "9", "9", "字段大小关系配置错误，日期型与非日期型不能比较", 0},
+    };
+    for (const Case &c : cases) {
+        GetDOBlock(DO_CUST)->uniqueCfg = QString::fromUtf8(c.unique);
+        GetDOBlock(DO_CUST)->doAttrs = QString::fromUtf8(c.attrs);
+        kp::test::MessageBoxScript box;
+        if (c.answer)
+            box.answer(c.answer);
+        _stDOSaveParam rec;
+        KpValueMap v = vals({{"custId", "C9"}, {"custName", "组"}, {"memo", "m"}, {"d", "2024-01-01"}});
+        v.insert(QStringLiteral("qty"), QString::fromUtf8(c.qty));
+        v.insert(QStringLiteral("price"), QString::fromUtf8(c.price));
+        ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_CUST, rec, DO_CUST, v.keys()), 1);
+        const int ok = VerifyDORecord(rec, v);
+        EXPECT_EQ(ok, *c.err ? 0 : 1) << c.unique << c.attrs;
+        EXPECT_EQ(rec.strErr, QString::fromUtf8(c.err)) << c.unique << c.attrs;
+        EXPECT_EQ(box.count(), c.answer ? 1 : 0);
+    }
+}
+
+KP_AGENT_ENGINES(DOSaveTest);
+
+}  // namespace
