@@ -1,5 +1,5 @@
 // The program's work after a database upgrade step: configured fields of versions 2.1.0.0 and 2.1.1.0.
-#include "app/KpAppDbUpd.h"
+#include "app/PostingHelpers.h"
 #include "app/KpApplication.h"
 
 #include "core/data/DataAgent.h"
@@ -8,11 +8,6 @@
 
 namespace {
 
-std::function<int(const QString &, const QString &, const QString &)> &consSiteFn()
-{
-    static std::function<int(const QString &, const QString &, const QString &)> f;
-    return f;
-}
 
 // One configured field: the values in column order, with the optional select values / default
 // (S) and auto-load (T) columns.
@@ -124,8 +119,8 @@ int updateSiteTexts(const QString &table)
     for (const QString &id : ids) {
         if (id.isEmpty())
             continue;
-        const auto &fn = consSiteFn();
-        if (!fn || !fn(id, QString(), table))
+        QString site;
+        if (!UpdateConsSiteText(id, site, table, nullptr))
             return 0;
     }
     return 1;
@@ -206,11 +201,6 @@ int upgrade2110()
 }
 
 } // namespace
-
-void KP_SetUpdateConsSiteText(std::function<int(const QString &, const QString &, const QString &)> fn)
-{
-    consSiteFn() = std::move(fn);
-}
 
 int CKpApp::HookAfterDBUPd(quint32 version)
 {

@@ -1,5 +1,7 @@
 #include "core/app/KpCoreServices.h"
 
+#include "core/data/KpGlobals.h"
+#include "core/data/KpRs.h"
 #include "core/forms/DataDefine.h"
 
 KpCoreServices &KP_Services()
@@ -14,6 +16,11 @@ int KP_CoreEnsureDOLoaded(quint32 doid)
         return f(doid);
     if (GetDOFields(doid))
         return 1;
+    // With a database the module configuration applies, and the detail objects come along.
+    if (g_pDataAgent && GetDOBlock(doid)) {
+        CKpRs rs;
+        return EnsureDOLoaded(int(doid), rs) ? 1 : 0;
+    }
     _st_adbdd_field_ *head = nullptr;
     if (!LoadDataDefineFile(int(doid), head, true))
         return 0;

@@ -58,6 +58,8 @@ int CheckRequiredValues(_stDOSaveParam &rec);
 int CheckFieldValues(_stDOSaveParam &rec);
 int CheckNoDupField(_stDOSaveParam &rec, _st_adbdd_field_ *fld, const QString &value);
 int CheckUniqueGroups(_stDOSaveParam &rec);
+// Drop-down values of the record (linked records are not checked yet).
+int CheckRecordFKs(_stDOSaveParam &rec);
 int MoveImportedDetailRows(_stDOSaveParam &rec, const QString &newKey, const QString &oldKey);
 
 // Number tests: IsNumText completes a text that begins or ends with ".".

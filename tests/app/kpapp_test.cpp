@@ -61,8 +61,11 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ASSERT_FALSE(buildDir().isEmpty());
         cwd = QDir::currentPath();
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath(QStringLiteral("run"))));
+        // A private runtime folder (0700, or Qt falls back to one shared by every process) for the instance lock.
+        const QString run = dir.filePath(QStringLiteral("run"));
         QDir(dir.path()).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
         const QString app = dir.filePath(QStringLiteral("app"));
         for (const char *d : {"temp", "log", "config", "data", "help"})
             QDir(app).mkpath(QString::fromLatin1(d));

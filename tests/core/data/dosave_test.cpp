@@ -311,6 +311,30 @@ TEST_P(DOSaveTest, UniqueGroupsAndRelations)
     }
 }
 
+TEST_P(DOSaveTest, DropDownValuesMustBeListed)
+{
+    _st_adbdd_field_ *memo = FindField(GetDOFields(DO_CUST), QStringLiteral("memo"));
+    _st_adbdd_field_ *qty = FindField(GetDOFields(DO_CUST), QStringLiteral("qty"));
+    memo->selType = QStringLiteral("given|");
+    memo->attrText = QStringLiteral("|甲|乙|");
+    qty->selType = QStringLiteral("given|");
+    qty->attrText = QStringLiteral("|1|2.5|");
+    struct Case { const char *memo, *qty, *err; };
+    const Case cases[] = {
+        {"乙", "2.50", ""},
+        {"丙", "1", "备注=“丙” 的【客户】无效！"},
+        {"甲", "3", "数量=“3” 的【客户】无效！"},
+    };
+    for (const Case &c : cases) {
+        qty->dataType = QByteArray(c.qty).contains('.') ? QStringLiteral("double") : QStringLiteral("int");
+        _stDOSaveParam rec;
+        KpValueMap v = vals({{"custId", "C8"}, {"custName", "下拉"}, {"memo", c.memo}, {"qty", c.qty}});
+        ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_CUST, rec, DO_CUST, v.keys()), 1);
+        EXPECT_EQ(VerifyDORecord(rec, v), *c.err ? 0 : 1) << c.memo;
+        EXPECT_EQ(rec.strErr, QString::fromUtf8(c.err)) << c.memo;
+    }
+}
+
 KP_AGENT_ENGINES(DOSaveTest);
 
 }  // namespace
