@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVector>
 #include <algorithm>
+#include <functional>
 
 enum class DbEngine { Sqlite = 0, Postgres = 1 };
 
@@ -30,9 +31,25 @@ class DbRows
 {
 public:
     void setColumns(const QStringList &names, const QVector<DbType> &types);
+    // A sink takes each row as it is read instead of the rows keeping it (readers call rowDone()
+    // after filling a row); its false asks the reader to stop, the query then ends without error.
+    // clear() keeps the sink.
+    using RowSink = std::function<bool(QVector<QVariant> &&row)>;
+    void setRowSink(RowSink sink) { m_sink = std::move(sink); }
+    bool rowDone()
+    {
+        if (!m_sink)
+            return true;
+        QVector<QVariant> row(m_cells.begin(), m_cells.end());
+        return m_sink(std::move(row));
+    }
     // Appends a row of columnCount() values and gives it to fill.
     QVariant *appendRow()
     {
+        if (m_sink) {
+            m_cells.fill(QVariant(), m_names.size());
+            return m_cells.data();
+        }
         const qsizetype need = m_cells.size() + m_names.size();
         if (need > m_cells.capacity())
             m_cells.reserve(std::max<qsizetype>(need, m_cells.capacity() * 2));
@@ -72,4 +89,5 @@ private:
     QVector<QVariant> m_cells;   // row after row
     int m_count = 0;
     int m_pos = 0;
+    RowSink m_sink;
 };

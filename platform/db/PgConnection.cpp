@@ -170,6 +170,8 @@ protected:
                 default: row[c] = QVariant(QString::fromUtf8(v, len)); break;
                 }
             }
+            if (!rows->rowDone())
+                break;   // the sink has what it wants
         }
         rows->moveFirst();
     }

@@ -148,6 +148,10 @@ protected:
                     default: break;
                     }
                 }
+                if (!rows->rowDone()) {
+                    rc = SQLITE_DONE;   // the sink has what it wants
+                    break;
+                }
             }
             if (rc != SQLITE_DONE) {
                 fail(m_db, rc, sql, err);

@@ -1,0 +1,678 @@
+// Loading rows from a query (the first rows at once, the rest on a worker) and sorting.
+#include "core/lists/AdvListCtrl.h"
+#include "core/lists/AdvListCtrlPriv.h"
+#include "core/app/KpCatalog.h"
+#include "core/app/KpCoreFuncs.h"
+#include "core/data/DataAgent.h"
+#include "core/data/KpGlobals.h"
+#include "core/data/KpString.h"
+#include "core/forms/DataDefine.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QThread>
+#include <algorithm>
+
+namespace {
+constexpr int kFirstRows = 200;
+constexpr int kBatchRows = 512;
+
+bool startsCI(const QString &t, const char *w) { return t.startsWith(QLatin1String(w), Qt::CaseInsensitive); }
+
+// Date and time texts as the system reads them.
+QDateTime parseDateTime(const QString &text)
+{
+    static const char *const formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd H:mm:ss", "yyyy-MM-dd HH:mm",
+                                          "yyyy-MM-ddTHH:mm:ss", "yyyy/M/d H:mm:ss", "yyyy/M/d H:mm",
+                                          "yyyy-M-d H:m:s", "yyyy-MM-dd", "yyyy/M/d", "yyyy-M-d"};
+    const QString t = text.trimmed();
+    for (const char *f : formats) {
+        const QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
+        if (dt.isValid())
+            return dt;
+    }
+    return QDateTime();
+}
+
+QTime parseTime(const QString &text)
+{
+    static const char *const formats[] = {"HH:mm:ss", "H:mm:ss", "H:m:s", "HH:mm", "H:mm"};
+    const QString t = text.trimmed();
+    for (const char *f : formats) {
+        const QTime tm = QTime::fromString(t, QLatin1String(f));
+        if (tm.isValid())
+            return tm;
+    }
+    const QDateTime dt = parseDateTime(t);
+    return dt.isValid() && t.contains(u':') ? dt.time() : QTime();
+}
+
+double numberOf(const QString &text)
+{
+    // leading number as atof reads it
+    QString t = text.trimmed();
+    int n = 0;
+    if (n < t.size() && (t[n] == u'-' || t[n] == u'+'))
+        ++n;
+    bool dot = false;
+    while (n < t.size() && (t[n].isDigit() || (t[n] == u'.' && !dot))) {
+        dot = dot || t[n] == u'.';
+        ++n;
+    }
+    return t.left(n).toDouble();
+}
+} // namespace
+
+short CAdvListCtrl::GetLoadState() const { return loadState; }
+void CAdvListCtrl::SetLoadState(short state) { loadState = state; }
+int CAdvListCtrl::CanDestroy() const { return loadState == 1 || loadState == 3 ? 1 : 0; }
+
+void CAdvListCtrl::StopLoadContent()
+{
+    short expected = 0;
+    loadState.compare_exchange_strong(expected, 2);
+}
+
+bool CAdvListCtrl::prepareDisplayAttrs()
+{
+    subTotalLabelCol = -1;
+    groupValues.clear();
+    subTotalCells.clear();
+    if (doIdx) {
+        subTotalCells << QString();
+        short nextSub = 0, nextGroup = 0;
+        for (int c = 1; c < colCount; ++c) {
+            _st_adbdd_field_ *f = fieldOfCol(c);
+            if (!f) {
+                const _VIEW_ATTR_ *va = KP_GetViewAttr(quint32(doIdx));
+                KP_AfxMessageBox(QStringLiteral(u"%1 不包含字段 %2 ").arg(va ? va->caption : QString(), colInfo[c].title));
+                return false;
+            }
+            _st_AdvLCColsInfo &ci = colInfo[c];
+            const QString &t = f->dataType;
+            ci.printOnly = t.compare(QLatin1String("printonly"), Qt::CaseInsensitive) == 0
+                           || f->inputCtrl.contains(QLatin1String("|printonly|"), Qt::CaseInsensitive);
+            ci.checkMark = startsCI(f->inputCtrl, "checkbox");
+            ci.summed = t.contains(QLatin1String("|sum"), Qt::CaseInsensitive) || t.contains(QLatin1String("|capsSum"), Qt::CaseInsensitive);
+            if (ci.summed) {
+                ci.subTotalIdx = nextSub++;
+                subTotalCells << QStringLiteral("0");
+            } else {
+                ci.subTotalIdx = -1;
+                subTotalCells << QString();
+            }
+            ci.numeric = startsCI(t, "int") || startsCI(t, "long") || startsCI(t, "float") || startsCI(t, "double") || startsCI(t, "money");
+            ci.money = startsCI(t, "money");
+            ci.nullForZero = t.contains(QLatin1String("|nullForZero"), Qt::CaseInsensitive);
+            ci.isDateTime = startsCI(t, "datetime");
+            ci.isDate = (startsCI(t, "date") && !startsCI(t, "datetime")) || startsCI(t, "endDate");
+            ci.isTime = startsCI(t, "time");
+            ci.isMonth = startsCI(t, "month");
+            ci.password = startsCI(f->inputCtrl, "password");
+            ci.groupIdx = -1;
+            if (f->attrText.contains(QLatin1String("|computeBy|"), Qt::CaseInsensitive)) {
+                bool key = false;
+                for (const SortKey &k : sortKeys) {
+                    if (k.col < 0)
+                        break;
+                    if (k.col == c) {
+                        key = true;
+                        break;
+                    }
+                }
+                if (key) {
+                    ci.groupIdx = nextGroup++;
+                    groupValues << QString();
+                    if (subTotalLabelCol < 0) {
+                        subTotalLabelCol = c;
+                        subTotalCells[c - 1] = QStringLiteral(u"小计");
+                    }
+                }
+            }
+            ci.fieldDef = f;
+        }
+    } else {
+        for (int c = 1; c < colCount; ++c) {
+            _st_AdvLCColsInfo &ci = colInfo[c];
+            ci.printOnly = ci.checkMark = ci.summed = 0;
+            ci.numeric = ci.dataKind == 5 || ci.dataKind == 6;
+            ci.money = ci.dataKind == 6;
+            ci.nullForZero = 1;
+            ci.isDateTime = ci.dataKind == 3;
+            ci.isDate = ci.dataKind == 2;
+            ci.isTime = ci.dataKind == 4;
+        }
+    }
+    colSums = QVector<double>(colCount, 0.0);
+    return true;
+}
+
+// raw: field 0 the row's ID, then one field per column that is read.
+void CAdvListCtrl::convertRow(const QStringList &raw, QList<PendingRow> &out, int &rowCount, int &fieldError)
+{
+    QStringList cells;
+    cells.reserve(colCount);
+    cells << QString();
+    int f = 1;
+    for (int c = 1; c < colCount; ++c) {
+        const _st_AdvLCColsInfo &ci = colInfo[c];
+        if (ci.printOnly) {
+            cells << QString();
+            continue;
+        }
+        if (f >= raw.size() && !fieldError)
+            fieldError = f;
+        const QString value = raw.value(f++);
+        QString text = value;
+        if (ci.numeric) {
+            if (text.startsWith(u'.'))
+                text.prepend(u'0');
+            else if (text.startsWith(QLatin1String("-.")))
+                text = QStringLiteral("-0") + text.mid(1);
+            else if (ci.nullForZero && !text.isEmpty() && numberOf(text) == 0)
+                text.clear();
+            if (ci.money && !text.isEmpty())
+                text = MoneyText(numberOf(text));
+        } else if (ci.isDateTime) {
+            if (!text.isEmpty()) {
+                if (text.startsWith(QLatin1String("1900")))
+                    text = QStringLiteral(u" 期初");
+                else if (const QDateTime dt = parseDateTime(text); dt.isValid())
+                    text = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            }
+        } else if (ci.isDate) {
+            if (!text.isEmpty()) {
+                if (text.startsWith(QLatin1String("1900")))
+                    text = QStringLiteral(u" 期初");
+                else if (const QDateTime dt = parseDateTime(text); dt.isValid())
+                    text = dt.toString(QStringLiteral("yyyy-MM-dd"));
+            }
+        } else if (ci.isTime) {
+            if (!text.isEmpty())
+                if (const QTime tm = parseTime(text); tm.isValid())
+                    text = QString::asprintf("%02d:%02d:%02d", tm.hour(), tm.minute(), tm.second());
+        } else if (ci.isMonth) {
+            text.replace(u'/', u'-');
+            if (text.startsWith(QLatin1String("1900")))
+                text = QStringLiteral(u" 期初");
+        } else if (ci.password) {
+            text = QStringLiteral("******");
+        }
+        if (ci.checkMark) {
+            cells << (!text.isEmpty() && text != QLatin1String(".") ? QStringLiteral(u"√") : QString());
+        } else {
+            cells << text;
+            if (ci.summed)
+                colSums[c] += numberOf(value);
+        }
+    }
+    computeLine(cells, 0, out, rowCount);
+    cells[0] = QString::number(rowCount + 1);
+    out.append(PendingRow{std::move(cells), raw.value(0), true});
+    ++rowCount;
+}
+
+void CAdvListCtrl::LoadContentFromRs(const QString &sql, CKpRs *rs)
+{
+    if (!rs || !rs->IsOpen()) {
+        loadFromSql(sql, false);
+        return;
+    }
+    DeleteAllRows();
+    if (!prepareDisplayAttrs())
+        return;
+    loadSql = sql;
+    loadSql.replace(u'\t', u' ');
+    auto job = std::make_shared<CAdvListLoadJob>();
+    job->sql = loadSql;
+    job->fromRs = true;
+    job->rs = *rs;
+    QList<PendingRow> rows;
+    int rowCount = 0;
+    const int nf = job->rs.GetFldCount();
+    int read = 0;
+    while (read < kFirstRows && !job->rs.IsEOF()) {
+        QStringList raw;
+        for (short i = 0; i < nf; ++i) {
+            QString v;
+            job->rs.GetFldVal(i, v);
+            raw << v;
+        }
+        convertRow(raw, rows, rowCount, job->fieldError);
+        job->rs.MoveNext();
+        ++read;
+    }
+    appendPending(rows);
+    if (job->fieldError)
+        KP_AfxMessageBox(QStringLiteral(u"在获取第 ") + QString::number(job->fieldError) + QStringLiteral(u" 个字段的值时发生错误。"), 0x40);
+    if (job->rs.IsEOF()) {
+        job->rs.Close();
+        QStringList cells;
+        AddComputeLine(cells, 1);
+        AddSumLine();
+        loadState = 1;
+        return;
+    }
+    job->fieldError = 0;
+    job->rowCount = rowCount;
+    m_job = job;
+    loadState = 0;
+    startWorker();
+}
+
+void CAdvListCtrl::loadFromSql(const QString &sql, int keepOnFail)
+{
+    if (loadState == 0)
+        loadState = 2;
+    WaitLoadFinish();
+    if (!keepOnFail)
+        clearRows();
+    if (!prepareDisplayAttrs()) {
+        clearRows();
+        return;
+    }
+    QString stmt = sql;
+    stmt.replace(u'\t', u' ');
+    if (stmt.isEmpty() || !g_pDataAgent) {
+        loadSql = stmt;
+        loadState = 1;
+        return;
+    }
+    // The worker runs the query on its own connection; the first rows are waited for here.
+    auto job = std::make_shared<CAdvListLoadJob>();
+    job->sql = stmt;
+    m_job = job;
+    loadState = 0;
+    m_bFirstPhase = 1;
+    startWorker();
+    QList<PendingRow> rows;
+    bool failedEmpty = false;
+    {
+        QMutexLocker lock(&job->mutex);
+        while (!job->ended && job->dataRowsMade <= kFirstRows) {
+            job->cond.wait(&job->mutex, 50);
+            if (!job->ended && job->dataRowsMade <= kFirstRows) {
+                // a message box asked by the worker is shown meanwhile
+                lock.unlock();
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                lock.relock();
+            }
+        }
+        failedEmpty = job->ended && job->failed && job->dataRowsMade == 0;
+        int taken = 0;
+        while (!job->queue.isEmpty() && taken < kFirstRows) {
+            if (job->queue.first().data)
+                ++taken;
+            rows.append(job->queue.takeFirst());
+        }
+    }
+    m_bFirstPhase = 0;
+    if (keepOnFail && failedEmpty) {
+        finishLoad();   // logs the error; the rows and the statement stay
+        return;
+    }
+    if (keepOnFail)
+        clearRows();
+    loadSql = stmt;
+    appendPending(rows);
+    bool ended;
+    {
+        QMutexLocker lock(&job->mutex);
+        ended = job->ended && job->queue.isEmpty();
+        if (!ended && (job->ended || !job->queue.isEmpty()))
+            postDrain(*job);
+    }
+    if (ended)
+        finishLoad();
+}
+
+void CAdvListCtrl::startWorker()
+{
+    std::shared_ptr<CAdvListLoadJob> job = m_job;
+    m_worker = QThread::create([this, job] { workerLoop(job); });
+    m_worker->start();
+}
+
+void CAdvListCtrl::postDrain(CAdvListLoadJob &job)
+{
+    // the caller holds the job's mutex
+    job.cond.wakeAll();
+    if (job.notifyPosted)
+        return;
+    job.notifyPosted = true;
+    QMetaObject::invokeMethod(this, [this] { drainLoad(); }, Qt::QueuedConnection);
+}
+
+void CAdvListCtrl::workerLoop(std::shared_ptr<CAdvListLoadJob> job)
+{
+    QList<PendingRow> batch;
+    int rowCount = job->rowCount;
+    int made = 0;
+    int fieldError = 0;
+    auto hand = [&](bool force) {
+        if (batch.isEmpty() && !force)
+            return;
+        QMutexLocker lock(&job->mutex);
+        job->queue.append(std::move(batch));
+        batch.clear();
+        job->dataRowsMade = made;
+        postDrain(*job);
+    };
+    // the first rows go one by one so that the caller can show them; then in batches
+    auto flushDue = [&] { return made <= kFirstRows + 1 || batch.size() >= kBatchRows; };
+    if (job->fromRs) {
+        const int nf = job->rs.GetFldCount();
+        while (!job->rs.IsEOF() && loadState == 0) {
+            QStringList raw;
+            raw.reserve(nf);
+            for (short i = 0; i < nf; ++i) {
+                QString v;
+                job->rs.GetFldVal(i, v);
+                raw << v;
+            }
+            convertRow(raw, batch, rowCount, fieldError);
+            ++made;
+            if (batch.size() >= kBatchRows)
+                hand(false);
+            job->rs.MoveNext();
+        }
+        job->rs.Close();
+    } else {
+        DbError err;
+        bool ok = g_pDataAgent->Connect() != 0;
+        DbConnection *conn = ok ? g_pDataAgent->GetConn() : nullptr;
+        if (conn) {
+            DbRows rows;
+            const DbRows *head = &rows;
+            rows.setRowSink([&](QVector<QVariant> &&v) {
+                if (loadState != 0)
+                    return false;
+                QStringList raw;
+                raw.reserve(v.size());
+                for (int i = 0; i < v.size(); ++i)
+                    raw << CKpRs::ValueText(v[i], head->columnType(i));
+                convertRow(raw, batch, rowCount, fieldError);
+                ++made;
+                if (flushDue())
+                    hand(false);
+                return true;
+            });
+            ok = conn->query(job->sql, &rows, &err);
+        } else {
+            ok = false;
+        }
+        g_pDataAgent->CloseConn();
+        if (!ok) {
+            QMutexLocker lock(&job->mutex);
+            job->failed = true;
+            job->error = err;
+        }
+    }
+    QMutexLocker lock(&job->mutex);
+    job->queue.append(std::move(batch));
+    job->dataRowsMade = made;
+    job->rowCount = rowCount;
+    if (fieldError && !job->fieldError)
+        job->fieldError = fieldError;
+    job->ended = true;
+    postDrain(*job);
+}
+
+void CAdvListCtrl::drainLoad()
+{
+    std::shared_ptr<CAdvListLoadJob> job = m_job;
+    if (!job)
+        return;
+    if (m_bFirstPhase) {
+        // the first rows are being taken by the load itself: it posts a notice again after
+        QMutexLocker lock(&job->mutex);
+        job->notifyPosted = false;
+        return;
+    }
+    QList<PendingRow> rows;
+    bool ended;
+    {
+        QMutexLocker lock(&job->mutex);
+        rows = std::move(job->queue);
+        job->queue.clear();
+        job->notifyPosted = false;
+        ended = job->ended;
+    }
+    if (!m_bDestroying)
+        appendPending(rows);
+    if (ended)
+        finishLoad();
+    if (m_pWaitLoop)
+        m_pWaitLoop->quit();
+}
+
+void CAdvListCtrl::finishLoad()
+{
+    std::shared_ptr<CAdvListLoadJob> job = m_job;
+    if (!job)
+        return;
+    if (m_worker) {
+        m_worker->wait();
+        delete m_worker;
+        m_worker = nullptr;
+    }
+    m_job.reset();
+    if (job->failed) {
+        // the rows read so far stay; the list can load again
+        if (g_pDataAgent)
+            g_pDataAgent->LogDbError(job->sql, job->error);
+    } else if (loadState == 0 && !m_bDestroying) {
+        QStringList cells;
+        AddComputeLine(cells, 1);
+        AddSumLine();
+    }
+    if (job->fieldError && !m_bDestroying)
+        KP_AfxMessageBox(QStringLiteral(u"在获取第 ") + QString::number(job->fieldError) + QStringLiteral(u" 个字段的值时发生错误。"), 0x40);
+    loadState = 1;
+}
+
+void CAdvListCtrl::WaitLoadFinish()
+{
+    QEventLoop *outer = m_pWaitLoop;
+    while (m_job && (loadState == 0 || loadState == 2)) {
+        bool ready;
+        {
+            QMutexLocker lock(&m_job->mutex);
+            ready = m_job->ended || !m_job->queue.isEmpty();
+        }
+        if (ready) {
+            drainLoad();
+            continue;
+        }
+        QEventLoop loop;
+        m_pWaitLoop = &loop;
+        loop.exec();
+        m_pWaitLoop = outer;
+    }
+    // a wait further out looks again
+    if (outer)
+        outer->quit();
+}
+
+// ---- sorting ----
+
+int CAdvListCtrl::IsColSortByAsc(quint16 col) const
+{
+    for (int i = 0; i < colCount && i < sortKeys.size(); ++i) {
+        if (sortKeys[i].col == -1)
+            return 1;
+        if (sortKeys[i].col == short(col))
+            return sortKeys[i].ascending;
+    }
+    return 0;
+}
+
+QList<QPair<int, int>> CAdvListCtrl::GetSortKeys() const
+{
+    QList<QPair<int, int>> out;
+    for (const SortKey &k : sortKeys) {
+        if (k.col < 0)
+            break;
+        out.append({k.col, k.ascending});
+    }
+    return out;
+}
+
+void CAdvListCtrl::OnColumnClick(int col, bool ctrl)
+{
+    if (!sortEnabled || GetItemCount() == 0 || col <= 0 || col >= colCount || sortKeys.isEmpty())
+        return;
+    if (ctrl) {
+        for (int i = 0; i < sortKeys.size(); ++i) {
+            if (sortKeys[i].col == col) {
+                sortKeys[i].ascending = !sortKeys[i].ascending;
+                break;
+            }
+            if (sortKeys[i].col == -1) {
+                sortKeys[i] = SortKey{short(col), 1};
+                if (i < colCount - 1 && i + 1 < sortKeys.size())
+                    sortKeys[i + 1].col = -1;
+                break;
+            }
+        }
+    } else {
+        const int wasAsc = sortKeys[0].ascending;
+        sortKeys[0].col = short(col);
+        sortKeys[0].ascending = wasAsc ? 0 : 1;
+        if (sortKeys.size() > 1)
+            sortKeys[1].col = -1;
+    }
+    header->viewport()->update();
+    if (!loadSql.isEmpty()) {
+        // a failed query keeps the rows
+        loadFromSql(sortSql(), 1);
+        return;
+    }
+    sortLocal();
+}
+
+QString CAdvListCtrl::sortSql() const
+{
+    QString sql = loadSql;
+    const int cut = sql.indexOf(QLatin1String(" order by "), 0, Qt::CaseInsensitive);
+    if (cut >= 0)
+        sql.truncate(cut);
+    const QList<QPair<int, int>> keys = GetSortKeys();
+    if (keys.isEmpty())
+        return sql;
+    sql += QStringLiteral(" order by ");
+    QString selectList;
+    const _st_adbdd_do_ *blk = doIdx ? GetDOBlock(quint32(doIdx)) : nullptr;
+    if (blk)
+        selectList = g_nDbKind != 0 ? blk->selectListSql : blk->selectListJet;
+    else {
+        const int from = loadSql.indexOf(QLatin1String(" from "), 0, Qt::CaseInsensitive);
+        selectList = from >= 0 ? loadSql.left(from) : loadSql;
+        if (selectList.startsWith(QLatin1String("select "), Qt::CaseInsensitive))
+            selectList = selectList.mid(7);
+    }
+    for (const auto &k : keys) {
+        const QString name = colInfo[k.first].name;
+        QString item;
+        CKpString::ParseSelectClause(selectList, nullptr, name, item);
+        if (item.isEmpty())
+            item = name;
+        QString expr;
+        if (g_nDbKind != 0 && item.toLower().contains(u'('))
+            expr = name;
+        else
+            CKpString::GetFldPart(item, expr);
+        if (expr.isEmpty())
+            expr = name;
+        sql += expr + (k.second ? QStringLiteral(" asc,") : QStringLiteral(" desc,"));
+    }
+    sql.chop(1);
+    return sql;
+}
+
+int CAdvListCtrl::compareRows(int ra, int rb) const
+{
+    const AlcRow &a = m_model->rows[ra];
+    const AlcRow &b = m_model->rows[rb];
+    for (const SortKey &k : sortKeys) {
+        if (k.col < 0)
+            break;
+        const QString ta = a.cells.value(k.col), tb = b.cells.value(k.col);
+        const int kind = colInfo[k.col].dataKind;
+        int r = 0;
+        if (kind == 1 || kind == 2) {
+            r = QString::compare(ta, tb, Qt::CaseSensitive);
+        } else if (kind == 3 || kind == 4) {
+            // date-times and times compare by their moments
+            const QDateTime da = kind == 3 ? parseDateTime(ta) : QDateTime(QDate(2000, 1, 1), parseTime(ta));
+            const QDateTime db = kind == 3 ? parseDateTime(tb) : QDateTime(QDate(2000, 1, 1), parseTime(tb));
+            if (da.isValid() && db.isValid())
+                r = da < db ? -1 : (db < da ? 1 : 0);
+            else if (da.isValid() != db.isValid())
+                r = da.isValid() ? 1 : -1;
+            else
+                r = QString::compare(ta, tb, Qt::CaseSensitive);
+        } else {
+            const double na = numberOf(QString(ta).remove(u',')), nb = numberOf(QString(tb).remove(u','));
+            r = na < nb ? -1 : (nb < na ? 1 : 0);
+        }
+        if (r != 0) {
+            r = r < 0 ? -1 : 1;
+            return k.ascending ? r : -r;
+        }
+    }
+    return 0;
+}
+
+int CAdvListCtrl::SortCBFunc(long a, long b, qintptr list)
+{
+    const auto *l = reinterpret_cast<const CAdvListCtrl *>(list);
+    quint32 ra = 0, rb = 0;
+    if (!l || !l->GetItemByLParam(a, &ra) || !l->GetItemByLParam(b, &rb))
+        return 0;
+    if (l->HasSumRow()) {
+        const quint32 last = quint32(l->GetItemCount() - 1);
+        if (ra == last)
+            return 1;
+        if (rb == last)
+            return -1;
+    }
+    return l->compareRows(int(ra), int(rb));
+}
+
+void CAdvListCtrl::sortLocal()
+{
+    const int n = GetItemCount() - HasSumRow();
+    if (n <= 1) {
+        renumberRows();
+        return;
+    }
+    QVector<int> order(n);
+    for (int i = 0; i < n; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [this](int x, int y) { return compareRows(x, y) < 0; });
+    QVector<AlcRow> sorted;
+    sorted.reserve(GetItemCount());
+    for (int i : order)
+        sorted.append(m_model->rows[i]);
+    for (int i = n; i < GetItemCount(); ++i)
+        sorted.append(m_model->rows[i]);
+    emit m_model->layoutAboutToBeChanged();
+    m_model->rows = std::move(sorted);
+    emit m_model->layoutChanged();
+    renumberRows();
+}
+
+void CAdvListCtrl::renumberRows()
+{
+    const int n = GetItemCount();
+    const bool sum = HasSumRow();
+    for (int i = 0; i < n; ++i) {
+        QStringList &cells = m_model->rows[i].cells;
+        if (cells.isEmpty())
+            continue;
+        cells[0] = (sum && i == n - 1) ? QStringLiteral(u"合计") : QString::number(i + 1);
+    }
+    m_model->allChanged();
+}

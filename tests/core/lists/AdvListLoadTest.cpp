@@ -1,0 +1,275 @@
+// Loading a list from a query on a real SQLite file: the first rows at once, the rest on the worker.
+#include "tests/core/lists/alc_fixture.h"
+#include "core/data/DataAgent.h"
+#include "core/data/Diagnose.h"
+#include "core/data/KpRs.h"
+#include "platform/sys/AppPaths.h"
+#include "tests/common/MessageBoxScript.h"
+#include "tests/common/QtPrint.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace alc;
+
+namespace {
+
+class AdvListLoad : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(app.isValid());
+        QDir(app.path()).mkpath(QStringLiteral("data"));
+        saved = g_strAppPath;
+        g_strAppPath = app.path();
+        g_nDbKind = 0;
+        g_nRunMode = 0;
+        g_stDbEnv = _stDbEnv();
+        g_stDbEnv.strProductVer = QStringLiteral("1.0.8.0");
+        DbConnectParams p;
+        p.path = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());
+        p.create = true;
+        DbError err;
+        auto c = DbConnection::open(p, &err);
+        ASSERT_TRUE(c) << qPrintable(err.message);
+        QString script = QStringLiteral(
+            "create table _tq_kpSys (dbVer text(20));"
+            "insert into _tq_kpSys values ('1.0.8.0');"
+            "create table pay (id text(20), grp text(20), amt currency, qty long, d datetime, note text(50));");
+        ASSERT_TRUE(c->executeScript(script, &err)) << qPrintable(err.message);
+        ASSERT_TRUE(c->execute(QStringLiteral("create table big (id integer, grp text, amt real, qty integer, d text, note text)"), &err, {}, true));
+        ASSERT_TRUE(c->execute(QStringLiteral(
+            "insert into big with recursive n(x) as (select 1 union all select x + 1 from n where x < 60000) "
+            "select x, 'g' || (x / 1000), x * 1.5, x % 7, '2024-01-02 03:04:05', 'note' from n"), &err, {}, true))
+            << qPrintable(err.message);
+        c.reset();
+        log = std::make_unique<CDiagnose>(app.path());
+        g_pDiagnose = log.get();
+        agent = std::make_unique<CDataAgent>();
+        g_pDataAgent = agent.get();
+        cat.add(2, "付款单", {F("id", "varchar", "编号"), F("grp", "varchar", "分组", "|computeBy|"),
+                           F("amt", "money|sum", "金额"), F("qty", "int|sum", "数量"), F("d", "date", "日期"),
+                           F("note", "varchar", "备注")}, true);
+    }
+
+    void TearDown() override
+    {
+        g_pDataAgent = nullptr;
+        agent.reset();
+        g_pDiagnose = nullptr;
+        log.reset();
+        g_stDbEnv = _stDbEnv();
+        g_strAppPath = saved;
+    }
+
+    void fill(int n)
+    {
+        QStringList stmts;
+        for (int i = 1; i <= n; ++i)
+            stmts << QStringLiteral("insert into pay values ('P%1', 'A', %2, 1, '2024-03-01', 'x')").arg(i, 4, 10, QChar(u'0')).arg(i);
+        ASSERT_TRUE(agent->Execute(stmts.join(u';')));
+    }
+
+    static void initPay(CAdvListCtrl &l, QStringList *sorts = nullptr)
+    {
+        initList(l, 2, {"分组", "金额", "数量", "日期", "备注"}, 0, sorts);
+        ASSERT_EQ(l.GetColumnCount(), 6);
+    }
+
+    QTemporaryDir app;
+    QString saved;
+    std::unique_ptr<CDiagnose> log;
+    std::unique_ptr<CDataAgent> agent;
+    Catalog cat;
+};
+
+const char *kPaySql = "select id, grp, amt, qty, d, note from pay order by id";
+
+} // namespace
+
+TEST_F(AdvListLoad, TwoHundredRowsLoadAtOnceAndTwoHundredAndOneFinishOnTheWorker)
+{
+    for (int viaRs = 0; viaRs < 2; ++viaRs) {
+        SCOPED_TRACE(viaRs ? "record set handed in" : "list runs the query");
+        agent->Execute(QStringLiteral("delete from pay"));
+        fill(200);
+        CAdvListCtrl l;
+        initPay(l);
+        CKpRs rs;
+        if (viaRs) {
+            ASSERT_TRUE(rs.GetRs(QString::fromUtf8(kPaySql)));
+        }
+        l.LoadContentFromRs(QString::fromUtf8(kPaySql), viaRs ? &rs : nullptr);
+        EXPECT_EQ(l.GetLoadState(), 1);
+        ASSERT_EQ(l.GetItemCount(), 201);
+        EXPECT_TRUE(l.HasSumRow());
+        EXPECT_EQ(l.GetItemText(200, 2), "20,100.00");   // 1 + ... + 200
+        EXPECT_EQ(l.GetItemText(200, 3), "200");
+        EXPECT_EQ(l.GetRowID(199), "P0200");
+        EXPECT_EQ(l.GetRowID(200), QString());
+
+        fill(1);   // a 201st row: P0001 again, ordered after the first P0001
+        CKpRs rs2;
+        if (viaRs) {
+            ASSERT_TRUE(rs2.GetRs(QString::fromUtf8(kPaySql)));
+        }
+        l.LoadContentFromRs(QString::fromUtf8(kPaySql), viaRs ? &rs2 : nullptr);
+        EXPECT_EQ(l.GetLoadState(), 0);
+        EXPECT_EQ(l.GetItemCount(), 200);
+        EXPECT_EQ(l.CanDestroy(), 0);
+        l.WaitLoadFinish();
+        EXPECT_EQ(l.GetLoadState(), 1);
+        EXPECT_EQ(l.CanDestroy(), 1);
+        ASSERT_EQ(l.GetItemCount(), 202);
+        EXPECT_EQ(l.GetItemText(201, 0), QStringLiteral(u"合计"));
+        EXPECT_EQ(l.GetItemText(201, 2), "20,101.00");
+        EXPECT_EQ(l.GetItemText(200, 0), "201");
+        QStringList nums = column(l, 0).mid(0, 201);
+        for (int i = 0; i < 201; ++i)
+            ASSERT_EQ(nums[i], QString::number(i + 1));
+    }
+}
+
+TEST_F(AdvListLoad, StoppedLoadKeepsItsRowsWithoutATotalRow)
+{
+    const QString sql = QStringLiteral("select id, grp, amt, qty, d, note from big");
+    CAdvListCtrl l;
+    initPay(l);
+    l.LoadContentFromRs(sql, nullptr);
+    ASSERT_EQ(l.GetLoadState(), 0);
+    l.StopLoadContent();
+    EXPECT_EQ(l.GetLoadState(), 2);
+    l.WaitLoadFinish();
+    EXPECT_EQ(l.GetLoadState(), 1);
+    const int n = l.GetItemCount();
+    EXPECT_GE(n, 200);
+    EXPECT_LT(n, 60000);
+    EXPECT_FALSE(l.HasSumRow());
+    // the last row is a data row: deleting another row leaves it as it was
+    const QStringList last = {l.GetItemText(n - 1, 2), l.GetItemText(n - 1, 3)};
+    EXPECT_EQ(l.GetRowID(n - 1), QString::number(n));
+    l.DeleteRow(0);
+    EXPECT_EQ(QStringList({l.GetItemText(n - 2, 2), l.GetItemText(n - 2, 3)}), last);
+    EXPECT_EQ(l.GetRowID(n - 2), QString::number(n));
+
+    // a new load after the stop runs to its end; a second list of the same object keeps its own totals
+    CAdvListCtrl other;
+    initPay(other);
+    other.LoadContentFromRs(QStringLiteral("select id, grp, amt, qty, d, note from big where id <= 10"), nullptr);
+    l.LoadContentFromRs(QStringLiteral("select id, grp, amt, qty, d, note from big where id <= 300"), nullptr);
+    l.WaitLoadFinish();
+    ASSERT_EQ(l.GetItemCount(), 301);
+    EXPECT_EQ(l.GetItemText(300, 2), CAdvListCtrl::MoneyText(1.5 * 300 * 301 / 2));
+    EXPECT_EQ(other.GetItemText(10, 2), "82.50");
+    EXPECT_DOUBLE_EQ(other.GetColSum(2), 82.5);
+}
+
+TEST_F(AdvListLoad, DisplayTextsOfTheColumns)
+{
+    cat.add(3, "显示", {F("id", "varchar", "编号"), F("m", "money", "金额"), F("f", "float", "数值"),
+                      F("z", "float|nullForZero", "空零"), F("d", "date", "日期"), F("t", "datetime", "时间"),
+                      F("c", "varchar", "勾选"), F("p", "varchar", "密码"), F("o", "printonly", "打印"),
+                      F("mo", "month", "月份"), F("tm", "time", "时刻")}, false);
+    GetDOFields(3)[6].inputCtrl = QStringLiteral("checkbox");
+    GetDOFields(3)[7].inputCtrl = QStringLiteral("password");
+    ASSERT_TRUE(agent->Execute(QStringLiteral(
+        "create table disp (id text(10), m text(20), f text(20), z text(20), d text(20), t text(20), c text(5), p text(10), mo text(10), tm text(10))")));
+    ASSERT_TRUE(agent->Execute(QStringLiteral(
+        "insert into disp values ('1', '1234.5', '.5', '0', '1900-01-01', '2024-02-03 4:05:06', 'y', 'secret', '2024/03', '9:08:07')")));
+    ASSERT_TRUE(agent->Execute(QStringLiteral(
+        "insert into disp values ('2', '-.5', '-.5', '2', '2024-05-06 00:00:00', '', '.', 'x', '1900/01', '')")));
+    CAdvListCtrl l;
+    initList(l, 3, {"金额", "数值", "空零", "日期", "时间", "勾选", "密码", "打印", "月份", "时刻"});
+    l.LoadContentFromRs(QStringLiteral("select id, m, f, z, d, t, c, p, mo, tm from disp order by id"), nullptr);
+    ASSERT_EQ(l.GetItemCount(), 2);
+    const QStringList r0 = {"1", "1,234.50", "0.5", "", QStringLiteral(u" 期初"), "2024-02-03 04:05:06",
+                            QStringLiteral(u"√"), "******", "", "2024-03", "09:08:07"};
+    const QStringList r1 = {"2", "-0.50", "-0.5", "2", "2024-05-06", "", "", "******", "", QStringLiteral(u" 期初"), ""};
+    for (int c = 0; c < 11; ++c) {
+        EXPECT_EQ(l.GetItemText(0, c), r0[c]) << c;
+        EXPECT_EQ(l.GetItemText(1, c), r1[c]) << c;
+    }
+}
+
+TEST_F(AdvListLoad, SubTotalLinesOfTheGroupingExample)
+{
+    ASSERT_TRUE(agent->Execute(QStringLiteral(
+        "insert into pay values ('P1', 'A', 10, 1, '2024-01-01', '');"
+        "insert into pay values ('P2', 'A', 20, 2, '2024-01-01', '');"
+        "insert into pay values ('P3', 'B', 5, 4, '2024-01-01', '')")));
+    CAdvListCtrl l;
+    QStringList sorts{QStringLiteral(u"分组"), QStringLiteral(u"↑")};
+    initPay(l, &sorts);
+    l.LoadContentFromRs(QString::fromUtf8(kPaySql), nullptr);
+    ASSERT_EQ(l.GetItemCount(), 6);
+    EXPECT_EQ(column(l, 0), QStringList({"1", "2", QStringLiteral(u"小计"), "4", QStringLiteral(u"小计"), QStringLiteral(u"合计")}));
+    EXPECT_EQ(column(l, 1), QStringList({"A", "A", "", "B", "", ""}));
+    EXPECT_EQ(column(l, 2), QStringList({"10.00", "20.00", "30.00", "5.00", "5.00", "35.00"}));
+    EXPECT_EQ(column(l, 3), QStringList({"1", "2", "3", "4", "4", "7"}));
+    EXPECT_EQ(l.GetRowID(1), "P2");
+}
+
+TEST_F(AdvListLoad, ColumnClickRequeriesWithAnOrderByClause)
+{
+    fill(5);
+    CAdvListCtrl l;
+    initPay(l);
+    l.LoadContentFromRs(QString::fromUtf8(kPaySql), nullptr);
+    ASSERT_EQ(l.GetItemCount(), 6);
+    l.OnColumnClick(2, false);
+    EXPECT_EQ(l.GetLoadSql(), "select id, grp, amt, qty, d, note from pay order by amt asc");
+    EXPECT_EQ(l.GetRowID(0), "P0001");
+    l.OnColumnClick(2, false);
+    EXPECT_EQ(l.GetLoadSql(), "select id, grp, amt, qty, d, note from pay order by amt desc");
+    EXPECT_EQ(ids(l).mid(0, 5), QStringList({"P0005", "P0004", "P0003", "P0002", "P0001"}));
+    EXPECT_EQ(l.GetItemText(5, 0), QStringLiteral(u"合计"));
+    l.OnColumnClick(1, true);
+    EXPECT_EQ(l.GetLoadSql(), "select id, grp, amt, qty, d, note from pay order by amt desc,grp asc");
+
+    // a list of plain columns over "*" orders by the column's name; a failed query keeps the rows
+    _st_AdvLCColsInfo cols[2];
+    cols[0].title = QStringLiteral("a");
+    cols[0].name = QStringLiteral("amt");
+    cols[0].dataKind = 5;
+    cols[1].title = QStringLiteral("b");
+    cols[1].name = QStringLiteral("nosuch");
+    cols[1].dataKind = 1;
+    CAdvListCtrl p;
+    p.Init(cols, 2, 0);
+    p.LoadContentFromRs(QStringLiteral("select id, amt, note from pay"), nullptr);
+    ASSERT_EQ(p.GetItemCount(), 5);
+    p.OnColumnClick(1, false);
+    EXPECT_EQ(p.GetLoadSql(), "select id, amt, note from pay order by amt asc");
+    kp::test::MessageBoxScript box;
+    box.answerRest(IDOK);
+    p.OnColumnClick(2, false);
+    EXPECT_EQ(p.GetItemCount(), 5);
+    EXPECT_EQ(p.GetLoadSql(), "select id, amt, note from pay order by amt asc");
+    EXPECT_EQ(p.GetLoadState(), 1);
+}
+
+TEST_F(AdvListLoad, ADatabaseErrorLeavesAListThatLoadsAgain)
+{
+    CAdvListCtrl l;
+    initPay(l);
+    {
+        kp::test::MessageBoxScript box;
+        box.answerRest(IDOK);
+        l.LoadContentFromRs(QStringLiteral("select id, grp, amt, qty, d, note from nosuchtable"), nullptr);
+        EXPECT_EQ(l.GetLoadState(), 1);
+        EXPECT_EQ(l.GetItemCount(), 0);
+        // fails on the worker after the first rows: they stay, without a total row
+        l.LoadContentFromRs(QStringLiteral(
+            "select id, grp, amt, case when id > 500 then abs(-9223372036854775807 - 1) else qty end, d, note from big"), nullptr);
+        l.WaitLoadFinish();
+        EXPECT_EQ(l.GetLoadState(), 1);
+        EXPECT_EQ(l.GetItemCount(), 500);
+        EXPECT_FALSE(l.HasSumRow());
+        EXPECT_GE(box.count(), 1);
+    }
+    l.LoadContentFromRs(QStringLiteral("select id, grp, amt, qty, d, note from big where id <= 3"), nullptr);
+    EXPECT_EQ(l.GetItemCount(), 4);
+    EXPECT_TRUE(l.HasSumRow());
+}
