@@ -490,26 +490,30 @@ int CDlgLogin::OnInitDialog()
     return 1;
 }
 
-void CDlgLogin::paintEvent(QPaintEvent *)
+void PaintDlgFace(QWidget *dialog, const QImage &bg, int titleBand)
 {
-    QPainter p(this);
-    if (!m_bmpBg.isNull()) {
-        p.drawImage(QPoint(0, 0), m_bmpBg);
+    QPainter p(dialog);
+    if (!bg.isNull()) {
+        p.drawImage(QPoint(0, 0), bg);
         return;
     }
     // Drawn face when the interface pictures are not installed.
-    const QRect r = rect();
+    const QRect r = dialog->rect();
     QLinearGradient body(r.topLeft(), r.bottomLeft());
     body.setColorAt(0, QColor(236, 244, 253));
     body.setColorAt(1, QColor(205, 222, 245));
     p.fillRect(r, body);
-    const int band = Du(QRect(0, 0, 0, 14)).height() / 1;
-    QLinearGradient title(r.topLeft(), QPoint(0, band));
+    QLinearGradient title(r.topLeft(), QPoint(0, titleBand));
     title.setColorAt(0, QColor(66, 124, 214));
     title.setColorAt(1, QColor(28, 78, 168));
-    p.fillRect(QRect(0, 0, r.width(), band), title);
+    p.fillRect(QRect(0, 0, r.width(), titleBand), title);
     p.setPen(QColor(28, 78, 168));
     p.drawRect(r.adjusted(0, 0, -1, -1));
+}
+
+void CDlgLogin::paintEvent(QPaintEvent *)
+{
+    PaintDlgFace(this, m_bmpBg, Du(QRect(0, 0, 0, 14)).height());
 }
 
 void CDlgLogin::mousePressEvent(QMouseEvent *e)

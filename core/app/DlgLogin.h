@@ -49,6 +49,8 @@ private:
 
 // Lets a borderless dialog be dragged by any point of its face (call from mousePressEvent).
 void DragByBody(QWidget *dialog, QMouseEvent *e);
+// Paints a borderless dialog's face: its background picture, or a drawn face with a title band.
+void PaintDlgFace(QWidget *dialog, const QImage &bg, int titleBand);
 
 class CDlgLogin : public QDialog
 {

@@ -152,22 +152,7 @@ void CDlgMdfyPwd::reject()
 
 void CDlgMdfyPwd::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    if (!m_bmpBg.isNull()) {
-        p.drawImage(QPoint(0, 0), m_bmpBg);
-        return;
-    }
-    const QRect r = rect();
-    QLinearGradient body(r.topLeft(), r.bottomLeft());
-    body.setColorAt(0, QColor(236, 244, 253));
-    body.setColorAt(1, QColor(205, 222, 245));
-    p.fillRect(r, body);
-    QLinearGradient title(r.topLeft(), QPoint(0, 26));
-    title.setColorAt(0, QColor(66, 124, 214));
-    title.setColorAt(1, QColor(28, 78, 168));
-    p.fillRect(QRect(0, 0, r.width(), 26), title);
-    p.setPen(QColor(28, 78, 168));
-    p.drawRect(r.adjusted(0, 0, -1, -1));
+    PaintDlgFace(this, m_bmpBg, 26);
 }
 
 void CDlgMdfyPwd::mousePressEvent(QMouseEvent *e)
