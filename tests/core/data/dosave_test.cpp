@@ -5,6 +5,7 @@
 #include "core/app/KpDOHooker.h"
 #include "core/data/DOSave.h"
 #include "core/forms/DataDefine.h"
+#include "core/lists/AdvListCtrl.h"
 
 namespace {
 
@@ -203,6 +204,24 @@ TEST_P(DOSaveTest, InsertNormalisesAndWrites)
     EXPECT_EQ(one(QStringLiteral("select operation from _tq_opLog where billID='C2'")), QStringLiteral("添加"));
     // the insert is journalled under the key
     EXPECT_EQ(one(QStringLiteral("select count(*) from _tq_waitSyn where opStmt like '%C2%'")), QStringLiteral("1"));
+}
+
+// The lists save their new records through the engine.
+TEST_P(DOSaveTest, ListSaverRunsTheEngine)
+{
+    CALCRecordSaver *saver = KP_GetALCRecordSaver();
+    ASSERT_NE(saver, nullptr);
+    KpValueMap v = vals({{"custId", "L1"}, {"custName", "列表"}, {"price", ".25"}});
+    QString id, err, fld;
+    ASSERT_EQ(saver->InsertDORecord(DO_CUST, v.keys(), v, id, err, fld), 1) << qPrintable(err);
+    EXPECT_EQ(id, QStringLiteral("L1"));
+    EXPECT_EQ(v.value("price"), QStringLiteral("0.25"));
+    EXPECT_EQ(one(QStringLiteral("select custName from saveCust where custId='L1'")), QStringLiteral("列表"));
+    // a refusal names its field and writes nothing
+    KpValueMap bad = vals({{"custId", "L2"}, {"custName", "x"}, {"qty", "-"}});
+    EXPECT_EQ(saver->InsertDORecord(DO_CUST, bad.keys(), bad, id, err, fld), 0);
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_EQ(one(QStringLiteral("select count(*) from saveCust where custId='L2'")), QStringLiteral("0"));
 }
 
 TEST_P(DOSaveTest, AutoNumberKeyIsTheInsertedRow)
