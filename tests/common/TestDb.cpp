@@ -38,3 +38,18 @@ std::unique_ptr<DbConnection> TestDb::connect(DbError *err) const
 {
     return DbConnection::open(params(), err);
 }
+
+bool TestDb::ResetSchema(DbConnection &c, bool pg, const QString &schema, DbError *err)
+{
+    if (pg) {
+        DbRows t;
+        if (!c.query(QStringLiteral("select tablename from pg_tables where schemaname='public'"), &t, err, {}, true))
+            return false;
+        QStringList drops;
+        for (t.moveFirst(); !t.isEOF(); t.moveNext())
+            drops << QStringLiteral("drop table if exists \"%1\" cascade").arg(t.value(0).toString());
+        if (!drops.isEmpty() && !c.executeScript(drops.join(u';'), err, true))
+            return false;
+    }
+    return c.executeScript(schema, err);
+}

@@ -22,6 +22,9 @@ public:
 
     static const char *engineName(DbEngine e) { return e == DbEngine::Sqlite ? "Sqlite" : "Postgres"; }
 
+    // Empties a suite's PostgreSQL database of earlier tables (engine Postgres), then runs the schema script.
+    static bool ResetSchema(DbConnection &c, bool pg, const QString &schema, DbError *err);
+
 private:
     DbEngine m_engine;
     QString m_name;

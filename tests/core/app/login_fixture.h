@@ -141,17 +141,7 @@ protected:
         DbError err;
         auto c = DbConnection::open(p, &err);
         ASSERT_TRUE(c) << qPrintable(err.message);
-        if (pg()) {
-            DbRows t;
-            ASSERT_TRUE(c->query(QStringLiteral("select tablename from pg_tables where schemaname='public'"), &t, &err, {}, true));
-            QStringList drops;
-            for (t.moveFirst(); !t.isEOF(); t.moveNext())
-                drops << QStringLiteral("drop table if exists \"%1\" cascade").arg(t.value(0).toString());
-            if (!drops.isEmpty()) {
-                ASSERT_TRUE(c->executeScript(drops.join(u';'), &err, true)) << qPrintable(err.message);
-            }
-        }
-        ASSERT_TRUE(c->executeScript(QString::fromUtf8(kSchema), &err)) << qPrintable(err.message);
+        ASSERT_TRUE(TestDb::ResetSchema(*c, pg(), QString::fromUtf8(kSchema), &err)) << qPrintable(err.message);
         c.reset();
         CKpConfig::SetConfigString(g_strAppPath + QStringLiteral("\\config\\sys\\initMgr"), QStringLiteral("main"),
                                    QStringLiteral("userID"), QStringLiteral("admin"));
