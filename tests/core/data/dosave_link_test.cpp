@@ -171,7 +171,7 @@ TEST_P(DOSaveLinkTest, LinkedValuesMustSelectARecord)
     struct Case { const char *custName, *contractNo, *tagName, *projName, *projFk; QString err; };
     const Case cases[] = {
         {"张三公司", "HT1", "甲,乙", "无此工程", "lnkProj|optional", QString()},
-        {"王五", "", "", "", "lnkProj|optional", QStringLiteral("客户名称=“王五” 的 【客户】 无效！") + hint("客户")},
+        {"王'五", "", "", "", "lnkProj|optional", QStringLiteral("客户名称=“王'五” 的 【客户】 无效！") + hint("客户")},
         // the second part of a multi-select value has no record
         {"张三公司", "", "甲,丙", "", "lnkProj|optional", QStringLiteral("标签=“丙” 的 【标签】 无效！") + hint("标签")},
         // the contract must belong to the customer; the parser's description comes first
