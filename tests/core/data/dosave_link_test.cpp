@@ -171,7 +171,7 @@ TEST_P(DOSaveLinkTest, LinkedValuesMustSelectARecord)
     struct Case { const char *custName, *contractNo, *tagName, *projName, *projFk; QString err; };
     const Case cases[] = {
         {"张三公司", "HT1", "甲,乙", "无此工程", "lnkProj|optional", QString()},
-        {"王五", "", "", "", "lnkProj|optional", QStringLiteral("客户名称=“王五” 的 【客户】 无效！") + hint("客户")},
+        {"王'五", "", "", "", "lnkProj|optional", QStringLiteral("客户名称=“王'五” 的 【客户】 无效！") + hint("客户")},
         // the second part of a multi-select value has no record
         {"张三公司", "", "甲,丙", "", "lnkProj|optional", QStringLiteral("标签=“丙” 的 【标签】 无效！") + hint("标签")},
         // the contract must belong to the customer; the parser's description comes first
@@ -271,6 +271,17 @@ TEST_P(DOSaveLinkTest, EmptyFieldsFilledFromTheLinkedRecord)
     ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_ORDER, own, DO_ORDER, w.keys()), 1);
     ASSERT_EQ(InsertDORecord(own, key, w, 1, 1), 1) << qPrintable(own.strErr);
     EXPECT_EQ(one(QStringLiteral("select phone from lnkOrder where orderId='D3'")), QStringLiteral("333"));
+    // without verification hidden keys are still resolved, but links are not looked up
+    struct Case { const char *id, *custName, *custId, *phone, *stored; };
+    const Case cases[] = {{"D4", "张三公司", "C2", "111", "C1"}, {"D5", "王五", "C7", "", "C7"}};
+    for (const Case &c : cases) {
+        _stDOSaveParam r;
+        const KpValueMap x = vals({{"orderId", c.id}, {"custName", c.custName}, {"custId", c.custId}, {"phone", c.phone}});
+        ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_ORDER, r, DO_ORDER, names(x)), 1);
+        ASSERT_EQ(InsertDORecord(r, key, x, 1, 0), 1) << qPrintable(r.strErr);
+        EXPECT_EQ(one(QStringLiteral("select custId from lnkOrder where orderId='%1'").arg(QString::fromUtf8(c.id))),
+                  QString::fromUtf8(c.stored));
+    }
 }
 
 TEST_P(DOSaveLinkTest, BranchValuesOutsideTheManagedList)
