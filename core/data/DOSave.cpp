@@ -312,6 +312,8 @@ int PrepareRecordKey(_stDOSaveParam &rec)
 
 int CheckRequiredValues(_stDOSaveParam &rec)
 {
+    if (!FillFromLinkedRecords(rec))
+        return 0;
     const bool keepIds = rec.pImpCtx && rec.pImpCtx->resBillID;
     for (int i = 0; i < rec.saFieldNames.size(); ++i) {
         _st_adbdd_field_ *f = rec.pFields[i];
@@ -582,44 +584,6 @@ int CheckFieldValues(_stDOSaveParam &rec)
     return checkRelations(rec);
 }
 
-int CheckRecordFKs(_stDOSaveParam &rec)
-{
-    const QString doCap = GetCtmDetailName(int(rec.dwDOIdx), int(rec.dwMainDOIdx));
-    for (int i = 0; i < rec.saFieldNames.size(); ++i) {
-        _st_adbdd_field_ *f = rec.pFields[i];
-        const QString v = rec.mapValues.value(f->fldName);
-        if (v.isEmpty())
-            continue;
-        if (f->selType.contains(QLatin1String("given|")) || f->selType.contains(QLatin1String("table|"))) {
-            QStringList list;
-            QString joined;
-            int literal = 0;
-            if (!GetSelectValues(f, list, joined, literal)) {
-                rec.strErr = T("验证【%1】中“%2”字段的有效性失败！").arg(doCap, f->fldCNName);
-                return 0;
-            }
-            bool found = false;
-            for (const QString &item : list) {
-                if (IsNumericField(f)) {
-                    bool a = false, b = false;
-                    const double x = item.trimmed().toDouble(&a), y = v.toDouble(&b);
-                    found = a && b && x == y;
-                } else {
-                    found = item == v;
-                }
-                if (found)
-                    break;
-            }
-            if (!found) {
-                rec.strErr = T("%1=“%2” 的【%3】无效！").arg(f->fldCNName, v, doCap);
-                rec.pErrField = f;
-                return 0;
-            }
-        }
-    }
-    return 1;
-}
-
 namespace {
 // Binds the hooker in value-map mode for one call; unbinds on every return.
 struct HookerBinding {
@@ -649,7 +613,7 @@ struct HookerBinding {
 static int runChecks(_stDOSaveParam &rec, const KpValueMap &values, bool full)
 {
     if (!NormalizeRecordValues(rec, values) || !PrepareRecordKey(rec) || !CheckRequiredValues(rec) ||
-        !CheckFieldValues(rec))
+        !ResolveHiddenFKFields(rec) || !CheckFieldValues(rec))
         return 0;
     if (full && !CheckRecordFKs(rec))
         return 0;

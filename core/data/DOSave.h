@@ -62,8 +62,6 @@ int CheckRequiredValues(_stDOSaveParam &rec);
 int CheckFieldValues(_stDOSaveParam &rec);
 int CheckNoDupField(_stDOSaveParam &rec, _st_adbdd_field_ *fld, const QString &value);
 int CheckUniqueGroups(_stDOSaveParam &rec);
-// Drop-down values of the record (linked records are not checked yet).
-int CheckRecordFKs(_stDOSaveParam &rec);
 int MoveImportedDetailRows(_stDOSaveParam &rec, const QString &newKey, const QString &oldKey);
 
 // append: detail rows appended to an existing bill, the main row of an imported detail row, and
@@ -81,6 +79,13 @@ int NewTempBillID(const _st_adbdd_field_ *keyFld, QString &id);
 // Replaces the map row of tmpID (none when formalID is empty).
 int MapTempBillID(const QString &table, const QString &tmpID, const QString &formalID, int keep);
 int ReadFormalBillID(const QString &tmpID, QString &formalID);
+
+// link: completion from linked records (run by CheckRequiredValues), hidden linked keys, drop-down
+// values and the existence of linked records (approved ones where the target is approved).
+int FillFromLinkedRecords(_stDOSaveParam &rec);
+int ResolveHiddenFKFields(_stDOSaveParam &rec);
+int ResolveHiddenFKValue(_stDOSaveParam &rec, _st_adbdd_field_ *fld);
+int CheckRecordFKs(_stDOSaveParam &rec);
 
 // Number tests: IsNumText completes a text that begins or ends with ".".
 int IsIntText(const QString &text);
