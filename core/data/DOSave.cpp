@@ -275,6 +275,7 @@ int NormalizeRecordValues(_stDOSaveParam &rec, const KpValueMap &values)
             rec.strErr = T("“%1”的内容过长！应该在 %2 字节之内，每个汉字占两字节").arg(f->fldCNName, f->length.trimmed());
             return 0;
         }
+        RewriteFloatValue(f, v);
         rec.mapValues.insert(f->fldName, v);
     }
     _st_adbdd_field_ *head = GetDOFields(rec.dwDOIdx);
@@ -350,6 +351,8 @@ static bool parseDate(const QString &v, QDate &d)
         d = QDate::fromString(v.left(10), QStringLiteral("yyyy-MM-dd"));
     return d.isValid();
 }
+
+bool kpsave::ParseDateText(const QString &text, QDate &date) { return parseDate(text, date); }
 
 int CheckNoDupField(_stDOSaveParam &rec, _st_adbdd_field_ *fld, const QString &value)
 {
@@ -617,6 +620,8 @@ static int runChecks(_stDOSaveParam &rec, const KpValueMap &values, bool full)
         return 0;
     if (full && !CheckRecordFKs(rec))
         return 0;
+    if (full && rec.pImpCtx && !CheckImpForm(rec))
+        return 0;
     return 1;
 }
 
@@ -649,6 +654,8 @@ static QString sqlValue(const _st_adbdd_field_ *f, const QString &v)
 {
     // numbers were checked by CheckFieldValues; anything else is quoted
     if (IsNumericField(f)) {
+        if (v.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("null");  // an optional calculated 0
         QString t = v;
         if (IsNumText(t))
             return t;
@@ -850,6 +857,8 @@ int InsertDORecord(_stDOSaveParam &rec, QString &key, const KpValueMap &values, 
                 ok = MoveImportedDetailRows(rec, formal, rec.pImpCtx ? valueOf(values, head->fldName) : given);
             }
         }
+        if (ok)
+            ok = ApplyImpCalc(rec, rec.dwDOIdx, key, 0, &rec.mapValues);
         if (ok)
             ok = insertRow(rec, b.h, key, tmpKey) && finishRow(rec, key, tmpKey);
     }

@@ -199,7 +199,7 @@ int AppendDetailRows(_stDOSaveParam &rec, CKpDOHooker *hooker, const QString &ke
             return 0;
         }
     }
-    if (!CheckDupAfterAppend(rec, rec.dwDOIdx, key))
+    if (!CheckDupAfterAppend(rec, rec.dwDOIdx, key) || !ApplyImpCalc(rec, rec.dwDOIdx, key, 1, nullptr))
         return 0;
     if (hooker) {
         hooker->SetRowID(key);
