@@ -17,7 +17,7 @@ enum : quint32 { DO_BILL = 1, DO_DET = 2, DO_AUDIT = 4, DO_COUNT = 6 };
 
 _VIEW_ATTR_ g_ava[DO_COUNT];
 _st_kpModule_ g_amods[2];
-_VIEW_SPECIAL_ATTR_ g_aspec[1];
+_VIEW_SPECIAL_ATTR_ g_aspec[2];
 
 struct F {
     const char16_t *name, *caption, *type, *length;
@@ -112,12 +112,14 @@ protected:
         g_ava[5].doName = QStringLiteral("idInfo");
         g_amods[0] = {0, 1, 5, QStringLiteral("工程管理"), 0};
         g_amods[1] = {1, 0, 0, QString(), 0};
-        g_aspec[0] = {0, QString()};
+        g_aspec[0] = {DO_BILL, QString()};
+        g_aspec[1] = {0, QString()};
         KP_SetCatalog(DO_COUNT, 1, g_ava, g_aspec, g_amods);
         KP_AllocDODefines(DO_COUNT);
         KP_SetDOFields(DO_BILL, fields({{u"billId", u"单据编号", u"varchar", u"30", u'2', u"false"},
                                         {u"contract", u"合同", u"varchar", u"20", u'0', u"false"},
-                                        {u"title", u"标题", u"varchar", u"20"}}));
+                                        {u"title", u"标题", u"varchar", u"20"},
+                                        {u"qtySum", u"合计数量", u"int", u""}}));
         GetDOBlock(DO_BILL)->tableName = QStringLiteral("apBill");
         GetDOBlock(DO_BILL)->dupCheckCfg = QStringLiteral("contract");
         KP_SetDOFields(DO_DET, fields({{u"detId", u"序号", u"int", u"", u'1'},
@@ -132,10 +134,10 @@ protected:
                  "create table _tq_sysModCfg (doName text(50), getNoWay long, useSvAndPrint long, defPrintST long, enableAttach long)",
                  "create table _tq_sysModDTCfg (modDTCfgId counter primary key, doName text(64), dtName text(64), "
                  "ctmDtCNName text(64))",
-                 "create table apBill (billId text(30) not null primary key, contract text(20), title text(20))",
+                 "create table apBill (billId text(30) not null primary key, contract text(20), title text(20), qtySum long)",
                  "create table apDet (detId counter primary key, billId text(30), item text(20), qty long)",
-                 "insert into apBill values ('B1', 'HT1', '标题一')",
-                 "insert into apBill values ('B2', 'HT2', '标题二')",
+                 "insert into apBill values ('B1', 'HT1', '标题一', null)",
+                 "insert into apBill values ('B2', 'HT2', '标题二', null)",
                  "insert into apDet (billId, item, qty) values ('B1', '砖', 1)",
                  "insert into apDet (billId, item, qty) values ('B2', '砖', 1)",
              })
@@ -232,6 +234,9 @@ TEST_P(DOSaveAppendTest, ImportAppendsToTheExistingBill)
         GetDOBlock(DO_DET)->uniqueCfg = QString::fromUtf8(c.unique);
         bill.failAppend = c.failAppend;
         bill.appended = 0;
+        // the bill's total is recomputed over its old and new rows
+        g_aspec[0].attrs = QStringLiteral("|impCalc=qtySum=sum(apDet.qty)|");
+        ASSERT_TRUE(agent->Execute(QStringLiteral("update apBill set qtySum=null")));
         _stImpRunCtx ctx;
         ctx.strTransName = QStringLiteral("imp");
         // the file keeps the existing number when the import marked it, else a number of its own
@@ -267,6 +272,7 @@ TEST_P(DOSaveAppendTest, ImportAppendsToTheExistingBill)
             EXPECT_EQ(details("B1"), QStringLiteral("砖:1"));
             EXPECT_EQ(details("TMP1"), added);
             EXPECT_EQ(one(QStringLiteral("select count(*) from _tq_opLog where operation='修改'")), QStringLiteral("0"));
+            EXPECT_EQ(one(QStringLiteral("select qtySum from apBill where billId='B1'")), QString());
         } else {
             EXPECT_EQ(ok, 1);
             EXPECT_EQ(key, QStringLiteral("B1"));
@@ -275,6 +281,8 @@ TEST_P(DOSaveAppendTest, ImportAppendsToTheExistingBill)
             EXPECT_EQ(bill.appended, 1);
             EXPECT_EQ(bill.appendRow, QStringLiteral("B1"));
             EXPECT_EQ(one(QStringLiteral("select operation from _tq_opLog where billID='B1'")), QStringLiteral("修改"));
+            EXPECT_EQ(one(QStringLiteral("select qtySum from apBill where billId='B1'")), QString::number(1 + atoi(c.qty)));
+            EXPECT_EQ(one(QStringLiteral("select qtySum from apBill where billId='B2'")), QString());
         }
         ASSERT_TRUE(agent->Execute(QStringLiteral("drop table [合同单]")));
     }
