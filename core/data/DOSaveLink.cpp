@@ -178,17 +178,17 @@ int ResolveHiddenFKValue(_stDOSaveParam &rec, _st_adbdd_field_ *hid)
         if (!f || f == hid || IsHiddenField(f) || !HasData(f) || IsNumericField(f) || IsOperatorField(f))
             continue;
         const QString v = rec.mapValues.value(f->fldName);
-        bool linksTarget = false;
-        if (!f->fkCfg.isEmpty()) {
+        // a sibling's own link is parsed only where it matters (the parser may ask for missing values)
+        auto linksTarget = [&] {
             FKParse p;
-            linksTarget = parseFK(rec, f, p) && p.target.compare(hp.target, Qt::CaseInsensitive) == 0;
-        }
-        const bool counts = f->fkCfg.contains(QLatin1String("|MLSort,")) ? linksTarget
-                                                                           : targetField(target, f->fldName) != nullptr;
-        if (!counts)
+            return !f->fkCfg.isEmpty() && parseFK(rec, f, p) && p.target.compare(hp.target, Qt::CaseInsensitive) == 0;
+        };
+        const bool mlSort = f->fkCfg.contains(QLatin1String("|MLSort,"));
+        const bool links = mlSort && linksTarget();
+        if (mlSort ? !links : !targetField(target, f->fldName))
             continue;
         cdtn += CKpString::GetFKCdtnExpr(f, v);
-        if (linksTarget && !v.trimmed().isEmpty())
+        if (!siblingFilled && !v.trimmed().isEmpty() && (mlSort ? links : linksTarget()))
             siblingFilled = true;
     }
     if (cdtn.isEmpty())

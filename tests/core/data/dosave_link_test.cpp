@@ -102,6 +102,8 @@ protected:
                                           u"condition|where|lnkContract|custName"},
                                          {u"tagName", u"标签", u"varchar", u"40", u"true", u"", u'0', u"", u"lnkTag|multiSelect|"},
                                          {u"projName", u"工程名称", u"varchar", u"20", u"true", u"", u'0', u"", u"lnkProj|optional"},
+                                         {u"custKey", u"客户查找", u"varchar", u"20", u"true", u"", u'0', u"",
+                                          u"lnkCust|MLSort,custName.phone|"},
                                          {u"operator", u"经办人", u"varchar", u"20"}}));
         KP_SetDOFields(DO_CUST, fields({{u"custId", u"客户编号", u"varchar", u"20"},
                                         {u"custName", u"客户名称", u"varchar", u"20"},
@@ -118,7 +120,7 @@ protected:
                  "create table _tq_sysModCfg (doName text(50), getNoWay long)",
                  "create table _tq_auditCfg (doName text(50), auditStep long)",
                  "create table lnkOrder (orderId text(20) not null primary key, custName text(20), custId text(20), "
-                 "phone text(20), contractNo text(20), tagName text(40), projName text(20), operator text(20))",
+                 "phone text(20), contractNo text(20), tagName text(40), projName text(20), custKey text(20), operator text(20))",
                  "create table lnkCust (custId text(20), custName text(20), phone text(20), isAudited long)",
                  "create table lnkContract (contractNo text(20), custName text(20))",
                  "create table lnkTag (tagName text(20))",
@@ -171,7 +173,7 @@ TEST_P(DOSaveLinkTest, LinkedValuesMustSelectARecord)
     struct Case { const char *custName, *contractNo, *tagName, *projName, *projFk; QString err; };
     const Case cases[] = {
         {"张三公司", "HT1", "甲,乙", "无此工程", "lnkProj|optional", QString()},
-        {"王五", "", "", "", "lnkProj|optional", QStringLiteral("客户名称=“王五” 的 【客户】 无效！") + hint("客户")},
+        {"王'五", "", "", "", "lnkProj|optional", QStringLiteral("客户名称=“王'五” 的 【客户】 无效！") + hint("客户")},
         // the second part of a multi-select value has no record
         {"张三公司", "", "甲,丙", "", "lnkProj|optional", QStringLiteral("标签=“丙” 的 【标签】 无效！") + hint("标签")},
         // the contract must belong to the customer; the parser's description comes first
@@ -251,6 +253,12 @@ TEST_P(DOSaveLinkTest, HiddenKeyFollowsItsVisibleSiblings)
         ASSERT_EQ(ResolveHiddenFKFields(rec), 1) << qPrintable(rec.strErr);
         EXPECT_EQ(rec.mapValues.value("custId"), QString::fromUtf8(c.want)) << c.custName << "/" << c.custId;
     }
+    {
+        // a classification link counts as a sibling: its value may be any of the path's columns
+        _stDOSaveParam rec;
+        EXPECT_EQ(verify(vals({{"orderId", "D1"}, {"custKey", "222"}, {"custId", "C1"}}), rec), 1) << qPrintable(rec.strErr);
+        EXPECT_EQ(rec.mapValues.value("custId"), QStringLiteral("C2"));
+    }
     _stDOSaveParam rec;
     EXPECT_EQ(verify(vals({{"orderId", "D1"}, {"custName", "李四公司"}, {"custId", "C1"}, {"phone", "999"}}), rec), 0);
     EXPECT_EQ(rec.strErr, QStringLiteral("客户名称=“李四公司”，客户编号=“C1” 的 【客户】 无效！") + hint("客户"));
@@ -271,6 +279,17 @@ TEST_P(DOSaveLinkTest, EmptyFieldsFilledFromTheLinkedRecord)
     ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_ORDER, own, DO_ORDER, w.keys()), 1);
     ASSERT_EQ(InsertDORecord(own, key, w, 1, 1), 1) << qPrintable(own.strErr);
     EXPECT_EQ(one(QStringLiteral("select phone from lnkOrder where orderId='D3'")), QStringLiteral("333"));
+    // without verification hidden keys are still resolved, but links are not looked up
+    struct Case { const char *id, *custName, *custId, *phone, *stored; };
+    const Case cases[] = {{"D4", "张三公司", "C2", "111", "C1"}, {"D5", "王五", "C7", "", "C7"}};
+    for (const Case &c : cases) {
+        _stDOSaveParam r;
+        const KpValueMap x = vals({{"orderId", c.id}, {"custName", c.custName}, {"custId", c.custId}, {"phone", c.phone}});
+        ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_ORDER, r, DO_ORDER, names(x)), 1);
+        ASSERT_EQ(InsertDORecord(r, key, x, 1, 0), 1) << qPrintable(r.strErr);
+        EXPECT_EQ(one(QStringLiteral("select custId from lnkOrder where orderId='%1'").arg(QString::fromUtf8(c.id))),
+                  QString::fromUtf8(c.stored));
+    }
 }
 
 TEST_P(DOSaveLinkTest, BranchValuesOutsideTheManagedList)
