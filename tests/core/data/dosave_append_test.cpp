@@ -13,7 +13,8 @@
 
 namespace {
 
-enum : quint32 { DO_BILL = 1, DO_DET = 2, DO_AUDIT = 4, DO_COUNT = 6 };
+// the approval object sits where the other save-engine suites expect it (its index is looked up once)
+enum : quint32 { DO_BILL = 1, DO_DET = 2, DO_AUDIT = 3, DO_COUNT = 6 };
 
 _VIEW_ATTR_ g_ava[DO_COUNT];
 _st_kpModule_ g_amods[2];
