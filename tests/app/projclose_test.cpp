@@ -2,6 +2,7 @@
 #include "tests/app/PostFixture.h"
 
 #include "app/CarryOver.h"
+#include "app/Catalogue.h"
 #include "app/DlgCF.h"
 #include "app/DlgCloseProj.h"
 #include "app/DlgSubProjStatus.h"
@@ -113,6 +114,8 @@ TEST_P(ProjDlgTest, FrameCommandsOpenTheDialogs)
         GTEST_SKIP() << "the binding does not depend on the engine";
     CMainFrame frame;
     for (unsigned cmd : {441u, 158u}) {
+        const quint32 granted = g_arrViewAttr[cmd].granted;
+        g_arrViewAttr[cmd].granted = 0x7FF;
         QString seen;
         QTimer::singleShot(0, [&] {
             for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -127,6 +130,7 @@ TEST_P(ProjDlgTest, FrameCommandsOpenTheDialogs)
         });
         EXPECT_TRUE(frame.OnCommand(cmd));
         EXPECT_EQ(seen, cmd == 441 ? u"2504:0:4"_s : u"2503:4:0"_s);
+        g_arrViewAttr[cmd].granted = granted;
     }
 }
 
