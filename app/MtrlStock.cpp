@@ -22,6 +22,36 @@ bool eqCi(const QString &a, const char *b) { return a.compare(QLatin1String(b), 
 // a < b on the scale of the stored numbers (no noise of binary fractions)
 bool lessThan(double a, double b) { return std::llround(a * 1e6) < std::llround(b * 1e6); }
 
+// A material (by number or by name) with its price and quantity.
+struct Amount { QString key, name; double price = 0, qtty = 0; };
+
+// The rows of a query: the key in column 0, the name (nameCol >= 0), the price and the quantity.
+QList<Amount> readAmounts(CKpRs &rs, short nameCol, short priceCol, short qttyCol)
+{
+    QList<Amount> out;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        Amount a;
+        QString v;
+        rs.GetFldVal(short(0), a.key);
+        if (nameCol >= 0)
+            rs.GetFldVal(nameCol, a.name);
+        rs.GetFldVal(priceCol, v);
+        a.price = num(v);
+        rs.GetFldVal(qttyCol, v);
+        a.qtty = num(v);
+        out << a;
+    }
+    return out;
+}
+
+const Amount *findAmount(const QList<Amount> &list, const QString &key)
+{
+    for (const Amount &a : list)
+        if (a.key == key)
+            return &a;
+    return nullptr;
+}
+
 // The negation of a number text from the database.
 QString negated(const QString &num)
 {
@@ -338,29 +368,17 @@ int CheckMtrlAgainstSource(const QString &billDate, const QString &projectId, co
         priceRule = kNoLimit;
     const QString priceCaption = eqCi(srcView, "v_mtrlFrwdPrcasDetInfo") ? QStringLiteral("【材料成本计划】") : srcCaption;
 
-    struct BillLine { QString id, name; double price = 0, qtty = 0; };
-    QList<BillLine> bill;
     if (!rs.GetRs(QStringLiteral("select a.materialInfoId,a.materialName,%1,b.qtty from %2 a inner join (select materialInfoId,sum(quantity) as qtty from %2 where %3='%4' group by materialInfoId) b on a.materialInfoId=b.materialInfoId where %5='%6' %7 order by a.materialInfoId desc")
                       .arg(requisition ? QStringLiteral("0 as price") : QStringLiteral("a.price"), billDetView, keyField, q(keyValue),
                            billKeyCol, q(billId), filter)))
         return 0;
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        BillLine l;
-        QString v;
-        rs.GetFldVal(short(0), l.id);
-        rs.GetFldVal(short(1), l.name);
-        rs.GetFldVal(short(2), v);
-        l.price = num(v);
-        rs.GetFldVal(short(3), v);
-        l.qtty = num(v);
-        bill << l;
-    }
+    const QList<Amount> bill = readAmounts(rs, 1, 2, 3);
     if (bill.isEmpty())
         return 1;
     QStringList ids;
-    for (const BillLine &l : bill)
-        if (!ids.contains(l.id))
-            ids << q(l.id);
+    for (const Amount &l : bill)
+        if (!ids.contains(q(l.key)))
+            ids << q(l.key);
     const QString inList = ids.join(QStringLiteral("','"));
     const QString srcSql = costPlan
         ? QStringLiteral("select a.materialInfoId,a.materialName,min(a.price),sum(a.quantity) from (%1 a inner join v_mtrlInfoUnionType b on a.materialInfoId=b.materialInfoId) \t\t\twhere a.%2='%3' and a.materialInfoId in ('%4') and a.ctrlType='按规格型号' %5 group by a.materialInfoId,a.materialName order by a.materialInfoId desc")
@@ -369,51 +387,35 @@ int CheckMtrlAgainstSource(const QString &billDate, const QString &projectId, co
               .arg(srcView, srcPrice, keyField, q(keyValue), inList, filter);
     if (!rs.GetRs(srcSql))
         return 0;
-    struct SrcRow { QString id; double price = 0, qtty = 0; };
-    QList<SrcRow> src;
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        SrcRow s;
-        QString v;
-        rs.GetFldVal(short(0), s.id);
-        rs.GetFldVal(short(2), v);
-        s.price = num(v);
-        rs.GetFldVal(short(3), v);
-        s.qtty = num(v);
-        src << s;
-    }
+    const QList<Amount> src = readAmounts(rs, -1, 2, 3);
     rs.Close();
 
-    QList<BillLine> absent;
-    for (const BillLine &l : bill) {
-        const SrcRow *s = nullptr;
-        for (const SrcRow &r : src)
-            if (r.id == l.id) {
-                s = &r;
-                break;
-            }
+    QList<Amount> absent;
+    for (const Amount &l : bill) {
+        const Amount *s = findAmount(src, l.key);
         if (!s) {
             absent << l;
             continue;
         }
-        const QString noText = QStringLiteral("用户选择不保存材料编号：“%1” 材料名称：“%2” 的记录！").arg(l.id, l.name);
+        const QString noText = QStringLiteral("用户选择不保存材料编号：“%1” 材料名称：“%2” 的记录！").arg(l.key, l.name);
         if (lessThan(s->price, l.price)) {
             const QString head = QStringLiteral(" 当前单据中 材料编号：“%1” 材料名称：“%2” 的单价：%3 \n\n 超过了 %4 %5 中该材料的单价：%6！\n\n ")
-                                     .arg(l.id, l.name, fix(l.price, 2), label, priceCaption, fix(s->price, 2));
+                                     .arg(l.key, l.name, fix(l.price, 2), label, priceCaption, fix(s->price, 2));
             if (!applyRule(pHooker, priceRule, head + QStringLiteral("当前配置是禁止保存！"), head + QStringLiteral("是否继续保存？"), noText))
                 return 0;
         }
         if (lessThan(s->qtty, l.qtty)) {
             const QString head = QStringLiteral(" 当前单据中 材料编号：“%1” 材料名称：“%2” 的总数量：%3 \n\n 超过了 %4 %5 中该材料的总数量：%6！\n\n ")
-                                     .arg(l.id, l.name, fix(l.qtty, 2), label, srcCaption, fix(s->qtty, 2));
+                                     .arg(l.key, l.name, fix(l.qtty, 2), label, srcCaption, fix(s->qtty, 2));
             if (!applyRule(pHooker, qttyRule, head + QStringLiteral("当前配置是禁止保存！"), head + QStringLiteral("是否继续保存？"), noText))
                 return 0;
         }
     }
 
     if (!costPlan) {
-        for (const BillLine &l : absent) {
-            const QString head = QStringLiteral(" 当前单据中 材料编号：“%1” 材料名称：“%2”\n\n 在 %3 %4 中不存在，\n\n ").arg(l.id, l.name, label, srcCaption);
-            const QString noText = QStringLiteral("用户选择不保存材料编号：“%1” 材料名称：“%2” 的记录！").arg(l.id, l.name);
+        for (const Amount &l : absent) {
+            const QString head = QStringLiteral(" 当前单据中 材料编号：“%1” 材料名称：“%2”\n\n 在 %3 %4 中不存在，\n\n ").arg(l.key, l.name, label, srcCaption);
+            const QString noText = QStringLiteral("用户选择不保存材料编号：“%1” 材料名称：“%2” 的记录！").arg(l.key, l.name);
             if (priceRule == kAsk && qttyRule == kAsk) {
                 if (!ask(pHooker, head + QStringLiteral("是否继续保存！"), noText))
                     return 0;
@@ -425,71 +427,45 @@ int CheckMtrlAgainstSource(const QString &billDate, const QString &projectId, co
     }
 
     // cost plan: the plan rows controlled by material name
-    struct NameLine { QString name; double price = 0, qtty = 0; };
-    QList<NameLine> names;
     if (!rs.GetRs(QStringLiteral("select a.materialName,%1,max(b.qtty) as qtty from %2 a inner join (select materialName,sum(quantity) as qtty from %2 where %3='%4' group by materialName) b \t\t\t\ton a.materialName=b.materialName where %5='%6' %7 group by a.materialName order by a.materialName desc")
                       .arg(requisition ? QStringLiteral("0 as price") : QStringLiteral("max(a.price) as price"), billDetView, keyField,
                            q(keyValue), billKeyCol, q(billId), filter)))
         return 0;
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        NameLine n;
-        QString v;
-        rs.GetFldVal(short(0), n.name);
-        rs.GetFldVal(short(1), v);
-        n.price = num(v);
-        rs.GetFldVal(short(2), v);
-        n.qtty = num(v);
-        names << n;
-    }
+    const QList<Amount> names = readAmounts(rs, -1, 1, 2);
     if (names.isEmpty())
         return 1;
     QStringList nameList;
-    for (const NameLine &n : names)
-        nameList << q(n.name);
+    for (const Amount &n : names)
+        nameList << q(n.key);
     if (!rs.GetRs(QStringLiteral("select a.materialName,min(a.price),sum(a.quantity) from (%1 a inner join v_mtrlInfoUnionType b on a.materialInfoId=b.materialInfoId) \t\t\twhere a.%2='%3' and a.materialName in ('%4') and a.ctrlType='按材料名称' %5 group by a.materialName order by a.materialName desc")
                       .arg(srcView, keyField, q(keyValue), nameList.join(QStringLiteral("','")), filter)))
         return 0;
-    QList<NameLine> plan;
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        NameLine n;
-        QString v;
-        rs.GetFldVal(short(0), n.name);
-        rs.GetFldVal(short(1), v);
-        n.price = num(v);
-        rs.GetFldVal(short(2), v);
-        n.qtty = num(v);
-        plan << n;
-    }
+    const QList<Amount> plan = readAmounts(rs, -1, 1, 2);
     rs.Close();
-    for (const NameLine &n : names) {
-        const NameLine *p = nullptr;
-        for (const NameLine &r : plan)
-            if (r.name == n.name) {
-                p = &r;
-                break;
-            }
+    for (const Amount &n : names) {
+        const Amount *p = findAmount(plan, n.key);
         if (p) {
-            const QString noText = QStringLiteral("用户选择不保存材料名称：“%1” 的记录！").arg(n.name);
+            const QString noText = QStringLiteral("用户选择不保存材料名称：“%1” 的记录！").arg(n.key);
             if (lessThan(p->price, n.price)) {
                 const QString head = QStringLiteral(" 当前单据中 材料名称：“%1” 的单价：%2 \n\n 超过了 %3 【材料成本计划】中该材料的单价：%4 ！\n\n ")
-                                         .arg(n.name, fix(n.price, 3), label, fix(p->price, 3));
+                                         .arg(n.key, fix(n.price, 3), label, fix(p->price, 3));
                 if (!applyRule(pHooker, priceRule, head + QStringLiteral("当前配置是禁止保存！"), head + QStringLiteral("是否继续保存？"), noText))
                     return 0;
             }
             if (lessThan(p->qtty, n.qtty)) {
                 const QString head = QStringLiteral(" 当前单据中 材料名称：“%1” 的总数量：%2 \n\n 超过了 %3 【材料成本计划】中该材料的总数量：%4 ！\n\n ")
-                                         .arg(n.name, fix(n.qtty, 3), label, fix(p->qtty, 3));
+                                         .arg(n.key, fix(n.qtty, 3), label, fix(p->qtty, 3));
                 if (!applyRule(pHooker, qttyRule, head + QStringLiteral("当前配置是禁止保存！"), head + QStringLiteral("是否继续保存？"), noText))
                     return 0;
             }
             continue;
         }
-        for (const BillLine &l : absent) {
-            if (l.name != n.name)
+        for (const Amount &l : absent) {
+            if (l.name != n.key)
                 continue;
-            const QString head = QStringLiteral(" 在%1 【材料成本计划】中没有材料编号：“%2”材料名称：“%3”的成本计划，\n\n ").arg(label, l.id, l.name);
+            const QString head = QStringLiteral(" 在%1 【材料成本计划】中没有材料编号：“%2”材料名称：“%3”的成本计划，\n\n ").arg(label, l.key, l.name);
             if (!applyRule(pHooker, unplanned, head + QStringLiteral("当前配置是禁止保存！"), head + QStringLiteral("是否继续保存！"),
-                           QStringLiteral("用户选择不保存材料编号：“%1”材料名称：“%2” 的记录！").arg(l.id, l.name)))
+                           QStringLiteral("用户选择不保存材料编号：“%1”材料名称：“%2” 的记录！").arg(l.key, l.name)))
                 return 0;
         }
     }

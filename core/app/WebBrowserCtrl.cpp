@@ -83,6 +83,28 @@ qintptr CWebBrowserCtrl::notify(int code, const _stWebCtrlNotify &n)
     return KP_SendWebCtrlNotify(parent, m_nCtrlId, rec);
 }
 
+_stWebCtrlNotify KP_UrlNotify(const QString &url)
+{
+    _stWebCtrlNotify n;
+    n.strUrl = url;
+    return n;
+}
+
+_stWebCtrlNotify KP_TextNotify(const QString &text)
+{
+    _stWebCtrlNotify n;
+    n.strText = text;
+    return n;
+}
+
+_stWebCtrlNotify KP_ProgressNotify(long progress, long progressMax)
+{
+    _stWebCtrlNotify n;
+    n.nProgress = progress;
+    n.nProgressMax = progressMax;
+    return n;
+}
+
 bool CWebBrowserCtrl::OnBeforeNavigate2(QString url, QString frame, QByteArray postData, quint32 postLen, QString)
 {
     _stWebCtrlNotify n;
@@ -95,42 +117,31 @@ bool CWebBrowserCtrl::OnBeforeNavigate2(QString url, QString frame, QByteArray p
 
 void CWebBrowserCtrl::OnDocumentComplete(QString url)
 {
-    _stWebCtrlNotify n;
-    n.strUrl = url;
-    notify(WBN_DOCUMENTCOMPLETE, n);
+    notify(WBN_DOCUMENTCOMPLETE, KP_UrlNotify(url));
 }
 
 void CWebBrowserCtrl::OnDownloadBegin() { notify(WBN_DOWNLOADBEGIN, {}); }
 
 void CWebBrowserCtrl::OnProgressChange(long progress, long progressMax)
 {
-    _stWebCtrlNotify n;
-    n.nProgress = progress;
-    n.nProgressMax = progressMax;
-    notify(WBN_PROGRESSCHANGE, n);
+    notify(WBN_PROGRESSCHANGE, KP_ProgressNotify(progress, progressMax));
 }
 
 void CWebBrowserCtrl::OnDownloadComplete() { notify(WBN_DOWNLOADCOMPLETE, {}); }
 
 void CWebBrowserCtrl::OnNavigateComplete2(QString url)
 {
-    _stWebCtrlNotify n;
-    n.strUrl = url;
-    notify(WBN_NAVIGATECOMPLETE, n);
+    notify(WBN_NAVIGATECOMPLETE, KP_UrlNotify(url));
 }
 
 void CWebBrowserCtrl::OnStatusTextChange(QString text)
 {
-    _stWebCtrlNotify n;
-    n.strText = text;
-    notify(WBN_STATUSTEXTCHANGE, n);
+    notify(WBN_STATUSTEXTCHANGE, KP_TextNotify(text));
 }
 
 void CWebBrowserCtrl::OnTitleChange(QString text)
 {
-    _stWebCtrlNotify n;
-    n.strText = text;
-    notify(WBN_TITLECHANGE, n);
+    notify(WBN_TITLECHANGE, KP_TextNotify(text));
 }
 
 void CWebBrowserCtrl::resizeEvent(QResizeEvent *e)

@@ -41,6 +41,11 @@ struct _stWebCtrlNotify
     QString strText;
 };
 
+// Records of the events that carry one value: an address, a text or a progress.
+_stWebCtrlNotify KP_UrlNotify(const QString &url);
+_stWebCtrlNotify KP_TextNotify(const QString &text);
+_stWebCtrlNotify KP_ProgressNotify(long progress, long progressMax);
+
 // A parent that wants the browser's events implements this (the old WM_NOTIFY); the result of code 0 not 0
 // cancels the navigation.
 class CWebCtrlNotifyTarget

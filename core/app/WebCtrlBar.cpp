@@ -221,40 +221,29 @@ bool CWebCtrlBar::OnBeforeNavigate2(QString, QString, QByteArray, quint32, QStri
 
 void CWebCtrlBar::OnDocumentComplete(QString url)
 {
-    _stWebCtrlNotify n;
-    n.strUrl = url;
-    notify(WBN_DOCUMENTCOMPLETE, n);
+    notify(WBN_DOCUMENTCOMPLETE, KP_UrlNotify(url));
 }
 
 void CWebCtrlBar::OnDownloadBegin() { notify(WBN_DOWNLOADBEGIN, {}); }
 
 void CWebCtrlBar::OnProgressChange(long progress, long progressMax)
 {
-    _stWebCtrlNotify n;
-    n.nProgress = progress;
-    n.nProgressMax = progressMax;
-    notify(WBN_PROGRESSCHANGE, n);
+    notify(WBN_PROGRESSCHANGE, KP_ProgressNotify(progress, progressMax));
 }
 
 void CWebCtrlBar::OnDownloadComplete() { notify(WBN_DOWNLOADCOMPLETE, {}); }
 
 void CWebCtrlBar::OnNavigateComplete2(QString url)
 {
-    _stWebCtrlNotify n;
-    n.strUrl = url;
-    notify(WBN_NAVIGATECOMPLETE, n);
+    notify(WBN_NAVIGATECOMPLETE, KP_UrlNotify(url));
 }
 
 void CWebCtrlBar::OnStatusTextChange(QString text)
 {
-    _stWebCtrlNotify n;
-    n.strText = text;
-    notify(WBN_STATUSTEXTCHANGE, n);
+    notify(WBN_STATUSTEXTCHANGE, KP_TextNotify(text));
 }
 
 void CWebCtrlBar::OnTitleChange(QString text)
 {
-    _stWebCtrlNotify n;
-    n.strText = text;
-    notify(WBN_TITLECHANGE, n);
+    notify(WBN_TITLECHANGE, KP_TextNotify(text));
 }

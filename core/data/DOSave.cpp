@@ -275,6 +275,7 @@ int NormalizeRecordValues(_stDOSaveParam &rec, const KpValueMap &values)
             rec.strErr = T("“%1”的内容过长！应该在 %2 字节之内，每个汉字占两字节").arg(f->fldCNName, f->length.trimmed());
             return 0;
         }
+        RewriteFloatValue(f, v);
         rec.mapValues.insert(f->fldName, v);
     }
     _st_adbdd_field_ *head = GetDOFields(rec.dwDOIdx);
@@ -304,6 +305,8 @@ int PrepareRecordKey(_stDOSaveParam &rec)
 
 int CheckRequiredValues(_stDOSaveParam &rec)
 {
+    if (!FillFromLinkedRecords(rec))
+        return 0;
     const bool keepIds = rec.pImpCtx && rec.pImpCtx->resBillID;
     for (int i = 0; i < rec.saFieldNames.size(); ++i) {
         _st_adbdd_field_ *f = rec.pFields[i];
@@ -340,6 +343,8 @@ static bool parseDate(const QString &v, QDate &d)
         d = QDate::fromString(v.left(10), QStringLiteral("yyyy-MM-dd"));
     return d.isValid();
 }
+
+bool kpsave::ParseDateText(const QString &text, QDate &date) { return parseDate(text, date); }
 
 int CheckNoDupField(_stDOSaveParam &rec, _st_adbdd_field_ *fld, const QString &value)
 {
@@ -572,44 +577,6 @@ int CheckFieldValues(_stDOSaveParam &rec)
     return checkRelations(rec);
 }
 
-int CheckRecordFKs(_stDOSaveParam &rec)
-{
-    const QString doCap = GetCtmDetailName(int(rec.dwDOIdx), int(rec.dwMainDOIdx));
-    for (int i = 0; i < rec.saFieldNames.size(); ++i) {
-        _st_adbdd_field_ *f = rec.pFields[i];
-        const QString v = rec.mapValues.value(f->fldName);
-        if (v.isEmpty())
-            continue;
-        if (f->selType.contains(QLatin1String("given|")) || f->selType.contains(QLatin1String("table|"))) {
-            QStringList list;
-            QString joined;
-            int literal = 0;
-            if (!GetSelectValues(f, list, joined, literal)) {
-                rec.strErr = T("验证【%1】中“%2”字段的有效性失败！").arg(doCap, f->fldCNName);
-                return 0;
-            }
-            bool found = false;
-            for (const QString &item : list) {
-                if (IsNumericField(f)) {
-                    bool a = false, b = false;
-                    const double x = item.trimmed().toDouble(&a), y = v.toDouble(&b);
-                    found = a && b && x == y;
-                } else {
-                    found = item == v;
-                }
-                if (found)
-                    break;
-            }
-            if (!found) {
-                rec.strErr = T("%1=“%2” 的【%3】无效！").arg(f->fldCNName, v, doCap);
-                rec.pErrField = f;
-                return 0;
-            }
-        }
-    }
-    return 1;
-}
-
 namespace {
 // Binds the hooker in value-map mode for one call; unbinds on every return.
 struct HookerBinding {
@@ -639,9 +606,11 @@ struct HookerBinding {
 static int runChecks(_stDOSaveParam &rec, const KpValueMap &values, bool full)
 {
     if (!NormalizeRecordValues(rec, values) || !PrepareRecordKey(rec) || !CheckRequiredValues(rec) ||
-        !CheckFieldValues(rec))
+        !ResolveHiddenFKFields(rec) || !CheckFieldValues(rec))
         return 0;
     if (full && !CheckRecordFKs(rec))
+        return 0;
+    if (full && rec.pImpCtx && !CheckImpForm(rec))
         return 0;
     return 1;
 }
@@ -675,6 +644,8 @@ static QString sqlValue(const _st_adbdd_field_ *f, const QString &v)
 {
     // numbers were checked by CheckFieldValues; anything else is quoted
     if (IsNumericField(f)) {
+        if (v.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("null");  // an optional calculated 0
         QString t = v;
         if (IsNumText(t))
             return t;
@@ -801,6 +772,8 @@ int InsertDORecord(_stDOSaveParam &rec, QString &key, const KpValueMap &values, 
             ok = MoveImportedDetailRows(rec, key, given);
         }
     }
+    if (ok)
+        ok = ApplyImpCalc(rec, rec.dwDOIdx, key, 0, &rec.mapValues);
     if (ok)
         ok = insertRow(rec, b.h, key, tmpKey);
     if (rec.bMainRec && ok)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class QDate;
 struct _st_adbdd_field_;
 
 // What the engine reads of an import run (the import fills it).
@@ -58,9 +59,14 @@ int CheckRequiredValues(_stDOSaveParam &rec);
 int CheckFieldValues(_stDOSaveParam &rec);
 int CheckNoDupField(_stDOSaveParam &rec, _st_adbdd_field_ *fld, const QString &value);
 int CheckUniqueGroups(_stDOSaveParam &rec);
-// Drop-down values of the record (linked records are not checked yet).
-int CheckRecordFKs(_stDOSaveParam &rec);
 int MoveImportedDetailRows(_stDOSaveParam &rec, const QString &newKey, const QString &oldKey);
+
+// link: completion from linked records (run by CheckRequiredValues), hidden linked keys, drop-down
+// values and the existence of linked records (approved ones where the target is approved).
+int FillFromLinkedRecords(_stDOSaveParam &rec);
+int ResolveHiddenFKFields(_stDOSaveParam &rec);
+int ResolveHiddenFKValue(_stDOSaveParam &rec, _st_adbdd_field_ *fld);
+int CheckRecordFKs(_stDOSaveParam &rec);
 
 // Number tests: IsNumText completes a text that begins or ends with ".".
 int IsIntText(const QString &text);
@@ -80,4 +86,25 @@ bool IsOperatorField(const _st_adbdd_field_ *f);
 bool IsOptionalField(const _st_adbdd_field_ *f);
 bool CanBeNegative(const _st_adbdd_field_ *f);
 int GbByteLength(const QString &text);
+}  // namespace kpsave
+
+// Formulas: import rules ("impForm") and calculated fields ("impCalc"). Field values enter an
+// expression only as checked numbers or quoted texts; a divisor that is empty or 0 refuses the save.
+int TokenizeFormula(const QString &expr, QStringList &shownTokens, QStringList &valueTokens, QStringList &kinds);
+int EvalFormula(_stDOSaveParam &rec, double &result, quint32 doIdx, QString &shown, QString &expr, int fromWorkbook,
+                const QString &key);
+int CheckImpForm(_stDOSaveParam &rec);
+int CheckNotNullFormula(_stDOSaveParam &rec, QString &formula, QString &left);
+int EvalFormulaCdtn(_stDOSaveParam &rec, int *holds, QString &shown, QString &cdtn);
+int ApplyImpCalc(_stDOSaveParam &rec, quint32 doIdx, const QString &key, int writeToDb, KpValueMap *values);
+int CompareTextByOp(const QString &value, const QString &op, const QString &operand);
+int CompareNumByOp(const QString &value, const QString &op, const QString &operand);
+int CompareDateByOp(const QString &value, const QString &op, const QString &operand);
+namespace kpsave {
+// A number written with the field's number format.
+QString FormatFieldNumber(const _st_adbdd_field_ *f, double value);
+// A float or double value that is a number is rewritten with the field's number format.
+void RewriteFloatValue(const _st_adbdd_field_ *f, QString &value);
+// A date in the user's form or "yyyy-MM-dd" (date part only).
+bool ParseDateText(const QString &text, QDate &date);
 }  // namespace kpsave

@@ -59,6 +59,35 @@ QString q(const QString &v)
     return CKpString::QuoteValue(v);
 }
 
+// The condition of a text column, the compared value in parentheses when paren; false (and no
+// condition) for a like operator on an empty value, which compares with null and ''.
+bool textCdtn(const QString &col, const QString &op, const QString &value, bool paren, QString &out)
+{
+    if (value.isEmpty()) {
+        if (op == QLatin1String("="))
+            out = QStringLiteral("(%1 is null or %1='') ").arg(col);
+        else if (op == QLatin1String("<>"))
+            out = QStringLiteral("(%1 is not null and %1<>'') ").arg(col);
+        else if (op.contains(QLatin1String("like"), Qt::CaseInsensitive))
+            return false;
+        else
+            out = QStringLiteral("%1 %2 '' ").arg(col, op);
+        return true;
+    }
+    const QString v = q(value);
+    QString c;
+    if (isLikeOp(op))
+        c = QStringLiteral("%1 %2 '%%3%'").arg(col, op, v);
+    else if (isOp(op, "begin like"))
+        c = QStringLiteral("%1 like '%2%'").arg(col, v);
+    else if (isOp(op, "end like"))
+        c = QStringLiteral("%1 like '%%2'").arg(col, v);
+    else
+        c = QStringLiteral("%1 %2 '%3'").arg(col, op, v);
+    out = paren ? u'(' + c + QStringLiteral(") ") : c + u' ';
+    return true;
+}
+
 // The condition of one column of the given type class.
 QString fieldCdtn(const QString &name, TypeClass tc, const QString &colExpr, const QString &op, const QString &value,
                   const QString &tail)
@@ -70,25 +99,8 @@ QString fieldCdtn(const QString &name, TypeClass tc, const QString &colExpr, con
     const QString v = q(value);
     switch (tc) {
     case TypeClass::Text:
-        if (!value.isEmpty()) {
-            if (isLikeOp(op))
-                out = QStringLiteral("(%1 %2 '%%3%') ").arg(col, op, v);
-            else if (isOp(op, "begin like"))
-                out = QStringLiteral("(%1 like '%2%') ").arg(col, v);
-            else if (isOp(op, "end like"))
-                out = QStringLiteral("(%1 like '%%2') ").arg(col, v);
-            else
-                out = QStringLiteral("(%1 %2 '%3') ").arg(col, op, v);
-        } else {
-            if (op == QLatin1String("="))
-                out = QStringLiteral("(%1 is null or %1='') ").arg(col);
-            else if (op == QLatin1String("<>"))
-                out = QStringLiteral("(%1 is not null and %1<>'') ").arg(col);
-            else if (op.contains(QLatin1String("like"), Qt::CaseInsensitive))
-                return QString();
-            else
-                out = QStringLiteral("%1 %2 '' ").arg(col, op);
-        }
+        if (!textCdtn(col, op, value, true, out))
+            return QString();
         break;
     case TypeClass::Date:
     case TypeClass::DateTime:
@@ -164,26 +176,8 @@ void CKpString::GetCdtnExpr(QString &out, const QString &fldName, const QString 
         out = refused(op) + tail;
         return;
     }
-    const QString v = q(value);
-    if (!value.isEmpty()) {
-        if (isLikeOp(op))
-            out = QStringLiteral("%1 %2 '%%3%' ").arg(col, op, v);
-        else if (isOp(op, "begin like"))
-            out = QStringLiteral("%1 like '%2%' ").arg(col, v);
-        else if (isOp(op, "end like"))
-            out = QStringLiteral("%1 like '%%2' ").arg(col, v);
-        else
-            out = QStringLiteral("%1 %2 '%3' ").arg(col, op, v);
-    } else {
-        if (op == QLatin1String("="))
-            out = QStringLiteral("(%1 is null or %1='') ").arg(col);
-        else if (op == QLatin1String("<>"))
-            out = QStringLiteral("(%1 is not null and %1<>'') ").arg(col);
-        else if (op.contains(QLatin1String("like"), Qt::CaseInsensitive))
-            return;
-        else
-            out = QStringLiteral("%1 %2 '' ").arg(col, op);
-    }
+    if (!textCdtn(col, op, value, false, out))
+        return;
     out += tail;
 }
 

@@ -1,6 +1,7 @@
 #include "core/forms/FieldHelpers.h"
 
 #include "core/app/KpCatalog.h"
+#include "core/app/KpCoreAuditApi.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 #include "core/forms/DataDefine.h"
@@ -336,15 +337,21 @@ bool typeFits(const QString &type, const QString &kinds)
     return false;
 }
 
-// The rows of "select [col] from [table]" for the drop-down of a table; false on a failure.
+// The rows of "select [col] from [table]" for the drop-down of a table; false on a failure. When a
+// data object of the table's name takes part in approval, only its approved rows are listed.
 bool tableRows(const QString &table, const QString &column, bool distinct, QStringList &rows)
 {
     rows.clear();
     QString col = column, tbl = table;
     col.remove(u'[').remove(u']');
     tbl.remove(u'[').remove(u']');
-    const QString sql = QStringLiteral("select %1 [%2] from [%3]")
-                            .arg(distinct ? QStringLiteral("distinct") : QString(), col, tbl);
+    const int found = KP_FindDOByName(tbl);
+    const quint32 doid = found < 0 ? KP_GetDOCount() : quint32(found);
+    QString sql;
+    int audited = 0;
+    if (!CKpCoreAuditApi().CombinSqlWithAudit(doid, QStringLiteral("%1 [%2]").arg(distinct ? QStringLiteral("distinct") : QString(), col),
+                                              tbl, QString(), sql, audited))
+        return false;
     CKpRs rs;
     if (!rs.GetRs(sql))
         return false;

@@ -1,6 +1,6 @@
 #include "HttpTestServer.h"
+#include "Loopback.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
@@ -28,19 +28,9 @@ HttpTestServer::~HttpTestServer()
 
 bool HttpTestServer::start()
 {
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_listen = ListenLoopback(8, m_port);
     if (m_listen < 0)
         return false;
-    int one = 1;
-    ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(m_listen, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 || ::listen(m_listen, 8) != 0)
-        return false;
-    socklen_t len = sizeof sa;
-    ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&sa), &len);
-    m_port = ntohs(sa.sin_port);
     m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     m_thread = std::thread([this] { run(); });
     return true;

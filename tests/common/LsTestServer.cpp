@@ -1,4 +1,5 @@
 #include "LsTestServer.h"
+#include "Loopback.h"
 
 #include "core/app/LsScramble.h"
 
@@ -6,7 +7,6 @@
 #include <QUuid>
 #include <QtEndian>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
@@ -88,20 +88,9 @@ LsTestServer::~LsTestServer()
 
 bool LsTestServer::start()
 {
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_listen = ListenLoopback(4, m_port);
     if (m_listen < 0)
         return false;
-    int one = 1;
-    ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = 0;
-    if (::bind(m_listen, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 || ::listen(m_listen, 4) != 0)
-        return false;
-    socklen_t len = sizeof sa;
-    ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&sa), &len);
-    m_port = ntohs(sa.sin_port);
     m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     m_thread = std::thread([this] { run(); });
     return true;

@@ -1,5 +1,6 @@
 // The record save engine: preparation, value checks and the insert, on both engines.
 #include "tests/core/data/AgentFixture.h"
+#include "tests/core/data/DOSaveFixture.h"
 
 #include "core/app/KpCatalog.h"
 #include "core/app/KpDOHooker.h"
@@ -9,42 +10,13 @@
 
 namespace {
 
+using namespace dosavetest;
+
 enum : quint32 { DO_CUST = 1, DO_AUTO = 2, DO_BILL = 3, DO_AUDIT = 4, DO_COUNT = 6 };
 
 _VIEW_ATTR_ g_sva[DO_COUNT];
 _st_kpModule_ g_smods[2];
 _VIEW_SPECIAL_ATTR_ g_sspec[1];
-
-struct F {
-    const char16_t *name, *caption, *type;
-    const char16_t *length = u"";
-    const char16_t *optional = u"";
-    const char16_t *ctrl = u"";
-    char16_t key = u'0';
-    const char16_t *attr = u"";
-    const char16_t *fk = u"";
-};
-
-_st_adbdd_field_ *fields(std::initializer_list<F> specs)
-{
-    auto *arr = new _st_adbdd_field_[specs.size()];
-    int i = 0;
-    for (const F &s : specs) {
-        _st_adbdd_field_ &f = arr[i];
-        f.fldName = QString::fromUtf16(s.name);
-        f.fldCNName = QString::fromUtf16(s.caption);
-        f.dataType = QString::fromUtf16(s.type);
-        f.length = QString::fromUtf16(s.length);
-        f.optional = QString::fromUtf16(s.optional);
-        f.inputCtrl = QString::fromUtf16(s.ctrl);
-        f.keyType = QChar(s.key);
-        f.attrText = QString::fromUtf16(s.attr);
-        f.fkCfg = QString::fromUtf16(s.fk);
-        f.next = i + 1 < int(specs.size()) ? &arr[i + 1] : nullptr;
-        ++i;
-    }
-    return arr;
-}
 
 class RefusingHooker : public CKpDOHooker
 {
@@ -130,13 +102,6 @@ protected:
         KP_SetCatalog(0, 0, nullptr, nullptr, nullptr);
         g_strCurrUserName.clear();
         AgentTest::TearDown();
-    }
-    static KpValueMap vals(std::initializer_list<std::pair<const char *, const char *>> kv)
-    {
-        KpValueMap m;
-        for (auto &p : kv)
-            m.insert(QString::fromUtf8(p.first), QString::fromUtf8(p.second));
-        return m;
     }
 };
 

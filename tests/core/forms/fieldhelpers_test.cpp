@@ -308,6 +308,39 @@ protected:
     std::unique_ptr<fhelp::Catalog> cat;
 };
 
+// A drop-down over the table of an approved data object lists its approved rows only.
+TEST_P(FieldHelpersDb, TableListOfApprovedObjectShowsApprovedRows)
+{
+    const char *ddl[] = {
+        "create table supplier (supName text(20), isAudited int)",
+        "insert into supplier values ('甲', 1)",
+        "insert into supplier values ('乙', 0)",
+        "create table _tq_auditCfg (doName text(64), auditStep int)",
+        "insert into _tq_auditCfg values ('supplier', 1)",
+    };
+    for (const char *s : ddl)
+        ASSERT_TRUE(agent->Execute(QString::fromUtf8(s))) << s;
+    _st_adbdd_field_ key = F("billId", "varchar", "单号");
+    key.keyType = u'2';
+    cat->add(3, "supplier", {key});
+    cat->add(4, "billAudit", {key});
+    _st_adbdd_field_ *u = cat->fld(1, "unit");
+    u->attrText = QStringLiteral("supplier|supName;");
+    QStringList values;
+    QString joined;
+    int literal = 0;
+    for (int on : {0, 1}) {
+        g_bAuditFunc = on;
+        EXPECT_TRUE(GetSelectValues(u, values, joined, literal));
+        values.sort();
+        EXPECT_EQ(values, on ? QStringList({QStringLiteral("甲")}) : QStringList({QStringLiteral("乙"), QStringLiteral("甲")}))
+            << "approval " << on;
+        const QString html = GetSelectCtrlHtml(u, 1, QString(), QString(), QString(), QString(), QString());
+        EXPECT_EQ(html.contains(QStringLiteral("<option value='乙'")), !on) << qPrintable(html);
+    }
+    g_bAuditFunc = 0;
+}
+
 TEST_P(FieldHelpersDb, TableListsTipsAndServerDefaults)
 {
     _st_adbdd_field_ *u = cat->fld(1, "unit");
