@@ -46,6 +46,19 @@ _VIEW_ATTR_ *KP_GetViewAttr(quint32 doid)
     return &t.viewAttr[doid];
 }
 
+quint32 KP_FindDO(const QString &text, bool byCaption)
+{
+    if (text.isEmpty())
+        return 0;
+    const quint32 n = KP_GetDOCount();
+    for (quint32 i = 1; i < n; ++i) {
+        const _VIEW_ATTR_ *va = KP_GetViewAttr(i);
+        if (va && (byCaption ? va->caption : va->doName).compare(text, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return 0;
+}
+
 int KP_GetDOModule(const _st_kpModule_ *modules, quint32 moduleCount, quint32 doid)
 {
     if (!modules || doid == 0)

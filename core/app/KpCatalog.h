@@ -19,6 +19,10 @@ _st_kpModule_ *KP_GetModuleArray();
 // Record of a data object; null before the hand-over or when doid is out of range.
 _VIEW_ATTR_ *KP_GetViewAttr(quint32 doid);
 
+// Index of the data object (from 1) whose name, or caption with byCaption, equals text without regard
+// to case; 0 when none does.
+quint32 KP_FindDO(const QString &text, bool byCaption = false);
+
 // Index of the module whose range holds doid, or -1.
 int KP_GetDOModule(const _st_kpModule_ *modules, quint32 moduleCount, quint32 doid);
 int KP_GetDOModule(quint32 doid);

@@ -38,24 +38,10 @@ CKpCoreApp *s_app = nullptr;
 const QString kInstanceGuid = QStringLiteral("{04BCADA3-66EF-4a22-8FA0-6181FECC4F39}");
 
 // Index of the data object whose name (or caption) equals text without regard to case; 0 none.
-quint32 findDO(const QString &text, bool byCaption)
-{
-    const quint32 n = KP_GetDOCount();
-    for (quint32 i = 1; i < n; ++i) {
-        const _VIEW_ATTR_ *va = KP_GetViewAttr(i);
-        const QString &s = byCaption ? va->caption : va->doName;
-        if (!s.isEmpty() && s.compare(text, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return 0;
-}
+quint32 findDO(const QString &text, bool byCaption) { return KP_FindDO(text, byCaption); }
 
 
-bool isSeparator(const _st_adbdd_field_ *f)
-{
-    return f->dataType.compare(QLatin1String("separater"), Qt::CaseInsensitive) == 0
-        || f->fldName.startsWith(QLatin1String("separater_"), Qt::CaseInsensitive);
-}
+bool isSeparator(const _st_adbdd_field_ *f) { return KP_IsSeparatorField(f); }
 
 // Detaches the chain that starts at first from the list of doid.
 void detachFrom(quint32 doid, const _st_adbdd_field_ *first)

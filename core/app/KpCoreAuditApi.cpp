@@ -29,16 +29,7 @@ QString tableOf(quint32 doid)
     return va ? va->doName : QString();
 }
 
-quint32 findDO(const QString &name)
-{
-    const quint32 n = KP_GetDOCount();
-    for (quint32 i = 1; i < n; ++i) {
-        const _VIEW_ATTR_ *va = KP_GetViewAttr(i);
-        if (va && !name.isEmpty() && va->doName.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return 0;
-}
+quint32 findDO(const QString &name) { return KP_FindDO(name); }
 
 _st_adbdd_field_ *keyField(quint32 doid)
 {

@@ -20,22 +20,9 @@ namespace {
 
 const int kPrintsReceipt = 0x80;
 
-bool isSeparator(const _st_adbdd_field_ *f)
-{
-    return f
-        && (f->dataType.compare(QLatin1String("separater"), Qt::CaseInsensitive) == 0
-            || f->fldName.startsWith(QLatin1String("separater_"), Qt::CaseInsensitive));
-}
+bool isSeparator(const _st_adbdd_field_ *f) { return KP_IsSeparatorField(f); }
 
-quint32 findDO(const QString &name)
-{
-    for (quint32 i = 1; i < KP_GetDOCount(); ++i) {
-        const _VIEW_ATTR_ *va = KP_GetViewAttr(i);
-        if (va && !name.isEmpty() && va->doName.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return 0;
-}
+quint32 findDO(const QString &name) { return KP_FindDO(name); }
 
 // A data-object field of the settings page that names a printable bill.
 bool printableBill(const _st_adbdd_field_ *f)
@@ -162,22 +149,25 @@ int CSysInfoHooker::TrgForIns()
     return 1;
 }
 
-int CBillAttachHooker::VerifyIns()
+// 1 when the attachments of the bill may change; else the message, ending with refused, and 0.
+static int attachBillOpen(CKpCoreAuditApi &api, quint32 doid, const QString &billId, const QString &refused)
 {
-    const QString doName = GetCtrlAttr(QStringLiteral("doName"));
-    const QString billId = GetCtrlAttr(QStringLiteral("billId"));
-    const quint32 doid = billDO(doName);
     if (!doid) {
         KP_AfxMessageBox(QStringLiteral("单据类型不正确！"), 0x40);
         return 0;
     }
-    if (m_auditApi.IsBillBeginAudit(doid, billId)) {
-        KP_AfxMessageBox(QStringLiteral("编号为 %1 的 【%2】已经开始审批，不能再添加其附件信息！")
-                             .arg(billId, KP_GetViewAttr(doid)->caption),
-                         0x40);
+    if (api.IsBillBeginAudit(doid, billId)) {
+        KP_AfxMessageBox(QStringLiteral("编号为 %1 的 【%2】已经开始审批，%3").arg(billId, KP_GetViewAttr(doid)->caption, refused), 0x40);
         return 0;
     }
     return 1;
+}
+
+int CBillAttachHooker::VerifyIns()
+{
+    const QString doName = GetCtrlAttr(QStringLiteral("doName"));
+    const QString billId = GetCtrlAttr(QStringLiteral("billId"));
+    return attachBillOpen(m_auditApi, billDO(doName), billId, QStringLiteral("不能再添加其附件信息！"));
 }
 
 // The attachment's bill: 1 found (doid 0 when its doName names no data object), 0 no row.
@@ -203,17 +193,7 @@ int CBillAttachHooker::VerifyDel()
     QString billId;
     if (!attachBill(m_rs, m_strRowID, doid, billId))
         return 0;
-    if (!doid) {
-        KP_AfxMessageBox(QStringLiteral("单据类型不正确！"), 0x40);
-        return 0;
-    }
-    if (m_auditApi.IsBillBeginAudit(doid, billId)) {
-        KP_AfxMessageBox(QStringLiteral("编号为 %1 的 【%2】已经开始审批，不能删除其附件信息！")
-                             .arg(billId, KP_GetViewAttr(doid)->caption),
-                         0x40);
-        return 0;
-    }
-    return 1;
+    return attachBillOpen(m_auditApi, doid, billId, QStringLiteral("不能删除其附件信息！"));
 }
 
 int CBillAttachHooker::IsUpdRO()

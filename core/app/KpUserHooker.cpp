@@ -7,6 +7,7 @@
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 #include "core/data/KpString.h"
+#include "core/forms/DataDefine.h"
 #include "core/forms/DataDefineFile.h"
 #include "platform/html/HtmlDocument.h"
 
@@ -36,22 +37,9 @@ bool isCheckbox(const _st_adbdd_field_ *f)
     return f && f->inputCtrl.startsWith(QLatin1String("checkbox"), Qt::CaseInsensitive);
 }
 
-bool isSeparator(const _st_adbdd_field_ *f)
-{
-    return f
-        && (f->dataType.compare(QLatin1String("separater"), Qt::CaseInsensitive) == 0
-            || f->fldName.startsWith(QLatin1String("separater_"), Qt::CaseInsensitive));
-}
+bool isSeparator(const _st_adbdd_field_ *f) { return KP_IsSeparatorField(f); }
 
-quint32 findDO(const QString &name)
-{
-    for (quint32 i = 1; i < KP_GetDOCount(); ++i) {
-        const _VIEW_ATTR_ *va = KP_GetViewAttr(i);
-        if (va && !name.isEmpty() && va->doName.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return 0;
-}
+quint32 findDO(const QString &name) { return KP_FindDO(name); }
 
 // The kind of data object the tree draws: 1 one "add" box, 2 configuration, 3 statistics, 0 others.
 int boxKind(const _VIEW_ATTR_ &va)

@@ -30,14 +30,10 @@ const QString kFld = QStringLiteral("fldName");
 
 _st_adbdd_field_ *field(quint32 doIdx, const QString &name) { return FindField(GetDOFields(doIdx), name); }
 
-bool isDigits(const QString &t)
+bool isNumberToken(const QString &t)
 {
-    if (t.isEmpty())
-        return false;
-    for (QChar c : t)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
+    QString copy = t;
+    return IsNumText(copy);
 }
 
 // _wtof: the leading number of the text, 0 when there is none.
@@ -222,7 +218,7 @@ int EvalFormula(_stDOSaveParam &rec, double &result, quint32 doIdx, QString &sho
     _st_adbdd_field_ *head = GetDOFields(doIdx);
     for (int i = 0; i < n; ++i) {
         if (kd[i] == kFld) {
-            if (isDigits(vt[i]))
+            if (isNumberToken(vt[i]))
                 continue;
             _st_adbdd_field_ *f = field(doIdx, vt[i]);
             if (!f) {

@@ -78,6 +78,13 @@ _st_adbdd_field_ *GetDOFields(quint32 doIdx)
     return doIdx < g_nDODefCount ? g_ppDOFields[doIdx] : nullptr;
 }
 
+bool KP_IsSeparatorField(const _st_adbdd_field_ *f)
+{
+    return f
+        && (f->dataType.compare(QLatin1String("separater"), Qt::CaseInsensitive) == 0
+            || f->fldName.startsWith(QLatin1String("separater_"), Qt::CaseInsensitive));
+}
+
 int GetFieldCount(const _st_adbdd_field_ *head)
 {
     int n = 0;

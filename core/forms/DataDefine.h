@@ -32,6 +32,9 @@ _st_adbdd_do_ *GetDOBlock(quint32 doIdx);
 _st_adbdd_field_ *GetDOFields(quint32 doIdx);
 // Number of records in a list.
 int GetFieldCount(const _st_adbdd_field_ *head);
+
+// A separator line of a form ("separater" type or a "separater_" name); false for null.
+bool KP_IsSeparatorField(const _st_adbdd_field_ *f);
 // Field of the list by name: without regard to case (or exactly).
 _st_adbdd_field_ *FindField(_st_adbdd_field_ *head, const QString &name, bool caseSensitive = false);
 

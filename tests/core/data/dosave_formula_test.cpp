@@ -4,6 +4,7 @@
 #include "core/app/KpCatalog.h"
 #include "core/data/DOSave.h"
 #include "core/forms/DataDefine.h"
+#include "tests/core/data/DOSaveFixture.h"
 
 namespace {
 
@@ -12,30 +13,6 @@ enum : quint32 { DO_FB = 1, DO_DET = 2, DO_AUDIT = 3, DO_N = 4 };
 _VIEW_ATTR_ g_fva[DO_N];
 _st_kpModule_ g_fmods[2];
 _VIEW_SPECIAL_ATTR_ g_fspec[2];
-
-struct Fld {
-    const char16_t *name, *caption, *type;
-    const char16_t *length = u"";
-    const char16_t *optional = u"true";
-};
-
-_st_adbdd_field_ *makeFields(std::initializer_list<Fld> specs)
-{
-    auto *arr = new _st_adbdd_field_[specs.size()];
-    int i = 0;
-    for (const Fld &s : specs) {
-        _st_adbdd_field_ &f = arr[i];
-        f.fldName = QString::fromUtf16(s.name);
-        f.fldCNName = QString::fromUtf16(s.caption);
-        f.dataType = QString::fromUtf16(s.type);
-        f.length = QString::fromUtf16(s.length);
-        f.optional = QString::fromUtf16(s.optional);
-        f.keyType = u'0';
-        f.next = i + 1 < int(specs.size()) ? &arr[i + 1] : nullptr;
-        ++i;
-    }
-    return arr;
-}
 
 QString U(const char *s) { return QString::fromUtf8(s); }
 
@@ -62,24 +39,24 @@ protected:
         g_fspec[1] = {0, QString()};
         KP_SetCatalog(DO_N, 1, g_fva, g_fspec, g_fmods);
         KP_AllocDODefines(DO_N);
-        KP_SetDOFields(DO_FB, makeFields({{u"billId", u"单据编号", u"varchar", u"20", u""},
+        KP_SetDOFields(DO_FB, dosavetest::fields({{u"billId", u"单据编号", u"varchar", u"20", u""},
                                           {u"cnt", u"行数", u"int", u"", u""},
-                                          {u"qty", u"数量", u"int"},
-                                          {u"price", u"单价", u"double|precision(10,2)|"},
-                                          {u"amount", u"金额", u"double|precision(10,2)|"},
-                                          {u"total", u"合计", u"double|precision(12,2)|"},
-                                          {u"rate", u"费率", u"double"},
-                                          {u"bal", u"差额", u"money|canBeNega"},
-                                          {u"note", u"备注", u"varchar", u"40"},
-                                          {u"kind", u"类别", u"varchar", u"20"},
-                                          {u"d1", u"开始", u"date"},
-                                          {u"d2", u"结束", u"date"}}));
+                                          {u"qty", u"数量", u"int", u"", u"true"},
+                                          {u"price", u"单价", u"double|precision(10,2)|", u"", u"true"},
+                                          {u"amount", u"金额", u"double|precision(10,2)|", u"", u"true"},
+                                          {u"total", u"合计", u"double|precision(12,2)|", u"", u"true"},
+                                          {u"rate", u"费率", u"double", u"", u"true"},
+                                          {u"bal", u"差额", u"money|canBeNega", u"", u"true"},
+                                          {u"note", u"备注", u"varchar", u"40", u"true"},
+                                          {u"kind", u"类别", u"varchar", u"20", u"true"},
+                                          {u"d1", u"开始", u"date", u"", u"true"},
+                                          {u"d2", u"结束", u"date", u"", u"true"}}));
         GetDOBlock(DO_FB)->tableName = QStringLiteral("fb");
-        KP_SetDOFields(DO_DET, makeFields({{u"detId", u"明细编号", u"varchar", u"20", u""},
-                                           {u"billId", u"单据编号", u"varchar", u"20"},
-                                           {u"amt", u"金额", u"double"}}));
+        KP_SetDOFields(DO_DET, dosavetest::fields({{u"detId", u"明细编号", u"varchar", u"20", u""},
+                                           {u"billId", u"单据编号", u"varchar", u"20", u"true"},
+                                           {u"amt", u"金额", u"double", u"", u"true"}}));
         GetDOBlock(DO_DET)->tableName = QStringLiteral("fbDet");
-        KP_SetDOFields(DO_AUDIT, makeFields({{u"billAuditId", u"编号", u"int"}}));
+        KP_SetDOFields(DO_AUDIT, dosavetest::fields({{u"billAuditId", u"编号", u"int", u"", u"true"}}));
         for (const char *sql : {
                  "create table _tq_opLog (userID text(20), userName text(50), operation text(20), doName text(50), "
                  "billID text(50))",
@@ -104,9 +81,9 @@ protected:
     static void attrs(const char *text) { g_fspec[0].attrs = QString::fromUtf8(text); }
     static KpValueMap vals(std::initializer_list<std::pair<const char *, const char *>> kv)
     {
-        KpValueMap m{{QStringLiteral("cnt"), QStringLiteral("1")}};
-        for (auto &p : kv)
-            m.insert(QString::fromUtf8(p.first), QString::fromUtf8(p.second));
+        KpValueMap m = dosavetest::vals(kv);
+        if (!m.contains(QStringLiteral("cnt")))
+            m.insert(QStringLiteral("cnt"), QStringLiteral("1"));
         return m;
     }
     // The workbook's sheet of detail rows, a temporary table of the import's connection.
@@ -152,12 +129,15 @@ TEST_P(FormulaTest, CalculatedFieldsOnInsert)
         {"total=amount*2;rate=total/8", vals({{"billId", "B3"}, {"amount", "10"}}), "rate", "2.5", "", ""},
         {"total=amount/qty", vals({{"billId", "B3"}, {"amount", "10"}, {"qty", "4"}}), "total", "2.5", "", ""},
         {"total=amount%qty", vals({{"billId", "B3"}, {"amount", "10"}, {"qty", "4"}}), "total", "2", "", ""},
+        {"total=amount/0.5", vals({{"billId", "B3"}, {"amount", "10"}}), "total", "20", "", ""},
         // a text is quoted, never part of the statement
         {"total=note", vals({{"billId", "B4"}, {"note", "2);delete from fb where (1=1"}}), "total", "2", "", ""},
         {"total=amount/qty", vals({{"billId", "B3"}, {"amount", "10"}}), "", "",
          "公式“金额/数量”中的除数“数量”为空或为0，无法计算！", "qty"},
         {"total=amount/qty", vals({{"billId", "B3"}, {"amount", "10"}, {"qty", "0"}}), "", "",
          "公式“金额/数量”中的除数“数量”为空或为0，无法计算！", "qty"},
+        {"total=amount/0", vals({{"billId", "B3"}, {"amount", "10"}}), "", "",
+         "公式“金额/0”中的除数为空或为0，无法计算！", "total"},
         {"total=amount/(qty-2)", vals({{"billId", "B3"}, {"amount", "10"}, {"qty", "2"}}), "", "",
          "公式“金额/(数量-2)”中的除数为空或为0，无法计算！", "total"},
         {"total=amount/sum(fbDet.amt)", vals({{"billId", "B9"}, {"amount", "10"}}), "", "",
@@ -236,6 +216,40 @@ TEST_P(FormulaTest, CalculatedFieldsWrittenToTheRow)
     EXPECT_EQ(ApplyImpCalc(rec, DO_FB, QStringLiteral("OLD"), 1, nullptr), 0);
     EXPECT_EQ(rec.strErr, U("公式“sum(fbDet.amt)+qty”中“数量”的值“1)+(select 5”不是数值！"));
     EXPECT_EQ(rec.pErrField, FindField(GetDOFields(DO_FB), QStringLiteral("qty")));
+}
+
+// A statement the database refuses stops the formula with its message (after the database error box).
+TEST_P(FormulaTest, FailingQueries)
+{
+    struct Case { const char *attr, *table; int workbook; const char *err; };
+    const Case cases[] = {
+        {"|impCalc=rate=qty*2|", "fbDet", 0, "计算公式“费率=数量*2”失败！"},
+        {"|impCalc=rate=sum(fbDet.amt)|", "noTable", 0, "计算公式“sum(fbDet.amt)”时发生异常！"},
+        {"|impForm=total=sum(fbDet.amt)|", "fbDet", 1, "验证公式“sum(fbDet.amt)”时发生异常！"},
+    };
+    for (const Case &c : cases) {
+        attrs(c.attr);
+        kp::test::MessageBoxScript box;
+        box.answer(IDOK);
+        _stDOSaveParam rec;
+        int ok;
+        if (c.workbook) {
+            _stImpRunCtx ctx;
+            ctx.saSheetNames = QStringList{U("单据"), U("明细")};  // no table was loaded for the sheet
+            const KpValueMap v = vals({{"billId", "B1"}});
+            ASSERT_EQ(PrepareDOSaveParam(&ctx, DO_FB, rec, DO_FB, v.keys()), 1);
+            ok = VerifyDORecord(rec, v);
+        } else {
+            rec.dwMainDOIdx = DO_FB;
+            GetDOBlock(c.table[0] == 'n' ? DO_DET : DO_FB)->tableName = QString::fromUtf8(c.table);
+            ok = ApplyImpCalc(rec, DO_FB, QStringLiteral("OLD"), 1, nullptr);
+            GetDOBlock(DO_FB)->tableName = QStringLiteral("fb");
+            GetDOBlock(DO_DET)->tableName = QStringLiteral("fbDet");
+        }
+        EXPECT_EQ(ok, 0) << c.attr;
+        EXPECT_EQ(rec.strErr, U(c.err)) << c.attr;
+        EXPECT_EQ(box.count(), 1) << c.attr;
+    }
 }
 
 // impForm rules of an imported record; aggregates read the workbook's sheet.

@@ -102,6 +102,8 @@ protected:
                                           u"condition|where|lnkContract|custName"},
                                          {u"tagName", u"标签", u"varchar", u"40", u"true", u"", u'0', u"", u"lnkTag|multiSelect|"},
                                          {u"projName", u"工程名称", u"varchar", u"20", u"true", u"", u'0', u"", u"lnkProj|optional"},
+                                         {u"custKey", u"客户查找", u"varchar", u"20", u"true", u"", u'0', u"",
+                                          u"lnkCust|MLSort,custName.phone|"},
                                          {u"operator", u"经办人", u"varchar", u"20"}}));
         KP_SetDOFields(DO_CUST, fields({{u"custId", u"客户编号", u"varchar", u"20"},
                                         {u"custName", u"客户名称", u"varchar", u"20"},
@@ -118,7 +120,7 @@ protected:
                  "create table _tq_sysModCfg (doName text(50), getNoWay long)",
                  "create table _tq_auditCfg (doName text(50), auditStep long)",
                  "create table lnkOrder (orderId text(20) not null primary key, custName text(20), custId text(20), "
-                 "phone text(20), contractNo text(20), tagName text(40), projName text(20), operator text(20))",
+                 "phone text(20), contractNo text(20), tagName text(40), projName text(20), custKey text(20), operator text(20))",
                  "create table lnkCust (custId text(20), custName text(20), phone text(20), isAudited long)",
                  "create table lnkContract (contractNo text(20), custName text(20))",
                  "create table lnkTag (tagName text(20))",
@@ -250,6 +252,12 @@ TEST_P(DOSaveLinkTest, HiddenKeyFollowsItsVisibleSiblings)
         ASSERT_EQ(CheckRequiredValues(rec), 1);
         ASSERT_EQ(ResolveHiddenFKFields(rec), 1) << qPrintable(rec.strErr);
         EXPECT_EQ(rec.mapValues.value("custId"), QString::fromUtf8(c.want)) << c.custName << "/" << c.custId;
+    }
+    {
+        // a classification link counts as a sibling: its value may be any of the path's columns
+        _stDOSaveParam rec;
+        EXPECT_EQ(verify(vals({{"orderId", "D1"}, {"custKey", "222"}, {"custId", "C1"}}), rec), 1) << qPrintable(rec.strErr);
+        EXPECT_EQ(rec.mapValues.value("custId"), QStringLiteral("C2"));
     }
     _stDOSaveParam rec;
     EXPECT_EQ(verify(vals({{"orderId", "D1"}, {"custName", "李四公司"}, {"custId", "C1"}, {"phone", "999"}}), rec), 0);
