@@ -81,19 +81,6 @@ int KP_CanOpenDO(const _VIEW_ATTR_ &va)
     return (va.controlled & KP_RIGHT_MASK) == 0 || (va.granted & KP_RIGHT_MASK) != 0;
 }
 
-quint32 KP_FindDO(const QString &name)
-{
-    if (name.isEmpty())
-        return 0;
-    const quint32 n = KP_GetDOCount();
-    for (quint32 i = 1; i < n; ++i) {
-        const _VIEW_ATTR_ *va = KP_GetViewAttr(i);
-        if (va && va->doName.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return 0;
-}
-
 int KP_HasDORight(const _VIEW_ATTR_ &va, quint32 bit)
 {
     return (va.controlled & bit) == 0 || (va.granted & bit) != 0;

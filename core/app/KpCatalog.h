@@ -30,8 +30,6 @@ int KP_GetDOModule(quint32 doid);
 // A data object may be opened when none of its rights is controlled or one is granted.
 int KP_CanOpenDO(const _VIEW_ATTR_ &va);
 
-// Index of the data object whose name equals name without regard to case; 0 when none.
-quint32 KP_FindDO(const QString &name);
 // The single-bit form: the right is held when the object does not control the bit or the user
 // holds it. An object missing from the catalogue controls nothing; found (when given) tells.
 int KP_HasDORight(const _VIEW_ATTR_ &va, quint32 bit);
