@@ -811,16 +811,10 @@ void CDlgLogin::OnOK()
     }
     const QString userName = m_edtUser->text();
     const QString password = m_edtPwd->text();
-    if (userName.isEmpty()) {
-        KP_AfxMessageBox(QStringLiteral("请输入用户名！"), MB_ICONINFORMATION);
-        m_edtUser->setFocus();
+    if (!KP_CheckFilled(m_edtUser, QStringLiteral("请输入用户名！")))
         return;
-    }
-    if (password.isEmpty()) {
-        KP_AfxMessageBox(QStringLiteral("请输入密码！"), MB_ICONINFORMATION);
-        m_edtPwd->setFocus();
+    if (!KP_CheckFilled(m_edtPwd, QStringLiteral("请输入密码！")))
         return;
-    }
     const QString digest = CMD5Checksum::DigestHexOfText(password);
     const bool multi = m_bMulti && KP_GetProduct().soDOID;
     const QString soFld = multi ? KP_SONameField() : QString();

@@ -100,21 +100,12 @@ CKpHoverStatic *CDlgMdfyPwd::AddStatic(int id, const QString &text, const QRect 
 void CDlgMdfyPwd::OnOK()
 {
     const QString oldPwd = m_edtOld->text(), newPwd = m_edtNew->text(), repeat = m_edtRepeat->text();
-    if (oldPwd.isEmpty()) {
-        KP_AfxMessageBox(QStringLiteral("请输入旧密码"), MB_ICONINFORMATION);
-        m_edtOld->setFocus();
+    if (!KP_CheckFilled(m_edtOld, QStringLiteral("请输入旧密码")))
         return;
-    }
-    if (newPwd.isEmpty()) {
-        KP_AfxMessageBox(QStringLiteral("请输入新密码"), MB_ICONINFORMATION);
-        m_edtNew->setFocus();
+    if (!KP_CheckFilled(m_edtNew, QStringLiteral("请输入新密码")))
         return;
-    }
-    if (repeat.isEmpty()) {
-        KP_AfxMessageBox(QStringLiteral("请重复新密码"), MB_ICONINFORMATION);
-        m_edtRepeat->setFocus();
+    if (!KP_CheckFilled(m_edtRepeat, QStringLiteral("请重复新密码")))
         return;
-    }
     if (newPwd != repeat) {
         KP_AfxMessageBox(QStringLiteral("两次输入的新密码不一致"), MB_ICONINFORMATION);
         return;

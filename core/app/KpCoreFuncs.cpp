@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QThread>
 #include <QWidget>
 #include <cmath>
@@ -110,4 +111,13 @@ QString KP_BitmapPath(unsigned bitmapId)
 QImage KP_LoadBitmap(unsigned bitmapId)
 {
     return QImage(KP_BitmapPath(bitmapId));
+}
+
+bool KP_CheckFilled(QLineEdit *edit, const QString &message)
+{
+    if (!edit->text().isEmpty())
+        return true;
+    KP_AfxMessageBox(message, 0x40);
+    edit->setFocus();
+    return false;
 }

@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+class QLineEdit;
+
 class QWidget;
 
 // Shows the box with the product title as caption; the pressed button's id (IDOK, IDYES, ...).
@@ -13,6 +15,8 @@ class QWidget;
 int KP_AfxMessageBox(const QString &text, unsigned type = 0x40, unsigned helpId = 0);
 // The window that owns a box shown now (the rules of KP_AfxMessageBox); may be null.
 QWidget *KP_MessageBoxOwner();
+// false, after the information box with message and with the focus put into edit, when edit is empty.
+bool KP_CheckFilled(QLineEdit *edit, const QString &message);
 // Opens the help topic (command 15: a context number); 1 when it was shown.
 int KP_Help(quint32 data, unsigned command = 15);
 // This system answers as the newer systems do.

@@ -61,6 +61,8 @@ bool numberOperand(const QString &value, QString &out)
         if (t.endsWith(u'.'))
             t.chop(1);
     }
+    if (!t.contains(u'.'))
+        t += QLatin1String(".0");  // decimal arithmetic: no 32-bit integer overflow on PostgreSQL
     out = t.startsWith(u'-') ? u'(' + t + u')' : t;
     return true;
 }

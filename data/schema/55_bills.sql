@@ -36,6 +36,7 @@ CREATE TABLE initMtrlStock (
   unit TEXT(10),
   buyPrice CURRENCY,
   initQuantity DOUBLE,
+  initDate DATETIME,
   operator TEXT(20)
 );
 
@@ -320,7 +321,8 @@ CREATE TABLE projContDet (
   subProjType TEXT(20),
   price CURRENCY,
   quantity DOUBLE,
-  contAmt CURRENCY
+  contAmt CURRENCY,
+  spStatus TEXT(10)
 );
 
 CREATE TABLE projContChg (
@@ -332,7 +334,7 @@ CREATE TABLE projContChg (
 );
 
 CREATE TABLE projContChgDet (
-  projContChgDetId COUNTER NOT NULL PRIMARY KEY,
+  contChgDetId COUNTER NOT NULL PRIMARY KEY,
   projContChgId TEXT(30),
   projectId TEXT(20),
   consSite TEXT(255),
@@ -342,7 +344,8 @@ CREATE TABLE projContChgDet (
   subProjType TEXT(20),
   price CURRENCY,
   quantity DOUBLE,
-  chgAmt CURRENCY
+  chgAmt CURRENCY,
+  spStatus TEXT(10)
 );
 
 CREATE TABLE projClaim (
@@ -389,7 +392,8 @@ CREATE TABLE subletContSubProjDet (
   subProjType TEXT(20),
   price CURRENCY,
   quantity DOUBLE,
-  contAmt CURRENCY
+  contAmt CURRENCY,
+  spStatus TEXT(10)
 );
 
 CREATE TABLE subletContChg (
@@ -412,7 +416,8 @@ CREATE TABLE slCtSubProjChgDet (
   subProjType TEXT(20),
   price CURRENCY,
   quantity DOUBLE,
-  chgAmt CURRENCY
+  chgAmt CURRENCY,
+  spStatus TEXT(10)
 );
 
 CREATE TABLE subletPrg (

@@ -129,6 +129,7 @@ TEST_P(FormulaTest, CalculatedFieldsOnInsert)
         {"total=amount*2;rate=total/8", vals({{"billId", "B3"}, {"amount", "10"}}), "rate", "2.5", "", ""},
         {"total=amount/qty", vals({{"billId", "B3"}, {"amount", "10"}, {"qty", "4"}}), "total", "2.5", "", ""},
         {"total=amount%qty", vals({{"billId", "B3"}, {"amount", "10"}, {"qty", "4"}}), "total", "2", "", ""},
+        {"total=qty*amount", vals({{"billId", "B3"}, {"qty", "100000"}, {"amount", "100000"}}), "total", "10000000000", "", ""},
         {"total=amount/0.5", vals({{"billId", "B3"}, {"amount", "10"}}), "total", "20", "", ""},
         // a text is quoted, never part of the statement
         {"total=note", vals({{"billId", "B4"}, {"note", "2);delete from fb where (1=1"}}), "total", "2", "", ""},
@@ -205,6 +206,7 @@ TEST_P(FormulaTest, CalculatedFieldsWrittenToTheRow)
     EXPECT_EQ(one(QStringLiteral("select count(*) from _tq_waitSyn where opStmt like '%total%'")), QStringLiteral("1"));
     // an optional 0 clears the column; a key with a quote is matched as written
     rec.mapValues.clear();
+    rec.mapValues.insert(QStringLiteral("qty"), QStringLiteral("null"));
     ASSERT_EQ(ApplyImpCalc(rec, DO_FB, QStringLiteral("OLD"), 1, nullptr), 1) << qPrintable(rec.strErr);
     EXPECT_EQ(one(QStringLiteral("select rate from fb where billId='OLD'")), QString());
     ASSERT_TRUE(agent->Execute(QStringLiteral("insert into fb (billId, cnt) values ('O''K', 1)")));
