@@ -298,9 +298,17 @@ int PrepareRecordKey(_stDOSaveParam &rec)
             rec.pErrField = key;
             return 0;
         }
-    } else if (_st_adbdd_field_ *mk = GetDOFields(rec.dwMainDOIdx))
-        rec.strMainKey = rec.mapValues.value(mk->fldName);
-    return 1;
+        // a typed key stays the user's own; only system-made bill numbers start as temporary ids
+        if (!rec.pImpCtx && UsesTempBillIDs() && rec.nNumberingMode == 0 && key->keyType == u'2') {
+            if (!NewTempBillID(key, rec.strMainKey)) {
+                rec.strErr = T("创建临时编号失败！");
+                return 0;
+            }
+            rec.mapValues.insert(key->fldName, rec.strMainKey);
+        }
+        return 1;
+    }
+    return PrepareDetailRecordKey(rec);
 }
 
 int CheckRequiredValues(_stDOSaveParam &rec)
@@ -356,6 +364,8 @@ int CheckNoDupField(_stDOSaveParam &rec, _st_adbdd_field_ *fld, const QString &v
         return 1;
     QString extra;
     if (rec.bMainRec) {
+        if (CanAppendDetailRows(rec.dwDOIdx))
+            return 1;  // a repeated value appends to the existing bill instead
         if (fld == GetDOFields(rec.dwDOIdx) && rec.pImpCtx && !rec.pImpCtx->resBillID)
             return 1;
     } else if (_st_adbdd_field_ *mk = GetDOFields(rec.dwMainDOIdx)) {
@@ -653,10 +663,19 @@ static QString sqlValue(const _st_adbdd_field_ *f, const QString &v)
     return u'\'' + QString(v).replace(u'\'', QLatin1String("''")) + u'\'';
 }
 
+// Main record of a system-numbered bill in the login-server mode: inserted with the formal number
+// made inside the transaction, the temporary id kept in billIDMap.
+static bool tempIdPath(const _stDOSaveParam &rec, const _st_adbdd_field_ *head)
+{
+    return rec.bMainRec && head->keyType == u'2' && !numbersSupplied(rec) && UsesTempBillIDs();
+}
+
 static int insertRow(_stDOSaveParam &rec, CKpDOHooker *h, QString &key, const QString &tmpKey)
 {
     _st_adbdd_do_ *blk = GetDOBlock(rec.dwDOIdx);
     _st_adbdd_field_ *head = GetDOFields(rec.dwDOIdx);
+    const bool mapped = rec.bMainRec && head->keyType == u'2' && UsesTempBillIDs();
+    const bool keepNumber = mapped && numbersSupplied(rec);
     if (h) {
         h->SetRowID(tmpKey);
         if (!h->VerifyIns()) {
@@ -686,15 +705,33 @@ static int insertRow(_stDOSaveParam &rec, CKpDOHooker *h, QString &key, const QS
             cols << u'[' + f->fldName + u']';
             vals << sqlValue(f, v);
         }
+        // a supplied number stands in the map while the row goes in, so that it stays unchanged
+        if (mapped && !MapTempBillID(blk->tableName, tmpKey, keepNumber ? tmpKey : QString(), 1)) {
+            rec.strErr = T("准备把数据插入到数据库时失败");
+            return 0;
+        }
         const QString stmt = QStringLiteral("insert into [%1] (%2) values (%3)")
                                  .arg(blk->tableName, cols.join(u','), vals.join(u','));
         if (!g_pDataAgent->Execute(stmt, 1)) {
             rec.strErr = T("把数据插入到数据库时失败");
             return 0;
         }
+        if (keepNumber && !MapTempBillID(blk->tableName, tmpKey, QString(), 1)) {
+            rec.strErr = T("删除临时编号映射数据时失败");
+            return 0;
+        }
     }
 inserted:
-    if (head->keyType == u'1') {
+    if (tempIdPath(rec, head)) {
+        // the formal number made in this transaction, kept under the temporary id
+        QString formal;
+        if (!MapTempBillID(blk->tableName, tmpKey, rec.mapValues.value(head->fldName), 0) ||
+            !ReadFormalBillID(tmpKey, formal)) {
+            rec.strErr = T("未能取得正式ID，保存失败！");
+            return 0;
+        }
+        key = formal;
+    } else if (head->keyType == u'1') {
         // the row just inserted on this connection, not the highest key
         const qint64 id = g_pDataAgent->GetLastInsertId();
         if (id <= 0) {
@@ -712,6 +749,12 @@ inserted:
             return 0;
         }
     }
+    return 1;
+}
+
+// Operation log, journal fix-up and approval record of a written record.
+static int finishRow(_stDOSaveParam &rec, const QString &key, const QString &tmpKey)
+{
     if (rec.dwDOIdx != g_nUserDOID && rec.dwDOIdx != g_nRoleDOID) {
         const quint32 doIdx = rec.dwDOIdx;
         WriteOpLog(&doIdx, rec.bAppend ? T("修改") : T("添加"), key);
@@ -728,59 +771,101 @@ inserted:
     return 1;
 }
 
+static QString valueOf(const KpValueMap &values, const QString &name)
+{
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value().trimmed();
+    return QString();
+}
+
 int InsertDORecord(_stDOSaveParam &rec, QString &key, const KpValueMap &values, int ownTrans, int verify)
 {
     HookerBinding b(rec);
     startVerify(rec, values);
+    _st_adbdd_do_ *blk = GetDOBlock(rec.dwDOIdx);
+    _st_adbdd_field_ *head = GetDOFields(rec.dwDOIdx);
+    if (!g_pDataAgent || !blk || !head)
+        return 0;
+    if (rec.bAppend)
+        key = valueOf(values, head->fldName);  // the import knows the bill exists
     if (!runChecks(rec, values, verify != 0))
         return 0;
     if (verify && b.h && !b.h->VerifyIns()) {
         rec.strErr = b.h->m_strMsg;
         return 0;
     }
-    _st_adbdd_do_ *blk = GetDOBlock(rec.dwDOIdx);
-    _st_adbdd_field_ *head = GetDOFields(rec.dwDOIdx);
-    if (!g_pDataAgent || !blk || !head)
-        return 0;
+    if (!rec.bAppend && rec.bMainRec) {
+        int append = 0;
+        QString existing;
+        if (!CheckAppendDetailRec(rec, &append, existing, rec.dwDOIdx, nullptr))
+            return 0;
+        if (append) {
+            rec.bAppend = 1;
+            key = existing;
+        }
+    }
+    const bool appending = rec.bMainRec && rec.bAppend;
     const bool supplied = numbersSupplied(rec);
+    const bool tempIds = tempIdPath(rec, head);
+    // the file's key of an imported bill: its detail rows were stored under the key the import gave
+    const QString given = rec.mapValues.value(head->fldName);
     QString tmpKey;
-    if (rec.bMainRec) {
+    if (appending) {
+        // nothing is inserted: the existing bill receives the detail rows
+    } else if (rec.bMainRec) {
         if (supplied || head->keyType != u'2') {
-            key = rec.mapValues.value(head->fldName);
+            key = given;
             tmpKey = key;
+        } else if (tempIds) {
+            key = rec.pImpCtx ? rec.pImpCtx->mapKey.value(valueOf(values, head->fldName)) : given;
+            if (given.isEmpty() || key.isEmpty()) {
+                if (!NewTempBillID(head, key)) {
+                    rec.strErr = T("创建临时编号失败！");
+                    return 0;
+                }
+            }
+            tmpKey = key;
+            rec.mapValues.insert(head->fldName, key);
         }
     } else {
-        tmpKey = rec.mapValues.value(head->fldName);
+        tmpKey = given;
     }
+    const bool named = rec.pImpCtx && !rec.pImpCtx->strTransName.isEmpty();
     if (ownTrans) {
-        const bool named = rec.pImpCtx && !rec.pImpCtx->strTransName.isEmpty();
         if (!(named ? g_pDataAgent->BeginNameTrans(rec.pImpCtx->strTransName) : g_pDataAgent->BeginTrans())) {
             rec.strErr = T("启动事务失败");
             return 0;
         }
     }
     int ok = 1;
-    if (rec.bMainRec && !supplied && head->keyType == u'2') {
-        // formal numbers are made inside the transaction on both engines
-        const QString given = rec.mapValues.value(head->fldName);
-        if (!GetFormalID(rec.dwDOIdx, nullptr, key, QString(), nullptr, &rec.mapValues)) {
-            rec.strErr = T("获取正式编号失败");
-            ok = 0;
-        } else {
-            tmpKey = given.isEmpty() ? key : given;
-            rec.mapValues.insert(head->fldName, key);
-            ok = MoveImportedDetailRows(rec, key, given);
+    if (appending) {
+        ok = AppendDetailRows(rec, b.h, key, values) && finishRow(rec, key, tmpKey);
+    } else {
+        if (rec.bMainRec && !supplied && head->keyType == u'2') {
+            // formal numbers are made inside the transaction on both engines
+            QString formal;
+            if (!GetFormalID(rec.dwDOIdx, nullptr, formal, QString(), nullptr, &rec.mapValues)) {
+                rec.strErr = T("获取正式编号失败");
+                ok = 0;
+            } else {
+                if (!tempIds) {
+                    key = formal;
+                    tmpKey = given.isEmpty() ? key : given;
+                }
+                rec.mapValues.insert(head->fldName, formal);
+                ok = MoveImportedDetailRows(rec, formal, rec.pImpCtx ? valueOf(values, head->fldName) : given);
+            }
         }
+        if (ok)
+            ok = ApplyImpCalc(rec, rec.dwDOIdx, key, 0, &rec.mapValues);
+        if (ok)
+            ok = insertRow(rec, b.h, key, tmpKey) && finishRow(rec, key, tmpKey);
     }
-    if (ok)
-        ok = ApplyImpCalc(rec, rec.dwDOIdx, key, 0, &rec.mapValues);
-    if (ok)
-        ok = insertRow(rec, b.h, key, tmpKey);
     if (rec.bMainRec && ok)
         rec.strMainKey = key;
     if (!ownTrans)
         return ok;
-    const bool named = rec.pImpCtx && !rec.pImpCtx->strTransName.isEmpty();
     if (!ok) {
         named ? g_pDataAgent->RollbackNameTrans(rec.pImpCtx->strTransName) : g_pDataAgent->RollbackTrans();
         return 0;

@@ -8,6 +8,10 @@
 
 class QDate;
 struct _st_adbdd_field_;
+class CKpDOHooker;
+namespace kp::html {
+class HtmlDocument;
+}
 
 // What the engine reads of an import run (the import fills it).
 struct _stImpRunCtx {
@@ -60,6 +64,22 @@ int CheckFieldValues(_stDOSaveParam &rec);
 int CheckNoDupField(_stDOSaveParam &rec, _st_adbdd_field_ *fld, const QString &value);
 int CheckUniqueGroups(_stDOSaveParam &rec);
 int MoveImportedDetailRows(_stDOSaveParam &rec, const QString &newKey, const QString &oldKey);
+
+// append: detail rows appended to an existing bill, the main row of an imported detail row, and
+// the temporary bill ids of the login-server mode (billIDMap keeps temporary id -> formal number).
+int CanAppendDetailRows(quint32 doIdx);
+int CheckAppendDetailRec(_stDOSaveParam &rec, int *append, QString &key, quint32 doIdx, kp::html::HtmlDocument *page);
+int CheckDupAfterAppend(_stDOSaveParam &rec, quint32 mainDOIdx, const QString &mainKey);
+// Moves the bill's new detail rows under key, checks them and tells the hooker.
+int AppendDetailRows(_stDOSaveParam &rec, CKpDOHooker *hooker, const QString &key, const KpValueMap &values);
+// Key of an imported detail row: the main row is read from the main sheet's table.
+int PrepareDetailRecordKey(_stDOSaveParam &rec);
+int UsesTempBillIDs();
+// 0 when the key field is too short for a unique temporary id.
+int NewTempBillID(const _st_adbdd_field_ *keyFld, QString &id);
+// Replaces the map row of tmpID (none when formalID is empty).
+int MapTempBillID(const QString &table, const QString &tmpID, const QString &formalID, int keep);
+int ReadFormalBillID(const QString &tmpID, QString &formalID);
 
 // link: completion from linked records (run by CheckRequiredValues), hidden linked keys, drop-down
 // values and the existence of linked records (approved ones where the target is approved).

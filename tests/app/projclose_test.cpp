@@ -231,8 +231,7 @@ protected:
         return out;
     }
 };
-INSTANTIATE_TEST_SUITE_P(Engines, CarryOverTest, ::testing::Values(DbEngine::Sqlite),
-                         [](const auto &info) { return std::string(TestDb::engineName(info.param)); });
+KP_POST_ENGINES(CarryOverTest);
 
 TEST_P(CarryOverTest, NewAccountSetHoldsTheProjectsAndTheirOpeningRows)
 {
@@ -287,6 +286,8 @@ TEST_P(CarryOverTest, NewAccountSetHoldsTheProjectsAndTheirOpeningRows)
 
 TEST_P(CarryOverTest, AFailureRemovesTheNewFile)
 {
+    if (pg())
+        GTEST_SKIP() << "the failure needs a base table of its own";
     run(QStringLiteral("insert into _tq_baseInfoTable (tableName) values ('noSuchTable')"));
     _stCFWork w;
     w.arrProjName = QStringList{QStringLiteral("甲工程")};

@@ -22,6 +22,7 @@ protected:
     static constexpr const char *kSystemTables =
         "create table _tq_kpSys (dbVer text(20));"
         "insert into _tq_kpSys values ('1.0.8.0');"
+        "create table billIDMap (tmpID text(64) not null, formalID text(64), tblName text(64), keepID long default 0);"
         "create table _tq_waitSyn (transID text(36), soID text(20), orderInTrans long, opStmt memo);"
         "create table kpUser (userID text(20), userName text(50), password text(32), amt currency, d datetime, note memo);"
         "insert into kpUser values ('1', 'Admin', 'x', 1.5, '2024-01-05 10:30:00', null);"
