@@ -186,8 +186,9 @@ int AppendDetailRows(_stDOSaveParam &rec, CKpDOHooker *hooker, const QString &ke
     const QString own = callerValue(values, mk->fldName);
     const bool supplied = rec.pImpCtx ? rec.pImpCtx->resBillID != 0 : rec.nNumberingMode == 1;
     const QString stored = supplied || !rec.pImpCtx ? own : rec.pImpCtx->mapKey.value(own);
+    // without a key of its own the save stored no rows to move (an empty key would take strays)
     for (quint32 dt : va->detailDO) {
-        if (!dt)
+        if (!dt || stored.isEmpty())
             break;
         _st_adbdd_do_ *dblk = GetDOBlock(dt);
         if (!dblk || dblk->tableName.isEmpty())

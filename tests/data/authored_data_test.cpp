@@ -148,6 +148,9 @@ TEST(AuthoredData, FieldsNameColumnsOfTheirTableAndKeysComeFirst)
             EXPECT_TRUE(f.keyType == u'0' || f.keyType == u'1' || f.keyType == u'2') << fn;
             if (i > 0) {
                 EXPECT_EQ(f.keyType, u'0') << fn << ": key field not first";
+            } else if (f.keyType == u'2') {
+                // the login-server mode first saves a bill under a temporary id of at least 20 digits
+                EXPECT_GE(f.length.toInt(), 20) << fn << ": too short for a temporary bill id";
             }
             EXPECT_TRUE(f.optional == QLatin1String("true") || f.optional == QLatin1String("false")) << fn;
             EXPECT_TRUE(f.align == QLatin1String("left") || f.align == QLatin1String("center") || f.align == QLatin1String("right")) << fn;

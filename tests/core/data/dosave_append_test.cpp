@@ -354,6 +354,25 @@ TEST_P(DOSaveAppendTest, AppendDecision)
     EXPECT_EQ(rec.strErr, QStringLiteral("合同=“HT1” 的记录已存在！"));
 }
 
+// A save without import stored no detail rows of its own: the existing bill is told, nothing moves.
+TEST_P(DOSaveAppendTest, AppendWithoutImportMovesNoStrayRows)
+{
+    ASSERT_TRUE(agent->Execute(QStringLiteral("insert into apDet (billId, item, qty) values ('', '散', 1)")));
+    kp::test::MessageBoxScript box;
+    box.answer(IDYES);
+    _stDOSaveParam rec;
+    KpValueMap v = vals({{"contract", "HT1"}, {"title", "列表"}});
+    ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_BILL, rec, DO_BILL, v.keys()), 1) << qPrintable(rec.strErr);
+    QString key;
+    ASSERT_EQ(InsertDORecord(rec, key, v, 1, 1), 1) << qPrintable(rec.strErr);
+    EXPECT_EQ(key, QStringLiteral("B1"));
+    EXPECT_EQ(bill.appended, 1);
+    EXPECT_EQ(details(""), QStringLiteral("散:1"));
+    EXPECT_EQ(details("B1"), QStringLiteral("砖:1"));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from apBill")), QStringLiteral("2"));
+    EXPECT_EQ(one(QStringLiteral("select operation from _tq_opLog where billID='B1'")), QStringLiteral("修改"));
+}
+
 // The duplicate check after appending looks only at the bill's own detail rows.
 TEST_P(DOSaveAppendTest, DuplicatesAfterAppendAreCountedWithinTheBill)
 {
