@@ -81,6 +81,21 @@ int KP_CanOpenDO(const _VIEW_ATTR_ &va)
     return (va.controlled & KP_RIGHT_MASK) == 0 || (va.granted & KP_RIGHT_MASK) != 0;
 }
 
+int KP_HasDORight(const _VIEW_ATTR_ &va, quint32 bit)
+{
+    return (va.controlled & bit) == 0 || (va.granted & bit) != 0;
+}
+
+int KP_HasDORight(const QString &doName, quint32 bit, int *found)
+{
+    const quint32 doid = KP_FindDO(doName);
+    const _VIEW_ATTR_ *va = doid ? KP_GetViewAttr(doid) : nullptr;
+    const bool have = va != nullptr;
+    if (found)
+        *found = have ? 1 : 0;
+    return have ? KP_HasDORight(*va, bit) : 1;
+}
+
 QString GetDOSpecialAttr(const _VIEW_SPECIAL_ATTR_ *table, quint32 doid, const QString &key)
 {
     if (!table || doid == 0 || key.isEmpty())

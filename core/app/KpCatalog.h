@@ -30,6 +30,11 @@ int KP_GetDOModule(quint32 doid);
 // A data object may be opened when none of its rights is controlled or one is granted.
 int KP_CanOpenDO(const _VIEW_ATTR_ &va);
 
+// The single-bit form: the right is held when the object does not control the bit or the user
+// holds it. An object missing from the catalogue controls nothing; found (when given) tells.
+int KP_HasDORight(const _VIEW_ATTR_ &va, quint32 bit);
+int KP_HasDORight(const QString &doName, quint32 bit, int *found = nullptr);
+
 // Value of key in the data object's special attributes: the text after "|key=" up to the
 // next "|" or the end. Empty when the object has no record or the key is absent.
 QString GetDOSpecialAttr(const _VIEW_SPECIAL_ATTR_ *table, quint32 doid, const QString &key);

@@ -10,6 +10,8 @@
 
 class QWidget;
 class QDockWidget;
+struct _st_FPRegParam;
+class CAttendanceHandler;
 
 struct KpCoreServices
 {
@@ -78,11 +80,14 @@ struct KpCoreServices
     std::function<void(QWidget *frame)> dataRestore;
     std::function<void(QWidget *frame)> dataInit;
     std::function<void(QWidget *frame)> feedback;
-    std::function<void(QWidget *frame)> modCfg;
-    std::function<void(QWidget *frame)> dataExport;
-    std::function<void(QWidget *frame)> dataImport;
-    std::function<void(QWidget *frame)> calc;
-    std::function<void(QWidget *frame)> notepad;
+    std::function<void(QWidget *frame)> modCfg;        // no module preselected
+    std::function<void(QWidget *frame)> updateDialog;  // the update dialog in its normal mode
+    std::function<void(QWidget *frame)> dayTips;
+    std::function<void(QWidget *frame)> phoneCallCfg;  // the telephone-box settings
+    std::function<void(QWidget *frame)> remindCfg;     // reminder settings, no data object given
+    // 1 when the attendance-device control is registered (else it has said so).
+    std::function<int()> checkZkemRegistered;
+    std::function<void(QWidget *frame, _st_FPRegParam *param, CAttendanceHandler *handler)> onlineAtt;
 };
 
 KpCoreServices &KP_Services();

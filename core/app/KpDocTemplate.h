@@ -36,6 +36,9 @@ public:
     // Form views: a new open parameter was copied in.
     virtual void OnNav() {}
     virtual void OnActivateView(bool activate) { Q_UNUSED(activate); }
+    // Browser-hosted views: the browser goes back one page / reloads; 1 when the view has a browser.
+    virtual int WebGoBack() { return 0; }
+    virtual int WebRefresh() { return 0; }
 
     quint32 m_nDOID = 0;
     int m_nDOFlags = 0;              // low byte of the catalogue flags (page views)

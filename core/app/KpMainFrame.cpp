@@ -207,70 +207,10 @@ void CKpMainFrame::OnSetTitle()
         setWindowTitle(QStringLiteral("当前登录用户：%1").arg(g_strCurrUserName));
 }
 
-bool CKpMainFrame::OnCommand(unsigned id)
-{
-    auto runService = [this](const std::function<void(QWidget *)> &f) {
-        if (f)
-            f(this);
-    };
-    switch (id) {
-    case ID_NEW_USER: OnNewUser(); return true;
-    case ID_FEEDBACK: OnFeedback(); return true;
-    case ID_HELP_MAIN:
-        if (CKpCoreApp *app = CKpCoreApp::instance())
-            app->OnHelp();
-        return true;
-    case 438: OnDataBackup(); return true;
-    case 439: OnDataRestore(); return true;
-    case 440: OnDataInit(); return true;
-    case 421: runService(KP_Services().modCfg); return true;
-    case 442: runService(KP_Services().dataExport); return true;
-    case 443: runService(KP_Services().dataImport); return true;
-    case ID_CALC: runService(KP_Services().calc); return true;
-    case ID_NOTEPAD: runService(KP_Services().notepad); return true;
-    default: return false;
-    }
-}
-
 void CKpMainFrame::DispatchAreaCommand(int cmdId)
 {
     if (cmdId > 0)
         OnCommand(unsigned(cmdId));
-}
-
-void CKpMainFrame::OnDataBackup()
-{
-    if (const auto &f = KP_Services().dataBackup)
-        f(this);
-}
-
-void CKpMainFrame::OnDataRestore()
-{
-    if (const auto &f = KP_Services().dataRestore)
-        f(this);
-}
-
-void CKpMainFrame::OnDataInit()
-{
-    if (const auto &f = KP_Services().dataInit)
-        f(this);
-}
-
-void CKpMainFrame::OnPsnlCfg()
-{
-    if (const auto &f = KP_Services().psnlCfg)
-        f(this);
-}
-
-void CKpMainFrame::OnNewUser()
-{
-    KP_Help(10013, 15);
-}
-
-void CKpMainFrame::OnFeedback()
-{
-    if (const auto &f = KP_Services().feedback)
-        f(this);
 }
 
 // ---------------------------------------------------------------------------------------------

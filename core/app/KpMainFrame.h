@@ -15,6 +15,8 @@
 
 class QDockWidget;
 class CKpChildFrame;
+struct _st_FPRegParam;
+class CAttendanceHandler;
 
 // Window messages of the main frame and the top bar.
 inline constexpr unsigned WM_FORCE_LOGOUT = WM_USER + 1000;
@@ -31,8 +33,14 @@ inline constexpr unsigned WM_CHG_EQUIP_STATE = WM_USER + 1008;
 enum : unsigned { KP_TIMER_HEARTBEAT = 1, KP_TIMER_REMIND = 2, KP_TIMER_BACKUP = 3 };
 inline constexpr int KP_HEARTBEAT_MS = 1680000;
 
-// Commands of the frame.
+// Commands of the frame (the data-object numbers of the function items stay their commands).
 enum : unsigned {
+    ID_MOD_CFG = 421,
+    ID_DATA_BACKUP = 438,
+    ID_DATA_RESTORE = 439,
+    ID_DATA_INIT = 440,
+    ID_DATA_EXPORT = 442,
+    ID_DATA_IMPORT = 443,
     ID_APP_ABOUT = 57664,
     ID_HELP_MAIN = 2611,
     ID_NEW_USER = 2630,
@@ -130,13 +138,41 @@ public:
     int ActiveModView(quint32 doid, const _stViewOpenParam *param, bool reload);
     qintptr OnNav(quintptr kind, qintptr doid);
 
-    // Commands other parts provide
+    // Commands. The data-maintenance ones check the right 1 of their function data object.
     void OnDataBackup();
     void OnDataRestore();
     void OnDataInit();
+    void OnDataExport() {}
+    void OnDataImport() {}
+    void OnModCfg();
     void OnPsnlCfg();
+    void OnModifypassword();
+    void OnUpdate();
+    void OnDayTips();
     void OnNewUser();
     void OnFeedback();
+    void OnCalc();
+    void OnNotepad();
+    void OnSendSMS();
+    void OnPhoneCallCfg();
+    void OnConfigRemindTrans();
+    void OnSynData();
+    // Switches to another SQLite database file (account set); only with the file database.
+    void OnOpenAccountSet();
+    // Runs the CREATE statements of <app>/kp.sql after asking.
+    void OnExeSqlScript();
+    void OnWebBack();
+    void OnWebRefresh();
+    void OnlineAtt(_st_FPRegParam *param, CAttendanceHandler *handler);
+
+    // Runs the CREATE statements of a UTF-16LE script file after asking; the number of statements
+    // that failed, or -1 when the file could not be read or the user said no.
+    int ExeSqlScript(const QString &path);
+    // The account-set file the user chooses; empty on Cancel.
+    virtual QString AskAccountSetFile();
+    // Starts a desktop program from a command line (program and arguments, shell quoting) with
+    // further arguments; 1 when started.
+    virtual int StartDesktopProgram(const QString &commandLine, const QStringList &extraArgs);
 
     // Child frames in window order, the active one, and closing them all without questions.
     QList<CKpChildFrame *> ChildFrames() const;
@@ -159,6 +195,10 @@ private:
     QPointer<QDockWidget> m_pNavBar;
     bool m_bDeactivated = false;
 };
+
+// The statements a script runs: its lines read as UTF-16LE, each CREATE block up to a line "GO",
+// "/*..." or "SET ...", or the end. A byte-order mark stays part of the first line.
+QStringList KP_SqlScriptStatements(const QByteArray &utf16le);
 
 // 1 when every data object may have any number of windows ("winForMod" of the interface settings).
 int KP_WinForMod();

@@ -765,7 +765,8 @@ static int finishRow(_stDOSaveParam &rec, const QString &key, const QString &tmp
     }
     if (rec.bMainRec) {
         CKpCoreAuditApi audit;
-        if (!audit.CreateAuditInfoForNewRec(rec.dwDOIdx, key, &rec.mapValues, nullptr, QString(), 0))
+        // an appended bill starts its approval anew instead of holding two approval states
+        if (!audit.CreateAuditInfoForNewRec(rec.dwDOIdx, key, &rec.mapValues, nullptr, QString(), rec.bAppend ? 1 : 0))
             return 0;
     }
     return 1;

@@ -170,7 +170,8 @@ TEST_F(FrameTest, NavigationKinds)
     kp::win::SendFrameMessage(frame, WM_NAV, 1, DO_COUNT);
     EXPECT_TRUE(frame->ChildFrames().isEmpty());
 
-    // function items
+    // function items (the backup needs its right 1)
+    grant(DO_BACKUP, KP_RIGHT_ADD);
     kp::win::SendFrameMessage(frame, WM_NAV, 1, DO_BACKUP);
     EXPECT_TRUE(calls.log.contains(QStringLiteral("backup")));
     kp::win::SendFrameMessage(frame, WM_NAV, 1, DO_SMS);
