@@ -29,7 +29,7 @@ public:
     void HandOverCatalogue();
     // The about box (command 57664).
     void OnAppAbout();
-    bool OnCommand(unsigned id);
+    bool OnCommand(unsigned id) override;
 
     CMainFrame *MainFrame() const;
     // 1 once the program asked to end (also before the message loop runs).

@@ -1,12 +1,15 @@
 #include "app/KpApplication.h"
+#include "core/app/TopBarHost.h"
 
 #include <QApplication>
 #include <QTimer>
 
 int main(int argc, char **argv)
 {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);   // for the browser engine
     QApplication qapp(argc, argv);
     qapp.setQuitOnLastWindowClosed(false);
+    KP_InstallTopBar();
     CKpApp app;
     if (!app.InitInstance()) {
         app.ExitInstance();

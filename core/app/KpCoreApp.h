@@ -75,6 +75,8 @@ public:
     // F1 opens the main help topic unless the focus window handles it; F2-F12 are swallowed.
     virtual bool PreTranslateMessage(QObject *target, QEvent *event);
 
+    // A command the main frame has none of (e.g. the about box); false when the program has none either.
+    virtual bool OnCommand(unsigned id) { Q_UNUSED(id); return false; }
     virtual int OnBeforeLoadNavBar() { return 1; }
     virtual int OnAppInit() { return 1; }
     virtual int HookBeforeDBUPd(quint32 version) { Q_UNUSED(version); return 1; }

@@ -91,17 +91,14 @@ QString CKpCoreAuditApi::KeyCdtn(quint32 doid, const QString &billId)
 
 int CKpCoreAuditApi::IsDOSupportAudit(quint32 doid)
 {
-    static quint32 billAuditDO = 0;
-    static bool looked = false;
-    if (!looked || !billAuditDO) {
-        billAuditDO = findDO(QStringLiteral("billAudit"));
-        if (!billAuditDO) {
-            if (!looked)
-                KP_AfxMessageBox(QStringLiteral("未能加载审批信息DO，判断单据是否支持审批失败！"), 0x40);
-            looked = true;
-            return 0;
-        }
-        looked = true;
+    // Looked up each time: the catalogue handed over can change (the message is shown once).
+    static bool told = false;
+    const quint32 billAuditDO = findDO(QStringLiteral("billAudit"));
+    if (!billAuditDO) {
+        if (!told)
+            KP_AfxMessageBox(QStringLiteral("未能加载审批信息DO，判断单据是否支持审批失败！"), 0x40);
+        told = true;
+        return 0;
     }
     KP_CoreEnsureDOLoaded(doid);
     KP_CoreEnsureDOLoaded(billAuditDO);

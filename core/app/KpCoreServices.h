@@ -38,6 +38,8 @@ struct KpCoreServices
 
     // Services of a logged-in user that the login starts (devices, bars)
     std::function<void(QWidget *topBar)> startSmsSender;
+    std::function<void()> stopSmsSender;                // asks the sender to stop
+    std::function<int()> smsSenderStopped;              // 1 while no sender runs
     std::function<int(int forMainWnd)> startScReader;   // 1 when card reading could start
     std::function<int()> loadScKeyAndStart;             // 1 when the reader opened with its key
     std::function<int()> loadPhoneCallCfg;              // non-zero: the telephone box is configured
@@ -67,6 +69,9 @@ struct KpCoreServices
     // Bars of the main frame
     std::function<QDockWidget *(QWidget *frame)> createTopBar;
     std::function<QDockWidget *(QWidget *frame)> createNavBar;
+    // The navigation bar's page function (no arguments), and showing or hiding the bar.
+    std::function<void(QWidget *frame, const QString &function)> navBarScript;
+    std::function<void(QWidget *frame)> navBarToggle;
 
     // The navigation bar's state of the click being handled
     std::function<QString()> navLastCommand;

@@ -105,7 +105,10 @@ bool CKpMainFrame::OnCommand(unsigned id)
     case ID_DATA_EXPORT: OnDataExport(); return true;
     case ID_DATA_IMPORT: OnDataImport(); return true;
     case ID_MOD_CFG: OnModCfg(); return true;
-    default: return false;
+    default: {
+        CKpCoreApp *app = CKpCoreApp::instance();
+        return app && app->OnCommand(id);
+    }
     }
 }
 

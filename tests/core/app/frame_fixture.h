@@ -103,7 +103,13 @@ public:
     using CKpCoreApp::InitCore;
     using CKpCoreApp::SetGblArrAddr;
     void QuitLoop() override { ++quits; }
+    bool OnCommand(unsigned id) override
+    {
+        commands << id;
+        return id == ID_APP_ABOUT;
+    }
     int quits = 0;
+    QList<unsigned> commands; // commands the frame passed on
 };
 
 struct Calls
