@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QProcess>
+#include <QWebEngineView>
 
 using kp::sys::AppPaths;
 
@@ -231,18 +232,36 @@ void CKpMainFrame::OnNotepad()
 // ---------------------------------------------------------------------------------------------
 // Browser of the active view
 
+namespace {
+// The browser of the active view of the topmost child frame: the view's own, else the first
+// browser widget inside it.
+void webCommand(CKpMainFrame *frame, bool back)
+{
+    CKpChildFrame *f = frame->ActiveChildFrame();
+    QWidget *w = f ? f->GetActiveView() : nullptr;
+    if (!w)
+        return;
+    if (CKpDOView *v = KP_DOViewOf(w))
+        if (back ? v->WebGoBack() : v->WebRefresh())
+            return;
+    auto *web = qobject_cast<QWebEngineView *>(w);
+    if (!web)
+        web = w->findChild<QWebEngineView *>();
+    if (web && back)
+        web->back();
+    else if (web)
+        web->reload();
+}
+} // namespace
+
 void CKpMainFrame::OnWebBack()
 {
-    if (CKpChildFrame *f = ActiveChildFrame())
-        if (CKpDOView *v = KP_DOViewOf(f->GetActiveView()))
-            v->WebGoBack();
+    webCommand(this, true);
 }
 
 void CKpMainFrame::OnWebRefresh()
 {
-    if (CKpChildFrame *f = ActiveChildFrame())
-        if (CKpDOView *v = KP_DOViewOf(f->GetActiveView()))
-            v->WebRefresh();
+    webCommand(this, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -250,7 +269,7 @@ void CKpMainFrame::OnWebRefresh()
 
 QString CKpMainFrame::AskAccountSetFile()
 {
-    return QFileDialog::getOpenFileName(this, QStringLiteral("打开账套"));
+    return QFileDialog::getOpenFileName(this, QStringLiteral("打开账套"), AppPaths::appPath(QStringLiteral("data")));
 }
 
 void CKpMainFrame::OnOpenAccountSet()

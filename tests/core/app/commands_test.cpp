@@ -472,6 +472,28 @@ TEST_F(CommandTest, AFileThatIsNoDatabaseLeavesTheUserOnThePreviousOne)
     }
     tryBad();
     EXPECT_TRUE(g_pDataAgent->GetDsnStr().contains(QStringLiteral("second.db")));
+
+    // A database of something else opens but does not upgrade: back as well.
+    const QString foreign = dir.path() + QStringLiteral("/foreign.db");
+    {
+        DbConnectParams p;
+        p.path = foreign;
+        p.create = true;
+        auto c = DbConnection::open(p, nullptr);
+        ASSERT_TRUE(c);
+        ASSERT_TRUE(c->execute(QStringLiteral("create table photos (a long)"), nullptr));
+    }
+    frame->ProcDOCmd(DO_FREE);
+    calls.log.clear();
+    MessageBoxScript boxes;
+    boxes.answerRest(IDOK);
+    cmd->nextFile = foreign;
+    frame->OnOpenAccountSet();
+    EXPECT_EQ(boxes.texts().last(), QStringLiteral("升级数据库失败！"));
+    EXPECT_FALSE(calls.log.contains(QStringLiteral("login")));
+    EXPECT_TRUE(g_pDataAgent->GetDsnStr().contains(QStringLiteral("second.db")));
+    EXPECT_EQ(g_stDbEnv.strJetDbPath, other);
+    EXPECT_EQ(frame->ChildFrames().size(), 1);
 }
 
 } // namespace
