@@ -7,7 +7,9 @@
 #include "core/data/KpRs.h"
 #include "core/devices/FPRegParam.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 using kp::test::MessageBoxScript;
 using namespace kpft;
@@ -282,6 +284,21 @@ TEST_F(CommandTest, CalculatorAndTextEditorFromTheSettings)
     ASSERT_EQ(cmd->started.size(), 2);
     EXPECT_EQ(cmd->started[0], QStringLiteral("kcalc"));
     EXPECT_TRUE(cmd->started[1].startsWith(QStringLiteral("gedit --new-window|") + temp)) << cmd->started[1].toStdString();
+}
+
+TEST_F(CommandTest, DesktopProgramsStartFromTheirCommandLine)
+{
+    const QString out = dir.path() + QStringLiteral("/started.txt");
+    ASSERT_EQ(cmd->CKpMainFrame::StartDesktopProgram(QStringLiteral("sh -c \"echo ok > $0\""), {out}), 1);
+    QElapsedTimer t;
+    t.start();
+    while (QFileInfo(out).size() == 0 && t.elapsed() < 10000)
+        QThread::msleep(20);
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("ok\n"));
+    EXPECT_EQ(cmd->CKpMainFrame::StartDesktopProgram(QStringLiteral("no-such-program-here"), {}), 0);
+    EXPECT_EQ(cmd->CKpMainFrame::StartDesktopProgram(QStringLiteral("  "), {}), 0);
 }
 
 TEST_F(CommandTest, BrowserCommandsReachTheActiveView)
