@@ -765,18 +765,11 @@ static int finishRow(_stDOSaveParam &rec, const QString &key, const QString &tmp
     }
     if (rec.bMainRec) {
         CKpCoreAuditApi audit;
-        if (!audit.CreateAuditInfoForNewRec(rec.dwDOIdx, key, &rec.mapValues, nullptr, QString(), 0))
+        // an appended bill starts its approval anew instead of holding two approval states
+        if (!audit.CreateAuditInfoForNewRec(rec.dwDOIdx, key, &rec.mapValues, nullptr, QString(), rec.bAppend ? 1 : 0))
             return 0;
     }
     return 1;
-}
-
-static QString valueOf(const KpValueMap &values, const QString &name)
-{
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
-            return it.value().trimmed();
-    return QString();
 }
 
 int InsertDORecord(_stDOSaveParam &rec, QString &key, const KpValueMap &values, int ownTrans, int verify)
@@ -788,7 +781,7 @@ int InsertDORecord(_stDOSaveParam &rec, QString &key, const KpValueMap &values, 
     if (!g_pDataAgent || !blk || !head)
         return 0;
     if (rec.bAppend)
-        key = valueOf(values, head->fldName);  // the import knows the bill exists
+        key = CallerValue(values, head->fldName);  // the import knows the bill exists
     if (!runChecks(rec, values, verify != 0))
         return 0;
     if (verify && b.h && !b.h->VerifyIns()) {
@@ -808,7 +801,7 @@ int InsertDORecord(_stDOSaveParam &rec, QString &key, const KpValueMap &values, 
     const bool appending = rec.bMainRec && rec.bAppend;
     const bool supplied = numbersSupplied(rec);
     const bool tempIds = tempIdPath(rec, head);
-    // the file's key of an imported bill: its detail rows were stored under the key the import gave
+    // the key as the checks left it (for an imported bill the file's key)
     const QString given = rec.mapValues.value(head->fldName);
     QString tmpKey;
     if (appending) {
@@ -818,7 +811,7 @@ int InsertDORecord(_stDOSaveParam &rec, QString &key, const KpValueMap &values, 
             key = given;
             tmpKey = key;
         } else if (tempIds) {
-            key = rec.pImpCtx ? rec.pImpCtx->mapKey.value(valueOf(values, head->fldName)) : given;
+            key = rec.pImpCtx ? rec.pImpCtx->mapKey.value(CallerValue(values, head->fldName)) : given;
             if (given.isEmpty() || key.isEmpty()) {
                 if (!NewTempBillID(head, key)) {
                     rec.strErr = T("创建临时编号失败！");
@@ -854,7 +847,7 @@ int InsertDORecord(_stDOSaveParam &rec, QString &key, const KpValueMap &values, 
                     tmpKey = given.isEmpty() ? key : given;
                 }
                 rec.mapValues.insert(head->fldName, formal);
-                ok = MoveImportedDetailRows(rec, formal, rec.pImpCtx ? valueOf(values, head->fldName) : given);
+                ok = MoveImportedDetailRows(rec, formal, rec.pImpCtx ? CallerValue(values, head->fldName) : given);
             }
         }
         if (ok)

@@ -67,6 +67,8 @@ int MoveImportedDetailRows(_stDOSaveParam &rec, const QString &newKey, const QSt
 
 // append: detail rows appended to an existing bill, the main row of an imported detail row, and
 // the temporary bill ids of the login-server mode (billIDMap keeps temporary id -> formal number).
+// The caller's value of a field (names compared without case), trimmed.
+QString CallerValue(const KpValueMap &values, const QString &name);
 int CanAppendDetailRows(quint32 doIdx);
 int CheckAppendDetailRec(_stDOSaveParam &rec, int *append, QString &key, quint32 doIdx, kp::html::HtmlDocument *page);
 int CheckDupAfterAppend(_stDOSaveParam &rec, quint32 mainDOIdx, const QString &mainKey);

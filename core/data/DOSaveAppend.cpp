@@ -22,19 +22,19 @@ QString T(const char *s) { return QString::fromUtf8(s); }
 
 QString quoted(const QString &v) { return u'\'' + CKpString::QuoteValue(v) + u'\''; }
 
-QString callerValue(const KpValueMap &values, const QString &name)
+// A GUID text keeps about four random bits per digit; below this many digits a temporary id is
+// no longer safe to tell apart from the others kept in billIDMap.
+constexpr int kMinTempIDLen = 20;
+
+}  // namespace
+
+QString CallerValue(const KpValueMap &values, const QString &name)
 {
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
         if (it.key().compare(name, Qt::CaseInsensitive) == 0)
             return it.value().trimmed();
     return QString();
 }
-
-// A GUID text keeps about four random bits per digit; below this many digits a temporary id is
-// no longer safe to tell apart from the others kept in billIDMap.
-constexpr int kMinTempIDLen = 20;
-
-}  // namespace
 
 int CanAppendDetailRows(quint32 doIdx)
 {
@@ -183,7 +183,7 @@ int AppendDetailRows(_stDOSaveParam &rec, CKpDOHooker *hooker, const QString &ke
     _st_adbdd_field_ *mk = GetDOFields(rec.dwDOIdx);
     if (!va || !mk || !g_pDataAgent)
         return 0;
-    const QString own = callerValue(values, mk->fldName);
+    const QString own = CallerValue(values, mk->fldName);
     const bool supplied = rec.pImpCtx ? rec.pImpCtx->resBillID != 0 : rec.nNumberingMode == 1;
     const QString stored = supplied || !rec.pImpCtx ? own : rec.pImpCtx->mapKey.value(own);
     // without a key of its own the save stored no rows to move (an empty key would take strays)

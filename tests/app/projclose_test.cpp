@@ -2,17 +2,21 @@
 #include "tests/app/PostFixture.h"
 
 #include "app/CarryOver.h"
+#include "app/Catalogue.h"
 #include "app/DlgCF.h"
 #include "app/DlgCloseProj.h"
 #include "app/DlgSubProjStatus.h"
+#include "app/MainFrame.h"
 #include "core/lists/AdvListBox.h"
 #include "core/lists/AdvListCtrl.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QRadioButton>
 #include <QThread>
+#include <QTimer>
 
 using kp::test::MessageBoxScript;
 using namespace Qt::StringLiterals;
@@ -102,6 +106,32 @@ TEST_P(ProjDlgTest, DialogsStartWithTheirListAndRefuseAnEmptyChoice)
     }
     EXPECT_FALSE(cf.IsRunning());
     EXPECT_EQ(cf.WorkBlock().arrProjName.size(), 0);
+}
+
+TEST_P(ProjDlgTest, FrameCommandsOpenTheDialogs)
+{
+    if (pg())
+        GTEST_SKIP() << "the binding does not depend on the engine";
+    CMainFrame frame;
+    for (unsigned cmd : {441u, 158u}) {
+        const quint32 granted = g_arrViewAttr[cmd].granted;
+        g_arrViewAttr[cmd].granted = 0x7FF;
+        QString seen;
+        QTimer::singleShot(0, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *d = qobject_cast<CDlgProjWork *>(w);
+                if (d && d->isVisible()) {
+                    seen = QStringLiteral("%1:%2:%3").arg(d->objectName()).arg(d->LeftList()->count()).arg(d->RightList()->count());
+                    d->OnCancel();
+                } else if (auto *other = qobject_cast<QDialog *>(w); other && other->isVisible()) {
+                    other->reject();
+                }
+            }
+        });
+        EXPECT_TRUE(frame.OnCommand(cmd));
+        EXPECT_EQ(seen, cmd == 441 ? u"2504:0:4"_s : u"2503:4:0"_s);
+        g_arrViewAttr[cmd].granted = granted;
+    }
 }
 
 TEST_P(ProjDlgTest, ProgressShowsStepsDotsAndTheEnd)

@@ -132,7 +132,8 @@ protected:
         KP_SetDOFields(5, fields({{u"id", u"编号", u"int", u""}}));
         for (const char *sql : {
                  "create table _tq_opLog (userID text(20), userName text(50), operation text(20), doName text(50), billID text(50))",
-                 "create table _tq_sysModCfg (doName text(50), getNoWay long, useSvAndPrint long, defPrintST long, enableAttach long)",
+                 "create table _tq_sysModCfg (doName text(50), getNoWay long, useSvAndPrint long, defPrintST long, enableAttach long, "
+                 "autoSMSToNextAuditor long)",
                  "create table _tq_sysModDTCfg (modDTCfgId counter primary key, doName text(64), dtName text(64), "
                  "ctmDtCNName text(64))",
                  "create table apBill (billId text(30) not null primary key, contract text(20), title text(20), qtySum long)",
@@ -152,6 +153,7 @@ protected:
         KP_SetCatalog(0, 0, nullptr, nullptr, nullptr);
         g_strCurrUserName.clear();
         g_mapIdInfo.clear();
+        g_bAuditFunc = 0;
         AgentTest::TearDown();
     }
     static KpValueMap vals(std::initializer_list<std::pair<const char *, const char *>> kv)
@@ -347,11 +349,48 @@ TEST_P(DOSaveAppendTest, AppendDecision)
     GetDOBlock(DO_BILL)->dupCheckCfg = QStringLiteral("contract");
     _stDOSaveParam rec;
     KpValueMap v = vals({{"billId", "N1"}, {"contract", "HT1"}});
-    ASSERT_TRUE(agent->Execute(QStringLiteral("insert into _tq_sysModCfg values ('apBill', 1, 0, 1, 0)")));
+    ASSERT_TRUE(agent->Execute(QStringLiteral("insert into _tq_sysModCfg values ('apBill', 1, 0, 1, 0, 0)")));
     ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_BILL, rec, DO_BILL, v.keys()), 1) << qPrintable(rec.strErr);
     QString key;
     EXPECT_EQ(InsertDORecord(rec, key, v, 1, 1), 0);
     EXPECT_EQ(rec.strErr, QStringLiteral("合同=“HT1” 的记录已存在！"));
+}
+
+// An appended bill is a changed bill: its approval starts again from the first step.
+TEST_P(DOSaveAppendTest, ApprovalStartsAgainForTheAppendedBill)
+{
+    for (const char *sql : {
+             "create table _tq_auditCfg (doName text(64), auditStep long, auditorType text(30), dept text(50), auditor memo)",
+             "create table billAuditState (billAuditStateId counter primary key, doName text(64), billId text(60), "
+             "billDate datetime, auditStepCfged long, currAuditStep long, currAuditorType text(30), currDept text(50), "
+             "currAuditor memo)",
+             "alter table apBill add column isAudited long",
+             "update apBill set isAudited=1",
+             "insert into _tq_auditCfg values ('apBill', 1, '指定人员之一', '', '李四')",
+             "insert into _tq_auditCfg values ('apBill', 2, '指定人员之一', '', '王五')",
+             "insert into billAuditState (doName, billId, auditStepCfged, currAuditStep) values ('apBill', 'B1', 2, 3)",
+         })
+        ASSERT_TRUE(agent->Execute(QString::fromUtf8(sql))) << sql;
+    g_bAuditFunc = 1;
+    _stImpRunCtx ctx;
+    ctx.mapAppend.insert(QStringLiteral("B1"), QStringLiteral("1"));
+    ctx.mapKey.insert(QStringLiteral("B1"), QStringLiteral("TMP1"));
+    loadMainSheet(ctx, {{"B1", "HT1", "标题一"}});
+    if (HasFatalFailure())
+        return;
+    QString err;
+    ASSERT_EQ(importDetail(ctx, vals({{"billId", "B1"}, {"item", "瓦"}}), err), 1) << qPrintable(err);
+    _stDOSaveParam rec;
+    KpValueMap v = vals({{"billId", "B1"}, {"contract", "HT1"}});
+    ASSERT_EQ(PrepareDOSaveParam(&ctx, DO_BILL, rec, DO_BILL, v.keys()), 1) << qPrintable(rec.strErr);
+    QString key;
+    ASSERT_EQ(InsertDORecord(rec, key, v, 1, 1), 1) << qPrintable(rec.strErr);
+    EXPECT_EQ(details("B1"), QStringLiteral("砖:1,瓦:"));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from billAuditState where billId='B1'")), QStringLiteral("1"));
+    EXPECT_EQ(one(QStringLiteral("select currAuditStep from billAuditState where billId='B1'")), QStringLiteral("1"));
+    EXPECT_EQ(one(QStringLiteral("select currAuditor from billAuditState where billId='B1'")), QStringLiteral("李四"));
+    EXPECT_EQ(one(QStringLiteral("select isAudited from apBill where billId='B1'")), QStringLiteral("0"));
+    EXPECT_EQ(one(QStringLiteral("select isAudited from apBill where billId='B2'")), QStringLiteral("1"));
 }
 
 // A save without import stored no detail rows of its own: the existing bill is told, nothing moves.
@@ -454,7 +493,7 @@ TEST_P(DOSaveAppendTest, TemporaryIdsThroughBillIDMap)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(agent->Execute(QStringLiteral("delete from _tq_sysModCfg")));
         if (c.manual) {
-            ASSERT_TRUE(agent->Execute(QStringLiteral("insert into _tq_sysModCfg values ('apBill', 1, 0, 1, 0)")));
+            ASSERT_TRUE(agent->Execute(QStringLiteral("insert into _tq_sysModCfg values ('apBill', 1, 0, 1, 0, 0)")));
         }
         GetDOFields(DO_BILL)->length = QString::fromUtf8(c.keyLen);
         bill.failAfter = c.failAfter;
