@@ -95,6 +95,11 @@ TEST_P(ProjDlgTest, DialogsStartWithTheirListAndRefuseAnEmptyChoice)
     EXPECT_EQ(close.RightList()->count(), 1);
     close.OnDelAll();
 
+    if (!pg()) {
+        QDir().mkpath(binDir() + QStringLiteral("/screenshots"));
+        EXPECT_TRUE(cf.grab().save(binDir() + QStringLiteral("/screenshots/dlg_cf.png")));
+        EXPECT_TRUE(close.grab().save(binDir() + QStringLiteral("/screenshots/dlg_closeproj.png")));
+    }
     MessageBoxScript boxes;
     boxes.answer(IDOK).answer(IDOK);
     cf.OnOK();
