@@ -351,8 +351,14 @@ int CKpMainFrame::ExeSqlScript(const QString &path)
                          MB_YESNO | MB_ICONQUESTION)
         != IDYES)
         return -1;
+    const QStringList statements = KP_SqlScriptStatements(data);
+    if (statements.isEmpty()) {
+        // Nothing read as a statement: most often a file saved in another encoding.
+        KP_AfxMessageBox(QStringLiteral("执行完毕，脚本中没有可执行的语句（脚本须以 UTF-16LE 编码保存）。"), MB_ICONINFORMATION);
+        return 0;
+    }
     QStringList failed;
-    for (const QString &stmt : KP_SqlScriptStatements(data)) {
+    for (const QString &stmt : statements) {
         if (!g_pDataAgent->Execute(stmt, 0)) {
             KP_AfxMessageBox(QStringLiteral("语句：") + stmt + QStringLiteral("执行失败"), MB_ICONINFORMATION);
             failed.append(stmt);
@@ -362,8 +368,13 @@ int CKpMainFrame::ExeSqlScript(const QString &path)
         KP_AfxMessageBox(QStringLiteral("执行完毕"), MB_ICONINFORMATION);
     } else {
         QString text = QStringLiteral("执行完毕，以下 %1 条语句执行失败：\n").arg(failed.size());
-        for (const QString &stmt : failed)
+        const qsizetype shown = qMin<qsizetype>(failed.size(), 20);
+        for (qsizetype i = 0; i < shown; ++i) {
+            const QString &stmt = failed.at(i);
             text += u'\n' + (stmt.size() > 200 ? stmt.left(200) + QStringLiteral("…") : stmt);
+        }
+        if (failed.size() > shown)
+            text += QStringLiteral("\n……");
         KP_AfxMessageBox(text, MB_ICONINFORMATION);
     }
     return int(failed.size());

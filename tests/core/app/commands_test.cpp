@@ -413,6 +413,17 @@ TEST_F(CommandTest, ScriptOfTheApplicationFolderOnly)
     EXPECT_TRUE(hasTable(QStringLiteral("right_one")));
     EXPECT_FALSE(hasTable(QStringLiteral("skipped")));
     EXPECT_FALSE(hasTable(QStringLiteral("wrong")));
+
+    // A script in another encoding runs nothing and says so.
+    QFile ansi(scriptPath());
+    ASSERT_TRUE(ansi.open(QIODevice::WriteOnly));
+    ansi.write("CREATE TABLE ansi_one (a long)\r\nGO\r\n");
+    ansi.close();
+    MessageBoxScript again;
+    again.answer(IDYES).answer(IDOK);
+    frame->OnExeSqlScript();
+    EXPECT_TRUE(again.texts().last().startsWith(QStringLiteral("执行完毕，脚本中没有可执行的语句")));
+    EXPECT_FALSE(hasTable(QStringLiteral("ansi_one")));
 }
 
 // ---- account sets
