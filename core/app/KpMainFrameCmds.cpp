@@ -25,7 +25,8 @@
 
 using kp::sys::AppPaths;
 
-// The login-server client's data-sync notice (LsConnection.h, whose message constants this file has).
+// The login-server client's data-sync notice (declared in LsConnection.h, which repeats the frame's
+// message constants).
 int LsNoticeSyn();
 
 namespace {
