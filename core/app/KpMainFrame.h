@@ -170,7 +170,7 @@ public:
     int ExeSqlScript(const QString &path);
     // The account-set file the user chooses; empty on Cancel.
     virtual QString AskAccountSetFile();
-    // Starts a desktop program from a command line (program and arguments, shell quoting) with
+    // Starts a desktop program from a command line (program and arguments, double quotes) with
     // further arguments; 1 when started.
     virtual int StartDesktopProgram(const QString &commandLine, const QStringList &extraArgs);
 

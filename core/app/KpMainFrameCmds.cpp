@@ -21,10 +21,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QProcess>
+#include <QWebEngineView>
 
 using kp::sys::AppPaths;
 
-// The login-server client's data-sync notice (LsConnection.h, whose message constants this file has).
+// The login-server client's data-sync notice (declared in LsConnection.h, which repeats the frame's
+// message constants).
 int LsNoticeSyn();
 
 namespace {
@@ -234,18 +236,36 @@ void CKpMainFrame::OnNotepad()
 // ---------------------------------------------------------------------------------------------
 // Browser of the active view
 
+namespace {
+// The browser of the active view of the topmost child frame: the view's own, else the first
+// browser widget inside it.
+void webCommand(CKpMainFrame *frame, bool back)
+{
+    CKpChildFrame *f = frame->ActiveChildFrame();
+    QWidget *w = f ? f->GetActiveView() : nullptr;
+    if (!w)
+        return;
+    if (CKpDOView *v = KP_DOViewOf(w))
+        if (back ? v->WebGoBack() : v->WebRefresh())
+            return;
+    auto *web = qobject_cast<QWebEngineView *>(w);
+    if (!web)
+        web = w->findChild<QWebEngineView *>();
+    if (web && back)
+        web->back();
+    else if (web)
+        web->reload();
+}
+} // namespace
+
 void CKpMainFrame::OnWebBack()
 {
-    if (CKpChildFrame *f = ActiveChildFrame())
-        if (CKpDOView *v = KP_DOViewOf(f->GetActiveView()))
-            v->WebGoBack();
+    webCommand(this, true);
 }
 
 void CKpMainFrame::OnWebRefresh()
 {
-    if (CKpChildFrame *f = ActiveChildFrame())
-        if (CKpDOView *v = KP_DOViewOf(f->GetActiveView()))
-            v->WebRefresh();
+    webCommand(this, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -253,7 +273,7 @@ void CKpMainFrame::OnWebRefresh()
 
 QString CKpMainFrame::AskAccountSetFile()
 {
-    return QFileDialog::getOpenFileName(this, QStringLiteral("打开账套"));
+    return QFileDialog::getOpenFileName(this, QStringLiteral("打开账套"), AppPaths::appPath(QStringLiteral("data")));
 }
 
 void CKpMainFrame::OnOpenAccountSet()
@@ -335,8 +355,14 @@ int CKpMainFrame::ExeSqlScript(const QString &path)
                          MB_YESNO | MB_ICONQUESTION)
         != IDYES)
         return -1;
+    const QStringList statements = KP_SqlScriptStatements(data);
+    if (statements.isEmpty()) {
+        // Nothing read as a statement: most often a file saved in another encoding.
+        KP_AfxMessageBox(QStringLiteral("执行完毕，脚本中没有可执行的语句（脚本须以 UTF-16LE 编码保存）。"), MB_ICONINFORMATION);
+        return 0;
+    }
     QStringList failed;
-    for (const QString &stmt : KP_SqlScriptStatements(data)) {
+    for (const QString &stmt : statements) {
         if (!g_pDataAgent->Execute(stmt, 0)) {
             KP_AfxMessageBox(QStringLiteral("语句：") + stmt + QStringLiteral("执行失败"), MB_ICONINFORMATION);
             failed.append(stmt);
@@ -346,8 +372,13 @@ int CKpMainFrame::ExeSqlScript(const QString &path)
         KP_AfxMessageBox(QStringLiteral("执行完毕"), MB_ICONINFORMATION);
     } else {
         QString text = QStringLiteral("执行完毕，以下 %1 条语句执行失败：\n").arg(failed.size());
-        for (const QString &stmt : failed)
+        const qsizetype shown = qMin<qsizetype>(failed.size(), 20);
+        for (qsizetype i = 0; i < shown; ++i) {
+            const QString &stmt = failed.at(i);
             text += u'\n' + (stmt.size() > 200 ? stmt.left(200) + QStringLiteral("…") : stmt);
+        }
+        if (failed.size() > shown)
+            text += QStringLiteral("\n……");
         KP_AfxMessageBox(text, MB_ICONINFORMATION);
     }
     return int(failed.size());

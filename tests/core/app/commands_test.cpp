@@ -7,7 +7,9 @@
 #include "core/data/KpRs.h"
 #include "core/devices/FPRegParam.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 using kp::test::MessageBoxScript;
 using namespace kpft;
@@ -284,6 +286,21 @@ TEST_F(CommandTest, CalculatorAndTextEditorFromTheSettings)
     EXPECT_TRUE(cmd->started[1].startsWith(QStringLiteral("gedit --new-window|") + temp)) << cmd->started[1].toStdString();
 }
 
+TEST_F(CommandTest, DesktopProgramsStartFromTheirCommandLine)
+{
+    const QString out = dir.path() + QStringLiteral("/started.txt");
+    ASSERT_EQ(cmd->CKpMainFrame::StartDesktopProgram(QStringLiteral("sh -c \"echo ok > $0\""), {out}), 1);
+    QElapsedTimer t;
+    t.start();
+    while (QFileInfo(out).size() == 0 && t.elapsed() < 10000)
+        QThread::msleep(20);
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("ok\n"));
+    EXPECT_EQ(cmd->CKpMainFrame::StartDesktopProgram(QStringLiteral("no-such-program-here"), {}), 0);
+    EXPECT_EQ(cmd->CKpMainFrame::StartDesktopProgram(QStringLiteral("  "), {}), 0);
+}
+
 TEST_F(CommandTest, BrowserCommandsReachTheActiveView)
 {
     frame->OnWebBack(); // no view: nothing
@@ -396,6 +413,17 @@ TEST_F(CommandTest, ScriptOfTheApplicationFolderOnly)
     EXPECT_TRUE(hasTable(QStringLiteral("right_one")));
     EXPECT_FALSE(hasTable(QStringLiteral("skipped")));
     EXPECT_FALSE(hasTable(QStringLiteral("wrong")));
+
+    // A script in another encoding runs nothing and says so.
+    QFile ansi(scriptPath());
+    ASSERT_TRUE(ansi.open(QIODevice::WriteOnly));
+    ansi.write("CREATE TABLE ansi_one (a long)\r\nGO\r\n");
+    ansi.close();
+    MessageBoxScript again;
+    again.answer(IDYES).answer(IDOK);
+    frame->OnExeSqlScript();
+    EXPECT_TRUE(again.texts().last().startsWith(QStringLiteral("执行完毕，脚本中没有可执行的语句")));
+    EXPECT_FALSE(hasTable(QStringLiteral("ansi_one")));
 }
 
 // ---- account sets
@@ -472,6 +500,28 @@ TEST_F(CommandTest, AFileThatIsNoDatabaseLeavesTheUserOnThePreviousOne)
     }
     tryBad();
     EXPECT_TRUE(g_pDataAgent->GetDsnStr().contains(QStringLiteral("second.db")));
+
+    // A database of something else opens but does not upgrade: back as well.
+    const QString foreign = dir.path() + QStringLiteral("/foreign.db");
+    {
+        DbConnectParams p;
+        p.path = foreign;
+        p.create = true;
+        auto c = DbConnection::open(p, nullptr);
+        ASSERT_TRUE(c);
+        ASSERT_TRUE(c->execute(QStringLiteral("create table photos (a long)"), nullptr));
+    }
+    frame->ProcDOCmd(DO_FREE);
+    calls.log.clear();
+    MessageBoxScript boxes;
+    boxes.answerRest(IDOK);
+    cmd->nextFile = foreign;
+    frame->OnOpenAccountSet();
+    EXPECT_EQ(boxes.texts().last(), QStringLiteral("升级数据库失败！"));
+    EXPECT_FALSE(calls.log.contains(QStringLiteral("login")));
+    EXPECT_TRUE(g_pDataAgent->GetDsnStr().contains(QStringLiteral("second.db")));
+    EXPECT_EQ(g_stDbEnv.strJetDbPath, other);
+    EXPECT_EQ(frame->ChildFrames().size(), 1);
 }
 
 } // namespace
