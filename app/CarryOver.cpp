@@ -415,20 +415,22 @@ int KP_CarryOverProjects(_stCFWork *w)
     return 1;
 }
 
-unsigned KP_CloseProjWorker(_stCFWork *w)
+// Runs the job on the worker's connection, then reports through the block (success before done).
+static unsigned runWorker(_stCFWork *w, int (*job)(_stCFWork *))
 {
-    const int ok = KP_CloseProjects(w);
+    const int ok = job(w);
     endWorkerConn();
     w->bSuccess = ok;
     w->nDone = 1;
     return 0;
 }
 
+unsigned KP_CloseProjWorker(_stCFWork *w)
+{
+    return runWorker(w, KP_CloseProjects);
+}
+
 unsigned KP_CarryOverWorker(_stCFWork *w)
 {
-    const int ok = KP_CarryOverProjects(w);
-    endWorkerConn();
-    w->bSuccess = ok;
-    w->nDone = 1;
-    return 0;
+    return runWorker(w, KP_CarryOverProjects);
 }

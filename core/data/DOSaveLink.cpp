@@ -99,6 +99,16 @@ int auditedProbe(int target, const QString &fields, const QString &where, bool &
     return probe(sql, found, first);
 }
 
+// The catalogue index of a link's target; -1, with the refusal text, when no data object has that name.
+int linkTarget(_stDOSaveParam &rec, const _st_adbdd_do_ *blk, const _st_adbdd_field_ *f, const QString &target)
+{
+    const int idx = KP_FindDOByName(target);
+    if (idx < 0)
+        rec.strErr = T("为DO %1 的 %2 字段指定的外键配置不正确，名为 %3 的DO 不存在")
+                         .arg(blk ? blk->tableName : QString(), f->fldCNName, target);
+    return idx;
+}
+
 }  // namespace
 
 int FillFromLinkedRecords(_stDOSaveParam &rec)
@@ -122,12 +132,9 @@ int FillFromLinkedRecords(_stDOSaveParam &rec)
         }
         if (p.multi || p.target.isEmpty())
             continue;
-        const int idx = KP_FindDOByName(p.target);
-        if (idx < 0) {
-            rec.strErr = T("为DO %1 的 %2 字段指定的外键配置不正确，名为 %3 的DO 不存在")
-                             .arg(blk ? blk->tableName : QString(), f->fldCNName, p.target);
+        const int idx = linkTarget(rec, blk, f, p.target);
+        if (idx < 0)
             return 0;
-        }
         Group *g = nullptr;
         for (Group &e : groups)
             if (e.name == p.target)
@@ -293,12 +300,9 @@ int CheckRecordFKs(_stDOSaveParam &rec)
             rec.pErrField = f;
             return 0;
         }
-        const int idx = KP_FindDOByName(p.target);
-        if (idx < 0) {
-            rec.strErr = T("为DO %1 的 %2 字段指定的外键配置不正确，名为 %3 的DO 不存在")
-                             .arg(blk ? blk->tableName : QString(), f->fldCNName, p.target);
+        const int idx = linkTarget(rec, blk, f, p.target);
+        if (idx < 0)
             return 0;
-        }
         Group *g = nullptr;
         for (Group &e : groups)
             if (e.name == p.target)

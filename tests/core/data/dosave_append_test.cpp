@@ -1,6 +1,7 @@
 // The save engine on bills: detail rows appended to an existing bill, imported detail rows that read
 // their main row from the workbook's sheet, and temporary bill ids of the login-server mode.
 #include "tests/core/data/AgentFixture.h"
+#include "tests/core/data/DOSaveFixture.h"
 
 #include "core/app/KpCatalog.h"
 #include "core/app/KpDOHooker.h"
@@ -13,6 +14,8 @@
 
 namespace {
 
+using dosavetest::fields;
+
 // the approval object sits where the other save-engine suites expect it (its index is looked up once)
 enum : quint32 { DO_BILL = 1, DO_DET = 2, DO_AUDIT = 3, DO_COUNT = 6 };
 
@@ -20,29 +23,6 @@ _VIEW_ATTR_ g_ava[DO_COUNT];
 _st_kpModule_ g_amods[2];
 _VIEW_SPECIAL_ATTR_ g_aspec[2];
 
-struct F {
-    const char16_t *name, *caption, *type, *length;
-    char16_t key = u'0';
-    const char16_t *optional = u"true";
-};
-
-_st_adbdd_field_ *fields(std::initializer_list<F> specs)
-{
-    auto *arr = new _st_adbdd_field_[specs.size()];
-    int i = 0;
-    for (const F &s : specs) {
-        _st_adbdd_field_ &f = arr[i];
-        f.fldName = QString::fromUtf16(s.name);
-        f.fldCNName = QString::fromUtf16(s.caption);
-        f.dataType = QString::fromUtf16(s.type);
-        f.length = QString::fromUtf16(s.length);
-        f.keyType = QChar(s.key);
-        f.optional = QString::fromUtf16(s.optional);
-        f.next = i + 1 < int(specs.size()) ? &arr[i + 1] : nullptr;
-        ++i;
-    }
-    return arr;
-}
 
 class BillHooker : public CKpDOHooker
 {
@@ -117,19 +97,19 @@ protected:
         g_aspec[1] = {0, QString()};
         KP_SetCatalog(DO_COUNT, 1, g_ava, g_aspec, g_amods);
         KP_AllocDODefines(DO_COUNT);
-        KP_SetDOFields(DO_BILL, fields({{u"billId", u"单据编号", u"varchar", u"30", u'2', u"false"},
-                                        {u"contract", u"合同", u"varchar", u"20", u'0', u"false"},
-                                        {u"title", u"标题", u"varchar", u"20"},
-                                        {u"qtySum", u"合计数量", u"int", u""}}));
+        KP_SetDOFields(DO_BILL, fields({{u"billId", u"单据编号", u"varchar", u"30", u"false", u"", u'2'},
+                                        {u"contract", u"合同", u"varchar", u"20", u"false", u"", u'0'},
+                                        {u"title", u"标题", u"varchar", u"20", u"true", u"", u'0'},
+                                        {u"qtySum", u"合计数量", u"int", u"", u"true", u"", u'0'}}));
         GetDOBlock(DO_BILL)->tableName = QStringLiteral("apBill");
         GetDOBlock(DO_BILL)->dupCheckCfg = QStringLiteral("contract");
-        KP_SetDOFields(DO_DET, fields({{u"detId", u"序号", u"int", u"", u'1'},
-                                       {u"billId", u"单据编号", u"varchar", u"30", u'0', u"false"},
-                                       {u"item", u"项目", u"varchar", u"20", u'0', u"false"},
-                                       {u"qty", u"数量", u"int", u""}}));
+        KP_SetDOFields(DO_DET, fields({{u"detId", u"序号", u"int", u"", u"true", u"", u'1'},
+                                       {u"billId", u"单据编号", u"varchar", u"30", u"false", u"", u'0'},
+                                       {u"item", u"项目", u"varchar", u"20", u"false", u"", u'0'},
+                                       {u"qty", u"数量", u"int", u"", u"true", u"", u'0'}}));
         GetDOBlock(DO_DET)->tableName = QStringLiteral("apDet");
-        KP_SetDOFields(DO_AUDIT, fields({{u"billAuditId", u"编号", u"int", u""}}));
-        KP_SetDOFields(5, fields({{u"id", u"编号", u"int", u""}}));
+        KP_SetDOFields(DO_AUDIT, fields({{u"billAuditId", u"编号", u"int", u"", u"true", u"", u'0'}}));
+        KP_SetDOFields(5, fields({{u"id", u"编号", u"int", u"", u"true", u"", u'0'}}));
         for (const char *sql : {
                  "create table _tq_opLog (userID text(20), userName text(50), operation text(20), doName text(50), billID text(50))",
                  "create table _tq_sysModCfg (doName text(50), getNoWay long, useSvAndPrint long, defPrintST long, enableAttach long, "
