@@ -1,4 +1,5 @@
 #include "core/data/DataAgent.h"
+#include <atomic>
 #include <QMutex>
 #include <QPointer>
 #include <QRegularExpression>
@@ -36,6 +37,7 @@ struct CDataAgent::ThreadConn
     QString transId;
     int order = 0;
     int retry = 0;
+    int gen = 0;          // the database choice the connection was opened for
     QStringList levels;   // savepoint names; the first is the transaction itself
 };
 
@@ -44,6 +46,7 @@ struct CDataAgent::Shared
     QMutex mutex;
     std::list<ThreadConn> conns;
     int queryTimeout = 0;
+    std::atomic<int> gen{0};   // raised when another database file is chosen
 };
 
 CDataAgent::CDataAgent() : m_shared(std::make_shared<Shared>()) {}
@@ -187,7 +190,9 @@ QString CDataAgent::MaskSecrets(const QString &stmt)
 int CDataAgent::Connect(const QString &strConn)
 {
     ThreadConn &t = tc();
-    if (t.conn && t.conn->isOpen())
+    // A connection to a database given up by another thread is closed at its next use, unless a
+    // transaction is still open on it (that one ends on the database it began on).
+    if (t.conn && t.conn->isOpen() && (t.gen == m_shared->gen || inTrans(t)))
         return 1;
     bool check = false;
     QString s;
@@ -220,6 +225,7 @@ int CDataAgent::openConn(ThreadConn &t, const QString &s, bool versionCheck)
         err.source = QStringLiteral("kp");
     } else {
         p.connectTimeout = m_nNetMode ? 60 : 10;
+        t.gen = m_shared->gen;
         t.conn = DbConnection::open(p, &err);
     }
     if (!t.conn) {
@@ -244,6 +250,8 @@ int CDataAgent::openConn(ThreadConn &t, const QString &s, bool versionCheck)
 
 int CDataAgent::SetDbFile(const QString &path, int reconnect)
 {
+    if (path != m_strDbFile)
+        ++m_shared->gen;   // the other threads' connections move over at their next use
     m_strDbFile = path;
     return reconnect ? ResetConn() : 1;
 }

@@ -1,6 +1,7 @@
 // CDataAgent on both engines: connection rules, statements, errors, transactions, the sync journal,
 // one connection per thread.
 #include "tests/core/data/AgentFixture.h"
+#include "core/data/KpRs.h"
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QThread>
@@ -283,6 +284,54 @@ TEST_P(Agent, OneConnectionPerThread)
     EXPECT_EQ(workerOk, 1);
     EXPECT_EQ(one(QStringLiteral("select count(*) from kpUser")), QStringLiteral("3"));
     EXPECT_EQ(one(QStringLiteral("select sum(n) from impLog")), QStringLiteral("3"));
+}
+
+// Choosing another database file moves every thread's connection over at its next use; a transaction
+// open on a worker ends on the database it began on.
+TEST_P(Agent, OtherThreadsFollowANewDatabaseFile)
+{
+    if (pg())
+        GTEST_SKIP() << "database files are the embedded engine's";
+    const QString other = QDir(app.path()).filePath(QStringLiteral("data/other.db"));
+    {
+        DbConnectParams p;
+        p.path = other;
+        p.create = true;
+        auto c = DbConnection::open(p, nullptr);
+        ASSERT_TRUE(c);
+        ASSERT_TRUE(c->execute(QStringLiteral("create table kpUser (userID text, userName text)"), nullptr));
+        ASSERT_TRUE(c->execute(QStringLiteral("insert into kpUser values ('9', 'other')"), nullptr));
+    }
+    QSemaphore step, done;
+    QString before, inTrans, after;
+    std::thread worker([&] {
+        CKpRs rs;
+        auto count = [&] {
+            QString v;
+            if (rs.GetRs(QStringLiteral("select count(*) from kpUser")) && !rs.IsEOF())
+                rs.GetFldVal(short(0), v);
+            rs.Close();
+            return v;
+        };
+        before = count();
+        agent->BeginTrans();
+        done.release();
+        step.acquire();          // the file is switched now
+        inTrans = count();
+        agent->CommitTrans();
+        after = count();
+        agent->CloseConn();
+        done.release();
+    });
+    done.acquire();
+    ASSERT_EQ(agent->SetDbFile(kp::sys::AppPaths::systemPath(other), 1), 1);
+    EXPECT_EQ(one(QStringLiteral("select count(*) from kpUser")), QStringLiteral("1"));
+    step.release();
+    done.acquire();
+    worker.join();
+    EXPECT_EQ(before, QStringLiteral("2"));
+    EXPECT_EQ(inTrans, QStringLiteral("2"));
+    EXPECT_EQ(after, QStringLiteral("1"));
 }
 
 TEST(AgentConnStr, JetAndServerForms)
