@@ -18,10 +18,11 @@
 #include "core/data/OpLog.h"
 #include "core/forms/DataDefine.h"
 #include "core/forms/FormEnv.h"
+#include "core/lists/AdvListCtrl.h"
+#include "core/lists/AdvStatic.h"
 #include "platform/win/MessageBoxService.h"
 
 #include <QApplication>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -29,7 +30,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
-#include <QTreeWidget>
 #include <QWindow>
 
 namespace {
@@ -161,85 +161,89 @@ QString branchNoun()
 
 // ---------------------------------------------------------------------------------------------
 
-CKpHoverStatic::CKpHoverStatic(QWidget *parent, int id) : QLabel(parent), m_nID(id)
-{
-    setAttribute(Qt::WA_Hover);
-    setMouseTracking(true);
-}
+namespace {
+// Ids of the drawn looks of pictures that are not installed.
+constexpr unsigned kDrawnButtonFace = 0x7F000001u;
+constexpr unsigned kDrawnCloseMark = 0x7F000002u;
 
-void CKpHoverStatic::SetTxtClr(const QColor &c)
+// Drawn in 254 white: pure white is the statics' transparency colour.
+QImage drawnFace(const QSize &size, int alpha, bool cross)
 {
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, c);
-    setPalette(p);
-}
-
-void CKpHoverStatic::SetTxtFont(const QFont &f)
-{
-    setFont(f);
-}
-
-void CKpHoverStatic::SetMark(const QImage &img)
-{
-    m_mark = img;
-    update();
-}
-
-void CKpHoverStatic::enterEvent(QEnterEvent *e)
-{
-    m_bHover = true;
-    update();
-    QLabel::enterEvent(e);
-}
-
-void CKpHoverStatic::leaveEvent(QEvent *e)
-{
-    m_bHover = false;
-    update();
-    QLabel::leaveEvent(e);
-}
-
-void CKpHoverStatic::mouseReleaseEvent(QMouseEvent *e)
-{
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-        emit clicked();
-    QLabel::mouseReleaseEvent(e);
-}
-
-void CKpHoverStatic::paintEvent(QPaintEvent *e)
-{
-    QPainter p(this);
+    QImage img(size, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    if (m_bHover && m_nHoverBmp) {
-        const QImage hover = KP_LoadBitmap(m_nHoverBmp);
-        if (!hover.isNull()) {
-            p.drawImage(rect(), hover);
-        } else {
-            p.setPen(QColor(28, 78, 168, 120));
-            p.setBrush(QColor(255, 255, 255, 150));
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-        }
-    } else if (m_nHoverBmp == 212) {
-        // Drawn button face when the pictures are not installed.
-        p.setPen(QColor(28, 78, 168, 70));
-        p.setBrush(QColor(255, 255, 255, 70));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    if (alpha) {
+        p.setPen(QColor(28, 78, 168, alpha == 150 ? 120 : 70));
+        p.setBrush(QColor(254, 254, 254, alpha));
+        p.drawRoundedRect(QRectF(img.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     }
-    if (m_bCloseMark) {
-        p.setPen(QPen(palette().color(QPalette::WindowText), 1.6));
-        const QRectF r = QRectF(rect()).adjusted(3, 3, -3, -3);
+    if (cross) {
+        p.setPen(QPen(alpha ? QColor(28, 78, 168) : QColor(254, 254, 254), 1.6));
+        const QRectF r = QRectF(img.rect()).adjusted(3, 3, -3, -3);
         p.drawLine(r.topLeft(), r.bottomRight());
         p.drawLine(r.topRight(), r.bottomLeft());
     }
-    if (!m_mark.isNull())
-        p.drawImage(QPoint(0, (height() - m_mark.height()) / 2), m_mark);
-    p.end();
-    QLabel::paintEvent(e);
-    if (m_bHover && !m_rcUnderline.isNull()) {
-        QPainter u(this);
-        u.setPen(palette().color(QPalette::WindowText));
-        u.drawLine(m_rcUnderline.topLeft(), m_rcUnderline.bottomRight());
+    return img;
+}
+
+// The installed picture of the id, or the drawn one registered under it at the control's size.
+void ensureBitmap(unsigned id, const QImage &drawn)
+{
+    if (KP_LoadBitmap(id).isNull())
+        CAdvStatic::RegisterBitmap(id, drawn);
+}
+} // namespace
+
+CAdvStatic *KP_AddDlgStatic(QWidget *dialog, int id, const QString &text, const QRect &px)
+{
+    auto *s = new CAdvStatic(dialog, id);
+    s->setObjectName(QString::number(id));
+    s->setGeometry(px);
+    s->SetText(text);
+    KP_AlignStaticText(s, Qt::AlignLeft);
+    return s;
+}
+
+void KP_AlignStaticText(CAdvStatic *s, Qt::Alignment align)
+{
+    const QFontMetrics fm(s->GetTxtFont());
+    int w = 0;
+    for (const QString &line : s->GetText().split(u'\n'))
+        w = qMax(w, fm.horizontalAdvance(line));
+    int x = 0;
+    if (align & Qt::AlignHCenter)
+        x = (s->width() - w) / 2;
+    else if (align & Qt::AlignRight)
+        x = s->width() - w;
+    s->SetTxtOrg(QPoint(qMax(0, x), (s->height() - fm.height()) / 2));
+}
+
+void KP_SetDlgButton(CAdvStatic *s, unsigned hoverBmp)
+{
+    if (KP_LoadBitmap(hoverBmp).isNull()) {
+        // the drawn face shows the button on a drawn dialog face too
+        CAdvStatic::RegisterBitmap(kDrawnButtonFace, drawnFace(s->size(), 70, false));
+        s->SetBmpID(kDrawnButtonFace);
     }
+    ensureBitmap(hoverBmp, drawnFace(s->size(), 150, false));
+    s->SetBmpIDForMove(hoverBmp);
+    s->SetHLWay(4);
+    s->SetMOCurType(QCursor(Qt::PointingHandCursor));
+    KP_AlignStaticText(s, Qt::AlignCenter);
+}
+
+void KP_SetDlgCloseMark(CAdvStatic *s, bool drawnFace_)
+{
+    if (drawnFace_) {
+        // the face picture that carries the mark is missing
+        CAdvStatic::RegisterBitmap(kDrawnCloseMark, drawnFace(s->size(), 0, true));
+        s->SetBmpID(kDrawnCloseMark);
+    }
+    ensureBitmap(210, drawnFace(s->size(), 150, true));
+    s->SetBmpIDForMove(210);
+    s->SetHLWay(4);
+    s->SetMOCurType(QCursor(Qt::PointingHandCursor));
 }
 
 void DragByBody(QWidget *dialog, QMouseEvent *e)
@@ -270,19 +274,19 @@ CDlgLogin::CDlgLogin(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     setFixedSize(m_bmpBg.isNull() ? size : m_bmpBg.size());
 
     const bool M = m_bMulti;
+    const auto look = [](CAdvStatic *s, const QFont &f, const QColor &c) {
+        s->SetTxtFont(f);
+        s->SetTxtClr(c);
+        KP_AlignStaticText(s, Qt::AlignLeft);
+    };
     m_stcTitle = AddStatic(1168, QStringLiteral("登录"), QRect(12, 4, 25, 8));
-    m_stcTitle->SetTxtFont(songti(12, 400, true));
-    m_stcTitle->SetTxtClr(Qt::white);
+    look(m_stcTitle, songti(12, 400, true), Qt::white);
     m_stcClose = AddStatic(1169, QString(), M ? QRect(238, 3, 8, 7) : QRect(169, 3, 8, 7));
-    m_stcClose->SetBmpIDForMove(210);
-    m_stcClose->SetCloseMark(1);
-    m_stcClose->SetTxtClr(Qt::white);
+    KP_SetDlgCloseMark(m_stcClose, m_bmpBg.isNull());
     m_stcUser = AddStatic(1166, QStringLiteral("用户名："), M ? QRect(98, 29, 24, 9) : QRect(56, 35, 24, 9));
     m_stcPwd = AddStatic(1167, QStringLiteral("密  码："), M ? QRect(98, 44, 24, 9) : QRect(56, 51, 24, 9));
-    for (CKpHoverStatic *s : {m_stcUser, m_stcPwd}) {
-        s->SetTxtFont(songti(12, 400, true));
-        s->SetTxtClr(kLabelColor);
-    }
+    for (CAdvStatic *s : {m_stcUser, m_stcPwd})
+        look(s, songti(12, 400, true), kLabelColor);
     m_edtUser = new QLineEdit(this);
     m_edtUser->setObjectName(QStringLiteral("1031"));
     m_edtUser->setGeometry(Du(M ? QRect(126, 28, 64, 9) : QRect(85, 34, 42, 9)));
@@ -301,51 +305,52 @@ CDlgLogin::CDlgLogin(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     }
     m_stcOK = AddStatic(1011, QStringLiteral("确 定"), M ? QRect(200, 27, 27, 11) : QRect(134, 33, 26, 10));
     m_stcCancel = AddStatic(1012, QStringLiteral("取 消"), M ? QRect(200, 42, 27, 11) : QRect(134, 49, 26, 10));
-    for (CKpHoverStatic *s : {m_stcOK, m_stcCancel}) {
-        s->SetTxtFont(songti(12, 500));
-        s->SetTxtClr(kButtonColor);
-        s->SetBmpIDForMove(212);
-        s->setAlignment(Qt::AlignCenter);
-        s->setCursor(Qt::PointingHandCursor);
+    for (CAdvStatic *s : {m_stcOK, m_stcCancel}) {
+        look(s, songti(12, 500), kButtonColor);
+        KP_SetDlgButton(s, 212);
         s->setFocusPolicy(Qt::StrongFocus);
         s->installEventFilter(this);
     }
     m_stcHint = AddStatic(1139, QString(), M ? QRect(90, 62, 140, 7) : QRect(30, 75, 140, 7));
-    m_stcHint->SetTxtFont(songti(12, 500));
-    connect(m_stcOK, &CKpHoverStatic::clicked, this, &CDlgLogin::OnOK);
-    connect(m_stcCancel, &CKpHoverStatic::clicked, this, &CDlgLogin::OnCancel);
-    connect(m_stcClose, &CKpHoverStatic::clicked, this, &CDlgLogin::OnCancel);
-    m_stcClose->setCursor(Qt::PointingHandCursor);
+    look(m_stcHint, songti(12, 500), Qt::black);
 
     if (M) {
         m_stcSOPrompt = AddStatic(1165, QStringLiteral("请选择要管理的分部："), QRect(16, 82, 110, 9));
-        m_stcSOPrompt->SetTxtFont(songti(12, 500));
-        m_stcSOPrompt->SetTxtClr(Qt::black);
+        look(m_stcSOPrompt, songti(12, 500), Qt::black);
         m_stcSelAll = AddStatic(1182, QStringLiteral("全选"), QRect(135, 82, 20, 9));
-        m_stcSelAll->SetUnderLineRect(QRect(QPoint(0, 13), QPoint(24, 13)));
         m_stcClearAll = AddStatic(1183, QStringLiteral("全部清除"), QRect(153, 82, 30, 9));
-        m_stcClearAll->SetUnderLineRect(QRect(QPoint(0, 13), QPoint(49, 13)));
-        for (CKpHoverStatic *s : {m_stcSelAll, m_stcClearAll}) {
-            s->SetTxtFont(songti(12, 400));
-            s->SetTxtClr(Qt::blue);
-            s->setCursor(Qt::PointingHandCursor);
+        for (CAdvStatic *s : {m_stcSelAll, m_stcClearAll}) {
+            look(s, songti(12, 400), QColor(5, 11, 248));
+            s->SetHLWay(1);
         }
+        m_stcSelAll->SetUnderLineRect(QRect(QPoint(0, 13), QPoint(24, 13)));
+        m_stcClearAll->SetUnderLineRect(QRect(QPoint(0, 13), QPoint(49, 13)));
         m_stcSaveSOSel = AddStatic(1162, QStringLiteral("    记住选择"), QRect(186, 82, 46, 7));
-        m_stcSaveSOSel->SetTxtFont(songti(12, 400));
-        m_stcSaveSOSel->setCursor(Qt::PointingHandCursor);
-        connect(m_stcSelAll, &CKpHoverStatic::clicked, this, &CDlgLogin::OnSelectAllSO);
-        connect(m_stcClearAll, &CKpHoverStatic::clicked, this, &CDlgLogin::OnClearAllSO);
-        connect(m_stcSaveSOSel, &CKpHoverStatic::clicked, this, &CDlgLogin::OnSaveSOSel);
-        m_lstSO = new QTreeWidget(this);
+        look(m_stcSaveSOSel, songti(12, 400), Qt::black);
+        m_stcSaveSOSel->SetMOCurType(QCursor(Qt::PointingHandCursor));
+        ensureBitmap(208, tickMark());
+        m_stcSaveSOSel->SetBmpOrg(QPoint(0, (m_stcSaveSOSel->height() - 11) / 2));
+        m_lstSO = new CAdvListCtrl(this);
+        m_lstSO->SetDlgCtrlID(1056);
         m_lstSO->setObjectName(QStringLiteral("1056"));
         m_lstSO->setGeometry(Du(QRect(14, 91, 222, 72)));
-        m_lstSO->setRootIsDecorated(false);
-        m_lstSO->setUniformRowHeights(true);
-        m_lstSO->setStyleSheet(QStringLiteral("QTreeWidget::item { height: 18px; }"));
-        m_lstSO->setColumnCount(3);
+        m_lstSO->SetRowHeight(18);
     }
-    if (m_stcSaveSOSel)
-        m_stcSaveSOSel->SetMark(m_bSaveSOSel ? tickMark() : QImage());
+    for (CAdvStatic *s : findChildren<CAdvStatic *>(Qt::FindDirectChildrenOnly)) {
+        connect(s, &CAdvStatic::command, this, [this](int id) {
+            if (id == 1011)
+                OnOK();
+            else if (id == 1012 || id == 1169)
+                OnCancel();
+            else if (id == 1162)
+                OnSaveSOSel();
+            else if (id == 1182)
+                OnSelectAllSO();
+            else if (id == 1183)
+                OnClearAllSO();
+        });
+    }
+    ShowSaveMark();
 }
 
 CDlgLogin::~CDlgLogin() = default;
@@ -357,41 +362,49 @@ QRect CDlgLogin::Du(const QRect &r) const
     return QRect(int(r.x() * sx), int(r.y() * sy), int(r.width() * sx), int(r.height() * sy));
 }
 
-CKpHoverStatic *CDlgLogin::AddStatic(int id, const QString &text, const QRect &du)
+CAdvStatic *CDlgLogin::AddStatic(int id, const QString &text, const QRect &du)
 {
-    auto *s = new CKpHoverStatic(this, id);
-    s->setObjectName(QString::number(id));
-    s->setText(text);
-    s->setGeometry(Du(du));
-    s->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return s;
+    return KP_AddDlgStatic(this, id, text, Du(du));
+}
+
+CAdvStatic *CDlgLogin::Static(int id) const
+{
+    for (CAdvStatic *s : findChildren<CAdvStatic *>(Qt::FindDirectChildrenOnly))
+        if (s->GetCtrlID() == id)
+            return s;
+    return nullptr;
+}
+
+void CDlgLogin::ShowSaveMark()
+{
+    if (m_stcSaveSOSel)
+        m_stcSaveSOSel->SetBmpID(m_bSaveSOSel ? 208 : 0);
 }
 
 QString CDlgLogin::HintText() const
 {
-    return m_stcHint->text();
+    return m_stcHint->GetText();
 }
 
 QString CDlgLogin::SOPromptText() const
 {
-    return m_stcSOPrompt ? m_stcSOPrompt->text() : QString();
+    return m_stcSOPrompt ? m_stcSOPrompt->GetText() : QString();
 }
 
 int CDlgLogin::SOCount() const
 {
-    return m_lstSO ? m_lstSO->topLevelItemCount() : 0;
+    return m_lstSO ? m_lstSO->GetItemCount() : 0;
 }
 
 void CDlgLogin::SetSOChecked(int row, bool on)
 {
-    if (QTreeWidgetItem *it = m_lstSO ? m_lstSO->topLevelItem(row) : nullptr)
-        it->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    if (m_lstSO && row >= 0)
+        m_lstSO->CheckItem(quint32(row), on ? 1 : 0);
 }
 
 bool CDlgLogin::IsSOChecked(int row) const
 {
-    const QTreeWidgetItem *it = m_lstSO ? m_lstSO->topLevelItem(row) : nullptr;
-    return it && it->checkState(0) == Qt::Checked;
+    return m_lstSO && row >= 0 && m_lstSO->IsItemChecked(quint32(row));
 }
 
 QString CDlgLogin::InitMgrID()
@@ -437,13 +450,13 @@ int CDlgLogin::OnInitDialog()
         }
         m_edtUser->setText(lsCfg().field[2]);
         m_edtPwd->setText(lsCfg().field[3]);
-        m_stcHint->setText(hint);
+        m_stcHint->SetText(hint);
         m_edtUser->setFocus();
     } else if (IsInitialSetupDone()) {
-        m_stcHint->setText(hint);
+        m_stcHint->SetText(hint);
         m_edtUser->setFocus();
     } else {
-        m_stcHint->setText(QStringLiteral("             提示：初次使用请用系统管理员“%1”登录，初始密码为“%2”。")
+        m_stcHint->SetText(QStringLiteral("             提示：初次使用请用系统管理员“%1”登录，初始密码为“%2”。")
                                .arg(InitMgrID(), InitMgrPassword()));
         m_edtUser->setText(InitMgrID());
         m_edtPwd->setText(InitMgrPassword());
@@ -459,33 +472,35 @@ int CDlgLogin::OnInitDialog()
     const int n = int(g_arrSOList.size());
     const _VIEW_ATTR_ *so = KP_GetViewAttr(KP_GetProduct().soDOID);
     if (n == 0)
-        m_stcSOPrompt->setText(QStringLiteral("现在还没有%1，请登录后首先录入").arg(so ? so->caption : QString()));
+        m_stcSOPrompt->SetText(QStringLiteral("现在还没有%1，请登录后首先录入").arg(so ? so->caption : QString()));
     else if (n == 2)
-        m_stcSOPrompt->setText(QStringLiteral("只有如下%1可供管理：").arg(branchNoun()));
+        m_stcSOPrompt->SetText(QStringLiteral("只有如下%1可供管理：").arg(branchNoun()));
     else
-        m_stcSOPrompt->setText(QStringLiteral("请选择要管理的%1：").arg(branchNoun()));
+        m_stcSOPrompt->SetText(QStringLiteral("请选择要管理的%1：").arg(branchNoun()));
 
-    QString cap0, cap1;
+    // Two text columns after the row number: the first two fields of the branch data object.
+    _st_AdvLCColsInfo cols[2];
     if (const _st_adbdd_field_ *f = KP_CoreEnsureDOLoaded(KP_GetProduct().soDOID) ? GetDOFields(KP_GetProduct().soDOID) : nullptr) {
-        cap0 = f->fldCNName;
-        if (f->next)
-            cap1 = f->next->fldCNName;
+        cols[0].title = f->fldCNName;
+        cols[0].name = f->fldName;
+        if (f->next) {
+            cols[1].title = f->next->fldCNName;
+            cols[1].name = f->next->fldName;
+        }
     }
-    m_lstSO->setHeaderLabels({QString(), cap0, cap1});
-    m_lstSO->header()->resizeSection(0, 44);
-    m_lstSO->header()->resizeSection(1, 90);
-    m_lstSO->header()->resizeSection(2, 240);
-    m_lstSO->headerItem()->setTextAlignment(1, Qt::AlignCenter);
-    m_lstSO->clear();
+    cols[0].width = 90;
+    cols[0].align = QStringLiteral("center");
+    cols[1].width = 240;
+    cols[1].align = QStringLiteral("left");
+    for (_st_AdvLCColsInfo &c : cols)
+        c.dataKind = 1;
+    m_lstSO->Init(cols, 2, 1);
+    m_lstSO->SetRowHeight(18);
     for (int i = 0; i + 1 < n; i += 2) {
-        auto *it = new QTreeWidgetItem(m_lstSO);
-        it->setText(0, QString::asprintf("%d", i / 2 + 1));
-        it->setText(1, g_arrSOList[i]);
-        it->setText(2, g_arrSOList[i + 1]);
-        it->setData(0, Qt::UserRole, g_arrSOList[i]);
-        it->setTextAlignment(1, Qt::AlignCenter);
-        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-        it->setCheckState(0, SavedSelectionHas(m_strSOListSeled, g_arrSOList[i]) ? Qt::Checked : Qt::Unchecked);
+        const QString &id = g_arrSOList[i];
+        m_lstSO->AddRow({QString::number(i / 2 + 1), id, g_arrSOList[i + 1]}, id);
+        if (SavedSelectionHas(m_strSOListSeled, id))
+            m_lstSO->CheckItem(quint32(i / 2), 1);
     }
     return 1;
 }
@@ -570,8 +585,7 @@ void CDlgLogin::OnCancel()
 void CDlgLogin::OnSaveSOSel()
 {
     m_bSaveSOSel = m_bSaveSOSel ? 0 : 1;
-    if (m_stcSaveSOSel)
-        m_stcSaveSOSel->SetMark(m_bSaveSOSel ? tickMark() : QImage());
+    ShowSaveMark();
     CKpConfig::SetConfigInt(KP_InterMainPath(), QStringLiteral("main"), QStringLiteral("saveSOSel"), m_bSaveSOSel);
 }
 
@@ -783,8 +797,7 @@ int CDlgLogin::SelectSO(const QString &userSOList, QString &failText)
     for (int i = 0; i < SOCount(); ++i) {
         if (!IsSOChecked(i))
             continue;
-        const QTreeWidgetItem *it = m_lstSO->topLevelItem(i);
-        const QString id = it->text(1), name = it->text(2);
+        const QString id = m_lstSO->GetItemText(i, 1), name = m_lstSO->GetItemText(i, 2);
         // Whole names of the comma-separated list only.
         if (!KP_SOListHasName(userSOList, name)) {
             failText = QStringLiteral(" 您没有访问%1 “%2”的权限！ ").arg(branchNoun(), name);

@@ -1,51 +1,25 @@
 // The login dialog: user by id or name and password, locally or through the login server; the
 // version check, the user's rights (own and through roles), the branch choice, the background
-// services of a logged-in user. Also the hover statics and the drag-by-face handler that the
-// borderless dialogs share.
+// services of a logged-in user. Also the hover-static set-up and the drag-by-face handler that
+// the borderless dialogs share.
 #pragma once
 
 #include <QDialog>
 #include <QFont>
 #include <QImage>
-#include <QLabel>
-#include <QPointer>
 
 class QLineEdit;
-class QTreeWidget;
+class CAdvListCtrl;
+class CAdvStatic;
 class CKpRs;
 
-// A static used as a button or link: text or picture, hover picture or underline, hand cursor.
-class CKpHoverStatic : public QLabel
-{
-    Q_OBJECT
-public:
-    CKpHoverStatic(QWidget *parent, int id);
-    int GetCtrlID() const { return m_nID; }
-    void SetTxtClr(const QColor &c);
-    void SetTxtFont(const QFont &f);
-    void SetBmpIDForMove(unsigned id) { m_nHoverBmp = id; }
-    void SetUnderLineRect(const QRect &rc) { m_rcUnderline = rc; }
-    void SetMark(const QImage &img);
-    void SetCloseMark(int on) { m_bCloseMark = on; }
-    bool IsHover() const { return m_bHover; }
-
-signals:
-    void clicked();
-
-protected:
-    void enterEvent(QEnterEvent *e) override;
-    void leaveEvent(QEvent *e) override;
-    void mouseReleaseEvent(QMouseEvent *e) override;
-    void paintEvent(QPaintEvent *e) override;
-
-private:
-    int m_nID;
-    unsigned m_nHoverBmp = 0;
-    QRect m_rcUnderline;
-    QImage m_mark;
-    int m_bCloseMark = 0;
-    bool m_bHover = false;
-};
+// The hover statics of the borderless dialogs: one placed in pixels, its text placed by the text
+// origin (vertically centred), a picture button (hover picture, hand cursor, centred text), the
+// close mark. Pictures that are not installed are drawn at the control's size.
+CAdvStatic *KP_AddDlgStatic(QWidget *dialog, int id, const QString &text, const QRect &px);
+void KP_AlignStaticText(CAdvStatic *s, Qt::Alignment align);
+void KP_SetDlgButton(CAdvStatic *s, unsigned hoverBmp);
+void KP_SetDlgCloseMark(CAdvStatic *s, bool drawnFace);
 
 // Lets a borderless dialog be dragged by any point of its face (call from mousePressEvent).
 void DragByBody(QWidget *dialog, QMouseEvent *e);
@@ -82,7 +56,9 @@ public:
     // Controls, for the frame and for tests.
     QLineEdit *UserEdit() const { return m_edtUser; }
     QLineEdit *PwdEdit() const { return m_edtPwd; }
-    QTreeWidget *SOList() const { return m_lstSO; }
+    CAdvListCtrl *SOList() const { return m_lstSO; }
+    // The hover static of a control id (null when the template has none).
+    CAdvStatic *Static(int id) const;
     QString HintText() const;
     QString SOPromptText() const;
     int SaveSOSel() const { return m_bSaveSOSel; }
@@ -104,7 +80,8 @@ private:
     // The failure path of OnOK.
     void Fail(const QString &text, int servicesStarted);
     int SelectSO(const QString &userSOList, QString &failText);
-    CKpHoverStatic *AddStatic(int id, const QString &text, const QRect &du);
+    CAdvStatic *AddStatic(int id, const QString &text, const QRect &du);
+    void ShowSaveMark();
     QRect Du(const QRect &r) const;
 
     int m_bMulti = 0;
@@ -113,10 +90,10 @@ private:
     QImage m_bmpBg;
     QLineEdit *m_edtUser = nullptr;
     QLineEdit *m_edtPwd = nullptr;
-    CKpHoverStatic *m_stcTitle = nullptr, *m_stcClose = nullptr, *m_stcUser = nullptr, *m_stcPwd = nullptr;
-    CKpHoverStatic *m_stcOK = nullptr, *m_stcCancel = nullptr, *m_stcHint = nullptr, *m_stcSOPrompt = nullptr;
-    CKpHoverStatic *m_stcSelAll = nullptr, *m_stcClearAll = nullptr, *m_stcSaveSOSel = nullptr;
-    QTreeWidget *m_lstSO = nullptr;
+    CAdvStatic *m_stcTitle = nullptr, *m_stcClose = nullptr, *m_stcUser = nullptr, *m_stcPwd = nullptr;
+    CAdvStatic *m_stcOK = nullptr, *m_stcCancel = nullptr, *m_stcHint = nullptr, *m_stcSOPrompt = nullptr;
+    CAdvStatic *m_stcSelAll = nullptr, *m_stcClearAll = nullptr, *m_stcSaveSOSel = nullptr;
+    CAdvListCtrl *m_lstSO = nullptr;
     QFont m_fontEdit;
     bool m_bInitDone = false;
 };

@@ -8,6 +8,7 @@
 #include "core/data/KpRs.h"
 #include "core/data/KpString.h"
 #include "core/data/MD5Checksum.h"
+#include "core/lists/AdvStatic.h"
 #include "platform/win/MessageBoxService.h"
 
 #include <QKeyEvent>
@@ -39,25 +40,23 @@ CDlgMdfyPwd::CDlgMdfyPwd(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Fra
     m_bmpBg = KP_LoadBitmap(213);
     setFixedSize(m_bmpBg.isNull() ? QSize(360, 200) : m_bmpBg.size());
 
-    CKpHoverStatic *title = AddStatic(1168, QStringLiteral("修改密码"), QRect(12, 4, 50, 8));
-    title->SetTxtFont(songti(12, QFont::Bold));
-    title->SetTxtClr(Qt::white);
-    CKpHoverStatic *close = AddStatic(1169, QString(), QRect(169, 3, 8, 7));
-    close->SetBmpIDForMove(210);
-    close->SetCloseMark(1);
-    close->SetTxtClr(Qt::white);
-    close->setCursor(Qt::PointingHandCursor);
+    const auto look = [](CAdvStatic *s, const QFont &f, const QColor &c, Qt::Alignment align) {
+        s->SetTxtFont(f);
+        s->SetTxtClr(c);
+        KP_AlignStaticText(s, align);
+    };
+    look(AddStatic(1168, QStringLiteral("修改密码"), QRect(12, 4, 50, 8)), songti(12, QFont::Bold), Qt::white,
+         Qt::AlignLeft);
+    CAdvStatic *close = AddStatic(1169, QString(), QRect(169, 3, 8, 7));
+    KP_SetDlgCloseMark(close, m_bmpBg.isNull());
     const struct { int id; const char16_t *text; QRect r; } labels[] = {
         {1170, u"原密码：", QRect(78, 30, 23, 9)},
         {1171, u"新密码：", QRect(78, 46, 23, 9)},
         {1172, u"重复新密码：", QRect(64, 60, 37, 9)},
     };
-    for (const auto &l : labels) {
-        CKpHoverStatic *s = AddStatic(l.id, QString::fromUtf16(l.text), l.r);
-        s->SetTxtFont(songti(12, QFont::Bold));
-        s->SetTxtClr(QColor(33, 93, 204));
-        s->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    }
+    for (const auto &l : labels)
+        look(AddStatic(l.id, QString::fromUtf16(l.text), l.r), songti(12, QFont::Bold), QColor(33, 93, 204),
+             Qt::AlignRight);
     auto edit = [this](int id, const QRect &du) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QString::number(id));
@@ -71,30 +70,36 @@ CDlgMdfyPwd::CDlgMdfyPwd(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Fra
     m_edtRepeat = edit(1035, QRect(105, 59, 60, 8));
     m_stcOK = AddStatic(1011, QStringLiteral("确 定"), QRect(97, 81, 26, 9));
     m_stcCancel = AddStatic(1012, QStringLiteral("取 消"), QRect(133, 81, 26, 9));
-    for (CKpHoverStatic *s : {m_stcOK, m_stcCancel}) {
-        s->SetTxtFont(songti(12, QFont::Medium));
-        s->SetTxtClr(QColor(2, 43, 118));
-        s->SetBmpIDForMove(212);
-        s->setAlignment(Qt::AlignCenter);
-        s->setCursor(Qt::PointingHandCursor);
+    for (CAdvStatic *s : {m_stcOK, m_stcCancel}) {
+        look(s, songti(12, QFont::Medium), QColor(2, 43, 118), Qt::AlignCenter);
+        KP_SetDlgButton(s, 212);
         s->setFocusPolicy(Qt::StrongFocus);
         s->installEventFilter(this);
     }
-    connect(m_stcOK, &CKpHoverStatic::clicked, this, &CDlgMdfyPwd::OnOK);
-    connect(m_stcCancel, &CKpHoverStatic::clicked, this, &CDlgMdfyPwd::OnCancel);
-    connect(close, &CKpHoverStatic::clicked, this, &CDlgMdfyPwd::OnCancel);
+    for (CAdvStatic *s : findChildren<CAdvStatic *>(Qt::FindDirectChildrenOnly)) {
+        connect(s, &CAdvStatic::command, this, [this](int id) {
+            if (id == 1011)
+                OnOK();
+            else if (id == 1012 || id == 1169)
+                OnCancel();
+        });
+    }
     if (!m_bmpBg.isNull() && m_bmpBg.width() != width())
         KP_AdjustSizeForDPI(this, 213);
     m_edtOld->setFocus();
 }
 
-CKpHoverStatic *CDlgMdfyPwd::AddStatic(int id, const QString &text, const QRect &du)
+CAdvStatic *CDlgMdfyPwd::AddStatic(int id, const QString &text, const QRect &du)
 {
-    auto *s = new CKpHoverStatic(this, id);
-    s->setObjectName(QString::number(id));
-    s->setText(text);
-    s->setGeometry(QRect(du.x() * 2, du.y() * 2, du.width() * 2, du.height() * 2));
-    return s;
+    return KP_AddDlgStatic(this, id, text, QRect(du.x() * 2, du.y() * 2, du.width() * 2, du.height() * 2));
+}
+
+CAdvStatic *CDlgMdfyPwd::Static(int id) const
+{
+    for (CAdvStatic *s : findChildren<CAdvStatic *>(Qt::FindDirectChildrenOnly))
+        if (s->GetCtrlID() == id)
+            return s;
+    return nullptr;
 }
 
 void CDlgMdfyPwd::OnOK()

@@ -5,7 +5,7 @@
 #include <QImage>
 
 class QLineEdit;
-class CKpHoverStatic;
+class CAdvStatic;
 
 class CDlgMdfyPwd : public QDialog
 {
@@ -20,6 +20,8 @@ public:
     QLineEdit *OldEdit() const { return m_edtOld; }
     QLineEdit *NewEdit() const { return m_edtNew; }
     QLineEdit *RepeatEdit() const { return m_edtRepeat; }
+    // The hover static of a control id (null when there is none).
+    CAdvStatic *Static(int id) const;
 
 protected:
     void paintEvent(QPaintEvent *e) override;
@@ -28,11 +30,11 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    CKpHoverStatic *AddStatic(int id, const QString &text, const QRect &du);
+    CAdvStatic *AddStatic(int id, const QString &text, const QRect &du);
 
     QImage m_bmpBg;
-    CKpHoverStatic *m_stcOK = nullptr;
-    CKpHoverStatic *m_stcCancel = nullptr;
+    CAdvStatic *m_stcOK = nullptr;
+    CAdvStatic *m_stcCancel = nullptr;
     QLineEdit *m_edtRepeat = nullptr;
     QLineEdit *m_edtOld = nullptr;
     QLineEdit *m_edtNew = nullptr;

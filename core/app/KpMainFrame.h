@@ -3,6 +3,7 @@
 // the opening of data objects.
 #pragma once
 
+#include "core/app/KpFrameMessages.h"
 #include "core/app/KpViewOpenParam.h"
 #include "platform/win/FrameMessage.h"
 
@@ -17,17 +18,6 @@ class QDockWidget;
 class CKpChildFrame;
 struct _st_FPRegParam;
 class CAttendanceHandler;
-
-// Window messages of the main frame and the top bar.
-inline constexpr unsigned WM_FORCE_LOGOUT = WM_USER + 1000;
-inline constexpr unsigned WM_READ_CARD = WM_USER + 1001;
-inline constexpr unsigned WM_PHONE_CALLED = WM_USER + 1002;
-inline constexpr unsigned WM_BG_SMS = WM_USER + 1003;
-inline constexpr unsigned WM_NAV = WM_USER + 1004;
-inline constexpr unsigned WM_ALC_ITEMCHANGED = WM_USER + 1005;
-inline constexpr unsigned WM_APP_EXIT = WM_USER + 1006;
-inline constexpr unsigned WM_DIS_EQUIP_STATE = WM_USER + 1007;
-inline constexpr unsigned WM_CHG_EQUIP_STATE = WM_USER + 1008;
 
 // Timers of the main window.
 enum : unsigned { KP_TIMER_HEARTBEAT = 1, KP_TIMER_REMIND = 2, KP_TIMER_BACKUP = 3 };

@@ -2,6 +2,7 @@
 // borrowed by the calls on the UI thread (request / parked / release events).
 #pragma once
 
+#include "core/app/KpFrameMessages.h"   // WM_FORCE_LOGOUT: posted to the owner when the link ends
 #include "core/app/LsMethod.h"
 #include "platform/net/TcpSocket.h"
 
@@ -18,8 +19,6 @@
 
 class QObject;
 
-// Posted to the owner window when the link ends while a user is logged in (wParam 0, lParam 1).
-inline constexpr unsigned WM_FORCE_LOGOUT = 0x0400 + 1000;
 // Timer of the owner window that drives the heartbeat.
 inline constexpr int kLsHeartbeatTimer = 1;
 

@@ -1,4 +1,5 @@
 #include "core/lists/AdvStatic.h"
+#include "core/app/KpCoreFuncs.h"
 #include "kpCtrl/KpFonts.h"
 
 #include <QHash>
@@ -12,6 +13,14 @@ QHash<unsigned, QImage> &bitmaps()
     return s;
 }
 constexpr int kJumpTimer = 1;
+
+QImage bitmapOf(unsigned nID)
+{
+    if (!nID)
+        return QImage();
+    const auto it = bitmaps().constFind(nID);
+    return it != bitmaps().cend() ? *it : KP_LoadBitmap(nID);
+}
 } // namespace
 
 CAdvStatic::CAdvStatic(QWidget *pParent, int nID) : QWidget(pParent), m_nID(nID)
@@ -58,14 +67,14 @@ void CAdvStatic::SetBmpOrg(const QPoint &pt) { m_ptBmpOrg = pt; RestorePaint(); 
 void CAdvStatic::SetBmpID(unsigned nID)
 {
     m_nBmpID = nID;
-    m_bmp = nID ? bitmaps().value(nID) : QImage();
+    m_bmp = bitmapOf(nID);
     RestorePaint();
 }
 
 void CAdvStatic::SetBmpIDForMove(unsigned nID)
 {
     m_nBmpIDMove = nID;
-    m_bmpMove = nID ? bitmaps().value(nID) : QImage();
+    m_bmpMove = bitmapOf(nID);
     RestorePaint();
 }
 

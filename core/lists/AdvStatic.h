@@ -17,7 +17,8 @@ public:
     explicit CAdvStatic(QWidget *pParent = nullptr, int nID = 0);
     ~CAdvStatic() override;
 
-    // Bitmaps by resource id, registered by the module that owns them.
+    // Bitmaps by resource id, registered by the module that owns them; an id nobody registered
+    // is the installed interface picture of that id.
     static void RegisterBitmap(unsigned nID, const QImage &img);
 
     void SetCtrlID(int nID) { m_nID = nID; }
@@ -55,6 +56,12 @@ public:
     int IsHoverActive() const { return m_bHover; }
     int HasCapture() const { return m_bCapture; }
     int GetHLWay() const { return m_nHLWay; }
+    QString GetText() const { return m_strText; }
+    QColor GetTxtClr() const { return m_clrText; }
+    QFont GetTxtFont() const { return m_font; }
+    QPoint GetTxtOrg() const { return m_ptTxtOrg; }
+    unsigned GetBmpID() const { return m_nBmpID; }
+    unsigned GetBmpIDForMove() const { return m_nBmpIDMove; }
     QRect GetUnderLineRect() const { return m_rcUnderLine; }
     QPoint GetBmpOrg() const { return m_ptBmpOrg; }
     const QCursor *GetMOCursor() const { return m_bHasCursor ? &m_cursor : nullptr; }

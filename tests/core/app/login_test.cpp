@@ -2,9 +2,14 @@
 // roles, the version check, the first-run hint, the branch choice and the user log.
 #include "login_fixture.h"
 
+#include "core/app/DlgMdfyPwd.h"
+#include "core/lists/AdvListCtrl.h"
+#include "core/lists/AdvStatic.h"
+
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
-#include <QTreeWidget>
+#include <QMouseEvent>
 
 using namespace kplt;
 using kp::test::MessageBoxScript;
@@ -18,6 +23,23 @@ bool tryLogin(CDlgLogin &dlg, const QString &user, const QString &pwd)
     dlg.setResult(0);
     dlg.OnOK();
     return dlg.result() == QDialog::Accepted;
+}
+
+// A left click released over the middle of the control.
+void click(QWidget *w)
+{
+    ASSERT_NE(w, nullptr);
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &up);
+}
+
+QList<int> staticIds(const QWidget &dlg)
+{
+    QList<int> ids;
+    for (const CAdvStatic *s : dlg.findChildren<CAdvStatic *>(Qt::FindDirectChildrenOnly))
+        ids << s->GetCtrlID();
+    return ids;
 }
 } // namespace
 
@@ -320,5 +342,113 @@ TEST_P(LoginSOTest, RoleBranchesCombine)
     EXPECT_EQ(g_strSOSelNameList, QStringLiteral("'甲','乙'"));
 }
 
+TEST_P(LoginTest, HoverStaticsOfTheSingleBranchDialogs)
+{
+    CDlgLogin dlg;
+    dlg.OnInitDialog();
+    EXPECT_EQ(staticIds(dlg), QList<int>({1168, 1169, 1166, 1167, 1011, 1012, 1139}));
+    EXPECT_EQ(dlg.SOList(), nullptr);
+    EXPECT_EQ(dlg.Static(1168)->GetText(), QStringLiteral("登录"));
+    EXPECT_EQ(dlg.Static(1168)->GetTxtClr(), QColor(Qt::white));
+    EXPECT_EQ(dlg.Static(1167)->GetText(), QStringLiteral("密  码："));
+    EXPECT_EQ(dlg.Static(1166)->GetTxtClr(), QColor(33, 93, 204));
+    for (int id : {1011, 1012}) {
+        const CAdvStatic *b = dlg.Static(id);
+        EXPECT_EQ(b->GetTxtClr(), QColor(2, 43, 118)) << id;
+        EXPECT_EQ(b->GetBmpIDForMove(), 212u) << id;
+        EXPECT_EQ(b->GetHLWay(), 4) << id;
+        ASSERT_NE(b->GetMOCursor(), nullptr);
+        EXPECT_EQ(b->GetMOCursor()->shape(), Qt::PointingHandCursor);
+    }
+    EXPECT_EQ(dlg.Static(1011)->GetText(), QStringLiteral("确 定"));
+    EXPECT_EQ(dlg.Static(1012)->GetText(), QStringLiteral("取 消"));
+    EXPECT_EQ(dlg.Static(1169)->GetBmpIDForMove(), 210u);
+
+    // OK by its static checks the entries; the close mark cancels and forgets the user.
+    MessageBoxScript boxes;
+    boxes.answerRest(IDOK);
+    click(dlg.Static(1011));
+    EXPECT_EQ(boxes.texts(), QStringList(QStringLiteral("请输入用户名！")));
+    g_strCurrUserID = QStringLiteral("u1");
+    dlg.setResult(-1);
+    click(dlg.Static(1169));
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_TRUE(g_strCurrUserID.isEmpty());
+    CDlgLogin dlg2;
+    dlg2.setResult(-1);
+    click(dlg2.Static(1012));
+    EXPECT_EQ(dlg2.result(), QDialog::Rejected);
+
+    CDlgMdfyPwd pwd;
+    EXPECT_EQ(staticIds(pwd), QList<int>({1168, 1169, 1170, 1171, 1172, 1011, 1012}));
+    EXPECT_EQ(pwd.Static(1168)->GetText(), QStringLiteral("修改密码"));
+    EXPECT_EQ(pwd.Static(1172)->GetText(), QStringLiteral("重复新密码："));
+    EXPECT_EQ(pwd.Static(1172)->GetTxtClr(), QColor(33, 93, 204));
+    EXPECT_EQ(pwd.Static(1011)->GetBmpIDForMove(), 212u);
+    // labels end at the right edge of their control
+    const CAdvStatic *rep = pwd.Static(1172);
+    EXPECT_EQ(rep->GetTxtOrg().x(), rep->width() - QFontMetrics(rep->GetTxtFont()).horizontalAdvance(rep->GetText()));
+    click(pwd.Static(1011));
+    EXPECT_EQ(boxes.last().text, QStringLiteral("请输入旧密码"));
+    pwd.setResult(-1);
+    click(pwd.Static(1169));
+    EXPECT_EQ(pwd.result(), QDialog::Rejected);
+}
+
 KP_LOGIN_ENGINES(LoginTest);
+TEST_P(LoginSOTest, BranchListAndSelectionStatics)
+{
+    ASSERT_EQ(exec(QStringLiteral("insert into project values ('1','甲',null)")), 1);
+    ASSERT_EQ(exec(QStringLiteral("insert into project values ('2','乙',null)")), 1);
+    CKpConfig::SetConfigString(interMain(), QStringLiteral("main"), QStringLiteral("SOListSeled"), QStringLiteral("2,"));
+    CDlgLogin dlg;
+    dlg.OnInitDialog();
+    EXPECT_EQ(staticIds(dlg), QList<int>({1168, 1169, 1166, 1167, 1011, 1012, 1139, 1165, 1182, 1183, 1162}));
+    EXPECT_EQ(dlg.Static(1165)->GetText(), dlg.SOPromptText());
+    EXPECT_EQ(dlg.Static(1182)->GetUnderLineRect(), QRect(QPoint(0, 13), QPoint(24, 13)));
+    EXPECT_EQ(dlg.Static(1183)->GetUnderLineRect(), QRect(QPoint(0, 13), QPoint(49, 13)));
+    EXPECT_EQ(dlg.Static(1183)->GetText(), QStringLiteral("全部清除"));
+
+    // Row number, then the branch object's first two fields; the row ID is the branch ID.
+    CAdvListCtrl *l = dlg.SOList();
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->GetDlgCtrlID(), 1056);
+    EXPECT_TRUE(l->HasCheckBoxes());
+    EXPECT_EQ(l->GetRowHeight(), 18u);
+    ASSERT_EQ(l->GetColumnCount(), 3);
+    EXPECT_EQ(l->GetColumnTitle(1), QStringLiteral("工程编号"));
+    EXPECT_EQ(l->GetColumnTitle(2), QStringLiteral("工程名称"));
+    EXPECT_EQ(l->GetColumnWidth(1), 90);
+    EXPECT_EQ(l->GetColumnWidth(2), 240);
+    EXPECT_EQ(l->GetColumnAlign(1), 2); // centred
+    EXPECT_EQ(l->GetColumnAlign(2), 0); // left
+    ASSERT_EQ(l->GetItemCount(), 2);
+    EXPECT_EQ(l->GetItemText(1, 0), QStringLiteral("2"));
+    EXPECT_EQ(l->GetItemText(1, 2), QStringLiteral("乙"));
+    EXPECT_EQ(l->GetRowID(0), QStringLiteral("1"));
+    EXPECT_FALSE(dlg.IsSOChecked(0));
+    EXPECT_TRUE(dlg.IsSOChecked(1));
+    EXPECT_EQ(l->GetCheckList().size(), 1);
+
+    click(dlg.Static(1182));
+    EXPECT_TRUE(dlg.IsSOChecked(0) && dlg.IsSOChecked(1));
+    EXPECT_EQ(l->GetCheckList().size(), 2);
+    click(dlg.Static(1183));
+    EXPECT_FALSE(dlg.IsSOChecked(0) || dlg.IsSOChecked(1));
+    EXPECT_TRUE(l->GetCheckList().isEmpty());
+    // the row's own check box
+    l->model()->setData(l->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    EXPECT_TRUE(dlg.IsSOChecked(0));
+
+    // The save-selection mark shows the tick while the flag is set.
+    EXPECT_EQ(dlg.Static(1162)->GetBmpID(), 208u);
+    click(dlg.Static(1162));
+    EXPECT_EQ(dlg.SaveSOSel(), 0);
+    EXPECT_EQ(dlg.Static(1162)->GetBmpID(), 0u);
+    EXPECT_EQ(CKpConfig::GetConfigInt(interMain(), QStringLiteral("main"), QStringLiteral("saveSOSel"), 1), 0);
+    click(dlg.Static(1162));
+    EXPECT_EQ(dlg.Static(1162)->GetBmpID(), 208u);
+    EXPECT_EQ(CKpConfig::GetConfigInt(interMain(), QStringLiteral("main"), QStringLiteral("saveSOSel"), 0), 1);
+}
+
 KP_LOGIN_ENGINES(LoginSOTest);

@@ -1,8 +1,11 @@
 #include "core/lists/AdvStatic.h"
+#include "platform/sys/AppPaths.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -111,4 +114,34 @@ TEST(AdvStatic, BitmapsTransparencyHoverBitmapAndJump)
     EXPECT_EQ(j.GetBmpOrg(), QPoint(5, 5));
     EXPECT_FALSE(j.IsHoverActive());
     EXPECT_TRUE(j.IsMouseInside());
+}
+
+TEST(AdvStatic, UnregisteredIdsAreTheInstalledPictures)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString saved = kp::sys::AppPaths::appFolder();
+    kp::sys::AppPaths::setAppFolder(dir.path());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("interface/bmp")));
+    QImage installed(6, 6, QImage::Format_RGB32);
+    installed.fill(qRgb(0, 128, 0));
+    ASSERT_TRUE(installed.save(dir.path() + QStringLiteral("/interface/bmp/9101.png")));
+    QImage registered(6, 6, QImage::Format_RGB32);
+    registered.fill(qRgb(0, 0, 200));
+    CAdvStatic::RegisterBitmap(9102, registered);
+    QImage other(6, 6, QImage::Format_RGB32);
+    other.fill(qRgb(200, 0, 0));
+    ASSERT_TRUE(other.save(dir.path() + QStringLiteral("/interface/bmp/9102.png"))); // the registered one wins
+
+    CAdvStatic s;
+    s.resize(6, 6);
+    s.SetBmpID(9101);
+    EXPECT_EQ(QColor(grab(s).pixel(2, 2)), QColor(0, 128, 0));
+    s.SetBmpID(9103); // neither registered nor installed: nothing drawn
+    EXPECT_EQ(QColor(grab(s).pixel(2, 2)), QColor(Qt::green));
+    s.SetBmpID(9102);
+    EXPECT_EQ(QColor(grab(s).pixel(2, 2)), QColor(0, 0, 200));
+    s.SetBmpID(0);
+    EXPECT_EQ(QColor(grab(s).pixel(2, 2)), QColor(Qt::green));
+    kp::sys::AppPaths::setAppFolder(saved);
 }
