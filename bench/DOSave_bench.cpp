@@ -125,7 +125,6 @@ void BM_SaveBill200ThroughEngine(benchmark::State &state)
         else
             agent.RollbackTrans();
         failures += !ok;
-        }
 
         state.PauseTiming();
         g_pDataAgent = nullptr;
