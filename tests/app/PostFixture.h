@@ -117,11 +117,13 @@ protected:
         }
     }
     // Rows of a query as "a|b|c" texts.
-    QStringList rows(const QString &sql)
+    QStringList rows(const QString &sql) { return rowsOf(nullptr, sql); }
+    // The rows as "a|b|c" texts, through the agent given (the global one when null).
+    static QStringList rowsOf(CDataAgent *agent, const QString &sql)
     {
         CKpRs rs;
         QStringList out;
-        EXPECT_TRUE(rs.GetRs(sql)) << qPrintable(sql);
+        EXPECT_TRUE(agent ? rs.GetRs(agent, sql) : rs.GetRs(sql)) << qPrintable(sql);
         for (; rs.IsOpen() && !rs.IsEOF(); rs.MoveNext()) {
             QStringList cells;
             for (int i = 0; i < rs.GetFldCount(); ++i) {

@@ -249,22 +249,7 @@ protected:
             "insert into v_dayProjCost (tblName,costDate,billType,billId,projectId,laborCost,slLbCost,actCost) "
             "values ('subletPrg','2026-03-01','分包进度','S1','P1',100,40,100)"));
     }
-    static QStringList rowsOf(CDataAgent &a, const QString &sql)
-    {
-        CKpRs rs;
-        QStringList out;
-        EXPECT_TRUE(rs.GetRs(&a, sql)) << qPrintable(sql);
-        for (; rs.IsOpen() && !rs.IsEOF(); rs.MoveNext()) {
-            QStringList cells;
-            for (int i = 0; i < rs.GetFldCount(); ++i) {
-                QString v;
-                rs.GetFldVal(short(i), v);
-                cells << v;
-            }
-            out << cells.join(u'|');
-        }
-        return out;
-    }
+    static QStringList rowsOf(CDataAgent &a, const QString &sql) { return PostTest::rowsOf(&a, sql); }
 };
 KP_POST_ENGINES(CarryOverTest);
 
