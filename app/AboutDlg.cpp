@@ -3,9 +3,9 @@
 #include "app/ModulePages.h"
 #include "core/app/KpCoreApp.h"
 #include "core/app/KpCoreFuncs.h"
+#include "core/lists/AdvStatic.h"
 #include "platform/win/Process.h"
 
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -31,41 +31,42 @@ CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint 
         {2622, QString(), true},
     };
     for (const Ctl &c : ctls) {
-        auto *l = new QLabel(c.text, this);
+        auto *l = new CAdvStatic(this, c.id);
         l->setObjectName(QString::number(c.id));
         const QRect r = KP_AreaRect(areas, c.id);
         l->setGeometry(r.isValid() ? r : QRect());
+        l->SetText(c.text);
         if (c.id == 3009 || c.id == 3010)
-            l->setFont(face);
-        if (c.link) {
-            l->setCursor(Qt::PointingHandCursor);
-            l->installEventFilter(this);
-            if (!c.text.isEmpty())
-                l->setStyleSheet(QStringLiteral("color: #0B05F8; text-decoration: underline;"));
-        }
+            l->SetTxtFont(face);
+        if (c.link && !c.text.isEmpty())
+            l->SetTxtClr(QColor(5, 11, 248));
+        connect(l, &CAdvStatic::command, this, &CAboutDlg::OnCommand);
     }
+    Control(3002)->SetHLWay(4);
+    Control(3002)->SetBmpIDForMove(2207);
+    Control(2622)->SetHLWay(4);
+    Control(2622)->SetBmpIDForMove(2208);
+    Control(3000)->SetHLWay(1);
+    Control(3000)->SetUnderLineRect(QRect(QPoint(0, 11), QPoint(105, 11)));
+    Control(3001)->SetHLWay(1);
+    Control(3001)->SetUnderLineRect(QRect(QPoint(0, 10), QPoint(124, 10)));
     resize(m_bmp.isNull() ? QSize(346, 256) : m_bmp.size());
     KP_AdjustSizeForDPI(this, 2202);
 }
 
-QLabel *CAboutDlg::Control(int id) const
+CAdvStatic *CAboutDlg::Control(int id) const
 {
-    return findChild<QLabel *>(QString::number(id));
+    return findChild<CAdvStatic *>(QString::number(id));
 }
 
-bool CAboutDlg::eventFilter(QObject *o, QEvent *e)
+void CAboutDlg::OnCommand(int id)
 {
-    if (e->type() == QEvent::MouseButtonRelease) {
-        const int id = o->objectName().toInt();
-        if (id == 3002 || id == 2622)
-            accept();
-        else if (id == 3000)
-            kp::win::OpenUrl(KP_VendorWebPage());
-        else if (id == 3001)
-            kp::win::OpenUrl(QStringLiteral("mailto:") + KP_VendorMail());
-        return true;
-    }
-    return QDialog::eventFilter(o, e);
+    if (id == 3002 || id == 2622)
+        accept();
+    else if (id == 3000)
+        kp::win::OpenUrl(KP_VendorWebPage());
+    else if (id == 3001)
+        kp::win::OpenUrl(QStringLiteral("mailto:") + KP_VendorMail());
 }
 
 void CAboutDlg::paintEvent(QPaintEvent *)

@@ -4,22 +4,23 @@
 #include <QDialog>
 #include <QPoint>
 
-class QLabel;
+class CAdvStatic;
 
 class CAboutDlg : public QDialog
 {
     Q_OBJECT
 public:
     explicit CAboutDlg(QWidget *parent = nullptr);
-    QLabel *Control(int id) const;
+    CAdvStatic *Control(int id) const;
 
 protected:
     void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
-    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    void OnCommand(int id);
+
     QImage m_bmp;
     QPoint m_dragFrom;
 };

@@ -9,6 +9,7 @@
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreServices.h"
 #include "core/app/KpDocTemplate.h"
+#include "core/lists/AdvStatic.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
@@ -379,9 +380,11 @@ TEST_F(KpAppTest, SplashAndAboutTexts)
     EXPECT_EQ(minimised.Show(2000, {}), 0);
 
     CAboutDlg about;
-    EXPECT_EQ(about.Control(3010)->text(), QStringLiteral(" 装饰装修管理标准版（正式单机）V2.5"));
-    EXPECT_EQ(about.Control(3010)->font().family(), QStringLiteral("幼圆"));
-    EXPECT_EQ(about.Control(3000)->text(), QStringLiteral("https://www.lumarin.example.com"));
+    EXPECT_EQ(about.Control(3010)->GetText(), QStringLiteral(" 装饰装修管理标准版（正式单机）V2.5"));
+    EXPECT_EQ(about.Control(3010)->GetTxtFont().family(), QStringLiteral("幼圆"));
+    EXPECT_EQ(about.Control(3000)->GetText(), QStringLiteral("https://www.lumarin.example.com"));
+    EXPECT_EQ(about.Control(3000)->GetUnderLineRect(), QRect(QPoint(0, 11), QPoint(105, 11)));
+    EXPECT_EQ(about.Control(2622)->GetBmpIDForMove(), 2208u);
     EXPECT_EQ(about.size(), QSize(346, 256));
     about.show();
     about.grab().save(buildDir() + QStringLiteral("/screenshots/about.png"));
