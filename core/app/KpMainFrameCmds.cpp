@@ -25,8 +25,7 @@
 
 using kp::sys::AppPaths;
 
-// The login-server client's data-sync notice (declared in LsConnection.h, which repeats the frame's
-// message constants).
+// The login-server client's data-sync notice (declared in LsConnection.h).
 int LsNoticeSyn();
 
 namespace {
