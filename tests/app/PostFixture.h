@@ -53,11 +53,8 @@ protected:
         g_stDbEnv = _stDbEnv();
         g_stDbEnv.strProductVer = QStringLiteral("2.5.0.0");
         if (pg()) {
-            static std::unique_ptr<TestDb> shared;
             static bool loaded = false;
-            if (!shared)
-                shared = std::make_unique<TestDb>(DbEngine::Postgres, QStringLiteral("post"));
-            db = shared.get();
+            db = TestDb::SharedPg(QStringLiteral("post"));
             if (!db->ok())
                 GTEST_SKIP() << qPrintable(db->error());
             DbError err;
@@ -74,11 +71,7 @@ protected:
                 dels << QStringLiteral("delete from %1").arg(t.toLower());
             dels << QStringLiteral("delete from project where projectId<>'00'");
             ASSERT_TRUE(c->executeScript(dels.join(u';'), &err, true)) << qPrintable(err.message);
-            PgServer &s = PgServer::instance();
-            g_stDbEnv.sqlCfg.field[1] = QStringLiteral("%1,%2").arg(s.host()).arg(s.port());
-            g_stDbEnv.sqlCfg.field[2] = s.user();
-            g_stDbEnv.sqlCfg.field[3] = s.password();
-            g_stDbEnv.sqlCfg.field[4] = db->name();
+            db->UseAsSystemDb();
         } else {
             const QString target = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());
             QFile::remove(target);

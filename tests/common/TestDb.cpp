@@ -1,5 +1,7 @@
 #include "tests/common/TestDb.h"
 #include "tests/common/PgServer.h"
+#include "core/data/DataAgent.h"
+#include <map>
 
 TestDb::TestDb(DbEngine engine, const QString &name) : m_engine(engine), m_name(name.toLower())
 {
@@ -52,4 +54,22 @@ bool TestDb::ResetSchema(DbConnection &c, bool pg, const QString &schema, DbErro
             return false;
     }
     return c.executeScript(schema, err);
+}
+
+TestDb *TestDb::SharedPg(const QString &name)
+{
+    static std::map<QString, std::unique_ptr<TestDb>> dbs;
+    std::unique_ptr<TestDb> &db = dbs[name];
+    if (!db)
+        db = std::make_unique<TestDb>(DbEngine::Postgres, name);
+    return db.get();
+}
+
+void TestDb::UseAsSystemDb() const
+{
+    PgServer &s = PgServer::instance();
+    g_stDbEnv.sqlCfg.field[1] = QStringLiteral("%1,%2").arg(s.host()).arg(s.port());
+    g_stDbEnv.sqlCfg.field[2] = s.user();
+    g_stDbEnv.sqlCfg.field[3] = s.password();
+    g_stDbEnv.sqlCfg.field[4] = m_name;
 }

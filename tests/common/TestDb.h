@@ -22,6 +22,12 @@ public:
 
     static const char *engineName(DbEngine e) { return e == DbEngine::Sqlite ? "Sqlite" : "Postgres"; }
 
+    // One database of the name on the program's PostgreSQL server for the whole test program (each
+    // suite makes its tables anew).
+    static TestDb *SharedPg(const QString &name);
+    // Points the system's server settings (g_stDbEnv) at this PostgreSQL database.
+    void UseAsSystemDb() const;
+
     // Empties a suite's PostgreSQL database of earlier tables (engine Postgres), then runs the schema script.
     static bool ResetSchema(DbConnection &c, bool pg, const QString &schema, DbError *err);
 

@@ -121,17 +121,10 @@ protected:
         g_nRunMode = pg() ? 1 : 0;
         DbConnectParams p;
         if (pg()) {
-            static std::unique_ptr<TestDb> shared; // one database for the program; tables made anew
-            if (!shared)
-                shared = std::make_unique<TestDb>(DbEngine::Postgres, QStringLiteral("kp_login"));
-            db = shared.get();
+            db = TestDb::SharedPg(QStringLiteral("kp_login"));
             if (!db->ok())
                 GTEST_SKIP() << qPrintable(db->error());
-            PgServer &s = PgServer::instance();
-            g_stDbEnv.sqlCfg.field[1] = QStringLiteral("%1,%2").arg(s.host()).arg(s.port());
-            g_stDbEnv.sqlCfg.field[2] = s.user();
-            g_stDbEnv.sqlCfg.field[3] = s.password();
-            g_stDbEnv.sqlCfg.field[4] = db->name();
+            db->UseAsSystemDb();
             p = db->params();
         } else {
             p.engine = DbEngine::Sqlite;

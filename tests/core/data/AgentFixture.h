@@ -43,17 +43,10 @@ protected:
         g_stDbEnv.strProductVer = QStringLiteral("1.0.8.0");
         DbConnectParams p;
         if (pg()) {
-            static std::unique_ptr<TestDb> shared;   // one database for the program; tables made anew
-            if (!shared)
-                shared = std::make_unique<TestDb>(DbEngine::Postgres, QStringLiteral("agent"));
-            db = shared.get();
+            db = TestDb::SharedPg(QStringLiteral("agent"));
             if (!db->ok())
                 GTEST_SKIP() << qPrintable(db->error());
-            PgServer &s = PgServer::instance();
-            g_stDbEnv.sqlCfg.field[1] = QStringLiteral("%1,%2").arg(s.host()).arg(s.port());
-            g_stDbEnv.sqlCfg.field[2] = s.user();
-            g_stDbEnv.sqlCfg.field[3] = s.password();
-            g_stDbEnv.sqlCfg.field[4] = db->name();
+            db->UseAsSystemDb();
             p = db->params();
         } else {
             p.path = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());

@@ -1,6 +1,8 @@
 // A small catalogue with field lists for the field-helper tests.
 #pragma once
 
+#include "tests/common/FieldList.h"
+
 #include "core/app/KpCatalog.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/DataDefine.h"
@@ -23,15 +25,7 @@ inline _st_adbdd_field_ F(const char *name, const char *type = "varchar", const 
     return f;
 }
 
-inline _st_adbdd_field_ *makeList(const QList<_st_adbdd_field_> &v)
-{
-    auto *a = new _st_adbdd_field_[v.size()];
-    for (int i = 0; i < v.size(); ++i) {
-        a[i] = v[i];
-        a[i].next = i + 1 < v.size() ? &a[i + 1] : nullptr;
-    }
-    return a;
-}
+inline _st_adbdd_field_ *makeList(const QList<_st_adbdd_field_> &v) { return KP_TestFieldList(v); }
 
 // Up to 15 data objects, index 0 unused; special attributes per object.
 class Catalog
