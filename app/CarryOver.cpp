@@ -298,6 +298,61 @@ void removeDbFile(const QString &path)
         QFile::remove(path + QLatin1String(ext));
 }
 
+bool serverSet() { return g_nDbKind != 0; }
+
+QString serverConnStr(const QString &db)
+{
+    const _stConnCfg &c = g_stDbEnv.sqlCfg;
+    return QStringLiteral("Provider=sqloledb;Data Source=%1;Initial Catalog=%2;User Id=%3;Password=%4;")
+        .arg(c.field[1], db, c.field[2], c.field[3]);
+}
+
+// Drops a database the carry-over made, from the server's maintenance database.
+void dropServerDb(const QString &name)
+{
+    DbConnectParams p;
+    if (!CDataAgent::ParseConnStr(serverConnStr(QStringLiteral("master")), &p, nullptr))
+        return;
+    DbError err;
+    auto c = DbConnection::open(p, &err);
+    if (!c || !c->execute(QStringLiteral("drop database if exists ") + name, &err))
+        cfLog(QStringLiteral("结转：无法删除新账套数据库 ") + name + QStringLiteral("：") + err.message);
+}
+
+// The new account set from the template: a copy of the template file, or a new database on the
+// server. Nothing existing is overwritten.
+int makeAccountSet(const QString &target)
+{
+    if (serverSet()) {
+        CDataAgent maker;   // on the database in use; CREATE DATABASE runs outside any transaction
+        DbRows r;
+        if (!maker.ExecuteQuery(QStringLiteral("select datname from pg_database where datname='%1'").arg(q(target)), r)
+            || !r.isEOF()) {
+            cfLog(QStringLiteral("结转：新账套数据库已存在 ") + target);
+            maker.CloseConn();
+            return 0;
+        }
+        const int ok = maker.CreateDB(target);
+        maker.CloseConn();
+        if (!ok) {
+            cfLog(QStringLiteral("结转：无法由模板建立新账套数据库 ") + target);
+            dropServerDb(target);   // it did not exist before
+        }
+        return ok;
+    }
+    if (QFile::exists(target)) {
+        cfLog(QStringLiteral("结转：新账套文件已存在 ") + target);
+        return 0;
+    }
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    if (!QFile::copy(KP_TemplateDbPath(), target)) {
+        cfLog(QStringLiteral("结转：无法由模板建立新账套 ") + target);
+        return 0;
+    }
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    return 1;
+}
+
 } // namespace
 
 const QStringList &KP_CarryOverFixedTables()
@@ -317,6 +372,11 @@ QString KP_TemplateDbPath()
 
 QString KP_NewAccountSetPath()
 {
+    if (serverSet()) {
+        // a database beside the one in use on the same server
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+        return (g_stDbEnv.sqlCfg.field[4] + QStringLiteral("_cf") + stamp).toLower();
+    }
     const QString current = g_nDbKind == 0 && !g_stDbEnv.strJetDbPath.isEmpty() ? AppPaths::nativePath(g_stDbEnv.strJetDbPath)
                                                                                 : AppPaths::nativePath(CDataAgent::SystemDbFile());
     const QFileInfo fi(current);
@@ -354,21 +414,14 @@ int KP_CarryOverProjects(_stCFWork *w)
         return 0;
     const QString target = w->strTarget;
     w->SetProgress(1, QStringLiteral("正在建立新账套并复制基础信息"));
-    if (QFile::exists(target)) {
-        cfLog(QStringLiteral("结转：新账套文件已存在 ") + target);
+    if (!makeAccountSet(target))
         return 0;
-    }
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    if (!QFile::copy(KP_TemplateDbPath(), target)) {
-        cfLog(QStringLiteral("结转：无法由模板建立新账套 ") + target);
-        return 0;
-    }
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
     int ok = 0;
     {
         CDataAgent dst;
-        dst.SetDbFile(target, 0);
-        if (dst.Connect() && dst.BeginTrans()) {
+        if (!serverSet())
+            dst.SetDbFile(target, 0);
+        if (dst.Connect(serverSet() ? serverConnStr(target) : QString()) && dst.BeginTrans()) {
             ok = 1;
             // the base information, whole
             QStringList tables = KP_CarryOverFixedTables();
@@ -407,7 +460,10 @@ int KP_CarryOverProjects(_stCFWork *w)
         dst.CloseConn();
     }
     if (!ok) {
-        removeDbFile(target);
+        if (serverSet())
+            dropServerDb(target);
+        else
+            removeDbFile(target);
         cfLog(QStringLiteral("结转失败，已删除新账套 ") + target);
         return 0;
     }

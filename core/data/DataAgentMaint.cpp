@@ -82,7 +82,14 @@ int CDataAgent::CreateDB(const QString &name, const QString &)
             return 0;
         }
         QFile script(AppPaths::nativePath(AppPaths::systemPath(g_strAppPath) + QStringLiteral("\\data\\template\\pgcreate.sql")));
-        if (script.open(QIODevice::ReadOnly) && !c->executeScript(QString::fromUtf8(script.readAll()), &err, true)) {
+        if (!script.open(QIODevice::ReadOnly)) {
+            // a database without its tables is no database of the system
+            err.message = QStringLiteral("cannot read ") + script.fileName();
+            err.source = QStringLiteral("kp");
+            LogDbError(QStringLiteral("pgcreate.sql"), err);
+            return 0;
+        }
+        if (!c->executeScript(QString::fromUtf8(script.readAll()), &err, true)) {
             LogDbError(QStringLiteral("pgcreate.sql"), err);
             return 0;
         }

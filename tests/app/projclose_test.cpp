@@ -226,6 +226,11 @@ protected:
         QDir(app.path()).mkpath(QStringLiteral("data/template"));
         QFile::remove(KP_TemplateDbPath());
         ASSERT_TRUE(QFile::copy(binDir() + QStringLiteral("/appdata/data/template/decoration.db"), KP_TemplateDbPath()));
+        if (pg()) {
+            const QString script = app.path() + QStringLiteral("/data/template/pgcreate.sql");
+            QFile::remove(script);
+            ASSERT_TRUE(QFile::copy(binDir() + QStringLiteral("/appdata/data/template/pgcreate.sql"), script));
+        }
         run(QStringLiteral(
             "delete from materialInfo;"
             "insert into materialInfo (materialInfoId,materialName,unit) values ('M1','水泥','吨');"
@@ -249,7 +254,14 @@ protected:
             "insert into v_dayProjCost (tblName,costDate,billType,billId,projectId,laborCost,slLbCost,actCost) "
             "values ('subletPrg','2026-03-01','分包进度','S1','P1',100,40,100)"));
     }
+    void TearDown() override
+    {
+        if (!newDb.isEmpty())
+            PgServer::instance().dropDatabase(newDb);
+        ProjDlgTest::TearDown();
+    }
     static QStringList rowsOf(CDataAgent &a, const QString &sql) { return PostTest::rowsOf(&a, sql); }
+    QString newDb;   // a database a carry-over made on the server
 };
 KP_POST_ENGINES(CarryOverTest);
 
@@ -268,14 +280,22 @@ TEST_P(CarryOverTest, NewAccountSetHoldsTheProjectsAndTheirOpeningRows)
     const _stCFWork &w = dlg.WorkBlock();
     EXPECT_EQ(w.nStep, 2);
     EXPECT_EQ(w.GetProgressText(), QStringLiteral("正在结转工程“甲工程”（1/1）"));
-    ASSERT_TRUE(QFile::exists(w.strTarget));
-    EXPECT_TRUE(QFileInfo(w.strTarget).fileName().startsWith(QStringLiteral("kp_cf")));
-    EXPECT_EQ(QFileInfo(w.strTarget).absolutePath(), QFileInfo(kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile())).absolutePath());
-
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     CDataAgent dst;
-    dst.SetDbFile(w.strTarget, 0);
-    ASSERT_TRUE(dst.Connect());
+    if (pg()) {
+        // a new database beside the one in use, on the same server
+        EXPECT_TRUE(w.strTarget.startsWith(db->name() + QStringLiteral("_cf"))) << qPrintable(w.strTarget);
+        newDb = w.strTarget;
+        const _stConnCfg &c = g_stDbEnv.sqlCfg;
+        ASSERT_TRUE(dst.Connect(QStringLiteral("Provider=sqloledb;Data Source=%1;Initial Catalog=%2;User Id=%3;Password=%4;")
+                                    .arg(c.field[1], w.strTarget, c.field[2], c.field[3])));
+    } else {
+        ASSERT_TRUE(QFile::exists(w.strTarget));
+        EXPECT_TRUE(QFileInfo(w.strTarget).fileName().startsWith(QStringLiteral("kp_cf")));
+        EXPECT_EQ(QFileInfo(w.strTarget).absolutePath(), QFileInfo(kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile())).absolutePath());
+        dst.SetDbFile(w.strTarget, 0);
+        ASSERT_TRUE(dst.Connect());
+    }
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     EXPECT_EQ(rowsOf(dst, QStringLiteral("select projectId,projectName from project order by projectId")),
               (QStringList{u"00|公司总部"_s, u"P1|甲工程"_s}));
     EXPECT_EQ(rowsOf(dst, QStringLiteral("select projectId,PP1 from projPartDet")), QStringList{u"P1|一层"_s});
@@ -306,8 +326,6 @@ TEST_P(CarryOverTest, NewAccountSetHoldsTheProjectsAndTheirOpeningRows)
 
 TEST_P(CarryOverTest, AFailureRemovesTheNewFile)
 {
-    if (pg())
-        GTEST_SKIP() << "the failure needs a base table of its own";
     run(QStringLiteral("insert into _tq_baseInfoTable (tableName) values ('noSuchTable')"));
     _stCFWork w;
     w.arrProjName = QStringList{QStringLiteral("甲工程")};
@@ -318,6 +336,17 @@ TEST_P(CarryOverTest, AFailureRemovesTheNewFile)
     EXPECT_EQ(w.nDone, 1);
     EXPECT_EQ(w.bSuccess, 0);
     EXPECT_GE(boxes.count(), 1);
+    if (pg()) {
+        // the new database is dropped again; one of that name is never replaced
+        run(QStringLiteral("delete from _tq_baseInfoTable where tableName='noSuchTable'"));
+        EXPECT_EQ(one(QStringLiteral("select count(*) from pg_database where datname='%1'").arg(w.strTarget)), QStringLiteral("0"));
+        _stCFWork w2;
+        w2.arrProjName = w.arrProjName;
+        w2.strTarget = db->name();
+        EXPECT_EQ(KP_CarryOverProjects(&w2), 0);
+        EXPECT_EQ(one(QStringLiteral("select count(*) from project where projectName='甲工程'")), QStringLiteral("1"));
+        return;
+    }
     EXPECT_FALSE(QFile::exists(w.strTarget));
     EXPECT_FALSE(QFile::exists(w.strTarget + QStringLiteral("-wal")));
     // an existing file is never overwritten
