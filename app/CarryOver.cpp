@@ -300,18 +300,11 @@ void removeDbFile(const QString &path)
 
 bool serverSet() { return g_nDbKind != 0; }
 
-QString serverConnStr(const QString &db)
-{
-    const _stConnCfg &c = g_stDbEnv.sqlCfg;
-    return QStringLiteral("Provider=sqloledb;Data Source=%1;Initial Catalog=%2;User Id=%3;Password=%4;")
-        .arg(c.field[1], db, c.field[2], c.field[3]);
-}
-
 // Drops a database the carry-over made, from the server's maintenance database.
 void dropServerDb(const QString &name)
 {
     DbConnectParams p;
-    if (!CDataAgent::ParseConnStr(serverConnStr(QStringLiteral("master")), &p, nullptr))
+    if (!CDataAgent::ParseConnStr(CDataAgent::ServerConnStr(QStringLiteral("master")), &p, nullptr))
         return;
     DbError err;
     auto c = DbConnection::open(p, &err);
@@ -421,7 +414,7 @@ int KP_CarryOverProjects(_stCFWork *w)
         CDataAgent dst;
         if (!serverSet())
             dst.SetDbFile(target, 0);
-        if (dst.Connect(serverSet() ? serverConnStr(target) : QString()) && dst.BeginTrans()) {
+        if (dst.Connect(serverSet() ? CDataAgent::ServerConnStr(target) : QString()) && dst.BeginTrans()) {
             ok = 1;
             // the base information, whole
             QStringList tables = KP_CarryOverFixedTables();

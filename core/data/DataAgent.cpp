@@ -92,13 +92,19 @@ QString CDataAgent::chooseConnStr(bool *versionCheck) const
     if (g_nDbKind != 0 && g_nRunMode != 0) {
         const _stConnCfg &c = g_stDbEnv.sqlCfg;
         *versionCheck = c.field[4].compare(QLatin1String("master"), Qt::CaseInsensitive) != 0;
-        return QStringLiteral("Provider=sqloledb;Data Source=%1;Initial Catalog=%2;User Id=%3;Password=%4;")
-            .arg(c.field[1], c.field[4], c.field[2], c.field[3]);
+        return ServerConnStr(c.field[4]);
     }
     *versionCheck = true;
     if (!g_stDbEnv.strJetDbPath.isEmpty())
         return QStringLiteral("Provider=Microsoft.JET.OLEDB.4.0;Data Source=%1").arg(g_stDbEnv.strJetDbPath);
     return QStringLiteral("Provider=Microsoft.JET.OLEDB.4.0;Data Source=%1").arg(SystemDbFile());
+}
+
+QString CDataAgent::ServerConnStr(const QString &database)
+{
+    const _stConnCfg &c = g_stDbEnv.sqlCfg;
+    return QStringLiteral("Provider=sqloledb;Data Source=%1;Initial Catalog=%2;User Id=%3;Password=%4;")
+        .arg(c.field[1], database, c.field[2], c.field[3]);
 }
 
 bool CDataAgent::ParseConnStr(const QString &strConn, DbConnectParams *p, QString *why)

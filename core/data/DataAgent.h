@@ -100,6 +100,9 @@ public:
 
     // The database file of the system's database (SQLite).
     static QString SystemDbFile();
+    // The connection string of a database on the configured server (address, user and password of
+    // the system's server settings).
+    static QString ServerConnStr(const QString &database);
     // The connection string and its parameters: the Jet forms name a file, the sqloledb form a server.
     static bool ParseConnStr(const QString &strConn, DbConnectParams *params, QString *why);
     // A statement with the values of password columns replaced by "***".

@@ -71,10 +71,8 @@ int CDataAgent::CreateDB(const QString &name, const QString &)
         if (!Execute(QStringLiteral("CREATE DATABASE ") + name, 0))
             return 0;
         // the system's functions, then the schema, views and seed rows of the template
-        _stConnCfg cfg = g_stDbEnv.sqlCfg;
         DbConnectParams p;
-        ParseConnStr(QStringLiteral("Provider=sqloledb;Data Source=%1;Initial Catalog=%2;User Id=%3;Password=%4;")
-                         .arg(cfg.field[1], name, cfg.field[2], cfg.field[3]), &p, nullptr);
+        ParseConnStr(ServerConnStr(name), &p, nullptr);
         DbError err;
         auto c = DbConnection::open(p, &err);
         if (!c || !c->executeScript(DbDialect::pgSystemScript(), &err, true)) {

@@ -285,9 +285,7 @@ TEST_P(CarryOverTest, NewAccountSetHoldsTheProjectsAndTheirOpeningRows)
         // a new database beside the one in use, on the same server
         EXPECT_TRUE(w.strTarget.startsWith(db->name() + QStringLiteral("_cf"))) << qPrintable(w.strTarget);
         newDb = w.strTarget;
-        const _stConnCfg &c = g_stDbEnv.sqlCfg;
-        ASSERT_TRUE(dst.Connect(QStringLiteral("Provider=sqloledb;Data Source=%1;Initial Catalog=%2;User Id=%3;Password=%4;")
-                                    .arg(c.field[1], w.strTarget, c.field[2], c.field[3])));
+        ASSERT_TRUE(dst.Connect(CDataAgent::ServerConnStr(w.strTarget)));
     } else {
         ASSERT_TRUE(QFile::exists(w.strTarget));
         EXPECT_TRUE(QFileInfo(w.strTarget).fileName().startsWith(QStringLiteral("kp_cf")));
