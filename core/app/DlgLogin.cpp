@@ -195,6 +195,14 @@ void ensureBitmap(unsigned id, const QImage &drawn)
 }
 } // namespace
 
+CAdvStatic *KP_DlgStatic(const QWidget *dialog, int id)
+{
+    for (CAdvStatic *s : dialog->findChildren<CAdvStatic *>(Qt::FindDirectChildrenOnly))
+        if (s->GetCtrlID() == id)
+            return s;
+    return nullptr;
+}
+
 CAdvStatic *KP_AddDlgStatic(QWidget *dialog, int id, const QString &text, const QRect &px)
 {
     auto *s = new CAdvStatic(dialog, id);
@@ -369,10 +377,7 @@ CAdvStatic *CDlgLogin::AddStatic(int id, const QString &text, const QRect &du)
 
 CAdvStatic *CDlgLogin::Static(int id) const
 {
-    for (CAdvStatic *s : findChildren<CAdvStatic *>(Qt::FindDirectChildrenOnly))
-        if (s->GetCtrlID() == id)
-            return s;
-    return nullptr;
+    return KP_DlgStatic(this, id);
 }
 
 void CDlgLogin::ShowSaveMark()

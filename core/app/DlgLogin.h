@@ -17,6 +17,8 @@ class CKpRs;
 // origin (vertically centred), a picture button (hover picture, hand cursor, centred text), the
 // close mark. Pictures that are not installed are drawn at the control's size.
 CAdvStatic *KP_AddDlgStatic(QWidget *dialog, int id, const QString &text, const QRect &px);
+// The dialog's own static of that control id, or null.
+CAdvStatic *KP_DlgStatic(const QWidget *dialog, int id);
 void KP_AlignStaticText(CAdvStatic *s, Qt::Alignment align);
 void KP_SetDlgButton(CAdvStatic *s, unsigned hoverBmp);
 void KP_SetDlgCloseMark(CAdvStatic *s, bool drawnFace);

@@ -96,10 +96,7 @@ CAdvStatic *CDlgMdfyPwd::AddStatic(int id, const QString &text, const QRect &du)
 
 CAdvStatic *CDlgMdfyPwd::Static(int id) const
 {
-    for (CAdvStatic *s : findChildren<CAdvStatic *>(Qt::FindDirectChildrenOnly))
-        if (s->GetCtrlID() == id)
-            return s;
-    return nullptr;
+    return KP_DlgStatic(this, id);
 }
 
 void CDlgMdfyPwd::OnOK()
