@@ -1,6 +1,7 @@
 #include "tests/common/TestDb.h"
 #include "tests/common/PgServer.h"
 #include "core/data/DataAgent.h"
+#include "platform/sys/AppPaths.h"
 #include <map>
 
 TestDb::TestDb(DbEngine engine, const QString &name) : m_engine(engine), m_name(name.toLower())
@@ -72,4 +73,18 @@ void TestDb::UseAsSystemDb() const
     g_stDbEnv.sqlCfg.field[2] = s.user();
     g_stDbEnv.sqlCfg.field[3] = s.password();
     g_stDbEnv.sqlCfg.field[4] = m_name;
+}
+
+DbConnectParams TestDb::SystemDbParams(bool pg, const QString &pgName, TestDb *&db)
+{
+    DbConnectParams p;
+    if (pg) {
+        db = SharedPg(pgName);
+        db->UseAsSystemDb();
+        return db->params();
+    }
+    p.engine = DbEngine::Sqlite;
+    p.path = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());
+    p.create = true;
+    return p;
 }

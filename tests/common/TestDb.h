@@ -27,6 +27,9 @@ public:
     static TestDb *SharedPg(const QString &name);
     // Points the system's server settings (g_stDbEnv) at this PostgreSQL database.
     void UseAsSystemDb() const;
+    // Where a suite's system database is: on PostgreSQL the shared database of pgName with the
+    // server settings pointed at it (db receives it; check ok()), else the SQLite system file.
+    static DbConnectParams SystemDbParams(bool pg, const QString &pgName, TestDb *&db);
 
     // Empties a suite's PostgreSQL database of earlier tables (engine Postgres), then runs the schema script.
     static bool ResetSchema(DbConnection &c, bool pg, const QString &schema, DbError *err);

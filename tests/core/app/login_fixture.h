@@ -119,18 +119,9 @@ protected:
         g_stDbEnv.strProductVer = QStringLiteral("2.5.0.0");
         g_nDbKind = pg() ? 3 : 0;
         g_nRunMode = pg() ? 1 : 0;
-        DbConnectParams p;
-        if (pg()) {
-            db = TestDb::SharedPg(QStringLiteral("kp_login"));
-            if (!db->ok())
-                GTEST_SKIP() << qPrintable(db->error());
-            db->UseAsSystemDb();
-            p = db->params();
-        } else {
-            p.engine = DbEngine::Sqlite;
-            p.path = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());
-            p.create = true;
-        }
+        const DbConnectParams p = TestDb::SystemDbParams(pg(), QStringLiteral("kp_login"), db);
+        if (pg() && !db->ok())
+            GTEST_SKIP() << qPrintable(db->error());
         DbError err;
         auto c = DbConnection::open(p, &err);
         ASSERT_TRUE(c) << qPrintable(err.message);

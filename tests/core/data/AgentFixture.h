@@ -41,17 +41,9 @@ protected:
         g_strSiteId = QStringLiteral("S01");
         g_stDbEnv = _stDbEnv();
         g_stDbEnv.strProductVer = QStringLiteral("1.0.8.0");
-        DbConnectParams p;
-        if (pg()) {
-            db = TestDb::SharedPg(QStringLiteral("agent"));
-            if (!db->ok())
-                GTEST_SKIP() << qPrintable(db->error());
-            db->UseAsSystemDb();
-            p = db->params();
-        } else {
-            p.path = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());
-            p.create = true;
-        }
+        const DbConnectParams p = TestDb::SystemDbParams(pg(), QStringLiteral("agent"), db);
+        if (pg() && !db->ok())
+            GTEST_SKIP() << qPrintable(db->error());
         DbError err;
         auto c = DbConnection::open(p, &err);
         ASSERT_TRUE(c) << qPrintable(err.message);
