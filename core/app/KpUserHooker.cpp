@@ -41,6 +41,18 @@ bool isSeparator(const _st_adbdd_field_ *f) { return KP_IsSeparatorField(f); }
 
 quint32 findDO(const QString &name) { return KP_FindDO(name); }
 
+// The name of the role with that id (empty when there is none); false when the query fails.
+bool roleNameOf(const QString &id, QString &name)
+{
+    name.clear();
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select roleName from kpRole where roleId='%1'").arg(q(id))))
+        return false;
+    if (!rs.IsEOF())
+        rs.GetFldVal(short(0), name);
+    return true;
+}
+
 // The kind of data object the tree draws: 1 one "add" box, 2 configuration, 3 statistics, 0 others.
 int boxKind(const _VIEW_ATTR_ &va)
 {
@@ -365,11 +377,9 @@ int CKpUserHooker::VerifyDel()
     }
     if (!manages)
         return 1;
-    if (!rs.GetRs(QStringLiteral("select roleName from kpRole where roleId='%1'").arg(q(m_strRowID))))
-        return 0;
     QString name;
-    if (!rs.IsEOF())
-        rs.GetFldVal(short(0), name);
+    if (!roleNameOf(m_strRowID, name))
+        return 0;
     const int r = anyManager(QString(), name);
     if (r < 0)
         return 0;
@@ -438,16 +448,12 @@ int CKpUserHooker::TrgInsteadUpd(int *ok)
         *ok = 1;
     if (m_bUserMode)
         return 0;
-    CKpRs rs;
-    const QString id = keyValue();
-    if (!rs.GetRs(QStringLiteral("select roleName from kpRole where roleId='%1'").arg(q(id)))) {
+    QString old;
+    if (!roleNameOf(keyValue(), old)) {
         if (ok)
             *ok = 0;
         return 0;
     }
-    QString old;
-    if (!rs.IsEOF())
-        rs.GetFldVal(short(0), old);
     const QString now = GetMainCtrlAttr(QStringLiteral("roleName"));
     // A failure while carrying the new name fails the save.
     if (old != now && !carryRoleName(old, now) && ok)
@@ -461,15 +467,12 @@ int CKpUserHooker::TrgInsteadDel(int *ok)
         *ok = 1;
     if (m_bUserMode)
         return 0;
-    CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select roleName from kpRole where roleId='%1'").arg(q(m_strRowID)))) {
+    QString old;
+    if (!roleNameOf(m_strRowID, old)) {
         if (ok)
             *ok = 0;
         return 0;
     }
-    QString old;
-    if (!rs.IsEOF())
-        rs.GetFldVal(short(0), old);
     if (!carryRoleName(old, QString()) && ok)
         *ok = 0;
     return 0;
