@@ -54,6 +54,14 @@ CREATE TABLE materialType (
   MT1 TEXT(30),
   MT2 TEXT(30),
   MT3 TEXT(30),
+  MT4 TEXT(30),
+  MT5 TEXT(30),
+  MT1No TEXT(3),
+  MT2No TEXT(3),
+  MT3No TEXT(3),
+  MT4No TEXT(3),
+  MT5No TEXT(3),
+  mtPYHCode TEXT(30),
   memo TEXT(255),
   operator TEXT(20)
 );
