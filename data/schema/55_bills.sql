@@ -10,6 +10,7 @@ CREATE TABLE mtrlInstock (
   mtrlPurchaseId TEXT(30),
   transFee CURRENCY,
   totalAmount CURRENCY,
+  mtrlFee CURRENCY,
   payRat DOUBLE,
   isInvt TEXT(4),
   isAudited LONG,
@@ -44,6 +45,7 @@ CREATE TABLE initMtrlStock (
   unit TEXT(10),
   buyPrice CURRENCY,
   initQuantity DOUBLE,
+  amount CURRENCY,
   initDate DATETIME,
   operator TEXT(20)
 );
@@ -57,6 +59,7 @@ CREATE TABLE mtrlReturnInstock (
   subcontractorId TEXT(20),
   subcontractor TEXT(100),
   totalAmount CURRENCY,
+  isInvt TEXT(4),
   inTime DATETIME,
   operator TEXT(20)
 );
@@ -84,6 +87,7 @@ CREATE TABLE mtrlRefund (
   providerId TEXT(20),
   purContId TEXT(30),
   totalAmount CURRENCY,
+  isInvt TEXT(4),
   payRat DOUBLE,
   inTime DATETIME,
   operator TEXT(20)
@@ -115,6 +119,7 @@ CREATE TABLE mtrlConsume (
   subcontractorId TEXT(20),
   subcontractor TEXT(100),
   totalAmount CURRENCY,
+  isInvt TEXT(4),
   inTime DATETIME,
   operator TEXT(20)
 );
@@ -139,6 +144,7 @@ CREATE TABLE mtrlLoss (
   lossDate DATETIME,
   projectId TEXT(20),
   totalAmount CURRENCY,
+  isInvt TEXT(4),
   operator TEXT(20)
 );
 
@@ -175,6 +181,7 @@ CREATE TABLE mtrlMove (
   desConsSite TEXT(255),
   projectId TEXT(20),
   totalAmount CURRENCY,
+  isInvt TEXT(4),
   inTime DATETIME,
   operator TEXT(20)
 );
@@ -296,6 +303,7 @@ CREATE TABLE mtrlPurCont (
   mtrlPurchaseId TEXT(30),
   payCtnRat DOUBLE,
   contAmount CURRENCY,
+  prePayOut CURRENCY,
   exeStatus TEXT(10),
   isAudited LONG,
   operator TEXT(20)
@@ -737,6 +745,7 @@ CREATE TABLE mtrlProcessCont (
   providerId TEXT(20),
   payCtnRat DOUBLE,
   contAmt CURRENCY,
+  prePayOut CURRENCY,
   operator TEXT(20)
 );
 

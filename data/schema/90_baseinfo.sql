@@ -44,6 +44,7 @@ CREATE TABLE quotaInfoDet (
   unit TEXT(10),
   price CURRENCY,
   quantity DOUBLE,
+  lossRate DOUBLE,
   mtrlAmount CURRENCY
 );
 
@@ -74,6 +75,10 @@ CREATE TABLE materialInfo (
   spec TEXT(50),
   unit TEXT(10),
   price CURRENCY,
+  preInPrice CURRENCY,
+  maxPrice CURRENCY,
+  minPrice CURRENCY,
+  avgPrice CURRENCY,
   stockLower DOUBLE,
   stockUpper DOUBLE,
   currStock DOUBLE,
@@ -180,7 +185,8 @@ CREATE TABLE sysInfo (
   logoImgFExt TEXT(10),
   smsAcctId TEXT(50),
   smsPwd TEXT(50),
-  scKey TEXT(100)
+  scKey TEXT(100),
+  distNum TEXT(10)
 );
 
 CREATE TABLE billInfo (
@@ -197,7 +203,7 @@ CREATE TABLE billAttach (
   attachName TEXT(100),
   attachFile LONGBINARY,
   attachFExt TEXT(10),
-  uploadDate DATETIME,
+  lastUploadDate DATETIME,
   operator TEXT(20)
 );
 
