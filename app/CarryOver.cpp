@@ -191,7 +191,7 @@ int CarryOver::RecvPay(bool recv, const QString &p)
                                .arg(table, recv ? QStringLiteral("initPayInAmt") : QStringLiteral("initPayOutAmt"), carryQuote(p), carryQuote(who),
                                     amt.toString(), m_date, Op())))
             return 0;
-        if (!m_dst.Execute(QStringLiteral("insert into %1 (tblName,billDate,billType,billId,billAmt,settleAmt,balanceAmt,%2,projectId) "
+        if (!m_dst.Execute(QStringLiteral("insert into %1 (tblName,billDate,billType,billId,totalAmount,settleAmt,balanceAmt,%2,projectId) "
                                           "values ('%3','1900-01-01','%4','%5',%6,null,%6,'%7','%8')")
                                .arg(ledger, party, table, recv ? QStringLiteral("期初应收") : QStringLiteral("期初应付"), LastKey(),
                                     amt.toString(), carryQuote(who), carryQuote(p))))

@@ -359,8 +359,10 @@ int CheckMtrlAgainstSource(const QString &billDate, const QString &projectId, co
                        .arg(srcView, keyField, q(keyValue));
     } else {
         label = QStringLiteral("工程编号：“%1”的").arg(keyValue);
-        srcPrice = QStringLiteral("select materialInfoId,max(declareDate) as declareDate,min(price) as price from %1 where %2='%3' and declareDate<=#%4# group by materialInfoId")
-                       .arg(srcView, keyField, q(keyValue), d);
+        // the cost-plan register dates its rows by billDate, the plan and take-off views by declareDate
+        const QString dateCol = costPlan ? QStringLiteral("billDate") : QStringLiteral("declareDate");
+        srcPrice = QStringLiteral("select materialInfoId,max(%5) as declareDate,min(price) as price from %1 where %2='%3' and %5<=#%4# group by materialInfoId")
+                       .arg(srcView, keyField, q(keyValue), d, dateCol);
     }
     QString priceRule = priceRuleIn;
     const bool requisition = eqCi(priceRuleIn, "prcasList");

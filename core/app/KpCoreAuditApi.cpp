@@ -171,8 +171,8 @@ int CKpCoreAuditApi::GetNextAuditor(quint32 doid, const QString &billId, QString
             return 0;
         QString who;
         if (!rs.IsEOF()) {
-            const int c = auditorType == kManager ? columnOf(rs, {"manager", "deptManager"})
-                                                  : columnOf(rs, {"viceManager", "deptViceManager"});
+            const int c = auditorType == kManager ? columnOf(rs, {"manager"})
+                                                  : columnOf(rs, {"viceManager"});
             if (c >= 0)
                 rs.GetFldVal(short(c), who);
         }

@@ -5,7 +5,7 @@ CREATE TABLE v_spiBill (
   billDate DATETIME,
   billType TEXT(50),
   billId TEXT(30),
-  billAmt CURRENCY,
+  totalAmount CURRENCY,
   settleAmt CURRENCY,
   balanceAmt CURRENCY,
   custId TEXT(20),
@@ -17,7 +17,7 @@ CREATE TABLE v_spoBill (
   billDate DATETIME,
   billType TEXT(50),
   billId TEXT(30),
-  billAmt CURRENCY,
+  totalAmount CURRENCY,
   settleAmt CURRENCY,
   balanceAmt CURRENCY,
   busOrgId TEXT(20),
@@ -83,14 +83,25 @@ CREATE TABLE v_consSiteCost (
   costDate DATETIME,
   billType TEXT(50),
   billId TEXT(30),
+  billDetId TEXT(30),
   projectId TEXT(20),
   projDetId LONG,
   measureCost CURRENCY,
   slLbCost CURRENCY,
+  soLbCost CURRENCY,
   laborCost CURRENCY,
   subletCost CURRENCY,
+  mtrlFee CURRENCY,
+  mtrlProcess CURRENCY,
+  manageFee CURRENCY,
+  otherCost CURRENCY,
+  taxFee CURRENCY,
   actCost CURRENCY,
-  SPOValue CURRENCY
+  SPOValue CURRENCY,
+  POValue CURRENCY,
+  SPIValue CURRENCY,
+  PIValue CURRENCY,
+  consOPValue CURRENCY
 );
 
 CREATE TABLE v_daySubProjCost (
@@ -103,9 +114,20 @@ CREATE TABLE v_daySubProjCost (
   subProjectId TEXT(30),
   measureCost CURRENCY,
   slLbCost CURRENCY,
+  soLbCost CURRENCY,
   laborCost CURRENCY,
   subletCost CURRENCY,
-  actCost CURRENCY
+  mtrlFee CURRENCY,
+  mtrlProcess CURRENCY,
+  manageFee CURRENCY,
+  otherCost CURRENCY,
+  taxFee CURRENCY,
+  actCost CURRENCY,
+  SPOValue CURRENCY,
+  POValue CURRENCY,
+  SPIValue CURRENCY,
+  PIValue CURRENCY,
+  consOPValue CURRENCY
 );
 
 CREATE TABLE v_dayProjCost (
@@ -117,10 +139,20 @@ CREATE TABLE v_dayProjCost (
   projectId TEXT(20),
   measureCost CURRENCY,
   slLbCost CURRENCY,
+  soLbCost CURRENCY,
   laborCost CURRENCY,
   subletCost CURRENCY,
+  mtrlFee CURRENCY,
+  mtrlProcess CURRENCY,
+  manageFee CURRENCY,
+  otherCost CURRENCY,
+  taxFee CURRENCY,
   actCost CURRENCY,
-  SPOValue CURRENCY
+  SPOValue CURRENCY,
+  POValue CURRENCY,
+  SPIValue CURRENCY,
+  PIValue CURRENCY,
+  consOPValue CURRENCY
 );
 
 CREATE TABLE v_RISettle (
@@ -190,13 +222,41 @@ CREATE TABLE costPlanCfg (
   processQtty TEXT(10),
   finishUse TEXT(4),
   finishPrice TEXT(10),
-  finishQtty TEXT(10)
+  finishQtty TEXT(10),
+  manage TEXT(10)
+);
+
+CREATE TABLE v_mtrlCostPlan (
+  mtrlCostPlanRowId COUNTER NOT NULL PRIMARY KEY,
+  billId TEXT(30),
+  billDate DATETIME,
+  projectId TEXT(20),
+  projectName TEXT(100),
+  ctrlType TEXT(20),
+  subProjectId TEXT(30),
+  subProjectName TEXT(100),
+  materialInfoId TEXT(20),
+  materialName TEXT(100),
+  materialType TEXT(100),
+  spec TEXT(50),
+  unit TEXT(10),
+  price CURRENCY,
+  quantity DOUBLE,
+  amount CURRENCY
 );
 
 CREATE TABLE projMtrlInfoDet (
   projMtrlInfoDetId COUNTER NOT NULL PRIMARY KEY,
   projectId TEXT(20),
   materialInfoId TEXT(20),
+  materialName TEXT(100),
+  spec TEXT(50),
+  unit TEXT(10),
+  preInPrice CURRENCY,
+  maxPrice CURRENCY,
+  minPrice CURRENCY,
+  avgPrice CURRENCY,
+  isInvt TEXT(4),
   stockLower DOUBLE,
   stockUpper DOUBLE,
   currStock DOUBLE
@@ -207,6 +267,7 @@ CREATE TABLE payOutDet1 (
   payOutId TEXT(30),
   billId TEXT(30),
   tblName TEXT(30),
+  billType TEXT(50),
   ttlAmt CURRENCY,
   payAmt CURRENCY
 );
@@ -219,3 +280,5 @@ CREATE INDEX ix_spiBill_bill ON v_spiBill (billId);
 CREATE INDEX ix_spoBill_bill ON v_spoBill (billId);
 CREATE INDEX ix_mtrlBill_mtrl ON v_mtrlBill (materialInfoId, projectId);
 CREATE INDEX ix_mtrlBill_bill ON v_mtrlBill (billId);
+CREATE INDEX ix_mtrlCostPlan_mtrl ON v_mtrlCostPlan (projectId, materialInfoId);
+CREATE INDEX ix_mtrlCostPlan_bill ON v_mtrlCostPlan (billId);

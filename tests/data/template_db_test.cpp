@@ -62,6 +62,29 @@ QStringList viewNames()
     return out;
 }
 
+// Checks that the database has every column that tests/data/named_columns.txt names; returns the count checked.
+int expectNamedColumns(DbConnection &db, const char *engine)
+{
+    QFile f(srcDir() + QStringLiteral("/tests/data/named_columns.txt"));
+    if (!f.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "named_columns.txt";
+        return 0;
+    }
+    int n = 0;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n')) {
+        if (line.trimmed().isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QString table = line.section(u':', 0, 0).trimmed();
+        const QSet<QString> cols = columnsOf(db, table);
+        EXPECT_FALSE(cols.isEmpty()) << engine << ": " << table.toStdString();
+        for (const QString &c : line.section(u':', 1).split(u' ', Qt::SkipEmptyParts)) {
+            EXPECT_TRUE(cols.contains(c.toLower())) << engine << ": " << table.toStdString() << "." << c.toStdString();
+            ++n;
+        }
+    }
+    return n;
+}
+
 QString md5Utf16(const QString &s)
 {
     QByteArray b;
@@ -133,6 +156,14 @@ TEST(TemplateDb, FieldDefinitionsNameRealColumnsAndViewsRun)
     EXPECT_GT(checked, 300);
 }
 
+TEST(TemplateDb, HasTheColumnsThatTheStatementsName)
+{
+    QTemporaryDir tmp;
+    auto db = openTemplateCopy(tmp.path());
+    ASSERT_TRUE(db);
+    EXPECT_GT(expectNamedColumns(*db, "sqlite"), 700);
+}
+
 TEST(TemplateDb, CreationScriptRunsOnPostgres)
 {
     PgServer &pg = PgServer::instance();
@@ -149,6 +180,7 @@ TEST(TemplateDb, CreationScriptRunsOnPostgres)
         DbRows rows;
         EXPECT_TRUE(db->query(QStringLiteral("select * from %1").arg(v), &rows, &err)) << v.toStdString() << ": " << err.message.toStdString();
     }
+    EXPECT_GT(expectNamedColumns(*db, "postgres"), 700);
     DbRows rows;
     ASSERT_TRUE(db->query(QStringLiteral("select userName from kpUser where userID='Admin'"), &rows, &err)) << err.message.toStdString();
     EXPECT_EQ(rows.rowCount(), 1);
