@@ -854,9 +854,9 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
     case Kind::Return:
         sql = QStringLiteral("select contractId,billDate,detId,mtrlId,mtrlName,spec,batchPiece,batchQtty,retPiece,retQtty from "
                              "(select %1 as contractId,%2 as billDate,cstr(%3) as detId,materialInfoId as mtrlId,"
-                             "materialName as mtrlName,spec,0 as batchPiece,0 as batchQtty,%4 as retPiece,%5 as retQtty,%6 as billKey "
-                             "from %7 union all select %1,%2,'det-'+cstr(%8),dmMtrlId,dmMtrlName,dmMtrlSpec,0,0,dmPiece,dmQtty,%6 "
-                             "from %9 where isLost='是') u where billKey=%10%11")
+                             "materialName as mtrlName,spec,0 as batchPiece,0 as batchQtty,%4 as retPiece,%5 as retQtty "
+                             "from %7 where %6=%10 union all select %1,%2,'det-'+cstr(%8),dmMtrlId,dmMtrlName,dmMtrlSpec,0,0,dmPiece,dmQtty "
+                             "from %9 where isLost='是' and %6=%10) u where 1=1%11")
                   .arg(L(f.contractCol), L(f.returnDate), L(f.returnDetKey), L(f.returnPiece), L(f.returnQtty),
                        L(f.returnBill), L(f.returnView), L(f.solDetKey), L(f.solView))
                   .arg(str(billId), filter);

@@ -96,3 +96,8 @@ CREATE TABLE v_riDayPrice (
   planQtty DOUBLE,
   riPriceMemo TEXT(200)
 );
+
+CREATE INDEX ix_RIRSolatiumDet_bill ON RIRSolatiumDet (RIReturnId);
+CREATE INDEX ix_mtrlRODet_bill ON mtrlRODet (ROId);
+CREATE INDEX ix_ROReturnDet_bill ON ROReturnDet (ROReturnId);
+CREATE INDEX ix_RORSolatiumDet_bill ON RORSolatiumDet (ROReturnId);
