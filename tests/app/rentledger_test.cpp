@@ -391,6 +391,36 @@ TEST_P(RentLedgerTest, SettlementsMarkSnapshotAndRebuildFromTheSnapshot)
     EXPECT_EQ(IsRentBillSettled(0, QStringLiteral("ZR1"), hooker.get()), 0);
 }
 
+TEST_P(RentLedgerTest, SecondSettlementBeforeLaterMovementsRestartsFromTheFirstOnesSnapshot)
+{
+    const QString A = QStringLiteral("钢管");
+    const QString b1 = batch(QStringLiteral("ZR1"), QStringLiteral("2024-01-05"), {A + QStringLiteral(":10")})[0];
+    ASSERT_EQ(postBatch(QStringLiteral("ZR1"), QStringLiteral("2024-01-05")), 1);
+    const QString r1 = giveBack(QStringLiteral("HZ1"), QStringLiteral("2024-01-20"), {A + QStringLiteral(":3")})[0];
+    ASSERT_EQ(postReturn(QStringLiteral("HZ1"), QStringLiteral("2024-01-20")), 1);
+    settlement(QStringLiteral("JS1"), QStringLiteral("2024-01-31"));
+    ASSERT_EQ(postSettle(QStringLiteral("JS1"), QStringLiteral("2024-01-31")), 1);
+    const QString r2 = giveBack(QStringLiteral("HZ2"), QStringLiteral("2024-02-10"), {A + QStringLiteral(":2")})[0];
+    ASSERT_EQ(postReturn(QStringLiteral("HZ2"), QStringLiteral("2024-02-10")), 1);
+    const QString b2 = batch(QStringLiteral("ZR2"), QStringLiteral("2024-03-05"), {A + QStringLiteral(":4")})[0];
+    ASSERT_EQ(postBatch(QStringLiteral("ZR2"), QStringLiteral("2024-03-05")), 1);
+    settlement(QStringLiteral("JS2"), QStringLiteral("2024-02-28"));
+    ASSERT_EQ(postSettle(QStringLiteral("JS2"), QStringLiteral("2024-02-28")), 1);
+    const QStringList expect = {"01-05|1|B ZR1|" + b1 + "|10|0|10|5|", "01-20|1|R HZ1|" + r1 + "|0|3|7|0|ZR1:" + b1,
+                                "01-31|1|S JS1||7|0|7|5|", "02-10|1|R HZ2|" + r2 + "|0|2|5|0|ZR1:" + b1,
+                                "02-28|1|S JS2||5|0|5|5|", "03-05|1|B ZR2|" + b2 + "|4|0|9|4|"};
+    EXPECT_EQ(ledger(A), expect);
+    EXPECT_EQ(rows(QStringLiteral("select billId,forSettle from v_RISettle order by thisDate,billOrder")),
+              QStringList({"ZR1|JS1", "HZ1|JS1", "JS1|JS2", "HZ2|JS2", "JS2|", "ZR2|"}));
+    EXPECT_EQ(rows(QStringLiteral("select billId,copyForSettle from v_RISettle_copy where forSettle='JS2' order by thisDate,billOrder")),
+              QStringList({"ZR1|JS1", "HZ1|JS1", "JS1|JS2", "HZ2|JS2", "JS2|"}));
+    // removing the later settlement leaves the first one's marks
+    ASSERT_EQ(postSettle(QStringLiteral("JS2"), QString(), QStringLiteral("del")), 1);
+    EXPECT_EQ(rows(QStringLiteral("select billId,forSettle from v_RISettle order by thisDate,billOrder")),
+              QStringList({"ZR1|JS1", "HZ1|JS1", "JS1|", "HZ2|", "ZR2|"}));
+    EXPECT_EQ(cell(QStringLiteral("select count(*) from v_RISettle_copy where forSettle='JS1'")), QStringLiteral("3"));
+}
+
 TEST_P(RentLedgerTest, StopsSkipZeroBalancesAndCoverMaterialsRentedLater)
 {
     const QString A = QStringLiteral("钢管"), Z = QStringLiteral("扣件"), New = QStringLiteral("顶托");
