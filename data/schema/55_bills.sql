@@ -171,31 +171,40 @@ CREATE TABLE orgMtrlDeliveryDet (
 CREATE TABLE mtrlRentIn (
   rentInId TEXT(30) NOT NULL PRIMARY KEY,
   rentInDate DATETIME,
+  riContractId TEXT(30),
   projectId TEXT(20),
-  busOrgId TEXT(20),
-  ttlAmt CURRENCY,
+  projectName TEXT(100),
+  providerId TEXT(20),
+  totalAmount CURRENCY,
   payRat DOUBLE,
+  isInvt TEXT(4),
+  inTime DATETIME,
   operator TEXT(20)
 );
 
 CREATE TABLE mtrlRentInDet (
-  mtrlRentInDetId COUNTER NOT NULL PRIMARY KEY,
+  rentInDetId COUNTER NOT NULL PRIMARY KEY,
   rentInId TEXT(30),
   materialInfoId TEXT(20),
   materialName TEXT(100),
   spec TEXT(50),
   unit TEXT(10),
   stockName TEXT(50),
-  inPiece DOUBLE
+  inPiece DOUBLE,
+  qRate DOUBLE,
+  inQtty DOUBLE
 );
 
 CREATE TABLE RIReturn (
   RIReturnId TEXT(30) NOT NULL PRIMARY KEY,
-  returnDate DATETIME,
+  RIReturnDate DATETIME,
+  riContractId TEXT(30),
   projectId TEXT(20),
-  busOrgId TEXT(20),
-  ttlAmt CURRENCY,
+  providerId TEXT(20),
+  totalAmount CURRENCY,
   payRat DOUBLE,
+  isInvt TEXT(4),
+  inTime DATETIME,
   operator TEXT(20)
 );
 
@@ -207,17 +216,29 @@ CREATE TABLE RIReturnDet (
   spec TEXT(50),
   unit TEXT(10),
   stockName TEXT(50),
-  outPiece DOUBLE
+  outPiece DOUBLE,
+  qRate DOUBLE,
+  outQtty DOUBLE
 );
 
 CREATE TABLE RISettle (
   RISettleId TEXT(30) NOT NULL PRIMARY KEY,
-  settleDate DATETIME,
+  riContractId TEXT(30),
+  providerId TEXT(20),
+  provider TEXT(100),
   projectId TEXT(20),
-  busOrgId TEXT(20),
-  ttlAmt CURRENCY,
-  payRat DOUBLE,
-  operator TEXT(20)
+  projectName TEXT(100),
+  dayCountType TEXT(20),
+  rentSettleDate DATETIME,
+  beginDate DATETIME,
+  endDate DATETIME,
+  rentSettleType TEXT(20),
+  settleAmount CURRENCY,
+  surchargeAmount CURRENCY,
+  solatiumAmount CURRENCY,
+  stopAmount CURRENCY,
+  settleTotalAmount CURRENCY,
+  payRat DOUBLE
 );
 
 CREATE TABLE mtrlPurCont (
