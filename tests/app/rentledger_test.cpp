@@ -45,21 +45,15 @@ protected:
             run(QStringLiteral("delete from %1").arg(L(t)));
     }
 
-    bool exists(const QString &table, const QString &column = QString())
+    bool exists(const QString &table)
     {
-        QString sql;
-        if (pg())
-            sql = column.isEmpty() ? QStringLiteral("select count(*) from information_schema.tables where lower(table_name)='%1'").arg(table.toLower())
-                                   : QStringLiteral("select count(*) from information_schema.columns where lower(table_name)='%1' and lower(column_name)='%2'")
-                                         .arg(table.toLower(), column.toLower());
-        else
-            sql = column.isEmpty() ? QStringLiteral("select count(*) from sqlite_master where lower(name)='%1'").arg(table.toLower())
-                                   : QStringLiteral("select count(*) from pragma_table_info('%1') where lower(name)='%2'").arg(table, column.toLower());
-        return one(sql) != QStringLiteral("0");
+        return one(pg() ? QStringLiteral("select count(*) from information_schema.tables where lower(table_name)='%1'").arg(table.toLower())
+                        : QStringLiteral("select count(*) from sqlite_master where lower(name)='%1'").arg(table.toLower()))
+            != QStringLiteral("0");
     }
 
-    // The detail rows of the rent-in bills and the settlement's contract and end date, as the
-    // ledger reads them, where the template does not hold them yet.
+    // The detail rows of the rent-in bills as the ledger and the bill hookers read them, where the
+    // template does not hold them yet.
     void ensureRentInFixture()
     {
         if (!exists(QStringLiteral("v_mtrlRentInDet_dq")))
@@ -72,13 +66,6 @@ protected:
             run(QStringLiteral("CREATE TABLE v_RIRSolatiumDet_dq (RIReturnId TEXT(30), riContractId TEXT(30), RIReturnDate DATETIME, "
                                "RIRSolatiumDetId LONG, dmMtrlId TEXT(20), dmMtrlName TEXT(100), dmMtrlSpec TEXT(50), dmPiece DOUBLE, "
                                "dmQtty DOUBLE, isLost TEXT(4))"));
-        const QList<QStringList> cols = {{"RISettle", "riContractId", "TEXT(30)"}, {"RISettle", "endDate", "DATETIME"},
-                                         {"mtrlRentIn", "riContractId", "TEXT(30)"}, {"mtrlRentIn", "projectName", "TEXT(100)"},
-                                         {"mtrlRentIn", "providerId", "TEXT(20)"}, {"mtrlRentIn", "totalAmount", "CURRENCY"},
-                                         {"mtrlRentIn", "inTime", "DATETIME"}};
-        for (const QStringList &c : cols)
-            if (!exists(c[0], c[1]))
-                run(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(c[0], c[1], c[2]));
     }
 
     // ---- bills ----
