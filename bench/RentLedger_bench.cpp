@@ -231,66 +231,56 @@ void BM_RentPostInDateOrder(benchmark::State &state)
     report(state, f, g_ready);
 }
 
-void BM_RentBatchAtFirstDay(benchmark::State &state)
+// One operation timed on a copy of the saved database: prep untimed, op timed in a transaction,
+// the rows it leaves counted by `where` (expect: the count it must give, -1 any).
+template <typename Prep, typename Op>
+void runCase(benchmark::State &state, const char *db, Prep prep, Op op, const QString &where, int expect = -1)
 {
     Bench &b = bench();
     Figures f;
     bool ok = g_ready;
     for (auto _ : state) {
-        ok = ok && b.open(b.path(QStringLiteral("base.db"))) && b.batchBill(QStringLiteral("ZC-first"), 0, day(0), 10);
-        ok = ok && timed(b, [&] { return b.post(QStringLiteral("mtrlRO"), QStringLiteral("ZC-first"), day(0)); }, &f.secs);
-        f.rows = b.ledgerRows(QStringLiteral("mtrlName='%1'").arg(mtrl(0)));
+        ok = ok && b.open(b.path(QString::fromLatin1(db))) && prep(b);
+        ok = ok && timed(b, [&] { return op(b); }, &f.secs);
+        f.rows = b.ledgerRows(where);
+        ok = ok && (expect < 0 || f.rows == expect);
         f.base = b.bareInserts(f.rows);
         state.SetIterationTime(f.secs);
     }
     report(state, f, ok);
+}
+
+void BM_RentBatchAtFirstDay(benchmark::State &state)
+{
+    runCase(
+        state, "base.db", [](Bench &b) { return b.batchBill(QStringLiteral("ZC-first"), 0, day(0), 10); },
+        [](Bench &b) { return b.post(QStringLiteral("mtrlRO"), QStringLiteral("ZC-first"), day(0)); },
+        QStringLiteral("mtrlName='%1'").arg(mtrl(0)));
 }
 
 void BM_RentReturnClosing30Batches(benchmark::State &state)
 {
-    Bench &b = bench();
-    Figures f;
-    bool ok = g_ready;
-    for (auto _ : state) {
-        ok = ok && b.open(b.path(QStringLiteral("base.db"))) && b.returnBill(QStringLiteral("ZH-30"), 1, day(1095), 295);
-        ok = ok && timed(b, [&] { return b.post(QStringLiteral("ROReturn"), QStringLiteral("ZH-30"), day(1095)); }, &f.secs);
-        f.rows = b.ledgerRows(QStringLiteral("billId='ZH-30'"));
-        ok = ok && f.rows == 30;
-        f.base = b.bareInserts(f.rows);
-        state.SetIterationTime(f.secs);
-    }
-    report(state, f, ok);
+    runCase(
+        state, "base.db", [](Bench &b) { return b.returnBill(QStringLiteral("ZH-30"), 1, day(1095), 295); },
+        [](Bench &b) { return b.post(QStringLiteral("ROReturn"), QStringLiteral("ZH-30"), day(1095)); },
+        QStringLiteral("billId='ZH-30'"), 30);
 }
 
 void BM_RentRebuildFromSnapshot(benchmark::State &state)
 {
-    Bench &b = bench();
-    Figures f;
-    bool ok = g_ready;
-    for (auto _ : state) {
-        ok = ok && b.open(b.path(QStringLiteral("settled.db"))) && b.batchBill(QStringLiteral("ZC-late"), 2, day(901), 10);
-        ok = ok && timed(b, [&] { return b.post(QStringLiteral("mtrlRO"), QStringLiteral("ZC-late"), day(901)); }, &f.secs);
-        f.rows = b.ledgerRows(QStringLiteral("mtrlName='%1' and (forSettle is null or forSettle='')").arg(mtrl(2)));
-        f.base = b.bareInserts(f.rows);
-        state.SetIterationTime(f.secs);
-    }
-    report(state, f, ok);
+    runCase(
+        state, "settled.db", [](Bench &b) { return b.batchBill(QStringLiteral("ZC-late"), 2, day(901), 10); },
+        [](Bench &b) { return b.post(QStringLiteral("mtrlRO"), QStringLiteral("ZC-late"), day(901)); },
+        QStringLiteral("mtrlName='%1' and (forSettle is null or forSettle='')").arg(mtrl(2)));
 }
 
 void BM_RentRebuildFromBeginning(benchmark::State &state)
 {
-    Bench &b = bench();
-    Figures f;
-    bool ok = g_ready;
-    for (auto _ : state) {
-        ok = ok && b.open(b.path(QStringLiteral("base.db")));
-        const Move early{3, 2, 1 + 2 * 1090 / kPerMaterial, true};
-        ok = ok && timed(b, [&] { return b.post(QStringLiteral("mtrlRO"), early.id(), QString(), QStringLiteral("del")); }, &f.secs);
-        f.rows = b.ledgerRows(QStringLiteral("mtrlName='%1'").arg(mtrl(3)));
-        f.base = b.bareInserts(f.rows);
-        state.SetIterationTime(f.secs);
-    }
-    report(state, f, ok);
+    const Move early{3, 2, 1 + 2 * 1090 / kPerMaterial, true};
+    runCase(
+        state, "base.db", [](Bench &) { return true; },
+        [&](Bench &b) { return b.post(QStringLiteral("mtrlRO"), early.id(), QString(), QStringLiteral("del")); },
+        QStringLiteral("mtrlName='%1'").arg(mtrl(3)));
 }
 
 }  // namespace

@@ -370,6 +370,13 @@ TEST_P(RentLedgerTest, SettlementsMarkSnapshotAndRebuildFromTheSnapshot)
     EXPECT_EQ(rows(QStringLiteral("select billId from v_RISettle where forSettle='JS1' and mtrlName='%1' order by thisDate").arg(A)),
               QStringList({"ZR1", "HZ1"}));
     EXPECT_TRUE(ledger(Late).isEmpty());
+    // a material settled at zero keeps its settlement row when a later bill of it goes
+    batch(QStringLiteral("ZR3"), QStringLiteral("2024-02-20"), {Z + QStringLiteral(":2")});
+    ASSERT_EQ(postBatch(QStringLiteral("ZR3"), QStringLiteral("2024-02-20")), 1);
+    giveBack(QStringLiteral("HZ3"), QStringLiteral("2024-02-25"), {Z + QStringLiteral(":1")});
+    ASSERT_EQ(postReturn(QStringLiteral("HZ3"), QStringLiteral("2024-02-25")), 1);
+    ASSERT_EQ(postBatch(QStringLiteral("ZR3"), QString(), QStringLiteral("del")), 1);
+    EXPECT_EQ(ledger(Z).mid(2), QStringList({z[2], "02-25|1|R HZ3|" + ledger(Z).value(3).section(u'|', 3, 3) + "|0|1|-1|0|"}));
 
     // removing the settlement removes its rows and snapshot and clears the marks
     ASSERT_EQ(postSettle(QStringLiteral("JS1"), QString(), QStringLiteral("del")), 1);
