@@ -133,6 +133,7 @@ bool CDlgPickBase::eventFilter(QObject *o, QEvent *e)
         }
         if (ke->key() == Qt::Key_F1 && m_nHelpId) {
             KP_Help(m_nHelpId, 15);
+            ke->accept();
             return true;
         }
     }
@@ -147,6 +148,7 @@ void CDlgPickBase::keyPressEvent(QKeyEvent *e)
     }
     if (e->key() == Qt::Key_F1 && m_nHelpId) {
         KP_Help(m_nHelpId, 15);
+        e->accept();
         return;
     }
     QDialog::keyPressEvent(e);

@@ -264,3 +264,41 @@ TEST(PopFlag, TabSwitchActivatesTheView)
 }
 
 } // namespace
+
+#include "core/app/KpFormView.h"
+#include "tests/common/MessageBoxScript.h"
+
+#include <QPrinter>
+
+namespace {
+
+TEST(PrintPreview, InTheViewsFrameOrTheFailedCommandMessage)
+{
+    TestView loose;
+    {
+        kp::test::MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        EXPECT_EQ(CPubViewInfo::ShowPrintPreview(&loose, [](QPrinter *) {}), 0);
+        EXPECT_EQ(boxes.last().text, QStringLiteral("命令执行失败。"));
+    }
+    CKpChildFrame frame(nullptr);
+    auto *v = new TestView;
+    frame.SetView(v);
+    frame.show();
+    int painted = 0;
+    ASSERT_EQ(CPubViewInfo::ShowPrintPreview(v, [&](QPrinter *p) {
+                  ++painted;
+                  EXPECT_NE(p, nullptr);
+              }),
+              1);
+    auto *preview = frame.GetPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(frame.GetActiveView(), preview);
+    EXPECT_EQ(preview->PreviewedView(), v);
+    QTest::qWait(50);
+    EXPECT_GT(painted, 0);
+    frame.ClosePreview();
+    EXPECT_EQ(frame.GetActiveView(), v);
+}
+
+} // namespace
