@@ -83,6 +83,10 @@ HttpResult perform(const QString &url, const QByteArray *postBody, const QByteAr
         r.error = QStringLiteral("reply longer than %1 bytes").arg(opt.maxBytes);
     } else {
         r.error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc)).trimmed();
+        curl_off_t connectUs = 0;
+        curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connectUs);
+        r.connectFailed = rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST
+                          || rc == CURLE_COULDNT_RESOLVE_PROXY || (rc == CURLE_OPERATION_TIMEDOUT && connectUs == 0);
     }
     curl_slist_free_all(hdrs);
     curl_easy_cleanup(c);

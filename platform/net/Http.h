@@ -13,6 +13,7 @@ struct HttpResult
     long status = 0;     // HTTP status code
     QByteArray body;     // reply body (empty when written to a file)
     QString error;       // transfer error text when ok is 0
+    int connectFailed = 0; // 1 when no connection to the server was made (nothing was sent)
 };
 
 struct HttpOptions
