@@ -20,6 +20,7 @@
 #include "core/forms/FormEnv.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/lists/AdvStatic.h"
+#include "core/devices/SmsSender.h"
 #include "platform/win/MessageBoxService.h"
 
 #include <QApplication>
@@ -116,21 +117,10 @@ void clearRights()
         KP_GetViewAttr(i)->granted = 0;
 }
 
-void stopSmsSender()
-{
-    QMutexLocker lock(&g_smsQueue.lock);
-    g_smsQueue.stopRequest = 1;
-    while (!g_smsQueue.stopped) {
-        lock.unlock();
-        QThread::msleep(500);
-        lock.relock();
-    }
-}
-
 // The background services of a refused attempt are stopped again.
 void stopBgServices()
 {
-    stopSmsSender();
+    StopSmsSenderAndWait();
     KpCoreServices &s = KP_Services();
     if (s.closeCardReader)
         s.closeCardReader();
@@ -739,7 +729,7 @@ int CDlgLogin::StartBgServices()
     KpCoreServices &s = KP_Services();
     QWidget *frame = KP_LoginFrame();
     QWidget *topBar = KP_LoginTopBar();
-    stopSmsSender();
+    StopSmsSenderAndWait();
     if (s.startSmsSender)
         s.startSmsSender(topBar);
     const int started = s.startScReader ? s.startScReader(1) : 0;

@@ -12,6 +12,7 @@
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 #include "core/forms/DataDefine.h"
+#include "core/devices/SmsSender.h"
 #include "platform/sys/AppPaths.h"
 #include "platform/win/MessageBoxService.h"
 #include "platform/win/Process.h"
@@ -487,15 +488,8 @@ int CKpCoreApp::Exit(int ask)
     }
     if (s.closeGlobalRs)
         s.closeGlobalRs();
-    {
-        QMutexLocker lock(&g_smsQueue.lock);
-        g_smsQueue.stopRequest = 1;
-        while (!g_smsQueue.stopped) {
-            lock.unlock();
-            QThread::msleep(500);
-            lock.relock();
-        }
-    }
+    StopSmsSenderAndWait();
+    JoinSmsSenders();   // no sender thread outlives the application object
     if (s.writeUserLog)
         s.writeUserLog(QStringLiteral("注销→"), QStringLiteral("成功"), QString());
     CKpConfig::EmptyFolder(g_strAppPath + QStringLiteral("\\temp"));

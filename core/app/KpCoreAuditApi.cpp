@@ -10,6 +10,7 @@
 #include "core/data/KpRs.h"
 #include "core/data/KpString.h"
 #include "core/forms/DataDefine.h"
+#include "core/devices/SmsSender.h"
 #include "platform/html/HtmlDocument.h"
 
 #include <QDate>
@@ -396,8 +397,7 @@ int CKpCoreAuditApi::SendAuditNoticeSM(quint32 doid, const QString &billId, QStr
             rs.GetFldVal(short(0), v);
             text = QStringLiteral("%1为“%2”的【%3】已提交到您这里，请审批").arg(second->fldCNName, v, caption);
         }
-        QMutexLocker lock(&g_smsQueue.lock);
-        g_smsQueue.items.append(_stSmsItem{text, name, out.at(0)});
+        EnqueueSms({text, name, out.at(0)});
     }
     return 1;
 }

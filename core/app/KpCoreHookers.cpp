@@ -11,6 +11,7 @@
 #include "core/data/KpRs.h"
 #include "core/data/KpString.h"
 #include "core/forms/DataDefine.h"
+#include "core/devices/SmsClient.h"
 #include "platform/html/HtmlDocument.h"
 #include "platform/sys/AppPaths.h"
 
@@ -147,6 +148,12 @@ int CSysInfoHooker::TrgForIns()
     if (const auto &upd = KP_HookerServices().updateProductName)
         upd();
     return 1;
+}
+
+void CSysInfoHooker::AdjustFldVal(const QString &field, QString &value)
+{
+    if (field.compare(QLatin1String("smsPwd"), Qt::CaseInsensitive) == 0 && !value.isEmpty() && !IsProtectedSmsPwd(value))
+        value = ProtectSmsPwd(value);
 }
 
 // 1 when the attachments of the bill may change; else the message, ending with refused, and 0.
