@@ -131,7 +131,7 @@ void LsConnection::release() { setEvent(kEvRelease); }
 
 void LsConnection::setCallLimits()
 {
-    m_method.m_waitLimit = kCallWaitMs;
+    m_method.m_waitLimit = m_callWaitMs;
     m_method.m_lengthLimit = kCallLengthLimit;
     m_method.m_socket = &m_socket;
 }
