@@ -31,8 +31,10 @@ int KP_LoadDOFields(quint32 doid)
 {
     if (GetDOFields(doid))
         return 1;
-    // With a database the module configuration applies, and the detail objects come along.
-    if (g_pDataAgent && GetDOBlock(doid)) {
+    // With a database the module configuration applies, and the detail objects come along. Through
+    // the login server the database is known only once the server has named it.
+    const bool database = g_pDataAgent && (g_nRunMode != 2 || !g_stDbEnv.sqlCfg.field[1].isEmpty());
+    if (database && GetDOBlock(doid)) {
         CKpRs rs;
         return EnsureDOLoaded(int(doid), rs) ? 1 : 0;
     }

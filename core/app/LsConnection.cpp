@@ -560,6 +560,8 @@ int LsConnection::LsLogout()
     }
     setEvent(kEvClose);
     m_connected = 0;
+    // The session's credential ends with it: a later failed login has nothing to log out.
+    m_keepLive.clear();
     return 1;
 }
 
