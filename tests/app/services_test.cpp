@@ -55,9 +55,6 @@ const std::vector<Slot<KpHookerServices>> kHookerSlots = {
 const QHash<QString, QString> kLaterCore = {
     {QStringLiteral("buildPageTexts"), QStringLiteral("page texts: style sheet and page scripts")},
     {QStringLiteral("forcedUpdate"), QStringLiteral("program update")},
-    {QStringLiteral("startSmsSender"), QStringLiteral("short-message sender")},
-    {QStringLiteral("stopSmsSender"), QStringLiteral("short-message sender")},
-    {QStringLiteral("smsSenderStopped"), QStringLiteral("short-message sender")},
     {QStringLiteral("startScReader"), QStringLiteral("devices: IC-card reader")},
     {QStringLiteral("loadScKeyAndStart"), QStringLiteral("devices: IC-card reader")},
     {QStringLiteral("closeCardReader"), QStringLiteral("devices: IC-card reader")},
@@ -103,7 +100,6 @@ const QHash<QString, QString> kLaterHooker = {
     {QStringLiteral("advPrintCfg"), QStringLiteral("print setups")},
     {QStringLiteral("getPrinterCfg"), QStringLiteral("print setups")},
     {QStringLiteral("getPrinterDevice"), QStringLiteral("print setups")},
-    {QStringLiteral("pickDate"), QStringLiteral("shared page commands: date pickers")},
     {QStringLiteral("smsDialog"), QStringLiteral("short messages: bulk dialog")},
     {QStringLiteral("msgTemplateDialog"), QStringLiteral("short messages: message templates")},
     {QStringLiteral("setNavNodeDisCdtn"), QStringLiteral("navigation bar")},
