@@ -155,28 +155,134 @@ CREATE TABLE v_dayProjCost (
   consOPValue CURRENCY
 );
 
+-- the rent ledgers (movements, stop and settlement rows per contract and material) and the
+-- settlements' snapshots of the rows still open
 CREATE TABLE v_RISettle (
-  RISettleLedgerId COUNTER NOT NULL PRIMARY KEY,
+  tblId COUNTER NOT NULL PRIMARY KEY,
   tblName TEXT(30),
+  thisDate DATETIME,
+  billOrder LONG,
+  forSettle TEXT(30),
+  billType TEXT(50),
   billId TEXT(30),
-  billDate DATETIME,
-  projectId TEXT(20),
-  busOrgId TEXT(20),
-  materialInfoId TEXT(20),
-  quantity DOUBLE,
-  forSettle TEXT(30)
+  billDetId TEXT(40),
+  contractId TEXT(30),
+  mtrlId TEXT(20),
+  mtrlName TEXT(100),
+  spec TEXT(50),
+  nextDate DATETIME,
+  outPiece DOUBLE,
+  outQtty DOUBLE,
+  inPiece DOUBLE,
+  inQtty DOUBLE,
+  onrentPiece DOUBLE,
+  onrentQtty DOUBLE,
+  surplusPiece DOUBLE,
+  surplusQtty DOUBLE,
+  corrpdDate DATETIME,
+  corrpdBillId TEXT(30),
+  corrpdDetId TEXT(40),
+  copyInQtty DOUBLE,
+  copyOnrentPiece DOUBLE,
+  copyOnrentQtty DOUBLE,
+  copySurplusPiece DOUBLE,
+  copySurplusQtty DOUBLE
 );
 
 CREATE TABLE v_ROSettle (
-  ROSettleLedgerId COUNTER NOT NULL PRIMARY KEY,
+  tblId COUNTER NOT NULL PRIMARY KEY,
   tblName TEXT(30),
+  thisDate DATETIME,
+  billOrder LONG,
+  forSettle TEXT(30),
+  billType TEXT(50),
   billId TEXT(30),
-  billDate DATETIME,
-  projectId TEXT(20),
-  custId TEXT(20),
-  materialInfoId TEXT(20),
-  quantity DOUBLE,
-  forSettle TEXT(30)
+  billDetId TEXT(40),
+  contractId TEXT(30),
+  mtrlId TEXT(20),
+  mtrlName TEXT(100),
+  spec TEXT(50),
+  nextDate DATETIME,
+  outPiece DOUBLE,
+  outQtty DOUBLE,
+  inPiece DOUBLE,
+  inQtty DOUBLE,
+  onrentPiece DOUBLE,
+  onrentQtty DOUBLE,
+  surplusPiece DOUBLE,
+  surplusQtty DOUBLE,
+  corrpdDate DATETIME,
+  corrpdBillId TEXT(30),
+  corrpdDetId TEXT(40),
+  copyInQtty DOUBLE,
+  copyOnrentPiece DOUBLE,
+  copyOnrentQtty DOUBLE,
+  copySurplusPiece DOUBLE,
+  copySurplusQtty DOUBLE
+);
+
+CREATE TABLE v_RISettle_copy (
+  tblName TEXT(30),
+  thisDate DATETIME,
+  billOrder LONG,
+  forSettle TEXT(30),
+  billType TEXT(50),
+  billId TEXT(30),
+  billDetId TEXT(40),
+  contractId TEXT(30),
+  mtrlId TEXT(20),
+  mtrlName TEXT(100),
+  spec TEXT(50),
+  nextDate DATETIME,
+  outPiece DOUBLE,
+  outQtty DOUBLE,
+  inPiece DOUBLE,
+  inQtty DOUBLE,
+  onrentPiece DOUBLE,
+  onrentQtty DOUBLE,
+  surplusPiece DOUBLE,
+  surplusQtty DOUBLE,
+  corrpdDate DATETIME,
+  corrpdBillId TEXT(30),
+  corrpdDetId TEXT(40),
+  copyInQtty DOUBLE,
+  copyOnrentPiece DOUBLE,
+  copyOnrentQtty DOUBLE,
+  copySurplusPiece DOUBLE,
+  copySurplusQtty DOUBLE,
+  copyForSettle TEXT(30)
+);
+
+CREATE TABLE v_ROSettle_copy (
+  tblName TEXT(30),
+  thisDate DATETIME,
+  billOrder LONG,
+  forSettle TEXT(30),
+  billType TEXT(50),
+  billId TEXT(30),
+  billDetId TEXT(40),
+  contractId TEXT(30),
+  mtrlId TEXT(20),
+  mtrlName TEXT(100),
+  spec TEXT(50),
+  nextDate DATETIME,
+  outPiece DOUBLE,
+  outQtty DOUBLE,
+  inPiece DOUBLE,
+  inQtty DOUBLE,
+  onrentPiece DOUBLE,
+  onrentQtty DOUBLE,
+  surplusPiece DOUBLE,
+  surplusQtty DOUBLE,
+  corrpdDate DATETIME,
+  corrpdBillId TEXT(30),
+  corrpdDetId TEXT(40),
+  copyInQtty DOUBLE,
+  copyOnrentPiece DOUBLE,
+  copyOnrentQtty DOUBLE,
+  copySurplusPiece DOUBLE,
+  copySurplusQtty DOUBLE,
+  copyForSettle TEXT(30)
 );
 
 CREATE TABLE mtrlManageCfg (
@@ -282,3 +388,11 @@ CREATE INDEX ix_mtrlBill_mtrl ON v_mtrlBill (materialInfoId, projectId);
 CREATE INDEX ix_mtrlBill_bill ON v_mtrlBill (billId);
 CREATE INDEX ix_mtrlCostPlan_mtrl ON v_mtrlCostPlan (projectId, materialInfoId);
 CREATE INDEX ix_mtrlCostPlan_bill ON v_mtrlCostPlan (billId);
+CREATE INDEX ix_RISettle_pos ON v_RISettle (contractId, mtrlName, thisDate, billOrder);
+CREATE INDEX ix_RISettle_bill ON v_RISettle (billId);
+CREATE INDEX ix_RISettle_settle ON v_RISettle (forSettle);
+CREATE INDEX ix_ROSettle_pos ON v_ROSettle (contractId, mtrlName, thisDate, billOrder);
+CREATE INDEX ix_ROSettle_bill ON v_ROSettle (billId);
+CREATE INDEX ix_ROSettle_settle ON v_ROSettle (forSettle);
+CREATE INDEX ix_RISettleCopy_settle ON v_RISettle_copy (forSettle, contractId, mtrlName);
+CREATE INDEX ix_ROSettleCopy_settle ON v_ROSettle_copy (forSettle, contractId, mtrlName);

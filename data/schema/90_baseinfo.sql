@@ -186,7 +186,7 @@ CREATE TABLE sysInfo (
   logoImg LONGBINARY,
   logoImgFExt TEXT(10),
   smsAcctId TEXT(50),
-  smsPwd TEXT(50),
+  smsPwd TEXT(255),
   scKey TEXT(100),
   distNum TEXT(10)
 );

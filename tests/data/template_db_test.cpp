@@ -16,9 +16,9 @@ using namespace kpdd;
 
 namespace {
 
-QString binDir() { return qEnvironmentVariable("KP_BINARY_DIR"); }
-QString srcDir() { return qEnvironmentVariable("KP_SOURCE_DIR"); }
-QString tplPath() { return binDir() + QStringLiteral("/appdata/data/template/decoration.db"); }
+QString templateBinDir() { return qEnvironmentVariable("KP_BINARY_DIR"); }
+QString templateSrcDir() { return qEnvironmentVariable("KP_SOURCE_DIR"); }
+QString tplPath() { return templateBinDir() + QStringLiteral("/appdata/data/template/decoration.db"); }
 
 std::unique_ptr<DbConnection> openTemplateCopy(const QString &dir)
 {
@@ -49,7 +49,7 @@ QSet<QString> columnsOf(DbConnection &db, const QString &table)
 QStringList viewNames()
 {
     QStringList out;
-    QDir d(srcDir() + QStringLiteral("/data/views"));
+    QDir d(templateSrcDir() + QStringLiteral("/data/views"));
     static const QRegularExpression re(QStringLiteral("CREATE VIEW (\\w+)"));
     for (const QString &f : d.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
         QFile in(d.filePath(f));
@@ -133,7 +133,7 @@ TEST(TemplateDb, FieldDefinitionsNameRealColumnsAndViewsRun)
         DbError err;
         EXPECT_TRUE(db->query(QStringLiteral("select * from %1").arg(v), &rows, &err)) << v.toStdString() << ": " << err.message.toStdString();
     }
-    QDir dd(binDir() + QStringLiteral("/appdata/datadefine"));
+    QDir dd(templateBinDir() + QStringLiteral("/appdata/datadefine"));
     int checked = 0;
     for (const QString &f : dd.entryList(QDir::Files)) {
         if (f == QLatin1String("frame"))
@@ -173,7 +173,7 @@ TEST(TemplateDb, CreationScriptRunsOnPostgres)
     DbError err;
     auto db = DbConnection::open(pg.params(name), &err);
     ASSERT_TRUE(db) << err.message.toStdString();
-    QFile in(binDir() + QStringLiteral("/appdata/data/template/pgcreate.sql"));
+    QFile in(templateBinDir() + QStringLiteral("/appdata/data/template/pgcreate.sql"));
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     ASSERT_TRUE(db->executeScript(QString::fromUtf8(in.readAll()), &err, true)) << err.message.toStdString() << "\n" << err.statement.toStdString();
     for (const QString &v : viewNames()) {

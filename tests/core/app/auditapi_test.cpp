@@ -7,6 +7,8 @@
 #include "tests/common/MessageBoxScript.h"
 
 using namespace Qt::StringLiterals;
+// Own namespace: the fixture's names stay out of the other files of this program.
+namespace auditapi_test {
 using namespace kphk;
 
 namespace {
@@ -184,3 +186,5 @@ TEST_F(Audit, ShortMessageNotice)
     EXPECT_EQ(none, u"甲,乙");
     EXPECT_EQ(g_smsQueue.items.size(), 3);
 }
+
+}  // namespace auditapi_test
