@@ -25,8 +25,8 @@ namespace {
 const char *kCtrlId = "ctrlId";
 const QString kRangeSep = QStringLiteral("至");
 
-QString dateText(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
-QString timeText(const QTime &t) { return t.toString(QStringLiteral("HH:mm:ss")); }
+QString pickedDate(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+QString pickedTime(const QTime &t) { return t.toString(QStringLiteral("HH:mm:ss")); }
 
 QDateEdit *newDateEdit(QWidget *parent)
 {
@@ -209,9 +209,9 @@ void CDlgDate::OnOK()
 {
     if (!m_pResult)
         return;
-    *m_pResult = dateText(m_dtpStart->date());
+    *m_pResult = pickedDate(m_dtpStart->date());
     if (!m_bOnlyOne && RangeChosen())
-        *m_pResult += kRangeSep + dateText(m_dtpEnd->date());
+        *m_pResult += kRangeSep + pickedDate(m_dtpEnd->date());
     accept();
 }
 
@@ -265,9 +265,9 @@ void CDlgDateTime::OnOK()
 {
     if (!m_pResult)
         return;
-    *m_pResult = dateText(m_dtpStart->date()) + u' ' + timeText(m_tmStart->time());
+    *m_pResult = pickedDate(m_dtpStart->date()) + u' ' + pickedTime(m_tmStart->time());
     if (RangeChosen())
-        *m_pResult += kRangeSep + dateText(m_dtpEnd->date()) + u' ' + timeText(m_tmEnd->time());
+        *m_pResult += kRangeSep + pickedDate(m_dtpEnd->date()) + u' ' + pickedTime(m_tmEnd->time());
     accept();
 }
 
