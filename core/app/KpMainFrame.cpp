@@ -4,6 +4,7 @@
 #include "core/app/KpCoreApp.h"
 #include "core/app/KpCoreFuncs.h"
 #include "core/app/KpCoreServices.h"
+#include "core/app/LsEnv.h"
 #include "core/app/KpDocTemplate.h"
 #include "core/app/KpFormView.h"
 #include "core/data/KpConfig.h"
@@ -114,6 +115,12 @@ CKpMainFrame::CKpMainFrame(QWidget *parent) : QMainWindow(parent), m_pClient(new
     s_frame = this;
     setCentralWidget(m_pClient);
     connect(m_pClient, &CKpMainClientArea::areaClicked, this, &CKpMainFrame::DispatchAreaCommand);
+    // A tab switch activates the view of the frame that comes to the front.
+    connect(m_pClient, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow *w) {
+        auto *frame = qobject_cast<CKpChildFrame *>(w);
+        if (CKpDOView *v = frame ? KP_DOViewOf(frame->GetView()) : nullptr)
+            v->OnActivateView(true);
+    });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {
         const bool active = st == Qt::ApplicationActive;
         // Back in the application: the main window comes to the front.
@@ -424,6 +431,10 @@ bool CKpMainFrame::event(QEvent *e)
         case WM_BG_SMS: m->setResult(OnBgSMS(m->wParam(), m->lParam())); return true;
         case WM_NAV: m->setResult(OnNav(m->wParam(), m->lParam())); return true;
         case WM_APP_EXIT: m->setResult(OnExit(m->wParam(), m->lParam())); return true;
+        case KP_WM_TIMER: // a timer the login-server link armed on this window
+            OnTimer(unsigned(m->wParam()));
+            m->setResult(0);
+            return true;
         default: break;
         }
     }
