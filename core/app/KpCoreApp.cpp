@@ -496,6 +496,9 @@ int CKpCoreApp::Exit(int ask)
             lock.relock();
         }
     }
+    // A polling thread still running at the end of the process would abort it.
+    if (s.closeCardReader)
+        s.closeCardReader();
     if (s.writeUserLog)
         s.writeUserLog(QStringLiteral("注销→"), QStringLiteral("成功"), QString());
     CKpConfig::EmptyFolder(g_strAppPath + QStringLiteral("\\temp"));
