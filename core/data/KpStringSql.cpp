@@ -54,7 +54,7 @@ QString refused(const QString &what)
     return QStringLiteral("(1=0) ");
 }
 
-QString q(const QString &v)
+QString stringSqlQuote(const QString &v)
 {
     return CKpString::QuoteValue(v);
 }
@@ -74,7 +74,7 @@ bool textCdtn(const QString &col, const QString &op, const QString &value, bool 
             out = QStringLiteral("%1 %2 '' ").arg(col, op);
         return true;
     }
-    const QString v = q(value);
+    const QString v = stringSqlQuote(value);
     QString c;
     if (isLikeOp(op))
         c = QStringLiteral("%1 %2 '%%3%'").arg(col, op, v);
@@ -96,7 +96,7 @@ QString fieldCdtn(const QString &name, TypeClass tc, const QString &colExpr, con
     QString out;
     if (!isSafeOp(op))
         return refused(op) + tail;
-    const QString v = q(value);
+    const QString v = stringSqlQuote(value);
     switch (tc) {
     case TypeClass::Text:
         if (!textCdtn(col, op, value, true, out))
@@ -197,7 +197,7 @@ QString CKpString::GetFKCdtnExpr(const _st_adbdd_field_ *fld, const QString &val
             if (!names.isEmpty()) {
                 QString out = QStringLiteral(" (");
                 for (qsizetype i = names.size() - 1; i >= 0; --i)
-                    out += QStringLiteral("[%1]='%2' or ").arg(names.at(i), q(value));
+                    out += QStringLiteral("[%1]='%2' or ").arg(names.at(i), stringSqlQuote(value));
                 out.chop(4);
                 return out + QStringLiteral(") and ");
             }
@@ -524,6 +524,6 @@ int CKpString::GetPartDateCdtn(QString &out, const QString &fldName, const QStri
                    : QStringLiteral(" [%1] is not null and convert( varchar(2),month([%1]) ) ").arg(f);
         value = QString::number(date.date().month());
     }
-    out = QString::fromUtf16(format).arg(part, q(value));
+    out = QString::fromUtf16(format).arg(part, stringSqlQuote(value));
     return 1;
 }
