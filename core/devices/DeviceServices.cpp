@@ -37,5 +37,5 @@ struct DeviceServicesInstaller
 {
     DeviceServicesInstaller() { KP_InstallDeviceServices(); }
 };
-const DeviceServicesInstaller s_installer;
+const DeviceServicesInstaller s_deviceServicesInstaller;
 } // namespace

@@ -19,17 +19,15 @@
 #include <QThread>
 #include <QTimer>
 
-using namespace kp::dev;
-
 namespace {
 
 // The polling thread; created and deleted on the user-interface thread.
-QPointer<QThread> s_thread;
+QPointer<QThread> s_readerThread;
 
 void beepThreeTimes(long h)
 {
     for (int i = 0; i < 3; ++i)
-        dc_beep(h, 5);
+        kp::dev::dc_beep(h, 5);
 }
 
 // Hands the number to the target on its thread and waits until it was handled.
@@ -51,22 +49,22 @@ void pollOnce()
 {
     const long h = g_stICCard.handle.load();
     quint32 serial = 0;
-    if (dc_card(h, 0, &serial) != 0)
+    if (kp::dev::dc_card(h, 0, &serial) != 0)
         return; // no card
     unsigned char key[6];
     unsigned char block[16] = {0};
     BuildBlockKey(key);
-    if (dc_authentication(h, 4, 0) == 0 && dc_authentication_passaddr(h, 4, 4, key) == 0 && dc_read(h, 4, block) == 0) {
+    if (kp::dev::dc_authentication(h, 4, 0) == 0 && kp::dev::dc_authentication_passaddr(h, 4, 4, key) == 0 && kp::dev::dc_read(h, 4, block) == 0) {
         if (g_stICCard.beepOnRead)
-            dc_beep(h, 10);
-        dc_halt(h);
+            kp::dev::dc_beep(h, 10);
+        kp::dev::dc_halt(h);
         const quint32 number = quint32(block[0]) | quint32(block[1]) << 8 | quint32(block[2]) << 16 | quint32(block[3]) << 24;
         handOver(number);
         return;
     }
     // A card of another installation, or one that cannot be read.
     beepThreeTimes(h);
-    dc_halt(h);
+    kp::dev::dc_halt(h);
 }
 
 void pollLoop()
@@ -80,7 +78,7 @@ void pollLoop()
     g_stICCard.evt.Set();
 }
 
-void message(const QString &text, int silent)
+void readerMessage(const QString &text, int silent)
 {
     if (!silent)
         KP_AfxMessageBox(text, MB_ICONINFORMATION);
@@ -90,7 +88,7 @@ void message(const QString &text, int silent)
 
 int ScReaderPolling()
 {
-    return s_thread && s_thread->isRunning() ? 1 : 0;
+    return s_readerThread && s_readerThread->isRunning() ? 1 : 0;
 }
 
 int StartScReader(QObject *target, int beepOnRead)
@@ -128,25 +126,25 @@ int DeriveSectorKey(unsigned char key[6])
     unsigned char bytes[17];
     if (t.size() != 32 || !HexTextToBytes(bytes, t))
         return 0;
-    const QByteArray k = CardSectorKey(QByteArray(reinterpret_cast<const char *>(bytes), 16),
-                                       DevicesConfigSnapshot().reader.keyTable);
+    const QByteArray k = kp::dev::CardSectorKey(QByteArray(reinterpret_cast<const char *>(bytes), 16),
+                                       kp::dev::DevicesConfigSnapshot().reader.keyTable);
     memcpy(key, k.constData(), 6);
     return 1;
 }
 
 void BuildBlockKey(unsigned char key[6])
 {
-    QByteArray k = DevicesConfigSnapshot().reader.blockKey;
+    QByteArray k = kp::dev::DevicesConfigSnapshot().reader.blockKey;
     if (k.size() != 6)
-        k = QByteArray::fromHex(kDefaultBlockKey);
+        k = QByteArray::fromHex(kp::dev::kDefaultBlockKey);
     memcpy(key, k.constData(), 6);
 }
 
 int WaitScReaderStop()
 {
-    if (!g_stICCard.handle.load() || !s_thread)
+    if (!g_stICCard.handle.load() || !s_readerThread)
         return 1;
-    if (s_thread->isRunning()) {
+    if (s_readerThread->isRunning()) {
         g_stICCard.stop = 1;
         // A number being handed over needs this thread: serve its events while waiting.
         QEventLoop loop;
@@ -159,8 +157,8 @@ int WaitScReaderStop()
         if (!g_stICCard.evt.Wait(0))
             loop.exec();
     }
-    s_thread->wait();
-    delete s_thread.data();
+    s_readerThread->wait();
+    delete s_readerThread.data();
     g_stICCard.evt.Set(); // no polling thread runs
     return 1;
 }
@@ -169,18 +167,18 @@ int InitScReader(int silent)
 {
     if (const long h = g_stICCard.handle.load()) {
         WaitScReaderStop();
-        dc_beep(h, 10);
-        dc_exit(h);
+        kp::dev::dc_beep(h, 10);
+        kp::dev::dc_exit(h);
         g_stICCard.handle = 0;
     }
-    const long h = dc_init(100, 0);
+    const long h = kp::dev::dc_init(100, 0);
     if (h > 0) {
         g_stICCard.handle = h;
-        dc_beep(h, 10);
+        kp::dev::dc_beep(h, 10);
         return 1;
     }
     g_stICCard.handle = 0;
-    message(QStringLiteral("连接设备失败！"), silent);
+    readerMessage(QStringLiteral("连接设备失败！"), silent);
     return 0;
 }
 
@@ -189,8 +187,8 @@ int CloseScReader()
     const long h = g_stICCard.handle.load();
     if (h) {
         WaitScReaderStop();
-        dc_beep(h, 10);
-        dc_exit(h);
+        kp::dev::dc_beep(h, 10);
+        kp::dev::dc_exit(h);
         g_stICCard.handle = 0;
     }
     return 1;
@@ -200,11 +198,11 @@ int LoadScKeyAndStart(int silent)
 {
     const QString &key = g_stICCard.keyText;
     if (key.isEmpty()) {
-        message(QStringLiteral("请首先在【系统信息】中配置一卡通密钥！"), silent);
+        readerMessage(QStringLiteral("请首先在【系统信息】中配置一卡通密钥！"), silent);
         return 0;
     }
     if (key.size() != 38 || !key.startsWith(QLatin1Char('{')) || !key.endsWith(QLatin1Char('}'))) {
-        message(QStringLiteral("一卡通密钥不正确！"), silent);
+        readerMessage(QStringLiteral("一卡通密钥不正确！"), silent);
         return 0;
     }
     if (!InitScReader(silent))
@@ -212,15 +210,15 @@ int LoadScKeyAndStart(int silent)
     unsigned char sectorKey[6];
     if (!DeriveSectorKey(sectorKey))
         return 0;
-    if (dc_load_key(g_stICCard.handle.load(), 4, 0, sectorKey) != 0) {
+    if (kp::dev::dc_load_key(g_stICCard.handle.load(), 4, 0, sectorKey) != 0) {
         WriteDiagLog(g_pDiagnose, QStringLiteral("装载区0的密钥B失败！"));
-        message(QStringLiteral("装载区0的密钥B失败！"), silent);
+        readerMessage(QStringLiteral("装载区0的密钥B失败！"), silent);
         return 0;
     }
     g_stICCard.stop = 0;
     g_stICCard.evt.Reset();
-    s_thread = QThread::create(pollLoop);
-    s_thread->setObjectName(QStringLiteral("kpCardReader"));
-    s_thread->start();
+    s_readerThread = QThread::create(pollLoop);
+    s_readerThread->setObjectName(QStringLiteral("kpCardReader"));
+    s_readerThread->start();
     return 1;
 }
