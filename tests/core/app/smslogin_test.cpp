@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QThread>
 
-// Own namespace: the fixture's names stay out of the other files of this program.
 namespace smslogin_test {
 using namespace kpft;
 
