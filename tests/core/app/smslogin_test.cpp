@@ -122,4 +122,4 @@ TEST_F(SmsLoginTest, LoginStartsTheSenderAndTheTopBarShowsItRunning)
     EXPECT_TRUE(img().contains(QLatin1String("stopState.gif")));
 }
 
-}  // namespace smslogin_test
+} // namespace smslogin_test
