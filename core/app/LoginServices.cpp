@@ -21,7 +21,7 @@ struct LoginServicesInstaller
             };
     }
 };
-const LoginServicesInstaller s_installer;
+const LoginServicesInstaller s_loginServicesInstaller;
 } // namespace
 
 #include "core/app/KpMainFrame.h"

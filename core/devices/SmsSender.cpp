@@ -175,7 +175,7 @@ struct SmsServicesInstaller
 {
     SmsServicesInstaller() { KP_InstallSmsServices(); }
 };
-const SmsServicesInstaller s_installer;
+const SmsServicesInstaller s_smsServicesInstaller;
 
 } // namespace
 

@@ -49,7 +49,7 @@ bool isHiddenCtrl(const _st_adbdd_field_ *f)
     return f && (f->inputCtrl.contains(QLatin1String("hidden")) || f->inputCtrl.contains(QLatin1String("inpHdn")));
 }
 
-QString captionOf(quint32 doid) { return doid < KP_GetDOCount() ? KP_GetViewAttr(doid)->caption : QString(); }
+QString selCaptionOf(quint32 doid) { return doid < KP_GetDOCount() ? KP_GetViewAttr(doid)->caption : QString(); }
 
 } // namespace
 
@@ -134,7 +134,7 @@ int OnSelCtlFoc(CCtrlAndWBView *view, kp::html::HtmlDocument *doc, const QString
     }
     if (I >= KP_GetDOCount())
         return 1;
-    const QString caption = captionOf(I);
+    const QString caption = selCaptionOf(I);
     if (audited) {
         KP_AfxMessageBox(QStringLiteral("现在还没有经过审批的【%1】，请录入并审批【%1】！").arg(caption),
                          MB_OK | MB_ICONINFORMATION);
