@@ -55,7 +55,7 @@ const _st_adbdd_field_ *targetField(int target, const QString &name)
     return nullptr;
 }
 
-QString captionOf(int doid)
+QString linkCaptionOf(int doid)
 {
     const _VIEW_ATTR_ *va = KP_GetViewAttr(quint32(doid));
     return va ? va->caption : QString();
@@ -76,7 +76,7 @@ int probe(const QString &sql, bool &found, QString *first = nullptr)
 // The refusal for a linked value without record; the target's hooker may word it.
 void invalidFKMessage(_stDOSaveParam &rec, int target, const QString &desc, int audited)
 {
-    const QString cap = captionOf(target);
+    const QString cap = linkCaptionOf(target);
     QStringList in, out;
     const _VIEW_ATTR_ *va = KP_GetViewAttr(quint32(target));
     if (va && va->hooker && va->hooker->CommonProc(KpHookCmd::msgForInvalidFK, in, out) && out.size() >= 2)
