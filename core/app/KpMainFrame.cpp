@@ -312,7 +312,10 @@ qintptr CKpMainFrame::ForceLogout(quintptr wParam, qintptr lParam)
                 hide();
                 if (s.forcedUpdate)
                     s.forcedUpdate(this);
-                show();
+                // an update exit has begun: the frame is on its way out
+                CKpCoreApp *app = CKpCoreApp::instance();
+                if (!app || !app->m_bExitForUpdate)
+                    show();
                 return 0;
             }
         }
