@@ -113,7 +113,11 @@ Toks tokenize(const QString &s)
     return out;
 }
 
-bool isId(const Tok &t, const char *word) { return t.t == T::Ident && t.s.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
+bool isId(const Tok &t, const char *word)
+{
+    const QLatin1String w(word);
+    return t.t == T::Ident && t.s.size() == w.size() && t.s.compare(w, Qt::CaseInsensitive) == 0;
+}
 bool isOp(const Tok &t, const char *op) { return t.t == T::Op && t.s == QLatin1String(op); }
 
 int matchParen(const Toks &v, int open)
@@ -1118,7 +1122,6 @@ private:
             const bool prevDot = i > b && isOp(v[i - 1], ".");
             switch (t.t) {
             case T::Ident: {
-                const QString w = t.s.toLower();
                 if (i + 1 < e && v[i + 1].t == T::LParen && !prevDot) {
                     int close = closeOf(v, i + 1);
                     if (close >= e) close = e - 1;
@@ -1128,7 +1131,7 @@ private:
                     i = close;
                     continue;
                 }
-                if (w == u"select") {
+                if (isId(t, "select")) {
                     out += t.ws + t.s;
                     int j = i + 1;
                     if (j < e && (isId(v[j], "distinct") || isId(v[j], "distinctrow") || isId(v[j], "all"))) {
@@ -1143,12 +1146,12 @@ private:
                     i = j - 1;
                     continue;
                 }
-                if (w == u"distinctrow") { out += t.ws + QStringLiteral("DISTINCT"); continue; }
-                if (!prevDot && (w == u"true" || w == u"false")) { out += t.ws + (w == u"true" ? u'1' : u'0'); continue; }
-                if (w == u"mod") { out += t.ws + u'%'; continue; }
-                if (w == u"n" && i + 1 < e && v[i + 1].t == T::String && v[i + 1].ws.isEmpty()) continue;
-                if (w == u"@@identity") { out += t.ws + (pg ? QStringLiteral("lastval()") : QStringLiteral("last_insert_rowid()")); continue; }
-                if (w == u"msysobjects") refuse(QStringLiteral("a query of the Jet catalogue MsysObjects"));
+                if (isId(t, "distinctrow")) { out += t.ws + QStringLiteral("DISTINCT"); continue; }
+                if (!prevDot && (isId(t, "true") || isId(t, "false"))) { out += t.ws + (isId(t, "true") ? u'1' : u'0'); continue; }
+                if (isId(t, "mod")) { out += t.ws + u'%'; continue; }
+                if (isId(t, "n") && i + 1 < e && v[i + 1].t == T::String && v[i + 1].ws.isEmpty()) continue;
+                if (isId(t, "@@identity")) { out += t.ws + (pg ? QStringLiteral("lastval()") : QStringLiteral("last_insert_rowid()")); continue; }
+                if (isId(t, "msysobjects")) refuse(QStringLiteral("a query of the Jet catalogue MsysObjects"));
                 out += t.ws + t.s;
                 continue;
             }
@@ -1312,7 +1315,7 @@ bool needsRewrite(const QString &sql)
         return s;
     }();
     const int n = int(sql.size());
-    QString first;
+    enum { None, Select, Update, Delete, Other } first = None;   // the statement's first word
     QString word;
     int depth = 0;
     bool set = false;
@@ -1339,9 +1342,9 @@ bool needsRewrite(const QString &sql)
         }
         switch (c.unicode()) {
         case '[': case '#': case '&': case '+': case '/': case '\\': case '?': case ';': case '"': return true;
-        case '*': if (first == u"delete") return true; break;
+        case '*': if (first == Delete) return true; break;
         case '-': if (i + 1 < n && sql[i + 1] == u'-') return true; break;   // comments go
-        case ',': if ((first == u"update" && !set) || first == u"delete") return true; break;
+        case ',': if ((first == Update && !set) || first == Delete) return true; break;
         case '(': if (++depth > DbDialect::kMaxNesting) return true; break;
         case ')': if (--depth < 0) return true; break;
         default: break;
@@ -1349,17 +1352,25 @@ bool needsRewrite(const QString &sql)
         if (isIdentStart(c)) {
             int j = i + 1;
             while (j < n && isIdentChar(sql[j])) ++j;
-            word = sql.mid(i, j - i).toLower();
-            if (first.isEmpty()) {
-                first = word;
-                for (const char *w : {"create", "alter", "drop", "begin", "save", "commit", "rollback"})
-                    if (first == QLatin1String(w)) return true;
+            // lower case into the same buffer: no allocation per word
+            word.resize(j - i);
+            QChar *w = word.data();
+            for (int k = i; k < j; ++k) {
+                const char16_t u = sql[k].unicode();
+                w[k - i] = u >= u'A' && u <= u'Z' ? QChar(char16_t(u + 32)) : u < 0x80 ? QChar(u) : sql[k].toLower();
             }
-            if (words.contains(word) || (word == u"into" && first == u"select")
-                || ((word == u"join" || word == u"from") && (first == u"update" || first == u"delete"))
-                || (word == u"n" && j < n && sql[j] == u'\''))
+            if (first == None) {
+                for (const char *w : {"create", "alter", "drop", "begin", "save", "commit", "rollback"})
+                    if (word == QLatin1String(w)) return true;
+                first = word == QLatin1String("select") ? Select
+                        : word == QLatin1String("update") ? Update
+                        : word == QLatin1String("delete") ? Delete : Other;
+            }
+            if (words.contains(word) || (first == Select && word == QLatin1String("into"))
+                || ((first == Update || first == Delete) && (word == QLatin1String("join") || word == QLatin1String("from")))
+                || (j < n && sql[j] == u'\'' && word == QLatin1String("n")))
                 return true;
-            if (word == u"set")
+            if (first == Update && word == QLatin1String("set"))
                 set = true;
             int k = j;
             while (k < n && sql[k].isSpace()) ++k;
