@@ -488,6 +488,9 @@ int CKpCoreApp::Exit(int ask)
     }
     StopSmsSenderAndWait();
     JoinSmsSenders();   // no sender thread outlives the application object
+    // A polling thread still running at the end of the process would abort it.
+    if (s.closeCardReader)
+        s.closeCardReader();
     if (s.writeUserLog)
         s.writeUserLog(QStringLiteral("注销→"), QStringLiteral("成功"), QString());
     CKpConfig::EmptyFolder(g_strAppPath + QStringLiteral("\\temp"));
