@@ -202,6 +202,15 @@ CAdvStatic *KP_AddDlgStatic(QWidget *dialog, int id, const QString &text, const 
     return s;
 }
 
+QFont KP_DlgSongti(int px, QFont::Weight weight)
+{
+    QFont f(QStringLiteral("宋体"));
+    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC")});
+    f.setPixelSize(px);
+    f.setWeight(weight);
+    return f;
+}
+
 void KP_AlignStaticText(CAdvStatic *s, Qt::Alignment align)
 {
     const QFontMetrics fm(s->GetTxtFont());

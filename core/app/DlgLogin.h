@@ -21,6 +21,8 @@ CAdvStatic *KP_AddDlgStatic(QWidget *dialog, int id, const QString &text, const 
 // The dialog's own static of that control id, or null.
 CAdvStatic *KP_DlgStatic(const QWidget *dialog, int id);
 void KP_AlignStaticText(CAdvStatic *s, Qt::Alignment align);
+// The dialogs' "宋体" of the pixel size and weight (with its Linux stand-ins).
+QFont KP_DlgSongti(int px, QFont::Weight weight);
 void KP_SetDlgButton(CAdvStatic *s, unsigned hoverBmp);
 void KP_SetDlgCloseMark(CAdvStatic *s, bool drawnFace);
 

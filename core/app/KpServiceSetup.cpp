@@ -6,6 +6,7 @@
 #include "core/app/TopBarHost.h"
 #include "core/devices/SmsSender.h"
 #include "core/forms/FormalID.h"
+#include "core/maint/ProgUpdate.h"
 #include "core/views/CtrlAndWBView.h"
 
 void KP_InstallServices()
@@ -15,5 +16,6 @@ void KP_InstallServices()
     KP_InstallLoginServices();
     KP_InstallTopBar();
     KP_InstallSmsServices();
+    KP_InstallUpdateServices();
     KP_InstallFormViewServices();
 }

@@ -12,24 +12,24 @@
 
 namespace {
 
-const QString kAcctCheck = QStringLiteral("acctCheck.asp");
-const QByteArray kPwdMarker = QByteArrayLiteral("$kp1$");
-const QString kDefaultPwdKey = QStringLiteral("Lumarin-SMS-7c1e3d");
+const QString kSmsAcctCheck = QStringLiteral("acctCheck.asp");
+const QByteArray kSmsPwdMarker = QByteArrayLiteral("$kp1$");
+const QString kSmsDefaultPwdKey = QStringLiteral("Lumarin-SMS-7c1e3d");
 
-QString interMainValue(const QString &key)
+QString smsInterMainValue(const QString &key)
 {
     QString v;
     CKpConfig::GetConfigStr(KP_InterMainPath(), QStringLiteral("main"), key, v, 255);
     return v.trimmed();
 }
 
-QByteArray pwdKey()
+QByteArray smsPwdKey()
 {
-    const QString k = interMainValue(QStringLiteral("smsPwdKey"));
-    return (k.isEmpty() ? kDefaultPwdKey : k).toUtf8();
+    const QString k = smsInterMainValue(QStringLiteral("smsPwdKey"));
+    return (k.isEmpty() ? kSmsDefaultPwdKey : k).toUtf8();
 }
 
-QByteArray sha256(const QByteArray &a, char tag, const QByteArray &b)
+QByteArray smsSha256(const QByteArray &a, char tag, const QByteArray &b)
 {
     QCryptographicHash h(QCryptographicHash::Sha256);
     h.addData(a);
@@ -39,12 +39,12 @@ QByteArray sha256(const QByteArray &a, char tag, const QByteArray &b)
 }
 
 // Mixes data with the key's stream (the same call takes it off again).
-QByteArray mixWithKey(const QByteArray &key, QByteArray data)
+QByteArray smsMixWithKey(const QByteArray &key, QByteArray data)
 {
     QByteArray stream;
     for (quint32 block = 0; stream.size() < data.size(); ++block) {
         const char n[4] = {char(block & 0xFF), char((block >> 8) & 0xFF), char((block >> 16) & 0xFF), char(block >> 24)};
-        stream += sha256(key, '\x01', QByteArray(n, 4));
+        stream += smsSha256(key, '\x01', QByteArray(n, 4));
     }
     for (qsizetype i = 0; i < data.size(); ++i)
         data[i] = char(data[i] ^ stream[i]);
@@ -52,7 +52,7 @@ QByteArray mixWithKey(const QByteArray &key, QByteArray data)
 }
 
 // A decimal number at the start of the text (leading blanks and a sign allowed).
-bool leadingNumber(const QByteArray &text, double &value, qsizetype *end = nullptr)
+bool smsLeadingNumber(const QByteArray &text, double &value, qsizetype *end = nullptr)
 {
     static const QRegularExpression re(QStringLiteral("^[ \\t\\r\\n]*([+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+))"));
     const QRegularExpressionMatch m = re.match(QString::fromLatin1(text));
@@ -133,7 +133,7 @@ int ParseSmsReply(const QByteArray &reply, const QString &page, double *price, d
     const int code = m.captured(1).toInt(&ok);
     if (!ok)
         return -1;
-    if (page.compare(kAcctCheck, Qt::CaseInsensitive) != 0 || code != 0)
+    if (page.compare(kSmsAcctCheck, Qt::CaseInsensitive) != 0 || code != 0)
         return code;
     const QByteArray rest = text.mid(m.capturedEnd(0));
     const qsizetype bar1 = rest.indexOf('|');
@@ -141,7 +141,7 @@ int ParseSmsReply(const QByteArray &reply, const QString &page, double *price, d
     if (bar2 < 0)
         return -1;
     double bal = 0, pr = 0;
-    if (!leadingNumber(rest.mid(bar1 + 1, bar2 - bar1 - 1), bal) || !leadingNumber(rest.mid(bar2 + 1), pr))
+    if (!smsLeadingNumber(rest.mid(bar1 + 1, bar2 - bar1 - 1), bal) || !smsLeadingNumber(rest.mid(bar2 + 1), pr))
         return -1;
     if (balance)
         *balance = bal;
@@ -152,20 +152,8 @@ int ParseSmsReply(const QByteArray &reply, const QString &page, double *price, d
 
 QString SmsPageUrl(const QString &page)
 {
-    QString base = interMainValue(QStringLiteral("smsServer"));
-    if (base.isEmpty())
-        return QString();
-    const qsizetype sep = base.indexOf(QLatin1String("://"));
-    if (sep >= 0) {
-        const QString scheme = base.left(sep).toLower();
-        if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-            return QString();
-    } else {
-        base.prepend(QStringLiteral("http://"));
-    }
-    while (base.endsWith(u'/'))
-        base.chop(1);
-    return base + QStringLiteral("/kpm/") + page;
+    const QString base = kp::net::HttpBaseUrl(smsInterMainValue(QStringLiteral("smsServer")));
+    return base.isEmpty() ? QString() : base + QStringLiteral("/kpm/") + page;
 }
 
 int PostSmsRequest(const QStringList &fields, const QString &page, double *price, double *balance)
@@ -207,7 +195,7 @@ int CheckSmsAccount(QStringList &fields, QString &message)
         return 0;
     fields << acct << pwd << QString() << QStringLiteral("tmpSendId") << QString() << QString();
     double price = 0, balance = 0;
-    const int code = PostSmsRequest(fields, kAcctCheck, &price, &balance);
+    const int code = PostSmsRequest(fields, kSmsAcctCheck, &price, &balance);
     if (code == -1) {
         message = QStringLiteral("验证短信账户失败，请确定本机能够正常连接互联网！");
         return 0;
@@ -230,15 +218,15 @@ int CheckSmsAccount(QStringList &fields, QString &message)
 
 QString ProtectSmsPwd(const QString &clear)
 {
-    const QByteArray key = pwdKey();
+    const QByteArray key = smsPwdKey();
     const QByteArray data = clear.toUtf8();
-    const QByteArray raw = sha256(key, '\x02', data).left(2) + mixWithKey(key, data);
-    return QString::fromLatin1(kPwdMarker + raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    const QByteArray raw = smsSha256(key, '\x02', data).left(2) + smsMixWithKey(key, data);
+    return QString::fromLatin1(kSmsPwdMarker + raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 bool IsProtectedSmsPwd(const QString &stored)
 {
-    return stored.startsWith(QLatin1String(kPwdMarker));
+    return stored.startsWith(QLatin1String(kSmsPwdMarker));
 }
 
 bool UnprotectSmsPwd(const QString &stored, QString &clear)
@@ -248,13 +236,13 @@ bool UnprotectSmsPwd(const QString &stored, QString &clear)
         return true;
     }
     clear.clear();
-    const auto decoded = QByteArray::fromBase64Encoding(stored.mid(kPwdMarker.size()).toLatin1(),
+    const auto decoded = QByteArray::fromBase64Encoding(stored.mid(kSmsPwdMarker.size()).toLatin1(),
                                                         QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() < 2)
         return false;
-    const QByteArray key = pwdKey();
-    const QByteArray data = mixWithKey(key, decoded.decoded.mid(2));
-    if (sha256(key, '\x02', data).left(2) != decoded.decoded.left(2))
+    const QByteArray key = smsPwdKey();
+    const QByteArray data = smsMixWithKey(key, decoded.decoded.mid(2));
+    if (smsSha256(key, '\x02', data).left(2) != decoded.decoded.left(2))
         return false;
     clear = QString::fromUtf8(data);
     return true;

@@ -15,11 +15,11 @@
 
 namespace {
 
-QMutex s_threadsLock;
-QList<QThread *> s_threads;   // sender threads not yet reaped (made and deleted on the UI thread)
+QMutex s_smsThreadsLock;
+QList<QThread *> s_smsThreads;   // sender threads not yet reaped (made and deleted on the UI thread)
 
 // Posts the state message to the top bar, checked again on its thread.
-void postToBar(const QPointer<QObject> &bar, unsigned message, quintptr wParam)
+void smsPostToBar(const QPointer<QObject> &bar, unsigned message, quintptr wParam)
 {
     if (QCoreApplication *app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
@@ -31,7 +31,7 @@ void postToBar(const QPointer<QObject> &bar, unsigned message, quintptr wParam)
 }
 
 // Shows the failure text through the main window; waits until its box is closed (the text is ours).
-void showText(const QPointer<QObject> &main, const QString &text)
+void smsShowText(const QPointer<QObject> &main, const QString &text)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || !main)
@@ -44,20 +44,20 @@ void showText(const QPointer<QObject> &main, const QString &text)
         Qt::BlockingQueuedConnection);
 }
 
-void setStopped()
+void smsSetStopped()
 {
     QMutexLocker lock(&g_smsQueue.lock);
     g_smsQueue.stopped = 1;
 }
 
-bool stopRequested()
+bool smsStopRequested()
 {
     QMutexLocker lock(&g_smsQueue.lock);
     return g_smsQueue.stopRequest != 0;
 }
 
 // Puts triples back at the head of the queue, before what was queued meanwhile.
-void requeueAtHead(const QStringList &texts, qsizetype from)
+void smsRequeueAtHead(const QStringList &texts, qsizetype from)
 {
     QList<_stSmsItem> back;
     for (qsizetype i = from; i + 2 < texts.size(); i += 3)
@@ -66,7 +66,7 @@ void requeueAtHead(const QStringList &texts, qsizetype from)
     g_smsQueue.items = back + g_smsQueue.items;
 }
 
-QString failureText(int code, const QString &name, const QString &number)
+QString smsFailureText(int code, const QString &name, const QString &number)
 {
     const char *tail = nullptr;
     switch (code) {
@@ -80,7 +80,7 @@ QString failureText(int code, const QString &name, const QString &number)
     return QStringLiteral("向 %1 （手机号：%2）发送后台短信失败！").arg(name, number) + QString::fromUtf8(tail);
 }
 
-quint32 runSender(const QPointer<QObject> &bar, const QPointer<QObject> &main)
+quint32 smsRunSender(const QPointer<QObject> &bar, const QPointer<QObject> &main)
 {
     struct ConnCloser
     {
@@ -94,12 +94,12 @@ quint32 runSender(const QPointer<QObject> &bar, const QPointer<QObject> &main)
     QStringList fields;
     QString message;
     if (!CheckSmsAccount(fields, message)) {
-        setStopped();
+        smsSetStopped();
         if (message.isEmpty()) {
-            postToBar(bar, WM_DIS_EQUIP_STATE, 1);
+            smsPostToBar(bar, WM_DIS_EQUIP_STATE, 1);
         } else {
-            postToBar(bar, WM_CHG_EQUIP_STATE, 0);
-            showText(main, message);
+            smsPostToBar(bar, WM_CHG_EQUIP_STATE, 0);
+            smsShowText(main, message);
         }
         return 0;
     }
@@ -109,19 +109,19 @@ quint32 runSender(const QPointer<QObject> &bar, const QPointer<QObject> &main)
         if (g_smsQueue.stopRequest) {
             g_smsQueue.stopped = 1;
             lock.unlock();
-            postToBar(bar, WM_CHG_EQUIP_STATE, 0);
+            smsPostToBar(bar, WM_CHG_EQUIP_STATE, 0);
             return 0;
         }
     }
-    postToBar(bar, WM_CHG_EQUIP_STATE, 1);
+    smsPostToBar(bar, WM_CHG_EQUIP_STATE, 1);
     for (;;) {
-        const bool stop = stopRequested();
+        const bool stop = smsStopRequested();
         QStringList batch;
         DrainSmsQueue(batch);
         if (batch.isEmpty()) {
             if (stop)
                 break;
-            for (int i = 0; i < 10 && !stopRequested(); ++i)
+            for (int i = 0; i < 10 && !smsStopRequested(); ++i)
                 QThread::msleep(100);
             continue;
         }
@@ -130,25 +130,25 @@ quint32 runSender(const QPointer<QObject> &bar, const QPointer<QObject> &main)
             fields[4] = batch.at(i + 1);
             fields[5] = batch.at(i + 2);
             const int code = PostSmsRequest(fields, QStringLiteral("sendSMsg.asp"));
-            const QString text = failureText(code, batch.at(i + 1), batch.at(i + 2));
+            const QString text = smsFailureText(code, batch.at(i + 1), batch.at(i + 2));
             if (text.isEmpty())
                 continue;
-            requeueAtHead(batch, i + 3);
-            postToBar(bar, WM_CHG_EQUIP_STATE, 0);
-            setStopped();
-            showText(main, text);
+            smsRequeueAtHead(batch, i + 3);
+            smsPostToBar(bar, WM_CHG_EQUIP_STATE, 0);
+            smsSetStopped();
+            smsShowText(main, text);
             return 0;
         }
         if (stop)
             break;
     }
-    postToBar(bar, WM_CHG_EQUIP_STATE, 0);
-    setStopped();
+    smsPostToBar(bar, WM_CHG_EQUIP_STATE, 0);
+    smsSetStopped();
     return 0;
 }
 
 // The window that shows the failure texts: the application's main window, else the bar's window.
-QObject *mainWindowOf(QObject *topBar)
+QObject *smsMainWindowOf(QObject *topBar)
 {
     if (CKpCoreApp *app = CKpCoreApp::instance())
         if (QWidget *w = app->GetMainWnd())
@@ -158,13 +158,13 @@ QObject *mainWindowOf(QObject *topBar)
 }
 
 // Deletes the sender threads that have ended (UI thread).
-void reapThreads()
+void smsReapThreads()
 {
-    QMutexLocker lock(&s_threadsLock);
-    for (auto it = s_threads.begin(); it != s_threads.end();) {
+    QMutexLocker lock(&s_smsThreadsLock);
+    for (auto it = s_smsThreads.begin(); it != s_smsThreads.end();) {
         if ((*it)->isFinished()) {
             delete *it;
-            it = s_threads.erase(it);
+            it = s_smsThreads.erase(it);
         } else {
             ++it;
         }
@@ -206,12 +206,12 @@ int IsSmsSenderStopped()
 
 quint32 SmsSenderThread(QObject *topBar)
 {
-    return runSender(QPointer<QObject>(topBar), QPointer<QObject>(mainWindowOf(topBar)));
+    return smsRunSender(QPointer<QObject>(topBar), QPointer<QObject>(smsMainWindowOf(topBar)));
 }
 
 void StartSmsSender(QObject *topBar)
 {
-    reapThreads();
+    smsReapThreads();
     {
         // Running from here on: a restart or a stop now waits for this sender; one sender at a time.
         QMutexLocker lock(&g_smsQueue.lock);
@@ -221,12 +221,12 @@ void StartSmsSender(QObject *topBar)
         g_smsQueue.stopped = 0;
     }
     QPointer<QObject> bar(topBar);
-    QPointer<QObject> main(mainWindowOf(topBar));
-    QThread *t = QThread::create([bar, main] { runSender(bar, main); });
+    QPointer<QObject> main(smsMainWindowOf(topBar));
+    QThread *t = QThread::create([bar, main] { smsRunSender(bar, main); });
     t->setObjectName(QStringLiteral("smsSender"));
     {
-        QMutexLocker lock(&s_threadsLock);
-        s_threads << t;
+        QMutexLocker lock(&s_smsThreadsLock);
+        s_smsThreads << t;
     }
     t->start();
 }
@@ -235,8 +235,8 @@ void JoinSmsSenders()
 {
     QList<QThread *> threads;
     {
-        QMutexLocker lock(&s_threadsLock);
-        threads.swap(s_threads);
+        QMutexLocker lock(&s_smsThreadsLock);
+        threads.swap(s_smsThreads);
     }
     const bool uiThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     for (QThread *t : threads) {

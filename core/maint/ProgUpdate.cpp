@@ -31,32 +31,23 @@ _stUnpackState g_stUnpackState;
 
 namespace {
 
-const QString kMain = QStringLiteral("main");
-const QString kDefaultRelease = QStringLiteral("release");
+const QString kUpdMain = QStringLiteral("main");
+const QString kUpdDefaultRelease = QStringLiteral("release");
 
-QString nativeApp(const QString &rest)
+QString updNativeApp(const QString &rest)
 {
     return kp::sys::AppPaths::nativePath(g_strAppPath + rest);
 }
 
-QString iniValue(const QString &file, const QString &key, int size = 512)
+QString updIniValue(const QString &file, const QString &key, int size = 512)
 {
     QString v;
-    CKpConfig::GetConfigStr(file, kMain, key, v, size);
+    CKpConfig::GetConfigStr(file, kUpdMain, key, v, size);
     return v.trimmed();
 }
 
-QFont songti(int px, QFont::Weight weight)
-{
-    QFont f(QStringLiteral("宋体"));
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC")});
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    return f;
-}
-
 // The text up to its second "." (the whole text when it has fewer).
-QString upToSecondDot(const QString &v)
+QString updUpToSecondDot(const QString &v)
 {
     const qsizetype first = v.indexOf(u'.');
     const qsizetype second = first < 0 ? -1 : v.indexOf(u'.', first + 1);
@@ -64,14 +55,14 @@ QString upToSecondDot(const QString &v)
 }
 
 // A positive decimal number, or 0.
-double positiveNumber(const QString &text)
+double updPositiveNumber(const QString &text)
 {
     bool ok = false;
     const double v = text.toDouble(&ok);
     return ok && v > 0 ? v : 0;
 }
 
-QByteArray fileSha256(const QString &path, qint64 *size)
+QByteArray updFileSha256(const QString &path, qint64 *size)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -83,7 +74,7 @@ QByteArray fileSha256(const QString &path, qint64 *size)
     return h.result().toHex();
 }
 
-QString progressText(const char *format, quint64 bytes, double totalMB, int *percent)
+QString updProgressText(const char *format, quint64 bytes, double totalMB, int *percent)
 {
     const double mb = double(bytes) / 1048576.0;
     const double all = totalMB * 1048576.0;
@@ -124,12 +115,12 @@ QString _stUpdTransfer::Message()
 
 QString KP_UpdateIniPath()
 {
-    return nativeApp(QStringLiteral("\\config\\sys\\upd\\update.ini"));
+    return updNativeApp(QStringLiteral("\\config\\sys\\upd\\update.ini"));
 }
 
 QString KP_UpdateFolder()
 {
-    return nativeApp(QStringLiteral("\\update"));
+    return updNativeApp(QStringLiteral("\\update"));
 }
 
 QString KP_UpdatePackagePath(const QString &lastVer)
@@ -152,24 +143,6 @@ QString KP_UpdInstallKind(int runMode)
     }
 }
 
-QString KP_UpdServerBase(const QString &updServer)
-{
-    QString base = updServer.trimmed();
-    if (base.isEmpty())
-        return QString();
-    const qsizetype sep = base.indexOf(QLatin1String("://"));
-    if (sep >= 0) {
-        const QString scheme = base.left(sep).toLower();
-        if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-            return QString();
-    } else {
-        base.prepend(QStringLiteral("http://"));
-    }
-    while (base.endsWith(u'/'))
-        base.chop(1);
-    return base;
-}
-
 int KP_IsUpdVersion(const QString &text)
 {
     quint32 v = 0;
@@ -179,11 +152,11 @@ int KP_IsUpdVersion(const QString &text)
 namespace {
 
 // The folder of the update's addresses: product code, installation kind, release segment.
-QString updatePath(const QString &base, const QString &ini)
+QString updAddressFolder(const QString &base, const QString &ini)
 {
-    QString release = iniValue(ini, QStringLiteral("updRelease"));
+    QString release = updIniValue(ini, QStringLiteral("updRelease"));
     if (release.isEmpty())
-        release = kDefaultRelease;
+        release = kUpdDefaultRelease;
     return QStringLiteral("%1/update/%2/%3/%4").arg(base, KP_GetProduct().productCode, KP_UpdInstallKind(g_nRunMode), release);
 }
 
@@ -224,7 +197,7 @@ void DownloadWorker()
         return;
     }
     qint64 size = -1;
-    const QByteArray digest = fileSha256(target, &size);
+    const QByteArray digest = updFileSha256(target, &size);
     if (size != t.expectBytes || digest.isEmpty() || digest != t.expectSha256) {
         QFile::remove(target);
         t.setMessage(QStringLiteral("升级软件包校验失败，请稍后再试"));
@@ -289,7 +262,7 @@ CProgUpdate::CProgUpdate(QWidget *parent, int forced)
         {1173, 1153, u"产品名称：", p.title},
         {1174, 1154, u"功能特性：", p.edition},
         {1175, 1155, u"运行环境：", runKind},
-        {1176, 1156, u"当前版本：", upToSecondDot(p.version)},
+        {1176, 1156, u"当前版本：", updUpToSecondDot(p.version)},
         {1177, 1157, u"最新版本：", QStringLiteral("未知")},
         {1178, 1106, u"当前操作：", QString()},
         {1179, 0, u"操作进度：", QString()},
@@ -297,12 +270,12 @@ CProgUpdate::CProgUpdate(QWidget *parent, int forced)
     int y = 26;
     for (const auto &r : rows) {
         CAdvStatic *l = AddStatic(r.label, QString::fromUtf16(r.caption), QRect(14, y, 50, 9));
-        l->SetTxtFont(songti(12, QFont::Bold));
+        l->SetTxtFont(KP_DlgSongti(12, QFont::Bold));
         l->SetTxtClr(QColor(0x21, 0x5D, 0xCC));
         KP_AlignStaticText(l, Qt::AlignRight);
         if (r.value) {
             CAdvStatic *v = AddStatic(r.value, r.text, QRect(66, y, 124, 9));
-            v->SetTxtFont(songti(12, QFont::Normal));
+            v->SetTxtFont(KP_DlgSongti(12, QFont::Normal));
             KP_AlignStaticText(v, Qt::AlignLeft);
         }
         y += 14;
@@ -322,12 +295,12 @@ CProgUpdate::CProgUpdate(QWidget *parent, int forced)
     } buttons[] = {{1011, u"升级", 215, 36}, {1012, u"取消", 216, 80}, {1159, u"退出", 217, 124}};
     for (const auto &b : buttons) {
         CAdvStatic *s = AddStatic(b.id, QString::fromUtf16(b.text), QRect(b.x, 126, 34, 11));
-        s->SetTxtFont(songti(12, QFont::Medium));
+        s->SetTxtFont(KP_DlgSongti(12, QFont::Medium));
         s->SetTxtClr(QColor(2, 43, 118));
         KP_SetDlgButton(s, b.hover);
     }
     CAdvStatic *help = AddStatic(520, QStringLiteral("帮助"), QRect(168, 126, 22, 11));
-    help->SetTxtFont(songti(12, QFont::Normal));
+    help->SetTxtFont(KP_DlgSongti(12, QFont::Normal));
     help->SetTxtClr(QColor(2, 43, 118));
     KP_SetDlgButton(help, 217);
     for (CAdvStatic *s : findChildren<CAdvStatic *>(Qt::FindDirectChildrenOnly)) {
@@ -426,9 +399,9 @@ int CProgUpdate::FetchUpdateInfo(QString &latest)
     m_strIniTmpPath = m_strIniPath + QStringLiteral(".tmp");
     const QString broken = QStringLiteral("无法取得升级信息，升级配置文件可能被破坏");
     // The installation's own server and release; the server's copy cannot change them.
-    const QString server = iniValue(m_strIniPath, QStringLiteral("updServer"));
-    const QString release = iniValue(m_strIniPath, QStringLiteral("updRelease"));
-    const QString base = KP_UpdServerBase(server);
+    const QString server = updIniValue(m_strIniPath, QStringLiteral("updServer"));
+    const QString release = updIniValue(m_strIniPath, QStringLiteral("updRelease"));
+    const QString base = kp::net::HttpBaseUrl(server);
     if (base.isEmpty()) {
         KP_AfxMessageBox(broken, MB_ICONINFORMATION);
         return 0;
@@ -443,7 +416,7 @@ int CProgUpdate::FetchUpdateInfo(QString &latest)
     }
     kp::net::HttpOptions opt;
     opt.maxBytes = 1 << 20;
-    const kp::net::HttpResult r = kp::net::HttpDownload(updatePath(base, m_strIniPath) + QStringLiteral("/update.ini"), m_strIniTmpPath, opt);
+    const kp::net::HttpResult r = kp::net::HttpDownload(updAddressFolder(base, m_strIniPath) + QStringLiteral("/update.ini"), m_strIniTmpPath, opt);
     if (!r.ok || r.status != 200) {
         QFile::remove(m_strIniTmpPath);
         KP_AfxMessageBox(QStringLiteral("无法取得升级信息，请确定本计算机能够连接 Internet "), MB_ICONINFORMATION);
@@ -454,16 +427,16 @@ int CProgUpdate::FetchUpdateInfo(QString &latest)
         KP_AfxMessageBox(QStringLiteral("保存最新升级信息失败"), MB_ICONINFORMATION);
         return 0;
     }
-    CKpConfig::SetConfigString(m_strIniPath, kMain, QStringLiteral("updServer"), server);
-    if (!release.isEmpty() || !iniValue(m_strIniPath, QStringLiteral("updRelease")).isEmpty())
-        CKpConfig::SetConfigString(m_strIniPath, kMain, QStringLiteral("updRelease"), release);
+    CKpConfig::SetConfigString(m_strIniPath, kUpdMain, QStringLiteral("updServer"), server);
+    if (!release.isEmpty() || !updIniValue(m_strIniPath, QStringLiteral("updRelease")).isEmpty())
+        CKpConfig::SetConfigString(m_strIniPath, kUpdMain, QStringLiteral("updRelease"), release);
 
-    latest = iniValue(m_strIniPath, QStringLiteral("lastVer"));
-    m_dCabSize = positiveNumber(iniValue(m_strIniPath, QStringLiteral("cabFileSize"), 32));
-    m_dFullSize = positiveNumber(iniValue(m_strIniPath, QStringLiteral("fullFileSize"), 32));
+    latest = updIniValue(m_strIniPath, QStringLiteral("lastVer"));
+    m_dCabSize = updPositiveNumber(updIniValue(m_strIniPath, QStringLiteral("cabFileSize"), 32));
+    m_dFullSize = updPositiveNumber(updIniValue(m_strIniPath, QStringLiteral("fullFileSize"), 32));
     bool bytesOk = false;
-    const qint64 cabBytes = iniValue(m_strIniPath, QStringLiteral("cabBytes"), 32).toLongLong(&bytesOk);
-    const QByteArray sha = iniValue(m_strIniPath, QStringLiteral("cabSha256"), 80).toLower().toLatin1();
+    const qint64 cabBytes = updIniValue(m_strIniPath, QStringLiteral("cabBytes"), 32).toLongLong(&bytesOk);
+    const QByteArray sha = updIniValue(m_strIniPath, QStringLiteral("cabSha256"), 80).toLower().toLatin1();
     static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
     if (latest.isEmpty() || m_dCabSize <= 0 || m_dFullSize <= 0 || !bytesOk || cabBytes <= 0
         || !hex.match(QString::fromLatin1(sha)).hasMatch()) {
@@ -487,7 +460,7 @@ void CProgUpdate::OnUpgrade()
     }
     if (latest.count(u'.') >= 2)
         if (CAdvStatic *s = Static(1157)) {
-            s->SetText(upToSecondDot(latest));
+            s->SetText(updUpToSecondDot(latest));
             KP_AlignStaticText(s, Qt::AlignLeft);
         }
     quint32 newer = 0, current = 0;
@@ -504,7 +477,7 @@ void CProgUpdate::OnUpgrade()
             SetUpdateControls(1);
         return;
     }
-    CKpConfig::SetConfigString(m_strIniPath, kMain, QStringLiteral("copyFinished"), QStringLiteral("true"));
+    CKpConfig::SetConfigString(m_strIniPath, kUpdMain, QStringLiteral("copyFinished"), QStringLiteral("true"));
     SetOperation(QStringLiteral("当前版本已是最新版本，请以后再升级 "));
     EnableCtrl(1011, true);
 }
@@ -513,7 +486,7 @@ int CProgUpdate::StartDownload()
 {
     g_stUpdTransfer.clear();
     SetOperation(QStringLiteral("正在获取升级配置信息，请稍候···"));
-    const QString base = KP_UpdServerBase(iniValue(m_strIniPath, QStringLiteral("updServer")));
+    const QString base = kp::net::HttpBaseUrl(updIniValue(m_strIniPath, QStringLiteral("updServer")));
     if (base.isEmpty()) {
         SetOperation(QStringLiteral("升级失败"));
         KP_AfxMessageBox(QStringLiteral("无法取得升级软件包信息，升级配置文件可能被破坏"), MB_ICONINFORMATION);
@@ -523,7 +496,7 @@ int CProgUpdate::StartDownload()
     const QString target = KP_UpdatePackagePath(m_strLastVer);
     {
         QMutexLocker l(&g_stUpdTransfer.lock);
-        g_stUpdTransfer.source = QStringLiteral("%1/%2/%3.cab").arg(updatePath(base, m_strIniPath), m_strLastVer, code);
+        g_stUpdTransfer.source = QStringLiteral("%1/%2/%3.cab").arg(updAddressFolder(base, m_strIniPath), m_strLastVer, code);
         g_stUpdTransfer.target = target;
     }
     if (!CKpConfig::EnsureFile(target, 1)) {
@@ -542,7 +515,7 @@ void CProgUpdate::OnDownloadTimer()
     _stUpdTransfer &t = g_stUpdTransfer;
     if (!t.done) {
         int pc = 0;
-        SetOperation(progressText("下载升级包（已下载 %.2fM/%.2fM， %d%%）", t.bytes, m_dCabSize, &pc));
+        SetOperation(updProgressText("下载升级包（已下载 %.2fM/%.2fM， %d%%）", t.bytes, m_dCabSize, &pc));
         m_progress->setValue(pc);
         return;
     }
@@ -602,7 +575,7 @@ void CProgUpdate::OnExtractTimer()
     _stUpdTransfer &t = g_stUpdTransfer;
     if (!t.done) {
         int pc = 0;
-        SetOperation(progressText("解压升级包（已解压 %.2fM/%.2fM， %d%%）", g_stUnpackState.bytes, m_dFullSize, &pc));
+        SetOperation(updProgressText("解压升级包（已解压 %.2fM/%.2fM， %d%%）", g_stUnpackState.bytes, m_dFullSize, &pc));
         m_progress->setValue(pc);
         return;
     }
@@ -630,7 +603,7 @@ void CProgUpdate::OnExtractTimer()
                 QFile::remove(beside);
         }
     }
-    CKpConfig::SetConfigString(m_strIniPath, kMain, QStringLiteral("copyFinished"), QStringLiteral("false"));
+    CKpConfig::SetConfigString(m_strIniPath, kUpdMain, QStringLiteral("copyFinished"), QStringLiteral("false"));
     const bool restart = m_bForced
         || KP_AfxMessageBox(QStringLiteral("升级操作已成功完成，升级内容在本软件\n\n重新启动后才有效，现在重新启动吗？"),
                             MB_YESNO | MB_ICONINFORMATION) == IDYES;
@@ -668,7 +641,7 @@ void CProgUpdate::paintEvent(QPaintEvent *)
     if (m_bmpBg.isNull()) {
         QPainter p(this);
         p.setPen(Qt::white);
-        p.setFont(songti(13, QFont::Bold));
+        p.setFont(KP_DlgSongti(13, QFont::Bold));
         p.drawText(QRect(12, 0, width() - 40, 28), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("在线升级"));
     }
 }
@@ -719,11 +692,3 @@ void KP_InstallUpdateServices()
             dlg.exec();
         };
 }
-
-namespace {
-struct UpdateServicesInstaller
-{
-    UpdateServicesInstaller() { KP_InstallUpdateServices(); }
-};
-const UpdateServicesInstaller s_installer;
-} // namespace

@@ -48,9 +48,6 @@ QString KP_UpdateFolder();                           // <app>/update
 QString KP_UpdatePackagePath(const QString &lastVer);
 QString KP_UpdateUnpackFolder(const QString &lastVer);
 QString KP_UpdInstallKind(int runMode);              // "workstation", "network", "internet" or ""
-// The server's base address from updServer ("http://" unless it names http or https); empty when
-// missing or another scheme.
-QString KP_UpdServerBase(const QString &updServer);
 // 1 when text is a version of exactly four numbers of at most 255.
 int KP_IsUpdVersion(const QString &text);
 
@@ -111,5 +108,5 @@ private:
     class QThread *m_worker = nullptr;
 };
 
-// Puts the update dialog on the core's service table (done when the library loads).
+// Puts the update dialog on the core's service table (KP_InstallServices).
 void KP_InstallUpdateServices();

@@ -120,6 +120,24 @@ HttpResult perform(const QString &url, const QByteArray *postBody, const QByteAr
 
 }  // namespace
 
+QString HttpBaseUrl(const QString &setting)
+{
+    QString base = setting.trimmed();
+    if (base.isEmpty())
+        return QString();
+    const qsizetype sep = base.indexOf(QLatin1String("://"));
+    if (sep >= 0) {
+        const QString scheme = base.left(sep).toLower();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+            return QString();
+    } else {
+        base.prepend(QStringLiteral("http://"));
+    }
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return base;
+}
+
 HttpResult HttpGet(const QString &url, const HttpOptions &opt)
 {
     return perform(url, nullptr, QByteArray(), opt, nullptr);

@@ -30,6 +30,10 @@ struct HttpOptions
     std::function<bool(qint64 received, qint64 total)> progress;
 };
 
+// The base address of a configured server: "http://" is put before a bare host ("host", "host:port"),
+// a trailing "/" is dropped; empty when the setting is empty or names a scheme other than http or https.
+QString HttpBaseUrl(const QString &setting);
+
 // The proxy comes from the usual environment variables (http_proxy, no_proxy).
 HttpResult HttpGet(const QString &url, const HttpOptions &opt = {});
 HttpResult HttpPost(const QString &url, const QByteArray &body, const QByteArray &contentType,

@@ -54,7 +54,6 @@ const std::vector<Slot<KpHookerServices>> kHookerSlots = {
 // Provided by a later part: slot -> the part's subject.
 const QHash<QString, QString> kLaterCore = {
     {QStringLiteral("buildPageTexts"), QStringLiteral("page texts: style sheet and page scripts")},
-    {QStringLiteral("forcedUpdate"), QStringLiteral("program update")},
     {QStringLiteral("startScReader"), QStringLiteral("devices: IC-card reader")},
     {QStringLiteral("loadScKeyAndStart"), QStringLiteral("devices: IC-card reader")},
     {QStringLiteral("closeCardReader"), QStringLiteral("devices: IC-card reader")},
@@ -87,7 +86,6 @@ const QHash<QString, QString> kLaterCore = {
     {QStringLiteral("smsDialog"), QStringLiteral("short messages: bulk dialog")},
     {QStringLiteral("feedback"), QStringLiteral("settings: feedback dialog")},
     {QStringLiteral("modCfg"), QStringLiteral("settings: module configuration")},
-    {QStringLiteral("updateDialog"), QStringLiteral("program update")},
     {QStringLiteral("dayTips"), QStringLiteral("settings: tip of the day")},
 };
 
