@@ -1,4 +1,5 @@
 #include "core/app/KpCoreApp.h"
+#include "core/app/InstanceName.h"
 
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreFuncs.h"
@@ -6,6 +7,7 @@
 #include "core/app/KpCoreServices.h"
 #include "core/app/KpDocTemplate.h"
 #include "core/app/KpUserHooker.h"
+#include "core/app/LsConnection.h"
 #include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpConfig.h"
@@ -36,7 +38,7 @@ _stProduct &product()
 
 CKpCoreApp *s_app = nullptr;
 
-const QString kInstanceGuid = QStringLiteral("{04BCADA3-66EF-4a22-8FA0-6181FECC4F39}");
+const QString kInstanceGuid = QString::fromUtf16(kKpInstanceGuid);
 
 // Index of the data object whose name (or caption) equals text without regard to case; 0 none.
 quint32 appFindDO(const QString &text, bool byCaption) { return KP_FindDO(text, byCaption); }
@@ -133,6 +135,7 @@ void CKpCoreApp::SetProductAttr(const _stProduct *p)
     g_strProductTitle = p->title;
     g_nRunMode = p->runMode;
     g_nDbKind = p->dbKind;
+    TheLsConnection().SetProductNumbers(p->productNo, p->productSubNo);
     g_bTitleFlag = 1;
     g_stDbEnv.strDbName = p->systemName.isEmpty() ? QStringLiteral("kp") : p->systemName;
     g_stDbEnv.strProductVer = p->version;
@@ -143,6 +146,8 @@ void CKpCoreApp::SetProductAttr(const _stProduct *p)
 void CKpCoreApp::SetMainWnd(QWidget *w)
 {
     m_pMainWnd = w;
+    // The login-server link reports to the main window (heartbeat timer, lost link).
+    TheLsConnection().SetMainWindow(w);
 }
 
 void CKpCoreApp::SetGblArrAddr(quint32 doCount, quint32 moduleCount, _VIEW_ATTR_ *viewAttr,
@@ -240,16 +245,9 @@ void CKpCoreApp::CoreInitThread()
 {
     int result = 1;
     if (product().runMode != 2) {
+        // Without the database check nothing can say that the database is there.
         const auto &check = KP_Services().checkDatabase;
-        if (check) {
-            result = check(1) == 1 ? 1 : 0;
-        } else if (g_pDataAgent) {
-            QString name = g_stDbEnv.strDbName;
-            int exists = 0, created = 0;
-            result = g_pDataAgent->CheckIfDbExist(name, 1, &exists, &created) && (exists || created) ? 1 : 0;
-        } else {
-            result = 0;
-        }
+        result = check && check(1) == 1 ? 1 : 0;
     }
     m_nInitResult = result;
     m_nInitDone = 1;
@@ -470,7 +468,9 @@ void CKpCoreApp::OnHelp()
 
 int CKpCoreApp::StartSkelder()
 {
-    return kp::win::StartProgram(QStringLiteral("%1\\update\\Skelder").arg(g_strAppPath));
+    // The update program learns where the program lives and what to start again.
+    const QString app = kp::sys::AppPaths::nativePath(g_strAppPath);
+    return kp::win::StartProgram(app + QStringLiteral("/update/Skelder"), {app, QCoreApplication::applicationFilePath()}, app);
 }
 
 int CKpCoreApp::Exit(int ask)
@@ -486,8 +486,6 @@ int CKpCoreApp::Exit(int ask)
         if (KP_AfxMessageBox(QStringLiteral("确定要退出系统吗？"), MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL)
             return 0;
     }
-    if (s.closeGlobalRs)
-        s.closeGlobalRs();
     StopSmsSenderAndWait();
     JoinSmsSenders();   // no sender thread outlives the application object
     // A polling thread still running at the end of the process would abort it.

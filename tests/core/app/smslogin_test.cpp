@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QThread>
 
+namespace smslogin_test {
 using namespace kpft;
 
 namespace {
@@ -120,3 +121,5 @@ TEST_F(SmsLoginTest, LoginStartsTheSenderAndTheTopBarShowsItRunning)
     EXPECT_EQ(tap.seen, QStringList({"1008(1)", "1008(0)"}));
     EXPECT_TRUE(img().contains(QLatin1String("stopState.gif")));
 }
+
+} // namespace smslogin_test
