@@ -55,9 +55,6 @@ const std::vector<Slot<KpHookerServices>> kHookerSlots = {
 const QHash<QString, QString> kLaterCore = {
     {QStringLiteral("buildPageTexts"), QStringLiteral("page texts: style sheet and page scripts")},
     {QStringLiteral("forcedUpdate"), QStringLiteral("program update")},
-    {QStringLiteral("startScReader"), QStringLiteral("devices: IC-card reader")},
-    {QStringLiteral("loadScKeyAndStart"), QStringLiteral("devices: IC-card reader")},
-    {QStringLiteral("closeCardReader"), QStringLiteral("devices: IC-card reader")},
     {QStringLiteral("readCard"), QStringLiteral("devices: IC-card reader (card-swipe notice)")},
     {QStringLiteral("loadPhoneCallCfg"), QStringLiteral("devices: telephone box")},
     {QStringLiteral("openPhoneBox"), QStringLiteral("devices: telephone box")},
