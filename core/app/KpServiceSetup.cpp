@@ -4,6 +4,7 @@
 #include "core/app/DlgLogin.h"
 #include "core/app/KpCoreServices.h"
 #include "core/app/TopBarHost.h"
+#include "core/devices/DeviceServices.h"
 #include "core/devices/SmsSender.h"
 #include "core/forms/FormalID.h"
 #include "core/maint/ProgUpdate.h"
@@ -17,5 +18,6 @@ void KP_InstallServices()
     KP_InstallTopBar();
     KP_InstallSmsServices();
     KP_InstallUpdateServices();
+    KP_InstallDeviceServices();
     KP_InstallFormViewServices();
 }

@@ -1,4 +1,4 @@
-// Puts the card reader on the core's service table when the library is loaded, and sends the
+// Puts the card reader on the core's service table (KP_InstallServices runs it), and sends the
 // devices layer's run-log lines to the run log.
 #include "core/app/KpCoreServices.h"
 #include "core/app/KpMainFrame.h"
@@ -31,11 +31,3 @@ void KP_InstallDeviceServices()
     if (!s.closeCardReader)
         s.closeCardReader = [] { CloseScReader(); };
 }
-
-namespace {
-struct DeviceServicesInstaller
-{
-    DeviceServicesInstaller() { KP_InstallDeviceServices(); }
-};
-const DeviceServicesInstaller s_deviceServicesInstaller;
-} // namespace

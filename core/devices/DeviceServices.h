@@ -1,4 +1,4 @@
-// The card reader's slots of the core's service table (filled when the library loads).
+// The card reader's slots of the core's service table.
 #pragma once
 
 // Fills the empty slots startScReader, loadScKeyAndStart and closeCardReader.

@@ -584,6 +584,10 @@ int CAdvListCtrl::SetItemText(int row, int col, const QString &text)
         cells.append(QString());
     cells[col] = text;
     m_model->cellChanged(row, col);
+    // The open editor of the cell shows the new text, so closing it keeps it.
+    if ((editingCell || addingNewRec) && row == editRow && col == editCol && cellEdit && cellEdit->isVisible()
+        && colInfo.value(col).editKind == 1)
+        cellEdit->setText(text);
     return 1;
 }
 

@@ -54,9 +54,6 @@ const std::vector<Slot<KpHookerServices>> kHookerSlots = {
 // Provided by a later part: slot -> the part's subject.
 const QHash<QString, QString> kLaterCore = {
     {QStringLiteral("buildPageTexts"), QStringLiteral("page texts: style sheet and page scripts")},
-    {QStringLiteral("startScReader"), QStringLiteral("devices: IC-card reader")},
-    {QStringLiteral("loadScKeyAndStart"), QStringLiteral("devices: IC-card reader")},
-    {QStringLiteral("closeCardReader"), QStringLiteral("devices: IC-card reader")},
     {QStringLiteral("readCard"), QStringLiteral("devices: IC-card reader (card-swipe notice)")},
     {QStringLiteral("loadPhoneCallCfg"), QStringLiteral("devices: telephone box")},
     {QStringLiteral("openPhoneBox"), QStringLiteral("devices: telephone box")},
