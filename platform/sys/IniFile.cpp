@@ -40,28 +40,59 @@ QString oneLine(const QString &value)
 
 } // namespace
 
-IniFile IniFile::fromBytes(const QByteArray &b)
+namespace {
+
+QString decodeBytes(const QByteArray &b, TextEncoding &enc)
 {
-    TextEncoding enc;
-    QString text;
     if (b.startsWith("\xFF\xFE")) {
         enc = TextEncoding::Utf16LE;
         QStringDecoder dec(QStringDecoder::Utf16LE);
-        text = dec(b.mid(2));
-    } else if (b.startsWith("\xEF\xBB\xBF")) {
-        enc = TextEncoding::Utf8Bom;
-        text = QString::fromUtf8(b.mid(3));
-    } else {
-        QStringDecoder dec(QStringDecoder::Utf8);
-        text = dec(b);
-        if (dec.hasError()) {
-            enc = TextEncoding::Gbk;
-            text = fromGbk(b);
-        } else {
-            enc = TextEncoding::Utf8;
-        }
+        return dec(b.mid(2));
     }
-    return fromText(text, enc);
+    if (b.startsWith("\xEF\xBB\xBF")) {
+        enc = TextEncoding::Utf8Bom;
+        return QString::fromUtf8(b.mid(3));
+    }
+    QStringDecoder dec(QStringDecoder::Utf8);
+    QString text = dec(b);
+    if (dec.hasError()) {
+        enc = TextEncoding::Gbk;
+        return fromGbk(b);
+    }
+    enc = TextEncoding::Utf8;
+    return text;
+}
+
+QByteArray encodeText(const QString &text, TextEncoding enc)
+{
+    switch (enc) {
+    case TextEncoding::Utf16LE: {
+        QStringEncoder e(QStringEncoder::Utf16LE);
+        return QByteArray("\xFF\xFE", 2) + QByteArray(e(text));
+    }
+    case TextEncoding::Utf8Bom:
+        return QByteArray("\xEF\xBB\xBF", 3) + text.toUtf8();
+    case TextEncoding::Gbk:
+        if (isGbkEncodable(text))
+            return toGbk(text);
+        return text.toUtf8();
+    case TextEncoding::Utf8:
+        break;
+    }
+    return text.toUtf8();
+}
+
+} // namespace
+
+IniFile IniFile::fromBytes(const QByteArray &b)
+{
+    TextEncoding enc;
+    const QString text = decodeBytes(b, enc);
+    IniFile f = fromText(text, enc);
+    f.m_readBytes = b;
+    f.m_readText = text;
+    f.m_readEncoding = enc;
+    return f;
 }
 
 IniFile IniFile::fromText(const QString &text, TextEncoding encoding)
@@ -101,21 +132,17 @@ QString IniFile::toText() const
 QByteArray IniFile::toBytes() const
 {
     const QString text = toText();
-    switch (m_encoding) {
-    case TextEncoding::Utf16LE: {
-        QStringEncoder enc(QStringEncoder::Utf16LE);
-        return QByteArray("\xFF\xFE", 2) + QByteArray(enc(text));
+    if (!m_readBytes.isNull() && m_encoding == m_readEncoding && text == m_readText)
+        return m_readBytes;
+    // The bytes must read back as the text: GBK bytes can happen to be valid UTF-8, and a text may start
+    // with what reads as a byte-order mark.
+    for (TextEncoding e : {m_encoding, TextEncoding::Utf8, TextEncoding::Utf8Bom}) {
+        const QByteArray b = encodeText(text, e);
+        TextEncoding back;
+        if (decodeBytes(b, back) == text)
+            return b;
     }
-    case TextEncoding::Utf8Bom:
-        return QByteArray("\xEF\xBB\xBF", 3) + text.toUtf8();
-    case TextEncoding::Gbk:
-        if (isGbkEncodable(text))
-            return toGbk(text);
-        return text.toUtf8();
-    case TextEncoding::Utf8:
-        break;
-    }
-    return text.toUtf8();
+    return encodeText(text, TextEncoding::Utf16LE);
 }
 
 bool IniFile::load(const QString &nativePath)

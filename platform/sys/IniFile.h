@@ -21,7 +21,8 @@ public:
     IniFile() = default;
     static IniFile fromBytes(const QByteArray &bytes);
     static IniFile fromText(const QString &text, TextEncoding encoding = TextEncoding::Utf8);
-    // Encoded as the document's encoding (GBK falls back to UTF-8 when a text has no GBK form).
+    // Encoded as the document's encoding (GBK falls back to UTF-8 when a text has no GBK form, or when its
+    // GBK bytes would read back as another text). A document left as it was read keeps the bytes it was read from.
     QByteArray toBytes() const;
     QString toText() const;
 
@@ -66,6 +67,9 @@ private:
     QString m_eol = QStringLiteral("\r\n");
     bool m_finalEol = true;
     TextEncoding m_encoding = TextEncoding::Utf8;
+    QByteArray m_readBytes; // what fromBytes was given, with the text and encoding it gave
+    QString m_readText;
+    TextEncoding m_readEncoding = TextEncoding::Utf8;
     QList<Section> m_sections;
     QHash<QString, int> m_sectionIndex; // folded name -> first section
 };
