@@ -48,7 +48,7 @@ QString _stCFWork::GetProgressText() const
 
 namespace {
 
-QString q(const QString &s) { return CKpString::QuoteValue(s); }
+QString carryQuote(const QString &s) { return CKpString::QuoteValue(s); }
 
 void cfLog(const QString &text)
 {
@@ -127,7 +127,7 @@ private:
     int DayBook(bool deposit, const QString &accountId, const QString &key, KpMoney amt, const QString &p,
                 const QString &name);
     QString LastKey() { return QString::number(m_dst.GetLastInsertId()); }
-    QString Op() const { return q(g_strCurrUserName); }
+    QString Op() const { return carryQuote(g_strCurrUserName); }
 
     CDataAgent &m_dst;
     QString m_date;
@@ -137,7 +137,7 @@ private:
 
 int CarryOver::Project(const QString &p, const QString &name)
 {
-    const QString where = QStringLiteral("where projectId='%1'").arg(q(p));
+    const QString where = QStringLiteral("where projectId='%1'").arg(carryQuote(p));
     return copyRows(m_dst, QStringLiteral("project"), where, true) && copyRows(m_dst, QStringLiteral("projPartDet"), where, true)
            && Stock(p) && RecvPay(true, p) && RecvPay(false, p) && Cash(p, name) && Deposit(p, name) && CostStat(p, name);
 }
@@ -148,7 +148,7 @@ int CarryOver::Stock(const QString &p)
     if (!rs.GetRs(QStringLiteral("select stockName,materialInfoId,max(materialname),max(spec),max(unit),sum(addQtty),"
                                  "sum(iif(isnull(inQtty),0,amount)),sum(inQtty) from v_mtrlBill where projectId='%1' "
                                  "group by stockName,materialInfoId order by stockName,materialInfoId")
-                      .arg(q(p))))
+                      .arg(carryQuote(p))))
         return 0;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         const double qty = fldText(rs, 5).toDouble();
@@ -158,16 +158,16 @@ int CarryOver::Stock(const QString &p)
         const double price = qAbs(inQty) < 1e-9 ? 0 : fldText(rs, 6).toDouble() / inQty;
         const QString qt = QString::number(qty, 'g', 15);
         const QString pr = QString::number(price, 'f', 3);
-        const QString store = q(fldText(rs, 0)), mtrl = q(fldText(rs, 1)), mname = q(fldText(rs, 2)),
-                      spec = q(fldText(rs, 3)), unit = q(fldText(rs, 4));
+        const QString store = carryQuote(fldText(rs, 0)), mtrl = carryQuote(fldText(rs, 1)), mname = carryQuote(fldText(rs, 2)),
+                      spec = carryQuote(fldText(rs, 3)), unit = carryQuote(fldText(rs, 4));
         if (!m_dst.Execute(QStringLiteral("insert into initMtrlStock (projectId,stockName,materialInfoId,materialName,spec,unit,"
                                           "buyPrice,initQuantity,initDate,operator) values ('%1','%2','%3','%4','%5','%6',%7,%8,'%9','%10')")
-                               .arg(q(p), store, mtrl, mname, spec, unit, pr, qt, m_date, Op())))
+                               .arg(carryQuote(p), store, mtrl, mname, spec, unit, pr, qt, m_date, Op())))
             return 0;
         if (!m_dst.Execute(QStringLiteral("insert into v_mtrlBill (tblName,stockDate,billType,billId,inQtty,outQtty,addQtty,"
                                           "materialInfoId,projectId,stockName,materialname,spec,unit,price,amount) values "
                                           "('initMtrlStock','1900-01-01','期初材料库存','%1',%2,null,%2,'%3','%4','%5','%6','%7','%8',%9,%10)")
-                               .arg(LastKey(), qt, mtrl, q(p), store, mname, spec, unit, pr)
+                               .arg(LastKey(), qt, mtrl, carryQuote(p), store, mname, spec, unit, pr)
                                .arg(QString::number(price * qty, 'f', 3))))
             return 0;
     }
@@ -180,7 +180,7 @@ int CarryOver::RecvPay(bool recv, const QString &p)
     const QString party = recv ? QStringLiteral("custId") : QStringLiteral("busOrgId");
     const QString table = recv ? QStringLiteral("initSPI") : QStringLiteral("initSPO");
     CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select %1,sum(balanceAmt) from %2 where projectId='%3' group by %1 order by %1").arg(party, ledger, q(p))))
+    if (!rs.GetRs(QStringLiteral("select %1,sum(balanceAmt) from %2 where projectId='%3' group by %1 order by %1").arg(party, ledger, carryQuote(p))))
         return 0;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         const QString who = fldText(rs, 0);
@@ -188,13 +188,13 @@ int CarryOver::RecvPay(bool recv, const QString &p)
         if (amt.isZero())
             continue;
         if (!m_dst.Execute(QStringLiteral("insert into %1 (projectId,providerId,%2,initDate,operator) values ('%3','%4',%5,'%6','%7')")
-                               .arg(table, recv ? QStringLiteral("initPayInAmt") : QStringLiteral("initPayOutAmt"), q(p), q(who),
+                               .arg(table, recv ? QStringLiteral("initPayInAmt") : QStringLiteral("initPayOutAmt"), carryQuote(p), carryQuote(who),
                                     amt.toString(), m_date, Op())))
             return 0;
-        if (!m_dst.Execute(QStringLiteral("insert into %1 (tblName,billDate,billType,billId,billAmt,settleAmt,balanceAmt,%2,projectId) "
+        if (!m_dst.Execute(QStringLiteral("insert into %1 (tblName,billDate,billType,billId,totalAmount,settleAmt,balanceAmt,%2,projectId) "
                                           "values ('%3','1900-01-01','%4','%5',%6,null,%6,'%7','%8')")
                                .arg(ledger, party, table, recv ? QStringLiteral("期初应收") : QStringLiteral("期初应付"), LastKey(),
-                                    amt.toString(), q(who), q(p))))
+                                    amt.toString(), carryQuote(who), carryQuote(p))))
             return 0;
     }
     return 1;
@@ -212,18 +212,18 @@ int CarryOver::DayBook(bool deposit, const QString &accountId, const QString &ke
         return m_dst.Execute(QStringLiteral("insert into v_depositDayBook (accountId,dayBookDate,inTime,dayBookOrder,digest,billId,settleMode,"
                                             "debit,crebit,balance,tblName,projectId,projectName,soBalance) values ('%1','1900-01-01',"
                                             "'1900-01-01 00:00:00',%2,'%3','%4','',%5,%6,'initDeposit','%7','%8',%9)")
-                                 .arg(q(accountId), QString::number(st.order), q(digest), key, debCre, st.balance.toString(), q(p), q(name),
+                                 .arg(carryQuote(accountId), QString::number(st.order), carryQuote(digest), key, debCre, st.balance.toString(), carryQuote(p), carryQuote(name),
                                       amt.toString()));
     return m_dst.Execute(QStringLiteral("insert into v_cashDayBook (dayBookDate,inTime,dayBookOrder,digest,billId,debit,crebit,balance,"
                                         "tblName,projectId,projectName,soBalance) values ('1900-01-01','1900-01-01 00:00:00',%1,'%2','%3',"
                                         "%4,%5,'initCash','%6','%7',%8)")
-                             .arg(QString::number(st.order), q(digest), key, debCre, st.balance.toString(), q(p), q(name), amt.toString()));
+                             .arg(QString::number(st.order), carryQuote(digest), key, debCre, st.balance.toString(), carryQuote(p), carryQuote(name), amt.toString()));
 }
 
 int CarryOver::Cash(const QString &p, const QString &name)
 {
     CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select sum(debit),sum(crebit) from v_cashDayBook where projectId='%1'").arg(q(p))))
+    if (!rs.GetRs(QStringLiteral("select sum(debit),sum(crebit) from v_cashDayBook where projectId='%1'").arg(carryQuote(p))))
         return 0;
     if (rs.IsEOF())
         return 1;
@@ -231,7 +231,7 @@ int CarryOver::Cash(const QString &p, const QString &name)
     if (amt.isZero())
         return 1;
     return m_dst.Execute(QStringLiteral("insert into initCash (projectId,projectName,initCash,initDate,operator) values ('%1','%2',%3,'%4','%5')")
-                             .arg(q(p), q(name), amt.toString(), m_date, Op()))
+                             .arg(carryQuote(p), carryQuote(name), amt.toString(), m_date, Op()))
            && DayBook(false, QString(), LastKey(), amt, p, name);
 }
 
@@ -240,7 +240,7 @@ int CarryOver::Deposit(const QString &p, const QString &name)
     CKpRs rs;
     if (!rs.GetRs(QStringLiteral("select accountId,sum(debit),sum(crebit) from v_depositDayBook where projectId='%1' "
                                  "group by accountId order by accountId")
-                      .arg(q(p))))
+                      .arg(carryQuote(p))))
         return 0;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         const QString acct = fldText(rs, 0);
@@ -249,7 +249,7 @@ int CarryOver::Deposit(const QString &p, const QString &name)
             continue;
         if (!m_dst.Execute(QStringLiteral("insert into initDeposit (accountId,projectId,projectName,initDeposit,initDate,operator) "
                                           "values ('%1','%2','%3',%4,'%5','%6')")
-                               .arg(q(acct), q(p), q(name), amt.toString(), m_date, Op()))
+                               .arg(carryQuote(acct), carryQuote(p), carryQuote(name), amt.toString(), m_date, Op()))
             || !DayBook(true, acct, LastKey(), amt, p, name))
             return 0;
     }
@@ -261,7 +261,7 @@ int CarryOver::CostStat(const QString &p, const QString &name)
     CKpRs rs;
     if (!rs.GetRs(QStringLiteral("select sum(measureCost),sum(slLbCost),sum(laborCost),sum(subletCost),sum(actCost) "
                                  "from v_dayProjCost where projectId='%1'")
-                      .arg(q(p))))
+                      .arg(carryQuote(p))))
         return 0;
     if (rs.IsEOF())
         return 1;
@@ -275,7 +275,7 @@ int CarryOver::CostStat(const QString &p, const QString &name)
         return 1;
     return m_dst.Execute(QStringLiteral("insert into initProjectStat (projectId,projectName,measureCost,slLbCost,laborCost,soLbCost,"
                                         "subletCost,actCost,initDate,operator) values ('%1','%2',%3,%4,%5,%6,%7,%8,'%9','%10')")
-                             .arg(q(p), q(name), v[0].toString(), v[1].toString(), v[2].toString(), (v[2] - v[1]).toString(),
+                             .arg(carryQuote(p), carryQuote(name), v[0].toString(), v[1].toString(), v[2].toString(), (v[2] - v[1]).toString(),
                                   v[3].toString(), v[4].toString(), m_date)
                              .arg(Op()));
 }
@@ -285,7 +285,7 @@ int projectIds(const QString &name, QStringList &ids)
 {
     ids.clear();
     CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select projectId from project where projectName='%1' order by projectId").arg(q(name))))
+    if (!rs.GetRs(QStringLiteral("select projectId from project where projectName='%1' order by projectId").arg(carryQuote(name))))
         return 0;
     for (; !rs.IsEOF(); rs.MoveNext())
         ids << fldText(rs, 0);
@@ -319,7 +319,7 @@ int makeAccountSet(const QString &target)
     if (serverSet()) {
         CDataAgent maker;   // on the database in use; CREATE DATABASE runs outside any transaction
         DbRows r;
-        if (!maker.ExecuteQuery(QStringLiteral("select datname from pg_database where datname='%1'").arg(q(target)), r)
+        if (!maker.ExecuteQuery(QStringLiteral("select datname from pg_database where datname='%1'").arg(carryQuote(target)), r)
             || !r.isEOF()) {
             cfLog(QStringLiteral("结转：新账套数据库已存在 ") + target);
             maker.CloseConn();
@@ -389,7 +389,7 @@ int KP_CloseProjects(_stCFWork *w)
     for (qsizetype i = 0; i < w->arrProjName.size(); ++i) {
         const QString &name = w->arrProjName[i];
         w->SetProgress(int(i) + 1, QStringLiteral("正在完结工程“%1”（%2/%3）").arg(name).arg(i + 1).arg(w->arrProjName.size()));
-        if (!a->Execute(QStringLiteral("update project set isEnable='否' where projectName='%1'").arg(q(name)), 1)) {
+        if (!a->Execute(QStringLiteral("update project set isEnable='否' where projectName='%1'").arg(carryQuote(name)), 1)) {
             a->RollbackTrans();
             return 0;
         }

@@ -15,7 +15,7 @@
 
 namespace {
 
-QString q(const QString &s) { return CKpString::QuoteValue(s); }
+QString subProjQuote(const QString &s) { return CKpString::QuoteValue(s); }
 
 // The selected rows of the list, in selection order.
 QList<int> selectedRows(CAdvListCtrl *list)
@@ -149,14 +149,14 @@ void CDlgSubProjStatusCfg::OnSave()
         return;
     for (const Line &l : lines) {
         const QString site = l.site.isEmpty() ? QStringLiteral(" and (consSite='' or consSite is null) ")
-                                              : QStringLiteral(" and consSite='%1' ").arg(q(l.site));
+                                              : QStringLiteral(" and consSite='%1' ").arg(subProjQuote(l.site));
         const QString set = QStringLiteral("update %1 set spStatus='%2' where %3='%4' and subProjectId='%5' %6");
-        if (!h->Execute(set.arg(contTbl, q(status), ownerCol, q(l.owner), q(l.subProj), site), 1)) {
+        if (!h->Execute(set.arg(contTbl, subProjQuote(status), ownerCol, subProjQuote(l.owner), subProjQuote(l.subProj), site), 1)) {
             h->RollbackTrans();
             KP_AfxMessageBox(QStringLiteral("在合同中设置施工部位：“%1” 子项目编号：“%2” 的记录失败！").arg(l.site, l.subProj));
             return;
         }
-        if (!h->Execute(set.arg(chgTbl, q(status), ownerCol, q(l.owner), q(l.subProj), site), 1)) {
+        if (!h->Execute(set.arg(chgTbl, subProjQuote(status), ownerCol, subProjQuote(l.owner), subProjQuote(l.subProj), site), 1)) {
             h->RollbackTrans();
             KP_AfxMessageBox(QStringLiteral("在合同变更中设置施工部位：“%1” 子项目编号：“%2” 的记录失败！").arg(l.site, l.subProj));
             return;

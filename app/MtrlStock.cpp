@@ -13,14 +13,14 @@ using namespace kppost;
 
 namespace {
 
-const QString kNoLimit = QStringLiteral("不做限制");
-const QString kRefuse = QStringLiteral("禁止保存");
-const QString kAsk = QStringLiteral("可以保存");
+const QString kStockNoLimit = QStringLiteral("不做限制");
+const QString kStockRefuse = QStringLiteral("禁止保存");
+const QString kStockAsk = QStringLiteral("可以保存");
 
 bool eqCi(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
 // a < b on the scale of the stored numbers (no noise of binary fractions)
-bool lessThan(double a, double b) { return std::llround(a * 1e6) < std::llround(b * 1e6); }
+bool stockLess(double a, double b) { return std::llround(a * 1e6) < std::llround(b * 1e6); }
 
 // A material (by number or by name) with its price and quantity.
 struct Amount { QString key, name; double price = 0, qtty = 0; };
@@ -113,9 +113,9 @@ int ledgerStock(const StockCfg &cfg, const QString &projectId, const QString &mt
 // A rule applied to a failed comparison: 1 go on, 0 refused (with the texts of the rule).
 int applyRule(CKpDOHooker *h, const QString &rule, const QString &refuseText, const QString &askText, const QString &noText)
 {
-    if (rule == kRefuse)
+    if (rule == kStockRefuse)
         return refuse(h, refuseText);
-    if (rule == kAsk)
+    if (rule == kStockAsk)
         return ask(h, askText, noText);
     return 1;
 }
@@ -262,13 +262,13 @@ int PostMtrlStockLedger(const QString &tblName, const QString &billType, const Q
             if (!storeCurrStock(cfg, project, l.mtrlId, stock, pHooker))
                 return 0;
             const QString noText = QStringLiteral("用户选择不保存材料编号：“%1”材料名称：“%2” 的记录！").arg(l.mtrlId, l.name);
-            if (!in && lessThan(stock, lower)) {
+            if (!in && stockLess(stock, lower)) {
                 const QString head = QStringLiteral("材料编号：“%1” 材料名称：“%2” 出库后的库存数量：%3 低于当前的库存下限：%4 ！\n\n")
                                          .arg(l.mtrlId, l.name, fix(stock, 2), fix(lower, 2));
                 if (!applyRule(pHooker, cfg.lessLower, head + QStringLiteral("不能保存！"), head + QStringLiteral("是否继续保存！"), noText))
                     return 0;
             }
-            if (in && upper > 0 && lessThan(upper, stock)) {
+            if (in && upper > 0 && stockLess(upper, stock)) {
                 const QString head = QStringLiteral("材料编号：“%1” 材料名称：“%2” 入库后的库存数量：%3 高于当前的库存上限：%4 ！\n\n")
                                          .arg(l.mtrlId, l.name, fix(stock, 2), fix(upper, 2));
                 if (!applyRule(pHooker, cfg.overUpper, head + QStringLiteral("不能保存！"), head + QStringLiteral("是否继续保存！"), noText))
@@ -359,13 +359,15 @@ int CheckMtrlAgainstSource(const QString &billDate, const QString &projectId, co
                        .arg(srcView, keyField, q(keyValue));
     } else {
         label = QStringLiteral("工程编号：“%1”的").arg(keyValue);
-        srcPrice = QStringLiteral("select materialInfoId,max(declareDate) as declareDate,min(price) as price from %1 where %2='%3' and declareDate<=#%4# group by materialInfoId")
-                       .arg(srcView, keyField, q(keyValue), d);
+        // the cost-plan register dates its rows by billDate, the plan and take-off views by declareDate
+        const QString dateCol = costPlan ? QStringLiteral("billDate") : QStringLiteral("declareDate");
+        srcPrice = QStringLiteral("select materialInfoId,max(%5) as declareDate,min(price) as price from %1 where %2='%3' and %5<=#%4# group by materialInfoId")
+                       .arg(srcView, keyField, q(keyValue), d, dateCol);
     }
     QString priceRule = priceRuleIn;
     const bool requisition = eqCi(priceRuleIn, "prcasList");
     if (requisition)
-        priceRule = kNoLimit;
+        priceRule = kStockNoLimit;
     const QString priceCaption = eqCi(srcView, "v_mtrlFrwdPrcasDetInfo") ? QStringLiteral("【材料成本计划】") : srcCaption;
 
     if (!rs.GetRs(QStringLiteral("select a.materialInfoId,a.materialName,%1,b.qtty from %2 a inner join (select materialInfoId,sum(quantity) as qtty from %2 where %3='%4' group by materialInfoId) b on a.materialInfoId=b.materialInfoId where %5='%6' %7 order by a.materialInfoId desc")
@@ -398,13 +400,13 @@ int CheckMtrlAgainstSource(const QString &billDate, const QString &projectId, co
             continue;
         }
         const QString noText = QStringLiteral("用户选择不保存材料编号：“%1” 材料名称：“%2” 的记录！").arg(l.key, l.name);
-        if (lessThan(s->price, l.price)) {
+        if (stockLess(s->price, l.price)) {
             const QString head = QStringLiteral(" 当前单据中 材料编号：“%1” 材料名称：“%2” 的单价：%3 \n\n 超过了 %4 %5 中该材料的单价：%6！\n\n ")
                                      .arg(l.key, l.name, fix(l.price, 2), label, priceCaption, fix(s->price, 2));
             if (!applyRule(pHooker, priceRule, head + QStringLiteral("当前配置是禁止保存！"), head + QStringLiteral("是否继续保存？"), noText))
                 return 0;
         }
-        if (lessThan(s->qtty, l.qtty)) {
+        if (stockLess(s->qtty, l.qtty)) {
             const QString head = QStringLiteral(" 当前单据中 材料编号：“%1” 材料名称：“%2” 的总数量：%3 \n\n 超过了 %4 %5 中该材料的总数量：%6！\n\n ")
                                      .arg(l.key, l.name, fix(l.qtty, 2), label, srcCaption, fix(s->qtty, 2));
             if (!applyRule(pHooker, qttyRule, head + QStringLiteral("当前配置是禁止保存！"), head + QStringLiteral("是否继续保存？"), noText))
@@ -416,7 +418,7 @@ int CheckMtrlAgainstSource(const QString &billDate, const QString &projectId, co
         for (const Amount &l : absent) {
             const QString head = QStringLiteral(" 当前单据中 材料编号：“%1” 材料名称：“%2”\n\n 在 %3 %4 中不存在，\n\n ").arg(l.key, l.name, label, srcCaption);
             const QString noText = QStringLiteral("用户选择不保存材料编号：“%1” 材料名称：“%2” 的记录！").arg(l.key, l.name);
-            if (priceRule == kAsk && qttyRule == kAsk) {
+            if (priceRule == kStockAsk && qttyRule == kStockAsk) {
                 if (!ask(pHooker, head + QStringLiteral("是否继续保存！"), noText))
                     return 0;
             } else {
@@ -446,13 +448,13 @@ int CheckMtrlAgainstSource(const QString &billDate, const QString &projectId, co
         const Amount *p = findAmount(plan, n.key);
         if (p) {
             const QString noText = QStringLiteral("用户选择不保存材料名称：“%1” 的记录！").arg(n.key);
-            if (lessThan(p->price, n.price)) {
+            if (stockLess(p->price, n.price)) {
                 const QString head = QStringLiteral(" 当前单据中 材料名称：“%1” 的单价：%2 \n\n 超过了 %3 【材料成本计划】中该材料的单价：%4 ！\n\n ")
                                          .arg(n.key, fix(n.price, 3), label, fix(p->price, 3));
                 if (!applyRule(pHooker, priceRule, head + QStringLiteral("当前配置是禁止保存！"), head + QStringLiteral("是否继续保存？"), noText))
                     return 0;
             }
-            if (lessThan(p->qtty, n.qtty)) {
+            if (stockLess(p->qtty, n.qtty)) {
                 const QString head = QStringLiteral(" 当前单据中 材料名称：“%1” 的总数量：%2 \n\n 超过了 %3 【材料成本计划】中该材料的总数量：%4 ！\n\n ")
                                          .arg(n.key, fix(n.qtty, 3), label, fix(p->qtty, 3));
                 if (!applyRule(pHooker, qttyRule, head + QStringLiteral("当前配置是禁止保存！"), head + QStringLiteral("是否继续保存？"), noText))

@@ -14,12 +14,12 @@ using namespace kppost;
 
 namespace {
 
-const QString kNoLimit = QStringLiteral("不做限制");
-const QString kRefuse = QStringLiteral("禁止保存");
-const QString kAsk = QStringLiteral("可以保存");
+const QString kSubletNoLimit = QStringLiteral("不做限制");
+const QString kSubletRefuse = QStringLiteral("禁止保存");
+const QString kSubletAsk = QStringLiteral("可以保存");
 
 bool is(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
-bool lessThan(double a, double b) { return std::llround(a * 1e6) < std::llround(b * 1e6); }
+bool subletLess(double a, double b) { return std::llround(a * 1e6) < std::llround(b * 1e6); }
 
 struct Line
 {
@@ -143,7 +143,7 @@ int CheckSubletCostPlan(const QString &billKind, const QString &billId, const QS
     rs.GetFldVal(short(1), priceRule);
     rs.GetFldVal(short(2), amtRule);
     rs.Close();
-    if (use.isEmpty() || use == QStringLiteral("否") || (priceRule == kNoLimit && amtRule == kNoLimit))
+    if (use.isEmpty() || use == QStringLiteral("否") || (priceRule == kSubletNoLimit && amtRule == kSubletNoLimit))
         return 1;
 
     // the bill's lines
@@ -263,13 +263,13 @@ int CheckSubletCostPlan(const QString &billKind, const QString &billId, const QS
         }
         const QString noText = QStringLiteral("用户选择不保存 施工部位：“%1”，子项目名称：“%2” 的子项目！").arg(l.site, l.name);
         auto compare = [&](const QString &rule, const QString &what, double billV, double planV) -> int {
-            if (!lessThan(planV, billV))
+            if (!subletLess(planV, billV))
                 return 1;
             const QString head = QStringLiteral(" 【%1】中 施工部位：“%2”，\n\n 子项目编号：“%3”，子项目名称：“%4”的 \n\n %5为：%6 超过了【%7】的%5：%8 ！")
                                      .arg(caption, l.site, l.id, l.name, what, fix(billV, 3), planName, fix(planV, 3));
-            if (rule == kRefuse)
+            if (rule == kSubletRefuse)
                 return refuse(pHooker, head + QStringLiteral("当前配置是禁止保存！"));
-            if (rule == kAsk)
+            if (rule == kSubletAsk)
                 return ask(pHooker, head + QStringLiteral("是否继续保存？"), noText);
             return 1;
         };

@@ -1,5 +1,6 @@
 #include "app/KpApplication.h"
 #include "core/app/TopBarHost.h"
+#include "core/views/CtrlAndWBView.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
     QApplication qapp(argc, argv);
     qapp.setQuitOnLastWindowClosed(false);
     KP_InstallTopBar();
+    KP_InstallFormViewServices();
     CKpApp app;
     if (!app.InitInstance()) {
         app.ExitInstance();

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+constexpr int kListRows = 100000;
 const char *kSql = "select id, c1, c2, c3, c4, c5, c6, c7, c8, c9 from big";
 
 struct ListFixture {
@@ -39,7 +39,7 @@ struct ListFixture {
                                   "c6 real, c7 text, c8 integer, c9 text)"), &err, {}, true);
         c->execute(QStringLiteral("insert into big with recursive n(x) as (select 1 union all select x + 1 from n where x < %1) "
                                   "select x, 'name ' || x, x * 1.25, x % 97, '2024-01-02 03:04:05', 'text of row ' || x, "
-                                  "x / 3.0, 'B' || (x % 13), x % 2, 'note' from n").arg(kRows), &err, {}, true);
+                                  "x / 3.0, 'B' || (x % 13), x % 2, 'note' from n").arg(kListRows), &err, {}, true);
         c.reset();
         log = std::make_unique<CDiagnose>(app.path());
         g_pDiagnose = log.get();
@@ -54,7 +54,7 @@ struct ListFixture {
     }
 };
 
-ListFixture &fixture()
+ListFixture &listFixture()
 {
     static ListFixture f;
     return f;
@@ -76,14 +76,14 @@ void initColumns(CAdvListCtrl &l)
 // The same rows read with the sqlite3 API into texts.
 void BM_BareSqliteRead(benchmark::State &state)
 {
-    ListFixture &f = fixture();
+    ListFixture &f = listFixture();
     for (auto _ : state) {
         sqlite3 *db = nullptr;
         sqlite3_open_v2(f.dbFile.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(db, kSql, -1, &st, nullptr);
         QVector<QStringList> rows;
-        rows.reserve(kRows);
+        rows.reserve(kListRows);
         while (sqlite3_step(st) == SQLITE_ROW) {
             QStringList r;
             r.reserve(10);
@@ -95,14 +95,14 @@ void BM_BareSqliteRead(benchmark::State &state)
         sqlite3_close_v2(db);
         benchmark::DoNotOptimize(rows);
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * kListRows);
 }
 BENCHMARK(BM_BareSqliteRead)->Unit(benchmark::kMillisecond);
 
 // To the first screen (LoadContentFromRs returns with the first rows) and to all rows.
 void BM_AdvListLoad(benchmark::State &state)
 {
-    fixture();
+    listFixture();
     double firstMs = 0;
     for (auto _ : state) {
         CAdvListCtrl l;
@@ -113,21 +113,21 @@ void BM_AdvListLoad(benchmark::State &state)
         l.LoadContentFromRs(QString::fromUtf8(kSql), nullptr);
         firstMs += double(t.nsecsElapsed()) / 1e6;
         l.WaitLoadFinish();
-        if (l.GetItemCount() != kRows)
+        if (l.GetItemCount() != kListRows)
             state.SkipWithError("not all rows loaded");
         state.PauseTiming();
         l.DeleteAllRows();
         state.ResumeTiming();
     }
     state.counters["first_screen_ms"] = benchmark::Counter(firstMs / double(state.iterations()));
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * kListRows);
 }
 BENCHMARK(BM_AdvListLoad)->Unit(benchmark::kMillisecond);
 
 // A column click on a list filled by the owner: sorted in memory.
 void BM_AdvListLocalSort(benchmark::State &state)
 {
-    fixture();
+    listFixture();
     CAdvListCtrl l;
     initColumns(l);
     l.LoadContentFromRs(QString::fromUtf8(kSql), nullptr);
@@ -147,14 +147,14 @@ void BM_AdvListLocalSort(benchmark::State &state)
     int col = 3;
     for (auto _ : state)
         own.OnColumnClick(col, false);
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * kListRows);
 }
 BENCHMARK(BM_AdvListLocalSort)->Unit(benchmark::kMillisecond);
 
 // A column click on an SQL-loaded list: the database sorts, the list loads again to its end.
 void BM_AdvListRequerySort(benchmark::State &state)
 {
-    fixture();
+    listFixture();
     CAdvListCtrl l;
     initColumns(l);
     l.LoadContentFromRs(QString::fromUtf8(kSql), nullptr);
@@ -163,7 +163,7 @@ void BM_AdvListRequerySort(benchmark::State &state)
         l.OnColumnClick(3, false);
         l.WaitLoadFinish();
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * kListRows);
 }
 BENCHMARK(BM_AdvListRequerySort)->Unit(benchmark::kMillisecond);
 

@@ -67,7 +67,7 @@ struct Catalog
     }
 };
 
-struct BenchDb
+struct SaveBenchDb
 {
     QTemporaryDir dir;
     QString path() const { return dir.path() + QStringLiteral("/save.db"); }
@@ -84,9 +84,9 @@ struct BenchDb
     }
 };
 
-BenchDb &db()
+SaveBenchDb &saveDb()
 {
-    static BenchDb d;
+    static SaveBenchDb d;
     return d;
 }
 
@@ -99,11 +99,11 @@ void BM_SaveBill200ThroughEngine(benchmark::State &state)
     int failures = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        db().fresh();
+        saveDb().fresh();
         CDataAgent agent;
         g_pDataAgent = &agent;
         agent.SetSynData(1);
-        agent.Connect(QStringLiteral("Provider=Microsoft.JET.OLEDB.4.0;Data Source=%1;").arg(db().path()));
+        agent.Connect(QStringLiteral("Provider=Microsoft.JET.OLEDB.4.0;Data Source=%1;").arg(saveDb().path()));
         state.ResumeTiming();
 
         agent.BeginTrans();
@@ -141,9 +141,9 @@ void BM_SaveBill200BarePrepared(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        db().fresh();
+        saveDb().fresh();
         sqlite3 *h = nullptr;
-        sqlite3_open(db().path().toUtf8().constData(), &h);
+        sqlite3_open(saveDb().path().toUtf8().constData(), &h);
         sqlite3_exec(h, "pragma journal_mode=wal", nullptr, nullptr, nullptr);
         state.ResumeTiming();
 

@@ -31,7 +31,7 @@ struct IniFixture {
     }
 };
 
-IniFixture &fixture()
+IniFixture &iniFixture()
 {
     static IniFixture f;
     return f;
@@ -40,7 +40,7 @@ IniFixture &fixture()
 // Baseline: the file's bytes into memory.
 void BM_ReadFileBaseline(benchmark::State &state)
 {
-    IniFixture &f = fixture();
+    IniFixture &f = iniFixture();
     for (auto _ : state) {
         QFile file(f.path);
         file.open(QIODevice::ReadOnly);
@@ -53,7 +53,7 @@ BENCHMARK(BM_ReadFileBaseline);
 // Read, decode and parse the whole file, then one lookup.
 void BM_IniLoadAndRead(benchmark::State &state)
 {
-    IniFixture &f = fixture();
+    IniFixture &f = iniFixture();
     for (auto _ : state) {
         IniFile doc;
         doc.load(f.path);
@@ -66,7 +66,7 @@ BENCHMARK(BM_IniLoadAndRead);
 // One key through the private-profile read, as the settings code calls it (cached, checked against the file).
 void BM_IniReadKey(benchmark::State &state)
 {
-    IniFixture &f = fixture();
+    IniFixture &f = iniFixture();
     int i = 0;
     for (auto _ : state) {
         QString v = iniReadString(f.path, QStringLiteral("section9"), f.keys.at(i++ % 100));

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+constexpr int kDbRows = 100000;
 
-struct BenchDb
+struct RsBenchDb
 {
     QTemporaryDir dir;
     QString path() const { return dir.path() + QStringLiteral("/bench.db"); }
@@ -29,28 +29,28 @@ struct BenchDb
     }
 };
 
-BenchDb &db()
+RsBenchDb &rsDb()
 {
-    static BenchDb d;
+    static RsBenchDb d;
     return d;
 }
 
-QString connStr() { return QStringLiteral("Provider=Microsoft.JET.OLEDB.4.0;Data Source=%1;").arg(db().path()); }
+QString connStr() { return QStringLiteral("Provider=Microsoft.JET.OLEDB.4.0;Data Source=%1;").arg(rsDb().path()); }
 
 void BM_InsertThroughAgent(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        db().fresh();
+        rsDb().fresh();
         CDataAgent agent;
         agent.Connect(connStr());
         state.ResumeTiming();
         agent.BeginTrans();
-        for (int i = 0; i < kRows; ++i)
+        for (int i = 0; i < kDbRows; ++i)
             agent.Execute(QStringLiteral("insert into bench (id, name, amt) values (%1, 'name%1', %1.5)").arg(i));
         agent.CommitTrans();
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * kDbRows);
 }
 BENCHMARK(BM_InsertThroughAgent)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -58,15 +58,15 @@ void BM_InsertBarePrepared(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        db().fresh();
+        rsDb().fresh();
         sqlite3 *h = nullptr;
-        sqlite3_open(db().path().toUtf8().constData(), &h);
+        sqlite3_open(rsDb().path().toUtf8().constData(), &h);
         sqlite3_exec(h, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         state.ResumeTiming();
         sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(h, "insert into bench (id, name, amt) values (?, ?, ?)", -1, &st, nullptr);
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < kDbRows; ++i) {
             QByteArray name = "name" + QByteArray::number(i);
             sqlite3_bind_int(st, 1, i);
             sqlite3_bind_text(st, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
@@ -80,7 +80,7 @@ void BM_InsertBarePrepared(benchmark::State &state)
         sqlite3_close(h);
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * kDbRows);
 }
 BENCHMARK(BM_InsertBarePrepared)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -90,11 +90,11 @@ void fillOnce()
     if (done)
         return;
     done = true;
-    db().fresh();
+    rsDb().fresh();
     CDataAgent agent;
     agent.Connect(connStr());
     agent.BeginTrans();
-    for (int i = 0; i < kRows; ++i)
+    for (int i = 0; i < kDbRows; ++i)
         agent.Execute(QStringLiteral("insert into bench (id, name, amt) values (%1, 'name%1', %1.5)").arg(i));
     agent.CommitTrans();
 }
@@ -117,7 +117,7 @@ void BM_ReadThroughKpRs(benchmark::State &state)
         }
         benchmark::DoNotOptimize(n);
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * kDbRows);
 }
 BENCHMARK(BM_ReadThroughKpRs)->Unit(benchmark::kMillisecond);
 
@@ -125,7 +125,7 @@ void BM_ReadBareStep(benchmark::State &state)
 {
     fillOnce();
     sqlite3 *h = nullptr;
-    sqlite3_open(db().path().toUtf8().constData(), &h);
+    sqlite3_open(rsDb().path().toUtf8().constData(), &h);
     for (auto _ : state) {
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(h, "select id, name, amt from bench", -1, &st, nullptr);
@@ -141,7 +141,7 @@ void BM_ReadBareStep(benchmark::State &state)
         benchmark::DoNotOptimize(n);
     }
     sqlite3_close(h);
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * kDbRows);
 }
 BENCHMARK(BM_ReadBareStep)->Unit(benchmark::kMillisecond);
 
@@ -169,7 +169,7 @@ void BM_SimpleQueryRaw(benchmark::State &state)
 {
     fillOnce();
     DbConnectParams p;
-    p.path = db().path();
+    p.path = rsDb().path();
     auto c = DbConnection::open(p, nullptr);
     DbRows r;
     const QString native = DbDialect::rewrite(QStringLiteral("select top 1 name from bench where id=%1").arg(77), DbEngine::Sqlite);
@@ -182,7 +182,7 @@ void BM_SimpleQueryRewritten(benchmark::State &state)
 {
     fillOnce();
     DbConnectParams p;
-    p.path = db().path();
+    p.path = rsDb().path();
     auto c = DbConnection::open(p, nullptr);
     DbRows r;
     const QString sys = QStringLiteral("select top 1 name from bench where id=%1").arg(77);

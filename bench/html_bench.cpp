@@ -11,14 +11,14 @@ using kp::html::WebDocument;
 
 namespace {
 
-constexpr int kRows = 200;
+constexpr int kHtmlRows = 200;
 constexpr int kFields = 10;
 
 QStringList &names()
 {
     static QStringList n;
     if (n.isEmpty())
-        for (int r = 0; r < kRows; ++r)
+        for (int r = 0; r < kHtmlRows; ++r)
             for (int f = 0; f < kFields; ++f)
                 n << QStringLiteral("fld%1_%2").arg(f).arg(r);
     return n;
@@ -32,7 +32,7 @@ WebDocument *page()
         doc->view()->resize(800, 600);
         doc->waitReady();
         QString html = QStringLiteral("<html><body><form name='frmMain'><table id='DataTable1'>");
-        for (int r = 0; r < kRows; ++r) {
+        for (int r = 0; r < kHtmlRows; ++r) {
             html += QStringLiteral("<tr>");
             for (int f = 0; f < kFields; ++f)
                 html += QStringLiteral("<td><input name='fld%1_%2' value='%3' oldValue='%3' rowIdx='%4'></td>")

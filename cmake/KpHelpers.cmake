@@ -66,6 +66,7 @@ function(kp_make_test name sources libs xvfb)
   target_link_libraries(${name} PRIVATE kpTestMain ${libs})
   target_compile_options(${name} PRIVATE ${KP_WARNINGS})
   target_precompile_headers(${name} REUSE_FROM kpTestMain)
+  kp_unity(${name} 12)
   if(xvfb)
     add_test(NAME ${name}
              COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
@@ -78,4 +79,14 @@ function(kp_make_test name sources libs xvfb)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KP_SOURCE_DIR=${PROJECT_SOURCE_DIR};KP_BINARY_DIR=${PROJECT_BINARY_DIR}"
       TIMEOUT 600)
   endif()
+endfunction()
+
+# Sets TARGET's unity batch size (files per compiled batch). New files join the batches by their
+# place in the sorted list, so no file-local name may appear in two files of one target
+# (docs/conventions.md); KP_UNITY_CHECK puts the whole target in one batch to prove it.
+function(kp_unity target size)
+  if(KP_UNITY_CHECK)
+    set(size 0)
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${size})
 endfunction()

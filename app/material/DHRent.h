@@ -1,4 +1,5 @@
-// Hookers: rent-in contracts and bills.
+// Hookers: rent-in contracts and bills. The bills post to the rent ledger, the stock ledger, the
+// next settlement's price list, the project's daily cost and the payable ledger.
 #pragma once
 
 #include "core/app/KpDOHooker.h"
@@ -7,26 +8,75 @@ class CDHRIContract : public CKpDOHooker
 {
 };
 
-class CDHMtrlRentIn : public CKpDOHooker
+// Posting shared by the rent-in bill (kind 0) and the return bill (kind 1).
+class CDHRentBillBase : public CKpDOHooker
 {
+public:
+    explicit CDHRentBillBase(int kind) : m_nKind(kind) {}
+    int TrgInsteadUpd(int *ok) override;
+    int TrgInsteadDel(int *ok) override;
+    int TrgForIns() override;
+    int TrgForUpd() override { return TrgForIns(); }
+    int TrgForFinishAudit() override { return TrgForIns(); }
+    int TrgCancelFinishAudit() override;
+
+protected:
+    int RemovePostings();
+    int m_nKind;
 };
 
-class CDHMtrlRentInDet : public CKpDOHooker
+class CDHMtrlRentIn : public CDHRentBillBase
 {
+public:
+    CDHMtrlRentIn() : CDHRentBillBase(0) {}
 };
 
-class CDHRIReturn : public CKpDOHooker
+class CDHRIReturn : public CDHRentBillBase
 {
+public:
+    CDHRIReturn() : CDHRentBillBase(1) {}
 };
 
-class CDHRIReturnDet : public CKpDOHooker
+// Deleted or changed detail rows of the rent bills: 0 rent-in rows, 1 return rows, 2 compensation rows.
+class CDHRentDetBase : public CKpDOHooker
 {
+public:
+    explicit CDHRentDetBase(int kind) : m_nKind(kind) {}
+    int TrgInsteadUpd(int *ok) override;
+    int TrgInsteadDel(int *ok) override;
+
+protected:
+    int RemoveRows(const QString &ids);
+    int m_nKind;
 };
 
-class CDHRIReturnDet1 : public CKpDOHooker
+class CDHMtrlRentInDet : public CDHRentDetBase
 {
+public:
+    CDHMtrlRentInDet() : CDHRentDetBase(0) {}
+};
+
+class CDHRIReturnDet : public CDHRentDetBase
+{
+public:
+    CDHRIReturnDet() : CDHRentDetBase(1) {}
+};
+
+class CDHRIReturnDet1 : public CDHRentDetBase
+{
+public:
+    CDHRIReturnDet1() : CDHRentDetBase(2) {}
 };
 
 class CDHRIStopBill : public CKpDOHooker
 {
+public:
+    int IsUpdRO() override;
+    int VerifyDel() override;
+    int TrgInsteadUpd(int *ok) override;
+    int TrgInsteadDel(int *ok) override;
+    int TrgForIns() override;
+    int TrgForUpd() override { return TrgForIns(); }
+    int TrgForFinishAudit() override { return TrgForIns(); }
+    int TrgCancelFinishAudit() override;
 };

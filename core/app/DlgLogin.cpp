@@ -20,6 +20,7 @@
 #include "core/forms/FormEnv.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/lists/AdvStatic.h"
+#include "core/devices/SmsSender.h"
 #include "platform/win/MessageBoxService.h"
 
 #include <QApplication>
@@ -33,7 +34,7 @@
 #include <QWindow>
 
 namespace {
-QString q(const QString &s)
+QString loginQuote(const QString &s)
 {
     return CKpString::QuoteValue(s);
 }
@@ -41,7 +42,7 @@ QString q(const QString &s)
 const QColor kLabelColor(33, 93, 204);
 const QColor kButtonColor(2, 43, 118);
 
-QFont songti(int px, int weight, bool bold = false)
+QFont loginSongti(int px, int weight, bool bold = false)
 {
     QFont f(QStringLiteral("宋体"));
     f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"),
@@ -116,21 +117,10 @@ void clearRights()
         KP_GetViewAttr(i)->granted = 0;
 }
 
-void stopSmsSender()
-{
-    QMutexLocker lock(&g_smsQueue.lock);
-    g_smsQueue.stopRequest = 1;
-    while (!g_smsQueue.stopped) {
-        lock.unlock();
-        QThread::msleep(500);
-        lock.relock();
-    }
-}
-
 // The background services of a refused attempt are stopped again.
 void stopBgServices()
 {
-    stopSmsSender();
+    StopSmsSenderAndWait();
     KpCoreServices &s = KP_Services();
     if (s.closeCardReader)
         s.closeCardReader();
@@ -288,13 +278,13 @@ CDlgLogin::CDlgLogin(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Framele
         KP_AlignStaticText(s, Qt::AlignLeft);
     };
     m_stcTitle = AddStatic(1168, QStringLiteral("登录"), QRect(12, 4, 25, 8));
-    look(m_stcTitle, songti(12, 400, true), Qt::white);
+    look(m_stcTitle, loginSongti(12, 400, true), Qt::white);
     m_stcClose = AddStatic(1169, QString(), M ? QRect(238, 3, 8, 7) : QRect(169, 3, 8, 7));
     KP_SetDlgCloseMark(m_stcClose, m_bmpBg.isNull());
     m_stcUser = AddStatic(1166, QStringLiteral("用户名："), M ? QRect(98, 29, 24, 9) : QRect(56, 35, 24, 9));
     m_stcPwd = AddStatic(1167, QStringLiteral("密  码："), M ? QRect(98, 44, 24, 9) : QRect(56, 51, 24, 9));
     for (CAdvStatic *s : {m_stcUser, m_stcPwd})
-        look(s, songti(12, 400, true), kLabelColor);
+        look(s, loginSongti(12, 400, true), kLabelColor);
     m_edtUser = new QLineEdit(this);
     m_edtUser->setObjectName(QStringLiteral("1031"));
     m_edtUser->setGeometry(Du(M ? QRect(126, 28, 64, 9) : QRect(85, 34, 42, 9)));
@@ -314,27 +304,27 @@ CDlgLogin::CDlgLogin(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     m_stcOK = AddStatic(1011, QStringLiteral("确 定"), M ? QRect(200, 27, 27, 11) : QRect(134, 33, 26, 10));
     m_stcCancel = AddStatic(1012, QStringLiteral("取 消"), M ? QRect(200, 42, 27, 11) : QRect(134, 49, 26, 10));
     for (CAdvStatic *s : {m_stcOK, m_stcCancel}) {
-        look(s, songti(12, 500), kButtonColor);
+        look(s, loginSongti(12, 500), kButtonColor);
         KP_SetDlgButton(s, 212);
         s->setFocusPolicy(Qt::StrongFocus);
         s->installEventFilter(this);
     }
     m_stcHint = AddStatic(1139, QString(), M ? QRect(90, 62, 140, 7) : QRect(30, 75, 140, 7));
-    look(m_stcHint, songti(12, 500), Qt::black);
+    look(m_stcHint, loginSongti(12, 500), Qt::black);
 
     if (M) {
         m_stcSOPrompt = AddStatic(1165, QStringLiteral("请选择要管理的分部："), QRect(16, 82, 110, 9));
-        look(m_stcSOPrompt, songti(12, 500), Qt::black);
+        look(m_stcSOPrompt, loginSongti(12, 500), Qt::black);
         m_stcSelAll = AddStatic(1182, QStringLiteral("全选"), QRect(135, 82, 20, 9));
         m_stcClearAll = AddStatic(1183, QStringLiteral("全部清除"), QRect(153, 82, 30, 9));
         for (CAdvStatic *s : {m_stcSelAll, m_stcClearAll}) {
-            look(s, songti(12, 400), QColor(5, 11, 248));
+            look(s, loginSongti(12, 400), QColor(5, 11, 248));
             s->SetHLWay(1);
         }
         m_stcSelAll->SetUnderLineRect(QRect(QPoint(0, 13), QPoint(24, 13)));
         m_stcClearAll->SetUnderLineRect(QRect(QPoint(0, 13), QPoint(49, 13)));
         m_stcSaveSOSel = AddStatic(1162, QStringLiteral("    记住选择"), QRect(186, 82, 46, 7));
-        look(m_stcSaveSOSel, songti(12, 400), Qt::black);
+        look(m_stcSaveSOSel, loginSongti(12, 400), Qt::black);
         m_stcSaveSOSel->SetMOCurType(QCursor(Qt::PointingHandCursor));
         ensureBitmap(208, tickMark());
         m_stcSaveSOSel->SetBmpOrg(QPoint(0, (m_stcSaveSOSel->height() - 11) / 2));
@@ -660,7 +650,7 @@ int CDlgLogin::IsInitialSetupDone()
 {
     const _VIEW_ATTR_ *user = KP_GetViewAttr(g_nUserDOID);
     const QString table = user && !user->doName.isEmpty() ? user->doName : QStringLiteral("kpUser");
-    const QString id = q(InitMgrID());
+    const QString id = loginQuote(InitMgrID());
     CKpRs rs;
     if (!rs.GetRs(QStringLiteral("select * from %1 where [password]='%2' and [userID]='%3'")
                       .arg(table, CMD5Checksum::DigestHexOfText(InitMgrPassword()), id)))
@@ -693,7 +683,7 @@ int CDlgLogin::LoadUserRights(CKpRs *rs, QString &roleSOList)
         return 1;
 
     CKpRs r;
-    if (!r.GetRs(QStringLiteral("select roleName from kpUser where userId='%1'  ").arg(q(g_strCurrUserID))) || r.IsEOF())
+    if (!r.GetRs(QStringLiteral("select roleName from kpUser where userId='%1'  ").arg(loginQuote(g_strCurrUserID))) || r.IsEOF())
         return 0;
     QString roleNames;
     if (!r.GetFldVal(short(0), roleNames))
@@ -739,7 +729,7 @@ int CDlgLogin::StartBgServices()
     KpCoreServices &s = KP_Services();
     QWidget *frame = KP_LoginFrame();
     QWidget *topBar = KP_LoginTopBar();
-    stopSmsSender();
+    StopSmsSenderAndWait();
     if (s.startSmsSender)
         s.startSmsSender(topBar);
     const int started = s.startScReader ? s.startScReader(1) : 0;
@@ -858,7 +848,7 @@ void CDlgLogin::OnOK()
             confirmed = userName;
         CKpRs u;
         QString id, name;
-        if (!u.GetRs(QStringLiteral("select * from [kpUser] where [userID]='%1'").arg(q(confirmed))) || u.IsEOF()
+        if (!u.GetRs(QStringLiteral("select * from [kpUser] where [userID]='%1'").arg(loginQuote(confirmed))) || u.IsEOF()
             || !u.GetFldVal(short(0), id) || !u.GetFldVal(short(2), name)
             || (multi && !soFld.isEmpty() && !u.GetFldVal(soFld, userSOList)))
             return Fail(QStringLiteral("获取允许权限信息失败"), 0);
@@ -873,7 +863,7 @@ void CDlgLogin::OnOK()
         const QString table = user && !user->doName.isEmpty() ? user->doName : QStringLiteral("kpUser");
         CKpRs u;
         if (!u.GetRs(QStringLiteral("select * from %1 where [password]='%2' and ([userID]='%3' or [userName]='%3')")
-                         .arg(table, digest, q(userName))))
+                         .arg(table, digest, loginQuote(userName))))
             return Fail(QStringLiteral("获取用户信息失败"), 0);
         if (u.IsEOF())
             return Fail(QStringLiteral("用户名或密码错误！"), 0);
@@ -883,7 +873,7 @@ void CDlgLogin::OnOK()
             return Fail(QString(), 0);
         g_strCurrUserID = id;
         g_strCurrUserName = name;
-        if (!rights.GetRs(QStringLiteral("select doName,rights from kpRights where userId='%1'").arg(q(id))))
+        if (!rights.GetRs(QStringLiteral("select doName,rights from kpRights where userId='%1'").arg(loginQuote(id))))
             return Fail(QString(), 0);
         if (rights.IsEOF() && !g_nRoleDOID)
             return Fail(QStringLiteral("您还没有被授予任何权限，请联系管理员！"), 0);

@@ -17,7 +17,7 @@
 #include <QPainter>
 
 namespace {
-QFont songti(int px, QFont::Weight weight)
+QFont mdfyPwdSongti(int px, QFont::Weight weight)
 {
     QFont f(QStringLiteral("宋体"));
     f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC")});
@@ -45,7 +45,7 @@ CDlgMdfyPwd::CDlgMdfyPwd(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Fra
         s->SetTxtClr(c);
         KP_AlignStaticText(s, align);
     };
-    look(AddStatic(1168, QStringLiteral("修改密码"), QRect(12, 4, 50, 8)), songti(12, QFont::Bold), Qt::white,
+    look(AddStatic(1168, QStringLiteral("修改密码"), QRect(12, 4, 50, 8)), mdfyPwdSongti(12, QFont::Bold), Qt::white,
          Qt::AlignLeft);
     CAdvStatic *close = AddStatic(1169, QString(), QRect(169, 3, 8, 7));
     KP_SetDlgCloseMark(close, m_bmpBg.isNull());
@@ -55,7 +55,7 @@ CDlgMdfyPwd::CDlgMdfyPwd(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Fra
         {1172, u"重复新密码：", QRect(64, 60, 37, 9)},
     };
     for (const auto &l : labels)
-        look(AddStatic(l.id, QString::fromUtf16(l.text), l.r), songti(12, QFont::Bold), QColor(33, 93, 204),
+        look(AddStatic(l.id, QString::fromUtf16(l.text), l.r), mdfyPwdSongti(12, QFont::Bold), QColor(33, 93, 204),
              Qt::AlignRight);
     auto edit = [this](int id, const QRect &du) {
         auto *e = new QLineEdit(this);
@@ -71,7 +71,7 @@ CDlgMdfyPwd::CDlgMdfyPwd(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Fra
     m_stcOK = AddStatic(1011, QStringLiteral("确 定"), QRect(97, 81, 26, 9));
     m_stcCancel = AddStatic(1012, QStringLiteral("取 消"), QRect(133, 81, 26, 9));
     for (CAdvStatic *s : {m_stcOK, m_stcCancel}) {
-        look(s, songti(12, QFont::Medium), QColor(2, 43, 118), Qt::AlignCenter);
+        look(s, mdfyPwdSongti(12, QFont::Medium), QColor(2, 43, 118), Qt::AlignCenter);
         KP_SetDlgButton(s, 212);
         s->setFocusPolicy(Qt::StrongFocus);
         s->installEventFilter(this);

@@ -27,7 +27,7 @@ namespace {
 QString joinSep(const QStringList &items, const QString &sep) { return items.join(sep); }
 
 // Leading decimal number as wcstol reads it (0 when none).
-int leadingNumber(const QString &s)
+int apiLeadingNumber(const QString &s)
 {
     int i = 0;
     while (i < s.size() && s.at(i).isSpace())
@@ -108,7 +108,7 @@ int CKpCoreApi::AdjustMonth(QString &rule, const QString &separator)
     t.replace(u' ', u',');
     QList<int> days;
     for (const QString &p : t.split(u',')) {
-        const int d = leadingNumber(p);
+        const int d = apiLeadingNumber(p);
         if (d >= 1 && d <= 31 && !days.contains(d))
             days << d;
     }

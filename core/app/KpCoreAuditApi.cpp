@@ -10,6 +10,7 @@
 #include "core/data/KpRs.h"
 #include "core/data/KpString.h"
 #include "core/forms/DataDefine.h"
+#include "core/devices/SmsSender.h"
 #include "platform/html/HtmlDocument.h"
 
 #include <QDate>
@@ -21,15 +22,15 @@ const QString kPersons = QStringLiteral("指定人员之一");
 const QString kManager = QStringLiteral("指定部门的经理");
 const QString kViceManager = QStringLiteral("指定部门的副经理");
 
-QString q(const QString &v) { return CKpString::QuoteValue(v); }
+QString auditQuote(const QString &v) { return CKpString::QuoteValue(v); }
 
-QString tableOf(quint32 doid)
+QString auditTableOf(quint32 doid)
 {
     const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
     return va ? va->doName : QString();
 }
 
-quint32 findDO(const QString &name) { return KP_FindDO(name); }
+quint32 auditFindDO(const QString &name) { return KP_FindDO(name); }
 
 _st_adbdd_field_ *keyField(quint32 doid)
 {
@@ -65,7 +66,7 @@ int columnOf(const CKpRs &rs, std::initializer_list<const char *> names)
     return -1;
 }
 
-QString fld(CKpRs &rs, const char *name)
+QString auditFld(CKpRs &rs, const char *name)
 {
     QString v;
     const int c = columnOf(rs, {name});
@@ -86,14 +87,14 @@ QString CKpCoreAuditApi::KeyCdtn(quint32 doid, const QString &billId)
         // A key that is not a number matches nothing rather than reaching the statement.
         return QStringLiteral("[%1]=%2").arg(name, ok ? billId.trimmed() : QStringLiteral("null"));
     }
-    return QStringLiteral("[%1]='%2'").arg(name, q(billId));
+    return QStringLiteral("[%1]='%2'").arg(name, auditQuote(billId));
 }
 
 int CKpCoreAuditApi::IsDOSupportAudit(quint32 doid)
 {
     // Looked up each time: the catalogue handed over can change (the message is shown once).
     static bool told = false;
-    const quint32 billAuditDO = findDO(QStringLiteral("billAudit"));
+    const quint32 billAuditDO = auditFindDO(QStringLiteral("billAudit"));
     if (!billAuditDO) {
         if (!told)
             KP_AfxMessageBox(QStringLiteral("未能加载审批信息DO，判断单据是否支持审批失败！"), 0x40);
@@ -104,18 +105,18 @@ int CKpCoreAuditApi::IsDOSupportAudit(quint32 doid)
     KP_CoreEnsureDOLoaded(billAuditDO);
     if (!g_bAuditFunc)
         return 0;
-    const QString table = tableOf(doid);
+    const QString table = auditTableOf(doid);
     if (table.isEmpty())
         return 0;
     CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select * from [_tq_auditCfg] where [doname]='%1'").arg(q(table))))
+    if (!rs.GetRs(QStringLiteral("select * from [_tq_auditCfg] where [doname]='%1'").arg(auditQuote(table))))
         return 0;
     return rs.IsEOF() ? 0 : 1;
 }
 
 int CKpCoreAuditApi::GetAssAuditDO(quint32 doid, quint32 &assDO)
 {
-    const QString table = tableOf(doid);
+    const QString table = auditTableOf(doid);
     if (!g_bAuditFunc || !table.startsWith(QLatin1String("v_"))) {
         assDO = doid;
         return 1;
@@ -132,7 +133,7 @@ int CKpCoreAuditApi::GetAssAuditDO(quint32 doid, quint32 &assDO)
     const int end = name.indexOf(u';');
     if (end >= 0)
         name.truncate(end);
-    const quint32 found = findDO(name.trimmed());
+    const quint32 found = auditFindDO(name.trimmed());
     if (!found)
         return 0;
     assDO = found;
@@ -153,7 +154,7 @@ int CKpCoreAuditApi::CombinSqlWithAudit(quint32 doid, const QString &fields, con
     if (audited) {
         const QString cdtn = where.isEmpty() ? QStringLiteral(" where [isAudited]=1")
                                              : QStringLiteral(" %1 and [isAudited]=1").arg(where);
-        sql = QStringLiteral("select %1 from [%2] %3 ").arg(fields, tableOf(ass), cdtn);
+        sql = QStringLiteral("select %1 from [%2] %3 ").arg(fields, auditTableOf(ass), cdtn);
     } else {
         sql = QStringLiteral("select %1 from [%2] %3").arg(fields, table, where);
     }
@@ -167,12 +168,12 @@ int CKpCoreAuditApi::GetNextAuditor(quint32 doid, const QString &billId, QString
         // the step's list of names stays
     } else if (auditorType == kManager || auditorType == kViceManager) {
         CKpRs rs;
-        if (!rs.GetRs(QStringLiteral("select * from [biDept] where [deptName]='%1' ").arg(q(dept))))
+        if (!rs.GetRs(QStringLiteral("select * from [biDept] where [deptName]='%1' ").arg(auditQuote(dept))))
             return 0;
         QString who;
         if (!rs.IsEOF()) {
-            const int c = auditorType == kManager ? columnOf(rs, {"manager", "deptManager"})
-                                                  : columnOf(rs, {"viceManager", "deptViceManager"});
+            const int c = auditorType == kManager ? columnOf(rs, {"manager"})
+                                                  : columnOf(rs, {"viceManager"});
             if (c >= 0)
                 rs.GetFldVal(short(c), who);
         }
@@ -207,7 +208,7 @@ int CKpCoreAuditApi::GetBillCurrAuditState(quint32 doid, const QString &billId, 
 {
     if (begun)
         *begun = 0;
-    const QString table = tableOf(doid);
+    const QString table = auditTableOf(doid);
     if (isAudited) {
         CKpRs rs;
         if (!rs.GetRs(QStringLiteral("select [isAudited] from [%1] where %2").arg(table, KeyCdtn(doid, billId))))
@@ -221,24 +222,24 @@ int CKpCoreAuditApi::GetBillCurrAuditState(quint32 doid, const QString &billId, 
     auditor.clear();
     CKpRs rs;
     if (!rs.GetRs(QStringLiteral("select * from [billAuditState] where [doName]='%1' and [billId]='%2' ")
-                      .arg(q(table), q(billId))))
+                      .arg(auditQuote(table), auditQuote(billId))))
         return 0;
     if (rs.IsEOF()) {
         CKpRs cfg;
         if (!cfg.GetRs(QStringLiteral("select * from [_tq_auditCfg] where [doName]='%1' order by [auditStep] ")
-                           .arg(q(table)))
+                           .arg(auditQuote(table)))
             || cfg.IsEOF())
             return 0;
         step = 1;
-        auditorType = fld(cfg, "auditorType");
-        dept = fld(cfg, "dept");
-        auditor = fld(cfg, "auditor");
+        auditorType = auditFld(cfg, "auditorType");
+        dept = auditFld(cfg, "dept");
+        auditor = auditFld(cfg, "auditor");
         return GetNextAuditor(doid, billId, auditorType, dept, 0, auditor) ? 1 : 0;
     }
-    step = fld(rs, "currAuditStep").toInt();
-    auditorType = fld(rs, "currAuditorType");
-    dept = fld(rs, "currDept");
-    auditor = fld(rs, "currAuditor");
+    step = auditFld(rs, "currAuditStep").toInt();
+    auditorType = auditFld(rs, "currAuditorType");
+    dept = auditFld(rs, "currDept");
+    auditor = auditFld(rs, "currAuditor");
     if (begun)
         *begun = step > 1 ? 1 : 0;
     return 1;
@@ -248,7 +249,7 @@ int CKpCoreAuditApi::IsBillBeginAudit(quint32 doid, const QString &billId)
 {
     CKpRs rs;
     if (!rs.GetRs(QStringLiteral("select * from [billAuditState] where [doName]='%1' and [billId]='%2' and [currAuditStep]>1")
-                      .arg(q(tableOf(doid)), q(billId))))
+                      .arg(auditQuote(auditTableOf(doid)), auditQuote(billId))))
         return 0;
     return rs.IsEOF() ? 0 : 1;
 }
@@ -257,7 +258,7 @@ int CKpCoreAuditApi::IsBillAudited(quint32 doid, const QString &billId)
 {
     CKpRs rs;
     if (!rs.GetRs(QStringLiteral("select * from [billAuditState] where [doName]='%1' and [billId]='%2' and [currAuditStep]>[auditStepCfged]")
-                      .arg(q(tableOf(doid)), q(billId))))
+                      .arg(auditQuote(auditTableOf(doid)), auditQuote(billId))))
         return 0;
     return rs.IsEOF() ? 0 : 1;
 }
@@ -288,22 +289,22 @@ int CKpCoreAuditApi::CreateAuditInfoForNewRec(quint32 doid, const QString &billI
         return 1;
     if (!g_pDataAgent)
         return 0;
-    const QString table = tableOf(doid);
+    const QString table = auditTableOf(doid);
     if (reset
         && !g_pDataAgent->Execute(QStringLiteral("delete from [billAuditState]  where [doName]='%1' and [billId]='%2' ")
-                                      .arg(q(table), q(billId)),
+                                      .arg(auditQuote(table), auditQuote(billId)),
                                   1))
         return 0;
     const _st_adbdd_field_ *k = keyField(doid);
     const QString keyName = k ? k->fldName : QString();
     const QString resetSql = k && isNumericType(k->dataType)
         ? QStringLiteral("update [%1] set [isAudited]=0 where %2").arg(table, KeyCdtn(doid, billId))
-        : QStringLiteral("update [%1] set [isAudited]=0 where [%2]='%3' ").arg(table, keyName, q(billId));
+        : QStringLiteral("update [%1] set [isAudited]=0 where [%2]='%3' ").arg(table, keyName, auditQuote(billId));
     if (!g_pDataAgent->Execute(resetSql, 1))
         return 0;
 
     CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select max(auditStep) from [_tq_auditCfg] where [doname]='%1' ").arg(q(table)))
+    if (!rs.GetRs(QStringLiteral("select max(auditStep) from [_tq_auditCfg] where [doname]='%1' ").arg(auditQuote(table)))
         || rs.IsEOF())
         return 0;
     QString steps;
@@ -312,10 +313,10 @@ int CKpCoreAuditApi::CreateAuditInfoForNewRec(quint32 doid, const QString &billI
     steps.toInt(&numOk);
     if (!numOk)
         return 0;
-    if (!rs.GetRs(QStringLiteral("select * from [_tq_auditCfg] where [doname]='%1' and [auditStep]=1").arg(q(table)))
+    if (!rs.GetRs(QStringLiteral("select * from [_tq_auditCfg] where [doname]='%1' and [auditStep]=1").arg(auditQuote(table)))
         || rs.IsEOF())
         return 0;
-    QString type = fld(rs, "auditorType"), dept = fld(rs, "dept"), auditor = fld(rs, "auditor");
+    QString type = auditFld(rs, "auditorType"), dept = auditFld(rs, "dept"), auditor = auditFld(rs, "auditor");
     if (!GetNextAuditor(doid, billId, type, dept, 0, auditor))
         return 0;
 
@@ -339,7 +340,7 @@ int CKpCoreAuditApi::CreateAuditInfoForNewRec(quint32 doid, const QString &billI
     return g_pDataAgent->Execute(
         QStringLiteral("insert into [billAuditState] ([doName],[billId],[billDate],[auditStepCfged],[currAuditStep],"
                        "[currAuditorType],[currDept],[currAuditor]) values ('%1','%2',%3,%4,1,'%5','%6','%7') ")
-            .arg(q(table), q(billId), dateSql, steps.trimmed(), q(type), q(dept), q(auditor)),
+            .arg(auditQuote(table), auditQuote(billId), dateSql, steps.trimmed(), auditQuote(type), auditQuote(dept), auditQuote(auditor)),
         1);
 }
 
@@ -347,10 +348,10 @@ int CKpCoreAuditApi::SendAuditNoticeSM(quint32 doid, const QString &billId, QStr
 {
     if (!IsDOSupportAudit(doid))
         return 1;
-    const QString table = tableOf(doid);
+    const QString table = auditTableOf(doid);
     {
         CKpRs rs;
-        if (!rs.GetRs(QStringLiteral("select [autoSMSToNextAuditor] from  [_tq_sysModCfg]  where [doName]='%1' ").arg(q(table)))
+        if (!rs.GetRs(QStringLiteral("select [autoSMSToNextAuditor] from  [_tq_sysModCfg]  where [doName]='%1' ").arg(auditQuote(table)))
             || rs.IsEOF())
             return 1;
         QString v;
@@ -389,15 +390,14 @@ int CKpCoreAuditApi::SendAuditNoticeSM(quint32 doid, const QString &billId, QStr
             CKpRs rs;
             const QString sql = isNumericType(k->dataType)
                 ? QStringLiteral("select [%1] from  [%2]  where %3 ").arg(second->fldName, table, KeyCdtn(doid, billId))
-                : QStringLiteral("select [%1] from  [%2]  where [%3]='%4' ").arg(second->fldName, table, k->fldName, q(billId));
+                : QStringLiteral("select [%1] from  [%2]  where [%3]='%4' ").arg(second->fldName, table, k->fldName, auditQuote(billId));
             if (!rs.GetRs(sql) || rs.IsEOF())
                 return 1;
             QString v;
             rs.GetFldVal(short(0), v);
             text = QStringLiteral("%1为“%2”的【%3】已提交到您这里，请审批").arg(second->fldCNName, v, caption);
         }
-        QMutexLocker lock(&g_smsQueue.lock);
-        g_smsQueue.items.append(_stSmsItem{text, name, out.at(0)});
+        EnqueueSms({text, name, out.at(0)});
     }
     return 1;
 }

@@ -11,6 +11,7 @@
 #include "core/data/KpRs.h"
 #include "core/data/KpString.h"
 #include "core/forms/DataDefine.h"
+#include "core/devices/SmsClient.h"
 #include "platform/html/HtmlDocument.h"
 #include "platform/sys/AppPaths.h"
 
@@ -20,16 +21,16 @@ namespace {
 
 const int kPrintsReceipt = 0x80;
 
-bool isSeparator(const _st_adbdd_field_ *f) { return KP_IsSeparatorField(f); }
+bool hookerIsSeparator(const _st_adbdd_field_ *f) { return KP_IsSeparatorField(f); }
 
-quint32 findDO(const QString &name) { return KP_FindDO(name); }
+quint32 hookerFindDO(const QString &name) { return KP_FindDO(name); }
 
 // A data-object field of the settings page that names a printable bill.
 bool printableBill(const _st_adbdd_field_ *f)
 {
     if (!f || !f->inputCtrl.startsWith(QLatin1String("checkbox"), Qt::CaseInsensitive))
         return false;
-    const quint32 doid = findDO(f->fldName);
+    const quint32 doid = hookerFindDO(f->fldName);
     const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
     if (!va || doid == g_nUserDOID)
         return false;
@@ -40,20 +41,20 @@ bool printableBill(const _st_adbdd_field_ *f)
 
 bool printsReceipt(const QString &name)
 {
-    const _VIEW_ATTR_ *va = KP_GetViewAttr(findDO(name));
+    const _VIEW_ATTR_ *va = KP_GetViewAttr(hookerFindDO(name));
     return va && va->flags != -1 && (va->flags & kPrintsReceipt);
 }
 
-QString tableOf(const QString &name)
+QString hookerTableOf(const QString &name)
 {
-    const _VIEW_ATTR_ *va = KP_GetViewAttr(findDO(name));
+    const _VIEW_ATTR_ *va = KP_GetViewAttr(hookerFindDO(name));
     return va ? va->doName : name;
 }
 
 // The data object and caption of an attachment's bill; 0 when doName names none.
 quint32 billDO(const QString &doName)
 {
-    const quint32 doid = findDO(doName);
+    const quint32 doid = hookerFindDO(doName);
     if (doid)
         KP_CoreEnsureDOLoaded(doid);
     return doid;
@@ -68,8 +69,8 @@ QString CBillPrintCfgHooker::CfgFile(const QString &table)
 
 int CBillPrintCfgHooker::IgnoreField(_st_adbdd_field_ *field, int)
 {
-    if (isSeparator(field)) {
-        for (const _st_adbdd_field_ *f = field->next; f && !isSeparator(f); f = f->next) {
+    if (hookerIsSeparator(field)) {
+        for (const _st_adbdd_field_ *f = field->next; f && !hookerIsSeparator(f); f = f->next) {
             if (printableBill(f))
                 return 0;
         }
@@ -83,7 +84,7 @@ int CBillPrintCfgHooker::GetFNTdHtml(QString &html, _st_adbdd_field_ *field, QSt
 {
     if (!field)
         return 0;
-    html = (isSeparator(field) ? QStringLiteral("&nbsp;&nbsp;") : QStringLiteral("&nbsp;&nbsp;&nbsp;"))
+    html = (hookerIsSeparator(field) ? QStringLiteral("&nbsp;&nbsp;") : QStringLiteral("&nbsp;&nbsp;&nbsp;"))
         + kp::html::escapeHtmlText(field->fldCNName);
     return 1;
 }
@@ -92,9 +93,9 @@ int CBillPrintCfgHooker::GetFVTdHtml(QString &html, _st_adbdd_field_ *field, QSt
                                      int)
 {
     html.clear();
-    if (!field || isSeparator(field))
+    if (!field || hookerIsSeparator(field))
         return 1;
-    const QString file = CfgFile(tableOf(field->fldName));
+    const QString file = CfgFile(hookerTableOf(field->fldName));
     if (!CKpConfig::EnsureFile(file, 1))
         return 1;
     const int notPrompt = CKpConfig::GetConfigInt(file, QStringLiteral("main"), QStringLiteral("notPrompt"), 0);
@@ -113,9 +114,9 @@ int CBillPrintCfgHooker::GetFVTdHtml(QString &html, _st_adbdd_field_ *field, QSt
 int CBillPrintCfgHooker::VerifyIns()
 {
     for (_st_adbdd_field_ *f = GetDOFields(g_nUserDOID); f; f = f->next) {
-        if (isSeparator(f) || IgnoreField(f, 1))
+        if (hookerIsSeparator(f) || IgnoreField(f, 1))
             continue;
-        const QString file = CfgFile(tableOf(f->fldName));
+        const QString file = CfgFile(hookerTableOf(f->fldName));
         if (!CKpConfig::EnsureFile(file, 1)) {
             KP_AfxMessageBox(QStringLiteral("无法打开配置文件，保存失败"), 0x40);
             return 0;
@@ -147,6 +148,12 @@ int CSysInfoHooker::TrgForIns()
     if (const auto &upd = KP_HookerServices().updateProductName)
         upd();
     return 1;
+}
+
+void CSysInfoHooker::AdjustFldVal(const QString &field, QString &value)
+{
+    if (field.compare(QLatin1String("smsPwd"), Qt::CaseInsensitive) == 0 && !value.isEmpty() && !IsProtectedSmsPwd(value))
+        value = ProtectSmsPwd(value);
 }
 
 // 1 when the attachments of the bill may change; else the message, ending with refused, and 0.

@@ -26,6 +26,8 @@ class CSysInfoHooker : public CKpDOHooker
 {
 public:
     int TrgForIns() override;
+    // A typed short-message password is stored protected; a protected one is kept.
+    void AdjustFldVal(const QString &field, QString &value) override;
 };
 
 // Attachments of bills ("billAttach"): locked once the bill's approval has begun.

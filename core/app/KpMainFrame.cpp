@@ -114,6 +114,12 @@ CKpMainFrame::CKpMainFrame(QWidget *parent) : QMainWindow(parent), m_pClient(new
     s_frame = this;
     setCentralWidget(m_pClient);
     connect(m_pClient, &CKpMainClientArea::areaClicked, this, &CKpMainFrame::DispatchAreaCommand);
+    // A tab switch activates the view of the frame that comes to the front.
+    connect(m_pClient, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow *w) {
+        auto *frame = qobject_cast<CKpChildFrame *>(w);
+        if (CKpDOView *v = frame ? KP_DOViewOf(frame->GetView()) : nullptr)
+            v->OnActivateView(true);
+    });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {
         const bool active = st == Qt::ApplicationActive;
         // Back in the application: the main window comes to the front.

@@ -30,23 +30,23 @@ namespace {
 
 const quint32 kManage = 0x5;
 
-QString q(const QString &v) { return CKpString::QuoteValue(v); }
+QString userQuote(const QString &v) { return CKpString::QuoteValue(v); }
 
 bool isCheckbox(const _st_adbdd_field_ *f)
 {
     return f && f->inputCtrl.startsWith(QLatin1String("checkbox"), Qt::CaseInsensitive);
 }
 
-bool isSeparator(const _st_adbdd_field_ *f) { return KP_IsSeparatorField(f); }
+bool userIsSeparator(const _st_adbdd_field_ *f) { return KP_IsSeparatorField(f); }
 
-quint32 findDO(const QString &name) { return KP_FindDO(name); }
+quint32 userFindDO(const QString &name) { return KP_FindDO(name); }
 
 // The name of the role with that id (empty when there is none); false when the query fails.
 bool roleNameOf(const QString &id, QString &name)
 {
     name.clear();
     CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select roleName from kpRole where roleId='%1'").arg(q(id))))
+    if (!rs.GetRs(QStringLiteral("select roleName from kpRole where roleId='%1'").arg(userQuote(id))))
         return false;
     if (!rs.IsEOF())
         rs.GetFldVal(short(0), name);
@@ -135,8 +135,8 @@ int CKpUserHooker::GetFNTdHtml(QString &html, _st_adbdd_field_ *field, QString &
         m_mapRights.clear();
         CKpRs rs;
         const QString sql = m_bUserMode
-            ? QStringLiteral("select doName,rights from kpRights  where userId='%1'").arg(q(keyValue()))
-            : QStringLiteral("select doName,rights from kpRoleRights  where roleId='%1'").arg(q(keyValue()));
+            ? QStringLiteral("select doName,rights from kpRights  where userId='%1'").arg(userQuote(keyValue()))
+            : QStringLiteral("select doName,rights from kpRoleRights  where roleId='%1'").arg(userQuote(keyValue()));
         if (!rs.GetRs(sql)) {
             html.clear();
             return 1;
@@ -149,7 +149,7 @@ int CKpUserHooker::GetFNTdHtml(QString &html, _st_adbdd_field_ *field, QString &
         }
         return 0;
     }
-    if (isSeparator(field)) {
+    if (userIsSeparator(field)) {
         m_strModName = field->fldName;
         m_nUnSelCount = 0;
         const QString modName = field->fldName.section(u'_', -1);
@@ -175,7 +175,7 @@ int CKpUserHooker::GetFNTdHtml(QString &html, _st_adbdd_field_ *field, QString &
     }
     if (!isCheckbox(field))
         return 0;
-    const quint32 doid = findDO(field->fldName);
+    const quint32 doid = userFindDO(field->fldName);
     const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
     if (!va)
         return 0;
@@ -211,7 +211,7 @@ int CKpUserHooker::GetFNTdHtml(QString &html, _st_adbdd_field_ *field, QString &
                         caption);
         if (u)
             ++m_nUnSelCount;
-        if (!field->next || isSeparator(field->next)) {
+        if (!field->next || userIsSeparator(field->next)) {
             if (m_nUnSelCount == 0)
                 html += QStringLiteral("<script language=javascript>document.frmMain.%1.checked=true;"
                                        "document.frmMain.%1.kpUnSelModCount=%2;</script>")
@@ -231,7 +231,7 @@ int CKpUserHooker::GetFVTdHtml(QString &html, _st_adbdd_field_ *field, QString &
 {
     if (!isCheckbox(field))
         return 0;
-    const quint32 doid = findDO(field->fldName);
+    const quint32 doid = userFindDO(field->fldName);
     const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
     if (!va)
         return 0;
@@ -265,7 +265,7 @@ int CKpUserHooker::GetFVTdHtml(QString &html, _st_adbdd_field_ *field, QString &
 int CKpUserHooker::rightsStatements(_st_adbdd_field_ *field, QStringList &statements)
 {
     if (isCheckbox(field)) {
-        const _VIEW_ATTR_ *va = KP_GetViewAttr(findDO(field->fldName));
+        const _VIEW_ATTR_ *va = KP_GetViewAttr(userFindDO(field->fldName));
         const QString doName = va ? va->doName : field->fldName;
         quint32 bits = 0;
         for (const _stKpRightDef &r : KP_RightsTable()) {
@@ -278,7 +278,7 @@ int CKpUserHooker::rightsStatements(_st_adbdd_field_ *field, QStringList &statem
         if (bits)
             statements << (m_bUserMode ? QStringLiteral("insert into kpRights values ('%1','%2',%3)")
                                        : QStringLiteral("insert into kpRoleRights values ('%1','%2',%3)"))
-                              .arg(q(keyValue()), q(doName))
+                              .arg(userQuote(keyValue()), userQuote(doName))
                               .arg(bits);
         return 1;
     }
@@ -286,7 +286,7 @@ int CKpUserHooker::rightsStatements(_st_adbdd_field_ *field, QStringList &statem
         statements.clear();
         statements << (m_bUserMode ? QStringLiteral("delete from kpRights where userId='%1'")
                                    : QStringLiteral("delete from kpRoleRights where roleId='%1'"))
-                          .arg(q(keyValue()));
+                          .arg(userQuote(keyValue()));
     }
     return 0;
 }
@@ -306,7 +306,7 @@ int CKpUserHooker::anyManager(const QString &exceptUser, const QString &exceptRo
     CKpRs rs;
     const QString direct = exceptUser.isNull()
         ? QStringLiteral("select rights from kpRights where  doName='kpUser' ")
-        : QStringLiteral("select rights from kpRights where userId<>'%1' and doName='kpUser' ").arg(q(exceptUser));
+        : QStringLiteral("select rights from kpRights where userId<>'%1' and doName='kpUser' ").arg(userQuote(exceptUser));
     if (!rs.GetRs(direct))
         return -1;
     for (; !rs.IsEOF(); rs.MoveNext()) {
@@ -318,7 +318,7 @@ int CKpUserHooker::anyManager(const QString &exceptUser, const QString &exceptRo
     // Roles the users hold.
     const QString users = exceptUser.isNull()
         ? QStringLiteral("select roleName from kpUser")
-        : QStringLiteral("select roleName from kpUser where userId<>'%1'  ").arg(q(exceptUser));
+        : QStringLiteral("select roleName from kpUser where userId<>'%1'  ").arg(userQuote(exceptUser));
     if (!rs.GetRs(users))
         return -1;
     QSet<QString> held;
@@ -331,7 +331,7 @@ int CKpUserHooker::anyManager(const QString &exceptUser, const QString &exceptRo
     if (!exceptRole.isEmpty())
         held.remove(exceptRole);
     for (const QString &name : held) {
-        if (!rs.GetRs(QStringLiteral("select roleId from kpRole where roleName='%1'").arg(q(name))))
+        if (!rs.GetRs(QStringLiteral("select roleId from kpRole where roleName='%1'").arg(userQuote(name))))
             return -1;
         QStringList ids;
         for (; !rs.IsEOF(); rs.MoveNext()) {
@@ -341,7 +341,7 @@ int CKpUserHooker::anyManager(const QString &exceptUser, const QString &exceptRo
         }
         for (const QString &id : ids) {
             CKpRs rr;
-            if (!rr.GetRs(QStringLiteral("select rights from kpRoleRights where roleId='%1' and doName='kpUser' ").arg(q(id))))
+            if (!rr.GetRs(QStringLiteral("select rights from kpRoleRights where roleId='%1' and doName='kpUser' ").arg(userQuote(id))))
                 return -1;
             for (; !rr.IsEOF(); rr.MoveNext()) {
                 QString v;
@@ -367,7 +367,7 @@ int CKpUserHooker::VerifyDel()
         return 1;
     }
     CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select rights from kpRoleRights where roleId='%1' and doName='kpUser' ").arg(q(m_strRowID))))
+    if (!rs.GetRs(QStringLiteral("select rights from kpRoleRights where roleId='%1' and doName='kpUser' ").arg(userQuote(m_strRowID))))
         return 0;
     bool manages = false;
     for (; !rs.IsEOF(); rs.MoveNext()) {
@@ -433,7 +433,7 @@ int CKpUserHooker::carryRoleName(const QString &oldName, const QString &newName)
             wrapped.replace(from, to);
         wrapped = wrapped.mid(1);
         wrapped.chop(1);
-        stmts << QStringLiteral("update [kpUser] set [roleName]='%1' where [userId]='%2'").arg(q(wrapped), q(id));
+        stmts << QStringLiteral("update [kpUser] set [roleName]='%1' where [userId]='%2'").arg(userQuote(wrapped), userQuote(id));
     }
     for (const QString &s : stmts) {
         if (!Execute(s, 0))
@@ -493,12 +493,12 @@ int CKpUserHooker::TrgForIns()
         for (short i = 1; i < 14 && i < rs.GetFldCount(); ++i)
             rs.GetFldVal(i, c[i]);
         auto num = [&](int i) { return QString::number(c[i].toInt()); };
-        const QString remDate = c[7].isEmpty() ? QStringLiteral("null") : u'\'' + q(c[7]) + u'\'';
+        const QString remDate = c[7].isEmpty() ? QStringLiteral("null") : u'\'' + userQuote(c[7]) + u'\'';
         stmts << QStringLiteral("insert into _tq_remindTrans values ('%1', %2,%3,'%4',  %5,'%6', %7,%8,'%9',")
-                         .arg(q(QStringLiteral("%1-%2").arg(user).arg(++n, 4, 10, QLatin1Char('0'))), num(1), num(2),
-                              q(c[3]), num(4), q(c[5]), num(6), remDate, q(c[8]))
+                         .arg(userQuote(QStringLiteral("%1-%2").arg(user).arg(++n, 4, 10, QLatin1Char('0'))), num(1), num(2),
+                              userQuote(c[3]), num(4), userQuote(c[5]), num(6), remDate, userQuote(c[8]))
                 + QStringLiteral("'%1',  '%2','%3','%4','%5', '%6') ")
-                      .arg(q(c[9]), q(c[10]), q(c[11]), q(c[12]), q(c[13]), q(user));
+                      .arg(userQuote(c[9]), userQuote(c[10]), userQuote(c[11]), userQuote(c[12]), userQuote(c[13]), userQuote(user));
     }
     for (const QString &s : stmts) {
         if (!Execute(s, 0))
@@ -510,9 +510,9 @@ int CKpUserHooker::TrgForIns()
 int CKpUserHooker::TrgForDel()
 {
     const QStringList stmts = m_bUserMode
-        ? QStringList{QStringLiteral("delete from kpRights where userId='%1'").arg(q(m_strRowID)),
-                      QStringLiteral("delete from _tq_remindTrans where userId='%1'").arg(q(m_strRowID))}
-        : QStringList{QStringLiteral("delete from kpRoleRights where roleId='%1'").arg(q(m_strRowID))};
+        ? QStringList{QStringLiteral("delete from kpRights where userId='%1'").arg(userQuote(m_strRowID)),
+                      QStringLiteral("delete from _tq_remindTrans where userId='%1'").arg(userQuote(m_strRowID))}
+        : QStringList{QStringLiteral("delete from kpRoleRights where roleId='%1'").arg(userQuote(m_strRowID))};
     for (const QString &s : stmts) {
         if (!Execute(s, 0))
             return 0;

@@ -21,7 +21,7 @@ QString g_strSOSelIdList;
 QString g_strSOSelNameList;
 
 namespace {
-QString q(const QString &s)
+QString soQuote(const QString &s)
 {
     return CKpString::QuoteValue(s);
 }
@@ -86,7 +86,7 @@ int rewriteUserLists(const QString &id, const QString &newName, bool remove)
                 if (it == old)
                     it = newName;
         stmts << QStringLiteral("update [kpUser] set [%1]='%2' where [userId]='%3'")
-                     .arg(nameFld, q(items.join(u',')), q(user));
+                     .arg(nameFld, soQuote(items.join(u',')), soQuote(user));
     }
     rs.Close();
     for (const QString &s : stmts) {

@@ -15,7 +15,7 @@ using kp::html::escapeJsString;
 
 namespace {
 
-_VIEW_ATTR_ *findDO(const QString &table, quint32 *pIdx = nullptr)
+_VIEW_ATTR_ *topBarFindDO(const QString &table, quint32 *pIdx = nullptr)
 {
     const quint32 n = KP_GetDOCount();
     for (quint32 i = 0; i < n; ++i) {
@@ -51,7 +51,7 @@ QString CTopBar::BuildPage(const QDateTime &now)
     const QString img = ImageFolder();
     const bool smsConfigured = m_pHost && m_pHost->IsSmsSenderConfigured();
     bool hideAbout = false, hideOLUpd = false;
-    if (_VIEW_ATTR_ *sys = findDO(QStringLiteral("sysInfo"))) {
+    if (_VIEW_ATTR_ *sys = topBarFindDO(QStringLiteral("sysInfo"))) {
         hideAbout = hookerHides(sys->hooker, QStringLiteral("hideAbout"));
         hideOLUpd = hookerHides(sys->hooker, QStringLiteral("hideOLUpd"));
     }
@@ -62,7 +62,7 @@ QString CTopBar::BuildPage(const QDateTime &now)
                                  .arg(d.month())
                                  .arg(d.day())
                                  .arg(QString::fromUtf8(weekdays[d.dayOfWeek() % 7]));
-    _VIEW_ATTR_ *backup = findDO(QStringLiteral("dataBackup"));
+    _VIEW_ATTR_ *backup = topBarFindDO(QStringLiteral("dataBackup"));
     QString company = m_pHost ? m_pHost->GetCompanyName() : QString();
     if (company.isEmpty())
         company = g_strProductTitle;

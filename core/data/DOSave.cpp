@@ -78,7 +78,7 @@ int GbByteLength(const QString &text)
 
 using namespace kpsave;
 
-static QString T(const char *s) { return QString::fromUtf8(s); }
+static QString saveText(const char *s) { return QString::fromUtf8(s); }
 
 int IsIntText(const QString &text)
 {
@@ -167,7 +167,7 @@ int PrepareDOSaveParam(_stImpRunCtx *impCtx, quint32 doIdx, _stDOSaveParam &rec,
     if (!impCtx) {
         ModAttrInfo attr;
         if (!ReadModAttr(int(mainDOIdx), attr)) {
-            rec.strErr = T("获取【%1】的编号生成方式失败").arg(GetCtmDetailName(int(mainDOIdx), int(mainDOIdx)));
+            rec.strErr = saveText("获取【%1】的编号生成方式失败").arg(GetCtmDetailName(int(mainDOIdx), int(mainDOIdx)));
             return 0;
         }
         rec.nNumberingMode = attr.getNoWay;
@@ -178,7 +178,7 @@ int PrepareDOSaveParam(_stImpRunCtx *impCtx, quint32 doIdx, _stDOSaveParam &rec,
         p = nullptr;
     _st_adbdd_field_ *head = GetDOFields(doIdx);
     if (!head) {
-        rec.strErr = T("没有数据对象的字段定义");
+        rec.strErr = saveText("没有数据对象的字段定义");
         return 0;
     }
     bool operGiven = false;
@@ -199,7 +199,7 @@ int PrepareDOSaveParam(_stImpRunCtx *impCtx, quint32 doIdx, _stDOSaveParam &rec,
         const bool hiddenDef = hidden && !GetFieldDefVal(f).isEmpty();
         if ((required || hiddenDef) && !recHas(rec, f->fldName)) {
             if (required && f->fkCfg.trimmed().isEmpty() && f != head) {
-                rec.strErr = T("没有提供必填字段“%1”").arg(f->fldCNName);
+                rec.strErr = saveText("没有提供必填字段“%1”").arg(f->fldCNName);
                 return 0;
             }
             recAppend(rec, f);
@@ -215,7 +215,7 @@ int PrepareDOSaveParam(_stImpRunCtx *impCtx, quint32 doIdx, _stDOSaveParam &rec,
         const QString cap = GetCtmDetailName(int(mainDOIdx), int(mainDOIdx));
         const int sheet = impCtx ? int(impCtx->saSheetNames.indexOf(cap)) : -1;
         if (sheet < 0) {
-            rec.strErr = T("没有提供主表对应的数据表格");
+            rec.strErr = saveText("没有提供主表对应的数据表格");
             return 0;
         }
         const QStringList cols = sheet < impCtx->saSheetCols.size() ? impCtx->saSheetCols[sheet] : QStringList();
@@ -234,7 +234,7 @@ int PrepareDOSaveParam(_stImpRunCtx *impCtx, quint32 doIdx, _stDOSaveParam &rec,
         rec.strMainColList.chop(1);
         _st_adbdd_field_ *mk = GetDOFields(mainDOIdx);
         if (!mk || !recHas(rec, mk->fldName)) {
-            rec.strErr = T("没有提供字段“%1”").arg(mk ? mk->fldCNName : QString());
+            rec.strErr = saveText("没有提供字段“%1”").arg(mk ? mk->fldCNName : QString());
             return 0;
         }
     }
@@ -270,7 +270,7 @@ int NormalizeRecordValues(_stDOSaveParam &rec, const KpValueMap &values)
             if (!dt.isValid())
                 dt = QDateTime::fromString(v, QStringLiteral("yyyy-MM-dd HH:mm"));
             if (!dt.isValid()) {
-                rec.strErr = T("“%1”的格式不正确。").arg(f->fldCNName);
+                rec.strErr = saveText("“%1”的格式不正确。").arg(f->fldCNName);
                 return 0;
             }
         }
@@ -278,7 +278,7 @@ int NormalizeRecordValues(_stDOSaveParam &rec, const KpValueMap &values)
             v = g_strCurrUserName;
         const int len = f->length.trimmed().toInt();
         if (len > 0 && GbByteLength(v) > len) {
-            rec.strErr = T("“%1”的内容过长！应该在 %2 字节之内，每个汉字占两字节").arg(f->fldCNName, f->length.trimmed());
+            rec.strErr = saveText("“%1”的内容过长！应该在 %2 字节之内，每个汉字占两字节").arg(f->fldCNName, f->length.trimmed());
             return 0;
         }
         RewriteFloatValue(f, v);
@@ -286,7 +286,7 @@ int NormalizeRecordValues(_stDOSaveParam &rec, const KpValueMap &values)
     }
     _st_adbdd_field_ *head = GetDOFields(rec.dwDOIdx);
     const _st_adbdd_field_ *probe = rec.bKeyGiven ? head : (head ? head->next : nullptr);
-    rec.bTotalRow = probe && rec.mapValues.value(probe->fldName) == T("合计") ? 1 : 0;
+    rec.bTotalRow = probe && rec.mapValues.value(probe->fldName) == saveText("合计") ? 1 : 0;
     return 1;
 }
 
@@ -299,7 +299,7 @@ int PrepareRecordKey(_stDOSaveParam &rec)
     if (rec.bMainRec) {
         rec.strMainKey = v;
         if (!rec.pImpCtx && rec.nNumberingMode == 1 && v.isEmpty()) {
-            rec.strErr = T("【%1】现在采用手工编号，必须提供“%2”字段的值！")
+            rec.strErr = saveText("【%1】现在采用手工编号，必须提供“%2”字段的值！")
                              .arg(GetCtmDetailName(int(rec.dwDOIdx), int(rec.dwDOIdx)), key->fldCNName);
             rec.pErrField = key;
             return 0;
@@ -307,7 +307,7 @@ int PrepareRecordKey(_stDOSaveParam &rec)
         // a typed key stays the user's own; only system-made bill numbers start as temporary ids
         if (!rec.pImpCtx && UsesTempBillIDs() && rec.nNumberingMode == 0 && key->keyType == u'2') {
             if (!NewTempBillID(key, rec.strMainKey)) {
-                rec.strErr = T("创建临时编号失败！");
+                rec.strErr = saveText("创建临时编号失败！");
                 return 0;
             }
             rec.mapValues.insert(key->fldName, rec.strMainKey);
@@ -337,8 +337,8 @@ int CheckRequiredValues(_stDOSaveParam &rec)
                           (f->keyType != u'2' || keepIds);
         if (need) {
             rec.strErr = rec.bTotalRow
-                ? T("“%1”的值不能为空。提示：本行数据可能是合计行，在导入时应该删除合计行。删除合计行的方法是：在合计行上按右键，然后在弹出菜单中点“删除行”").arg(f->fldCNName)
-                : T("“%1”的值不能为空").arg(f->fldCNName);
+                ? saveText("“%1”的值不能为空。提示：本行数据可能是合计行，在导入时应该删除合计行。删除合计行的方法是：在合计行上按右键，然后在弹出菜单中点“删除行”").arg(f->fldCNName)
+                : saveText("“%1”的值不能为空").arg(f->fldCNName);
             rec.pErrField = f;
             return 0;
         }
@@ -390,7 +390,7 @@ int CheckNoDupField(_stDOSaveParam &rec, _st_adbdd_field_ *fld, const QString &v
         CKpString::GetCdtnExpr(extra, mk, QString(), QStringLiteral("="), rec.strMainKey, QString());
     }
     if (g_pDataAgent->IsDup(blk->tableName, fld, value, extra)) {
-        rec.strErr = T("%1=“%2” 的记录已存在！").arg(fld->fldCNName, value);
+        rec.strErr = saveText("%1=“%2” 的记录已存在！").arg(fld->fldCNName, value);
         rec.pErrField = fld;
         return 0;
     }
@@ -416,7 +416,7 @@ int CheckUniqueGroups(_stDOSaveParam &rec)
             const QString name = raw.trimmed();
             _st_adbdd_field_ *f = fieldByName(rec.dwDOIdx, name);
             if (!f) {
-                rec.strErr = T("指定的不重复字段 %1 不属于 【%2】").arg(name, doCap);
+                rec.strErr = saveText("指定的不重复字段 %1 不属于 【%2】").arg(name, doCap);
                 return 0;
             }
             QString v = rec.mapValues.value(f->fldName);
@@ -424,7 +424,7 @@ int CheckUniqueGroups(_stDOSaveParam &rec)
                 v = rec.pImpCtx->mapKey.value(rec.strMainKey);
             if (!v.isEmpty())
                 any = true;
-            desc += f->fldCNName + T("=“") + v + T("”，");
+            desc += f->fldCNName + saveText("=“") + v + saveText("”，");
             QString part;
             CKpString::GetCdtnExpr(part, f, QString(), QStringLiteral("="), v, QStringLiteral(" and "));
             cdtn += part;
@@ -433,7 +433,7 @@ int CheckUniqueGroups(_stDOSaveParam &rec)
             continue;
         if (cdtn.endsWith(QLatin1String(" and ")))
             cdtn.chop(5);
-        if (desc.endsWith(T("，")))
+        if (desc.endsWith(saveText("，")))
             desc.chop(1);
         CKpRs rs;
         if (!rs.GetRs(QStringLiteral("select top 1 * from [%1] where ").arg(blk->tableName) + cdtn))
@@ -441,13 +441,13 @@ int CheckUniqueGroups(_stDOSaveParam &rec)
         if (rs.IsEOF())
             continue;
         if (!confirm) {
-            rec.strErr = T("%1 的 【%2】 已经存在！").arg(desc, doCap);
+            rec.strErr = saveText("%1 的 【%2】 已经存在！").arg(desc, doCap);
             rec.pErrField = nullptr;
             return 0;
         }
-        if (KP_AfxMessageBox(T("%1 的 【%2】 已经存在，是否要继续录入当前信息？").arg(desc, doCap),
+        if (KP_AfxMessageBox(saveText("%1 的 【%2】 已经存在，是否要继续录入当前信息？").arg(desc, doCap),
                              MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
-            rec.strErr = T("%1 的 【%2】 已经存在，用户选择了不再导入").arg(desc, doCap);
+            rec.strErr = saveText("%1 的 【%2】 已经存在，用户选择了不再导入").arg(desc, doCap);
             return 0;
         }
     }
@@ -491,7 +491,7 @@ static int checkRelations(_stDOSaveParam &rec)
         for (const QString &n : ne) {
             _st_adbdd_field_ *f = fieldByName(rec.dwDOIdx, n);
             if (!f) {
-                rec.strErr = T("字段大小关系配置错误，指定的字段不存在");
+                rec.strErr = saveText("字段大小关系配置错误，指定的字段不存在");
                 return 0;
             }
             fs << f;
@@ -504,7 +504,7 @@ static int checkRelations(_stDOSaveParam &rec)
                 continue;
             }
             if (!v.isEmpty() && v == ref) {
-                rec.strErr = T("“%1” 不能与 “%2” 相同").arg(fs[i - 1]->fldCNName, fs[i]->fldCNName);
+                rec.strErr = saveText("“%1” 不能与 “%2” 相同").arg(fs[i - 1]->fldCNName, fs[i]->fldCNName);
                 rec.pErrField = fs[i - 1];
                 return 0;
             }
@@ -515,13 +515,13 @@ static int checkRelations(_stDOSaveParam &rec)
         if (names.isEmpty())
             continue;
         if (names.size() < 2) {
-            rec.strErr = T("字段大小关系配置错误");
+            rec.strErr = saveText("字段大小关系配置错误");
             return 0;
         }
         _st_adbdd_field_ *a = fieldByName(rec.dwDOIdx, names[0]);
         _st_adbdd_field_ *b = fieldByName(rec.dwDOIdx, names[1]);
         if (!a || !b) {
-            rec.strErr = T("字段大小关系配置错误，指定的字段不存在");
+            rec.strErr = saveText("字段大小关系配置错误，指定的字段不存在");
             return 0;
         }
         const QString va = rec.mapValues.value(a->fldName), vb = rec.mapValues.value(b->fldName);
@@ -530,7 +530,7 @@ static int checkRelations(_stDOSaveParam &rec)
         int cmp;
         if (IsDateField(a)) {
             if (!IsDateField(b)) {
-                rec.strErr = T("字段大小关系配置错误，日期型与非日期型不能比较");
+                rec.strErr = saveText("字段大小关系配置错误，日期型与非日期型不能比较");
                 return 0;
             }
             QDate da, db;
@@ -544,7 +544,7 @@ static int checkRelations(_stDOSaveParam &rec)
         }
         const bool ok = qstrcmp(rel, "lt=") == 0 ? cmp < 0 : cmp <= 0;
         if (!ok) {
-            rec.strErr = T("“%1” 必须大于 “%2”").arg(b->fldCNName, a->fldCNName);
+            rec.strErr = saveText("“%1” 必须大于 “%2”").arg(b->fldCNName, a->fldCNName);
             rec.pErrField = b;
             return 0;
         }
@@ -561,24 +561,24 @@ int CheckFieldValues(_stDOSaveParam &rec)
             continue;
         const QString cap = f->fldCNName;
         if (!DbIsStorableText(v)) {
-            rec.strErr = T("“%1” 中含有无法保存的字符（空字符或不成对的代理项）").arg(cap);
+            rec.strErr = saveText("“%1” 中含有无法保存的字符（空字符或不成对的代理项）").arg(cap);
             rec.pErrField = f;
             return 0;
         }
         if (IsIntegerField(f)) {
             if (!IsIntText(v)) {
-                rec.strErr = T("“%1” 必须是整数").arg(cap);
+                rec.strErr = saveText("“%1” 必须是整数").arg(cap);
                 return 0;
             }
             if (!CanBeNegative(f) && v.startsWith(u'-') && v.mid(1).contains(QRegularExpression(QStringLiteral("[1-9]")))) {
-                rec.strErr = T("“%1” 必须是大于等于0的整数").arg(cap);
+                rec.strErr = saveText("“%1” 必须是大于等于0的整数").arg(cap);
                 return 0;
             }
             // the column is a 32-bit integer on every engine
             bool ok = false;
             const qlonglong n = v.toLongLong(&ok);
             if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max()) {
-                rec.strErr = T("“%1” 必须是整数").arg(cap);
+                rec.strErr = saveText("“%1” 必须是整数").arg(cap);
                 return 0;
             }
         } else if (IsDecimalField(f)) {
@@ -589,31 +589,31 @@ int CheckFieldValues(_stDOSaveParam &rec)
                     v.chop(1);
             }
             if (!IsNumText(v)) {
-                rec.strErr = T("“%1” 必须是数值").arg(cap);
+                rec.strErr = saveText("“%1” 必须是数值").arg(cap);
                 return 0;
             }
             if (!CanBeNegative(f) && v.toDouble() < 0) {
-                rec.strErr = T("“%1” 必须是大于等于0的数值").arg(cap);
+                rec.strErr = saveText("“%1” 必须是大于等于0的数值").arg(cap);
                 return 0;
             }
             // money is a fixed-point column of 15 integer digits; other numbers must stay finite
             const double x = v.toDouble();
             if (!std::isfinite(x) || (f->dataType.startsWith(QLatin1String("money"), Qt::CaseInsensitive)
                                       && std::fabs(x) >= 1e15)) {
-                rec.strErr = T("“%1” 必须是数值").arg(cap);
+                rec.strErr = saveText("“%1” 必须是数值").arg(cap);
                 return 0;
             }
             rec.mapValues.insert(f->fldName, v);
         } else if (IsDateField(f)) {
             QDate d;
             if (!parseDate(v, d)) {
-                rec.strErr = T("“%1” 必须是日期，正确格式是“YYYY-MM-DD”").arg(cap);
+                rec.strErr = saveText("“%1” 必须是日期，正确格式是“YYYY-MM-DD”").arg(cap);
                 return 0;
             }
         }
         const int len = f->length.trimmed().toInt();
         if (len > 0 && len < GbByteLength(v)) {
-            rec.strErr = T("“%1” 的长度不能超过 %2 个字节\n\n说明：每个汉字占两个字节").arg(cap, f->length.trimmed());
+            rec.strErr = saveText("“%1” 的长度不能超过 %2 个字节\n\n说明：每个汉字占两个字节").arg(cap, f->length.trimmed());
             return 0;
         }
         if (!rec.bAppend && !CheckNoDupField(rec, f, v))
@@ -744,17 +744,17 @@ static int insertRow(_stDOSaveParam &rec, CKpDOHooker *h, QString &key, const QS
         }
         // a supplied number stands in the map while the row goes in, so that it stays unchanged
         if (mapped && !MapTempBillID(blk->tableName, tmpKey, keepNumber ? tmpKey : QString(), 1)) {
-            rec.strErr = T("准备把数据插入到数据库时失败");
+            rec.strErr = saveText("准备把数据插入到数据库时失败");
             return 0;
         }
         const QString stmt = QStringLiteral("insert into [%1] (%2) values (%3)")
                                  .arg(blk->tableName, cols.join(u','), vals.join(u','));
         if (!g_pDataAgent->Execute(stmt, 1)) {
-            rec.strErr = T("把数据插入到数据库时失败");
+            rec.strErr = saveText("把数据插入到数据库时失败");
             return 0;
         }
         if (keepNumber && !MapTempBillID(blk->tableName, tmpKey, QString(), 1)) {
-            rec.strErr = T("删除临时编号映射数据时失败");
+            rec.strErr = saveText("删除临时编号映射数据时失败");
             return 0;
         }
     }
@@ -764,7 +764,7 @@ inserted:
         QString formal;
         if (!MapTempBillID(blk->tableName, tmpKey, rec.mapValues.value(head->fldName), 0) ||
             !ReadFormalBillID(tmpKey, formal)) {
-            rec.strErr = T("未能取得正式ID，保存失败！");
+            rec.strErr = saveText("未能取得正式ID，保存失败！");
             return 0;
         }
         key = formal;
@@ -772,7 +772,7 @@ inserted:
         // the row just inserted on this connection, not the highest key
         const qint64 id = g_pDataAgent->GetLastInsertId();
         if (id <= 0) {
-            rec.strErr = T("未能取得正式ID，保存失败！");
+            rec.strErr = saveText("未能取得正式ID，保存失败！");
             return 0;
         }
         key = QString::number(id);
@@ -794,10 +794,10 @@ static int finishRow(_stDOSaveParam &rec, const QString &key, const QString &tmp
 {
     if (rec.dwDOIdx != g_nUserDOID && rec.dwDOIdx != g_nRoleDOID) {
         const quint32 doIdx = rec.dwDOIdx;
-        WriteOpLog(&doIdx, rec.bAppend ? T("修改") : T("添加"), key);
+        WriteOpLog(&doIdx, rec.bAppend ? saveText("修改") : saveText("添加"), key);
     }
     if (!FixWaitSynQueue(nullptr, &tmpKey, g_pDataAgent->GetTransID(), rec.dwDOIdx, nullptr, key)) {
-        rec.strErr = T("未能为新增数据调整同步语句，保存失败！");
+        rec.strErr = saveText("未能为新增数据调整同步语句，保存失败！");
         return 0;
     }
     if (rec.bMainRec) {
@@ -851,7 +851,7 @@ int InsertDORecord(_stDOSaveParam &rec, QString &key, const KpValueMap &values, 
             key = rec.pImpCtx ? rec.pImpCtx->mapKey.value(CallerValue(values, head->fldName)) : given;
             if (given.isEmpty() || key.isEmpty()) {
                 if (!NewTempBillID(head, key)) {
-                    rec.strErr = T("创建临时编号失败！");
+                    rec.strErr = saveText("创建临时编号失败！");
                     return 0;
                 }
             }
@@ -864,7 +864,7 @@ int InsertDORecord(_stDOSaveParam &rec, QString &key, const KpValueMap &values, 
     const bool named = rec.pImpCtx && !rec.pImpCtx->strTransName.isEmpty();
     if (ownTrans) {
         if (!(named ? g_pDataAgent->BeginNameTrans(rec.pImpCtx->strTransName) : g_pDataAgent->BeginTrans())) {
-            rec.strErr = T("启动事务失败");
+            rec.strErr = saveText("启动事务失败");
             return 0;
         }
     }
@@ -876,7 +876,7 @@ int InsertDORecord(_stDOSaveParam &rec, QString &key, const KpValueMap &values, 
             // formal numbers are made inside the transaction on both engines
             QString formal;
             if (!GetFormalID(rec.dwDOIdx, nullptr, formal, QString(), nullptr, &rec.mapValues)) {
-                rec.strErr = T("获取正式编号失败");
+                rec.strErr = saveText("获取正式编号失败");
                 ok = 0;
             } else {
                 if (!tempIds) {
@@ -902,7 +902,7 @@ int InsertDORecord(_stDOSaveParam &rec, QString &key, const KpValueMap &values, 
     }
     if (!(named ? g_pDataAgent->CommitNameTrans(rec.pImpCtx->strTransName) : g_pDataAgent->CommitTrans())) {
         named ? g_pDataAgent->RollbackNameTrans(rec.pImpCtx->strTransName) : g_pDataAgent->RollbackTrans();
-        rec.strErr = T("由于未能提交事务，保存失败！");
+        rec.strErr = saveText("由于未能提交事务，保存失败！");
         return 0;
     }
     if (rec.bMainRec) {
@@ -933,7 +933,7 @@ int MoveImportedDetailRows(_stDOSaveParam &rec, const QString &newKey, const QSt
                                  .arg(dblk->tableName, mk->fldName, u'\'' + CKpString::QuoteValue(newKey) + u'\'',
                                       u'\'' + CKpString::QuoteValue(stored) + u'\'');
         if (!g_pDataAgent->Execute(stmt, 0)) {
-            rec.strErr += T("更新【%1】的“%2”时出现异常").arg(cap, mk->fldCNName);
+            rec.strErr += saveText("更新【%1】的“%2”时出现异常").arg(cap, mk->fldCNName);
             return 0;
         }
     }

@@ -18,9 +18,9 @@ using namespace kpsave;
 
 namespace {
 
-QString T(const char *s) { return QString::fromUtf8(s); }
+QString appendText(const char *s) { return QString::fromUtf8(s); }
 
-QString quoted(const QString &v) { return u'\'' + CKpString::QuoteValue(v) + u'\''; }
+QString appendQuoted(const QString &v) { return u'\'' + CKpString::QuoteValue(v) + u'\''; }
 
 // A GUID text keeps about four random bits per digit; below this many digits a temporary id is
 // no longer safe to tell apart from the others kept in billIDMap.
@@ -68,21 +68,21 @@ int CheckAppendDetailRec(_stDOSaveParam &rec, int *append, QString &key, quint32
         CKpString::GetCdtnExpr(cdtn, f, QString(), QStringLiteral("="), value, QString());
         CKpRs rs;
         if (!rs.GetRs(QStringLiteral("select [%1] from [%2] where %3").arg(head->fldName, blk->tableName, cdtn))) {
-            rec.strErr = T("判断主表记录是否与现有记录冲突时发生异常！");
+            rec.strErr = appendText("判断主表记录是否与现有记录冲突时发生异常！");
             return 0;
         }
         if (rs.IsEOF())
             continue;
-        const QString what = T("%1=“%2” 的【%3】已经存在").arg(f->fldCNName, value, caption);
-        if (KP_AfxMessageBox(what + T("，请问是要追加细表记录吗？"),
+        const QString what = appendText("%1=“%2” 的【%3】已经存在").arg(f->fldCNName, value, caption);
+        if (KP_AfxMessageBox(what + appendText("，请问是要追加细表记录吗？"),
                              MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
-            rec.strErr = what + T("，用户选择了不再导入该记录。");
+            rec.strErr = what + appendText("，用户选择了不再导入该记录。");
             return 0;
         }
         QString existing;
         rs.GetFldVal(short(0), existing);
         if (!key.isEmpty() && key != existing) {
-            KP_AfxMessageBox(T("根据现有条件找到多条不同的【%1】记录，无法追加细表记录。").arg(caption),
+            KP_AfxMessageBox(appendText("根据现有条件找到多条不同的【%1】记录，无法追加细表记录。").arg(caption),
                              MB_ICONINFORMATION);
             *append = 0;
             key.clear();
@@ -117,7 +117,7 @@ int CheckDupAfterAppend(_stDOSaveParam &rec, quint32 mainDOIdx, const QString &m
             CKpRs rs;
             if (!rs.GetRs(QStringLiteral("select [%1],count(1) from [%2] where %3 group by [%1] having count(1)>1")
                               .arg(f->fldName, dblk->tableName, cdtn))) {
-                rec.strErr = T("判断新追加【%1】记录是否与现有【%1】记录冲突时发生异常！").arg(name);
+                rec.strErr = appendText("判断新追加【%1】记录是否与现有【%1】记录冲突时发生异常！").arg(name);
                 return 0;
             }
             for (; !rs.IsEOF(); rs.MoveNext()) {
@@ -125,7 +125,7 @@ int CheckDupAfterAppend(_stDOSaveParam &rec, quint32 mainDOIdx, const QString &m
                 rs.GetFldVal(short(0), v);
                 if (v.isEmpty())
                     continue;  // rows left empty are no duplicates
-                rec.strErr = T("新追加的【%1】记录与现有【%1】记录冲突，产生了多条“%2”=%3的记录！").arg(name, f->fldCNName, v);
+                rec.strErr = appendText("新追加的【%1】记录与现有【%1】记录冲突，产生了多条“%2”=%3的记录！").arg(name, f->fldCNName, v);
                 return 0;
             }
         }
@@ -145,7 +145,7 @@ int CheckDupAfterAppend(_stDOSaveParam &rec, quint32 mainDOIdx, const QString &m
             CKpRs rs;
             if (!rs.GetRs(QStringLiteral("select %1,count(1) from [%2] where %3  group by %1 having count(1)>1")
                               .arg(list, dblk->tableName, cdtn))) {
-                rec.strErr = T("判断新追加【%1】记录是否与现有【%1】记录是否冲突时发生异常！").arg(name);
+                rec.strErr = appendText("判断新追加【%1】记录是否与现有【%1】记录是否冲突时发生异常！").arg(name);
                 return 0;
             }
             for (; !rs.IsEOF(); rs.MoveNext()) {
@@ -155,17 +155,17 @@ int CheckDupAfterAppend(_stDOSaveParam &rec, quint32 mainDOIdx, const QString &m
                     QString v;
                     rs.GetFldVal(short(i), v);
                     any = any || !v.isEmpty();
-                    parts << T("%1=“%2”").arg(kept[i]->fldCNName, v);
+                    parts << appendText("%1=“%2”").arg(kept[i]->fldCNName, v);
                 }
                 if (!any)
                     continue;
-                const QString desc = parts.join(T("，"));
-                const QString err = T("新追加的【%1】记录与现有【%1】记录冲突，产生了多条%2的记录！").arg(name, desc);
+                const QString desc = parts.join(appendText("，"));
+                const QString err = appendText("新追加的【%1】记录与现有【%1】记录冲突，产生了多条%2的记录！").arg(name, desc);
                 if (!confirm) {
                     rec.strErr = err;
                     return 0;
                 }
-                if (KP_AfxMessageBox(T("在本次追加【%1】记录后，将产生有多条 %2的记录，是否继续？").arg(name, desc),
+                if (KP_AfxMessageBox(appendText("在本次追加【%1】记录后，将产生有多条 %2的记录，是否继续？").arg(name, desc),
                                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) !=
                     IDYES) {
                     rec.strErr = err;
@@ -194,9 +194,9 @@ int AppendDetailRows(_stDOSaveParam &rec, CKpDOHooker *hooker, const QString &ke
         if (!dblk || dblk->tableName.isEmpty())
             continue;
         const QString stmt = QStringLiteral("update [%1] set [%2]=%3 where [%2]=%4 ")
-                                 .arg(dblk->tableName, mk->fldName, quoted(key), quoted(stored));
+                                 .arg(dblk->tableName, mk->fldName, appendQuoted(key), appendQuoted(stored));
         if (!g_pDataAgent->Execute(stmt, 1)) {
-            rec.strErr = T("未能修改所追加细表记录的主表编号！");
+            rec.strErr = appendText("未能修改所追加细表记录的主表编号！");
             return 0;
         }
     }
@@ -222,7 +222,7 @@ int PrepareDetailRecordKey(_stDOSaveParam &rec)
     if (!ctx)
         return 1;
     const QString mainCap = GetCtmDetailName(int(rec.dwMainDOIdx), int(rec.dwMainDOIdx));
-    const QString missing = T("【%1】中没有 %2=“%3”的记录！").arg(mainCap, mk->fldCNName, rec.strMainKey);
+    const QString missing = appendText("【%1】中没有 %2=“%3”的记录！").arg(mainCap, mk->fldCNName, rec.strMainKey);
     if (!ctx->saSheetNames.contains(mainCap)) {
         rec.strErr = missing;
         return 0;
@@ -231,7 +231,7 @@ int PrepareDetailRecordKey(_stDOSaveParam &rec)
     const QString cols = rec.strMainColList.isEmpty() ? u'[' + mk->fldCNName + u']' : rec.strMainColList;
     CKpRs rs;
     if (!rs.GetRs(QStringLiteral("select %1 from [%2] where [%3]=%4 ")
-                      .arg(cols, mainCap, mk->fldCNName, quoted(rec.strMainKey))) ||
+                      .arg(cols, mainCap, mk->fldCNName, appendQuoted(rec.strMainKey))) ||
         rs.IsEOF()) {
         rec.strErr = missing;
         return 0;
@@ -272,12 +272,12 @@ int MapTempBillID(const QString &table, const QString &tmpID, const QString &for
 {
     if (!g_pDataAgent)
         return 0;
-    if (!g_pDataAgent->Execute(QStringLiteral("delete from [billIDMap] where [tmpID]=%1").arg(quoted(tmpID)), 0))
+    if (!g_pDataAgent->Execute(QStringLiteral("delete from [billIDMap] where [tmpID]=%1").arg(appendQuoted(tmpID)), 0))
         return 0;
     if (formalID.isEmpty())
         return 1;
     return g_pDataAgent->Execute(QStringLiteral("insert into [billIDMap] values (%1,%2,%3,%4)")
-                                     .arg(quoted(tmpID), quoted(formalID), quoted(table))
+                                     .arg(appendQuoted(tmpID), appendQuoted(formalID), appendQuoted(table))
                                      .arg(keep ? 1 : 0),
                                  0);
 }
@@ -286,7 +286,7 @@ int ReadFormalBillID(const QString &tmpID, QString &formalID)
 {
     formalID.clear();
     CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select formalID from billIDMap where tmpID=%1 ").arg(quoted(tmpID))) || rs.IsEOF())
+    if (!rs.GetRs(QStringLiteral("select formalID from billIDMap where tmpID=%1 ").arg(appendQuoted(tmpID))) || rs.IsEOF())
         return 0;
     return rs.GetFldVal(short(0), formalID) && !formalID.isEmpty() ? 1 : 0;
 }

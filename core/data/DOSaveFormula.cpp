@@ -19,7 +19,7 @@ using namespace kpsave;
 
 namespace {
 
-QString T(const char *s) { return QString::fromUtf8(s); }
+QString formulaText(const char *s) { return QString::fromUtf8(s); }
 
 const QString kOp = QStringLiteral("op");
 const QString kDoName = QStringLiteral("doName");
@@ -37,7 +37,7 @@ bool isNumberToken(const QString &t)
 }
 
 // _wtof: the leading number of the text, 0 when there is none.
-double leadingNumber(const QString &text)
+double formulaLeadingNumber(const QString &text)
 {
     QString part;
     CKpString::GetValidNumPart(text.trimmed(), part, 1);
@@ -71,7 +71,7 @@ bool isZeroOperand(const QString &operand)
 {
     QString t = operand;
     t.remove(u'(').remove(u')');
-    return leadingNumber(t) == 0;
+    return formulaLeadingNumber(t) == 0;
 }
 
 const _VIEW_ATTR_ *findDOByName(const QString &name, quint32 &doIdx)
@@ -224,7 +224,7 @@ int EvalFormula(_stDOSaveParam &rec, double &result, quint32 doIdx, QString &sho
                 continue;
             _st_adbdd_field_ *f = field(doIdx, vt[i]);
             if (!f) {
-                rec.strErr = T("公式“%1”中的字段名“%2”没有对应的字段！").arg(expr, vt[i]);
+                rec.strErr = formulaText("公式“%1”中的字段名“%2”没有对应的字段！").arg(expr, vt[i]);
                 return 0;
             }
             const QString v = rec.mapValues.value(f->fldName).trimmed();
@@ -232,7 +232,7 @@ int EvalFormula(_stDOSaveParam &rec, double &result, quint32 doIdx, QString &sho
             if (numberOperand(v, num)) {
                 vt[i] = num;
             } else if (IsNumericField(f)) {
-                rec.strErr = T("公式“%1”中“%2”的值“%3”不是数值！").arg(expr, f->fldCNName, v);
+                rec.strErr = formulaText("公式“%1”中“%2”的值“%3”不是数值！").arg(expr, f->fldCNName, v);
                 rec.pErrField = f;
                 return 0;
             } else {
@@ -243,23 +243,23 @@ int EvalFormula(_stDOSaveParam &rec, double &result, quint32 doIdx, QString &sho
             own[i] = true;
         } else if (kd[i] == kAggre) {
             if (i + 2 >= n || kd[i + 2] != kDoName) {
-                rec.strErr = T("公式“%1”格式不正确，聚合函数应指定目标DO！").arg(expr);
+                rec.strErr = formulaText("公式“%1”格式不正确，聚合函数应指定目标DO！").arg(expr);
                 return 0;
             }
             quint32 dt = 0;
             if (!findDOByName(vt[i + 2], dt)) {
-                rec.strErr = T("公式“%1”格式不正确，聚合函数中指定目标DO不正确！").arg(expr);
+                rec.strErr = formulaText("公式“%1”格式不正确，聚合函数中指定目标DO不正确！").arg(expr);
                 return 0;
             }
             if (i + 5 >= n || vt[i + 1] != u"(" || kd[i + 3] != kDot || kd[i + 4] != kFld || vt[i + 5] != u")") {
-                rec.strErr = T("公式“%1”格式不正确，聚合函数应写成“%2(目标DO.字段名)”！").arg(expr, vt[i]);
+                rec.strErr = formulaText("公式“%1”格式不正确，聚合函数应写成“%2(目标DO.字段名)”！").arg(expr, vt[i]);
                 return 0;
             }
             const QString func = vt[i];
             st[i + 2] = GetCtmDetailName(int(dt), int(rec.dwMainDOIdx));
             _st_adbdd_field_ *af = field(dt, vt[i + 4]);
             if (!af) {
-                rec.strErr = T("公式“%1”中的字段名“%2”没有对应的字段！").arg(expr, vt[i + 4]);
+                rec.strErr = formulaText("公式“%1”中的字段名“%2”没有对应的字段！").arg(expr, vt[i + 4]);
                 return 0;
             }
             st[i + 4] = af->fldCNName;
@@ -291,7 +291,7 @@ int EvalFormula(_stDOSaveParam &rec, double &result, quint32 doIdx, QString &sho
             CKpRs rs;
             QString v, num;
             if (!rs.GetRs(stmt) || rs.IsEOF() || !rs.GetFldVal(short(0), v) || !numberOperand(v, num)) {
-                rec.strErr = T(fail).arg(expr);
+                rec.strErr = formulaText(fail).arg(expr);
                 return 0;
             }
             vt[i + 4] = num;
@@ -308,7 +308,7 @@ int EvalFormula(_stDOSaveParam &rec, double &result, quint32 doIdx, QString &sho
             continue;
         if (nextFilled(vt, j + 1) > e && src[j] && isZeroOperand(vt[j])) {
             QString s = st.join(QString());
-            rec.strErr = T("公式“%1”中的除数“%2”为空或为0，无法计算！").arg(s, src[j]->fldCNName);
+            rec.strErr = formulaText("公式“%1”中的除数“%2”为空或为0，无法计算！").arg(s, src[j]->fldCNName);
             rec.pErrField = own[j] ? src[j] : nullptr;
             return 0;
         }
@@ -319,18 +319,18 @@ int EvalFormula(_stDOSaveParam &rec, double &result, quint32 doIdx, QString &sho
     CKpRs rs;
     QString v;
     if (!rs.GetRs(QStringLiteral("select ") + vt.join(QString())) || rs.IsEOF()) {
-        rec.strErr = T("计算表达式“%1”的值失败").arg(shown);
+        rec.strErr = formulaText("计算表达式“%1”的值失败").arg(shown);
         return 0;
     }
     if (rs.IsFldNull(0)) {
-        rec.strErr = T("公式“%1”中的除数为空或为0，无法计算！").arg(shown);
+        rec.strErr = formulaText("公式“%1”中的除数为空或为0，无法计算！").arg(shown);
         return 0;
     }
     if (!rs.GetFldVal(short(0), v)) {
-        rec.strErr = T("计算表达式“%1”的值失败").arg(shown);
+        rec.strErr = formulaText("计算表达式“%1”的值失败").arg(shown);
         return 0;
     }
-    result = leadingNumber(v);
+    result = formulaLeadingNumber(v);
     return 1;
 }
 
@@ -354,7 +354,7 @@ int CompareTextByOp(const QString &value, const QString &op, const QString &oper
 
 int CompareNumByOp(const QString &value, const QString &op, const QString &operand)
 {
-    const double a = leadingNumber(value), b = leadingNumber(operand);
+    const double a = formulaLeadingNumber(value), b = formulaLeadingNumber(operand);
     if (op == u"<")
         return a < b;
     if (op == u"<=")
@@ -384,31 +384,31 @@ int EvalFormulaCdtn(_stDOSaveParam &rec, int *holds, QString &shown, QString &cd
     *holds = 0;
     const int p = int(cdtn.indexOf(QRegularExpression(QStringLiteral("[<>=]"))));
     if (p < 0 || p == cdtn.size() - 1) {
-        rec.strErr = T("公式“%1”不正确，没有指定逻辑运算符或者逻辑运算符的位置不正确！").arg(cdtn);
+        rec.strErr = formulaText("公式“%1”不正确，没有指定逻辑运算符或者逻辑运算符的位置不正确！").arg(cdtn);
         return 0;
     }
     QString op = cdtn.mid(p, 1);
     if (QStringView(u"<>=").contains(cdtn[p + 1]))
         op += cdtn[p + 1];
     if (p + op.size() >= cdtn.size()) {
-        rec.strErr = T("公式“%1”不正确，没有指定逻辑运算的比较对象！").arg(cdtn);
+        rec.strErr = formulaText("公式“%1”不正确，没有指定逻辑运算的比较对象！").arg(cdtn);
         return 0;
     }
     const QString name = cdtn.left(p).trimmed();
     _st_adbdd_field_ *f = field(rec.dwDOIdx, name);
     if (!f) {
-        rec.strErr = T("公式“%1”中的字段名“%2”没有对应的字段！").arg(cdtn, name);
+        rec.strErr = formulaText("公式“%1”中的字段名“%2”没有对应的字段！").arg(cdtn, name);
         return 0;
     }
     const QString value = rec.mapValues.value(f->fldName).trimmed();
     if (value.isEmpty())
         return 1;
     const QString operand = cdtn.mid(p + op.size()).trimmed();
-    const QString form = T("“%1”%2“%3”");
+    const QString form = formulaText("“%1”%2“%3”");
     QString part;
     if (operand.startsWith(u'\'')) {
         if (operand.size() < 2 || !operand.endsWith(u'\'')) {
-            rec.strErr = T("公式“%1”不正确，比较对象没有以单引号结束！").arg(cdtn);
+            rec.strErr = formulaText("公式“%1”不正确，比较对象没有以单引号结束！").arg(cdtn);
             return 0;
         }
         const QString text = operand.mid(1, operand.size() - 2);
@@ -423,26 +423,26 @@ int EvalFormulaCdtn(_stDOSaveParam &rec, int *holds, QString &shown, QString &cd
     }
     _st_adbdd_field_ *g = field(rec.dwDOIdx, operand);
     if (!g) {
-        rec.strErr = T("公式“%1”不正确，比较对象必须是字符串、数值或字段名！").arg(cdtn);
+        rec.strErr = formulaText("公式“%1”不正确，比较对象必须是字符串、数值或字段名！").arg(cdtn);
         return 0;
     }
     shown = form.arg(f->fldCNName, op, g->fldCNName);
     const QString other = rec.mapValues.value(g->fldName).trimmed();
     if (IsNumericField(f)) {
         if (!IsNumericField(g)) {
-            rec.strErr = T("公式“%1”不正确，数值型字段不能与非数值型字段进行比较！").arg(cdtn);
+            rec.strErr = formulaText("公式“%1”不正确，数值型字段不能与非数值型字段进行比较！").arg(cdtn);
             return 0;
         }
         *holds = CompareNumByOp(value, op, other);
     } else if (IsDateField(f)) {
         if (!IsDateField(g)) {
-            rec.strErr = T("公式“%1”不正确，日期型字段不能与非日期型字段进行比较！").arg(cdtn);
+            rec.strErr = formulaText("公式“%1”不正确，日期型字段不能与非日期型字段进行比较！").arg(cdtn);
             return 0;
         }
         *holds = CompareDateByOp(value, op, other);
     } else {
         if (IsNumericField(g) || IsDateField(g)) {
-            rec.strErr = T("公式“%1”不正确，字符串型字段不能与非字符串型字段进行比较！").arg(cdtn);
+            rec.strErr = formulaText("公式“%1”不正确，字符串型字段不能与非字符串型字段进行比较！").arg(cdtn);
             return 0;
         }
         *holds = CompareTextByOp(value, op, other);
@@ -453,18 +453,18 @@ int EvalFormulaCdtn(_stDOSaveParam &rec, int *holds, QString &shown, QString &cd
 int CheckNotNullFormula(_stDOSaveParam &rec, QString &formula, QString &left)
 {
     if (left.size() <= 9) {
-        rec.strErr = T("公式“%1”格式不正确，notNull部分需要指定字段名").arg(formula);
+        rec.strErr = formulaText("公式“%1”格式不正确，notNull部分需要指定字段名").arg(formula);
         return 0;
     }
     QString cdtn = formula.mid(left.size() + 1);
     if (cdtn.isEmpty()) {
-        rec.strErr = T("公式“%1”格式不正确，没有指定条件").arg(formula);
+        rec.strErr = formulaText("公式“%1”格式不正确，没有指定条件").arg(formula);
         return 0;
     }
     const QString name = left.mid(8, left.size() - 9);
     _st_adbdd_field_ *f = field(rec.dwDOIdx, name);
     if (!f) {
-        rec.strErr = T("公式“%1”不正确，【%2】不包含名为“%3”的字段！")
+        rec.strErr = formulaText("公式“%1”不正确，【%2】不包含名为“%3”的字段！")
                          .arg(formula, GetCtmDetailName(int(rec.dwDOIdx), int(rec.dwMainDOIdx)), name);
         return 0;
     }
@@ -475,7 +475,7 @@ int CheckNotNullFormula(_stDOSaveParam &rec, QString &formula, QString &left)
     if (!EvalFormulaCdtn(rec, &holds, shown, cdtn))
         return 0;
     if (holds) {
-        rec.strErr = T("在%1的情况下，“%2”的值不能为空").arg(shown, f->fldCNName);
+        rec.strErr = formulaText("在%1的情况下，“%2”的值不能为空").arg(shown, f->fldCNName);
         rec.pErrField = f;
         return 0;
     }
@@ -491,7 +491,7 @@ int CheckImpForm(_stDOSaveParam &rec)
     for (QString formula : formulaList(attr)) {
         const int eq = int(formula.indexOf(u'='));
         if (eq < 0) {
-            rec.strErr = T("公式“%1”格式不正确，缺少等号").arg(formula);
+            rec.strErr = formulaText("公式“%1”格式不正确，缺少等号").arg(formula);
             return 0;
         }
         QString left = formula.left(eq);
@@ -502,16 +502,16 @@ int CheckImpForm(_stDOSaveParam &rec)
         }
         _st_adbdd_field_ *f = field(rec.dwDOIdx, left);
         if (!f) {
-            rec.strErr = T("公式“%1”中的字段名“%2”没有对应的字段！").arg(formula, left);
+            rec.strErr = formulaText("公式“%1”中的字段名“%2”没有对应的字段！").arg(formula, left);
             return 0;
         }
-        const double current = leadingNumber(rec.mapValues.value(f->fldName));
+        const double current = formulaLeadingNumber(rec.mapValues.value(f->fldName));
         QString expr = formula.mid(eq + 1), shown;
         double r = 0;
         if (!EvalFormula(rec, r, rec.dwDOIdx, shown, expr, 1, head ? rec.mapValues.value(head->fldName) : QString()))
             return 0;
         if (FormatFieldNumber(f, r).toDouble() != current) {
-            rec.strErr = T("数据不满足“%1=%2”").arg(f->fldCNName, shown);
+            rec.strErr = formulaText("数据不满足“%1=%2”").arg(f->fldCNName, shown);
             return 0;
         }
     }
@@ -528,13 +528,13 @@ int ApplyImpCalc(_stDOSaveParam &rec, quint32 doIdx, const QString &key, int wri
     for (const QString &formula : formulaList(attr)) {
         const int eq = int(formula.indexOf(u'='));
         if (eq < 0) {
-            rec.strErr = T("公式“%1”格式不正确，缺少等号！").arg(formula);
+            rec.strErr = formulaText("公式“%1”格式不正确，缺少等号！").arg(formula);
             return 0;
         }
         const QString left = formula.left(eq);
         _st_adbdd_field_ *f = field(doIdx, left);
         if (!f) {
-            rec.strErr = T("公式“%1”中的字段名“%2”没有对应的字段！").arg(formula, left);
+            rec.strErr = formulaText("公式“%1”中的字段名“%2”没有对应的字段！").arg(formula, left);
             return 0;
         }
         QString cdtn;
@@ -553,7 +553,7 @@ int ApplyImpCalc(_stDOSaveParam &rec, quint32 doIdx, const QString &key, int wri
             const QString stmt = QStringLiteral("update [%1] set [%2]=%3 where %4")
                                      .arg(blk ? blk->tableName : QString(), f->fldName, text, cdtn);
             if (!g_pDataAgent || !g_pDataAgent->Execute(stmt, 1)) {
-                rec.strErr = T("计算公式“%1=%2”失败！").arg(f->fldCNName, shown);
+                rec.strErr = formulaText("计算公式“%1=%2”失败！").arg(f->fldCNName, shown);
                 return 0;
             }
         } else if (values) {

@@ -19,7 +19,7 @@ using namespace kpsave;
 
 namespace {
 
-QString T(const char *s) { return QString::fromUtf8(s); }
+QString linkText(const char *s) { return QString::fromUtf8(s); }
 
 // A field whose configuration is the object's own data source is no link.
 bool isLinked(const _st_adbdd_field_ *f, const _st_adbdd_do_ *blk)
@@ -38,7 +38,7 @@ int parseFK(_stDOSaveParam &rec, const _st_adbdd_field_ *f, FKParse &p)
                          &rec.mapValues) ? 1 : 0;
 }
 
-bool isUserOrRole(int doid)
+bool linkIsUserOrRole(int doid)
 {
     return doid >= 0 && ((g_nUserDOID && quint32(doid) == g_nUserDOID) || (g_nRoleDOID && quint32(doid) == g_nRoleDOID));
 }
@@ -47,7 +47,7 @@ bool isUserOrRole(int doid)
 const _st_adbdd_field_ *targetField(int target, const QString &name)
 {
     for (const _st_adbdd_field_ *f = GetDOFields(quint32(target)); f; f = f->next) {
-        if (isUserOrRole(target) && KP_IsSeparator(f))
+        if (linkIsUserOrRole(target) && KP_IsSeparator(f))
             break;
         if (f->fldName.compare(name, Qt::CaseInsensitive) == 0)
             return f;
@@ -80,10 +80,10 @@ void invalidFKMessage(_stDOSaveParam &rec, int target, const QString &desc, int 
     QStringList in, out;
     const _VIEW_ATTR_ *va = KP_GetViewAttr(quint32(target));
     if (va && va->hooker && va->hooker->CommonProc(KpHookCmd::msgForInvalidFK, in, out) && out.size() >= 2)
-        rec.strErr = T("%1 的 【%2】 无效！\n\n 提示：%3").arg(desc, out.at(0), out.at(1));
+        rec.strErr = linkText("%1 的 【%2】 无效！\n\n 提示：%3").arg(desc, out.at(0), out.at(1));
     else
-        rec.strErr = T("%1 的 【%2】 无效！\n\n 提示：应该首先录入%3要用到的【%4】，然后这里再调用。 ")
-                         .arg(desc, cap, audited ? T("和审批") : QString(), cap);
+        rec.strErr = linkText("%1 的 【%2】 无效！\n\n 提示：应该首先录入%3要用到的【%4】，然后这里再调用。 ")
+                         .arg(desc, cap, audited ? linkText("和审批") : QString(), cap);
     rec.pErrField = nullptr;
 }
 
@@ -104,7 +104,7 @@ int linkTarget(_stDOSaveParam &rec, const _st_adbdd_do_ *blk, const _st_adbdd_fi
 {
     const int idx = KP_FindDOByName(target);
     if (idx < 0)
-        rec.strErr = T("为DO %1 的 %2 字段指定的外键配置不正确，名为 %3 的DO 不存在")
+        rec.strErr = linkText("为DO %1 的 %2 字段指定的外键配置不正确，名为 %3 的DO 不存在")
                          .arg(blk ? blk->tableName : QString(), f->fldCNName, target);
     return idx;
 }
@@ -235,7 +235,7 @@ int ResolveHiddenFKFields(_stDOSaveParam &rec)
                    (so->next && f->fldName.compare(so->next->fldName, Qt::CaseInsensitive) == 0)))
             continue;
         if (!ResolveHiddenFKValue(rec, f)) {
-            rec.strErr = T("设置 “%1” 的值失败！").arg(f->fldCNName);
+            rec.strErr = linkText("设置 “%1” 的值失败！").arg(f->fldCNName);
             rec.pErrField = f;
             return 0;
         }
@@ -251,7 +251,7 @@ static int checkDropDown(_stDOSaveParam &rec, _st_adbdd_field_ *f, const QString
     QString joined;
     int literal = 0;
     if (!GetSelectValues(f, list, joined, literal)) {
-        rec.strErr = T("验证【%1】中“%2”字段的有效性失败！").arg(doCap, f->fldCNName);
+        rec.strErr = linkText("验证【%1】中“%2”字段的有效性失败！").arg(doCap, f->fldCNName);
         return 0;
     }
     for (const QString &item : list) {
@@ -264,7 +264,7 @@ static int checkDropDown(_stDOSaveParam &rec, _st_adbdd_field_ *f, const QString
             return 1;
         }
     }
-    rec.strErr = T("%1=“%2” 的【%3】无效！").arg(f->fldCNName, v, doCap);
+    rec.strErr = linkText("%1=“%2” 的【%3】无效！").arg(f->fldCNName, v, doCap);
     rec.pErrField = f;
     return 0;
 }
@@ -296,7 +296,7 @@ int CheckRecordFKs(_stDOSaveParam &rec)
         if (p.target.isEmpty())
             continue;  // options only, no target
         if (!CheckInManagedList(f, rec.dwDOIdx, v, p.multi, 1)) {
-            rec.strErr = T("没有访问 “%1” 的权限").arg(v);
+            rec.strErr = linkText("没有访问 “%1” 的权限").arg(v);
             rec.pErrField = f;
             return 0;
         }
@@ -325,7 +325,7 @@ int CheckRecordFKs(_stDOSaveParam &rec)
                 if (!auditedProbe(idx, QStringLiteral("*"), QStringLiteral("where ") + own + one, found, audited))
                     return 0;
                 if (!found) {
-                    invalidFKMessage(rec, idx, p.text + f->fldCNName + T("=“") + part + T("”"), audited);
+                    invalidFKMessage(rec, idx, p.text + f->fldCNName + linkText("=“") + part + linkText("”"), audited);
                     return 0;
                 }
             }
@@ -333,7 +333,7 @@ int CheckRecordFKs(_stDOSaveParam &rec)
         }
         g->multiOnly = false;
         g->cdtn += CKpString::GetFKCdtnExpr(f, v);
-        g->desc += f->fldCNName + T("=“") + v + T("”，");
+        g->desc += f->fldCNName + linkText("=“") + v + linkText("”，");
     }
     for (const Group &g : groups) {
         if (g.cdtn.isEmpty() || g.multiOnly)
@@ -345,7 +345,7 @@ int CheckRecordFKs(_stDOSaveParam &rec)
             return 0;
         if (!found) {
             QString desc = g.desc;
-            if (desc.endsWith(T("，")))
+            if (desc.endsWith(linkText("，")))
                 desc.chop(1);
             invalidFKMessage(rec, g.idx, desc, audited);
             return 0;

@@ -31,7 +31,8 @@ int hook(const std::function<int(quint32)> &fn, quint32 step)
 
 int PackDbVer(const QString &ver, quint32 *packed)
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*(\\d+)\\.(\\d+)\\.(\\d+)\\.(\\d+)"));
+    // Exactly four numbers: the text also names folders and files of the update.
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\s*$"));
     auto m = re.match(ver);
     if (!m.hasMatch())
         return 0;

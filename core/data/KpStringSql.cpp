@@ -55,7 +55,7 @@ QString refused(const QString &what)
     return QStringLiteral("(1=0) ");
 }
 
-QString q(const QString &v)
+QString stringSqlQuote(const QString &v)
 {
     return CKpString::QuoteValue(v);
 }
@@ -77,7 +77,6 @@ bool textCdtn(const QString &col, const QString &op, const QString &value, bool 
             out = QStringLiteral("%1 %2 '' ").arg(col, op);
         return true;
     }
-    // the engines cannot evaluate a like pattern of this size (SQLite stops at 50,000 bytes)
     // the engines cannot evaluate a like pattern of this size (SQLite stops at 50,000 bytes); no text
     // a column holds is that long, so it matches no row (and "not like" every row with a value)
     if ((isLikeOp(op) || isOp(op, "begin like") || isOp(op, "end like")) && value.size() > kMaxLikeChars) {
@@ -87,7 +86,7 @@ bool textCdtn(const QString &col, const QString &op, const QString &value, bool 
             out = refused(QStringLiteral("%1 %2 （%3 个字符的值）").arg(col, op).arg(value.size()));
         return true;
     }
-    const QString v = q(value);
+    const QString v = stringSqlQuote(value);
     QString c;
     if (isLikeOp(op))
         c = QStringLiteral("%1 %2 '%%3%'").arg(col, op, v);
@@ -109,7 +108,7 @@ QString fieldCdtn(const QString &name, TypeClass tc, const QString &colExpr, con
     QString out;
     if (!isSafeOp(op))
         return refused(op) + tail;
-    const QString v = q(value);
+    const QString v = stringSqlQuote(value);
     switch (tc) {
     case TypeClass::Text:
         if (!textCdtn(col, op, value, true, out))
@@ -218,7 +217,7 @@ QString CKpString::GetFKCdtnExpr(const _st_adbdd_field_ *fld, const QString &val
             if (!names.isEmpty()) {
                 QString out = QStringLiteral(" (");
                 for (qsizetype i = names.size() - 1; i >= 0; --i)
-                    out += QStringLiteral("[%1]='%2' or ").arg(names.at(i), q(value));
+                    out += QStringLiteral("[%1]='%2' or ").arg(names.at(i), stringSqlQuote(value));
                 out.chop(4);
                 return out + QStringLiteral(") and ");
             }
@@ -545,6 +544,6 @@ int CKpString::GetPartDateCdtn(QString &out, const QString &fldName, const QStri
                    : QStringLiteral(" [%1] is not null and convert( varchar(2),month([%1]) ) ").arg(f);
         value = QString::number(date.date().month());
     }
-    out = QString::fromUtf16(format).arg(part, q(value));
+    out = QString::fromUtf16(format).arg(part, stringSqlQuote(value));
     return 1;
 }

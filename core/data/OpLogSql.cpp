@@ -6,21 +6,21 @@
 namespace kplog {
 
 namespace {
-QString q(QString s) { return s.replace(u'\'', QLatin1String("''")); }
+QString opLogQuote(QString s) { return s.replace(u'\'', QLatin1String("''")); }
 }  // namespace
 
 QString OpLogSql(const QString &userId, const QString &userName, const QString &operation,
                  const QString &doCaption, const QString &billId)
 {
     return QStringLiteral("insert into _tq_opLog (userID,userName,operation,doName,billID) values ('%1','%2','%3','%4','%5')")
-        .arg(q(userId), q(userName), q(operation), q(doCaption), q(billId));
+        .arg(opLogQuote(userId), opLogQuote(userName), opLogQuote(operation), opLogQuote(doCaption), opLogQuote(billId));
 }
 
 QString UserLogSql(const QString &userId, const QString &userName, const QString &address,
                    const QString &operation, const QString &result, const QString &description)
 {
     return QStringLiteral("insert into _tq_userLog (userID,userName,IsrcIP,srcIP,op,opRes,logDesc) values ('%1','%2','%3','%4','%5','%6','%7')")
-        .arg(q(userId), q(userName), q(address), q(address), q(operation), q(result), q(description));
+        .arg(opLogQuote(userId), opLogQuote(userName), opLogQuote(address), opLogQuote(address), opLogQuote(operation), opLogQuote(result), opLogQuote(description));
 }
 
 QString LocalAddress()

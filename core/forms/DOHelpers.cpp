@@ -15,7 +15,7 @@
 
 namespace {
 
-QString q(const QString &v)
+QString helperQuote(const QString &v)
 {
     return CKpString::QuoteValue(v);
 }
@@ -27,12 +27,12 @@ QString keyCdtn(quint32 doid, const QString &key)
     return c;
 }
 
-bool isUserOrRole(quint32 doid)
+bool helperIsUserOrRole(quint32 doid)
 {
     return (g_nUserDOID && doid == g_nUserDOID) || (g_nRoleDOID && doid == g_nRoleDOID);
 }
 
-bool ensureLoaded(quint32 idx)
+bool ensureHelperDOLoaded(quint32 idx)
 {
     if (GetDOFields(idx))
         return true;
@@ -108,7 +108,7 @@ bool CheckFKSourceRecord(kp::html::HtmlDocument *doc, quint32 doid, const QStrin
         KP_FormInfoBox(QStringLiteral("无法根据字段“%1”的外键所指定的表名 “%2” 得到对应的 DOID ，请检查外键配置信息").arg(fldName, linked));
         return false;
     }
-    if (!ensureLoaded(quint32(li)))
+    if (!ensureHelperDOLoaded(quint32(li)))
         return false;
     const QString value = KP_PageValue(doc, control).trimmed();
     const _st_adbdd_field_ *lf = FindField(GetDOFields(quint32(li)), fldName);
@@ -126,7 +126,7 @@ bool CheckFKSourceRecord(kp::html::HtmlDocument *doc, quint32 doid, const QStrin
         || t.startsWith(QLatin1String("endDate"), Qt::CaseInsensitive) || t.startsWith(QLatin1String("time"), Qt::CaseInsensitive)) {
         sql = (g_nDbKind != 0 ? QStringLiteral(" select %1 from [%2] where %3 convert(varchar(10),[%4],120)='%5' ")
                               : QStringLiteral(" select %1 from [%2] where %3 CStr([%4])='%5' "))
-                  .arg(list, linked, cdtn, lf->fldName, q(value));
+                  .arg(list, linked, cdtn, lf->fldName, helperQuote(value));
     } else {
         QString e = CKpString::GetFKCdtnExpr(lf, value);
         e.chop(5);
@@ -182,10 +182,10 @@ bool rewriteJournal(KpLocalTrans &lt, const QStringList *soIDs, const QString *t
 {
     if (tempKey && !tempKey->isEmpty()) {
         // Each quoted temporary key, wherever it stands, becomes the formal key.
-        const QString from = q(u'\'' + q(*tempKey) + u'\'');
-        const QString to = q(u'\'' + q(K) + u'\'');
+        const QString from = helperQuote(u'\'' + helperQuote(*tempKey) + u'\'');
+        const QString to = helperQuote(u'\'' + helperQuote(K) + u'\'');
         if (!lt.exec(QStringLiteral("update _tq_waitSyn set opStmt=replace(opStmt, '%1', '%2') where transId='%3'")
-                         .arg(from, to, q(T))))
+                         .arg(from, to, helperQuote(T))))
             return false;
     }
     if (!g_bMainSite)
@@ -196,28 +196,28 @@ bool rewriteJournal(KpLocalTrans &lt, const QStringList *soIDs, const QString *t
     else if (!GetBillBranchIDs(doid, doc, K, list))
         return false;
     const qsizetype c = list.size();
-    QStringList quoted{u'\'' + q(g_strSiteId) + u'\''};
+    QStringList quoted{u'\'' + helperQuote(g_strSiteId) + u'\''};
     for (const QString &id : list)
-        quoted << u'\'' + q(id) + u'\'';
+        quoted << u'\'' + helperQuote(id) + u'\'';
     DbRows rows;
     DbError err;
     if (!lt.conn()->query(QStringLiteral("select distinct soID from _tq_waitSyn where transId='%1' and soID not in (%2)")
-                              .arg(q(T), quoted.join(u',')),
+                              .arg(helperQuote(T), quoted.join(u',')),
                           &rows, &err))
         return false;
     for (rows.moveFirst(); !rows.isEOF(); rows.moveNext())
         list << rows.value(0).toString();
     if (list.size() == 1)
         return lt.exec(QStringLiteral("update _tq_waitSyn set soID='%1' where transID='%2' and soID='%3' ")
-                           .arg(q(list.at(0)), q(T), q(g_strSiteId)));
+                           .arg(helperQuote(list.at(0)), helperQuote(T), helperQuote(g_strSiteId)));
     for (qsizetype i = 0; i < list.size(); ++i) {
         QString N;
         if (!CKpString::GetNewGUID(N, 1))
             return false;
         const QString sel = i < c ? QStringLiteral("select orderInTrans,opStmt,synStatus,opTime from _tq_waitSyn where transID='%1' and (soID='%2' or soID='%3') ")
-                                        .arg(q(T), q(g_strSiteId), q(list.at(i)))
+                                        .arg(helperQuote(T), helperQuote(g_strSiteId), helperQuote(list.at(i)))
                                   : QStringLiteral("select orderInTrans,opStmt,synStatus,opTime from _tq_waitSyn where transID='%1' and soID='%2'  ")
-                                        .arg(q(T), q(list.at(i)));
+                                        .arg(helperQuote(T), helperQuote(list.at(i)));
         DbRows r;
         if (!lt.conn()->query(sel, &r, &err))
             return false;
@@ -230,15 +230,15 @@ bool rewriteJournal(KpLocalTrans &lt, const QStringList *soIDs, const QString *t
         for (r.moveFirst(); !r.isEOF(); r.moveNext()) {
             const QVariant t = r.value(3);
             const QString opTime = t.isNull() ? QStringLiteral("null")
-                                              : u'\'' + q(CKpRs::ValueText(t, r.valueType(3))) + u'\'';
+                                              : u'\'' + helperQuote(CKpRs::ValueText(t, r.valueType(3))) + u'\'';
             inserts << QStringLiteral("insert into _tq_waitSyn (transId,soID,orderInTrans,opStmt,synStatus,opTime) values ('%1','%2',%3,'%4',%5,%6)")
-                           .arg(q(N), q(list.at(i)), num(r.value(0)), q(r.value(1).toString()), num(r.value(2)), opTime);
+                           .arg(helperQuote(N), helperQuote(list.at(i)), num(r.value(0)), helperQuote(r.value(1).toString()), num(r.value(2)), opTime);
         }
         for (const QString &s : inserts)
             if (!lt.exec(s))
                 return false;
     }
-    return lt.exec(QStringLiteral("delete from _tq_waitSyn where transID='%1'").arg(q(T)));
+    return lt.exec(QStringLiteral("delete from _tq_waitSyn where transID='%1'").arg(helperQuote(T)));
 }
 
 } // namespace
@@ -248,8 +248,8 @@ bool FixWaitSynQueue(const QStringList *soIDs, const QString *tempKey, const QSt
 {
     if (!g_pDataAgent || !g_pDataAgent->IsSynData())
         return true;
-    if (isUserOrRole(doid))
-        return g_pDataAgent->Execute(QStringLiteral("delete from  _tq_waitSyn where transID='%1'").arg(q(transId))) != 0;
+    if (helperIsUserOrRole(doid))
+        return g_pDataAgent->Execute(QStringLiteral("delete from  _tq_waitSyn where transID='%1'").arg(helperQuote(transId))) != 0;
     KpLocalTrans lt(QStringLiteral("kpFixSyn"));
     if (!lt.ok())
         return false;
@@ -341,7 +341,7 @@ bool LoadMLSortInfo(const QString &caption, QStringList &cols, quint32 doid)
             cols.clear();
             return false;
         }
-        if (!ensureLoaded(quint32(li))) {
+        if (!ensureHelperDOLoaded(quint32(li))) {
             KP_FormInfoBox(QStringLiteral("加载分类信息失败！"));
             cols.clear();
             return false;
@@ -383,7 +383,7 @@ bool AddBillAttachDetail(quint32 doid)
     const _VIEW_ATTR_ *cached = s_attachDO >= 0 ? KP_GetViewAttr(quint32(s_attachDO)) : nullptr;
     if (!cached || cached->doName.compare(QLatin1String("billAttach"), Qt::CaseInsensitive) != 0) {
         s_attachDO = KP_FindDOByName(QStringLiteral("billAttach"));
-        if (s_attachDO < 0 || !ensureLoaded(quint32(s_attachDO))) {
+        if (s_attachDO < 0 || !ensureHelperDOLoaded(quint32(s_attachDO))) {
             s_attachDO = -1;
             return false;
         }

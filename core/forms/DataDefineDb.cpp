@@ -7,7 +7,7 @@
 
 namespace {
 
-QString quoted(QString s) { return s.replace(u'\'', QLatin1String("''")); }
+QString defineDbQuoted(QString s) { return s.replace(u'\'', QLatin1String("''")); }
 
 QString val(CKpRs &rs, const char *name)
 {
@@ -20,7 +20,7 @@ QString val(CKpRs &rs, const char *name)
 bool readModCfgRows(CKpRs &rs, const QString &table, QList<_stModCfgFldRow> &rows)
 {
     rows.clear();
-    if (!rs.GetRs(QStringLiteral("select * from [_tq_sysModCfgFlds] where [doName]='%1' order by [modCfgFldId]").arg(quoted(table)), 3, 1, 1, 1))
+    if (!rs.GetRs(QStringLiteral("select * from [_tq_sysModCfgFlds] where [doName]='%1' order by [modCfgFldId]").arg(defineDbQuoted(table)), 3, 1, 1, 1))
         return false;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         _stModCfgFldRow r;
@@ -162,7 +162,7 @@ bool SyncDetailQueryNames(int doIdx)
         return true;
     CKpRs rs;
     if (!rs.GetRs(QStringLiteral("select * from [_tq_sysModCfgFlds] where ([doName]='%1' or [doName]='%2') ")
-                      .arg(quoted(KP_GetViewAttr(quint32(billIdx))->doName), quoted(mainName)), 0, 1, 1, 1)) {
+                      .arg(defineDbQuoted(KP_GetViewAttr(quint32(billIdx))->doName), defineDbQuoted(mainName)), 0, 1, 1, 1)) {
         kp::win::MessageBoxService::show(QStringLiteral("更新明细查询 【%1】 的定制字段名称失败！").arg(va->caption), QString(), MB_ICONINFORMATION);
         return false;
     }

@@ -62,7 +62,7 @@ bool parseDisplayed(const QString &text, QDateTime &out)
     return true;
 }
 
-bool parseTime(const QString &text, QTime &out)
+bool fieldParseTime(const QString &text, QTime &out)
 {
     static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*$"));
     const auto m = re.match(text);
@@ -77,7 +77,7 @@ bool parseTime(const QString &text, QTime &out)
     return out.isValid();
 }
 
-bool isUserOrRole(quint32 doid)
+bool fieldIsUserOrRole(quint32 doid)
 {
     return (g_nUserDOID && doid == g_nUserDOID) || (g_nRoleDOID && doid == g_nRoleDOID);
 }
@@ -105,7 +105,7 @@ int loadedDO(const QString &name)
     return idx;
 }
 
-bool ensureLoaded(quint32 idx)
+bool ensureFieldDOLoaded(quint32 idx)
 {
     if (GetDOFields(idx))
         return true;
@@ -218,7 +218,7 @@ bool GetIDColsCdtn(const QString &keyExpr, quint32 doid, const QString &values, 
         } else if (t.startsWith(QLatin1String("time"), Qt::CaseInsensitive)) {
             if (!v.isEmpty()) {
                 QTime tm;
-                if (!parseTime(v, tm))
+                if (!fieldParseTime(v, tm))
                     return false;
                 v = QString::asprintf("%02d:%02d:%02d", tm.hour(), tm.minute(), tm.second());
             }
@@ -247,7 +247,7 @@ bool GetIDColsCdtn(const QString &keyExpr, quint32 doid, const QString &values, 
 QString GetValueListCdtn(const QString *prefix, quint32 doid, bool includeSODO, int joinerMode)
 {
     const KpFormEnv env = KP_FormEnv();
-    if (!env.soDOID || env.singleSO || isUserOrRole(doid) || (doid == env.soDOID && !includeSODO))
+    if (!env.soDOID || env.singleSO || fieldIsUserOrRole(doid) || (doid == env.soDOID && !includeSODO))
         return QString();
     const _st_adbdd_field_ *so = GetDOFields(env.soDOID);
     _st_adbdd_field_ *head = GetDOFields(doid);
@@ -287,7 +287,7 @@ QString GetOperatorFilter(quint32 doid, bool skipSODO, int joinerMode, const QSt
     const _st_adbdd_do_ *blk = GetDOBlock(doid);
     if (!blk)
         return QString();
-    const bool userRole = isUserOrRole(doid);
+    const bool userRole = fieldIsUserOrRole(doid);
     const _st_adbdd_field_ *oper = nullptr;
     for (const _st_adbdd_field_ *f = GetDOFields(doid); f; f = f->next) {
         if (userRole && KP_IsSeparator(f))
@@ -564,7 +564,7 @@ bool ParseFKConfig(quint32 doid, kp::html::HtmlDocument *doc, const QString &fld
             ControlRef r;
             if (!readRef(parts.at(i), doid, suffix, r, whole, fld))
                 return false;
-            if (!ensureLoaded(quint32(r.doIdx)))
+            if (!ensureFieldDOLoaded(quint32(r.doIdx)))
                 return false;
             const _st_adbdd_field_ *itf = FindField(GetDOFields(quint32(r.doIdx)), r.field);
             if (!itf) {
@@ -602,7 +602,7 @@ bool ParseFKConfig(quint32 doid, kp::html::HtmlDocument *doc, const QString &fld
                                          MB_OK | MB_ICONINFORMATION);
         return false;
     }
-    if (isUserOrRole(doid))
+    if (fieldIsUserOrRole(doid))
         return true;
     const int li = loadedDO(linkedDO);
     if (li < 0) {

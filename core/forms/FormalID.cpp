@@ -16,7 +16,7 @@
 
 namespace {
 
-QString q(const QString &v)
+QString formalIdQuote(const QString &v)
 {
     return CKpString::QuoteValue(v);
 }
@@ -46,7 +46,7 @@ const char *const kSeqTable = "create table _tq_billIdSeq (seqKey text(255) not 
 // The number after max(floor, the last one reserved under key); false when it cannot be reserved.
 bool reserveNumber(const QString &key, qint64 floor, qint64 &number)
 {
-    const QString k = q(key);
+    const QString k = formalIdQuote(key);
     for (int attempt = 0; attempt < 4; ++attempt) {
         KpLocalTrans lt(QStringLiteral("kpFormalID"));
         if (!lt.ok())
@@ -181,7 +181,7 @@ int GetFormalID(quint32 doid, kp::html::HtmlDocument *doc, QString &id, const QS
             return failed(QStringLiteral("无法得到 %1 的 ID 配置信息，以致无法生成正式 ID 。").arg(va ? va->caption : blk->tableName));
         // The same date gives the same number: a number already stored is not handed out again.
         CKpRs rs;
-        if (!rs.GetRs(QStringLiteral("select %1 from %2 where %1='%3'").arg(keyCol, blk->tableName, q(prefix)), 0, 1, 1, 1))
+        if (!rs.GetRs(QStringLiteral("select %1 from %2 where %1='%3'").arg(keyCol, blk->tableName, formalIdQuote(prefix)), 0, 1, 1, 1))
             return 0;
         if (!rs.IsEOF())
             return failed(QStringLiteral("正式 ID %1 已经存在，无法生成新的正式 ID 。").arg(prefix));
@@ -214,7 +214,7 @@ int GetFormalID(quint32 doid, kp::html::HtmlDocument *doc, QString &id, const QS
         const QString sql = prefix.isEmpty()
                                 ? QStringLiteral("select %1 from %2 where  len(%1)=%3 order by %1 desc").arg(keyCol, blk->tableName).arg(E)
                                 : QStringLiteral("select %1 from %2 where %1 like '%3%' and len(%1)=%4 order by %1 desc")
-                                      .arg(keyCol, blk->tableName, q(prefix))
+                                      .arg(keyCol, blk->tableName, formalIdQuote(prefix))
                                       .arg(E);
         CKpRs rs;
         if (!rs.GetRs(sql, 0, 1, 1, 1))

@@ -8,15 +8,15 @@ using namespace kpmodcfg;
 
 namespace {
 
-QString quoted(QString s) { return s.replace(u'\'', QLatin1String("''")); }
+QString modCfgQuoted(QString s) { return s.replace(u'\'', QLatin1String("''")); }
 
-QString tableOf(int doIdx)
+QString modCfgTableOf(int doIdx)
 {
     const _st_adbdd_do_ *blk = GetDOBlock(quint32(doIdx));
     return blk ? blk->tableName : QString();
 }
 
-QString fld(CKpRs &rs, const char *name)
+QString modCfgFld(CKpRs &rs, const char *name)
 {
     QString v;
     rs.GetFldVal(QString::fromLatin1(name), v);
@@ -39,12 +39,12 @@ bool ReadModAttr(int doIdx, ModAttrInfo &out)
     const _st_adbdd_field_ *first = GetDOFields(quint32(doIdx));
     const QChar keyType = first ? first->keyType : QChar();
     CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select * from [_tq_sysModCfg] where [doName]='%1'").arg(quoted(tableOf(doIdx))), 0, 1, 1, 1))
+    if (!rs.GetRs(QStringLiteral("select * from [_tq_sysModCfg] where [doName]='%1'").arg(modCfgQuoted(modCfgTableOf(doIdx))), 0, 1, 1, 1))
         return false;
     if (rs.IsEOF())
         out = DefaultModAttr(keyType, va->flags);
     else
-        out = RowModAttr(keyType, fld(rs, "getNoWay"), fld(rs, "useSvAndPrint"), fld(rs, "defPrintST"), fld(rs, "enableAttach"));
+        out = RowModAttr(keyType, modCfgFld(rs, "getNoWay"), modCfgFld(rs, "useSvAndPrint"), modCfgFld(rs, "defPrintST"), modCfgFld(rs, "enableAttach"));
     return true;
 }
 
@@ -57,7 +57,7 @@ bool ReadDetailTableCfg(int doIdx, DetailTableCfg out[5], int &shownCount, int &
     if (!va || va->viewKind != 2)
         return true;
     CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select * from _tq_sysModDTCfg where doName='%1' order by modDTCfgId").arg(quoted(tableOf(doIdx))), 0, 1, 1, 1))
+    if (!rs.GetRs(QStringLiteral("select * from _tq_sysModDTCfg where doName='%1' order by modDTCfgId").arg(modCfgQuoted(modCfgTableOf(doIdx))), 0, 1, 1, 1))
         return false;
     const bool two = va->detailDO[1] != 0;
     if (rs.IsEOF()) {
@@ -73,10 +73,10 @@ bool ReadDetailTableCfg(int doIdx, DetailTableCfg out[5], int &shownCount, int &
         return true;
     }
     for (int k = 0; k < 5 && !rs.IsEOF(); ++k, rs.MoveNext()) {
-        const QString dtName = fld(rs, "dtName");
+        const QString dtName = modCfgFld(rs, "dtName");
         int found = 0;
         for (int e = 0; e < 5 && va->detailDO[e]; ++e) {
-            if (tableOf(int(va->detailDO[e])) == dtName) {
+            if (modCfgTableOf(int(va->detailDO[e])) == dtName) {
                 found = int(va->detailDO[e]);
                 break;
             }
@@ -85,11 +85,11 @@ bool ReadDetailTableCfg(int doIdx, DetailTableCfg out[5], int &shownCount, int &
             continue;
         DetailTableCfg &c = out[k];
         c.dtDOIndex = found;
-        c.dtCNName = fld(rs, "dtCNName").left(63);
-        const QString ctm = fld(rs, "ctmDtCNName").left(63);
+        c.dtCNName = modCfgFld(rs, "dtCNName").left(63);
+        const QString ctm = modCfgFld(rs, "ctmDtCNName").left(63);
         c.ctmDtCNName = ctm.isEmpty() ? c.dtCNName : ctm;
-        c.isShow = fld(rs, "isShow") == QStringLiteral("是") ? 1 : 0;
-        c.defRowCount = DetailRowCount(fld(rs, "defRowCount"), two);
+        c.isShow = modCfgFld(rs, "isShow") == QStringLiteral("是") ? 1 : 0;
+        c.defRowCount = DetailRowCount(modCfgFld(rs, "defRowCount"), two);
         if (c.isShow) {
             ++shownCount;
             lastShownDO = found;
@@ -109,10 +109,10 @@ QString GetCtmDetailName(int detailDOIdx, int mainDOIdx)
         return caption;
     CKpRs rs;
     if (!rs.GetRs(QStringLiteral("select * from [_tq_sysModDTCfg] where [doName]='%1' and [dtName]='%2' order by modDTCfgId")
-                      .arg(quoted(tableOf(mainDOIdx)), quoted(tableOf(detailDOIdx))), 0, 1, 1, 1)
+                      .arg(modCfgQuoted(modCfgTableOf(mainDOIdx)), modCfgQuoted(modCfgTableOf(detailDOIdx))), 0, 1, 1, 1)
         || rs.IsEOF())
         return caption;
-    const QString ctm = fld(rs, "ctmDtCNName");
+    const QString ctm = modCfgFld(rs, "ctmDtCNName");
     return ctm.isEmpty() ? caption : ctm;
 }
 
@@ -120,12 +120,12 @@ bool ReadSTPrintCfg(int doIdx, STPrintCfg &out)
 {
     out = STPrintCfg();
     CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select * from [_tq_stPrintCfg] where [doName]='%1'").arg(quoted(tableOf(doIdx))), 0, 1, 1, 1))
+    if (!rs.GetRs(QStringLiteral("select * from [_tq_stPrintCfg] where [doName]='%1'").arg(modCfgQuoted(modCfgTableOf(doIdx))), 0, 1, 1, 1))
         return false;
     if (!rs.IsEOF()) {
-        out.enableSTPrint = Clamp01(fld(rs, "enableSTPrint"));
-        out.printWhenSave = Clamp01(fld(rs, "printWhenSave"));
-        out.dtRowPerRec = Clamp01(fld(rs, "dtRowPerRec"));
+        out.enableSTPrint = Clamp01(modCfgFld(rs, "enableSTPrint"));
+        out.printWhenSave = Clamp01(modCfgFld(rs, "printWhenSave"));
+        out.dtRowPerRec = Clamp01(modCfgFld(rs, "dtRowPerRec"));
     }
     return true;
 }
@@ -134,9 +134,9 @@ bool ReadSTPrintFlds(int doIdx, QStringList &fldNames)
 {
     fldNames.clear();
     CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select * from [_tq_stPrintFlds] where [doName]='%1' order by [fldOrder]").arg(quoted(tableOf(doIdx))), 0, 1, 1, 1))
+    if (!rs.GetRs(QStringLiteral("select * from [_tq_stPrintFlds] where [doName]='%1' order by [fldOrder]").arg(modCfgQuoted(modCfgTableOf(doIdx))), 0, 1, 1, 1))
         return false;
     for (; !rs.IsEOF(); rs.MoveNext())
-        fldNames << fld(rs, "fldName");
+        fldNames << modCfgFld(rs, "fldName");
     return true;
 }

@@ -18,7 +18,7 @@ namespace {
 constexpr int kFirstRows = 200;
 constexpr int kBatchRows = 512;
 
-bool startsCI(const QString &t, const char *w) { return t.startsWith(QLatin1String(w), Qt::CaseInsensitive); }
+bool loadStartsCI(const QString &t, const char *w) { return t.startsWith(QLatin1String(w), Qt::CaseInsensitive); }
 
 // Date and time texts as the system reads them.
 QDateTime parseDateTime(const QString &text)
@@ -35,7 +35,7 @@ QDateTime parseDateTime(const QString &text)
     return QDateTime();
 }
 
-QTime parseTime(const QString &text)
+QTime loadParseTime(const QString &text)
 {
     static const char *const formats[] = {"HH:mm:ss", "H:mm:ss", "H:m:s", "HH:mm", "H:mm"};
     const QString t = text.trimmed();
@@ -48,7 +48,7 @@ QTime parseTime(const QString &text)
     return dt.isValid() && t.contains(u':') ? dt.time() : QTime();
 }
 
-double numberOf(const QString &text)
+double loadNumberOf(const QString &text)
 {
     // leading number as atof reads it
     QString t = text.trimmed();
@@ -93,7 +93,7 @@ bool CAdvListCtrl::prepareDisplayAttrs()
             const QString &t = f->dataType;
             ci.printOnly = t.compare(QLatin1String("printonly"), Qt::CaseInsensitive) == 0
                            || f->inputCtrl.contains(QLatin1String("|printonly|"), Qt::CaseInsensitive);
-            ci.checkMark = startsCI(f->inputCtrl, "checkbox");
+            ci.checkMark = loadStartsCI(f->inputCtrl, "checkbox");
             ci.summed = t.contains(QLatin1String("|sum"), Qt::CaseInsensitive) || t.contains(QLatin1String("|capsSum"), Qt::CaseInsensitive);
             if (ci.summed) {
                 ci.subTotalIdx = nextSub++;
@@ -102,14 +102,14 @@ bool CAdvListCtrl::prepareDisplayAttrs()
                 ci.subTotalIdx = -1;
                 subTotalCells << QString();
             }
-            ci.numeric = startsCI(t, "int") || startsCI(t, "long") || startsCI(t, "float") || startsCI(t, "double") || startsCI(t, "money");
-            ci.money = startsCI(t, "money");
+            ci.numeric = loadStartsCI(t, "int") || loadStartsCI(t, "long") || loadStartsCI(t, "float") || loadStartsCI(t, "double") || loadStartsCI(t, "money");
+            ci.money = loadStartsCI(t, "money");
             ci.nullForZero = t.contains(QLatin1String("|nullForZero"), Qt::CaseInsensitive);
-            ci.isDateTime = startsCI(t, "datetime");
-            ci.isDate = (startsCI(t, "date") && !startsCI(t, "datetime")) || startsCI(t, "endDate");
-            ci.isTime = startsCI(t, "time");
-            ci.isMonth = startsCI(t, "month");
-            ci.password = startsCI(f->inputCtrl, "password");
+            ci.isDateTime = loadStartsCI(t, "datetime");
+            ci.isDate = (loadStartsCI(t, "date") && !loadStartsCI(t, "datetime")) || loadStartsCI(t, "endDate");
+            ci.isTime = loadStartsCI(t, "time");
+            ci.isMonth = loadStartsCI(t, "month");
+            ci.password = loadStartsCI(f->inputCtrl, "password");
             ci.groupIdx = -1;
             if (f->attrText.contains(QLatin1String("|computeBy|"), Qt::CaseInsensitive)) {
                 bool key = false;
@@ -170,10 +170,10 @@ void CAdvListCtrl::convertRow(const QStringList &raw, QList<PendingRow> &out, in
                 text.prepend(u'0');
             else if (text.startsWith(QLatin1String("-.")))
                 text = QStringLiteral("-0") + text.mid(1);
-            else if (ci.nullForZero && !text.isEmpty() && numberOf(text) == 0)
+            else if (ci.nullForZero && !text.isEmpty() && loadNumberOf(text) == 0)
                 text.clear();
             if (ci.money && !text.isEmpty())
-                text = MoneyText(numberOf(text));
+                text = MoneyText(loadNumberOf(text));
         } else if (ci.isDateTime) {
             if (!text.isEmpty()) {
                 if (text.startsWith(QLatin1String("1900")))
@@ -190,7 +190,7 @@ void CAdvListCtrl::convertRow(const QStringList &raw, QList<PendingRow> &out, in
             }
         } else if (ci.isTime) {
             if (!text.isEmpty())
-                if (const QTime tm = parseTime(text); tm.isValid())
+                if (const QTime tm = loadParseTime(text); tm.isValid())
                     text = QString::asprintf("%02d:%02d:%02d", tm.hour(), tm.minute(), tm.second());
         } else if (ci.isMonth) {
             text.replace(u'/', u'-');
@@ -204,7 +204,7 @@ void CAdvListCtrl::convertRow(const QStringList &raw, QList<PendingRow> &out, in
         } else {
             cells << text;
             if (ci.summed)
-                colSums[c] += numberOf(value);
+                colSums[c] += loadNumberOf(value);
         }
     }
     computeLine(cells, 0, out, rowCount);
@@ -605,8 +605,8 @@ int CAdvListCtrl::compareRows(int ra, int rb) const
             r = QString::compare(ta, tb, Qt::CaseSensitive);
         } else if (kind == 3 || kind == 4) {
             // date-times and times compare by their moments
-            const QDateTime da = kind == 3 ? parseDateTime(ta) : QDateTime(QDate(2000, 1, 1), parseTime(ta));
-            const QDateTime db = kind == 3 ? parseDateTime(tb) : QDateTime(QDate(2000, 1, 1), parseTime(tb));
+            const QDateTime da = kind == 3 ? parseDateTime(ta) : QDateTime(QDate(2000, 1, 1), loadParseTime(ta));
+            const QDateTime db = kind == 3 ? parseDateTime(tb) : QDateTime(QDate(2000, 1, 1), loadParseTime(tb));
             if (da.isValid() && db.isValid())
                 r = da < db ? -1 : (db < da ? 1 : 0);
             else if (da.isValid() != db.isValid())
@@ -614,7 +614,7 @@ int CAdvListCtrl::compareRows(int ra, int rb) const
             else
                 r = QString::compare(ta, tb, Qt::CaseSensitive);
         } else {
-            const double na = numberOf(QString(ta).remove(u',')), nb = numberOf(QString(tb).remove(u','));
+            const double na = loadNumberOf(QString(ta).remove(u',')), nb = loadNumberOf(QString(tb).remove(u','));
             r = na < nb ? -1 : (nb < na ? 1 : 0);
         }
         if (r != 0) {

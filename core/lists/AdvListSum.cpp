@@ -5,7 +5,7 @@
 #include "core/forms/FieldHelpers.h"
 
 namespace {
-bool startsCI(const QString &t, const char *w) { return t.startsWith(QLatin1String(w), Qt::CaseInsensitive); }
+bool sumStartsCI(const QString &t, const char *w) { return t.startsWith(QLatin1String(w), Qt::CaseInsensitive); }
 
 bool isSumField(const _st_adbdd_field_ *f)
 {
@@ -13,7 +13,7 @@ bool isSumField(const _st_adbdd_field_ *f)
                  || f->dataType.contains(QLatin1String("|capsSum"), Qt::CaseInsensitive));
 }
 
-double numberOf(QString text)
+double sumNumberOf(QString text)
 {
     text.remove(u',');
     text = text.trimmed();
@@ -45,9 +45,9 @@ int scaleOf(const QString &text)
 QString CAdvListCtrl::numberText(const _st_adbdd_field_ *fld, double v, int mode) const
 {
     const QString &t = fld->dataType;
-    if (startsCI(t, "int") || startsCI(t, "long"))
+    if (sumStartsCI(t, "int") || sumStartsCI(t, "long"))
         return QString::number(qint64(v));
-    if (startsCI(t, "money"))
+    if (sumStartsCI(t, "money"))
         return MoneyText(v);
     const QString prec = GetFieldPrecision(fld);
     const int comma = prec.indexOf(u',');
@@ -102,8 +102,8 @@ void CAdvListCtrl::AdjustSumVal(quint32 row, int subtract)
         const _st_adbdd_field_ *f = fieldOfCol(c);
         if (!isSumField(f))
             continue;
-        const double r = numberOf(GetItemText(int(row), c));
-        const double t = numberOf(GetItemText(sumRow, c));
+        const double r = sumNumberOf(GetItemText(int(row), c));
+        const double t = sumNumberOf(GetItemText(sumRow, c));
         const double v = subtract ? t - r : r + t;
         if (c < colSums.size())
             colSums[c] = v;
@@ -127,7 +127,7 @@ void CAdvListCtrl::computeLine(QStringList &cells, int final, QList<PendingRow> 
         for (int c = 1; c < colCount && c < subTotalCells.size(); ++c) {
             const _st_AdvLCColsInfo &ci = colInfo[c];
             if (ci.groupIdx < 0 && ci.subTotalIdx >= 0 && ci.fieldDef)
-                subTotalCells[c] = numberText(ci.fieldDef, numberOf(subTotalCells[c]), 0);
+                subTotalCells[c] = numberText(ci.fieldDef, sumNumberOf(subTotalCells[c]), 0);
         }
         QStringList line = subTotalCells;
         if (subTotalLabelCol != 1)
@@ -159,6 +159,6 @@ void CAdvListCtrl::computeLine(QStringList &cells, int final, QList<PendingRow> 
     } else {
         for (int c = 1; c < colCount && c < subTotalCells.size(); ++c)
             if (colInfo[c].subTotalIdx >= 0)
-                subTotalCells[c] = QString::asprintf("%f", numberOf(subTotalCells[c]) + numberOf(cells.value(c)));
+                subTotalCells[c] = QString::asprintf("%f", sumNumberOf(subTotalCells[c]) + sumNumberOf(cells.value(c)));
     }
 }

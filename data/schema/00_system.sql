@@ -33,7 +33,7 @@ CREATE TABLE _tq_userLog (
   op TEXT(20),
   opRes TEXT(20),
   logDesc TEXT(255),
-  opTime DATETIME DEFAULT Now()
+  logTime DATETIME DEFAULT Now()
 );
 
 CREATE TABLE _tq_auditCfg (

@@ -3,8 +3,8 @@
 CREATE TABLE biDept (
   biDeptId COUNTER NOT NULL PRIMARY KEY,
   deptName TEXT(50),
-  deptManager TEXT(20),
-  deptViceManager TEXT(20),
+  manager TEXT(20),
+  viceManager TEXT(20),
   phone TEXT(30),
   memo TEXT(255),
   operator TEXT(20)
@@ -26,6 +26,7 @@ CREATE TABLE staff (
   projectId TEXT(20),
   projectName TEXT(100),
   isIncumbency TEXT(4),
+  isInUse TEXT(4),
   birthday DATETIME,
   idCardNo TEXT(20),
   mobile TEXT(20),

@@ -6,7 +6,7 @@ CREATE TABLE project (
   custId TEXT(20),
   custName TEXT(100),
   projAddr TEXT(200),
-  projManager TEXT(20),
+  alStaffName TEXT(20),
   projStatus TEXT(10),
   isEnable TEXT(4),
   startDate DATETIME,
@@ -23,10 +23,16 @@ CREATE TABLE project (
 CREATE TABLE projPartDet (
   projDetId COUNTER NOT NULL PRIMARY KEY,
   projectId TEXT(20),
+  PPId TEXT(15),
   PP1 TEXT(50),
   PP2 TEXT(50),
   PP3 TEXT(50),
   PP4 TEXT(50),
   PP5 TEXT(50),
+  PP1No TEXT(3),
+  PP2No TEXT(3),
+  PP3No TEXT(3),
+  PP4No TEXT(3),
+  PP5No TEXT(3),
   partMemo TEXT(100)
 );

@@ -5,7 +5,7 @@ CREATE TABLE v_spiBill (
   billDate DATETIME,
   billType TEXT(50),
   billId TEXT(30),
-  billAmt CURRENCY,
+  totalAmount CURRENCY,
   settleAmt CURRENCY,
   balanceAmt CURRENCY,
   custId TEXT(20),
@@ -17,7 +17,7 @@ CREATE TABLE v_spoBill (
   billDate DATETIME,
   billType TEXT(50),
   billId TEXT(30),
-  billAmt CURRENCY,
+  totalAmount CURRENCY,
   settleAmt CURRENCY,
   balanceAmt CURRENCY,
   busOrgId TEXT(20),
@@ -83,14 +83,25 @@ CREATE TABLE v_consSiteCost (
   costDate DATETIME,
   billType TEXT(50),
   billId TEXT(30),
+  billDetId TEXT(30),
   projectId TEXT(20),
   projDetId LONG,
   measureCost CURRENCY,
   slLbCost CURRENCY,
+  soLbCost CURRENCY,
   laborCost CURRENCY,
   subletCost CURRENCY,
+  mtrlFee CURRENCY,
+  mtrlProcess CURRENCY,
+  manageFee CURRENCY,
+  otherCost CURRENCY,
+  taxFee CURRENCY,
   actCost CURRENCY,
-  SPOValue CURRENCY
+  SPOValue CURRENCY,
+  POValue CURRENCY,
+  SPIValue CURRENCY,
+  PIValue CURRENCY,
+  consOPValue CURRENCY
 );
 
 CREATE TABLE v_daySubProjCost (
@@ -103,9 +114,20 @@ CREATE TABLE v_daySubProjCost (
   subProjectId TEXT(30),
   measureCost CURRENCY,
   slLbCost CURRENCY,
+  soLbCost CURRENCY,
   laborCost CURRENCY,
   subletCost CURRENCY,
-  actCost CURRENCY
+  mtrlFee CURRENCY,
+  mtrlProcess CURRENCY,
+  manageFee CURRENCY,
+  otherCost CURRENCY,
+  taxFee CURRENCY,
+  actCost CURRENCY,
+  SPOValue CURRENCY,
+  POValue CURRENCY,
+  SPIValue CURRENCY,
+  PIValue CURRENCY,
+  consOPValue CURRENCY
 );
 
 CREATE TABLE v_dayProjCost (
@@ -117,34 +139,150 @@ CREATE TABLE v_dayProjCost (
   projectId TEXT(20),
   measureCost CURRENCY,
   slLbCost CURRENCY,
+  soLbCost CURRENCY,
   laborCost CURRENCY,
   subletCost CURRENCY,
+  mtrlFee CURRENCY,
+  mtrlProcess CURRENCY,
+  manageFee CURRENCY,
+  otherCost CURRENCY,
+  taxFee CURRENCY,
   actCost CURRENCY,
-  SPOValue CURRENCY
+  SPOValue CURRENCY,
+  POValue CURRENCY,
+  SPIValue CURRENCY,
+  PIValue CURRENCY,
+  consOPValue CURRENCY
 );
 
+-- the rent ledgers (movements, stop and settlement rows per contract and material) and the
+-- settlements' snapshots of the rows still open
 CREATE TABLE v_RISettle (
-  RISettleLedgerId COUNTER NOT NULL PRIMARY KEY,
+  tblId COUNTER NOT NULL PRIMARY KEY,
   tblName TEXT(30),
+  thisDate DATETIME,
+  billOrder LONG,
+  forSettle TEXT(30),
+  billType TEXT(50),
   billId TEXT(30),
-  billDate DATETIME,
-  projectId TEXT(20),
-  busOrgId TEXT(20),
-  materialInfoId TEXT(20),
-  quantity DOUBLE,
-  forSettle TEXT(30)
+  billDetId TEXT(40),
+  contractId TEXT(30),
+  mtrlId TEXT(20),
+  mtrlName TEXT(100),
+  spec TEXT(50),
+  nextDate DATETIME,
+  outPiece DOUBLE,
+  outQtty DOUBLE,
+  inPiece DOUBLE,
+  inQtty DOUBLE,
+  onrentPiece DOUBLE,
+  onrentQtty DOUBLE,
+  surplusPiece DOUBLE,
+  surplusQtty DOUBLE,
+  corrpdDate DATETIME,
+  corrpdBillId TEXT(30),
+  corrpdDetId TEXT(40),
+  copyInQtty DOUBLE,
+  copyOnrentPiece DOUBLE,
+  copyOnrentQtty DOUBLE,
+  copySurplusPiece DOUBLE,
+  copySurplusQtty DOUBLE
 );
 
 CREATE TABLE v_ROSettle (
-  ROSettleLedgerId COUNTER NOT NULL PRIMARY KEY,
+  tblId COUNTER NOT NULL PRIMARY KEY,
   tblName TEXT(30),
+  thisDate DATETIME,
+  billOrder LONG,
+  forSettle TEXT(30),
+  billType TEXT(50),
   billId TEXT(30),
-  billDate DATETIME,
-  projectId TEXT(20),
-  custId TEXT(20),
-  materialInfoId TEXT(20),
-  quantity DOUBLE,
-  forSettle TEXT(30)
+  billDetId TEXT(40),
+  contractId TEXT(30),
+  mtrlId TEXT(20),
+  mtrlName TEXT(100),
+  spec TEXT(50),
+  nextDate DATETIME,
+  outPiece DOUBLE,
+  outQtty DOUBLE,
+  inPiece DOUBLE,
+  inQtty DOUBLE,
+  onrentPiece DOUBLE,
+  onrentQtty DOUBLE,
+  surplusPiece DOUBLE,
+  surplusQtty DOUBLE,
+  corrpdDate DATETIME,
+  corrpdBillId TEXT(30),
+  corrpdDetId TEXT(40),
+  copyInQtty DOUBLE,
+  copyOnrentPiece DOUBLE,
+  copyOnrentQtty DOUBLE,
+  copySurplusPiece DOUBLE,
+  copySurplusQtty DOUBLE
+);
+
+CREATE TABLE v_RISettle_copy (
+  tblName TEXT(30),
+  thisDate DATETIME,
+  billOrder LONG,
+  forSettle TEXT(30),
+  billType TEXT(50),
+  billId TEXT(30),
+  billDetId TEXT(40),
+  contractId TEXT(30),
+  mtrlId TEXT(20),
+  mtrlName TEXT(100),
+  spec TEXT(50),
+  nextDate DATETIME,
+  outPiece DOUBLE,
+  outQtty DOUBLE,
+  inPiece DOUBLE,
+  inQtty DOUBLE,
+  onrentPiece DOUBLE,
+  onrentQtty DOUBLE,
+  surplusPiece DOUBLE,
+  surplusQtty DOUBLE,
+  corrpdDate DATETIME,
+  corrpdBillId TEXT(30),
+  corrpdDetId TEXT(40),
+  copyInQtty DOUBLE,
+  copyOnrentPiece DOUBLE,
+  copyOnrentQtty DOUBLE,
+  copySurplusPiece DOUBLE,
+  copySurplusQtty DOUBLE,
+  copyForSettle TEXT(30)
+);
+
+CREATE TABLE v_ROSettle_copy (
+  tblName TEXT(30),
+  thisDate DATETIME,
+  billOrder LONG,
+  forSettle TEXT(30),
+  billType TEXT(50),
+  billId TEXT(30),
+  billDetId TEXT(40),
+  contractId TEXT(30),
+  mtrlId TEXT(20),
+  mtrlName TEXT(100),
+  spec TEXT(50),
+  nextDate DATETIME,
+  outPiece DOUBLE,
+  outQtty DOUBLE,
+  inPiece DOUBLE,
+  inQtty DOUBLE,
+  onrentPiece DOUBLE,
+  onrentQtty DOUBLE,
+  surplusPiece DOUBLE,
+  surplusQtty DOUBLE,
+  corrpdDate DATETIME,
+  corrpdBillId TEXT(30),
+  corrpdDetId TEXT(40),
+  copyInQtty DOUBLE,
+  copyOnrentPiece DOUBLE,
+  copyOnrentQtty DOUBLE,
+  copySurplusPiece DOUBLE,
+  copySurplusQtty DOUBLE,
+  copyForSettle TEXT(30)
 );
 
 CREATE TABLE mtrlManageCfg (
@@ -190,13 +328,41 @@ CREATE TABLE costPlanCfg (
   processQtty TEXT(10),
   finishUse TEXT(4),
   finishPrice TEXT(10),
-  finishQtty TEXT(10)
+  finishQtty TEXT(10),
+  manage TEXT(10)
+);
+
+CREATE TABLE v_mtrlCostPlan (
+  mtrlCostPlanRowId COUNTER NOT NULL PRIMARY KEY,
+  billId TEXT(30),
+  billDate DATETIME,
+  projectId TEXT(20),
+  projectName TEXT(100),
+  ctrlType TEXT(20),
+  subProjectId TEXT(30),
+  subProjectName TEXT(100),
+  materialInfoId TEXT(20),
+  materialName TEXT(100),
+  materialType TEXT(100),
+  spec TEXT(50),
+  unit TEXT(10),
+  price CURRENCY,
+  quantity DOUBLE,
+  amount CURRENCY
 );
 
 CREATE TABLE projMtrlInfoDet (
   projMtrlInfoDetId COUNTER NOT NULL PRIMARY KEY,
   projectId TEXT(20),
   materialInfoId TEXT(20),
+  materialName TEXT(100),
+  spec TEXT(50),
+  unit TEXT(10),
+  preInPrice CURRENCY,
+  maxPrice CURRENCY,
+  minPrice CURRENCY,
+  avgPrice CURRENCY,
+  isInvt TEXT(4),
   stockLower DOUBLE,
   stockUpper DOUBLE,
   currStock DOUBLE
@@ -207,6 +373,7 @@ CREATE TABLE payOutDet1 (
   payOutId TEXT(30),
   billId TEXT(30),
   tblName TEXT(30),
+  billType TEXT(50),
   ttlAmt CURRENCY,
   payAmt CURRENCY
 );
@@ -219,3 +386,13 @@ CREATE INDEX ix_spiBill_bill ON v_spiBill (billId);
 CREATE INDEX ix_spoBill_bill ON v_spoBill (billId);
 CREATE INDEX ix_mtrlBill_mtrl ON v_mtrlBill (materialInfoId, projectId);
 CREATE INDEX ix_mtrlBill_bill ON v_mtrlBill (billId);
+CREATE INDEX ix_mtrlCostPlan_mtrl ON v_mtrlCostPlan (projectId, materialInfoId);
+CREATE INDEX ix_mtrlCostPlan_bill ON v_mtrlCostPlan (billId);
+CREATE INDEX ix_RISettle_pos ON v_RISettle (contractId, mtrlName, thisDate, billOrder);
+CREATE INDEX ix_RISettle_bill ON v_RISettle (billId);
+CREATE INDEX ix_RISettle_settle ON v_RISettle (forSettle);
+CREATE INDEX ix_ROSettle_pos ON v_ROSettle (contractId, mtrlName, thisDate, billOrder);
+CREATE INDEX ix_ROSettle_bill ON v_ROSettle (billId);
+CREATE INDEX ix_ROSettle_settle ON v_ROSettle (forSettle);
+CREATE INDEX ix_RISettleCopy_settle ON v_RISettle_copy (forSettle, contractId, mtrlName);
+CREATE INDEX ix_ROSettleCopy_settle ON v_ROSettle_copy (forSettle, contractId, mtrlName);

@@ -2,18 +2,24 @@
 
 CREATE TABLE mtrlInstock (
   instockId TEXT(30) NOT NULL PRIMARY KEY,
-  instockDate DATETIME,
+  inStockDate DATETIME,
   projectId TEXT(20),
-  busOrgId TEXT(20),
+  subProjectId TEXT(30),
+  providerId TEXT(20),
   purContId TEXT(30),
-  ttlAmt CURRENCY,
+  mtrlPurchaseId TEXT(30),
+  transFee CURRENCY,
+  totalAmount CURRENCY,
+  mtrlFee CURRENCY,
   payRat DOUBLE,
+  isInvt TEXT(4),
   isAudited LONG,
+  inTime DATETIME,
   operator TEXT(20)
 );
 
 CREATE TABLE mtrlInstockDetail (
-  mtrlInstockDetailId COUNTER NOT NULL PRIMARY KEY,
+  instockDetailId COUNTER NOT NULL PRIMARY KEY,
   instockId TEXT(30),
   materialInfoId TEXT(20),
   materialName TEXT(100),
@@ -23,7 +29,10 @@ CREATE TABLE mtrlInstockDetail (
   price CURRENCY,
   preInPrice CURRENCY,
   quantity DOUBLE,
-  amount CURRENCY
+  amount CURRENCY,
+  projDetId LONG,
+  PPId TEXT(15),
+  consSite TEXT(255)
 );
 
 CREATE TABLE initMtrlStock (
@@ -36,41 +45,56 @@ CREATE TABLE initMtrlStock (
   unit TEXT(10),
   buyPrice CURRENCY,
   initQuantity DOUBLE,
+  amount CURRENCY,
   initDate DATETIME,
   operator TEXT(20)
 );
 
 CREATE TABLE mtrlReturnInstock (
-  mtrlReturnInstockId TEXT(30) NOT NULL PRIMARY KEY,
-  returnDate DATETIME,
+  returnInstockId TEXT(30) NOT NULL PRIMARY KEY,
+  mtrlReturnDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
+  subProjectId TEXT(30),
+  subcontractorId TEXT(20),
+  subcontractor TEXT(100),
+  totalAmount CURRENCY,
+  isInvt TEXT(4),
+  inTime DATETIME,
   operator TEXT(20)
 );
 
 CREATE TABLE mtrlReturnInstockDetail (
-  mtrlReturnInstockDetailId COUNTER NOT NULL PRIMARY KEY,
-  mtrlReturnInstockId TEXT(30),
+  returnInStockDetId COUNTER NOT NULL PRIMARY KEY,
+  returnInstockId TEXT(30),
   materialInfoId TEXT(20),
   materialName TEXT(100),
   spec TEXT(50),
   unit TEXT(10),
   stockName TEXT(50),
   preInPrice CURRENCY,
-  quantity DOUBLE
+  quantity DOUBLE,
+  projDetId LONG,
+  PPId TEXT(15),
+  consSite TEXT(255)
 );
 
 CREATE TABLE mtrlRefund (
   refundId TEXT(30) NOT NULL PRIMARY KEY,
   refundDate DATETIME,
   projectId TEXT(20),
-  busOrgId TEXT(20),
-  ttlAmt CURRENCY,
+  subProjectId TEXT(30),
+  providerId TEXT(20),
+  purContId TEXT(30),
+  totalAmount CURRENCY,
+  isInvt TEXT(4),
   payRat DOUBLE,
+  inTime DATETIME,
   operator TEXT(20)
 );
 
 CREATE TABLE mtrlRefundDetail (
-  mtrlRefundDetailId COUNTER NOT NULL PRIMARY KEY,
+  refundDetailId COUNTER NOT NULL PRIMARY KEY,
   refundId TEXT(30),
   materialInfoId TEXT(20),
   materialName TEXT(100),
@@ -79,19 +103,54 @@ CREATE TABLE mtrlRefundDetail (
   stockName TEXT(50),
   price CURRENCY,
   preInPrice CURRENCY,
-  quantity DOUBLE
+  quantity DOUBLE,
+  amount CURRENCY,
+  projDetId LONG,
+  PPId TEXT(15),
+  consSite TEXT(255)
 );
 
 CREATE TABLE mtrlConsume (
-  mtrlConsumeId TEXT(30) NOT NULL PRIMARY KEY,
+  consumeId TEXT(30) NOT NULL PRIMARY KEY,
   consumeDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
+  subProjectId TEXT(30),
+  subcontractorId TEXT(20),
+  subcontractor TEXT(100),
+  totalAmount CURRENCY,
+  isInvt TEXT(4),
+  inTime DATETIME,
   operator TEXT(20)
 );
 
 CREATE TABLE mtrlConsumeDetail (
-  mtrlConsumeDetailId COUNTER NOT NULL PRIMARY KEY,
-  mtrlConsumeId TEXT(30),
+  consumeDetailId COUNTER NOT NULL PRIMARY KEY,
+  consumeId TEXT(30),
+  materialInfoId TEXT(20),
+  materialName TEXT(100),
+  spec TEXT(50),
+  unit TEXT(10),
+  stockName TEXT(50),
+  preInPrice CURRENCY,
+  quantity DOUBLE,
+  projDetId LONG,
+  PPId TEXT(15),
+  consSite TEXT(255)
+);
+
+CREATE TABLE mtrlLoss (
+  lossId TEXT(30) NOT NULL PRIMARY KEY,
+  lossDate DATETIME,
+  projectId TEXT(20),
+  totalAmount CURRENCY,
+  isInvt TEXT(4),
+  operator TEXT(20)
+);
+
+CREATE TABLE mtrlLossDetail (
+  lossDetailId COUNTER NOT NULL PRIMARY KEY,
+  lossId TEXT(30),
   materialInfoId TEXT(20),
   materialName TEXT(100),
   spec TEXT(50),
@@ -103,43 +162,33 @@ CREATE TABLE mtrlConsumeDetail (
   consSite TEXT(255)
 );
 
-CREATE TABLE mtrlLoss (
-  mtrlLossId TEXT(30) NOT NULL PRIMARY KEY,
-  lossDate DATETIME,
-  projectId TEXT(20),
-  operator TEXT(20)
-);
-
-CREATE TABLE mtrlLossDetail (
-  mtrlLossDetailId COUNTER NOT NULL PRIMARY KEY,
-  mtrlLossId TEXT(30),
-  materialInfoId TEXT(20),
-  materialName TEXT(100),
-  spec TEXT(50),
-  unit TEXT(10),
-  stockName TEXT(50),
-  preInPrice CURRENCY,
-  quantity DOUBLE
-);
-
 CREATE TABLE mtrlMove (
-  mtrlMoveId TEXT(30) NOT NULL PRIMARY KEY,
+  moveId TEXT(30) NOT NULL PRIMARY KEY,
   moveDate DATETIME,
   srcProjId TEXT(20),
+  srcProjName TEXT(100),
+  srcSubProjectId TEXT(30),
   srcStockName TEXT(50),
   srcProjDetId LONG,
+  srcPPId TEXT(15),
   srcConsSite TEXT(255),
   desProjId TEXT(20),
+  desProjName TEXT(100),
+  desSubProjectId TEXT(30),
   desStockName TEXT(50),
   desProjDetId LONG,
+  desPPId TEXT(15),
   desConsSite TEXT(255),
   projectId TEXT(20),
+  totalAmount CURRENCY,
+  isInvt TEXT(4),
+  inTime DATETIME,
   operator TEXT(20)
 );
 
 CREATE TABLE mtrlMoveDetail (
-  mtrlMoveDetailId COUNTER NOT NULL PRIMARY KEY,
-  mtrlMoveId TEXT(30),
+  moveDetailId COUNTER NOT NULL PRIMARY KEY,
+  moveId TEXT(30),
   materialInfoId TEXT(20),
   materialName TEXT(100),
   spec TEXT(50),
@@ -150,52 +199,66 @@ CREATE TABLE mtrlMoveDetail (
 );
 
 CREATE TABLE orgMtrlDelivery (
-  orgDeliveryId TEXT(30) NOT NULL PRIMARY KEY,
+  orgMtrlDeliveryId TEXT(30) NOT NULL PRIMARY KEY,
   deliveryDate DATETIME,
   projectId TEXT(20),
+  subProjectId TEXT(30),
   operator TEXT(20)
 );
 
 CREATE TABLE orgMtrlDeliveryDet (
   orgMtrlDeliveryDetId COUNTER NOT NULL PRIMARY KEY,
-  orgDeliveryId TEXT(30),
+  orgMtrlDeliveryId TEXT(30),
   orgMaterialInfoId TEXT(20),
   orgMaterialName TEXT(100),
   orgSpec TEXT(50),
   orgUnit TEXT(10),
   stockName TEXT(50),
   price CURRENCY,
-  quantity DOUBLE
+  quantity DOUBLE,
+  amount CURRENCY,
+  projDetId LONG,
+  PPId TEXT(15),
+  consSite TEXT(255)
 );
 
 CREATE TABLE mtrlRentIn (
   rentInId TEXT(30) NOT NULL PRIMARY KEY,
   rentInDate DATETIME,
+  riContractId TEXT(30),
   projectId TEXT(20),
-  busOrgId TEXT(20),
-  ttlAmt CURRENCY,
+  projectName TEXT(100),
+  providerId TEXT(20),
+  totalAmount CURRENCY,
   payRat DOUBLE,
+  isInvt TEXT(4),
+  inTime DATETIME,
   operator TEXT(20)
 );
 
 CREATE TABLE mtrlRentInDet (
-  mtrlRentInDetId COUNTER NOT NULL PRIMARY KEY,
+  rentInDetId COUNTER NOT NULL PRIMARY KEY,
   rentInId TEXT(30),
   materialInfoId TEXT(20),
   materialName TEXT(100),
   spec TEXT(50),
   unit TEXT(10),
   stockName TEXT(50),
-  inPiece DOUBLE
+  inPiece DOUBLE,
+  qRate DOUBLE,
+  inQtty DOUBLE
 );
 
 CREATE TABLE RIReturn (
   RIReturnId TEXT(30) NOT NULL PRIMARY KEY,
-  returnDate DATETIME,
+  RIReturnDate DATETIME,
+  riContractId TEXT(30),
   projectId TEXT(20),
-  busOrgId TEXT(20),
-  ttlAmt CURRENCY,
+  providerId TEXT(20),
+  totalAmount CURRENCY,
   payRat DOUBLE,
+  isInvt TEXT(4),
+  inTime DATETIME,
   operator TEXT(20)
 );
 
@@ -207,24 +270,41 @@ CREATE TABLE RIReturnDet (
   spec TEXT(50),
   unit TEXT(10),
   stockName TEXT(50),
-  outPiece DOUBLE
+  outPiece DOUBLE,
+  qRate DOUBLE,
+  outQtty DOUBLE
 );
 
 CREATE TABLE RISettle (
   RISettleId TEXT(30) NOT NULL PRIMARY KEY,
-  settleDate DATETIME,
+  riContractId TEXT(30),
+  providerId TEXT(20),
+  provider TEXT(100),
   projectId TEXT(20),
-  busOrgId TEXT(20),
-  ttlAmt CURRENCY,
-  payRat DOUBLE,
-  operator TEXT(20)
+  projectName TEXT(100),
+  dayCountType TEXT(20),
+  rentSettleDate DATETIME,
+  beginDate DATETIME,
+  endDate DATETIME,
+  rentSettleType TEXT(20),
+  settleAmount CURRENCY,
+  surchargeAmount CURRENCY,
+  solatiumAmount CURRENCY,
+  stopAmount CURRENCY,
+  settleTotalAmount CURRENCY,
+  payRat DOUBLE
 );
 
 CREATE TABLE mtrlPurCont (
   purContId TEXT(30) NOT NULL PRIMARY KEY,
-  declareDate DATETIME,
+  signDate DATETIME,
   projectId TEXT(20),
-  busOrgId TEXT(20),
+  providerId TEXT(20),
+  mtrlPurchaseId TEXT(30),
+  payCtnRat DOUBLE,
+  contAmount CURRENCY,
+  prePayOut CURRENCY,
+  exeStatus TEXT(10),
   isAudited LONG,
   operator TEXT(20)
 );
@@ -242,36 +322,45 @@ CREATE TABLE mtrlPurContDet (
 );
 
 CREATE TABLE mtrlPurchasePlan (
-  purPlanId TEXT(30) NOT NULL PRIMARY KEY,
+  mtrlPurchaseId TEXT(30) NOT NULL PRIMARY KEY,
   declareDate DATETIME,
   projectId TEXT(20),
+  tblName TEXT(30),
+  mtrlFrwdPrcasId TEXT(30),
+  totalAmt CURRENCY,
+  exeStatus TEXT(10),
   isAudited LONG,
   operator TEXT(20)
 );
 
 CREATE TABLE mtrlPurchasePlanDet (
   mtrlPurchasePlanDetId COUNTER NOT NULL PRIMARY KEY,
-  purPlanId TEXT(30),
+  mtrlPurchaseId TEXT(30),
   materialInfoId TEXT(20),
   materialName TEXT(100),
   spec TEXT(50),
   unit TEXT(10),
   price CURRENCY,
   quantity DOUBLE,
-  amount CURRENCY
+  amount CURRENCY,
+  planAmt CURRENCY,
+  projDetId LONG,
+  PPId TEXT(15),
+  consSite TEXT(255)
 );
 
 CREATE TABLE mtrlFrwdPrcasList (
-  frwdPrcasListId TEXT(30) NOT NULL PRIMARY KEY,
-  declareDate DATETIME,
+  mtrlFrwdPrcasId TEXT(30) NOT NULL PRIMARY KEY,
+  makeDate DATETIME,
   projectId TEXT(20),
+  exeStatus TEXT(10),
   isAudited LONG,
   operator TEXT(20)
 );
 
 CREATE TABLE mtrlFrwdPrcasListDet (
   mtrlFrwdPrcasListDetId COUNTER NOT NULL PRIMARY KEY,
-  frwdPrcasListId TEXT(30),
+  mtrlFrwdPrcasId TEXT(30),
   materialInfoId TEXT(20),
   materialName TEXT(100),
   spec TEXT(50),
@@ -282,21 +371,26 @@ CREATE TABLE mtrlFrwdPrcasListDet (
 );
 
 CREATE TABLE mtrlCostPlan (
-  mtrlCostPlanId TEXT(30) NOT NULL PRIMARY KEY,
-  declareDate DATETIME,
+  mtrlCPId TEXT(30) NOT NULL PRIMARY KEY,
+  planDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
+  totalAmount CURRENCY,
   isAudited LONG,
   operator TEXT(20)
 );
 
 CREATE TABLE mtrlCostPlanDet (
   mtrlCostPlanDetId COUNTER NOT NULL PRIMARY KEY,
-  mtrlCostPlanId TEXT(30),
+  mtrlCPId TEXT(30),
   ctrlType TEXT(20),
+  subProjectId TEXT(30),
+  subProjectName TEXT(100),
   materialInfoId TEXT(20),
   materialName TEXT(100),
   spec TEXT(50),
   unit TEXT(10),
+  materialType TEXT(100),
   price CURRENCY,
   quantity DOUBLE,
   amount CURRENCY
@@ -306,7 +400,8 @@ CREATE TABLE projCont (
   projContId TEXT(30) NOT NULL PRIMARY KEY,
   contDate DATETIME,
   projectId TEXT(20),
-  contAmt CURRENCY,
+  contTtlAmt CURRENCY,
+  projAdvAmt CURRENCY,
   operator TEXT(20)
 );
 
@@ -314,8 +409,9 @@ CREATE TABLE projContDet (
   projContDetId COUNTER NOT NULL PRIMARY KEY,
   projContId TEXT(30),
   projectId TEXT(20),
-  consSite TEXT(255),
   projDetId LONG,
+  PPId TEXT(15),
+  consSite TEXT(255),
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
@@ -326,19 +422,21 @@ CREATE TABLE projContDet (
 );
 
 CREATE TABLE projContChg (
-  projContChgId TEXT(30) NOT NULL PRIMARY KEY,
-  chgDate DATETIME,
+  contChgId TEXT(30) NOT NULL PRIMARY KEY,
+  contChgDate DATETIME,
   projContId TEXT(30),
   projectId TEXT(20),
+  chgTtlAmt CURRENCY,
   operator TEXT(20)
 );
 
 CREATE TABLE projContChgDet (
   contChgDetId COUNTER NOT NULL PRIMARY KEY,
-  projContChgId TEXT(30),
+  contChgId TEXT(30),
   projectId TEXT(20),
-  consSite TEXT(255),
   projDetId LONG,
+  PPId TEXT(15),
+  consSite TEXT(255),
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
@@ -359,8 +457,9 @@ CREATE TABLE projClaimDet (
   projClaimDetId COUNTER NOT NULL PRIMARY KEY,
   projClaimId TEXT(30),
   projectId TEXT(20),
-  consSite TEXT(255),
   projDetId LONG,
+  PPId TEXT(15),
+  consSite TEXT(255),
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
@@ -373,10 +472,14 @@ CREATE TABLE subletCont (
   subletContId TEXT(30) NOT NULL PRIMARY KEY,
   contDate DATETIME,
   projectId TEXT(20),
-  busOrgId TEXT(20),
+  subcontractorId TEXT(20),
   subletType TEXT(20),
   contType TEXT(20),
-  contAmt CURRENCY,
+  payCtn TEXT(20),
+  payCtnRat DOUBLE,
+  contTtlAmt CURRENCY,
+  prePayOut CURRENCY,
+  isSettled TEXT(4),
   isAudited LONG,
   operator TEXT(20)
 );
@@ -385,8 +488,9 @@ CREATE TABLE subletContSubProjDet (
   slCtSubProjDetId COUNTER NOT NULL PRIMARY KEY,
   subletContId TEXT(30),
   projectId TEXT(20),
-  consSite TEXT(255),
   projDetId LONG,
+  PPId TEXT(15),
+  consSite TEXT(255),
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
@@ -401,6 +505,9 @@ CREATE TABLE subletContChg (
   chgDate DATETIME,
   subletContId TEXT(30),
   projectId TEXT(20),
+  contType TEXT(20),
+  subletType TEXT(20),
+  chgTtlAmt CURRENCY,
   operator TEXT(20)
 );
 
@@ -409,8 +516,9 @@ CREATE TABLE slCtSubProjChgDet (
   subletContChgId TEXT(30),
   subletContId TEXT(30),
   projectId TEXT(20),
-  consSite TEXT(255),
   projDetId LONG,
+  PPId TEXT(15),
+  consSite TEXT(255),
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
@@ -422,38 +530,59 @@ CREATE TABLE slCtSubProjChgDet (
 
 CREATE TABLE subletPrg (
   subletPrgId TEXT(30) NOT NULL PRIMARY KEY,
-  prgDate DATETIME,
+  subletPrgDate DATETIME,
   subletContId TEXT(30),
   projectId TEXT(20),
-  busOrgId TEXT(20),
-  ttlAmt CURRENCY,
+  subcontractorId TEXT(20),
+  ttlPrgAmt CURRENCY,
+  preCumlTtlPrgAmt CURRENCY,
+  cumlTtlPrgAmt CURRENCY,
+  cumlTtlContAmt CURRENCY,
+  cumlTtlAmtRat DOUBLE,
   payRat DOUBLE,
+  inTime DATETIME,
   operator TEXT(20)
 );
 
 CREATE TABLE subletPrgDet (
   subletPrgDetId COUNTER NOT NULL PRIMARY KEY,
   subletPrgId TEXT(30),
+  viewDetID TEXT(30),
   subletContId TEXT(30),
   projectId TEXT(20),
-  consSite TEXT(255),
   projDetId LONG,
+  PPId TEXT(15),
+  consSite TEXT(255),
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
   price CURRENCY,
+  projUnit TEXT(10),
   quantity DOUBLE,
+  preCumlPrgQtty DOUBLE,
+  cumlPrgQtty DOUBLE,
+  cumlContQtty DOUBLE,
+  preCumlPrgAmt CURRENCY,
+  cumlPrgAmt CURRENCY,
+  cumlContAmt CURRENCY,
+  cumlAmtRat DOUBLE,
   prgAmt CURRENCY
 );
 
 CREATE TABLE subletSettle (
   subletSettleId TEXT(30) NOT NULL PRIMARY KEY,
-  settleDate DATETIME,
+  slSettleDate DATETIME,
   subletContId TEXT(30),
   projectId TEXT(20),
-  busOrgId TEXT(20),
-  ttlAmt CURRENCY,
+  subcontractorId TEXT(20),
+  contTtlAmt CURRENCY,
+  chgTtlAmt CURRENCY,
+  settleTtlAmt CURRENCY,
+  claimTtlAmt CURRENCY,
+  cumlTtlPrgAmt CURRENCY,
+  debtTtlAmt CURRENCY,
   payRat DOUBLE,
+  inTime DATETIME,
   operator TEXT(20)
 );
 
@@ -462,13 +591,18 @@ CREATE TABLE subletSettleDet (
   subletSettleId TEXT(30),
   subletContId TEXT(30),
   projectId TEXT(20),
-  consSite TEXT(255),
   projDetId LONG,
+  PPId TEXT(15),
+  consSite TEXT(255),
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
   price CURRENCY,
   quantity DOUBLE,
+  contAmt CURRENCY,
+  chgAmt CURRENCY,
+  claimAmt CURRENCY,
+  settleAmt CURRENCY,
   cumlPrgAmt CURRENCY,
   debtAmt CURRENCY
 );
@@ -478,10 +612,11 @@ CREATE TABLE subletClaim (
   claimDate DATETIME,
   subletContId TEXT(30),
   projectId TEXT(20),
-  busOrgId TEXT(20),
-  claimer TEXT(50),
-  ttlAmt CURRENCY,
+  subcontractorId TEXT(20),
+  claimant TEXT(50),
+  claimTtlAmt CURRENCY,
   payRat DOUBLE,
+  inTime DATETIME,
   operator TEXT(20)
 );
 
@@ -489,8 +624,9 @@ CREATE TABLE subletClaimDet (
   subletClaimDetId COUNTER NOT NULL PRIMARY KEY,
   subletClaimId TEXT(30),
   projectId TEXT(20),
-  consSite TEXT(255),
   projDetId LONG,
+  PPId TEXT(15),
+  consSite TEXT(255),
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
@@ -503,10 +639,14 @@ CREATE TABLE measureSubletCont (
   mesuSbltContId TEXT(30) NOT NULL PRIMARY KEY,
   contDate DATETIME,
   projectId TEXT(20),
-  busOrgId TEXT(20),
+  providerId TEXT(20),
   subletType TEXT(20),
   contType TEXT(20),
-  contAmt CURRENCY,
+  payCtn TEXT(20),
+  payCtnRat DOUBLE,
+  contTtlAmt CURRENCY,
+  prePayOut CURRENCY,
+  isSettled TEXT(4),
   isAudited LONG,
   operator TEXT(20)
 );
@@ -515,8 +655,9 @@ CREATE TABLE msuSbltCntSubProjDet (
   msuSbltCntSubProjDetId COUNTER NOT NULL PRIMARY KEY,
   mesuSbltContId TEXT(30),
   projectId TEXT(20),
-  consSite TEXT(255),
   projDetId LONG,
+  PPId TEXT(15),
+  consSite TEXT(255),
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
@@ -527,38 +668,54 @@ CREATE TABLE msuSbltCntSubProjDet (
 
 CREATE TABLE measureSubletPrg (
   measureSubletPrgId TEXT(30) NOT NULL PRIMARY KEY,
-  prgDate DATETIME,
+  msuSltPrgDate DATETIME,
   mesuSbltContId TEXT(30),
   projectId TEXT(20),
-  busOrgId TEXT(20),
-  ttlAmt CURRENCY,
+  providerId TEXT(20),
+  ttlPrgAmt CURRENCY,
+  preCumlTtlPrgAmt CURRENCY,
+  cumlTtlPrgAmt CURRENCY,
+  cumlTtlContAmt CURRENCY,
+  cumlTtlAmtRat DOUBLE,
   payRat DOUBLE,
+  inTime DATETIME,
   operator TEXT(20)
 );
 
 CREATE TABLE measureSubletPrgDet (
-  measureSubletPrgDetId COUNTER NOT NULL PRIMARY KEY,
+  msuSltPrgDetId COUNTER NOT NULL PRIMARY KEY,
   measureSubletPrgId TEXT(30),
+  viewDetID TEXT(30),
   mesuSbltContId TEXT(30),
   projectId TEXT(20),
-  consSite TEXT(255),
   projDetId LONG,
+  PPId TEXT(15),
+  consSite TEXT(255),
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
   price CURRENCY,
+  projUnit TEXT(10),
   quantity DOUBLE,
+  preCumlPrgAmt CURRENCY,
+  cumlPrgAmt CURRENCY,
+  cumlContAmt CURRENCY,
+  cumlAmtRat DOUBLE,
   prgAmt CURRENCY
 );
 
 CREATE TABLE mesuSbltSettle (
   mesuSbltSettleId TEXT(30) NOT NULL PRIMARY KEY,
-  settleDate DATETIME,
+  mesuSbltSettleDate DATETIME,
   mesuSbltContId TEXT(30),
   projectId TEXT(20),
-  busOrgId TEXT(20),
-  ttlAmt CURRENCY,
+  providerId TEXT(20),
+  contTtlAmt CURRENCY,
+  settleTtlAmt CURRENCY,
+  cumlTtlPrgAmt CURRENCY,
+  debtTtlAmt CURRENCY,
   payRat DOUBLE,
+  inTime DATETIME,
   operator TEXT(20)
 );
 
@@ -567,13 +724,16 @@ CREATE TABLE mesuSbltSettleDet (
   mesuSbltSettleId TEXT(30),
   mesuSbltContId TEXT(30),
   projectId TEXT(20),
-  consSite TEXT(255),
   projDetId LONG,
+  PPId TEXT(15),
+  consSite TEXT(255),
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
   price CURRENCY,
   quantity DOUBLE,
+  contAmt CURRENCY,
+  settleAmt CURRENCY,
   cumlPrgAmt CURRENCY,
   debtAmt CURRENCY
 );
@@ -582,8 +742,10 @@ CREATE TABLE mtrlProcessCont (
   processContId TEXT(30) NOT NULL PRIMARY KEY,
   contDate DATETIME,
   projectId TEXT(20),
-  busOrgId TEXT(20),
+  providerId TEXT(20),
+  payCtnRat DOUBLE,
   contAmt CURRENCY,
+  prePayOut CURRENCY,
   operator TEXT(20)
 );
 
@@ -591,6 +753,7 @@ CREATE TABLE processSubProjDet (
   processSubProjDetId COUNTER NOT NULL PRIMARY KEY,
   processContId TEXT(30),
   projectId TEXT(20),
+  PPId TEXT(15),
   consSite TEXT(255),
   projDetId LONG,
   subProjectId TEXT(30),
@@ -603,22 +766,24 @@ CREATE TABLE processSubProjDet (
 
 CREATE TABLE finishedDelivery (
   finisDeliveryId TEXT(30) NOT NULL PRIMARY KEY,
-  deliveryDate DATETIME,
+  finisDeliveryDate DATETIME,
   processContId TEXT(30),
   projectId TEXT(20),
-  busOrgId TEXT(20),
-  ttlAmt CURRENCY,
+  projectName TEXT(100),
+  providerId TEXT(20),
+  totalAmount CURRENCY,
   payRat DOUBLE,
   operator TEXT(20)
 );
 
 CREATE TABLE finishedDeliveryDet (
-  finishedDeliveryDetId COUNTER NOT NULL PRIMARY KEY,
+  finisDeliveryDetId COUNTER NOT NULL PRIMARY KEY,
   finisDeliveryId TEXT(30),
   processContId TEXT(30),
   projectId TEXT(20),
-  consSite TEXT(255),
   projDetId LONG,
+  PPId TEXT(15),
+  consSite TEXT(255),
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
@@ -628,19 +793,21 @@ CREATE TABLE finishedDeliveryDet (
 );
 
 CREATE TABLE laborCostPlan (
-  laborCostPlanId TEXT(30) NOT NULL PRIMARY KEY,
+  laborCPId TEXT(30) NOT NULL PRIMARY KEY,
   planDate DATETIME,
   projectId TEXT(20),
+  totalAmount CURRENCY,
   isAudited LONG,
   operator TEXT(20)
 );
 
 CREATE TABLE laborCostPlanDet (
-  laborCostPlanDetId COUNTER NOT NULL PRIMARY KEY,
-  laborCostPlanId TEXT(30),
+  costPlanDetId COUNTER NOT NULL PRIMARY KEY,
+  laborCPId TEXT(30),
   projectId TEXT(20),
-  consSite TEXT(255),
   projDetId LONG,
+  PPId TEXT(15),
+  consSite TEXT(255),
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
@@ -650,19 +817,21 @@ CREATE TABLE laborCostPlanDet (
 );
 
 CREATE TABLE subletCostPlan (
-  subletCostPlanId TEXT(30) NOT NULL PRIMARY KEY,
+  subletCPId TEXT(30) NOT NULL PRIMARY KEY,
   planDate DATETIME,
   projectId TEXT(20),
+  totalAmount CURRENCY,
   isAudited LONG,
   operator TEXT(20)
 );
 
 CREATE TABLE subletCostPlanDet (
-  subletCostPlanDetId COUNTER NOT NULL PRIMARY KEY,
-  subletCostPlanId TEXT(30),
+  costPlanDetId COUNTER NOT NULL PRIMARY KEY,
+  subletCPId TEXT(30),
   projectId TEXT(20),
-  consSite TEXT(255),
   projDetId LONG,
+  PPId TEXT(15),
+  consSite TEXT(255),
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
@@ -672,19 +841,22 @@ CREATE TABLE subletCostPlanDet (
 );
 
 CREATE TABLE measureCostPlan (
-  measureCostPlanId TEXT(30) NOT NULL PRIMARY KEY,
+  measureCPId TEXT(30) NOT NULL PRIMARY KEY,
   planDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
+  totalAmount CURRENCY,
   isAudited LONG,
   operator TEXT(20)
 );
 
 CREATE TABLE measureCostPlanDet (
-  measureCostPlanDetId COUNTER NOT NULL PRIMARY KEY,
-  measureCostPlanId TEXT(30),
+  costPlanDetId COUNTER NOT NULL PRIMARY KEY,
+  measureCPId TEXT(30),
   projectId TEXT(20),
-  consSite TEXT(255),
   projDetId LONG,
+  PPId TEXT(15),
+  consSite TEXT(255),
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
@@ -694,19 +866,21 @@ CREATE TABLE measureCostPlanDet (
 );
 
 CREATE TABLE processCostPlan (
-  processCostPlanId TEXT(30) NOT NULL PRIMARY KEY,
+  processCPId TEXT(30) NOT NULL PRIMARY KEY,
   planDate DATETIME,
   projectId TEXT(20),
+  totalAmount CURRENCY,
   isAudited LONG,
   operator TEXT(20)
 );
 
 CREATE TABLE processCostPlanDet (
-  processCostPlanDetId COUNTER NOT NULL PRIMARY KEY,
-  processCostPlanId TEXT(30),
+  costPlanDetId COUNTER NOT NULL PRIMARY KEY,
+  processCPId TEXT(30),
   projectId TEXT(20),
-  consSite TEXT(255),
   projDetId LONG,
+  PPId TEXT(15),
+  consSite TEXT(255),
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),

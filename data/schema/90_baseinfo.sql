@@ -44,6 +44,7 @@ CREATE TABLE quotaInfoDet (
   unit TEXT(10),
   price CURRENCY,
   quantity DOUBLE,
+  lossRate DOUBLE,
   mtrlAmount CURRENCY
 );
 
@@ -54,6 +55,14 @@ CREATE TABLE materialType (
   MT1 TEXT(30),
   MT2 TEXT(30),
   MT3 TEXT(30),
+  MT4 TEXT(30),
+  MT5 TEXT(30),
+  MT1No TEXT(3),
+  MT2No TEXT(3),
+  MT3No TEXT(3),
+  MT4No TEXT(3),
+  MT5No TEXT(3),
+  mtPYHCode TEXT(30),
   memo TEXT(255),
   operator TEXT(20)
 );
@@ -66,6 +75,10 @@ CREATE TABLE materialInfo (
   spec TEXT(50),
   unit TEXT(10),
   price CURRENCY,
+  preInPrice CURRENCY,
+  maxPrice CURRENCY,
+  minPrice CURRENCY,
+  avgPrice CURRENCY,
   stockLower DOUBLE,
   stockUpper DOUBLE,
   currStock DOUBLE,
@@ -171,8 +184,9 @@ CREATE TABLE sysInfo (
   logoImg LONGBINARY,
   logoImgFExt TEXT(10),
   smsAcctId TEXT(50),
-  smsPwd TEXT(50),
-  scKey TEXT(100)
+  smsPwd TEXT(255),
+  scKey TEXT(100),
+  distNum TEXT(10)
 );
 
 CREATE TABLE billInfo (
@@ -189,7 +203,7 @@ CREATE TABLE billAttach (
   attachName TEXT(100),
   attachFile LONGBINARY,
   attachFExt TEXT(10),
-  uploadDate DATETIME,
+  lastUploadDate DATETIME,
   operator TEXT(20)
 );
 

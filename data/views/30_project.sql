@@ -7,4 +7,4 @@ CREATE VIEW v_alProject AS
 select * from project where projectId<>'00';
 
 CREATE VIEW v_pcpProjInfo AS
-select projectId,projectName,custName,projManager,projStatus,contAmt from project where projStatus='建设中' and projectId<>'00' and isEnable='是';
+select projectId,projectName,custName,alStaffName,projStatus,contAmt from project where projStatus='建设中' and projectId<>'00' and isEnable='是';

@@ -4,52 +4,50 @@ CREATE VIEW v_mtrlInfoUnionType AS
 select a.materialInfoId,a.materialName,a.spec,a.unit,a.mtrlTypeId,b.MT1,b.MT2,b.MT3 from materialInfo a left join materialType b on a.mtrlTypeId=b.mtrlTypeId;
 
 CREATE VIEW v_mtrlInstockDetail_dq AS
-select b.mtrlInstockDetailId,b.instockId,a.instockDate,a.projectId,a.purContId,a.busOrgId,b.stockName,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,t.MT1 from mtrlInstockDetail b inner join mtrlInstock a on a.instockId=b.instockId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+select b.instockDetailId,b.instockId,a.inStockDate,a.projectId,a.purContId,a.providerId,b.stockName,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from mtrlInstockDetail b inner join mtrlInstock a on a.instockId=b.instockId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
 
 CREATE VIEW v_mtrlPurContDet_dq AS
-select b.mtrlPurContDetId,b.purContId,a.declareDate,a.projectId,a.busOrgId,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,t.MT1 from mtrlPurContDet b inner join mtrlPurCont a on a.purContId=b.purContId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+select b.mtrlPurContDetId,b.purContId,a.signDate,a.projectId,a.providerId,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,t.MT1 from mtrlPurContDet b inner join mtrlPurCont a on a.purContId=b.purContId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
 
 CREATE VIEW v_mtrlPurchasePlanDet_dq AS
-select b.mtrlPurchasePlanDetId,b.purPlanId,a.declareDate,a.projectId,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,t.MT1 from mtrlPurchasePlanDet b inner join mtrlPurchasePlan a on a.purPlanId=b.purPlanId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+select b.mtrlPurchasePlanDetId,b.mtrlPurchaseId,a.declareDate,a.projectId,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.planAmt,b.projDetId,b.consSite,t.MT1 from mtrlPurchasePlanDet b inner join mtrlPurchasePlan a on a.mtrlPurchaseId=b.mtrlPurchaseId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
 
 CREATE VIEW v_mtrlFrwdPrcasDetInfo AS
-select b.mtrlFrwdPrcasListDetId,b.frwdPrcasListId,a.declareDate,a.projectId,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,t.MT1 from mtrlFrwdPrcasListDet b inner join mtrlFrwdPrcasList a on a.frwdPrcasListId=b.frwdPrcasListId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+select b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate as declareDate,a.projectId,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,t.MT1 from mtrlFrwdPrcasListDet b inner join mtrlFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
 
-CREATE VIEW v_mtrlCostPlan AS
-select b.mtrlCostPlanDetId,b.mtrlCostPlanId,a.declareDate,a.projectId,b.ctrlType,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount from mtrlCostPlanDet b inner join mtrlCostPlan a on a.mtrlCostPlanId=b.mtrlCostPlanId;
 
 CREATE VIEW v_laborCostPlanDet_dq AS
-select b.laborCostPlanDetId,b.laborCostPlanId,a.planDate,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount from laborCostPlanDet b inner join laborCostPlan a on a.laborCostPlanId=b.laborCostPlanId;
+select b.costPlanDetId,b.laborCPId,a.planDate,b.projectId,a.totalAmount,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount from laborCostPlanDet b inner join laborCostPlan a on a.laborCPId=b.laborCPId;
 
 CREATE VIEW v_subletCostPlanDet_dq AS
-select b.subletCostPlanDetId,b.subletCostPlanId,a.planDate,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount from subletCostPlanDet b inner join subletCostPlan a on a.subletCostPlanId=b.subletCostPlanId;
+select b.costPlanDetId,b.subletCPId,a.planDate,b.projectId,a.totalAmount,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount from subletCostPlanDet b inner join subletCostPlan a on a.subletCPId=b.subletCPId;
 
 CREATE VIEW v_measureCostPlanDet_dq AS
-select b.measureCostPlanDetId,b.measureCostPlanId,a.planDate,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount from measureCostPlanDet b inner join measureCostPlan a on a.measureCostPlanId=b.measureCostPlanId;
+select b.costPlanDetId,b.measureCPId,a.planDate,b.projectId,a.projectName,a.totalAmount,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount from measureCostPlanDet b inner join measureCostPlan a on a.measureCPId=b.measureCPId;
 
 CREATE VIEW v_processCostPlanDet_dq AS
-select b.processCostPlanDetId,b.processCostPlanId,a.planDate,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount from processCostPlanDet b inner join processCostPlan a on a.processCostPlanId=b.processCostPlanId;
+select b.costPlanDetId,b.processCPId,a.planDate,b.projectId,a.totalAmount,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount from processCostPlanDet b inner join processCostPlan a on a.processCPId=b.processCPId;
 
 CREATE VIEW v_subletContSubProjDet_dq AS
-select b.slCtSubProjDetId,b.subletContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.contAmt,a.subletType,a.contType,a.busOrgId from subletContSubProjDet b inner join subletCont a on a.subletContId=b.subletContId;
+select b.slCtSubProjDetId,b.subletContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.contAmt,b.spStatus,a.subletType,a.contType,a.subcontractorId from subletContSubProjDet b inner join subletCont a on a.subletContId=b.subletContId;
 
 CREATE VIEW v_slCtSubProjChgDet_dq AS
-select b.slCtSubProjChgDetId,b.subletContChgId,b.subletContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.chgAmt,a.subletType,a.contType from slCtSubProjChgDet b inner join subletCont a on a.subletContId=b.subletContId;
+select b.slCtSubProjChgDetId,b.subletContChgId,b.subletContId,c.chgDate,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.chgAmt,b.spStatus,a.subletType,a.contType from slCtSubProjChgDet b inner join subletCont a on a.subletContId=b.subletContId left join subletContChg c on c.subletContChgId=b.subletContChgId;
 
 CREATE VIEW v_subletPrgDet_dq AS
-select b.subletPrgDetId,b.subletPrgId,b.subletContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.prgAmt,a.subletType,a.contType from subletPrgDet b inner join subletCont a on a.subletContId=b.subletContId;
+select b.subletPrgDetId,b.subletPrgId,c.subletPrgDate,b.subletContId,b.projectId,c.subcontractorId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.cumlPrgQtty,b.cumlPrgAmt,b.prgAmt,a.subletType,a.contType from subletPrgDet b inner join subletCont a on a.subletContId=b.subletContId left join subletPrg c on c.subletPrgId=b.subletPrgId;
 
 CREATE VIEW v_subletSettleDet_dq AS
 select b.subletSettleDetId,b.subletSettleId,b.subletContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.cumlPrgAmt,b.debtAmt,a.subletType,a.contType from subletSettleDet b inner join subletCont a on a.subletContId=b.subletContId;
 
 CREATE VIEW v_subletClaimDet_dq AS
-select b.subletClaimDetId,b.subletClaimId,c.subletContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.claimAmt,a.subletType,c.claimer from subletClaimDet b inner join subletClaim c on c.subletClaimId=b.subletClaimId left join subletCont a on a.subletContId=c.subletContId;
+select b.subletClaimDetId,b.subletClaimId,c.subletContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.claimAmt,a.subletType,c.claimant from subletClaimDet b inner join subletClaim c on c.subletClaimId=b.subletClaimId left join subletCont a on a.subletContId=c.subletContId;
 
 CREATE VIEW v_msuSbltCntSubProjDet_dq AS
 select b.msuSbltCntSubProjDetId,b.mesuSbltContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.contAmt,a.subletType,a.contType from msuSbltCntSubProjDet b inner join measureSubletCont a on a.mesuSbltContId=b.mesuSbltContId;
 
 CREATE VIEW v_measureSubletPrgDet_dq AS
-select b.measureSubletPrgDetId,b.measureSubletPrgId,b.mesuSbltContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.prgAmt,a.subletType,a.contType from measureSubletPrgDet b inner join measureSubletCont a on a.mesuSbltContId=b.mesuSbltContId;
+select b.msuSltPrgDetId,b.measureSubletPrgId,c.msuSltPrgDate,b.mesuSbltContId,b.projectId,c.providerId,c.ttlPrgAmt,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.preCumlPrgAmt,b.cumlPrgAmt,b.prgAmt,a.subletType,a.contType from measureSubletPrgDet b inner join measureSubletCont a on a.mesuSbltContId=b.mesuSbltContId left join measureSubletPrg c on c.measureSubletPrgId=b.measureSubletPrgId;
 
 CREATE VIEW v_mesuSbltSettleDet_dq AS
 select b.mesuSbltSettleDetId,b.mesuSbltSettleId,b.mesuSbltContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.cumlPrgAmt,b.debtAmt,a.subletType,a.contType from mesuSbltSettleDet b inner join measureSubletCont a on a.mesuSbltContId=b.mesuSbltContId;
@@ -58,7 +56,7 @@ CREATE VIEW v_processSubProjDet_dq AS
 select b.processSubProjDetId,b.processContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount from processSubProjDet b inner join mtrlProcessCont a on a.processContId=b.processContId;
 
 CREATE VIEW v_finishedDeliveryDet_dq AS
-select b.finishedDeliveryDetId,b.finisDeliveryId,b.processContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount,a.deliveryDate from finishedDeliveryDet b inner join finishedDelivery a on a.finisDeliveryId=b.finisDeliveryId;
+select b.finisDeliveryDetId,b.finisDeliveryId,b.processContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount,a.finisDeliveryDate from finishedDeliveryDet b inner join finishedDelivery a on a.finisDeliveryId=b.finisDeliveryId;
 
 CREATE VIEW v_subProjInfo AS
 select projectId,subProjectId,subProjectName,subProjType from projContDet union select projectId,subProjectId,subProjectName,subProjType from projContChgDet;

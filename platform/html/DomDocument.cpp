@@ -737,6 +737,43 @@ int DomDocument::removeElement(HtmlElem e)
     return 1;
 }
 
+int DomDocument::removeAllOptions(HtmlElem select)
+{
+    Node *n = node(select);
+    if (!n || n->tag != QLatin1String("select"))
+        return 0;
+    std::function<void(Node *)> walk = [&](Node *p) {
+        const QList<Node *> kids = p->children;
+        for (Node *c : kids) {
+            if (c->kind != Node::Element)
+                continue;
+            if (c->tag == QLatin1String("option"))
+                c->detach();
+            else
+                walk(c);
+        }
+    };
+    walk(n);
+    return 1;
+}
+
+int DomDocument::appendOption(HtmlElem select, const QString &value, const QString &text)
+{
+    Node *n = node(select);
+    if (!n || n->tag != QLatin1String("select"))
+        return 0;
+    Node *o = newNode();
+    o->kind = Node::Element;
+    o->tag = QStringLiteral("option");
+    o->setAttr(QStringLiteral("value"), value);
+    Node *t = newNode();
+    t->kind = Node::Text;
+    t->text = text;
+    o->append(t);
+    n->append(o);
+    return 1;
+}
+
 void DomDocument::setScriptHandler(const QString &function, ScriptHandler handler)
 {
     m_handlers.insert(function, std::move(handler));

@@ -54,6 +54,8 @@ public:
     int rowCount(HtmlElem table) override;
     int cellCount(HtmlElem row) override;
     int removeElement(HtmlElem e) override;
+    int removeAllOptions(HtmlElem select) override;
+    int appendOption(HtmlElem select, const QString &value, const QString &text) override;
 
     // Records the call; a function counts as defined when a handler is installed or a script of the page
     // declares it ("function name(").

@@ -70,6 +70,11 @@ public:
     // Removes the element from the page.
     virtual int removeElement(HtmlElem e) = 0;
 
+    // Drop-down lists: removes every option of a select; appends an option whose value and text are
+    // taken as text (never as markup). 1 on success, 0 when the element is no select.
+    virtual int removeAllOptions(HtmlElem select) = 0;
+    virtual int appendOption(HtmlElem select, const QString &value, const QString &text) = 0;
+
     // Calls a function of the page script with text arguments: 1 on success (the script's value in *result),
     // 0 when the page has no such function (or no script), -1 when the call failed.
     virtual int callScript(const QString &function, const QStringList &args, QVariant *result = nullptr) = 0;

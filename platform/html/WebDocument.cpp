@@ -245,9 +245,14 @@ bool WebDocument::messageBox(const QString &text, int kind)
 {
     if (boxHandler())
         return boxHandler()(m_view, text, kind);
+    return defaultMessageBox(m_view, text, kind);
+}
+
+bool WebDocument::defaultMessageBox(QWidget *parent, const QString &text, int kind)
+{
     if (kind == 1)
-        return kp::win::MessageBoxService::show(text, QString(), MB_OKCANCEL | MB_ICONQUESTION, m_view) == IDOK;
-    kp::win::MessageBoxService::show(text, QString(), MB_OK | MB_ICONWARNING, m_view);
+        return kp::win::MessageBoxService::show(text, QString(), MB_OKCANCEL | MB_ICONQUESTION, parent) == IDOK;
+    kp::win::MessageBoxService::show(text, QString(), MB_OK | MB_ICONWARNING, parent);
     return true;
 }
 
@@ -610,6 +615,27 @@ int WebDocument::removeElement(HtmlElem e)
     m_snap.reset();
     return run(QStringLiteral("(function(e){if(!e||!e.parentNode)return 0;e.parentNode.removeChild(e);return 1})(%1)")
                    .arg(elemExpr(e)))
+        .toInt();
+}
+
+int WebDocument::removeAllOptions(HtmlElem select)
+{
+    if (select <= 0 || !m_ready)
+        return 0;
+    m_snap.reset();
+    return run(QStringLiteral("(function(e){if(!e||e.tagName!='SELECT')return 0;e.options.length=0;return 1})(%1)")
+                   .arg(elemExpr(select)))
+        .toInt();
+}
+
+int WebDocument::appendOption(HtmlElem select, const QString &value, const QString &text)
+{
+    if (select <= 0 || !m_ready)
+        return 0;
+    m_snap.reset();
+    return run(QStringLiteral("(function(e,v,t){if(!e||e.tagName!='SELECT')return 0;var o=document.createElement('option');"
+                              "o.value=v;o.text=t;e.add(o);return 1})(%1,'%2','%3')")
+                   .arg(elemExpr(select), escapeJsString(value), escapeJsString(text)))
         .toInt();
 }
 

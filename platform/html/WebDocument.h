@@ -44,11 +44,16 @@ public:
     void navigateBlank();
 
     void setBeforeNavigate(BeforeNavigate handler) { m_before = std::move(handler); }
+    // The host navigates to a command address: queued like a page command, it reaches the
+    // before-navigate handler and, when not cancelled, completes with an empty document.
+    void navigate(const QString &url) { onPageCommand(url); }
 
     // The application folder whose "interface" folder serves the pages' images.
     static void setResourceRoot(const QString &appFolder);
     static QString resourceRoot();
     static void setMessageBoxHandler(MessageBoxHandler handler);
+    // The box without a handler: alerts with the exclamation icon, confirms with OK and Cancel.
+    static bool defaultMessageBox(QWidget *parent, const QString &text, int kind);
 
     // HtmlDocument
     int writePage(const QString &html) override;
@@ -74,6 +79,8 @@ public:
     int rowCount(HtmlElem table) override;
     int cellCount(HtmlElem row) override;
     int removeElement(HtmlElem e) override;
+    int removeAllOptions(HtmlElem select) override;
+    int appendOption(HtmlElem select, const QString &value, const QString &text) override;
     int callScript(const QString &function, const QStringList &args, QVariant *result = nullptr) override;
     QVariant evaluate(const QString &script) override;
 

@@ -33,6 +33,22 @@ size_t onData(char *ptr, size_t size, size_t n, void *user)
     return len;
 }
 
+struct Progress
+{
+    const HttpOptions *opt = nullptr;
+    bool cancelled = false;
+};
+
+int onProgress(void *user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t)
+{
+    auto *p = static_cast<Progress *>(user);
+    if (p->opt->progress && !p->opt->progress(qint64(dlNow), qint64(dlTotal))) {
+        p->cancelled = true;
+        return 1;
+    }
+    return 0;
+}
+
 HttpResult perform(const QString &url, const QByteArray *postBody, const QByteArray &contentType,
                    const HttpOptions &opt, QFile *file)
 {
@@ -62,6 +78,12 @@ HttpResult perform(const QString &url, const QByteArray *postBody, const QByteAr
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onData);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    Progress prog{&opt};
+    if (opt.progress) {
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &prog);
+    }
     curl_slist *hdrs = nullptr;
     for (const QByteArray &h : opt.headers)
         hdrs = curl_slist_append(hdrs, h.constData());
@@ -79,10 +101,17 @@ HttpResult perform(const QString &url, const QByteArray *postBody, const QByteAr
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
     if (rc == CURLE_OK) {
         r.ok = 1;
+    } else if (prog.cancelled) {
+        r.cancelled = 1;
+        r.error = QStringLiteral("transfer cancelled");
     } else if (sink.tooLong) {
         r.error = QStringLiteral("reply longer than %1 bytes").arg(opt.maxBytes);
     } else {
         r.error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc)).trimmed();
+        curl_off_t connectUs = 0;
+        curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connectUs);
+        r.connectFailed = rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST
+                          || rc == CURLE_COULDNT_RESOLVE_PROXY || (rc == CURLE_OPERATION_TIMEDOUT && connectUs == 0);
     }
     curl_slist_free_all(hdrs);
     curl_easy_cleanup(c);
@@ -112,7 +141,7 @@ HttpResult HttpDownload(const QString &url, const QString &filePath, const HttpO
     }
     HttpResult r = perform(url, nullptr, QByteArray(), opt, &f);
     f.close();
-    if (!r.ok)
+    if (!r.ok || r.status != 200)
         f.remove();
     return r;
 }

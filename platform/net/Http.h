@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace kp::net {
 
 struct HttpResult
@@ -13,6 +15,8 @@ struct HttpResult
     long status = 0;     // HTTP status code
     QByteArray body;     // reply body (empty when written to a file)
     QString error;       // transfer error text when ok is 0
+    int connectFailed = 0; // 1 when no connection to the server was made (nothing was sent)
+    int cancelled = 0;     // 1 when the progress callback ended the transfer
 };
 
 struct HttpOptions
@@ -21,13 +25,16 @@ struct HttpOptions
     int connectTimeoutMs = 10000;    // connection set-up
     qint64 maxBytes = 64LL << 20;    // longest body accepted
     QList<QByteArray> headers;       // extra "Name: value" lines
+    // Called on the transfer's thread as bytes arrive (received so far, announced total or 0);
+    // false ends the transfer as cancelled.
+    std::function<bool(qint64 received, qint64 total)> progress;
 };
 
 // The proxy comes from the usual environment variables (http_proxy, no_proxy).
 HttpResult HttpGet(const QString &url, const HttpOptions &opt = {});
 HttpResult HttpPost(const QString &url, const QByteArray &body, const QByteArray &contentType,
                     const HttpOptions &opt = {});
-// GET written into a file; a failed transfer removes the file.
+// GET written into a file; a failed or cut-short transfer, or a status other than 200, removes the file.
 HttpResult HttpDownload(const QString &url, const QString &filePath, const HttpOptions &opt = {});
 
 }  // namespace kp::net

@@ -5,7 +5,7 @@
 
 namespace kp::sys {
 namespace {
-QMutex g_mutex;
+QMutex g_pathsMutex;
 QString g_appFolder;
 
 QString stripTrailing(QString p)
@@ -18,7 +18,7 @@ QString stripTrailing(QString p)
 
 QString AppPaths::initAppFolder()
 {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_pathsMutex);
     if (g_appFolder.isEmpty())
         g_appFolder = stripTrailing(QDir::currentPath());
     return g_appFolder;
@@ -28,7 +28,7 @@ QString AppPaths::appFolder() { return initAppFolder(); }
 
 void AppPaths::setAppFolder(const QString &folder)
 {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_pathsMutex);
     g_appFolder = stripTrailing(QDir(nativePath(folder)).absolutePath());
 }
 

@@ -13,8 +13,8 @@ namespace {
 
 struct Decompressor {
     mscab_decompressor *d = mspack_create_cab_decompressor(nullptr);
-    mscabd_cabinet *cab = nullptr;
-    QByteArray fileName; // the library keeps a pointer to it
+    mscabd_cabinet *cab = nullptr;        // the first cabinet; closing it closes the set appended to it
+    QList<QByteArray> fileNames;          // the library keeps pointers to them
     ~Decompressor()
     {
         if (d && cab)
@@ -38,12 +38,39 @@ bool openCab(Decompressor &dc, const QString &cabPath, QString *error)
             *error = QStringLiteral("cannot create the cabinet decompressor");
         return false;
     }
-    dc.fileName = QFile::encodeName(cabPath);
-    dc.cab = dc.d->open(dc.d, dc.fileName.constData());
+    dc.fileNames.append(QFile::encodeName(cabPath));
+    dc.cab = dc.d->open(dc.d, dc.fileNames.last().constData());
     if (!dc.cab) {
         if (error)
             *error = QStringLiteral("not a readable cabinet (error %1): %2").arg(dc.d->last_error(dc.d)).arg(cabPath);
         return false;
+    }
+    // The rest of a set: each cabinet names the next one, in the same folder.
+    const QString folder = QFileInfo(cabPath).absolutePath();
+    QStringList seen{QFileInfo(cabPath).fileName()};
+    for (mscabd_cabinet *last = dc.cab; last->nextname;) {
+        const QString next = fromGbk(QByteArray(last->nextname));
+        if (next.isEmpty() || next.contains(QLatin1Char('/')) || next.contains(QLatin1Char('\\'))
+            || next == QLatin1String("..") || seen.contains(next, Qt::CaseInsensitive)) {
+            if (error)
+                *error = QStringLiteral("bad next cabinet name: %1").arg(next);
+            return false;
+        }
+        seen.append(next);
+        dc.fileNames.append(QFile::encodeName(folder + QLatin1Char('/') + next));
+        mscabd_cabinet *c = dc.d->open(dc.d, dc.fileNames.last().constData());
+        if (!c) {
+            if (error)
+                *error = QStringLiteral("next cabinet missing or unreadable: %1").arg(next);
+            return false;
+        }
+        if (dc.d->append(dc.d, last, c) != MSPACK_ERR_OK) {
+            dc.d->close(dc.d, c);
+            if (error)
+                *error = QStringLiteral("cabinet does not continue the set: %1").arg(next);
+            return false;
+        }
+        last = c;
     }
     return true;
 }
@@ -92,7 +119,8 @@ int Cabinet::list(const QString &cabPath, QList<CabEntry> &entries, QString *err
     return 1;
 }
 
-int Cabinet::extractAll(const QString &cabPath, const QString &folder, QStringList *written, QString *error)
+int Cabinet::extractAll(const QString &cabPath, const QString &folder, QStringList *written, QString *error,
+                        const CabProgress &progress)
 {
     if (written)
         written->clear();
@@ -129,19 +157,36 @@ int Cabinet::extractAll(const QString &cabPath, const QString &folder, QStringLi
     if (!openCab(dc, cabPath, error))
         return 0;
     int i = 0;
+    quint64 bytes = 0;
+    const QFileDevice::Permissions writeBits =
+        QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     for (const mscabd_file *f = dc.cab->files; f; f = f->next, ++i) {
-        const QString target = root + QLatin1Char('/') + entries.at(i).relativePath;
+        const CabEntry &e = entries.at(i);
+        const QString target = root + QLatin1Char('/') + e.relativePath;
+        bytes += e.size;
+        if (progress)
+            progress(i + 1, bytes);
         if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
             if (error)
                 *error = QStringLiteral("cannot create the folder of %1").arg(target);
             return 0;
         }
+        QFile existing(target);
+        if (existing.exists() && !(existing.permissions() & QFileDevice::WriteOwner))
+            existing.setPermissions(existing.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
         int rc = dc.d->extract(dc.d, const_cast<mscabd_file *>(f), QFile::encodeName(target).constData());
         if (rc != MSPACK_ERR_OK) {
             if (error)
-                *error = QStringLiteral("cannot extract %1 (error %2)").arg(entries.at(i).name).arg(rc);
+                *error = QStringLiteral("cannot extract %1 (error %2)").arg(e.name).arg(rc);
             return 0;
         }
+        QFile out(target);
+        if (e.modified.isValid() && out.open(QIODevice::ReadWrite)) {
+            out.setFileTime(e.modified, QFileDevice::FileModificationTime);
+            out.close();
+        }
+        if (e.attribs & MSCAB_ATTRIB_RDONLY)
+            out.setPermissions(out.permissions() & ~writeBits);
         if (written)
             written->append(target);
     }

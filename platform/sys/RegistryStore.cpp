@@ -7,13 +7,13 @@
 
 namespace kp::sys {
 namespace {
-QMutex g_mutex;
+QMutex g_registryMutex;
 QString g_path;
 } // namespace
 
 QString RegistryStore::filePath()
 {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_registryMutex);
     if (!g_path.isEmpty())
         return g_path;
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
@@ -22,7 +22,7 @@ QString RegistryStore::filePath()
 
 void RegistryStore::setFilePath(const QString &path)
 {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_registryMutex);
     g_path = path;
 }
 

@@ -71,7 +71,7 @@ int MessageBoxRequest::defaultAnswer() const
 }
 
 namespace {
-QMutex g_mutex;
+QMutex g_msgBoxMutex;
 MessageBoxService::Responder g_responder;
 
 QString buttonText(int answer)
@@ -121,13 +121,13 @@ int answerOnUiThread(const MessageBoxRequest &req, QWidget *parent)
 
 void MessageBoxService::setResponder(Responder responder)
 {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_msgBoxMutex);
     g_responder = std::move(responder);
 }
 
 MessageBoxService::Responder MessageBoxService::responder()
 {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_msgBoxMutex);
     return g_responder;
 }
 

@@ -9,14 +9,14 @@
 
 namespace kp::win {
 namespace {
-QMutex g_mutex;
+QMutex g_processMutex;
 UrlOpener g_opener;
 
 bool openInDesktop(const QUrl &url)
 {
     UrlOpener o;
     {
-        QMutexLocker lock(&g_mutex);
+        QMutexLocker lock(&g_processMutex);
         o = g_opener;
     }
     return o ? o(url) : QDesktopServices::openUrl(url);
@@ -79,7 +79,7 @@ int OpenHelpTopic(unsigned topic)
 
 void SetUrlOpener(UrlOpener opener)
 {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_processMutex);
     g_opener = std::move(opener);
 }
 

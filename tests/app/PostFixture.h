@@ -32,7 +32,7 @@ protected:
                    "materialType projPartDet mtrlInstock mtrlInstockDetail initMtrlStock mtrlMove mtrlMoveDetail "
                    "orgMtrlDelivery orgMtrlDeliveryDet mtrlRentIn mtrlRentInDet RIReturn RIReturnDet RISettle mtrlRefund "
                    "mtrlRefundDetail mtrlConsume mtrlConsumeDetail mtrlPurCont mtrlPurContDet mtrlPurchasePlan "
-                   "mtrlPurchasePlanDet mtrlFrwdPrcasList mtrlFrwdPrcasListDet mtrlCostPlan mtrlCostPlanDet projContDet "
+                   "mtrlPurchasePlanDet mtrlFrwdPrcasList mtrlFrwdPrcasListDet mtrlCostPlan mtrlCostPlanDet v_mtrlCostPlan projContDet "
                    "projContChgDet projClaimDet subletCont subletContSubProjDet subletContChg slCtSubProjChgDet "
                    "subletPrg subletPrgDet subletSettle subletSettleDet subletClaim subletClaimDet measureSubletCont "
                    "msuSbltCntSubProjDet measureSubletPrg measureSubletPrgDet mesuSbltSettle mesuSbltSettleDet "

@@ -17,10 +17,10 @@ protected:
         run(QStringLiteral(
             "insert into costPlanCfg (laborUse,laborPrice,laborAmt,sltContUse,sltContPrice,sltContAmt,subletUse,subletPrice,subletAmt) "
             "values ('是','禁止保存','禁止保存','是','可以保存','禁止保存','否','禁止保存','禁止保存');"
-            "insert into laborCostPlan (laborCostPlanId,projectId) values ('LP1','P1');"
-            "insert into laborCostPlanDet (laborCostPlanId,projectId,consSite,subProjectId,subProjectName,price,amount) values ('LP1','P1','A/1','SP1','墙面',100,1000);"
-            "insert into laborCostPlanDet (laborCostPlanId,projectId,consSite,subProjectId,subProjectName,price,amount) values ('LP1','P1','A/1','SP1','墙面',120,500);"
-            "insert into laborCostPlanDet (laborCostPlanId,projectId,consSite,subProjectId,subProjectName,price,amount) values ('LP1','P1',null,'SP2','地面',10,10)"));
+            "insert into laborCostPlan (laborCPId,projectId) values ('LP1','P1');"
+            "insert into laborCostPlanDet (laborCPId,projectId,consSite,subProjectId,subProjectName,price,amount) values ('LP1','P1','A/1','SP1','墙面',100,1000);"
+            "insert into laborCostPlanDet (laborCPId,projectId,consSite,subProjectId,subProjectName,price,amount) values ('LP1','P1','A/1','SP1','墙面',120,500);"
+            "insert into laborCostPlanDet (laborCPId,projectId,consSite,subProjectId,subProjectName,price,amount) values ('LP1','P1',null,'SP2','地面',10,10)"));
     }
     void contract(const QString &type, const QString &site, const QString &price, const QString &amt, const QString &sub = QStringLiteral("SP1"))
     {
@@ -132,7 +132,7 @@ protected:
             "insert into subletPrgDet (subletPrgId,subletContId,projectId,projDetId,subProjType,subProjectId,prgAmt) values ('PG1','LB','P1',null,'分部分项','SP2',50);"
             "insert into subletPrgDet (subletPrgId,subletContId,projectId,projDetId,subProjType,subProjectId,prgAmt) values ('PG1','LB','P1',2,'措施项目','SP3',30);"
             "insert into subletPrgDet (subletPrgId,subletContId,projectId,projDetId,subProjType,subProjectId,prgAmt) values ('PG1','LB','P1',3,'分部分项','SP4',0);"
-            "insert into subletClaim (subletClaimId,subletContId,projectId,claimer) values ('CL1','ZY','P1','本公司');"
+            "insert into subletClaim (subletClaimId,subletContId,projectId,claimant) values ('CL1','ZY','P1','本公司');"
             "insert into subletClaimDet (subletClaimId,projectId,projDetId,subProjType,subProjectId,claimAmt) values ('CL1','P1',4,'分部分项','SP5',-20);"
             "insert into subletClaimDet (subletClaimId,projectId,projDetId,subProjType,subProjectId,claimAmt) values ('CL1','P1',5,'其他','SP6',7)"));
     }

@@ -179,7 +179,7 @@ TEST_P(LedgerTest, ReceivableAndPayableRows)
         ASSERT_EQ(PostRecvPayLedger(c.recv, tbl, QStringLiteral("期初应收"), QStringLiteral("B1"), QStringLiteral("2024-01-02"),
                                     QStringLiteral("P1"), QStringLiteral("C01"), QString::fromLatin1(c.amt), QString::fromLatin1(c.settled),
                                     QString::fromLatin1(c.change), QString::fromLatin1(c.mode), hooker.get()), 1);
-        EXPECT_EQ(rows(QStringLiteral("select tblName,%1,billType,billId,billAmt,settleAmt,balanceAmt,%2,projectId from %3")
+        EXPECT_EQ(rows(QStringLiteral("select tblName,%1,billType,billId,totalAmount,settleAmt,balanceAmt,%2,projectId from %3")
                            .arg(pg() ? QStringLiteral("to_char(billDate,'YYYY-MM-DD')") : QStringLiteral("billDate"),
                                 c.recv ? QStringLiteral("custId") : QStringLiteral("busOrgId"), ledger)),
                   QStringList({QString::fromUtf8(c.expect)}));

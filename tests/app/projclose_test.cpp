@@ -303,7 +303,7 @@ TEST_P(CarryOverTest, NewAccountSetHoldsTheProjectsAndTheirOpeningRows)
     EXPECT_EQ(rowsOf(dst, QStringLiteral("select tblName,stockDate,billType,inQtty,addQtty,projectId,stockName,price,amount from v_mtrlBill")),
               QStringList{u"initMtrlStock|1900-01-01|期初材料库存|6|6|P1|主库|3|18"_s});
     EXPECT_EQ(rowsOf(dst, QStringLiteral("select projectId,providerId,initPayInAmt,initDate from initSPI")), QStringList{u"P1|K1|500|"_s + today});
-    EXPECT_EQ(rowsOf(dst, QStringLiteral("select tblName,billDate,billType,billAmt,settleAmt,balanceAmt,custId,projectId from v_spiBill")),
+    EXPECT_EQ(rowsOf(dst, QStringLiteral("select tblName,billDate,billType,totalAmount,settleAmt,balanceAmt,custId,projectId from v_spiBill")),
               QStringList{u"initSPI|1900-01-01|期初应收|500||500|K1|P1"_s});
     EXPECT_EQ(rowsOf(dst, QStringLiteral("select projectId,providerId,initPayOutAmt from initSPO")), QStringList{u"P1|B1|200"_s});
     EXPECT_EQ(rowsOf(dst, QStringLiteral("select tblName,billType,balanceAmt,busOrgId from v_spoBill")), QStringList{u"initSPO|期初应付|200|B1"_s});

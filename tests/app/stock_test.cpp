@@ -36,17 +36,17 @@ protected:
     int postInstock(const QString &id, const QString &mode = QStringLiteral("ins"))
     {
         return PostMtrlStockLedger(QStringLiteral("mtrlInstock"), QStringLiteral("材料入库"), id, QString(), QStringLiteral("instockDate"),
-                                   QStringLiteral("instockId"), QStringLiteral("mtrlInstockDetailId"), mode, 0, hooker.get());
+                                   QStringLiteral("instockId"), QStringLiteral("instockDetailId"), mode, 0, hooker.get());
     }
     int postConsume(const QString &id, const QString &mode = QStringLiteral("ins"))
     {
         return PostMtrlStockLedger(QStringLiteral("mtrlConsume"), QStringLiteral("材料消耗"), id, QString(), QStringLiteral("consumeDate"),
-                                   QStringLiteral("mtrlConsumeId"), QStringLiteral("mtrlConsumeDetailId"), mode, 0, hooker.get());
+                                   QStringLiteral("consumeId"), QStringLiteral("consumeDetailId"), mode, 0, hooker.get());
     }
     void consume(const QString &id, const QString &mtrl, const QString &qty, const QString &proj = QStringLiteral("P1"))
     {
-        run(QStringLiteral("insert into mtrlConsume (mtrlConsumeId,consumeDate,projectId) values ('%1','2024-04-02','%2');"
-                           "insert into mtrlConsumeDetail (mtrlConsumeId,materialInfoId,materialName,stockName,preInPrice,quantity) values ('%1','%3','名','主库',2,%4)")
+        run(QStringLiteral("insert into mtrlConsume (consumeId,consumeDate,projectId) values ('%1','2024-04-02','%2');"
+                           "insert into mtrlConsumeDetail (consumeId,materialInfoId,materialName,stockName,preInPrice,quantity) values ('%1','%3','名','主库',2,%4)")
                 .arg(id, proj, mtrl, qty));
     }
     QStringList ledger()
@@ -68,12 +68,12 @@ TEST_P(StockTest, PostsInAndOutRowsAndSkipsSiteStores)
     EXPECT_EQ(ledger().last(), QStringLiteral("mtrlConsume|2024-04-02|材料消耗|C1||1.5|-1.5|M1|P1|主库|名|2|3"));
     // a line filter takes only the named lines; ids must be numbers
     run(QStringLiteral("delete from v_mtrlBill"));
-    const QString firstLine = one(QStringLiteral("select min(mtrlInstockDetailId) from mtrlInstockDetail"));
+    const QString firstLine = one(QStringLiteral("select min(instockDetailId) from mtrlInstockDetail"));
     ASSERT_EQ(PostMtrlStockLedger(QStringLiteral("mtrlInstock"), QStringLiteral("材料入库"), QStringLiteral("IN1"), firstLine, QStringLiteral("instockDate"),
-                                  QStringLiteral("instockId"), QStringLiteral("mtrlInstockDetailId"), QStringLiteral("ins"), 0, hooker.get()), 1);
+                                  QStringLiteral("instockId"), QStringLiteral("instockDetailId"), QStringLiteral("ins"), 0, hooker.get()), 1);
     EXPECT_EQ(ledger().size(), 1);
     EXPECT_EQ(PostMtrlStockLedger(QStringLiteral("mtrlInstock"), QString(), QStringLiteral("IN1"), QStringLiteral("1) or (1=1"), QStringLiteral("instockDate"),
-                                  QStringLiteral("instockId"), QStringLiteral("mtrlInstockDetailId"), QStringLiteral("ins"), 0, hooker.get()), 0);
+                                  QStringLiteral("instockId"), QStringLiteral("instockDetailId"), QStringLiteral("ins"), 0, hooker.get()), 0);
     // opening stock, dated 1900-01-01, by its numeric key
     run(QStringLiteral("insert into initMtrlStock (projectId,stockName,materialInfoId,materialName,buyPrice,initQuantity) values ('P2','主库','M1','水泥',3,10)"));
     const QString key = one(QStringLiteral("select initMtrlStockId from initMtrlStock"));
@@ -86,11 +86,11 @@ TEST_P(StockTest, PostsInAndOutRowsAndSkipsSiteStores)
 
 TEST_P(StockTest, TransferPostsBothSidesAndRemovalTakesBoth)
 {
-    run(QStringLiteral("insert into mtrlMove (mtrlMoveId,moveDate,srcProjId,srcStockName,desProjId,desStockName) values ('MV1','2024-04-03','P1','主库','P2','二库');"
-                       "insert into mtrlMoveDetail (mtrlMoveId,materialInfoId,materialName,preInPrice,quantity) values ('MV1','M1','水泥',2,4)"));
+    run(QStringLiteral("insert into mtrlMove (moveId,moveDate,srcProjId,srcStockName,desProjId,desStockName) values ('MV1','2024-04-03','P1','主库','P2','二库');"
+                       "insert into mtrlMoveDetail (moveId,materialInfoId,materialName,preInPrice,quantity) values ('MV1','M1','水泥',2,4)"));
     for (int side : {0, 1})
         ASSERT_EQ(PostMtrlStockLedger(QStringLiteral("mtrlMove"), QStringLiteral("材料调拨"), QStringLiteral("MV1"), QString(), QStringLiteral("moveDate"),
-                                      QStringLiteral("mtrlMoveId"), QStringLiteral("mtrlMoveDetailId"), QStringLiteral("ins"), side, hooker.get()), 1);
+                                      QStringLiteral("moveId"), QStringLiteral("moveDetailId"), QStringLiteral("ins"), side, hooker.get()), 1);
     EXPECT_EQ(rows(QStringLiteral("select projectId,stockName,addQtty from v_mtrlBill order by mtrlBillId")),
               QStringList({QStringLiteral("P1|主库|-4"), QStringLiteral("P2|二库|4")}));
     ASSERT_EQ(PostMtrlStockLedger(QStringLiteral("mtrlMove"), QString(), QStringLiteral("MV1"), QString(), QString(), QString(), QString(),
@@ -202,7 +202,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         run(QStringLiteral("insert into project (projectId,projectName,useMtrlCtrl,useAuxMtrlCtrl) values ('P1','一','是','否');"
-                           "insert into mtrlPurCont (purContId,declareDate,projectId) values ('PC1','2024-03-01','P1');"
+                           "insert into mtrlPurCont (purContId,signDate,projectId) values ('PC1','2024-03-01','P1');"
                            "insert into mtrlPurContDet (purContId,materialInfoId,materialName,price,quantity) values ('PC1','M1','水泥',300,10);"
                            "insert into mtrlPurContDet (purContId,materialInfoId,materialName,price,quantity) values ('PC1','M1','水泥',320,5);"
                            "insert into mtrlPurContDet (purContId,materialInfoId,materialName,price,quantity) values ('PC1','M2','钢筋',4000,2)"));
@@ -255,9 +255,9 @@ TEST_P(PurchaseCheckTest, AgainstThePurchaseContract)
 
 TEST_P(PurchaseCheckTest, AgainstTheCostPlanBySpecAndByName)
 {
-    run(QStringLiteral("insert into mtrlCostPlan (mtrlCostPlanId,declareDate,projectId) values ('CP1','2024-01-01','P1');"
-                       "insert into mtrlCostPlanDet (mtrlCostPlanId,ctrlType,materialInfoId,materialName,price,quantity) values ('CP1','按规格型号','M2','钢筋',4000,3);"
-                       "insert into mtrlCostPlanDet (mtrlCostPlanId,ctrlType,materialInfoId,materialName,price,quantity) values ('CP1','按材料名称','M1','水泥',310,20)"));
+    // the planned-material register as the cost plan's posting leaves it
+    run(QStringLiteral("insert into v_mtrlCostPlan (billId,billDate,projectId,ctrlType,materialInfoId,materialName,price,quantity) values ('CP1','2024-01-01','P1','按规格型号','M2','钢筋',4000,3);"
+                       "insert into v_mtrlCostPlan (billId,billDate,projectId,ctrlType,materialInfoId,materialName,price,quantity) values ('CP1','2024-01-01','P1','按材料名称','M1','水泥',310,20)"));
     const QString cp = QStringLiteral("v_mtrlCostPlan"), cap = QStringLiteral("【材料成本计划】"), refuse = QStringLiteral("禁止保存");
     // M1 and M4 are both 水泥: by name they sum to 21 of the plan's 20
     instock(QStringLiteral("I1"), QStringLiteral("2024-04-01"), {{"M1", "主库", "300", "15"}, {"M4", "主库", "305", "6"}, {"M2", "主库", "3900", "3"}});
@@ -266,7 +266,7 @@ TEST_P(PurchaseCheckTest, AgainstTheCostPlanBySpecAndByName)
     EXPECT_EQ(check(QStringLiteral("I1"), QStringLiteral("projectId"), QStringLiteral("P1"), cp, cap, refuse, refuse), 0);
     EXPECT_EQ(box.last().text, QStringLiteral(" 当前单据中 材料名称：“水泥” 的总数量：21.000 \n\n 超过了 工程编号：“P1”的 【材料成本计划】中该材料的总数量：20.000 ！\n\n 当前配置是禁止保存！"));
     // a material with no plan row at all is unplanned
-    run(QStringLiteral("delete from mtrlCostPlanDet where ctrlType='按材料名称'"));
+    run(QStringLiteral("delete from v_mtrlCostPlan where ctrlType='按材料名称'"));
     EXPECT_EQ(check(QStringLiteral("I1"), QStringLiteral("projectId"), QStringLiteral("P1"), cp, cap, refuse, refuse, refuse), 0);
     EXPECT_EQ(box.last().text, QStringLiteral(" 在工程编号：“P1”的 【材料成本计划】中没有材料编号：“M4”材料名称：“水泥”的成本计划，\n\n 当前配置是禁止保存！"));
     EXPECT_EQ(check(QStringLiteral("I1"), QStringLiteral("projectId"), QStringLiteral("P1"), cp, cap, refuse, refuse), 1);  // unplanned: no limit

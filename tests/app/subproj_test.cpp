@@ -30,13 +30,13 @@ TEST_P(SubProjTest, SiteTextFromTheProjectPart)
                                {ids[2], QString()}, {QStringLiteral("99999"), QString()}};
     for (const Case &c : cases) {
         run(QStringLiteral("delete from mtrlConsumeDetail;"
-                           "insert into mtrlConsumeDetail (mtrlConsumeId,projDetId,consSite) values ('C1',%1,'old')").arg(c.id));
+                           "insert into mtrlConsumeDetail (consumeId,projDetId,consSite) values ('C1',%1,'old')").arg(c.id));
         QString site;
         ASSERT_EQ(UpdateConsSiteText(c.id, site, QStringLiteral("mtrlConsumeDetail"), hooker.get()), 1);
         EXPECT_EQ(site, c.expect) << qPrintable(c.id);
         EXPECT_EQ(one(QStringLiteral("select consSite from mtrlConsumeDetail")), c.expect) << qPrintable(c.id);
     }
-    run(QStringLiteral("insert into mtrlMove (mtrlMoveId,srcProjDetId,desProjDetId) values ('M1',%1,%2)").arg(ids[0], ids[1]));
+    run(QStringLiteral("insert into mtrlMove (moveId,srcProjDetId,desProjDetId) values ('M1',%1,%2)").arg(ids[0], ids[1]));
     QString src, des;
     ASSERT_EQ(UpdateConsSiteText(ids[0], src, QStringLiteral("srcMtrlMove"), hooker.get()), 1);
     ASSERT_EQ(UpdateConsSiteText(ids[1], des, QStringLiteral("desMtrlMove"), hooker.get()), 1);
@@ -142,8 +142,8 @@ TEST_P(SubProjTest, DuplicateIdentifierAndLaterBusinessRefusals)
 
 TEST_P(SubProjTest, PaidRatio)
 {
-    run(QStringLiteral("insert into mtrlInstock (instockId,ttlAmt) values ('I1',120);"
-                       "insert into subletPrg (subletPrgId,ttlAmt) values ('SP1',300);"
+    run(QStringLiteral("insert into mtrlInstock (instockId,totalAmount) values ('I1',120);"
+                       "insert into subletPrg (subletPrgId,ttlPrgAmt) values ('SP1',300);"
                        "insert into payOutDet1 (payOutId,billId,tblName,ttlAmt,payAmt) values ('PO1','I1','mtrlInstock',120,30);"
                        "insert into payOutDet1 (payOutId,billId,tblName,ttlAmt,payAmt) values ('PO1','SP1','subletPrg',300,100);"
                        "insert into payOutDet1 (payOutId,billId,tblName,ttlAmt,payAmt) values ('PO2','SP1','subletPrg',300,0.1)"));

@@ -97,15 +97,26 @@ void HttpTestServer::serve(int fd)
         m_requests << req;
     }
     const Response r = m_handler(req);
-    QByteArray out = "HTTP/1.0 " + QByteArray::number(r.status) + " X\r\nContent-Type: " + r.contentType +
-                     "\r\nContent-Length: " + QByteArray::number(r.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                     r.body;
-    qsizetype off = 0;
-    while (off < out.size()) {
-        const ssize_t n = ::send(fd, out.constData() + off, size_t(out.size() - off), MSG_NOSIGNAL);
-        if (n <= 0)
+    const qint64 length = r.promised >= 0 ? r.promised : r.body.size();
+    const QByteArray head = "HTTP/1.0 " + QByteArray::number(r.status) + " X\r\nContent-Type: " + r.contentType +
+                            "\r\nContent-Length: " + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n";
+    const auto sendAll = [fd](const char *p, qsizetype len) {
+        qsizetype off = 0;
+        while (off < len) {
+            const ssize_t n = ::send(fd, p + off, size_t(len - off), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            off += n;
+        }
+        return true;
+    };
+    if (!sendAll(head.constData(), head.size()))
+        return;
+    for (qsizetype off = 0; off < r.body.size(); off += 65536) {
+        if (off && r.chunkDelayMs)
+            ::usleep(useconds_t(r.chunkDelayMs) * 1000);
+        if (!sendAll(r.body.constData() + off, qMin<qsizetype>(65536, r.body.size() - off)))
             return;
-        off += n;
     }
 }
 

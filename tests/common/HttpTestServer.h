@@ -26,6 +26,8 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "text/plain";
+        qint64 promised = -1;    // Content-Length sent when >= 0 (more than the body: the reply is cut short)
+        int chunkDelayMs = 0;    // pause between 64 KB pieces of the body
     };
     using Handler = std::function<Response(const Request &)>;
 

@@ -13,8 +13,8 @@ using namespace kpdd;
 
 namespace {
 
-QString srcDir() { return qEnvironmentVariable("KP_SOURCE_DIR"); }
-QString binDir() { return qEnvironmentVariable("KP_BINARY_DIR"); }
+QString authoredSrcDir() { return qEnvironmentVariable("KP_SOURCE_DIR"); }
+QString authoredBinDir() { return qEnvironmentVariable("KP_BINARY_DIR"); }
 
 QString readAll(const QString &path)
 {
@@ -29,7 +29,7 @@ public:
     SchemaColumns()
     {
         for (const QString &sub : {QStringLiteral("schema"), QStringLiteral("views")}) {
-            QDir d(srcDir() + QStringLiteral("/data/") + sub);
+            QDir d(authoredSrcDir() + QStringLiteral("/data/") + sub);
             for (const QString &f : d.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
                 parse(readAll(d.filePath(f)));
         }
@@ -87,11 +87,11 @@ struct Def {
 QList<Def> builtDefs()
 {
     QList<Def> out;
-    QDir src(srcDir() + QStringLiteral("/data/fields"));
+    QDir src(authoredSrcDir() + QStringLiteral("/data/fields"));
     for (const QString &f : src.entryList({QStringLiteral("*.fld")}, QDir::Files, QDir::Name)) {
         Def d;
         d.doName = f.chopped(4);
-        QFile bin(binDir() + QStringLiteral("/appdata/datadefine/") + d.doName);
+        QFile bin(authoredBinDir() + QStringLiteral("/appdata/datadefine/") + d.doName);
         if (bin.open(QIODevice::ReadOnly))
             d.bytes = bin.readAll();
         out.append(d);
@@ -120,7 +120,7 @@ TEST(AuthoredData, EveryDefinitionIsBuiltAndRoundTrips)
         // the text form gives the same bytes
         DefineText t;
         QString err;
-        ASSERT_TRUE(ParseDefineText(readAll(srcDir() + QStringLiteral("/data/fields/") + d.doName + QStringLiteral(".fld")), t, &err));
+        ASSERT_TRUE(ParseDefineText(readAll(authoredSrcDir() + QStringLiteral("/data/fields/") + d.doName + QStringLiteral(".fld")), t, &err));
         EXPECT_EQ(EncodeFile(t.blk, t.flds), d.bytes) << d.doName.toStdString();
         ASSERT_TRUE(ParseDefineText(FormatDefineText(t), t, &err));
         EXPECT_EQ(EncodeFile(t.blk, t.flds), d.bytes) << d.doName.toStdString();
@@ -176,7 +176,7 @@ TEST(AuthoredData, NamedColumnsExist)
 {
     // table: columns that the system's statements name for the data objects built so far
     const SchemaColumns schema;
-    const QString list = readAll(srcDir() + QStringLiteral("/tests/data/named_columns.txt"));
+    const QString list = readAll(authoredSrcDir() + QStringLiteral("/tests/data/named_columns.txt"));
     int n = 0;
     for (const QString &line : list.split(u'\n')) {
         if (line.trimmed().isEmpty() || line.startsWith(u'#'))
@@ -193,11 +193,11 @@ TEST(AuthoredData, NamedColumnsExist)
 
 TEST(AuthoredData, NavigationDefinitionUnscrambles)
 {
-    QFile f(binDir() + QStringLiteral("/appdata/datadefine/frame"));
+    QFile f(authoredBinDir() + QStringLiteral("/appdata/datadefine/frame"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     const QString xml = kpnav::UnscrambleFrameBytes(bytes);
-    EXPECT_EQ(xml, readAll(srcDir() + QStringLiteral("/data/nav/frame.xml")));
+    EXPECT_EQ(xml, readAll(authoredSrcDir() + QStringLiteral("/data/nav/frame.xml")));
     EXPECT_NE(bytes, xml.toUtf8());
     EXPECT_EQ(kpnav::ScrambleFrameText(xml), bytes);
 

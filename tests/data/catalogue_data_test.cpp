@@ -12,13 +12,13 @@
 
 namespace {
 
-QString srcDir() { return qEnvironmentVariable("KP_SOURCE_DIR"); }
-QString binDir() { return qEnvironmentVariable("KP_BINARY_DIR"); }
+QString catalogueSrcDir() { return qEnvironmentVariable("KP_SOURCE_DIR"); }
+QString catalogueBinDir() { return qEnvironmentVariable("KP_BINARY_DIR"); }
 
 QSet<QString> definedObjects()
 {
     QSet<QString> out;
-    for (const QString &f : QDir(srcDir() + QStringLiteral("/data/fields")).entryList({QStringLiteral("*.fld")}, QDir::Files))
+    for (const QString &f : QDir(catalogueSrcDir() + QStringLiteral("/data/fields")).entryList({QStringLiteral("*.fld")}, QDir::Files))
         out.insert(f.chopped(4));
     return out;
 }
@@ -59,7 +59,7 @@ TEST(CatalogueData, BuiltModulesHaveEveryDefinition)
         }
     }
     // the branch object (50): key and name first, as the login reads them
-    QFile f(binDir() + QStringLiteral("/appdata/datadefine/project"));
+    QFile f(catalogueBinDir() + QStringLiteral("/appdata/datadefine/project"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     _st_adbdd_do_ blk;
     QList<_st_adbdd_field_> flds;
@@ -71,7 +71,7 @@ TEST(CatalogueData, BuiltModulesHaveEveryDefinition)
 
 TEST(CatalogueData, NavigationNodesNameModulesAndObjects)
 {
-    QFile f(binDir() + QStringLiteral("/appdata/datadefine/frame"));
+    QFile f(catalogueBinDir() + QStringLiteral("/appdata/datadefine/frame"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QXmlStreamReader rd(kpnav::UnscrambleFrameBytes(f.readAll()));
     const QSet<QString> defs = definedObjects();

@@ -16,9 +16,9 @@ using namespace kpdd;
 
 namespace {
 
-QString binDir() { return qEnvironmentVariable("KP_BINARY_DIR"); }
-QString srcDir() { return qEnvironmentVariable("KP_SOURCE_DIR"); }
-QString tplPath() { return binDir() + QStringLiteral("/appdata/data/template/decoration.db"); }
+QString templateBinDir() { return qEnvironmentVariable("KP_BINARY_DIR"); }
+QString templateSrcDir() { return qEnvironmentVariable("KP_SOURCE_DIR"); }
+QString tplPath() { return templateBinDir() + QStringLiteral("/appdata/data/template/decoration.db"); }
 
 std::unique_ptr<DbConnection> openTemplateCopy(const QString &dir)
 {
@@ -49,7 +49,7 @@ QSet<QString> columnsOf(DbConnection &db, const QString &table)
 QStringList viewNames()
 {
     QStringList out;
-    QDir d(srcDir() + QStringLiteral("/data/views"));
+    QDir d(templateSrcDir() + QStringLiteral("/data/views"));
     static const QRegularExpression re(QStringLiteral("CREATE VIEW (\\w+)"));
     for (const QString &f : d.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
         QFile in(d.filePath(f));
@@ -60,6 +60,29 @@ QStringList viewNames()
             out << it.next().captured(1);
     }
     return out;
+}
+
+// Checks that the database has every column that tests/data/named_columns.txt names; returns the count checked.
+int expectNamedColumns(DbConnection &db, const char *engine)
+{
+    QFile f(srcDir() + QStringLiteral("/tests/data/named_columns.txt"));
+    if (!f.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "named_columns.txt";
+        return 0;
+    }
+    int n = 0;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n')) {
+        if (line.trimmed().isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QString table = line.section(u':', 0, 0).trimmed();
+        const QSet<QString> cols = columnsOf(db, table);
+        EXPECT_FALSE(cols.isEmpty()) << engine << ": " << table.toStdString();
+        for (const QString &c : line.section(u':', 1).split(u' ', Qt::SkipEmptyParts)) {
+            EXPECT_TRUE(cols.contains(c.toLower())) << engine << ": " << table.toStdString() << "." << c.toStdString();
+            ++n;
+        }
+    }
+    return n;
 }
 
 QString md5Utf16(const QString &s)
@@ -110,7 +133,7 @@ TEST(TemplateDb, FieldDefinitionsNameRealColumnsAndViewsRun)
         DbError err;
         EXPECT_TRUE(db->query(QStringLiteral("select * from %1").arg(v), &rows, &err)) << v.toStdString() << ": " << err.message.toStdString();
     }
-    QDir dd(binDir() + QStringLiteral("/appdata/datadefine"));
+    QDir dd(templateBinDir() + QStringLiteral("/appdata/datadefine"));
     int checked = 0;
     for (const QString &f : dd.entryList(QDir::Files)) {
         if (f == QLatin1String("frame"))
@@ -133,6 +156,14 @@ TEST(TemplateDb, FieldDefinitionsNameRealColumnsAndViewsRun)
     EXPECT_GT(checked, 300);
 }
 
+TEST(TemplateDb, HasTheColumnsThatTheStatementsName)
+{
+    QTemporaryDir tmp;
+    auto db = openTemplateCopy(tmp.path());
+    ASSERT_TRUE(db);
+    EXPECT_GT(expectNamedColumns(*db, "sqlite"), 700);
+}
+
 TEST(TemplateDb, CreationScriptRunsOnPostgres)
 {
     PgServer &pg = PgServer::instance();
@@ -142,13 +173,14 @@ TEST(TemplateDb, CreationScriptRunsOnPostgres)
     DbError err;
     auto db = DbConnection::open(pg.params(name), &err);
     ASSERT_TRUE(db) << err.message.toStdString();
-    QFile in(binDir() + QStringLiteral("/appdata/data/template/pgcreate.sql"));
+    QFile in(templateBinDir() + QStringLiteral("/appdata/data/template/pgcreate.sql"));
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     ASSERT_TRUE(db->executeScript(QString::fromUtf8(in.readAll()), &err, true)) << err.message.toStdString() << "\n" << err.statement.toStdString();
     for (const QString &v : viewNames()) {
         DbRows rows;
         EXPECT_TRUE(db->query(QStringLiteral("select * from %1").arg(v), &rows, &err)) << v.toStdString() << ": " << err.message.toStdString();
     }
+    EXPECT_GT(expectNamedColumns(*db, "postgres"), 700);
     DbRows rows;
     ASSERT_TRUE(db->query(QStringLiteral("select userName from kpUser where userID='Admin'"), &rows, &err)) << err.message.toStdString();
     EXPECT_EQ(rows.rowCount(), 1);

@@ -7,6 +7,8 @@
 #include "tests/common/MessageBoxScript.h"
 
 using namespace Qt::StringLiterals;
+// Own namespace: the fixture's names stay out of the other files of this program.
+namespace auditapi_test {
 using namespace kphk;
 
 namespace {
@@ -41,7 +43,7 @@ protected:
         g_va[DO_SYSINFO].hooker = &sys;
         g_nSysInfoDOID = DO_SYSINFO;
         g_bAuditFunc = 1;
-        exec(u"insert into biDept (deptName,deptManager,deptViceManager) values ('工程部','张经理','')"_s);
+        exec(u"insert into biDept (deptName,manager,viceManager) values ('工程部','张经理','')"_s);
         exec(u"insert into _tq_auditCfg (doName,auditStep,auditorType,dept,auditor) values ('testBill',1,'指定人员之一','','甲,乙')"_s);
         exec(u"insert into _tq_auditCfg (doName,auditStep,auditorType,dept,auditor) values ('testBill',2,'指定部门的经理','工程部','')"_s);
         exec(u"insert into testBill (billId,billDate,amount,isAudited) values ('B1','2008-05-06',10,0)"_s);
@@ -184,3 +186,5 @@ TEST_F(Audit, ShortMessageNotice)
     EXPECT_EQ(none, u"甲,乙");
     EXPECT_EQ(g_smsQueue.items.size(), 3);
 }
+
+}  // namespace auditapi_test

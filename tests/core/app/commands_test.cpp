@@ -12,11 +12,13 @@
 #include <QThread>
 
 using kp::test::MessageBoxScript;
+// Own namespace: the fixture's names stay out of the other files of this program.
+namespace commands_test {
 using namespace kpft;
 
 namespace {
 
-const QString kNoRight = QStringLiteral("您没有执行该操作的权限。");
+const QString kCmdNoRight = QStringLiteral("您没有执行该操作的权限。");
 
 class CmdFrame : public CKpMainFrame
 {
@@ -525,3 +527,5 @@ TEST_F(CommandTest, AFileThatIsNoDatabaseLeavesTheUserOnThePreviousOne)
 }
 
 } // namespace
+
+}  // namespace commands_test

@@ -9,6 +9,8 @@
 #include "tests/common/MessageBoxScript.h"
 
 using namespace Qt::StringLiterals;
+// Own namespace: the fixture's names stay out of the other files of this program.
+namespace coreapi_test {
 using namespace kphk;
 
 TEST(CoreApi, RuleNormalisers)
@@ -253,3 +255,5 @@ TEST_F(HookerDb, SystemInformationIdAndPhoneHookers)
     EXPECT_EQ(api.GetFormalIDForJet(DO_BILL, no, QString(), nullptr, nullptr), 0);
     EXPECT_TRUE(no.isEmpty());
 }
+
+}  // namespace coreapi_test

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QUrl>
 
+// Own namespace: the fixture's names stay out of the other files of this program.
+namespace coreapp_test {
 using namespace kpft;
 using kp::test::MessageBoxScript;
 
@@ -340,3 +342,5 @@ TEST(KpCoreFuncs, MessageBoxFromAWorkerThread)
     EXPECT_EQ(answer, IDNO);
     EXPECT_EQ(boxes.last().caption, QStringLiteral("Lumarin装饰装修管理软件"));
 }
+
+}  // namespace coreapp_test

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPainter>
 
+// Own namespace: the fixture's names stay out of the other files of this program.
+namespace login_data_test {
 using namespace kplt;
 using kp::test::MessageBoxScript;
 
@@ -271,3 +273,5 @@ TEST_P(LoginSOTest, Screenshot)
     QCoreApplication::processEvents();
     EXPECT_TRUE(pwd.grab().toImage().save(out + QStringLiteral("/password_dialog.png")));
 }
+
+}  // namespace login_data_test

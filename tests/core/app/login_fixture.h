@@ -224,7 +224,7 @@ protected:
         "create table _tq_waitSyn (waitSynId counter primary key, transID text(36), soID text(50), orderInTrans long,"
         " opStmt memo, synStatus long default 0, opTime datetime);"
         "create table _tq_userLog (userLogId counter primary key, userID text(20), userName text(20), IsrcIP text(40),"
-        " srcIP text(40), op text(20), opRes text(20), logDesc text(255), opTime datetime default now());"
+        " srcIP text(40), op text(20), opRes text(20), logDesc text(255), logTime datetime default now());"
         "create table kpUser (userID text(20) not null primary key, password text(32), userName text(20),"
         " roleName text(255), projectName memo, deptName text(50), operator text(20));"
         "create table kpRole (roleId text(20) not null primary key, roleName text(50), projectName memo, operator text(20));"

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+// Own namespace: the fixture's names stay out of the other files of this program.
+namespace login_test {
 using namespace kplt;
 using kp::test::MessageBoxScript;
 
@@ -452,3 +454,5 @@ TEST_P(LoginSOTest, BranchListAndSelectionStatics)
 }
 
 KP_LOGIN_ENGINES(LoginSOTest);
+
+}  // namespace login_test

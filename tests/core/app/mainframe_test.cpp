@@ -7,11 +7,13 @@
 #include <QMouseEvent>
 #include <QTest>
 
+// Own namespace: the fixture's names stay out of the other files of this program.
+namespace mainframe_test {
 using namespace kpft;
 using kp::test::MessageBoxScript;
 
 namespace {
-const QString kNoRight = QStringLiteral("您没有执行该操作的权限。");
+const QString kFrameNoRight = QStringLiteral("您没有执行该操作的权限。");
 }
 
 TEST_F(FrameTest, OpeningNeedsOneRightUnlessNoneIsControlled)
@@ -32,7 +34,7 @@ TEST_F(FrameTest, OpeningNeedsOneRightUnlessNoneIsControlled)
         frame->ProcDOCmd(c.doid);
         EXPECT_EQ(frame->ChildFrames().size(), c.opens ? 1 : 0) << c.doid << " " << c.granted;
         if (!c.opens) {
-            EXPECT_EQ(boxes.last().text, kNoRight);
+            EXPECT_EQ(boxes.last().text, kFrameNoRight);
             EXPECT_EQ(boxes.last().type, MB_ICONINFORMATION);
             EXPECT_EQ(boxes.last().caption, QStringLiteral("Lumarin装饰装修管理软件"));
         }
@@ -466,3 +468,5 @@ TEST_F(FrameTest, HotAreaClickSendsItsCommand)
     QTest::mouseClick(client->viewport(), Qt::LeftButton, {}, o + QPoint(5, 5));
     EXPECT_EQ(cf->commands, (QList<unsigned>{43, 3}));
 }
+
+}  // namespace mainframe_test

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+// Own namespace: the fixture's names stay out of the other files of this program.
+namespace topbarhost_test {
 using namespace kpft;
 using kp::test::MessageBoxScript;
 
@@ -102,3 +104,5 @@ TEST_F(TopBarHostTest, LinksRunTheFrameCommands)
     QCoreApplication::processEvents();
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("确定要退出系统吗？")});
 }
+
+}  // namespace topbarhost_test

@@ -6,6 +6,8 @@
 #include "tests/common/MessageBoxScript.h"
 
 using namespace Qt::StringLiterals;
+// Own namespace: the fixture's names stay out of the other files of this program.
+namespace userhooker_test {
 using namespace kphk;
 
 namespace {
@@ -219,3 +221,5 @@ TEST_F(UserHooker, NewUserGetsTemplateRemindersAndDeletionCleansUp)
     EXPECT_EQ(one(u"select count(*) from _tq_remindTrans where userId='u9'"_s), u"0");
     EXPECT_EQ(one(u"select count(*) from kpRights"_s), u"0");
 }
+
+}  // namespace userhooker_test

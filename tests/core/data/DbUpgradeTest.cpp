@@ -56,6 +56,12 @@ TEST(UpgradeVersion, PackingAndTheArchiveForm)
     EXPECT_EQ(UnpackDbVer(0x01000600u), QStringLiteral("1.0.6.0"));
     EXPECT_EQ(PackDbVer(QStringLiteral("1.0.256.0"), &v), 0);
     EXPECT_EQ(PackDbVer(QStringLiteral("1.0.6"), &v), 0);
+    for (const char *bad : {"2.6.0.0/../x", "2.6.0.0x", "2.x.0.0", "2.6.0.0.1", "0002.6.0.0", "-1.0.0.0", ""})
+        EXPECT_EQ(PackDbVer(QString::fromLatin1(bad), &v), 0) << bad;
+    EXPECT_EQ(PackDbVer(QStringLiteral("1.2.3.4"), &v), 1);
+    EXPECT_EQ(v, 0x01020304u);
+    EXPECT_EQ(PackDbVer(QStringLiteral(" 255.255.255.255 "), &v), 1);
+    EXPECT_EQ(v, 0xFFFFFFFFu);
     EXPECT_EQ(UnpackDbVer(0x0100FF00u + 256), QStringLiteral("1.1.0.0"));   // the carry of a step
 
     QStringList in{QStringLiteral("alter table a add b long"), QString(300, u'x'), QString(), QStringLiteral("中文")};

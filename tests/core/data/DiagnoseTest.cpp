@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray readAll(const QString &path)
+QByteArray readDiagFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -37,14 +37,14 @@ TEST(Diagnose, EntryFormatAndGbk)
         EXPECT_TRUE(QFileInfo(path).fileName().contains(
             QRegularExpression("^\\d{4}-\\d{2}-\\d{2} \\d{2}_\\d{2}_\\d{2}(_\\d+)?\\.log$")));
         WriteDiagLog(&log, "hello");
-        const QByteArray first = readAll(path); // flushed at once
+        const QByteArray first = readDiagFile(path); // flushed at once
         const QRegularExpression re("^\r\n(\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}) (\\d+)  (\\d+)\thello$");
         const auto m = re.match(QString::fromLatin1(first));
         ASSERT_TRUE(m.hasMatch()) << first.toStdString();
         EXPECT_EQ(m.captured(2), m.captured(3)); // first interval equals the clock reading
         const qint64 before = first.size();
         WriteDiagLog(&log, QStringLiteral("数据库错误\n第二行"));
-        const QByteArray all = readAll(path);
+        const QByteArray all = readDiagFile(path);
         const QByteArray tail = kp::sys::toGbk(QStringLiteral("数据库错误")) + "\r\n" + kp::sys::toGbk(QStringLiteral("第二行"));
         EXPECT_TRUE(all.endsWith("\t" + tail));
         // prefix: CRLF + 19 date chars + blank + ticks + 2 blanks + interval + tab; text: 2 bytes per character
@@ -52,7 +52,7 @@ TEST(Diagnose, EntryFormatAndGbk)
         EXPECT_GT(all.size(), before);
         WriteDiagLog(nullptr, "dropped");
         LogWin32Error(2, &log);
-        EXPECT_TRUE(readAll(path).contains(kp::sys::toGbk(QStringLiteral("错误码：2，错误内容："))));
+        EXPECT_TRUE(readDiagFile(path).contains(kp::sys::toGbk(QStringLiteral("错误码：2，错误内容："))));
     }
     EXPECT_TRUE(QFile::exists(path));
 }
@@ -66,8 +66,8 @@ TEST(Diagnose, TwoRunsInOneSecondGetTwoFiles)
     EXPECT_NE(a.GetPath(), b.GetPath());
     a.Write("one");
     b.Write("two");
-    EXPECT_TRUE(readAll(a.GetPath()).endsWith("\tone"));
-    EXPECT_TRUE(readAll(b.GetPath()).endsWith("\ttwo"));
+    EXPECT_TRUE(readDiagFile(a.GetPath()).endsWith("\tone"));
+    EXPECT_TRUE(readDiagFile(b.GetPath()).endsWith("\ttwo"));
 }
 
 TEST(Diagnose, PurgeKeepsRecentAndForeignFiles)
@@ -114,7 +114,7 @@ TEST(Diagnose, EntriesFromManyThreadsStayWhole)
         th->wait();
         delete th;
     }
-    const QString text = kp::sys::fromGbk(readAll(log.GetPath()));
+    const QString text = kp::sys::fromGbk(readDiagFile(log.GetPath()));
     const QStringList lines = text.split("\r\n", Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), 800);
     const QRegularExpression re("^\\S+ \\S+ \\d+  -?\\d+\t线程\\d-\\d+$");

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray readAll(const QString &path)
+QByteArray readConfigFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -56,7 +56,7 @@ TEST(KpConfig, WritesAndReadsBack)
     EXPECT_EQ(CKpConfig::SetConfigBool(file, "main", "b2", 2), 1);
     EXPECT_EQ(CKpConfig::GetConfigBool(file, "main", "b1", 0), 1);
     EXPECT_EQ(CKpConfig::GetConfigBool(file, "main", "b2", 1), 0);
-    EXPECT_TRUE(readAll(file).contains("b2=0"));
+    EXPECT_TRUE(readConfigFile(file).contains("b2=0"));
     EXPECT_EQ(CKpConfig::SetConfigString(file, "main", "s", QStringLiteral("装饰 text")), 1);
     QString s;
     EXPECT_EQ(CKpConfig::GetConfigStr(file, "main", "s", s, 256), 1);
@@ -155,7 +155,7 @@ TEST(KpConfig, TransCfgCurrentAndOlderForms)
     EXPECT_EQ(c.field[2], "zhang");
     EXPECT_EQ(c.field[3], "secret");
     EXPECT_EQ(c.field[4], "8080");
-    const QByteArray disk = readAll(path);
+    const QByteArray disk = readConfigFile(path);
     ASSERT_EQ(disk.size(), 644);
     const _stConnCfg onDisk = _stConnCfg::decode(disk);
     EXPECT_EQ(onDisk.field[1], "login.example");
@@ -173,7 +173,7 @@ TEST(KpConfig, TransCfgCurrentAndOlderForms)
     EXPECT_EQ(r.version, 7);
     EXPECT_EQ(r.field[1], "host");
     EXPECT_EQ(r.field[3], "pw");
-    EXPECT_EQ(readAll(path).size(), 700);
+    EXPECT_EQ(readConfigFile(path).size(), 700);
 
     writeAll(path, QByteArray(100, 'a')); // too short for either form
     EXPECT_EQ(CKpConfig::TransCfg(buf, tmp.path(), 1), 0);

@@ -12,7 +12,7 @@
 #include <QDate>
 #include <QRegularExpression>
 
-namespace {
+namespace dosave_append_test {
 
 using dosavetest::fields;
 
@@ -563,4 +563,4 @@ TEST_P(DOSaveAppendTest, ImportedBillTakesItsDetailRowsToTheFormalNumber)
 
 KP_AGENT_ENGINES(DOSaveAppendTest);
 
-}  // namespace
+}  // namespace dosave_append_test

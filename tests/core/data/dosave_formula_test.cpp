@@ -6,7 +6,7 @@
 #include "core/forms/DataDefine.h"
 #include "tests/core/data/DOSaveFixture.h"
 
-namespace {
+namespace dosave_formula_test {
 
 enum : quint32 { DO_FB = 1, DO_DET = 2, DO_AUDIT = 3, DO_N = 4 };
 
@@ -367,4 +367,4 @@ TEST_P(FormulaTest, FloatValuesTakeTheNumberFormat)
 
 KP_AGENT_ENGINES(FormulaTest);
 
-}  // namespace
+}  // namespace dosave_formula_test

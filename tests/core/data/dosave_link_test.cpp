@@ -14,7 +14,7 @@
 #include <QEventLoop>
 #include <QThread>
 
-namespace {
+namespace dosave_link_test {
 
 using namespace dosavetest;
 
@@ -374,4 +374,4 @@ TEST_P(DOSaveLinkTest, WorkerSaveAsksOnTheUiThread)
 
 KP_AGENT_ENGINES(DOSaveLinkTest);
 
-}  // namespace
+}  // namespace dosave_link_test

@@ -8,7 +8,7 @@
 #include "core/forms/DataDefine.h"
 #include "core/lists/AdvListCtrl.h"
 
-namespace {
+namespace dosave_test {
 
 using namespace dosavetest;
 
@@ -345,4 +345,4 @@ TEST_P(DOSaveTest, DropDownValuesMustBeListed)
 
 KP_AGENT_ENGINES(DOSaveTest);
 
-}  // namespace
+}  // namespace dosave_test

@@ -1,5 +1,6 @@
 // The page bridge in the real browser engine: one engine, many cases.
 #include "platform/html/WebDocument.h"
+#include "tests/common/PageTest.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -56,63 +57,23 @@ function ask(t){ return confirm(t) ? 'yes' : 'no'; }
 <img id='pic' src=''>
 </form></body></html>)";
 
-class PageTest : public ::testing::Test
+class PageTest : public kp::test::PageTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new QTemporaryDir;
-        QDir(s_dir->path()).mkpath(QStringLiteral("interface/image"));
-        QImage img(12, 8, QImage::Format_RGB32);
-        img.fill(Qt::red);
-        img.save(s_dir->path() + QStringLiteral("/interface/image/logo.gif"), "PNG");
-        WebDocument::setResourceRoot(s_dir->path());
-        s_win = new QMainWindow;
-        s_doc = new WebDocument(s_win);
-        s_win->setCentralWidget(s_doc->view());
-        s_win->resize(800, 600);
-        s_win->show();
-        ASSERT_EQ(s_doc->waitReady(), 1);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_win;
-        s_doc = nullptr;
-        delete s_dir;
+        kp::test::PageEnv::addImage(QStringLiteral("logo.gif"), QSize(12, 8), Qt::red);
+        s_doc = kp::test::PageEnv::page();
     }
     void SetUp() override
     {
-        commands.clear();
-        s_doc->setBeforeNavigate([this](const QString &url) {
-            commands << url;
-            inHandlerPending = s_doc->pendingCommands();
-            return cancelAll;
-        });
-        ASSERT_EQ(s_doc->writePage(QString::fromUtf8(kFormPage)), 1);
-        s_doc->clearScriptErrors();
-    }
-    void TearDown() override { EXPECT_TRUE(s_doc->scriptErrors().isEmpty()) << s_doc->scriptErrors().join('\n').toStdString(); }
-
-    // Lets the page's queued messages reach the host.
-    bool waitCommands(int n)
-    {
-        return QTest::qWaitFor([&] { return commands.size() >= n; }, 5000);
-    }
-    void click(const QString &id)
-    {
-        s_doc->evaluate(QStringLiteral("document.getElementById('%1').click()").arg(id));
+        kp::test::PageTest::SetUp();
+        ASSERT_EQ(writePage(QString::fromUtf8(kFormPage)), 1);
     }
 
-    static QTemporaryDir *s_dir;
-    static QMainWindow *s_win;
     static WebDocument *s_doc;
-    QStringList commands;
-    bool cancelAll = true;
-    int inHandlerPending = -1;
 };
 
-QTemporaryDir *PageTest::s_dir = nullptr;
-QMainWindow *PageTest::s_win = nullptr;
 WebDocument *PageTest::s_doc = nullptr;
 
 TEST_F(PageTest, WrittenPageKeepsBlankAddressAndAllCollection)
@@ -313,7 +274,7 @@ TEST_F(PageTest, OldEventModelAlertsAndImages)
     EXPECT_EQ(boxes, QStringList({"1确定要删除吗？", "0x"}));
 
     // A Windows-style path inside the application folder's interface folder is served.
-    const QString src = QDir::toNativeSeparators(s_dir->path()) + "\\interface\\image\\logo.gif";
+    const QString src = QDir::toNativeSeparators(kp::test::PageEnv::appFolder()) + "\\interface\\image\\logo.gif";
     d.setAttribute(d.element("pic"), "src", src);
     EXPECT_TRUE(QTest::qWaitFor([&] { return d.evaluate("document.getElementById('pic').naturalWidth").toInt() == 12; }, 5000)) << d.evaluate("document.getElementById('pic').src").toString().toStdString();
     // Outside the interface folder nothing is served.
@@ -413,10 +374,7 @@ TEST(TopBarPage, ShowsInTheMainFrameAndDispatches)
     EXPECT_TRUE(doc->scriptErrors().isEmpty()) << doc->scriptErrors().join('\n').toStdString();
 
     // A screenshot of the frame for the record.
-    QTest::qWait(200);
-    const QString shots = qEnvironmentVariable("KP_BINARY_DIR", QDir::tempPath()) + "/screenshots";
-    QDir().mkpath(shots);
-    EXPECT_TRUE(frame.grab().save(shots + "/topbar.png"));
+    EXPECT_TRUE(kp::test::SaveScreenshot(&frame, "topbar"));
     WebDocument::setResourceRoot(savedRoot);
 }
 

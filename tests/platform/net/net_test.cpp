@@ -164,6 +164,53 @@ TEST(Http, GetPostDownloadAndErrors)
     EXPECT_EQ(HttpGet(QStringLiteral("file:///etc/passwd")).ok, 0);
 }
 
+TEST(Http, DownloadProgressCancelAndCutShort)
+{
+    noProxy();
+    HttpTestServer srv([](const HttpTestServer::Request &r) {
+        HttpTestServer::Response res;
+        res.body = QByteArray(300000, 'p');
+        if (r.target == "/cut")
+            res.promised = 400000;
+        else if (r.target == "/slow")
+            res.chunkDelayMs = 50;
+        else if (r.target != "/pkg")
+            res.status = 404;
+        return res;
+    });
+    ASSERT_TRUE(srv.start());
+    QTemporaryDir dir;
+    const QString file = dir.filePath("pkg.cab");
+
+    qint64 last = -1, total = -1;
+    HttpOptions opt;
+    opt.progress = [&](qint64 got, qint64 all) {
+        EXPECT_GE(got, last);
+        last = got;
+        total = all;
+        return true;
+    };
+    HttpResult ok = HttpDownload(srv.baseUrl() + "/pkg", file, opt);
+    ASSERT_EQ(ok.ok, 1) << qPrintable(ok.error);
+    EXPECT_EQ(last, 300000);
+    EXPECT_EQ(total, 300000);
+    EXPECT_EQ(QFileInfo(file).size(), 300000);
+
+    // A reply that promised more, a 404 and a cancelled transfer leave no file.
+    HttpResult cut = HttpDownload(srv.baseUrl() + "/cut", file);
+    EXPECT_EQ(cut.ok, 0);
+    EXPECT_FALSE(QFile::exists(file));
+    HttpResult nf = HttpDownload(srv.baseUrl() + "/none", file);
+    EXPECT_EQ(nf.status, 404);
+    EXPECT_FALSE(QFile::exists(file));
+    HttpOptions stop;
+    stop.progress = [](qint64 got, qint64) { return got < 100000; };
+    HttpResult cancelled = HttpDownload(srv.baseUrl() + "/slow", file, stop);
+    EXPECT_EQ(cancelled.ok, 0);
+    EXPECT_EQ(cancelled.cancelled, 1);
+    EXPECT_FALSE(QFile::exists(file));
+}
+
 TEST(Http, TimeOutAndRefused)
 {
     noProxy();

@@ -7,85 +7,17 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include "tests/common/CabWriter.h"
+
 using namespace kp::sys;
+using kp::test::CabFile;
 
 namespace {
 
-struct CabFile {
-    QByteArray name; // as stored
-    QByteArray data;
-    bool utf8 = false;
-};
-
-void put16(QByteArray &b, quint16 v)
+QString writeCab(const QTemporaryDir &dir, const QString &name, const QList<CabFile> &files,
+                 const kp::test::CabSetLinks &links = {})
 {
-    char c[2];
-    qToLittleEndian(v, c);
-    b.append(c, 2);
-}
-void put32(QByteArray &b, quint32 v)
-{
-    char c[4];
-    qToLittleEndian(v, c);
-    b.append(c, 4);
-}
-
-// An uncompressed single-folder cabinet, coded field by field.
-QByteArray makeCab(const QList<CabFile> &files)
-{
-    QByteArray all;
-    for (const CabFile &f : files)
-        all += f.data;
-    QByteArray cffiles;
-    quint32 offset = 0;
-    for (const CabFile &f : files) {
-        put32(cffiles, quint32(f.data.size()));
-        put32(cffiles, offset);
-        put16(cffiles, 0); // folder 0
-        put16(cffiles, quint16(((2024 - 1980) << 9) | (5 << 5) | 17)); // 2024-05-17
-        put16(cffiles, quint16((13 << 11) | (45 << 5) | (30 / 2)));     // 13:45:30
-        put16(cffiles, quint16(0x20 | (f.utf8 ? 0x80 : 0)));
-        cffiles += f.name;
-        cffiles += '\0';
-        offset += quint32(f.data.size());
-    }
-    QByteArray blocks;
-    int nblocks = 0;
-    for (qsizetype at = 0; at < all.size() || nblocks == 0; at += 32768, ++nblocks) {
-        QByteArray chunk = all.mid(at, 32768);
-        put32(blocks, 0); // no checksum
-        put16(blocks, quint16(chunk.size()));
-        put16(blocks, quint16(chunk.size()));
-        blocks += chunk;
-    }
-    const quint32 headerSize = 36, folderSize = 8;
-    const quint32 dataStart = headerSize + folderSize + quint32(cffiles.size());
-    QByteArray cab("MSCF");
-    put32(cab, 0);
-    put32(cab, dataStart + quint32(blocks.size()));
-    put32(cab, 0);
-    put32(cab, headerSize + folderSize);
-    put32(cab, 0);
-    cab += char(3);
-    cab += char(1);
-    put16(cab, 1);
-    put16(cab, quint16(files.size()));
-    put16(cab, 0);
-    put16(cab, 0x1234);
-    put16(cab, 0);
-    put32(cab, dataStart);
-    put16(cab, quint16(nblocks));
-    put16(cab, 0); // stored
-    return cab + cffiles + blocks;
-}
-
-QString writeCab(const QTemporaryDir &dir, const QString &name, const QList<CabFile> &files)
-{
-    const QString p = dir.path() + QLatin1Char('/') + name;
-    QFile f(p);
-    f.open(QIODevice::WriteOnly);
-    f.write(makeCab(files));
-    return p;
+    return kp::test::writeCab(dir.path(), name, files, links);
 }
 
 QByteArray contents(const QString &path)
@@ -174,4 +106,43 @@ TEST(Cabinet, NotACabinet)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(Cabinet::list(dir.path() + "/missing.cab", entries), 0);
     EXPECT_EQ(Cabinet::extractAll(dir.path() + "/missing.cab", dir.path() + "/o"), 0);
+}
+
+TEST(Cabinet, SetTimesReadOnlyAndProgress)
+{
+    QTemporaryDir dir;
+    using kp::test::CabSetLinks;
+    CabFile ro{"bin\\tool", "tool", false, 0x21};
+    writeCab(dir, "set1.cab", {{"a.txt", "first"}, ro}, CabSetLinks{"", "set2.cab", 0});
+    writeCab(dir, "set2.cab", {{"b\\c.txt", QByteArray(40000, 'c')}}, CabSetLinks{"set1.cab", "", 1});
+    const QString out = dir.path() + "/out";
+    QDir().mkpath(out + "/bin");
+    {
+        QFile old(out + "/bin/tool");   // an older read-only copy is replaced
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        old.setPermissions(QFileDevice::ReadOwner);
+    }
+    QList<QPair<int, quint64>> seen;
+    QString error;
+    ASSERT_EQ(Cabinet::extractAll(dir.path() + "/set1.cab", out, nullptr, &error,
+                                  [&](int n, quint64 bytes) { seen.append({n, bytes}); }),
+              1)
+        << qPrintable(error);
+    EXPECT_EQ(contents(out + "/a.txt"), "first");
+    EXPECT_EQ(contents(out + "/bin/tool"), "tool");
+    EXPECT_EQ(contents(out + "/b/c.txt"), QByteArray(40000, 'c'));
+    EXPECT_EQ(seen, (QList<QPair<int, quint64>>{{1, 5}, {2, 9}, {3, 40009}}));
+    EXPECT_EQ(QFileInfo(out + "/a.txt").lastModified(), QDateTime(QDate(2024, 5, 17), QTime(13, 45, 30)));
+    EXPECT_FALSE(QFileInfo(out + "/bin/tool").permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteOther));
+    EXPECT_TRUE(QFileInfo(out + "/a.txt").isWritable());
+
+    // A missing next cabinet and a next name with a separator refuse the set.
+    writeCab(dir, "lone.cab", {{"x.txt", "x"}}, CabSetLinks{"", "gone.cab", 0});
+    EXPECT_EQ(Cabinet::extractAll(dir.path() + "/lone.cab", dir.path() + "/o2"), 0);
+    writeCab(dir, "climb.cab", {{"x.txt", "x"}}, CabSetLinks{"", "..\\set2.cab", 0});
+    QList<CabEntry> entries;
+    EXPECT_EQ(Cabinet::list(dir.path() + "/climb.cab", entries, &error), 0);
+    EXPECT_FALSE(QFile::exists(dir.path() + "/o2/x.txt"));
 }

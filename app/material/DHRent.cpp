@@ -1,0 +1,221 @@
+// Postings of the rent-in bill, the return bill, their detail rows and the stop bill.
+#include "app/material/DHRent.h"
+
+#include "app/KpMoney.h"
+#include "app/PostingCommon.h"
+#include "app/PostingHelpers.h"
+#include "app/material/RentLedger.h"
+#include "core/data/KpRs.h"
+
+using namespace kppost;
+
+namespace {
+
+// The two posting bills: rent-in (0) and return (1).
+struct RentBill
+{
+    quint32 doid;
+    const char *tbl, *keyCol, *dateCol, *detView;
+    QString caption;
+    QString headSql;    // the head read for posting, followed by the quoted key
+    QString dateSql;    // date and total read for the removal
+};
+
+const RentBill &bill(int kind)
+{
+    static const RentBill bills[2] = {
+        {303, "mtrlRentIn", "rentInId", "rentInDate", "v_mtrlRentInDet_dq", QStringLiteral("材料租入"),
+         QStringLiteral("select riContractId,projectId,projectName,providerId,rentInDate,totalAmount,inTime from mtrlRentIn where rentInId = '"),
+         QStringLiteral("select rentInDate,totalAmount from mtrlRentIn where rentInId='")},
+        {308, "RIReturn", "RIReturnId", "RIReturnDate", "v_RIReturnDet_dq", QStringLiteral("材料还租"),
+         QStringLiteral("select riContractId,projectId,providerId,RIReturnDate,totalAmount,inTime from RIReturn where RIReturnId = '"),
+         QStringLiteral("select RIReturnDate,totalAmount from RIReturn where RIReturnId='")},
+    };
+    return bills[kind ? 1 : 0];
+}
+
+QString L(const char *s) { return QString::fromLatin1(s); }
+
+// Postings are made at save unless the data object waits for its approval.
+bool postsNow(CKpDOHooker *h, quint32 doid) { return h->m_bInAudit || !h->m_auditApi.IsDOSupportAudit(doid); }
+
+QString field(CKpRs &rs, int i)
+{
+    QString v;
+    rs.GetFldVal(short(i), v);
+    return v;
+}
+
+}  // namespace
+
+int CDHRentBillBase::TrgForIns()
+{
+    const RentBill &b = bill(m_nKind);
+    if (!postsNow(this, b.doid))
+        return 1;
+    const QString id = m_strRowID;
+    CKpRs rs;
+    if (!rs.GetRs(b.headSql + q(id) + u'\'') || rs.IsEOF())
+        return 0;
+    const int off = m_nKind ? 0 : 1;  // the return bill reads no project name
+    const QString contract = field(rs, 0), project = field(rs, 1), provider = field(rs, 2 + off);
+    const QString date = field(rs, 3 + off), total = field(rs, 4 + off);
+    rs.Close();
+    if (!PostMtrlStockLedger(L(b.tbl), b.caption, id, QString(), L(b.dateCol), L(b.keyCol), QString(), QStringLiteral("ins"), 1, this))
+        return 0;
+    // the next settlement's price list gets the materials it lacks, at price 0
+    if (!exec(this, QStringLiteral("insert into v_riDayPrice(materialName,RISettleId,riContractId,rentPrice,rentPriceUnit) \t\tselect distinct "
+                                   "materialName,'new' as RISettleId,riContractId,0 as rentPrice,rentPriceUnit \t\tfrom %1 a \t\twhere materialName "
+                                   "not in(select materialName from v_riDayPrice where a.riContractId=riContractId and riSettleId='new') and "
+                                   "riContractId='%2'\t\tgroup by riContractId,materialName,rentPriceUnit ")
+                          .arg(L(b.detView), q(contract))))
+        return 0;
+    if (!PostRentBill(0, L(b.tbl), b.caption, id, QString(), date, QString(), QString(), QStringLiteral("ins"), this))
+        return 0;
+    KpMoney amount;
+    if (!KpMoney::parse(total, &amount) || amount <= KpMoney())
+        return 1;
+    QDate day;
+    const QString d = parseDate(date, &day) ? day.toString(QStringLiteral("yyyy-MM-dd")) : date;
+    const QString a = amount.toString();
+    if (!exec(this, QStringLiteral("insert into v_dayProjCost (tblName,costDate,billType,billId,projectId,measureCost,actCost,SPOValue)values "
+                                   "('%1','%2','%3','%4','%5','%6','%7','%8')")
+                          .arg(L(b.tbl), d, q(b.caption), q(id), q(project), a, a, a)))
+        return 0;
+    return PostRecvPayLedger(0, L(b.tbl), b.caption, id, d, project, provider, a, QString(), a, QStringLiteral("ins"), this);
+}
+
+int CDHRentBillBase::RemovePostings()
+{
+    const RentBill &b = bill(m_nKind);
+    const QString id = m_strRowID;
+    CKpRs rs;
+    if (!rs.GetRs(b.dateSql + q(id) + u'\'') || rs.IsEOF())
+        return 0;
+    const QString date = field(rs, 0), total = field(rs, 1);
+    rs.Close();
+    if (!PostRentBill(0, L(b.tbl), b.caption, id, QString(), date, QString(), QString(), QStringLiteral("del"), this))
+        return 0;
+    KpMoney amount;
+    if (!KpMoney::parse(total, &amount) || amount <= KpMoney())
+        return 1;
+    if (!exec(this, QStringLiteral("delete from v_dayProjCost where tblName='%1' and billId='%2'").arg(L(b.tbl), q(id))))
+        return 0;
+    return PostRecvPayLedger(0, L(b.tbl), b.caption, id, m_nKind ? date : QString(), QString(), QString(), QString(),
+                             QString(), QString(), QStringLiteral("del"), this);
+}
+
+int CDHRentBillBase::TrgInsteadDel(int *ok)
+{
+    if (postsNow(this, bill(m_nKind).doid))
+        *ok = RemovePostings();
+    return 0;
+}
+
+int CDHRentBillBase::TrgInsteadUpd(int *ok)
+{
+    *ok = 1;
+    // the return bill unposts always, the rent-in bill only when it posts at save
+    if (m_nKind == 1 || !m_auditApi.IsDOSupportAudit(bill(m_nKind).doid))
+        *ok = RemovePostings();
+    return 0;
+}
+
+int CDHRentBillBase::TrgCancelFinishAudit()
+{
+    int ok = 1;
+    TrgInsteadDel(&ok);
+    return ok;
+}
+
+int CDHRentDetBase::RemoveRows(const QString &ids)
+{
+    static const char *detKeys[3] = {"rentInDetId", "RIReturnDetId", "RIRSolatiumDetId"};
+    const RentBill &b = bill(m_nKind ? 1 : 0);
+    const QString detKey = L(detKeys[m_nKind]);
+    return PostRentBill(0, L(b.tbl), b.caption, m_strMainDORowID, ids, QString(), QString(), detKey, QStringLiteral("del"), this)
+        && PostMtrlStockLedger(L(b.tbl), b.caption, m_strMainDORowID, ids, L(b.dateCol), L(b.keyCol), detKey,
+                               QStringLiteral("del"), 1, this);
+}
+
+int CDHRentDetBase::TrgInsteadDel(int *ok)
+{
+    if (postsNow(this, bill(m_nKind ? 1 : 0).doid) && !RemoveRows(m_strDeledID))
+        *ok = 0;
+    return 0;
+}
+
+int CDHRentDetBase::TrgInsteadUpd(int *ok)
+{
+    if (!m_auditApi.IsDOSupportAudit(bill(m_nKind ? 1 : 0).doid) && !RemoveRows(m_strRowID))
+        *ok = 0;
+    return 0;
+}
+
+int CDHRIStopBill::IsUpdRO() { return IsRentBillSettled(0, m_strRowID, this); }
+
+int CDHRIStopBill::VerifyDel()
+{
+    if (IsUpdRO() == 1)
+        return refuse(this, QStringLiteral("不能删除结算日期之前的报停单据！"));
+    return 1;
+}
+
+int CDHRIStopBill::TrgForIns()
+{
+    if (!postsNow(this, 315))
+        return 1;
+    const QString id = m_strRowID;
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select a.beginDate,DateAdd('d',1,a.endDate) as endDate,riContractId from RIStopBill a where a.RIStopBillId = '")
+                  + q(id) + u'\'')
+        || rs.IsEOF())
+        return 0;
+    QDate bd, ed;
+    if (!parseDate(field(rs, 0), &bd) || !parseDate(field(rs, 1), &ed))
+        return 0;
+    const QString contract = field(rs, 2);
+    rs.Close();
+    const QString b = bd.toString(QStringLiteral("yyyy-MM-dd")), e = ed.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString h = QStringLiteral("#");
+    if (!rs.GetRs(QStringLiteral("select * From RISettle where riContractId='%1' and endDate>=%2%3%4").arg(q(contract), h, b, h)))
+        return 0;
+    if (!rs.IsEOF())
+        return refuse(this, QStringLiteral("本次报停的开始日期不能早于最后一次结算日期！"));
+    rs.Close();
+    if (!rs.GetRs(QStringLiteral("select count(*) from RIStopBill where ((endDate<=%1%2%1 and endDate>=%1%3%1 ) or (beginDate<=%1%2%1 and "
+                                 "beginDate>=%1%3%1)or(beginDate>=%1%2%1)or(beginDate<=%1%3%1 and endDate>=%1%3%1)) and riContractId='%4'")
+                      .arg(h, e, b, q(contract)))
+        || rs.IsEOF())
+        return 0;
+    if (field(rs, 0).toInt() > 1)
+        return refuse(this, QStringLiteral("本次报停的开始日期不能早于最后一次报停的结束日期，请修改本次报停日期！"));
+    rs.Close();
+    return PostRentBill(0, QStringLiteral("RIStopBill"), QStringLiteral("报停"), id, QString(), b, QStringLiteral("-1"), QString(),
+                        QStringLiteral("ins"), this)
+        && PostRentBill(0, QStringLiteral("RIStopBill"), QStringLiteral("报停"), id, QString(), e, QStringLiteral("-2"), QString(),
+                        QStringLiteral("ins"), this);
+}
+
+int CDHRIStopBill::TrgInsteadDel(int *ok)
+{
+    if (postsNow(this, 315)
+        && !PostRentBill(0, QStringLiteral("RIStopBill"), QStringLiteral("报停"), m_strRowID, QString(), QString(), QStringLiteral("-1"),
+                         QString(), QStringLiteral("del"), this))
+        *ok = 0;
+    return 0;
+}
+
+int CDHRIStopBill::TrgInsteadUpd(int *ok)
+{
+    *ok = 1;
+    TrgInsteadDel(ok);
+    return 0;
+}
+
+int CDHRIStopBill::TrgCancelFinishAudit()
+{
+    int ok = 1;
+    TrgInsteadDel(&ok);
+    return ok;
+}

@@ -1,0 +1,292 @@
+// The rent ledger of one contract with 20 materials and 5,000 movements over three years: posting
+// them in date order, a batch dated at the first day (its material rebuilt from the start), a return
+// that closes 30 open batches, a rebuild from a settlement's snapshot and one from the beginning;
+// each beside the rows it writes inserted in date order by bare prepared statements.
+#include "app/material/RentLedger.h"
+#include "core/data/DataAgent.h"
+#include "core/data/KpGlobals.h"
+#include "core/data/KpRs.h"
+#include "platform/sys/AppPaths.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kMaterials = 20;
+constexpr int kPerMaterial = 250;
+const QDate kFirst(2022, 1, 1);
+
+QString day(int n) { return kFirst.addDays(n).toString(QStringLiteral("yyyy-MM-dd")); }
+QString mtrl(int m) { return QStringLiteral("材料%1").arg(m, 2, 10, QLatin1Char('0')); }
+
+// Movement k of material m: batches of 10 and returns of 5 in turn, spread over 1,095 days.
+struct Move
+{
+    int m, k, dayNo;
+    bool batch;
+    QString id() const { return QStringLiteral("%1-%2-%3").arg(batch ? QStringLiteral("ZC") : QStringLiteral("ZH")).arg(m).arg(k); }
+};
+
+QList<Move> moves()
+{
+    QList<Move> out;
+    for (int k = 0; k < kPerMaterial; ++k)
+        for (int m = 0; m < kMaterials; ++m)
+            out.append({m, k, 1 + k * 1090 / kPerMaterial, k % 2 == 0});
+    return out;
+}
+
+class Bench
+{
+public:
+    Bench()
+    {
+        QDir(m_app.path()).mkpath(QStringLiteral("data"));
+        g_strAppPath = m_app.path();
+        g_nDbKind = 0;
+        g_nRunMode = 0;
+        g_stDbEnv = _stDbEnv();
+        g_stDbEnv.strProductVer = QStringLiteral("2.5.0.0");
+        m_db = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());
+    }
+    ~Bench() { g_pDataAgent = nullptr; }
+
+    // The database file from `from` (the template when empty), connected.
+    bool open(const QString &from = QString())
+    {
+        m_agent.reset();
+        g_pDataAgent = nullptr;
+        QFile::remove(m_db);
+        const QString src = from.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../appdata/data/template/decoration.db") : from;
+        if (!QFile::copy(src, m_db))
+            return false;
+        QFile::setPermissions(m_db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        m_agent = std::make_unique<CDataAgent>();
+        g_pDataAgent = m_agent.get();
+        return m_agent->Connect();
+    }
+    void close()
+    {
+        m_agent.reset();
+        g_pDataAgent = nullptr;
+    }
+    bool save(const QString &name)
+    {
+        close();
+        QFile::remove(m_app.filePath(name));
+        return QFile::copy(m_db, m_app.filePath(name));
+    }
+    QString path(const QString &name) const { return m_app.filePath(name); }
+    CDataAgent *agent() { return m_agent.get(); }
+
+    bool exec(const QString &sql) { return m_agent->Execute(sql, 0); }
+    bool batchBill(const QString &id, int m, const QString &date, int qtty)
+    {
+        return exec(QStringLiteral("insert into mtrlRO (ROId,roContractId,RODate) values ('%1','HT',#%2#)").arg(id, date))
+            && exec(QStringLiteral("insert into mtrlRODet (ROId,materialInfoId,materialName,spec,outQtty) values ('%1','M%2','%3','s',%4)")
+                        .arg(id).arg(m).arg(mtrl(m)).arg(qtty));
+    }
+    bool returnBill(const QString &id, int m, const QString &date, int qtty)
+    {
+        return exec(QStringLiteral("insert into ROReturn (ROReturnId,roContractId,ROReturnDate) values ('%1','HT',#%2#)").arg(id, date))
+            && exec(QStringLiteral("insert into ROReturnDet (ROReturnId,materialInfoId,materialName,spec,inQtty) values ('%1','M%2','%3','s',%4)")
+                        .arg(id).arg(m).arg(mtrl(m)).arg(qtty));
+    }
+    bool post(const QString &tbl, const QString &id, const QString &date, const QString &mode = QStringLiteral("ins"))
+    {
+        return PostRentBill(1, tbl, QStringLiteral("租出"), id, QString(), date, QString(), QString(), mode, nullptr) == 1;
+    }
+    int ledgerRows(const QString &where)
+    {
+        CKpRs rs;
+        QString v;
+        if (rs.GetRs(QStringLiteral("select count(*) from v_ROSettle where ") + where) && !rs.IsEOF())
+            rs.GetFldVal(short(0), v);
+        return v.toInt();
+    }
+
+    // n ledger rows of one material inserted in date order by a bare prepared statement (seconds).
+    double bareInserts(int n)
+    {
+        QFile::remove(path(QStringLiteral("bare.db")));
+        QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/../appdata/data/template/decoration.db"), path(QStringLiteral("bare.db")));
+        QFile::setPermissions(path(QStringLiteral("bare.db")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        sqlite3 *h = nullptr;
+        sqlite3_open(path(QStringLiteral("bare.db")).toUtf8().constData(), &h);
+        QElapsedTimer t;
+        t.start();
+        sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(h, "insert into v_ROSettle (tblName,thisDate,billOrder,billType,billId,billDetId,contractId,mtrlId,mtrlName,"
+                              "spec,outQtty,inQtty,onrentQtty,surplusQtty) values ('mtrlRO',?,1,'租出',?,?,'HT','M0','m','s',10,0,?,10)",
+                           -1, &s, nullptr);
+        for (int i = 0; i < n; ++i) {
+            const QByteArray d = day(i * 1090 / qMax(n, 1)).toUtf8(), id = QByteArray("ZC-") + QByteArray::number(i);
+            sqlite3_bind_text(s, 1, d.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 2, id.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(s, 3, i);
+            sqlite3_bind_double(s, 4, 10.0 * (i + 1));
+            sqlite3_step(s);
+            sqlite3_reset(s);
+        }
+        sqlite3_finalize(s);
+        sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
+        const double secs = t.nsecsElapsed() / 1e9;
+        sqlite3_close(h);
+        return secs;
+    }
+
+private:
+    QTemporaryDir m_app;
+    QString m_db;
+    std::unique_ptr<CDataAgent> m_agent;
+};
+
+// Times one operation in a transaction; false when it failed.
+template <typename F>
+bool timed(Bench &b, F op, double *secs)
+{
+    QElapsedTimer t;
+    t.start();
+    b.agent()->BeginTrans();
+    const bool ok = op();
+    b.agent()->CommitTrans();
+    *secs = t.nsecsElapsed() / 1e9;
+    return ok;
+}
+
+// The contract's bills, posted in date order; saved as base.db (with a settlement: settled.db).
+bool populate(Bench &b, double *postSecs)
+{
+    if (!b.open())
+        return false;
+    const QList<Move> list = moves();
+    b.agent()->BeginTrans();
+    for (const Move &mv : list)
+        if (!(mv.batch ? b.batchBill(mv.id(), mv.m, day(mv.dayNo), 10) : b.returnBill(mv.id(), mv.m, day(mv.dayNo), 5)))
+            return false;
+    b.agent()->CommitTrans();
+    if (!timed(b, [&] {
+            for (const Move &mv : list)
+                if (!b.post(mv.batch ? QStringLiteral("mtrlRO") : QStringLiteral("ROReturn"), mv.id(), day(mv.dayNo)))
+                    return false;
+            return true;
+        }, postSecs))
+        return false;
+    if (!b.save(QStringLiteral("base.db")) || !b.open(b.path(QStringLiteral("base.db"))))
+        return false;
+    double s = 0;
+    if (!b.exec(QStringLiteral("insert into ROSettle (ROSettleId,roContractId,endDate) values ('JS','HT',#%1#)").arg(day(900)))
+        || !timed(b, [&] { return b.post(QStringLiteral("ROSettle"), QStringLiteral("JS"), day(900)); }, &s))
+        return false;
+    return b.save(QStringLiteral("settled.db"));
+}
+
+struct Figures
+{
+    double secs = 0, base = 0;
+    int rows = 0;
+};
+
+void report(benchmark::State &state, const Figures &f, bool ok)
+{
+    if (!ok)
+        state.SkipWithError("a posting failed");
+    state.counters["ledger_s"] = f.secs;
+    state.counters["baseline_s"] = f.base;
+    state.counters["rows"] = f.rows;
+    state.counters["ratio"] = f.base > 0 ? f.secs / f.base : 0;
+}
+
+Bench *g_bench = nullptr;
+double g_postAll = 0;
+bool g_ready = false;
+
+Bench &bench()
+{
+    if (!g_bench) {
+        g_bench = new Bench;
+        g_ready = populate(*g_bench, &g_postAll);
+    }
+    return *g_bench;
+}
+
+void BM_RentPostInDateOrder(benchmark::State &state)
+{
+    Bench &b = bench();
+    Figures f;
+    for (auto _ : state) {
+        f.secs = g_postAll;
+        f.rows = kMaterials * kPerMaterial;
+        f.base = b.bareInserts(f.rows);
+        state.SetIterationTime(f.secs);
+    }
+    report(state, f, g_ready);
+}
+
+// One operation timed on a copy of the saved database: prep untimed, op timed in a transaction,
+// the rows it leaves counted by `where` (expect: the count it must give, -1 any).
+template <typename Prep, typename Op>
+void runCase(benchmark::State &state, const char *db, Prep prep, Op op, const QString &where, int expect = -1)
+{
+    Bench &b = bench();
+    Figures f;
+    bool ok = g_ready;
+    for (auto _ : state) {
+        ok = ok && b.open(b.path(QString::fromLatin1(db))) && prep(b);
+        ok = ok && timed(b, [&] { return op(b); }, &f.secs);
+        f.rows = b.ledgerRows(where);
+        ok = ok && (expect < 0 || f.rows == expect);
+        f.base = b.bareInserts(f.rows);
+        state.SetIterationTime(f.secs);
+    }
+    report(state, f, ok);
+}
+
+void BM_RentBatchAtFirstDay(benchmark::State &state)
+{
+    runCase(
+        state, "base.db", [](Bench &b) { return b.batchBill(QStringLiteral("ZC-first"), 0, day(0), 10); },
+        [](Bench &b) { return b.post(QStringLiteral("mtrlRO"), QStringLiteral("ZC-first"), day(0)); },
+        QStringLiteral("mtrlName='%1'").arg(mtrl(0)));
+}
+
+void BM_RentReturnClosing30Batches(benchmark::State &state)
+{
+    runCase(
+        state, "base.db", [](Bench &b) { return b.returnBill(QStringLiteral("ZH-30"), 1, day(1095), 295); },
+        [](Bench &b) { return b.post(QStringLiteral("ROReturn"), QStringLiteral("ZH-30"), day(1095)); },
+        QStringLiteral("billId='ZH-30'"), 30);
+}
+
+void BM_RentRebuildFromSnapshot(benchmark::State &state)
+{
+    runCase(
+        state, "settled.db", [](Bench &b) { return b.batchBill(QStringLiteral("ZC-late"), 2, day(901), 10); },
+        [](Bench &b) { return b.post(QStringLiteral("mtrlRO"), QStringLiteral("ZC-late"), day(901)); },
+        QStringLiteral("mtrlName='%1' and (forSettle is null or forSettle='')").arg(mtrl(2)));
+}
+
+void BM_RentRebuildFromBeginning(benchmark::State &state)
+{
+    const Move early{3, 2, 1 + 2 * 1090 / kPerMaterial, true};
+    runCase(
+        state, "base.db", [](Bench &) { return true; },
+        [&](Bench &b) { return b.post(QStringLiteral("mtrlRO"), early.id(), QString(), QStringLiteral("del")); },
+        QStringLiteral("mtrlName='%1'").arg(mtrl(3)));
+}
+
+}  // namespace
+
+BENCHMARK(BM_RentPostInDateOrder)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RentBatchAtFirstDay)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RentReturnClosing30Batches)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RentRebuildFromSnapshot)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RentRebuildFromBeginning)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,261 @@
+#include "core/devices/SmsClient.h"
+
+#include "core/app/SOInfo.h"
+#include "core/data/KpConfig.h"
+#include "core/data/KpGlobals.h"
+#include "core/data/KpRs.h"
+#include "platform/net/Http.h"
+#include "platform/sys/Gbk.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kAcctCheck = QStringLiteral("acctCheck.asp");
+const QByteArray kPwdMarker = QByteArrayLiteral("$kp1$");
+const QString kDefaultPwdKey = QStringLiteral("Lumarin-SMS-7c1e3d");
+
+QString interMainValue(const QString &key)
+{
+    QString v;
+    CKpConfig::GetConfigStr(KP_InterMainPath(), QStringLiteral("main"), key, v, 255);
+    return v.trimmed();
+}
+
+QByteArray pwdKey()
+{
+    const QString k = interMainValue(QStringLiteral("smsPwdKey"));
+    return (k.isEmpty() ? kDefaultPwdKey : k).toUtf8();
+}
+
+QByteArray sha256(const QByteArray &a, char tag, const QByteArray &b)
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(a);
+    h.addData(QByteArrayView(&tag, 1));
+    h.addData(b);
+    return h.result();
+}
+
+// Mixes data with the key's stream (the same call takes it off again).
+QByteArray mixWithKey(const QByteArray &key, QByteArray data)
+{
+    QByteArray stream;
+    for (quint32 block = 0; stream.size() < data.size(); ++block) {
+        const char n[4] = {char(block & 0xFF), char((block >> 8) & 0xFF), char((block >> 16) & 0xFF), char(block >> 24)};
+        stream += sha256(key, '\x01', QByteArray(n, 4));
+    }
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char(data[i] ^ stream[i]);
+    return data;
+}
+
+// A decimal number at the start of the text (leading blanks and a sign allowed).
+bool leadingNumber(const QByteArray &text, double &value, qsizetype *end = nullptr)
+{
+    static const QRegularExpression re(QStringLiteral("^[ \\t\\r\\n]*([+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+))"));
+    const QRegularExpressionMatch m = re.match(QString::fromLatin1(text));
+    if (!m.hasMatch())
+        return false;
+    bool ok = false;
+    value = m.captured(1).toDouble(&ok);
+    if (end)
+        *end = m.capturedEnd(0);
+    return ok;
+}
+
+} // namespace
+
+int BuildSmsRequest(const QStringList &fields, QByteArray &body)
+{
+    body.clear();
+    if (fields.size() > 255)
+        return 0;
+    QList<QByteArray> texts;
+    qsizetype len = 1 + 2 * fields.size();
+    for (const QString &f : fields) {
+        texts << kp::sys::toGbk(f);
+        if (texts.last().size() > 0xFFFF)
+            return 0;
+        len += texts.last().size();
+    }
+    if (len > kSmsBodyMax)
+        return 0;
+    body.reserve(len);
+    body.append(char(fields.size() & 0xFF));
+    for (const QByteArray &t : texts) {
+        body.append(char(t.size() & 0xFF));
+        body.append(char((t.size() >> 8) & 0xFF));
+    }
+    for (const QByteArray &t : texts)
+        body.append(t);
+    ScrambleSmsBody(body);
+    return 1;
+}
+
+void ScrambleSmsBody(QByteArray &body)
+{
+    quint8 k = 0x6B;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        body[i] = char(quint8(body[i]) ^ k);
+        k = quint8(k * 13 + 0x5F);
+    }
+}
+
+bool ParseSmsRequest(const QByteArray &plain, QStringList &fields)
+{
+    fields.clear();
+    if (plain.isEmpty())
+        return false;
+    const int n = quint8(plain[0]);
+    qsizetype at = 1 + 2 * n;
+    if (plain.size() < at)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        const int len = quint8(plain[1 + 2 * i]) | (quint8(plain[2 + 2 * i]) << 8);
+        if (plain.size() < at + len)
+            return false;
+        fields << kp::sys::fromGbk(plain.mid(at, len));
+        at += len;
+    }
+    return at == plain.size();
+}
+
+int ParseSmsReply(const QByteArray &reply, const QString &page, double *price, double *balance)
+{
+    const QByteArray text = reply.left(kSmsReplyMax);
+    static const QRegularExpression codeRe(QStringLiteral("^[ \\t\\r\\n]*([+-]?\\d+)"));
+    const QRegularExpressionMatch m = codeRe.match(QString::fromLatin1(text));
+    if (!m.hasMatch())
+        return -1;   // an error page is no answer of the gateway
+    bool ok = false;
+    const int code = m.captured(1).toInt(&ok);
+    if (!ok)
+        return -1;
+    if (page.compare(kAcctCheck, Qt::CaseInsensitive) != 0 || code != 0)
+        return code;
+    const QByteArray rest = text.mid(m.capturedEnd(0));
+    const qsizetype bar1 = rest.indexOf('|');
+    const qsizetype bar2 = bar1 < 0 ? -1 : rest.indexOf('|', bar1 + 1);
+    if (bar2 < 0)
+        return -1;
+    double bal = 0, pr = 0;
+    if (!leadingNumber(rest.mid(bar1 + 1, bar2 - bar1 - 1), bal) || !leadingNumber(rest.mid(bar2 + 1), pr))
+        return -1;
+    if (balance)
+        *balance = bal;
+    if (price)
+        *price = pr;
+    return 0;
+}
+
+QString SmsPageUrl(const QString &page)
+{
+    QString base = interMainValue(QStringLiteral("smsServer"));
+    if (base.isEmpty())
+        return QString();
+    const qsizetype sep = base.indexOf(QLatin1String("://"));
+    if (sep >= 0) {
+        const QString scheme = base.left(sep).toLower();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+            return QString();
+    } else {
+        base.prepend(QStringLiteral("http://"));
+    }
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return base + QStringLiteral("/kpm/") + page;
+}
+
+int PostSmsRequest(const QStringList &fields, const QString &page, double *price, double *balance)
+{
+    QByteArray body;
+    if (!BuildSmsRequest(fields, body))
+        return -1;
+    const QString url = SmsPageUrl(page);
+    if (url.isEmpty())
+        return -1;
+    kp::net::HttpOptions opt;
+    opt.connectTimeoutMs = kSmsConnectTimeoutMs;
+    opt.timeoutMs = 30000;
+    opt.maxBytes = 64 * 1024;
+    opt.headers = {QByteArrayLiteral("Accept:   */*"),
+                   QByteArrayLiteral("Content-Type:   application/x-www-form-urlencoded")};
+    kp::net::HttpResult r;
+    for (int attempt = 0; attempt < kSmsConnectAttempts; ++attempt) {
+        r = kp::net::HttpPost(url, body, QByteArray(), opt);
+        if (!r.connectFailed)
+            break;
+    }
+    if (!r.ok || r.status != 200)
+        return -1;
+    return ParseSmsReply(r.body, page, price, balance);
+}
+
+int CheckSmsAccount(QStringList &fields, QString &message)
+{
+    message.clear();
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select [smsAcctId],[smsPwd] from [sysInfo]")) || rs.IsEOF())
+        return 0;
+    QString acct, stored, pwd;
+    rs.GetFldVal(short(0), acct);
+    rs.GetFldVal(short(1), stored);
+    rs.Close();
+    if (acct.isEmpty() || stored.isEmpty() || !UnprotectSmsPwd(stored, pwd) || pwd.isEmpty())
+        return 0;
+    fields << acct << pwd << QString() << QStringLiteral("tmpSendId") << QString() << QString();
+    double price = 0, balance = 0;
+    const int code = PostSmsRequest(fields, kAcctCheck, &price, &balance);
+    if (code == -1) {
+        message = QStringLiteral("验证短信账户失败，请确定本机能够正常连接互联网！");
+        return 0;
+    }
+    if (code == 3) {
+        message = QStringLiteral("短信账户错误，软件将无法发送后台短信！");
+        return 0;
+    }
+    if ((code == 0 && price > balance) || code == 4) {
+        message = QStringLiteral("您的短信账户余额不足，请与Veltra科技联系充值！");
+        return 0;
+    }
+    if (code != 0) {
+        // Without its two numbers another code cannot show the account usable.
+        message = code > 0 && code < g_arrSmsResult.size() ? g_arrSmsResult.at(code) : QStringLiteral("未知");
+        return 0;
+    }
+    return 1;
+}
+
+QString ProtectSmsPwd(const QString &clear)
+{
+    const QByteArray key = pwdKey();
+    const QByteArray data = clear.toUtf8();
+    const QByteArray raw = sha256(key, '\x02', data).left(2) + mixWithKey(key, data);
+    return QString::fromLatin1(kPwdMarker + raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+bool IsProtectedSmsPwd(const QString &stored)
+{
+    return stored.startsWith(QLatin1String(kPwdMarker));
+}
+
+bool UnprotectSmsPwd(const QString &stored, QString &clear)
+{
+    if (!IsProtectedSmsPwd(stored)) {
+        clear = stored;
+        return true;
+    }
+    clear.clear();
+    const auto decoded = QByteArray::fromBase64Encoding(stored.mid(kPwdMarker.size()).toLatin1(),
+                                                        QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() < 2)
+        return false;
+    const QByteArray key = pwdKey();
+    const QByteArray data = mixWithKey(key, decoded.decoded.mid(2));
+    if (sha256(key, '\x02', data).left(2) != decoded.decoded.left(2))
+        return false;
+    clear = QString::fromUtf8(data);
+    return true;
+}

@@ -1,0 +1,144 @@
+// The base of every browser-hosted data-object view: a page written into the browser beside the
+// record list, and the protocol by which the page's commands reach the view.
+#pragma once
+
+#include "core/app/KpDocTemplate.h"
+#include "core/app/WebBrowserCtrl.h"
+#include "core/data/KpGlobals.h"
+#include "core/forms/PrintStyle.h"
+#include "core/forms/PubViewInfo.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class CAdvListCtrl;
+class CCtrlAndWBView;
+
+inline constexpr int IDD_CTRLANDWB_VIEW = 413;
+inline constexpr int IDC_RECORD_LIST = 1056;
+inline constexpr int KP_LIST_ROW_HEIGHT = 18;
+// Height of the page strip under the list in list mode.
+inline constexpr int KP_LIST_PAGE_STRIP = 84;
+
+// One entry of a view's command list. An action is cancelled after its handler; a gate lets the
+// navigation complete when its handler returns nonzero (an empty gate handler refuses).
+struct KpPageCommand
+{
+    enum Kind { Action, Gate };
+    using Handler = std::function<int(CCtrlAndWBView *view, kp::html::HtmlDocument *doc, const QString &command)>;
+
+    QString name;
+    Kind kind = Action;
+    Handler handler;
+};
+using KpPageCommandList = QList<KpPageCommand>;
+
+// The command text of an address: "" for "about:blank", the rest after "about:blank" when the address
+// is longer and begins with it, else the rest after "about:". False for an address not beginning with
+// "about:" (case ignored).
+bool KP_GetPageCommand(const QString &url, QString &command);
+// The first entry of the list whose name the command text begins with (case ignored); null when none.
+const KpPageCommand *KP_FindPageCommand(const KpPageCommandList &list, const QString &command);
+// Runs the address's command over the list; true cancels the navigation. Addresses that are no
+// command of the list (the empty one included) are passed on: false.
+bool KP_DispatchPageCommand(const KpPageCommandList &list, CCtrlAndWBView *view, kp::html::HtmlDocument *doc,
+                            const QString &url);
+
+class CCtrlAndWBView : public QWidget, public CKpDOView, public CWebCtrlNotifyTarget
+{
+    Q_OBJECT
+public:
+    explicit CCtrlAndWBView(QWidget *parent = nullptr);
+    ~CCtrlAndWBView() override;
+
+    int ViewFamily() const override { return KP_VF_PAGE; }
+
+    // Creates the browser over the client area and the record list; 0 when the browser cannot be made
+    // (nothing is left then). A view without browser dispatches its addresses directly.
+    int Create();
+
+    void OnInitialUpdate() override;
+    // Goes to a page address: through the browser (queued, like the page's own commands), or at
+    // once when the view has no browser.
+    void NavigateTo(const QString &address) override;
+    void OnActivateView(bool activate) override;
+    int WebGoBack() override;
+    int WebRefresh() override;
+
+    // The view's command list in its order; the base has none.
+    virtual const KpPageCommandList &PageCommands() const;
+    // Before a navigation: true cancels it.
+    virtual bool OnBeforeNavigate2(const QString &url);
+    // A navigation completed: the concrete view builds the page of the new mode.
+    virtual void OnNavigateComplete2(const QString &url);
+    // Writes the query-list page (the list views provide it).
+    virtual void ShowListPage(int loadList, int detail, quint32 detailDOID);
+    // WM_PAINT: the list modes paint the form background behind the list.
+    virtual void PaintView(QPainter &painter);
+
+    // The page's document: the browser's once it is ready, else null.
+    virtual kp::html::HtmlDocument *GetHtmlDocument() const;
+    // Writes a whole page with one write; a page that cannot be written leaves the previous one.
+    int WriteDocument(const QString &html);
+    // Runs an address through the dispatch now, and its completion when it is not cancelled.
+    void DispatchNow(const QString &url);
+
+    // 0 page mode, 1 list mode; the layout follows.
+    void SetLayoutMode(int mode);
+    int GetLayoutMode() const { return m_nLayoutMode; }
+    void RecalcLayout();
+    // The list's double click and Enter in list mode: the selected row opens on the modify page.
+    void OpenSelectedRow();
+    // 1 when the data object has a custom print layout file.
+    int HasCustomPrintCfg() const;
+
+    CWebBrowserCtrl *GetBrowser() const { return m_pBrowser; }
+    CAdvListCtrl *GetList() const { return m_pList; }
+
+    // The members of the views.
+    int m_nLayoutMode = 0;
+    int m_bPrintAfterSave = 0;
+    int m_nPrintKind = 0;
+    int m_bHasCtmPrint = 0;
+    CPubViewInfo m_viewInfo;
+    _stPrintStyle m_stListPrintStyle;   // style of list printing, loaded at the initial update
+    quint32 m_nDetailDOID = 0;          // detail-query list: the detail data object listed
+    quint16 m_nCurrMode = KP_PM_NONE;   // KP_PM_* (names: g_strPageMode)
+    QString m_strListSql;               // SELECT of the query list
+    QString m_strKeyCdtn;               // " key condition " of the record on the modify page
+    QString m_strRecordKey;
+    int m_nAutoLoad = 0;
+    QString m_strCdtnText;              // readable text of the current query conditions
+    QStringList m_arrDispCols;
+    QStringList m_arrSortCols;
+    QHash<QString, QString> m_mapModify;
+    _stPrintStyle m_stViewPrintStyle;   // applied to the print context when printing starts
+    QByteArray m_pageTable;             // page starts built while printing
+    int m_bClosing = 0;
+
+protected:
+    qintptr OnWebCtrlNotify(int ctrlId, const _stWebCtrlNotify *notify) override;
+    // Keys of the view, the browser and the list; true when eaten.
+    virtual bool PreTranslateMessage(QObject *target, QEvent *event);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    void WatchKeys(QObject *o);
+
+    CWebBrowserCtrl *m_pBrowser = nullptr;
+    CAdvListCtrl *m_pList = nullptr;
+    int m_bInitialised = 0;
+    QStringList m_history;   // addresses of the completed navigations
+};
+
+// Installs the script message boxes of the browser pages: in a form view's page they go through
+// KP_AfxMessageBox with the information icon (the first form view does it too).
+void KP_InstallFormViewMessageBoxes();
+// Registers what the form views provide to the rest of the system (the message boxes of their pages,
+// the date service). Called once at start-up.
+void KP_InstallFormViewServices();

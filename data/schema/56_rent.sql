@@ -1,0 +1,103 @@
+-- rent bills that the ledger reads: the rent-in stop bill and compensation rows, and the rent-out
+-- family (batch, return with compensation, settlement and stop bills)
+
+CREATE TABLE RIStopBill (
+  RIStopBillId TEXT(30) NOT NULL PRIMARY KEY,
+  riContractId TEXT(30),
+  beginDate DATETIME,
+  endDate DATETIME,
+  operator TEXT(20)
+);
+
+CREATE TABLE RIRSolatiumDet (
+  RIRSolatiumDetId COUNTER NOT NULL PRIMARY KEY,
+  RIReturnId TEXT(30),
+  solatiumId TEXT(20),
+  solatiumName TEXT(100),
+  dmMtrlId TEXT(20),
+  dmMtrlName TEXT(100),
+  dmMtrlSpec TEXT(50),
+  dmPiece DOUBLE,
+  dmQRate DOUBLE,
+  dmQtty DOUBLE,
+  solatiumPrice CURRENCY,
+  solatiumUnit TEXT(10),
+  solatiumAmt CURRENCY,
+  isLost TEXT(4)
+);
+
+CREATE TABLE mtrlRO (
+  ROId TEXT(30) NOT NULL PRIMARY KEY,
+  roContractId TEXT(30),
+  RODate DATETIME,
+  operator TEXT(20)
+);
+
+CREATE TABLE mtrlRODet (
+  mtrlRODetId COUNTER NOT NULL PRIMARY KEY,
+  ROId TEXT(30),
+  materialInfoId TEXT(20),
+  materialName TEXT(100),
+  spec TEXT(50),
+  outPiece DOUBLE,
+  outQtty DOUBLE
+);
+
+CREATE TABLE ROReturn (
+  ROReturnId TEXT(30) NOT NULL PRIMARY KEY,
+  roContractId TEXT(30),
+  ROReturnDate DATETIME,
+  operator TEXT(20)
+);
+
+CREATE TABLE ROReturnDet (
+  ROReturnDetId COUNTER NOT NULL PRIMARY KEY,
+  ROReturnId TEXT(30),
+  materialInfoId TEXT(20),
+  materialName TEXT(100),
+  spec TEXT(50),
+  inPiece DOUBLE,
+  inQtty DOUBLE
+);
+
+CREATE TABLE RORSolatiumDet (
+  RORSolatiumDetId COUNTER NOT NULL PRIMARY KEY,
+  ROReturnId TEXT(30),
+  dmMtrlId TEXT(20),
+  dmMtrlName TEXT(100),
+  dmMtrlSpec TEXT(50),
+  dmPiece DOUBLE,
+  dmQtty DOUBLE,
+  isLost TEXT(4)
+);
+
+CREATE TABLE ROSettle (
+  ROSettleId TEXT(30) NOT NULL PRIMARY KEY,
+  roContractId TEXT(30),
+  endDate DATETIME,
+  operator TEXT(20)
+);
+
+CREATE TABLE ROStopBill (
+  ROStopBillId TEXT(30) NOT NULL PRIMARY KEY,
+  roContractId TEXT(30),
+  beginDate DATETIME,
+  endDate DATETIME,
+  operator TEXT(20)
+);
+
+-- the daily rent prices per settlement ("new": the contract's next settlement)
+CREATE TABLE v_riDayPrice (
+  RISettleId TEXT(30),
+  riContractId TEXT(30),
+  materialName TEXT(100),
+  rentPriceUnit TEXT(10),
+  rentPrice CURRENCY,
+  planQtty DOUBLE,
+  riPriceMemo TEXT(200)
+);
+
+CREATE INDEX ix_RIRSolatiumDet_bill ON RIRSolatiumDet (RIReturnId);
+CREATE INDEX ix_mtrlRODet_bill ON mtrlRODet (ROId);
+CREATE INDEX ix_ROReturnDet_bill ON ROReturnDet (ROReturnId);
+CREATE INDEX ix_RORSolatiumDet_bill ON RORSolatiumDet (ROReturnId);

@@ -1,0 +1,70 @@
+// The shared fixture of the page tests (files ending in _pagetest.cpp, run under Xvfb): one browser
+// engine per program, a temporary application folder as the pages' resource root, one page document
+// reused by every case, the page commands that reach the host, and screenshots into the build folder.
+#pragma once
+
+#include "platform/html/WebDocument.h"
+#include "tests/common/MessageBoxScript.h"
+
+#include <QColor>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+class QMainWindow;
+class QWidget;
+
+namespace kp::test {
+
+// What every page test of a program shares; made on first use, destroyed when the tests end
+// (before the Qt application).
+class PageEnv
+{
+public:
+    // The temporary application folder, with "interface/image"; it is the pages' resource root.
+    static QString appFolder();
+    // The window that shows the reused page, 800 x 600, shown.
+    static QMainWindow *window();
+    // The reused page document, ready (its blank document loaded).
+    static kp::html::WebDocument *page();
+    // Writes a plain picture "interface/image/<name>" into the application folder (PNG content).
+    static void addImage(const QString &name, QSize size = QSize(16, 16), QColor colour = QColor(240, 200, 40));
+    // Puts the program's drawn pictures (the build's appdata/interface/image) into the application folder;
+    // the number of files copied.
+    static int addBuiltImages();
+    // Frees what was made (called when the tests end).
+    static void destroy();
+};
+
+// Folder of the screenshots: <build>/screenshots (KP_BINARY_DIR), made when missing.
+QString ScreenshotDir();
+// Saves the widget's picture as <ScreenshotDir>/<name>.png after the pending paints; true when saved.
+bool SaveScreenshot(QWidget *widget, const QString &name);
+// Lets the page's queued work and paints run for a while (the page's pictures load, layouts settle).
+void SettlePage(int ms = 150);
+
+// Fixture over the reused page: records every page command that reaches the host (cancelling it
+// while cancelAll is set) and checks that no script error happened in the case. Message boxes go to
+// the strict responder of every test program; a MessageBoxScript in the case answers them.
+class PageTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { PageEnv::page(); }
+    void SetUp() override;
+    void TearDown() override;
+
+    kp::html::WebDocument &doc() { return *PageEnv::page(); }
+    // Writes a page into the reused document; 1 on success.
+    int writePage(const QString &html);
+    // Waits until n commands reached the host.
+    bool waitCommands(int n, int ms = 5000);
+    // Clicks the element with that id in the page.
+    void click(const QString &id);
+
+    QStringList commands;
+    bool cancelAll = true;
+    int inHandlerPending = -1;   // commands still queued while the last one ran
+};
+
+} // namespace kp::test

@@ -1,0 +1,119 @@
+// The program's catalogue with the shipped field definitions of the customer (43), the consultation
+// bill (45 with its detail 46) and the system information (417), on a system database made from the
+// template: an SQLite copy per test, or one PostgreSQL database for the program.
+#pragma once
+
+#include "app/Catalogue.h"
+#include "core/app/KpCatalog.h"
+#include "core/data/DataAgent.h"
+#include "core/data/Diagnose.h"
+#include "core/data/KpGlobals.h"
+#include "core/data/KpRs.h"
+#include "core/forms/DataDefine.h"
+#include "platform/sys/AppPaths.h"
+#include "tests/common/MessageBoxScript.h"
+#include "tests/common/PgServer.h"
+#include "tests/common/TestDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace kpvt {
+
+enum : quint32 { DO_CUSTOMER = 43, DO_CONSUL = 45, DO_CONSUL_DET = 46, DO_SYSINFO = 417 };
+
+inline QString binDir() { return qEnvironmentVariable("KP_BINARY_DIR"); }
+
+class ViewDbTest : public ::testing::TestWithParam<DbEngine>
+{
+protected:
+    bool pg() const { return GetParam() == DbEngine::Postgres; }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(app.isValid());
+        QDir dir(app.path());
+        dir.mkpath(QStringLiteral("data"));
+        dir.mkpath(QStringLiteral("datadefine"));
+        const QString dd = binDir() + QStringLiteral("/appdata/datadefine");
+        for (const QString &f : QDir(dd).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(dd + u'/' + f, dir.filePath(QStringLiteral("datadefine/") + f)));
+        savedAppPath = g_strAppPath;
+        g_strAppPath = app.path();
+        g_nDbKind = pg() ? 3 : 0;
+        g_nRunMode = pg() ? 2 : 0;
+        g_stDbEnv = _stDbEnv();
+        g_stDbEnv.strProductVer = QStringLiteral("2.5.0.0");
+        if (pg()) {
+            static bool loaded = false;
+            db = TestDb::SharedPg(QStringLiteral("views"));
+            if (!db->ok())
+                GTEST_SKIP() << qPrintable(db->error());
+            DbError err;
+            auto c = db->connect(&err);
+            ASSERT_TRUE(c) << qPrintable(err.message);
+            if (!loaded) {
+                QFile in(binDir() + QStringLiteral("/appdata/data/template/pgcreate.sql"));
+                ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+                ASSERT_TRUE(c->executeScript(QString::fromUtf8(in.readAll()), &err, true)) << qPrintable(err.message);
+                loaded = true;
+            }
+            ASSERT_TRUE(c->executeScript(QStringLiteral("delete from customer;delete from custconsul;delete from custconsuldet"),
+                                         &err, true))
+                << qPrintable(err.message);
+            db->UseAsSystemDb();
+        } else {
+            const QString target = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());
+            QFile::remove(target);
+            ASSERT_TRUE(QFile::copy(binDir() + QStringLiteral("/appdata/data/template/decoration.db"), target));
+            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        log = std::make_unique<CDiagnose>(app.path());
+        g_pDiagnose = log.get();
+        agent = std::make_unique<CDataAgent>();
+        g_pDataAgent = agent.get();
+        ASSERT_TRUE(agent->Connect());
+        KP_SetCatalog(KP_DO_COUNT, KP_MODULE_COUNT, g_arrViewAttr, g_arrViewSpecialAttr, g_arrKpModule);
+        KP_AllocDODefines(KP_DO_COUNT);
+        CKpRs rs;
+        for (quint32 d : {DO_CUSTOMER, DO_CONSUL, DO_SYSINFO})
+            ASSERT_TRUE(EnsureDOLoaded(int(d), rs)) << d;
+    }
+
+    void TearDown() override
+    {
+        KP_FreeDODefines();
+        g_pDataAgent = nullptr;
+        agent.reset();
+        g_pDiagnose = nullptr;
+        log.reset();
+        g_stDbEnv = _stDbEnv();
+        g_nDbKind = 0;
+        g_nRunMode = 0;
+        g_strAppPath = savedAppPath;
+        db = nullptr;
+    }
+
+    void run(const QString &sql)
+    {
+        for (const QString &s : sql.split(u';', Qt::SkipEmptyParts))
+            if (!s.trimmed().isEmpty())
+                ASSERT_TRUE(agent->Execute(s.trimmed())) << qPrintable(s);
+    }
+
+    QTemporaryDir app;
+    QString savedAppPath;
+    TestDb *db = nullptr;
+    std::unique_ptr<CDiagnose> log;
+    std::unique_ptr<CDataAgent> agent;
+};
+
+inline std::string engineName(const ::testing::TestParamInfo<DbEngine> &i) { return TestDb::engineName(i.param); }
+
+} // namespace kpvt
+
+#define KPVT_ENGINES(suite)                                                                                      \
+    INSTANTIATE_TEST_SUITE_P(Engines, suite, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres), kpvt::engineName)

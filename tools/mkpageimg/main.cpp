@@ -1,0 +1,157 @@
+// mkpageimg OUTDIR DESCRIPTION
+// Draws each picture of the description into OUTDIR under its name (PNG content; the pages name
+// them ".gif", and the browser goes by the content).
+//
+// Description lines (a line starting with "#" is a comment):
+//   NAME SIZE GLYPH #RRGGBB
+// GLYPH: plus minus cross left check pencil printer disk refresh boxout boxin door lines
+//        rowplus rowminus magnifier undo eraser
+#include <QColor>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using Glyph = std::function<void(QPainter &, const QColor &)>;
+
+// Glyphs are drawn on a 16 x 16 grid and scaled to the picture's size.
+QPen pen(const QColor &c, double w = 2.0) { return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+
+void arrow(QPainter &p, QPointF from, QPointF to, const QColor &c)
+{
+    p.setPen(pen(c));
+    p.drawLine(from, to);
+    const QPointF d = to - from;
+    const double len = std::hypot(d.x(), d.y());
+    const QPointF u = d / len, n(-u.y(), u.x());
+    QPainterPath head;
+    head.moveTo(to + u * 1.5);
+    head.lineTo(to - u * 3.5 + n * 3.5);
+    head.lineTo(to - u * 3.5 - n * 3.5);
+    head.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.fillPath(head, c);
+}
+
+void rowGrid(QPainter &p)
+{
+    p.setPen(QPen(QColor(0x70, 0x78, 0x88), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(1.5, 3.5, 10, 9));
+    p.drawLine(QPointF(1.5, 6.5), QPointF(11.5, 6.5));
+    p.drawLine(QPointF(1.5, 9.5), QPointF(11.5, 9.5));
+}
+
+const QHash<QString, Glyph> &glyphs()
+{
+    static const QHash<QString, Glyph> g = {
+        {"plus", [](QPainter &p, const QColor &c) { p.setPen(pen(c, 2.6)); p.drawLine(QPointF(8, 3), QPointF(8, 13)); p.drawLine(QPointF(3, 8), QPointF(13, 8)); }},
+        {"minus", [](QPainter &p, const QColor &c) { p.setPen(pen(c, 2.6)); p.drawLine(QPointF(3, 8), QPointF(13, 8)); }},
+        {"cross", [](QPainter &p, const QColor &c) { p.setPen(pen(c, 2.4)); p.drawLine(QPointF(4, 4), QPointF(12, 12)); p.drawLine(QPointF(12, 4), QPointF(4, 12)); }},
+        {"left", [](QPainter &p, const QColor &c) { arrow(p, QPointF(13, 8), QPointF(4, 8), c); }},
+        {"check", [](QPainter &p, const QColor &c) { p.setPen(pen(c, 2.4)); p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)})); }},
+        {"pencil", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(c.darker(130), 1)); p.setBrush(c);
+             p.drawPolygon(QPolygonF({QPointF(3, 13), QPointF(4, 10), QPointF(11, 3), QPointF(13, 5), QPointF(6, 12)}));
+             p.setBrush(QColor(0xF2, 0xD0, 0x90)); p.drawPolygon(QPolygonF({QPointF(3, 13), QPointF(4, 10), QPointF(6, 12)})); }},
+        {"printer", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(QColor(0x50, 0x58, 0x66), 1)); p.setBrush(Qt::white); p.drawRect(QRectF(4.5, 1.5, 7, 5));
+             p.setBrush(c); p.drawRoundedRect(QRectF(1.5, 5.5, 13, 6), 1.5, 1.5);
+             p.setBrush(Qt::white); p.drawRect(QRectF(4.5, 9.5, 7, 5)); }},
+        {"disk", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(c.darker(140), 1)); p.setBrush(c); p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 1.5, 1.5);
+             p.setBrush(Qt::white); p.drawRect(QRectF(4.5, 1.5, 7, 5)); p.setBrush(QColor(0xDD, 0xE3, 0xEA)); p.drawRect(QRectF(3.5, 9.5, 9, 5)); }},
+        {"refresh", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(c, 2)); p.setBrush(Qt::NoBrush); p.drawArc(QRectF(3, 3, 10, 10), 60 * 16, 270 * 16);
+             arrow(p, QPointF(10.5, 3.2), QPointF(12.5, 5.5), c); }},
+        {"boxout", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(QColor(0x70, 0x78, 0x88), 1.2)); p.setBrush(Qt::NoBrush); p.drawRect(QRectF(1.5, 6.5, 9, 8));
+             arrow(p, QPointF(6, 10), QPointF(13.5, 2.5), c); }},
+        {"boxin", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(QColor(0x70, 0x78, 0x88), 1.2)); p.setBrush(Qt::NoBrush); p.drawRect(QRectF(1.5, 6.5, 9, 8));
+             arrow(p, QPointF(14, 2), QPointF(6.5, 9.5), c); }},
+        {"door", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(QColor(0x70, 0x58, 0x40), 1)); p.setBrush(QColor(0xC8, 0x96, 0x5A)); p.drawRect(QRectF(1.5, 1.5, 8, 13));
+             arrow(p, QPointF(7, 8), QPointF(14.5, 8), c); }},
+        {"lines", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(QColor(0x70, 0x78, 0x88), 1)); p.setBrush(Qt::white); p.drawRect(QRectF(2.5, 1.5, 11, 13));
+             p.setPen(pen(c, 1.4)); for (double y : {5.0, 8.0, 11.0}) p.drawLine(QPointF(5, y), QPointF(11, y)); }},
+        {"rowplus", [](QPainter &p, const QColor &c) { rowGrid(p); p.setPen(pen(c, 2.2)); p.drawLine(QPointF(12.5, 8), QPointF(12.5, 15)); p.drawLine(QPointF(9, 11.5), QPointF(16, 11.5)); }},
+        {"rowminus", [](QPainter &p, const QColor &c) { rowGrid(p); p.setPen(pen(c, 2.2)); p.drawLine(QPointF(9, 11.5), QPointF(16, 11.5)); }},
+        {"magnifier", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(c, 2)); p.setBrush(QColor(0xE8, 0xF1, 0xFF)); p.drawEllipse(QRectF(2, 2, 8.5, 8.5));
+             p.setPen(pen(c.darker(130), 2.8)); p.drawLine(QPointF(10, 10), QPointF(14, 14)); }},
+        {"undo", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(c, 2)); p.setBrush(Qt::NoBrush);
+             QPainterPath path; path.moveTo(5, 6); path.lineTo(10, 6); path.cubicTo(14.5, 6, 14.5, 13, 10, 13); path.lineTo(6, 13); p.drawPath(path);
+             arrow(p, QPointF(7, 6), QPointF(2.5, 6), c); }},
+        {"eraser", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(c.darker(140), 1)); p.setBrush(c);
+             p.drawPolygon(QPolygonF({QPointF(2, 10), QPointF(8, 3), QPointF(14, 8), QPointF(9, 14), QPointF(5, 14)}));
+             p.setBrush(Qt::white); p.drawPolygon(QPolygonF({QPointF(2, 10), QPointF(5, 7), QPointF(10, 12), QPointF(9, 14), QPointF(5, 14)})); }},
+    };
+    return g;
+}
+
+bool draw(const QString &outDir, const QStringList &w, int line)
+{
+    if (w.size() != 4) {
+        std::fprintf(stderr, "pageimg:%d: expected NAME SIZE GLYPH #RRGGBB\n", line);
+        return false;
+    }
+    const int size = w.at(1).toInt();
+    const QColor colour(w.at(3));
+    const auto it = glyphs().constFind(w.at(2));
+    if (size < 8 || !colour.isValid() || it == glyphs().constEnd()) {
+        std::fprintf(stderr, "pageimg:%d: bad size, glyph or colour\n", line);
+        return false;
+    }
+    QImage img(size, size, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 16.0, size / 16.0);
+    it.value()(p, colour);
+    p.end();
+    if (!img.save(outDir + u'/' + w.at(0), "PNG")) {
+        std::fprintf(stderr, "pageimg:%d: cannot write %s\n", line, qPrintable(w.at(0)));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: mkpageimg OUTDIR DESCRIPTION\n");
+        return 2;
+    }
+    QFile in(QString::fromLocal8Bit(argv[2]));
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        std::fprintf(stderr, "cannot read %s\n", argv[2]);
+        return 1;
+    }
+    QTextStream ts(&in);
+    int line = 0, failed = 0;
+    while (!ts.atEnd()) {
+        ++line;
+        QString raw = ts.readLine().trimmed();
+        if (raw.isEmpty() || raw.startsWith(u'#'))
+            continue;
+        const QStringList w = raw.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (!draw(QString::fromLocal8Bit(argv[1]), w, line))
+            ++failed;
+    }
+    return failed ? 1 : 0;
+}
