@@ -62,7 +62,7 @@ QString stringSqlQuote(const QString &v)
 
 // The condition of a text column, the compared value in parentheses when paren; false (and no
 // condition) for a like operator on an empty value, which compares with null and ''.
-constexpr int kMaxLikeChars = 16000;
+constexpr int kCdtnMaxLikeChars = 16000;
 
 bool textCdtn(const QString &col, const QString &op, const QString &value, bool paren, QString &out)
 {
@@ -79,7 +79,7 @@ bool textCdtn(const QString &col, const QString &op, const QString &value, bool 
     }
     // the engines cannot evaluate a like pattern of this size (SQLite stops at 50,000 bytes); no text
     // a column holds is that long, so it matches no row (and "not like" every row with a value)
-    if ((isLikeOp(op) || isOp(op, "begin like") || isOp(op, "end like")) && value.size() > kMaxLikeChars) {
+    if ((isLikeOp(op) || isOp(op, "begin like") || isOp(op, "end like")) && value.size() > kCdtnMaxLikeChars) {
         if (isOp(op, "not like"))
             out = QStringLiteral("(%1 is not null) ").arg(col);
         else

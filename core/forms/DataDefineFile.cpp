@@ -151,7 +151,7 @@ QString numText(double v)
     return QString::number(v, 'g', 17);
 }
 
-double numValue(const QString &t, bool *ok)
+double defineNumValue(const QString &t, bool *ok)
 {
     if (t.startsWith(QLatin1String("0x"))) {
         const quint64 bits = t.mid(2).toULongLong(ok, 16);
@@ -300,7 +300,7 @@ bool ParseDefineText(const QString &text, DefineText &out, QString *err)
                 f.keyType = v.isEmpty() ? QChar(u'0') : v.at(0);
             } else if (i == nText) {
                 bool ok = false;
-                f.sumVal = v.isEmpty() ? 0 : numValue(v, &ok);
+                f.sumVal = v.isEmpty() ? 0 : defineNumValue(v, &ok);
                 if (!v.isEmpty() && !ok)
                     return fail(ln + 1, QStringLiteral("sumVal is not a number"));
             } else {

@@ -208,9 +208,9 @@ QString GetFieldPrecisionByName(quint32 doid, const QString &fldName)
 
 namespace {
 // Spans and sizes written in definition files: out-of-range numbers are held to a range no page reaches.
-constexpr int kMaxSpan = 999;
-constexpr int kMaxSize = 100000;
-int defInt(const QString &text, int hi) { return std::clamp(KP_Atoi(text), -hi, hi); }
+constexpr int kSpanMax = 999;
+constexpr int kDefSizeMax = 100000;
+int spanDefInt(const QString &text, int hi) { return std::clamp(KP_Atoi(text), -hi, hi); }
 }  // namespace
 
 QString GetNumberFormat(const _st_adbdd_field_ *fld, int defDecimals)
@@ -231,9 +231,9 @@ int GetFieldLabelSpan(const _st_adbdd_field_ *fld)
     const qsizetype bar = fld->span.indexOf(u'|');
     int n = 1;
     if (bar >= 0)
-        n = defInt(fld->span.left(bar), kMaxSpan);
+        n = spanDefInt(fld->span.left(bar), kSpanMax);
     else if (KP_IsSeparator(fld))
-        n = defInt(fld->span, kMaxSpan);
+        n = spanDefInt(fld->span, kSpanMax);
     return n < 1 ? 1 : n;
 }
 
@@ -244,9 +244,9 @@ int GetFieldValueSpan(const _st_adbdd_field_ *fld)
     const qsizetype bar = fld->span.indexOf(u'|');
     int n;
     if (bar >= 0)
-        n = defInt(KP_IsSeparator(fld) ? fld->span.left(bar) : fld->span.mid(bar + 1), kMaxSpan);
+        n = spanDefInt(KP_IsSeparator(fld) ? fld->span.left(bar) : fld->span.mid(bar + 1), kSpanMax);
     else
-        n = defInt(fld->span, kMaxSpan);
+        n = spanDefInt(fld->span, kSpanMax);
     return n < 1 ? 1 : n;
 }
 
@@ -270,11 +270,11 @@ void GetPrintCellSpan(const _st_adbdd_field_ *fld, quint32 doid, int colsPerRow,
     const QStringList parts = fld->span.split(u'|');
     if (parts.size() >= 3) {
         if (parts.size() >= 4) {
-            labelSpan = defInt(parts.at(2), kMaxSpan);
-            valueSpan = defInt(parts.at(3), kMaxSpan);
+            labelSpan = spanDefInt(parts.at(2), kSpanMax);
+            valueSpan = spanDefInt(parts.at(3), kSpanMax);
         } else {
             labelSpan = 1;
-            valueSpan = defInt(parts.at(2), kMaxSpan);
+            valueSpan = spanDefInt(parts.at(2), kSpanMax);
         }
     } else {
         labelSpan = GetFieldLabelSpan(fld);
@@ -506,7 +506,7 @@ bool GetSelectValues(const _st_adbdd_field_ *fld, QStringList &values, QString &
 QString GetTextareaCols(const _st_adbdd_field_ *fld, int &cols)
 {
     const QString t = fld ? between(fld->inputCtrl, QStringLiteral("textarea("), QStringLiteral(",")) : QString();
-    cols = defInt(t, kMaxSize);
+    cols = spanDefInt(t, kDefSizeMax);
     return t;
 }
 
@@ -514,7 +514,7 @@ void GetImageCtrlSize(const _st_adbdd_field_ *fld, QString &sizeText, int *size)
 {
     sizeText = fld ? between(fld->inputCtrl, QStringLiteral("image("), QStringLiteral(")")) : QString();
     if (size)
-        *size = defInt(sizeText, kMaxSize);
+        *size = spanDefInt(sizeText, kDefSizeMax);
 }
 
 QString GetFieldExtAttr(const _st_adbdd_field_ *fld)
@@ -626,7 +626,7 @@ int GetFormWidth(quint32 doid)
     QString t = blk->formWidthCfg.mid(bar + 1);
     if (t.endsWith(u'|'))
         t.chop(1);
-    return defInt(t, kMaxSize);
+    return spanDefInt(t, kDefSizeMax);
 }
 
 int GetBatInpTableWidth(quint32 doid)
@@ -650,7 +650,7 @@ int GetBatInpTableWidth(quint32 doid)
                      && (all || list.contains(f->fldName + QLatin1String(",")));
         }
         if (counts)
-            sum += defInt(f->width, kMaxSize);
+            sum += spanDefInt(f->width, kDefSizeMax);
     }
-    return std::clamp(sum, 0, kMaxSize);
+    return std::clamp(sum, 0, kDefSizeMax);
 }

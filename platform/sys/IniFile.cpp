@@ -42,7 +42,7 @@ QString oneLine(const QString &value)
 
 namespace {
 
-QString decodeBytes(const QByteArray &b, TextEncoding &enc)
+QString iniDecodeBytes(const QByteArray &b, TextEncoding &enc)
 {
     if (b.startsWith("\xFF\xFE")) {
         enc = TextEncoding::Utf16LE;
@@ -63,7 +63,7 @@ QString decodeBytes(const QByteArray &b, TextEncoding &enc)
     return text;
 }
 
-QByteArray encodeText(const QString &text, TextEncoding enc)
+QByteArray iniEncodeText(const QString &text, TextEncoding enc)
 {
     switch (enc) {
     case TextEncoding::Utf16LE: {
@@ -87,7 +87,7 @@ QByteArray encodeText(const QString &text, TextEncoding enc)
 IniFile IniFile::fromBytes(const QByteArray &b)
 {
     TextEncoding enc;
-    const QString text = decodeBytes(b, enc);
+    const QString text = iniDecodeBytes(b, enc);
     IniFile f = fromText(text, enc);
     f.m_readBytes = b;
     f.m_readText = text;
@@ -137,12 +137,12 @@ QByteArray IniFile::toBytes() const
     // The bytes must read back as the text: GBK bytes can happen to be valid UTF-8, and a text may start
     // with what reads as a byte-order mark.
     for (TextEncoding e : {m_encoding, TextEncoding::Utf8, TextEncoding::Utf8Bom}) {
-        const QByteArray b = encodeText(text, e);
+        const QByteArray b = iniEncodeText(text, e);
         TextEncoding back;
-        if (decodeBytes(b, back) == text)
+        if (iniDecodeBytes(b, back) == text)
             return b;
     }
-    return encodeText(text, TextEncoding::Utf16LE);
+    return iniEncodeText(text, TextEncoding::Utf16LE);
 }
 
 bool IniFile::load(const QString &nativePath)
