@@ -1,6 +1,5 @@
 #include "app/KpApplication.h"
-#include "core/app/TopBarHost.h"
-#include "core/views/CtrlAndWBView.h"
+#include "core/app/KpCoreServices.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -10,8 +9,7 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);   // for the browser engine
     QApplication qapp(argc, argv);
     qapp.setQuitOnLastWindowClosed(false);
-    KP_InstallTopBar();
-    KP_InstallFormViewServices();
+    KP_InstallServices();
     CKpApp app;
     if (!app.InitInstance()) {
         app.ExitInstance();

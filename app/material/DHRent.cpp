@@ -34,7 +34,7 @@ const RentBill &bill(int kind)
     return bills[kind ? 1 : 0];
 }
 
-QString L(const char *s) { return QString::fromLatin1(s); }
+QString rhLatin(const char *s) { return QString::fromLatin1(s); }
 
 // Postings are made at save unless the data object waits for its approval.
 bool postsNow(CKpDOHooker *h, quint32 doid) { return h->m_bInAudit || !h->m_auditApi.IsDOSupportAudit(doid); }
@@ -61,16 +61,16 @@ int CDHRentBillBase::TrgForIns()
     const QString contract = field(rs, 0), project = field(rs, 1), provider = field(rs, 2 + off);
     const QString date = field(rs, 3 + off), total = field(rs, 4 + off);
     rs.Close();
-    if (!PostMtrlStockLedger(L(b.tbl), b.caption, id, QString(), L(b.dateCol), L(b.keyCol), QString(), QStringLiteral("ins"), 1, this))
+    if (!PostMtrlStockLedger(rhLatin(b.tbl), b.caption, id, QString(), rhLatin(b.dateCol), rhLatin(b.keyCol), QString(), QStringLiteral("ins"), 1, this))
         return 0;
     // the next settlement's price list gets the materials it lacks, at price 0
     if (!exec(this, QStringLiteral("insert into v_riDayPrice(materialName,RISettleId,riContractId,rentPrice,rentPriceUnit) \t\tselect distinct "
                                    "materialName,'new' as RISettleId,riContractId,0 as rentPrice,rentPriceUnit \t\tfrom %1 a \t\twhere materialName "
                                    "not in(select materialName from v_riDayPrice where a.riContractId=riContractId and riSettleId='new') and "
                                    "riContractId='%2'\t\tgroup by riContractId,materialName,rentPriceUnit ")
-                          .arg(L(b.detView), q(contract))))
+                          .arg(rhLatin(b.detView), q(contract))))
         return 0;
-    if (!PostRentBill(0, L(b.tbl), b.caption, id, QString(), date, QString(), QString(), QStringLiteral("ins"), this))
+    if (!PostRentBill(0, rhLatin(b.tbl), b.caption, id, QString(), date, QString(), QString(), QStringLiteral("ins"), this))
         return 0;
     KpMoney amount;
     if (!KpMoney::parse(total, &amount) || amount <= KpMoney())
@@ -80,9 +80,9 @@ int CDHRentBillBase::TrgForIns()
     const QString a = amount.toString();
     if (!exec(this, QStringLiteral("insert into v_dayProjCost (tblName,costDate,billType,billId,projectId,measureCost,actCost,SPOValue)values "
                                    "('%1','%2','%3','%4','%5','%6','%7','%8')")
-                          .arg(L(b.tbl), d, q(b.caption), q(id), q(project), a, a, a)))
+                          .arg(rhLatin(b.tbl), d, q(b.caption), q(id), q(project), a, a, a)))
         return 0;
-    return PostRecvPayLedger(0, L(b.tbl), b.caption, id, d, project, provider, a, QString(), a, QStringLiteral("ins"), this);
+    return PostRecvPayLedger(0, rhLatin(b.tbl), b.caption, id, d, project, provider, a, QString(), a, QStringLiteral("ins"), this);
 }
 
 int CDHRentBillBase::RemovePostings()
@@ -94,14 +94,14 @@ int CDHRentBillBase::RemovePostings()
         return 0;
     const QString date = field(rs, 0), total = field(rs, 1);
     rs.Close();
-    if (!PostRentBill(0, L(b.tbl), b.caption, id, QString(), date, QString(), QString(), QStringLiteral("del"), this))
+    if (!PostRentBill(0, rhLatin(b.tbl), b.caption, id, QString(), date, QString(), QString(), QStringLiteral("del"), this))
         return 0;
     KpMoney amount;
     if (!KpMoney::parse(total, &amount) || amount <= KpMoney())
         return 1;
-    if (!exec(this, QStringLiteral("delete from v_dayProjCost where tblName='%1' and billId='%2'").arg(L(b.tbl), q(id))))
+    if (!exec(this, QStringLiteral("delete from v_dayProjCost where tblName='%1' and billId='%2'").arg(rhLatin(b.tbl), q(id))))
         return 0;
-    return PostRecvPayLedger(0, L(b.tbl), b.caption, id, m_nKind ? date : QString(), QString(), QString(), QString(),
+    return PostRecvPayLedger(0, rhLatin(b.tbl), b.caption, id, m_nKind ? date : QString(), QString(), QString(), QString(),
                              QString(), QString(), QStringLiteral("del"), this);
 }
 
@@ -132,9 +132,9 @@ int CDHRentDetBase::RemoveRows(const QString &ids)
 {
     static const char *detKeys[3] = {"rentInDetId", "RIReturnDetId", "RIRSolatiumDetId"};
     const RentBill &b = bill(m_nKind ? 1 : 0);
-    const QString detKey = L(detKeys[m_nKind]);
-    return PostRentBill(0, L(b.tbl), b.caption, m_strMainDORowID, ids, QString(), QString(), detKey, QStringLiteral("del"), this)
-        && PostMtrlStockLedger(L(b.tbl), b.caption, m_strMainDORowID, ids, L(b.dateCol), L(b.keyCol), detKey,
+    const QString detKey = rhLatin(detKeys[m_nKind]);
+    return PostRentBill(0, rhLatin(b.tbl), b.caption, m_strMainDORowID, ids, QString(), QString(), detKey, QStringLiteral("del"), this)
+        && PostMtrlStockLedger(rhLatin(b.tbl), b.caption, m_strMainDORowID, ids, rhLatin(b.dateCol), rhLatin(b.keyCol), detKey,
                                QStringLiteral("del"), 1, this);
 }
 

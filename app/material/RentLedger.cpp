@@ -35,7 +35,7 @@ const Family kFamilies[2] = {
 };
 
 const Family &fam(int n) { return kFamilies[n ? 1 : 0]; }
-QString L(const char *s) { return QString::fromLatin1(s); }
+QString rlLatin(const char *s) { return QString::fromLatin1(s); }
 
 enum class Kind { None, Batch, Return, Settle, Stop };
 
@@ -151,7 +151,7 @@ QString fromPos(const QString &date, int order, bool inclusive)
 
 QString movements(const Family &f)
 {
-    return QStringLiteral("tblName in ('%1','%2')").arg(L(f.batchTbl), L(f.returnTbl));
+    return QStringLiteral("tblName in ('%1','%2')").arg(rlLatin(f.batchTbl), rlLatin(f.returnTbl));
 }
 
 // The ledger's columns after the key, in table order.
@@ -224,7 +224,7 @@ bool nextOrder(const Family &f, const QString &contract, const QString &mtrlName
     QString v;
     bool found = false;
     if (!readOne(QStringLiteral("select max(billOrder) from %1 where %2 and thisDate=%3")
-                     .arg(L(f.ledger), keyOf(contract, mtrlName), dlit(date)),
+                     .arg(rlLatin(f.ledger), keyOf(contract, mtrlName), dlit(date)),
                  &v, &found))
         return false;
     const int n = v.trimmed().toInt();
@@ -249,14 +249,14 @@ bool collect(const Family &f, const QString &contract, const QStringList &materi
 {
     const QString where = QStringLiteral("contractId=%1 and mtrlName in (%2) and %3%4")
                               .arg(str(contract), quotedList(materials), kUnsettled, extra);
-    const QString settleCond = settleBill ? QStringLiteral("(tblName='%1' and billId=%2)").arg(L(f.settleTbl), str(*settleBill))
-                                          : QStringLiteral("tblName='%1'").arg(L(f.settleTbl));
+    const QString settleCond = settleBill ? QStringLiteral("(tblName='%1' and billId=%2)").arg(rlLatin(f.settleTbl), str(*settleBill))
+                                          : QStringLiteral("tblName='%1'").arg(rlLatin(f.settleTbl));
     const QString keys = QStringLiteral("tblName,thisDate,billType,billId,billDetId,contractId,mtrlId,mtrlName,spec");
     const QString sums = QStringLiteral(
         "select %1,sum(inPiece),sum(inQtty),sum(outPiece),sum(outQtty),min(billOrder) from %2 where %3 and (%4 or %5) group by %1")
-                             .arg(keys, L(f.ledger), where, movements(f), settleCond);
+                             .arg(keys, rlLatin(f.ledger), where, movements(f), settleCond);
     const QString stops = QStringLiteral("select %1,inPiece,inQtty,outPiece,outQtty,billOrder from %2 where %3 and tblName='%4'")
-                              .arg(keys, L(f.ledger), where, L(f.stopTbl));
+                              .arg(keys, rlLatin(f.ledger), where, rlLatin(f.stopTbl));
     out->clear();
     for (const QString &sql : {sums, stops}) {
         CKpRs rs;
@@ -315,7 +315,7 @@ int reduceSettleSurplus(const Family &f, const QString &contract, const QString 
 {
     const QString n = q.toString();
     return exec(h, QStringLiteral("update %1 set surplusQtty=iif(surplusQtty>%2,round(surplusQtty-(%2),4),0) where %3 and tblName='%4' and surplusQtty>0")
-                       .arg(L(f.ledger), n, keyOf(contract, mtrlName), L(f.settleTbl)));
+                       .arg(rlLatin(f.ledger), n, keyOf(contract, mtrlName), rlLatin(f.settleTbl)));
 }
 
 // Splits the unmatched row `key` (billOrder `order`, returned qRet) into a part of `s` that the
@@ -325,18 +325,18 @@ int splitRow(const Family &f, const QString &key, const QString &date, int order
 {
     QString on;
     bool found = false;
-    if (!readOne(QStringLiteral("select onrentQtty from %1 where tblId=%2").arg(L(f.ledger), key), &on, &found) || !found)
+    if (!readOne(QStringLiteral("select onrentQtty from %1 where tblId=%2").arg(rlLatin(f.ledger), key), &on, &found) || !found)
         return 0;
     if (!exec(h, QStringLiteral("update %1 set billOrder=billOrder+1 where %2 and thisDate=%3 and billOrder>%4")
-                     .arg(L(f.ledger), keyOf(contract, mtrlName), dlit(date), QString::number(order))))
+                     .arg(rlLatin(f.ledger), keyOf(contract, mtrlName), dlit(date), QString::number(order))))
         return 0;
     const QString cols = colList();
     const QString copy = colList({{QStringLiteral("billOrder"), QString::number(order + 1)},
                                   {QStringLiteral("inQtty"), (qRet - s).toString()}});
-    if (!exec(h, QStringLiteral("insert into %1 (%2) select %3 from %1 where tblId=%4").arg(L(f.ledger), cols, copy, key)))
+    if (!exec(h, QStringLiteral("insert into %1 (%2) select %3 from %1 where tblId=%4").arg(rlLatin(f.ledger), cols, copy, key)))
         return 0;
     return exec(h, QStringLiteral("update %1 set onrentQtty=%2,inQtty=%3,nextDate=%4,%5 where tblId=%6")
-                       .arg(L(f.ledger), (dbQty(on) + qRet - s).toString(), s.toString(), dlit(date), corrpd, key));
+                       .arg(rlLatin(f.ledger), (dbQty(on) + qRet - s).toString(), s.toString(), dlit(date), corrpd, key));
 }
 
 void logBadQuantity(const QString &billId, const QString &detId, const QString &text)
@@ -356,15 +356,15 @@ int RemoveBillRows(int nFamily, const QString &kind, const QString &billId, cons
     const QStringList ids = splitIds(detList);
     if (!ids.isEmpty())
         where += QStringLiteral(" and billDetId in (%1)").arg(quotedList(ids));
-    if (!exec(pHooker, QStringLiteral("delete from %1 where %2").arg(L(f.ledger), where)))
+    if (!exec(pHooker, QStringLiteral("delete from %1 where %2").arg(rlLatin(f.ledger), where)))
         return 0;
     if (k != Kind::Settle)
         return 1;
-    if (!exec(pHooker, QStringLiteral("delete from %1 where forSettle=%2").arg(L(f.copy), str(billId))))
+    if (!exec(pHooker, QStringLiteral("delete from %1 where forSettle=%2").arg(rlLatin(f.copy), str(billId))))
         return 0;
     return exec(pHooker, QStringLiteral("update %1 set copyInQtty=NULL,copyOnrentPiece=NULL,copyOnrentQtty=NULL,copySurplusPiece=NULL,"
                                         "copySurplusQtty=NULL,forSettle=NULL where forSettle=%2")
-                             .arg(L(f.ledger), str(billId)));
+                             .arg(rlLatin(f.ledger), str(billId)));
 }
 
 int InsertLedgerRow(int nFamily, const QString &kind, const QString &date, const QString &billType,
@@ -394,7 +394,7 @@ int InsertLedgerRow(int nFamily, const QString &kind, const QString &date, const
     return exec(pHooker, QStringLiteral("insert into %1 (tblName,thisDate,billOrder,billType,billId,billDetId,contractId,mtrlId,"
                                         "mtrlName,spec,outQtty,inQtty,onrentQtty,surplusQtty,corrpdDate,corrpdBillId,corrpdDetId) "
                                         "values (%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13,%14,%15,%16,%17,%18)")
-                             .arg(L(f.ledger), str(kind), dlit(d), QString::number(order), str(billType), str(billId),
+                             .arg(rlLatin(f.ledger), str(kind), dlit(d), QString::number(order), str(billType), str(billId),
                                   lit(detId), str(contract), str(mtrlId))
                              .arg(str(mtrlName), lit(spec), out, in, on, sur, cDate, cBill, cDet));
 }
@@ -406,7 +406,7 @@ int LinkNextDates(int nFamily, const QString &date, const QString &contract, con
     if (!day(date, &d))
         return 0;
     CKpRs rs;
-    if (!read(rs, QStringLiteral("select top 1 tblId,tblName from %1 where %2%3").arg(L(f.ledger), keyOf(contract, mtrlName), kLastFirst)))
+    if (!read(rs, QStringLiteral("select top 1 tblId,tblName from %1 where %2%3").arg(rlLatin(f.ledger), keyOf(contract, mtrlName), kLastFirst)))
         return 0;
     if (rs.IsEOF())
         return 1;
@@ -417,13 +417,13 @@ int LinkNextDates(int nFamily, const QString &date, const QString &contract, con
         QString move;
         bool found = false;
         if (!readOne(QStringLiteral("select top 1 tblId from %1 where %2 and %3%4")
-                         .arg(L(f.ledger), keyOf(contract, mtrlName), movements(f), kLastFirst),
+                         .arg(rlLatin(f.ledger), keyOf(contract, mtrlName), movements(f), kLastFirst),
                      &move, &found))
             return 0;
-        if (found && !exec(pHooker, QStringLiteral("update %1 set nextDate=%2 where tblId=%3").arg(L(f.ledger), dlit(d), move)))
+        if (found && !exec(pHooker, QStringLiteral("update %1 set nextDate=%2 where tblId=%3").arg(rlLatin(f.ledger), dlit(d), move)))
             return 0;
     }
-    return exec(pHooker, QStringLiteral("update %1 set nextDate=%2 where tblId=%3").arg(L(f.ledger), dlit(d), last));
+    return exec(pHooker, QStringLiteral("update %1 set nextDate=%2 where tblId=%3").arg(rlLatin(f.ledger), dlit(d), last));
 }
 
 int PatchLedgerRows(int nFamily, const QString &retKey, const QString &retDate, const QString &batchDate,
@@ -439,7 +439,7 @@ int PatchLedgerRows(int nFamily, const QString &retKey, const QString &retDate, 
         return 0;
     const QString corrpd = corrpdSet(bd, batchBillId, batchDetId);
     if (qRet <= s) {
-        if (!exec(pHooker, QStringLiteral("update %1 set %2 where tblId=%3").arg(L(f.ledger), corrpd, retKey)))
+        if (!exec(pHooker, QStringLiteral("update %1 set %2 where tblId=%3").arg(rlLatin(f.ledger), corrpd, retKey)))
             return 0;
         arr[2] = (sp - pRet).toString();
         arr[3] = (s - qRet).toString();
@@ -454,7 +454,7 @@ int PatchLedgerRows(int nFamily, const QString &retKey, const QString &retDate, 
         CKpRs rs;
         if (!read(rs, QStringLiteral("select tblId,thisDate,billOrder,inQtty from %1 where %2 and tblName='%3' and onrentQtty<0 "
                                      "and (corrpdBillId is null or corrpdBillId='')%4")
-                          .arg(L(f.ledger), keyOf(contract, mtrlName), L(f.settleTbl), kLastFirst)))
+                          .arg(rlLatin(f.ledger), keyOf(contract, mtrlName), rlLatin(f.settleTbl), kLastFirst)))
             return 0;
         for (; !rs.IsEOF(); rs.MoveNext()) {
             Neg n;
@@ -468,7 +468,7 @@ int PatchLedgerRows(int nFamily, const QString &retKey, const QString &retDate, 
     }
     for (const Neg &n : negs) {
         if (n.in <= s) {
-            if (!exec(pHooker, QStringLiteral("update %1 set %2 where tblId=%3").arg(L(f.ledger), corrpd, n.key)))
+            if (!exec(pHooker, QStringLiteral("update %1 set %2 where tblId=%3").arg(rlLatin(f.ledger), corrpd, n.key)))
                 return 0;
         } else if (!splitRow(f, n.key, n.date, n.order, n.in, s, contract, mtrlName, corrpd, pHooker)) {
             return 0;
@@ -494,7 +494,7 @@ int RecalcOnRent(int nFamily, const QString &kind, const QString &date, const QS
     QString last;
     bool found = false;
     if (!readOne(QStringLiteral("select top 1 onrentQtty from %1 where %2 and %3%4")
-                     .arg(L(f.ledger), keyOf(contract, mtrlName), movements(f), kLastFirst),
+                     .arg(rlLatin(f.ledger), keyOf(contract, mtrlName), movements(f), kLastFirst),
                  &last, &found))
         return 0;
     if (!found) {
@@ -515,7 +515,7 @@ int RecalcOnRent(int nFamily, const QString &kind, const QString &date, const QS
             CKpRs rs;
             if (!read(rs, QStringLiteral("select tblId,thisDate,billOrder,inPiece,inQtty from %1 where %2 and tblName='%3' "
                                          "and (corrpdBillId is null or corrpdBillId='')%4")
-                              .arg(L(f.ledger), keyOf(contract, mtrlName), L(f.returnTbl), kOldestFirst)))
+                              .arg(rlLatin(f.ledger), keyOf(contract, mtrlName), rlLatin(f.returnTbl), kOldestFirst)))
                 return 0;
             for (; !rs.IsEOF(); rs.MoveNext())
                 rets << Ret{val(rs, 0), val(rs, 1), val(rs, 2), val(rs, 3), val(rs, 4)};
@@ -549,7 +549,7 @@ int RecalcOnRent(int nFamily, const QString &kind, const QString &date, const QS
             CKpRs rs;
             if (!read(rs, QStringLiteral("select top 10 tblId,thisDate,billId,billDetId,surplusQtty from %1 where %2 and tblName='%3' "
                                          "and surplusQtty>0%4")
-                              .arg(L(f.ledger), keyOf(contract, mtrlName), L(f.batchTbl), kOldestFirst)))
+                              .arg(rlLatin(f.ledger), keyOf(contract, mtrlName), rlLatin(f.batchTbl), kOldestFirst)))
                 return 0;
             for (; !rs.IsEOF(); rs.MoveNext()) {
                 Batch b{val(rs, 0), QString(), val(rs, 2), val(rs, 3), dbQty(val(rs, 4))};
@@ -569,7 +569,7 @@ int RecalcOnRent(int nFamily, const QString &kind, const QString &date, const QS
             KpMoney left = b.surplus - remaining;
             if (left < KpMoney())
                 left = KpMoney();
-            if (!exec(pHooker, QStringLiteral("update %1 set surplusQtty=%2 where tblId=%3").arg(L(f.ledger), left.toString(), b.key)))
+            if (!exec(pHooker, QStringLiteral("update %1 set surplusQtty=%2 where tblId=%3").arg(rlLatin(f.ledger), left.toString(), b.key)))
                 return 0;
             if (b.surplus >= remaining) {
                 covered = true;
@@ -618,7 +618,7 @@ int AppendLedgerRow(int nFamily, const QString &kind, const QString &date, const
         return 0;
     CKpRs rs;
     const QString which = k == Kind::Stop ? QStringLiteral("thisDate<%1").arg(dlit(d)) : movements(f);
-    if (!read(rs, QStringLiteral("select top 1 onrentPiece,onrentQtty from %1 where %2 and %3%4").arg(L(f.ledger), key, which, kLastFirst)))
+    if (!read(rs, QStringLiteral("select top 1 onrentPiece,onrentQtty from %1 where %2 and %3%4").arg(rlLatin(f.ledger), key, which, kLastFirst)))
         return 0;
     const bool found = !rs.IsEOF();
     QString piece = found ? val(rs, 0) : QString(), bal = found ? val(rs, 1) : QString();
@@ -651,7 +651,7 @@ int AppendLedgerRow(int nFamily, const QString &kind, const QString &date, const
     // the settled rows keep their figures and carry the settlement's id
     if (!exec(pHooker, QStringLiteral("update %1 set copyInQtty=inQtty,copyOnrentPiece=onrentPiece,copyOnrentQtty=onrentQtty,"
                                       "copySurplusPiece=surplusPiece,copySurplusQtty=surplusQtty,forSettle=%2 where %3 and %4 and thisDate<=%5")
-                           .arg(L(f.ledger), str(billId), key, kUnsettled, dlit(d))))
+                           .arg(rlLatin(f.ledger), str(billId), key, kUnsettled, dlit(d))))
         return 0;
     if (!InsertLedgerRow(nFamily, kind, d, billType, billId, QString(), detId, contract, mtrlId, mtrlName, spec, retPiece,
                          in, batchPiece, out, arr, pHooker))
@@ -660,13 +660,13 @@ int AppendLedgerRow(int nFamily, const QString &kind, const QString &date, const
     Pos open;
     if (!readPos(QStringLiteral("select top 1 thisDate,billOrder from %1 where %2 and ((tblName='%3' and (corrpdBillId is null or "
                                 "corrpdBillId='')) or surplusQtty<>0)%4")
-                     .arg(L(f.ledger), key, L(f.returnTbl), kOldestFirst),
+                     .arg(rlLatin(f.ledger), key, rlLatin(f.returnTbl), kOldestFirst),
                  &open))
         return 0;
     if (!open.found)
         return 1;
     return exec(pHooker, QStringLiteral("insert into %1 (%2,copyForSettle) select %3,forSettle from %4 where %5 and %6")
-                             .arg(L(f.copy), colList(), colList({{QStringLiteral("forSettle"), str(billId)}}), L(f.ledger), key,
+                             .arg(rlLatin(f.copy), colList(), colList({{QStringLiteral("forSettle"), str(billId)}}), rlLatin(f.ledger), key,
                                   fromPos(open.date, open.order, true)));
 }
 
@@ -680,38 +680,38 @@ int RebuildLedgerAfter(int nFamily, const QString &contract, const QString &word
     bool found = false;
     if (!word.isEmpty()
         && !readOne(QStringLiteral("select top 1 %1 from %2 where %3=%4 and %1<>%5 order by endDate desc")
-                        .arg(L(f.settleKey), L(f.settleTbl), L(f.contractCol), str(contract), str(word)),
+                        .arg(rlLatin(f.settleKey), rlLatin(f.settleTbl), rlLatin(f.contractCol), str(contract), str(word)),
                     &settle, &found))
         return 0;
     if (!found || settle.isEmpty())
         return exec(pHooker, QStringLiteral("delete from %1 where contractId=%2 and mtrlName in (%3)")
-                                 .arg(L(f.ledger), str(contract), quotedList(materials)));
+                                 .arg(rlLatin(f.ledger), str(contract), quotedList(materials)));
     for (const QString &m : materials) {
         const QString key = keyOf(contract, m);
         Pos first;
         if (!readPos(QStringLiteral("select top 1 thisDate,billOrder from %1 where forSettle=%2 and %3 order by thisDate,billOrder")
-                         .arg(L(f.copy), str(settle), key),
+                         .arg(rlLatin(f.copy), str(settle), key),
                      &first))
             return 0;
         if (first.found) {
             const QString from = fromPos(first.date, first.order, true);
-            if (!exec(pHooker, QStringLiteral("delete from %1 where %2 and %3").arg(L(f.ledger), key, from))
+            if (!exec(pHooker, QStringLiteral("delete from %1 where %2 and %3").arg(rlLatin(f.ledger), key, from))
                 || !exec(pHooker, QStringLiteral("insert into %1 (%2) select %3 from %4 where forSettle=%5 and %6 and %7")
-                                      .arg(L(f.ledger), colList(),
+                                      .arg(rlLatin(f.ledger), colList(),
                                            colList({{QStringLiteral("forSettle"), QStringLiteral("copyForSettle")},
                                                     {QStringLiteral("copyInQtty"), QStringLiteral("NULL")}}),
-                                           L(f.copy), str(settle), key, from)))
+                                           rlLatin(f.copy), str(settle), key, from)))
                 return 0;
             continue;
         }
         Pos own;
         if (!readPos(QStringLiteral("select top 1 thisDate,billOrder from %1 where %2 and tblName='%3' and billId=%4%5")
-                         .arg(L(f.ledger), key, L(f.settleTbl), str(settle), kLastFirst),
+                         .arg(rlLatin(f.ledger), key, rlLatin(f.settleTbl), str(settle), kLastFirst),
                      &own))
             return 0;
         // the settlement's own row stays: it opens the period that is posted again
-        const QString del = own.found ? QStringLiteral("delete from %1 where %2 and %3").arg(L(f.ledger), key, fromPos(own.date, own.order, false))
-                                      : QStringLiteral("delete from %1 where %2 and %3").arg(L(f.ledger), key, kUnsettled);
+        const QString del = own.found ? QStringLiteral("delete from %1 where %2 and %3").arg(rlLatin(f.ledger), key, fromPos(own.date, own.order, false))
+                                      : QStringLiteral("delete from %1 where %2 and %3").arg(rlLatin(f.ledger), key, kUnsettled);
         if (!exec(pHooker, del))
             return 0;
     }
@@ -733,7 +733,7 @@ int PostInsideLedger(int nFamily, const QString &kind, const QString &date, cons
         QString bal;
         bool found = false;
         if (!readOne(QStringLiteral("select top 1 onrentQtty from %1 where %2 and thisDate<%3 and tblName<>'%4'%5")
-                         .arg(L(f.ledger), keyOf(contract, mtrlName), dlit(d), L(f.stopTbl), kLastFirst),
+                         .arg(rlLatin(f.ledger), keyOf(contract, mtrlName), dlit(d), rlLatin(f.stopTbl), kLastFirst),
                      &bal, &found))
             return 0;
         const KpMoney b = dbQty(bal);
@@ -755,7 +755,7 @@ int PostInsideLedger(int nFamily, const QString &kind, const QString &date, cons
         QString v;
         bool found = false;
         if (!readOne(QStringLiteral("select top 1 tblId from %1 where contractId=%2 and mtrlName in (%3) and tblName='%4' and thisDate<=%5")
-                         .arg(L(f.ledger), str(contract), quotedList(materials), L(f.settleTbl), dlit(d)),
+                         .arg(rlLatin(f.ledger), str(contract), quotedList(materials), rlLatin(f.settleTbl), dlit(d)),
                      &v, &found))
             return 0;
         if (found)
@@ -779,7 +779,7 @@ int StopBillMaterials(int nFamily, const QString &date, const QString &contract,
         CKpRs rs;
         if (!read(rs, QStringLiteral("select thisDate,billOrder,billType,billId from %1 where contractId=%2 and tblName='%3' "
                                      "and mtrlId is null and thisDate>=%4 order by billOrder desc,thisDate")
-                          .arg(L(f.ledger), str(contract), L(f.stopTbl), dlit(d))))
+                          .arg(rlLatin(f.ledger), str(contract), rlLatin(f.stopTbl), dlit(d))))
             return 0;
         for (; !rs.IsEOF(); rs.MoveNext()) {
             Marker m{QString(), val(rs, 1), val(rs, 2), val(rs, 3)};
@@ -798,11 +798,11 @@ int StopBillMaterials(int nFamily, const QString &date, const QString &contract,
             QString v;
             bool found = false;
             if (!readOne(QStringLiteral("select top 1 tblId from %1 where %2 and billId=%3 and billOrder=%4")
-                             .arg(L(f.ledger), keyOf(contract, r.mtrlName), str(m.billId), QString::number(m.order.toInt())),
+                             .arg(rlLatin(f.ledger), keyOf(contract, r.mtrlName), str(m.billId), QString::number(m.order.toInt())),
                          &v, &found))
                 return 0;
             if (!found
-                && !AppendLedgerRow(nFamily, L(f.stopTbl), m.date, m.billType, m.billId, QString::number(m.order.toInt()),
+                && !AppendLedgerRow(nFamily, rlLatin(f.stopTbl), m.date, m.billType, m.billId, QString::number(m.order.toInt()),
                                     QString(), contract, QString(), r.mtrlName, QString(), QStringLiteral("0"),
                                     QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), pHooker))
                 return 0;
@@ -829,10 +829,10 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
     if (!ids.isEmpty()) {
         if (k == Kind::Batch) {
             const bool ints = std::all_of(ids.begin(), ids.end(), [](const QString &s) { return isIntText(s); });
-            filter = QStringLiteral(" and %1 in (%2)").arg(detKeyCol.isEmpty() ? L(f.batchDetKey) : detKeyCol,
+            filter = QStringLiteral(" and %1 in (%2)").arg(detKeyCol.isEmpty() ? rlLatin(f.batchDetKey) : detKeyCol,
                                                           ints ? ids.join(u',') : quotedList(ids));
             static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-            if (!ident.match(detKeyCol.isEmpty() ? L(f.batchDetKey) : detKeyCol).hasMatch())
+            if (!ident.match(detKeyCol.isEmpty() ? rlLatin(f.batchDetKey) : detKeyCol).hasMatch())
                 return 0;
         } else if (k == Kind::Return) {
             const bool sol = detKeyCol.compare(QLatin1String(f.solDetKey), Qt::CaseInsensitive) == 0;
@@ -848,8 +848,8 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
     switch (k) {
     case Kind::Batch:
         sql = QStringLiteral("select %1,%2,%3,materialInfoId,materialName,spec,%4,%5,0,0 from %6 where %7=%8%9")
-                  .arg(L(f.contractCol), L(f.batchDate), L(f.batchDetKey), L(f.batchPiece), L(f.batchQtty),
-                       L(f.batchView), L(f.batchBill), str(billId), filter);
+                  .arg(rlLatin(f.contractCol), rlLatin(f.batchDate), rlLatin(f.batchDetKey), rlLatin(f.batchPiece), rlLatin(f.batchQtty),
+                       rlLatin(f.batchView), rlLatin(f.batchBill), str(billId), filter);
         break;
     case Kind::Return:
         sql = QStringLiteral("select contractId,billDate,detId,mtrlId,mtrlName,spec,batchPiece,batchQtty,retPiece,retQtty from "
@@ -857,15 +857,15 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
                              "materialName as mtrlName,spec,0 as batchPiece,0 as batchQtty,%4 as retPiece,%5 as retQtty "
                              "from %7 where %6=%10 union all select %1,%2,'det-'+cstr(%8),dmMtrlId,dmMtrlName,dmMtrlSpec,0,0,dmPiece,dmQtty "
                              "from %9 where isLost='是' and %6=%10) u where 1=1%11")
-                  .arg(L(f.contractCol), L(f.returnDate), L(f.returnDetKey), L(f.returnPiece), L(f.returnQtty),
-                       L(f.returnBill), L(f.returnView), L(f.solDetKey), L(f.solView))
+                  .arg(rlLatin(f.contractCol), rlLatin(f.returnDate), rlLatin(f.returnDetKey), rlLatin(f.returnPiece), rlLatin(f.returnQtty),
+                       rlLatin(f.returnBill), rlLatin(f.returnView), rlLatin(f.solDetKey), rlLatin(f.solView))
                   .arg(str(billId), filter);
         break;
     case Kind::Settle:
-        sql = QStringLiteral("select %1,endDate from %2 where %3=%4").arg(L(f.contractCol), L(f.settleTbl), L(f.settleKey), str(billId));
+        sql = QStringLiteral("select %1,endDate from %2 where %3=%4").arg(rlLatin(f.contractCol), rlLatin(f.settleTbl), rlLatin(f.settleKey), str(billId));
         break;
     default:
-        sql = QStringLiteral("select %1 from %2 where %3=%4").arg(L(f.contractCol), L(f.stopTbl), L(f.stopKey), str(billId));
+        sql = QStringLiteral("select %1 from %2 where %3=%4").arg(rlLatin(f.contractCol), rlLatin(f.stopTbl), rlLatin(f.stopKey), str(billId));
         break;
     }
     QList<RentBillRow> rows;
@@ -929,7 +929,7 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
                 return 0;
             Pos settled;
             if (!readPos(QStringLiteral("select top 1 thisDate,billOrder from %1 where %2 and tblName='%3' and thisDate<=%4%5")
-                             .arg(L(f.ledger), keyOf(r.contract, r.mtrlName), L(f.settleTbl), dlit(billDate), kLastFirst),
+                             .arg(rlLatin(f.ledger), keyOf(r.contract, r.mtrlName), rlLatin(f.settleTbl), dlit(billDate), kLastFirst),
                          &settled))
                 return 0;
             QList<Posting> again;
@@ -952,7 +952,7 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
         {
             CKpRs rs;
             if (!read(rs, QStringLiteral("select distinct mtrlName from %1 where contractId=%2 and %3 order by mtrlName")
-                              .arg(L(f.ledger), str(contract), movements(f))))
+                              .arg(rlLatin(f.ledger), str(contract), movements(f))))
                 return 0;
             for (; !rs.IsEOF(); rs.MoveNext())
                 materials << val(rs, 0);
@@ -962,13 +962,13 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
             QString v;
             bool before = false, later = false;
             if (!readOne(QStringLiteral("select top 1 onrentQtty from %1 where %2 and %3 and thisDate<=%4%5")
-                             .arg(L(f.ledger), keyOf(contract, m), movements(f), dlit(d), kLastFirst),
+                             .arg(rlLatin(f.ledger), keyOf(contract, m), movements(f), dlit(d), kLastFirst),
                          &v, &before))
                 return 0;
             if (!before || (stop && dbQty(v).isZero()))
                 continue;
             if (!readOne(QStringLiteral("select top 1 onrentQtty from %1 where %2 and %3 and thisDate>%4%5")
-                             .arg(L(f.ledger), keyOf(contract, m), movements(f), dlit(d), kLastFirst),
+                             .arg(rlLatin(f.ledger), keyOf(contract, m), movements(f), dlit(d), kLastFirst),
                          &v, &later))
                 return 0;
             if (later && !(stop && dbQty(v).isZero()))
@@ -996,7 +996,7 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
         if (!stop)
             return 1;
         return exec(pHooker, QStringLiteral("insert into %1 (tblName,thisDate,billOrder,billType,billId,contractId) values (%2,%3,%4,%5,%6,%7)")
-                                 .arg(L(f.ledger), str(billTbl), dlit(d), QString::number(billOrder.trimmed().toInt()),
+                                 .arg(rlLatin(f.ledger), str(billTbl), dlit(d), QString::number(billOrder.trimmed().toInt()),
                                       str(billType), str(billId), str(contract)));
     }
 
@@ -1011,7 +1011,7 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
     for (const RentBillRow &r : rows) {
         QString v;
         bool later = false;
-        if (!readOne(QStringLiteral("select top 1 tblId from %1 where %2 and thisDate>%3").arg(L(f.ledger), keyOf(r.contract, r.mtrlName), dlit(d)),
+        if (!readOne(QStringLiteral("select top 1 tblId from %1 where %2 and thisDate>%3").arg(rlLatin(f.ledger), keyOf(r.contract, r.mtrlName), dlit(d)),
                      &v, &later))
             return 0;
         int ok;

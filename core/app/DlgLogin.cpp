@@ -59,8 +59,7 @@ QString initMgrFile()
 
 _stConnCfg &lsCfg()
 {
-    static _stConnCfg cfg;
-    return cfg;
+    return KP_LsConfig();
 }
 
 // Index of the first data object (1 or more) whose table is doName, ignoring case; 0 none.
@@ -915,6 +914,12 @@ void CDlgLogin::OnOK()
 }
 
 // ---------------------------------------------------------------------------------------------
+
+_stConnCfg &KP_LsConfig()
+{
+    static _stConnCfg cfg;
+    return cfg;
+}
 
 int KP_DisplayLoginDlg(QWidget *frame)
 {

@@ -12,6 +12,7 @@ class QLineEdit;
 class CAdvListCtrl;
 class CAdvStatic;
 class CKpRs;
+struct _stConnCfg;
 
 // The hover statics of the borderless dialogs: one placed in pixels, its text placed by the text
 // origin (vertically centred), a picture button (hover picture, hand cursor, centred text), the
@@ -106,3 +107,10 @@ QWidget *KP_LoginTopBar();
 
 // Opens the login dialog modally over the frame; 1 when a user logged in.
 int KP_DisplayLoginDlg(QWidget *frame);
+
+// The login configuration (server, user name, password, port) as the login last read it.
+_stConnCfg &KP_LsConfig();
+
+// The login's services: the login dialog, the system information, the user log, the rights and ID
+// maps, and the login-server link (logout, heartbeat, silent re-login, configuration).
+void KP_InstallLoginServices();

@@ -6,6 +6,7 @@
 #include "core/app/KpCoreServices.h"
 #include "core/app/KpDocTemplate.h"
 #include "core/app/KpUserHooker.h"
+#include "core/app/LsConnection.h"
 #include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpConfig.h"
@@ -133,6 +134,7 @@ void CKpCoreApp::SetProductAttr(const _stProduct *p)
     g_strProductTitle = p->title;
     g_nRunMode = p->runMode;
     g_nDbKind = p->dbKind;
+    TheLsConnection().SetProductNumbers(p->productNo, p->productSubNo);
     g_bTitleFlag = 1;
     g_stDbEnv.strDbName = p->systemName.isEmpty() ? QStringLiteral("kp") : p->systemName;
     g_stDbEnv.strProductVer = p->version;
@@ -143,6 +145,8 @@ void CKpCoreApp::SetProductAttr(const _stProduct *p)
 void CKpCoreApp::SetMainWnd(QWidget *w)
 {
     m_pMainWnd = w;
+    // The login-server link reports to the main window (heartbeat timer, lost link).
+    TheLsConnection().SetMainWindow(w);
 }
 
 void CKpCoreApp::SetGblArrAddr(quint32 doCount, quint32 moduleCount, _VIEW_ATTR_ *viewAttr,
@@ -240,16 +244,9 @@ void CKpCoreApp::CoreInitThread()
 {
     int result = 1;
     if (product().runMode != 2) {
+        // Without the database check nothing can say that the database is there.
         const auto &check = KP_Services().checkDatabase;
-        if (check) {
-            result = check(1) == 1 ? 1 : 0;
-        } else if (g_pDataAgent) {
-            QString name = g_stDbEnv.strDbName;
-            int exists = 0, created = 0;
-            result = g_pDataAgent->CheckIfDbExist(name, 1, &exists, &created) && (exists || created) ? 1 : 0;
-        } else {
-            result = 0;
-        }
+        result = check && check(1) == 1 ? 1 : 0;
     }
     m_nInitResult = result;
     m_nInitDone = 1;
@@ -486,8 +483,6 @@ int CKpCoreApp::Exit(int ask)
         if (KP_AfxMessageBox(QStringLiteral("确定要退出系统吗？"), MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL)
             return 0;
     }
-    if (s.closeGlobalRs)
-        s.closeGlobalRs();
     StopSmsSenderAndWait();
     JoinSmsSenders();   // no sender thread outlives the application object
     if (s.writeUserLog)

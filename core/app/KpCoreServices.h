@@ -1,7 +1,7 @@
 // Services that start-up, the main frame and shut-down call but that other parts of the core
 // provide (database check, login dialog, login server, logs, devices, reminders, backup, bars,
-// navigation bar). Each part registers its function here when it is linked in; an empty
-// function is a service not present, which the callers skip.
+// navigation bar). Each part fills its slots in its own installer; KP_InstallServices runs them
+// all. An empty function is a service not present, which the callers skip.
 #pragma once
 
 #include <QString>
@@ -20,7 +20,6 @@ struct KpCoreServices
     std::function<int(quint32 doid)> ensureDOLoaded; // field definitions with base and detail objects
     std::function<int()> loadSysInfo;                // the system information record
     std::function<void()> buildPageTexts;            // style sheet, validation, formula, common, pinyin
-    std::function<void()> closeGlobalRs;             // the two global record sets
 
     // Login dialog and login server
     std::function<int(QWidget *frame)> loginDialog; // 1 when a user logged in
@@ -97,5 +96,20 @@ struct KpCoreServices
 
 KpCoreServices &KP_Services();
 
-// Loads the data object's field definitions through the registered loader, else from its file.
+// Fills both service tables (KP_Services, KP_HookerServices) with every service this build
+// provides, one part's installer after the other. The program's start-up calls it once before the
+// application object is made; tests that start the program and tools call it the same way.
+void KP_InstallServices();
+
+// The data layer's services: the database check and the field-definition loader.
+void KP_InstallDataServices();
+
+// Whether the system database exists, creating it when create is set: 1 when it exists or was
+// created. Runs on the start-up worker.
+int KP_CheckDatabase(int create);
+// Loads the data object's field definitions: kept ones count; with a database the module
+// configuration applies and the detail objects come along; else from its definition file.
+int KP_LoadDOFields(quint32 doid);
+// Loads the data object's field definitions through the registered loader (KP_LoadDOFields when
+// none is registered).
 int KP_CoreEnsureDOLoaded(quint32 doid);

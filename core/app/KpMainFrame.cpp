@@ -4,6 +4,7 @@
 #include "core/app/KpCoreApp.h"
 #include "core/app/KpCoreFuncs.h"
 #include "core/app/KpCoreServices.h"
+#include "core/app/LsEnv.h"
 #include "core/app/KpDocTemplate.h"
 #include "core/app/KpFormView.h"
 #include "core/data/KpConfig.h"
@@ -427,6 +428,10 @@ bool CKpMainFrame::event(QEvent *e)
         case WM_BG_SMS: m->setResult(OnBgSMS(m->wParam(), m->lParam())); return true;
         case WM_NAV: m->setResult(OnNav(m->wParam(), m->lParam())); return true;
         case WM_APP_EXIT: m->setResult(OnExit(m->wParam(), m->lParam())); return true;
+        case KP_WM_TIMER: // a timer the login-server link armed on this window
+            OnTimer(unsigned(m->wParam()));
+            m->setResult(0);
+            return true;
         default: break;
         }
     }

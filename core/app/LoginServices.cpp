@@ -1,28 +1,82 @@
-// Puts the login dialog and the system information on the core's service table when the library
-// is loaded (the program's start-up and the main frame call them through it).
+// The login's services on the core's tables: the login dialog, the system information, the user
+// log, the rights and ID maps that hookers reload after a save, and the login-server link that
+// the main frame and the exit use.
 #include "core/app/DlgLogin.h"
+#include "core/app/KpCoreApp.h"
 #include "core/app/KpCoreServices.h"
+#include "core/app/KpHookerServices.h"
+#include "core/app/LsConnection.h"
+#include "core/app/LsEnv.h"
 #include "core/app/SysInfo.h"
+#include "core/data/DataAgent.h"
+#include "core/data/KpConfig.h"
+#include "core/data/KpGlobals.h"
+#include "core/data/KpRs.h"
+#include "core/data/KpString.h"
 #include "core/data/OpLog.h"
 
 namespace {
-struct LoginServicesInstaller
+
+// The user's own rights as the login reads them (the login server's in its run mode).
+int reloadUserRights(const QString &userId)
 {
-    LoginServicesInstaller()
-    {
-        KpCoreServices &s = KP_Services();
-        if (!s.loginDialog)
-            s.loginDialog = [](QWidget *frame) { return KP_DisplayLoginDlg(frame); };
-        if (!s.loadSysInfo)
-            s.loadSysInfo = [] { return LoadSysInfo(); };
-        if (!s.writeUserLog)
-            s.writeUserLog = [](const QString &op, const QString &res, const QString &desc) {
-                WriteUserLog(op, res, desc);
-            };
+    CKpRs rs;
+    if (g_nRunMode != 2
+        && !rs.GetRs(QStringLiteral("select doName,rights from kpRights where userId='%1'").arg(CKpString::QuoteValue(userId))))
+        return 0;
+    QString roleSOList;
+    return CDlgLogin::LoadUserRights(&rs, roleSOList);
+}
+
+// Logs in again without a word, with the last user name and digest and the saved address: 1 logged
+// in with the database reconnected, 2 refused for a newer server version, 0 failed.
+int silentRelogin()
+{
+    const _stConnCfg &cfg = KP_LsConfig();
+    int newClient = 0;
+    if (!LsLogin(QString(), cfg.field[1], cfg.field[4], QString(), &newClient, 1))
+        return newClient ? 2 : 0;
+    if (g_pDataAgent && !g_pDataAgent->Connect()) {
+        // Logged in without a database is no login: the server lets the user go again.
+        LsLogout();
+        return 0;
     }
-};
-const LoginServicesInstaller s_installer;
+    return 1;
+}
+
 } // namespace
+
+void KP_InstallLoginServices()
+{
+    KpCoreServices &s = KP_Services();
+    s.loginDialog = [](QWidget *frame) { return KP_DisplayLoginDlg(frame); };
+    s.loadSysInfo = [] { return LoadSysInfo(); };
+    s.writeUserLog = [](const QString &op, const QString &res, const QString &desc) {
+        // The log lives in the database the start-up checked; after a failed check there is none.
+        const CKpCoreApp *app = CKpCoreApp::instance();
+        if (app && app->InitDone() && app->InitResult() != 1)
+            return;
+        WriteUserLog(op, res, desc);
+    };
+
+    s.loginServerLogout = [] { LsLogout(); };
+    s.loginServerConnected = [] { return TheLsConnection().IsConnected(); };
+    s.loginServerHeartbeat = [] { LsHeartbeat(TheLsConnection()); };
+    s.silentRelogin = [] { return silentRelogin(); };
+    s.reloadLoginConfig = [] { return CKpConfig::TransCfg(KP_LsConfig(), g_strAppPath, 1); };
+    s.savedServerAddress = [] { return KP_LsConfig().field[1]; };
+    s.startConfigTool = [] { kpStartConfigTool(); };
+
+    KpHookerServices &h = KP_HookerServices();
+    h.loadUserRights = [](const QString &userId) { return reloadUserRights(userId); };
+    h.loadIdInfo = [] { return CKpCoreApp::LoadIdInfo(); };
+
+    // A login configuration that cannot be resolved ends the program.
+    TheLsConnection().onExitApp = [](int ask) {
+        if (CKpCoreApp *app = CKpCoreApp::instance())
+            app->Exit(ask);
+    };
+}
 
 #include "core/app/KpMainFrame.h"
 

@@ -131,7 +131,7 @@ void LsConnection::release() { setEvent(kEvRelease); }
 
 void LsConnection::setCallLimits()
 {
-    m_method.m_waitLimit = kCallWaitMs;
+    m_method.m_waitLimit = m_callWaitMs;
     m_method.m_lengthLimit = kCallLengthLimit;
     m_method.m_socket = &m_socket;
 }
@@ -560,6 +560,8 @@ int LsConnection::LsLogout()
     }
     setEvent(kEvClose);
     m_connected = 0;
+    // The session's credential ends with it: a later failed login has nothing to log out.
+    m_keepLive.clear();
     return 1;
 }
 

@@ -87,6 +87,8 @@ public:
     // Base address of the address service ("http://host[:port]").
     void SetAddressService(const QString &base) { m_ipMapBase = base; }
     void SetConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
+    // The longest wait for one network step of a call (10 minutes; shorter in tests).
+    void SetCallWaitLimit(int ms) { m_callWaitMs = ms; }
     // The connection thread's longest silence on the link (30 minutes).
     void SetIdleLimit(int ms) { m_idleLimitMs = ms; }
     // The login result and server address that GetDbCfg and CheckLoginCred work on (tools, tests).
@@ -169,6 +171,7 @@ private:
     QString m_soNoun;
     QString m_ipMapBase;
     int m_connectTimeoutMs = 20000;
+    int m_callWaitMs = kCallWaitMs;
     int m_idleLimitMs = kThreadWaitMs;
 };
 

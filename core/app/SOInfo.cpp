@@ -5,6 +5,7 @@
 #include "core/app/KpCoreFuncs.h"
 #include "core/app/KpCoreServices.h"
 #include "core/app/LsConnection.h"
+#include "core/app/LsEnv.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpConfig.h"
 #include "core/data/KpGlobals.h"
@@ -13,7 +14,6 @@
 #include "core/forms/DataDefine.h"
 #include "core/forms/FormEnv.h"
 #include "platform/win/MessageBoxService.h"
-#include "platform/win/Process.h"
 
 #include <QHash>
 
@@ -144,9 +144,10 @@ int CKpCoreApp::LoadSOInfo(int fromServer)
         if (!CKpConfig::TransCfg(cfg, g_strAppPath, 1)) {
             if (KP_AfxMessageBox(QStringLiteral("登录软件之前需首先填写登录配置！是否现在填写?"),
                                  MB_YESNO | MB_ICONQUESTION) == IDYES)
-                kp::win::StartProgram(QStringLiteral("%1\\Tovask.exe").arg(g_strAppPath));
+                kpStartConfigTool();
             return 0;
         }
+        TheLsConnection().SetBranchObject(KP_SOTable(), g_strSONoun);
         QStringList list;
         if (!LsGetSOList(cfg.field[1], cfg.field[4], list))
             return 0;

@@ -171,12 +171,6 @@ void reapThreads()
     }
 }
 
-struct SmsServicesInstaller
-{
-    SmsServicesInstaller() { KP_InstallSmsServices(); }
-};
-const SmsServicesInstaller s_installer;
-
 } // namespace
 
 void EnqueueSms(const QStringList &texts)

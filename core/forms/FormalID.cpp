@@ -2,6 +2,7 @@
 
 #include "core/app/KpCatalog.h"
 #include "core/app/KpDOHooker.h"
+#include "core/app/KpHookerServices.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
@@ -240,4 +241,12 @@ int GetFormalID(quint32 doid, kp::html::HtmlDocument *doc, QString &id, const QS
     CKpString::PadStrToStr(n, QStringLiteral("0"), quint32(len));
     id = prefix + n;
     return 1;
+}
+
+void KP_InstallFormServices()
+{
+    KP_HookerServices().formalIdForJet = [](quint32 doid, QString &out, const QString &suffix, QStringList *issued,
+                                            QHash<QString, QString> *values) {
+        return GetFormalID(doid, nullptr, out, suffix, issued, values);
+    };
 }

@@ -15,3 +15,6 @@ class HtmlDocument;
 // two connections never receive the same number.
 int GetFormalID(quint32 doid, kp::html::HtmlDocument *doc, QString &id, const QString &rowSuffix,
                 QStringList *batchIDs, const QHash<QString, QString> *values);
+
+// The form builder's services on the hooker table (the bill-number generator without a page).
+void KP_InstallFormServices();

@@ -8,6 +8,7 @@
 #include "app/ModulePages.h"
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreServices.h"
+#include "core/app/KpHookerServices.h"
 #include "core/app/KpDocTemplate.h"
 #include "core/lists/AdvStatic.h"
 #include "core/data/DataAgent.h"
@@ -15,6 +16,7 @@
 #include "core/data/KpRs.h"
 #include "platform/sys/AppPaths.h"
 #include "platform/win/Process.h"
+#include "tests/app/ProgramFolder.h"
 #include "tests/common/MessageBoxScript.h"
 
 #include <QDir>
@@ -27,32 +29,11 @@
 #include <gtest/gtest.h>
 
 using kp::test::MessageBoxScript;
+using kp::test::PageView;
+using kp::test::buildDir;
+using kp::test::copyTree;
 
 namespace {
-
-QString buildDir()
-{
-    return qEnvironmentVariable("KP_BINARY_DIR");
-}
-
-void copyTree(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString f = it.next();
-        const QString rel = QDir(from).relativeFilePath(f);
-        QDir().mkpath(QFileInfo(to + QLatin1Char('/') + rel).path());
-        QFile::copy(f, to + QLatin1Char('/') + rel);
-    }
-}
-
-class PageView : public QWidget, public CKpDOView
-{
-public:
-    using QWidget::QWidget;
-    int ViewFamily() const override { return KP_VF_PAGE; }
-};
 
 class KpAppTest : public ::testing::Test
 {
@@ -77,7 +58,11 @@ protected:
             copyTree(out + QStringLiteral("/data/template"), app + QStringLiteral("/data/template"));
         kp::sys::AppPaths::setAppFolder(app);
         appDir = app;
+        // The program's tables, with a scripted login; the top bar's browser runs in the page tests.
         KP_Services() = KpCoreServices();
+        KP_HookerServices() = KpHookerServices();
+        KP_InstallServices();
+        KP_Services().createTopBar = nullptr;
         KP_Services().loginDialog = [this](QWidget *) {
             steps << QStringLiteral("login");
             splashVisibleAtLogin = kpApp->Splash().isVisible();
@@ -97,6 +82,7 @@ protected:
         kpApp->ExitInstance();
         kpApp.reset();
         KP_Services() = KpCoreServices();
+        KP_HookerServices() = KpHookerServices();
         g_strCurrUserID.clear();
         g_strCurrUserName.clear();
         for (auto &va : g_arrViewAttr)

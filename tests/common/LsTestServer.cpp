@@ -144,6 +144,12 @@ void LsTestServer::setReplyPieces(int bytes)
     m_pieces = bytes;
 }
 
+void LsTestServer::setFault(const QString &method, Fault f)
+{
+    std::lock_guard<std::mutex> lk(m_mx);
+    m_faults.insert(method, f);
+}
+
 void LsTestServer::dropLink()
 {
     {
@@ -253,6 +259,31 @@ void LsTestServer::handle(const QByteArray &msg)
     }
     m_requests << req;
     m_cv.notify_all();
+
+    switch (m_faults.take(req.method)) {
+    case Fault::None:
+        break;
+    case Fault::Garbage: {
+        QByteArray b(4, '\0');
+        b.append(QByteArray::fromHex("ffd8ffe00000"));   // a name that is no reply
+        b.append(QByteArray::fromHex("4a4649460001"));
+        qToLittleEndian<qint32>(qint32(b.size()), b.data());
+        sendRaw(b);
+        return;
+    }
+    case Fault::CutReply: {
+        QByteArray b(4, '\0');
+        putText(b, req.method + QStringLiteral("Res"));
+        b.append(2, '\0');
+        putInt(b, 0);
+        qToLittleEndian<qint32>(qint32(b.size() + 64), b.data());   // more announced than sent
+        sendRaw(b);
+        closeClient();
+        return;
+    }
+    case Fault::Silent:
+        return;
+    }
 
     auto credOk = [this](const QString &list) {
         const QStringList p = splitNul(list);

@@ -33,6 +33,10 @@ public:
         QStringList args;        // argument texts in order
     };
 
+    // A reply that goes wrong: bytes that are no reply of the method, the link closed halfway
+    // through the reply, or no reply at all.
+    enum class Fault { None, Garbage, CutReply, Silent };
+
     LsTestServer();
     ~LsTestServer();
     LsTestServer(const LsTestServer &) = delete;
@@ -55,6 +59,9 @@ public:
     void setBadCred(bool on);
     // Replies leave in pieces of this many bytes with a short pause between them (0: whole).
     void setReplyPieces(int bytes);
+
+    // The next request of the method is answered with the fault (once).
+    void setFault(const QString &method, Fault f);
 
     // Closes the client's link.
     void dropLink();
@@ -99,6 +106,7 @@ private:
     int m_branchError = 0;
     bool m_badCred = false;
     int m_pieces = 0;
+    QHash<QString, Fault> m_faults;
     QHash<QString, QString> m_issued;   // userID -> cred
     QList<Request> m_requests;
     int m_connections = 0;

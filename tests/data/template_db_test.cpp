@@ -65,7 +65,7 @@ QStringList viewNames()
 // Checks that the database has every column that tests/data/named_columns.txt names; returns the count checked.
 int expectNamedColumns(DbConnection &db, const char *engine)
 {
-    QFile f(srcDir() + QStringLiteral("/tests/data/named_columns.txt"));
+    QFile f(templateSrcDir() + QStringLiteral("/tests/data/named_columns.txt"));
     if (!f.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << "named_columns.txt";
         return 0;

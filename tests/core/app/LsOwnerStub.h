@@ -4,9 +4,9 @@
 #include "core/app/LsConnection.h"
 #include "core/app/LsEnv.h"
 #include "platform/win/FrameMessage.h"
+#include "tests/common/EventPump.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 
@@ -33,15 +33,3 @@ public:
     }
     bool hasHeartbeatTimer() { return kp::win::HasWindowTimer(this, kLsHeartbeatTimer); }
 };
-
-// Runs the event loop until cond holds or the wait ends.
-inline bool pumpUntil(const std::function<bool()> &cond, int waitMs = 5000)
-{
-    QDeadlineTimer dl(waitMs);
-    while (!cond()) {
-        if (dl.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}

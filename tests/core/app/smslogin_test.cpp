@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QThread>
 
+// Own namespace: the fixture's names stay out of the other files of this program.
+namespace smslogin_test {
 using namespace kpft;
 
 namespace {
@@ -120,3 +122,5 @@ TEST_F(SmsLoginTest, LoginStartsTheSenderAndTheTopBarShowsItRunning)
     EXPECT_EQ(tap.seen, QStringList({"1008(1)", "1008(0)"}));
     EXPECT_TRUE(img().contains(QLatin1String("stopState.gif")));
 }
+
+}  // namespace smslogin_test

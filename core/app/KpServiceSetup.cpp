@@ -1,0 +1,19 @@
+// The one place where the parts' installers run: a part that provides services adds its installer
+// here (after the parts it overrides), and the service-table test of tests/app takes its slots off
+// the list of those still to come.
+#include "core/app/DlgLogin.h"
+#include "core/app/KpCoreServices.h"
+#include "core/app/TopBarHost.h"
+#include "core/devices/SmsSender.h"
+#include "core/forms/FormalID.h"
+#include "core/views/CtrlAndWBView.h"
+
+void KP_InstallServices()
+{
+    KP_InstallDataServices();
+    KP_InstallFormServices();
+    KP_InstallLoginServices();
+    KP_InstallTopBar();
+    KP_InstallSmsServices();
+    KP_InstallFormViewServices();
+}
