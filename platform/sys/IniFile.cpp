@@ -44,14 +44,16 @@ namespace {
 
 QString iniDecodeBytes(const QByteArray &b, TextEncoding &enc)
 {
+    // the mark is taken off here; a second one is text
     if (b.startsWith("\xFF\xFE")) {
         enc = TextEncoding::Utf16LE;
-        QStringDecoder dec(QStringDecoder::Utf16LE);
+        QStringDecoder dec(QStringDecoder::Utf16LE, QStringDecoder::Flag::ConvertInitialBom);
         return dec(b.mid(2));
     }
     if (b.startsWith("\xEF\xBB\xBF")) {
         enc = TextEncoding::Utf8Bom;
-        return QString::fromUtf8(b.mid(3));
+        QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        return dec(b.mid(3));
     }
     QStringDecoder dec(QStringDecoder::Utf8);
     QString text = dec(b);
@@ -87,10 +89,9 @@ QByteArray iniEncodeText(const QString &text, TextEncoding enc)
 IniFile IniFile::fromBytes(const QByteArray &b)
 {
     TextEncoding enc;
-    const QString text = iniDecodeBytes(b, enc);
-    IniFile f = fromText(text, enc);
+    IniFile f = fromText(iniDecodeBytes(b, enc), enc);
     f.m_readBytes = b;
-    f.m_readText = text;
+    f.m_readText = f.toText();  // as the document gives it back (line ends made one kind)
     f.m_readEncoding = enc;
     return f;
 }
