@@ -3,6 +3,7 @@
 #include "app/AboutDlg.h"
 #include "app/Catalogue.h"
 #include "app/MainFrame.h"
+#include "core/app/InstanceName.h"
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreFuncs.h"
 #include "core/data/KpGlobals.h"
@@ -24,7 +25,7 @@ CKpApp::CKpApp()
     p.dbKind = 0;
     p.soDOID = 50;
     p.title = QStringLiteral("Lumarin装饰装修管理软件");
-    p.productCode = QStringLiteral("decoration");
+    p.productCode = QString::fromUtf16(kKpProductCode);
     p.edition = QStringLiteral("标准版");
     p.version = QStringLiteral("2.5.0.0");
     p.systemName = QStringLiteral("decoration");

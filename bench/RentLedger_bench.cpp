@@ -17,7 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-namespace {
+namespace rentledger_bench {
 
 constexpr int kMaterials = 20;
 constexpr int kPerMaterial = 250;
@@ -283,10 +283,11 @@ void BM_RentRebuildFromBeginning(benchmark::State &state)
         QStringLiteral("mtrlName='%1'").arg(mtrl(3)));
 }
 
-}  // namespace
 
 BENCHMARK(BM_RentPostInDateOrder)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RentBatchAtFirstDay)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RentReturnClosing30Batches)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RentRebuildFromSnapshot)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RentRebuildFromBeginning)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace rentledger_bench

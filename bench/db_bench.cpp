@@ -1,5 +1,5 @@
 // The database layer beside bare SQLite: 100,000 inserts in one transaction, reading them back,
-// and the dialect rewriter's cost on a cached and an uncached statement.
+// and the dialect rewriter's cost on a cached and an uncached statement and on deep ones.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <QTemporaryDir>
@@ -163,6 +163,53 @@ void BM_RewriteCached(benchmark::State &state)
         benchmark::DoNotOptimize(DbDialect::rewriteCached(s, DbEngine::Sqlite));
 }
 BENCHMARK(BM_RewriteCached);
+
+// Deep statements: 200 nested calls of a function the rewriter keeps, 200 of one it rewrites, and
+// 10,000 nested parentheses (refused at the nesting limit). Each takes time linear in its length.
+QString nestedStatement(int depth, const QString &open)
+{
+    return QStringLiteral("select ") + open.repeated(depth) + u'1' + QStringLiteral(")").repeated(depth)
+           + QStringLiteral(" from [t]");
+}
+
+void BM_RewriteNestedCalls(benchmark::State &state)
+{
+    const QString s = nestedStatement(200, QStringLiteral("f("));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DbDialect::rewrite(s, DbEngine::Sqlite));
+}
+BENCHMARK(BM_RewriteNestedCalls);
+
+void BM_RewriteNestedRewrittenCalls(benchmark::State &state)
+{
+    const QString s = nestedStatement(200, QStringLiteral("ucase("));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DbDialect::rewrite(s, DbEngine::Postgres));
+}
+BENCHMARK(BM_RewriteNestedRewrittenCalls);
+
+void BM_RewriteNestedParens(benchmark::State &state)
+{
+    const QString s = nestedStatement(10000, QStringLiteral("("));
+    for (auto _ : state) {
+        DbError err;
+        benchmark::DoNotOptimize(DbDialect::rewrite(s, DbEngine::Sqlite, &err));
+    }
+}
+BENCHMARK(BM_RewriteNestedParens);
+
+// The T-SQL UPDATE ... FROM of the approval settings.
+void BM_RewriteUpdateFrom(benchmark::State &state)
+{
+    const QString s = QStringLiteral(
+        "update [billAuditState] set [auditStepCfged]=2,[currAuditorType]=b.[auditorType],[currDept]=b.[dept],"
+        "[currAuditor]=b.[auditor]  from [billAuditState] a,[_tq_auditCfg] b where a.[doName]=b.[doName] and "
+        "a.[doName]='%1' and a.[currAuditStep]<=a.[auditStepCfged] and a.[currAuditStep]=1 and b.[auditStep]=1 ");
+    int i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DbDialect::rewrite(s.arg(++i), DbEngine::Postgres));
+}
+BENCHMARK(BM_RewriteUpdateFrom);
 
 // A simple statement's run on the connection, raw and with the cached rewrite.
 void BM_SimpleQueryRaw(benchmark::State &state)

@@ -12,7 +12,7 @@ using namespace kppost;
 namespace {
 
 // The two posting bills: rent-in (0) and return (1).
-struct RentBill
+struct RentBillNames
 {
     quint32 doid;
     const char *tbl, *keyCol, *dateCol, *detView;
@@ -21,9 +21,9 @@ struct RentBill
     QString dateSql;    // date and total read for the removal
 };
 
-const RentBill &bill(int kind)
+const RentBillNames &rentBillOf(int kind)
 {
-    static const RentBill bills[2] = {
+    static const RentBillNames bills[2] = {
         {303, "mtrlRentIn", "rentInId", "rentInDate", "v_mtrlRentInDet_dq", QStringLiteral("材料租入"),
          QStringLiteral("select riContractId,projectId,projectName,providerId,rentInDate,totalAmount,inTime from mtrlRentIn where rentInId = '"),
          QStringLiteral("select rentInDate,totalAmount from mtrlRentIn where rentInId='")},
@@ -34,12 +34,12 @@ const RentBill &bill(int kind)
     return bills[kind ? 1 : 0];
 }
 
-QString rhLatin(const char *s) { return QString::fromLatin1(s); }
+QString rentLatin(const char *s) { return QString::fromLatin1(s); }
 
 // Postings are made at save unless the data object waits for its approval.
-bool postsNow(CKpDOHooker *h, quint32 doid) { return h->m_bInAudit || !h->m_auditApi.IsDOSupportAudit(doid); }
+bool rentPostsNow(CKpDOHooker *h, quint32 doid) { return h->m_bInAudit || !h->m_auditApi.IsDOSupportAudit(doid); }
 
-QString field(CKpRs &rs, int i)
+QString rentField(CKpRs &rs, int i)
 {
     QString v;
     rs.GetFldVal(short(i), v);
@@ -50,27 +50,27 @@ QString field(CKpRs &rs, int i)
 
 int CDHRentBillBase::TrgForIns()
 {
-    const RentBill &b = bill(m_nKind);
-    if (!postsNow(this, b.doid))
+    const RentBillNames &b = rentBillOf(m_nKind);
+    if (!rentPostsNow(this, b.doid))
         return 1;
     const QString id = m_strRowID;
     CKpRs rs;
     if (!rs.GetRs(b.headSql + q(id) + u'\'') || rs.IsEOF())
         return 0;
     const int off = m_nKind ? 0 : 1;  // the return bill reads no project name
-    const QString contract = field(rs, 0), project = field(rs, 1), provider = field(rs, 2 + off);
-    const QString date = field(rs, 3 + off), total = field(rs, 4 + off);
+    const QString contract = rentField(rs, 0), project = rentField(rs, 1), provider = rentField(rs, 2 + off);
+    const QString date = rentField(rs, 3 + off), total = rentField(rs, 4 + off);
     rs.Close();
-    if (!PostMtrlStockLedger(rhLatin(b.tbl), b.caption, id, QString(), rhLatin(b.dateCol), rhLatin(b.keyCol), QString(), QStringLiteral("ins"), 1, this))
+    if (!PostMtrlStockLedger(rentLatin(b.tbl), b.caption, id, QString(), rentLatin(b.dateCol), rentLatin(b.keyCol), QString(), QStringLiteral("ins"), 1, this))
         return 0;
     // the next settlement's price list gets the materials it lacks, at price 0
     if (!exec(this, QStringLiteral("insert into v_riDayPrice(materialName,RISettleId,riContractId,rentPrice,rentPriceUnit) \t\tselect distinct "
                                    "materialName,'new' as RISettleId,riContractId,0 as rentPrice,rentPriceUnit \t\tfrom %1 a \t\twhere materialName "
                                    "not in(select materialName from v_riDayPrice where a.riContractId=riContractId and riSettleId='new') and "
                                    "riContractId='%2'\t\tgroup by riContractId,materialName,rentPriceUnit ")
-                          .arg(rhLatin(b.detView), q(contract))))
+                          .arg(rentLatin(b.detView), q(contract))))
         return 0;
-    if (!PostRentBill(0, rhLatin(b.tbl), b.caption, id, QString(), date, QString(), QString(), QStringLiteral("ins"), this))
+    if (!PostRentBill(0, rentLatin(b.tbl), b.caption, id, QString(), date, QString(), QString(), QStringLiteral("ins"), this))
         return 0;
     KpMoney amount;
     if (!KpMoney::parse(total, &amount) || amount <= KpMoney())
@@ -80,34 +80,34 @@ int CDHRentBillBase::TrgForIns()
     const QString a = amount.toString();
     if (!exec(this, QStringLiteral("insert into v_dayProjCost (tblName,costDate,billType,billId,projectId,measureCost,actCost,SPOValue)values "
                                    "('%1','%2','%3','%4','%5','%6','%7','%8')")
-                          .arg(rhLatin(b.tbl), d, q(b.caption), q(id), q(project), a, a, a)))
+                          .arg(rentLatin(b.tbl), d, q(b.caption), q(id), q(project), a, a, a)))
         return 0;
-    return PostRecvPayLedger(0, rhLatin(b.tbl), b.caption, id, d, project, provider, a, QString(), a, QStringLiteral("ins"), this);
+    return PostRecvPayLedger(0, rentLatin(b.tbl), b.caption, id, d, project, provider, a, QString(), a, QStringLiteral("ins"), this);
 }
 
 int CDHRentBillBase::RemovePostings()
 {
-    const RentBill &b = bill(m_nKind);
+    const RentBillNames &b = rentBillOf(m_nKind);
     const QString id = m_strRowID;
     CKpRs rs;
     if (!rs.GetRs(b.dateSql + q(id) + u'\'') || rs.IsEOF())
         return 0;
-    const QString date = field(rs, 0), total = field(rs, 1);
+    const QString date = rentField(rs, 0), total = rentField(rs, 1);
     rs.Close();
-    if (!PostRentBill(0, rhLatin(b.tbl), b.caption, id, QString(), date, QString(), QString(), QStringLiteral("del"), this))
+    if (!PostRentBill(0, rentLatin(b.tbl), b.caption, id, QString(), date, QString(), QString(), QStringLiteral("del"), this))
         return 0;
     KpMoney amount;
     if (!KpMoney::parse(total, &amount) || amount <= KpMoney())
         return 1;
-    if (!exec(this, QStringLiteral("delete from v_dayProjCost where tblName='%1' and billId='%2'").arg(rhLatin(b.tbl), q(id))))
+    if (!exec(this, QStringLiteral("delete from v_dayProjCost where tblName='%1' and billId='%2'").arg(rentLatin(b.tbl), q(id))))
         return 0;
-    return PostRecvPayLedger(0, rhLatin(b.tbl), b.caption, id, m_nKind ? date : QString(), QString(), QString(), QString(),
+    return PostRecvPayLedger(0, rentLatin(b.tbl), b.caption, id, m_nKind ? date : QString(), QString(), QString(), QString(),
                              QString(), QString(), QStringLiteral("del"), this);
 }
 
 int CDHRentBillBase::TrgInsteadDel(int *ok)
 {
-    if (postsNow(this, bill(m_nKind).doid))
+    if (rentPostsNow(this, rentBillOf(m_nKind).doid))
         *ok = RemovePostings();
     return 0;
 }
@@ -116,7 +116,7 @@ int CDHRentBillBase::TrgInsteadUpd(int *ok)
 {
     *ok = 1;
     // the return bill unposts always, the rent-in bill only when it posts at save
-    if (m_nKind == 1 || !m_auditApi.IsDOSupportAudit(bill(m_nKind).doid))
+    if (m_nKind == 1 || !m_auditApi.IsDOSupportAudit(rentBillOf(m_nKind).doid))
         *ok = RemovePostings();
     return 0;
 }
@@ -131,23 +131,23 @@ int CDHRentBillBase::TrgCancelFinishAudit()
 int CDHRentDetBase::RemoveRows(const QString &ids)
 {
     static const char *detKeys[3] = {"rentInDetId", "RIReturnDetId", "RIRSolatiumDetId"};
-    const RentBill &b = bill(m_nKind ? 1 : 0);
-    const QString detKey = rhLatin(detKeys[m_nKind]);
-    return PostRentBill(0, rhLatin(b.tbl), b.caption, m_strMainDORowID, ids, QString(), QString(), detKey, QStringLiteral("del"), this)
-        && PostMtrlStockLedger(rhLatin(b.tbl), b.caption, m_strMainDORowID, ids, rhLatin(b.dateCol), rhLatin(b.keyCol), detKey,
+    const RentBillNames &b = rentBillOf(m_nKind ? 1 : 0);
+    const QString detKey = rentLatin(detKeys[m_nKind]);
+    return PostRentBill(0, rentLatin(b.tbl), b.caption, m_strMainDORowID, ids, QString(), QString(), detKey, QStringLiteral("del"), this)
+        && PostMtrlStockLedger(rentLatin(b.tbl), b.caption, m_strMainDORowID, ids, rentLatin(b.dateCol), rentLatin(b.keyCol), detKey,
                                QStringLiteral("del"), 1, this);
 }
 
 int CDHRentDetBase::TrgInsteadDel(int *ok)
 {
-    if (postsNow(this, bill(m_nKind ? 1 : 0).doid) && !RemoveRows(m_strDeledID))
+    if (rentPostsNow(this, rentBillOf(m_nKind ? 1 : 0).doid) && !RemoveRows(m_strDeledID))
         *ok = 0;
     return 0;
 }
 
 int CDHRentDetBase::TrgInsteadUpd(int *ok)
 {
-    if (!m_auditApi.IsDOSupportAudit(bill(m_nKind ? 1 : 0).doid) && !RemoveRows(m_strRowID))
+    if (!m_auditApi.IsDOSupportAudit(rentBillOf(m_nKind ? 1 : 0).doid) && !RemoveRows(m_strRowID))
         *ok = 0;
     return 0;
 }
@@ -163,7 +163,7 @@ int CDHRIStopBill::VerifyDel()
 
 int CDHRIStopBill::TrgForIns()
 {
-    if (!postsNow(this, 315))
+    if (!rentPostsNow(this, 315))
         return 1;
     const QString id = m_strRowID;
     CKpRs rs;
@@ -172,9 +172,9 @@ int CDHRIStopBill::TrgForIns()
         || rs.IsEOF())
         return 0;
     QDate bd, ed;
-    if (!parseDate(field(rs, 0), &bd) || !parseDate(field(rs, 1), &ed))
+    if (!parseDate(rentField(rs, 0), &bd) || !parseDate(rentField(rs, 1), &ed))
         return 0;
-    const QString contract = field(rs, 2);
+    const QString contract = rentField(rs, 2);
     rs.Close();
     const QString b = bd.toString(QStringLiteral("yyyy-MM-dd")), e = ed.toString(QStringLiteral("yyyy-MM-dd"));
     const QString h = QStringLiteral("#");
@@ -188,7 +188,7 @@ int CDHRIStopBill::TrgForIns()
                       .arg(h, e, b, q(contract)))
         || rs.IsEOF())
         return 0;
-    if (field(rs, 0).toInt() > 1)
+    if (rentField(rs, 0).toInt() > 1)
         return refuse(this, QStringLiteral("本次报停的开始日期不能早于最后一次报停的结束日期，请修改本次报停日期！"));
     rs.Close();
     return PostRentBill(0, QStringLiteral("RIStopBill"), QStringLiteral("报停"), id, QString(), b, QStringLiteral("-1"), QString(),
@@ -199,7 +199,7 @@ int CDHRIStopBill::TrgForIns()
 
 int CDHRIStopBill::TrgInsteadDel(int *ok)
 {
-    if (postsNow(this, 315)
+    if (rentPostsNow(this, 315)
         && !PostRentBill(0, QStringLiteral("RIStopBill"), QStringLiteral("报停"), m_strRowID, QString(), QString(), QStringLiteral("-1"),
                          QString(), QStringLiteral("del"), this))
         *ok = 0;

@@ -16,7 +16,7 @@ using namespace kppost;
 namespace {
 
 // The names of one family's tables, views and columns.
-struct Family
+struct RlFamily
 {
     const char *ledger, *copy, *batchTbl, *returnTbl, *settleTbl, *settleKey, *contractCol, *stopTbl, *stopKey;
     const char *batchView, *batchBill, *batchDate, *batchDetKey, *batchPiece, *batchQtty;
@@ -24,7 +24,7 @@ struct Family
     const char *solView, *solDetKey;
 };
 
-const Family kFamilies[2] = {
+const RlFamily kRlFamilies[2] = {
     {"v_RISettle", "v_RISettle_copy", "mtrlRentIn", "RIReturn", "RISettle", "RISettleId", "riContractId", "RIStopBill",
      "RIStopBillId", "v_mtrlRentInDet_dq", "RentInId", "RentInDate", "rentInDetId", "inPiece", "inQtty",
      "v_RIReturnDet_dq", "RIReturnId", "RIReturnDate", "RIReturnDetId", "outPiece", "outQtty", "v_RIRSolatiumDet_dq",
@@ -34,31 +34,31 @@ const Family kFamilies[2] = {
      "ROReturnId", "ROReturnDate", "ROReturnDetId", "inPiece", "inQtty", "v_RORSolatiumDet_dq", "RORSolatiumDetId"},
 };
 
-const Family &fam(int n) { return kFamilies[n ? 1 : 0]; }
-QString rlLatin(const char *s) { return QString::fromLatin1(s); }
+const RlFamily &rlFam(int n) { return kRlFamilies[n ? 1 : 0]; }
+QString rlName(const char *s) { return QString::fromLatin1(s); }
 
-enum class Kind { None, Batch, Return, Settle, Stop };
+enum class RlKind { None, Batch, Return, Settle, Stop };
 
-Kind kindOf(const Family &f, const QString &t)
+RlKind rlKindOf(const RlFamily &f, const QString &t)
 {
     auto is = [&](const char *n) { return t.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
-    if (is(f.batchTbl)) return Kind::Batch;
-    if (is(f.returnTbl)) return Kind::Return;
-    if (is(f.settleTbl)) return Kind::Settle;
-    if (is(f.stopTbl) || is("stopBill")) return Kind::Stop;
-    return Kind::None;
+    if (is(f.batchTbl)) return RlKind::Batch;
+    if (is(f.returnTbl)) return RlKind::Return;
+    if (is(f.settleTbl)) return RlKind::Settle;
+    if (is(f.stopTbl) || is("stopBill")) return RlKind::Stop;
+    return RlKind::None;
 }
 
 // Order of equal rows in a rebuild.
-int kindRank(Kind k) { return k == Kind::Batch ? 0 : k == Kind::Return ? 1 : k == Kind::Settle ? 2 : 3; }
+int rlKindRank(RlKind k) { return k == RlKind::Batch ? 0 : k == RlKind::Return ? 1 : k == RlKind::Settle ? 2 : 3; }
 
 // Text literal, NULL when empty.
-QString lit(const QString &v) { return v.isEmpty() ? QStringLiteral("NULL") : u'\'' + q(v) + u'\''; }
-QString str(const QString &v) { return u'\'' + q(v) + u'\''; }
-QString dlit(const QString &d) { return u'#' + d + u'#'; }
+QString rlLit(const QString &v) { return v.isEmpty() ? QStringLiteral("NULL") : u'\'' + q(v) + u'\''; }
+QString rlStr(const QString &v) { return u'\'' + q(v) + u'\''; }
+QString rlDateLit(const QString &d) { return u'#' + d + u'#'; }
 
 // The day of a date text as yyyy-MM-dd; false when it is no date.
-bool day(const QString &text, QString *out)
+bool rlDay(const QString &text, QString *out)
 {
     QDate d;
     if (!parseDate(text, &d))
@@ -68,11 +68,11 @@ bool day(const QString &text, QString *out)
 }
 
 // A quantity text: empty is 0.
-bool qty(const QString &text, KpMoney *out) { return KpMoney::parse(text, out); }
-KpMoney dbQty(const QString &text) { return KpMoney::fromDb(text); }
+bool rlQty(const QString &text, KpMoney *out) { return KpMoney::parse(text, out); }
+KpMoney rlDbQty(const QString &text) { return KpMoney::fromDb(text); }
 
 // A quantity for an insert: NULL when empty, else the exact number.
-bool qtyLit(const QString &text, QString *out)
+bool rlQtyLit(const QString &text, QString *out)
 {
     const QString t = text.trimmed();
     if (t.isEmpty() || t.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) {
@@ -87,7 +87,7 @@ bool qtyLit(const QString &text, QString *out)
 }
 
 // The entries of a balance array as they go into SQL: numbers, a date literal, quoted texts.
-bool arrayLit(const QStringList &arr, int i, QString *out)
+bool rlArrayLit(const QStringList &arr, int i, QString *out)
 {
     const QString v = arr.value(i, QStringLiteral("NULL")).trimmed();
     if (v.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0 || v.isEmpty()) {
@@ -95,7 +95,7 @@ bool arrayLit(const QStringList &arr, int i, QString *out)
         return true;
     }
     if (i < 4)
-        return qtyLit(v, out);
+        return rlQtyLit(v, out);
     static const QRegularExpression quoted(QStringLiteral("^'(?:[^']|'')*'$"));
     static const QRegularExpression dateLit(QStringLiteral("^#[0-9]{4}-[0-9]{2}-[0-9]{2}#$"));
     if (quoted.match(v).hasMatch() || (i == 4 && dateLit.match(v).hasMatch())) {
@@ -105,14 +105,14 @@ bool arrayLit(const QStringList &arr, int i, QString *out)
     return false;
 }
 
-QStringList defaultArray()
+QStringList rlDefaultArray()
 {
     return {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("NULL"),
             QStringLiteral("NULL"), QStringLiteral("NULL")};
 }
 
 // The keys of a comma-separated list, without blanks and quotes.
-QStringList splitIds(const QString &list)
+QStringList rlSplitIds(const QString &list)
 {
     QStringList out;
     for (QString p : list.split(u',', Qt::SkipEmptyParts)) {
@@ -125,37 +125,37 @@ QStringList splitIds(const QString &list)
     return out;
 }
 
-QString quotedList(const QStringList &ids)
+QString rlQuotedList(const QStringList &ids)
 {
     QStringList out;
     for (const QString &id : ids)
-        out << str(id);
+        out << rlStr(id);
     return out.join(u',');
 }
 
-QString keyOf(const QString &contract, const QString &mtrlName)
+QString rlKeyOf(const QString &contract, const QString &mtrlName)
 {
-    return QStringLiteral("contractId=%1 and mtrlName=%2").arg(str(contract), str(mtrlName));
+    return QStringLiteral("contractId=%1 and mtrlName=%2").arg(rlStr(contract), rlStr(mtrlName));
 }
 
-const QString kUnsettled = QStringLiteral("(forSettle is null or forSettle='')");
-const QString kLastFirst = QStringLiteral(" order by thisDate desc,billOrder desc,tblId desc");
-const QString kOldestFirst = QStringLiteral(" order by thisDate,billOrder,tblId");
+const QString kRlUnsettled = QStringLiteral("(forSettle is null or forSettle='')");
+const QString kRlLastFirst = QStringLiteral(" order by thisDate desc,billOrder desc,tblId desc");
+const QString kRlOldestFirst = QStringLiteral(" order by thisDate,billOrder,tblId");
 
 // Rows at or after (inclusive) / after a position of the material.
-QString fromPos(const QString &date, int order, bool inclusive)
+QString rlFromPos(const QString &date, int order, bool inclusive)
 {
     return QStringLiteral("(thisDate>%1 or (thisDate=%1 and billOrder%2%3))")
-        .arg(dlit(date), inclusive ? QStringLiteral(">=") : QStringLiteral(">"), QString::number(order));
+        .arg(rlDateLit(date), inclusive ? QStringLiteral(">=") : QStringLiteral(">"), QString::number(order));
 }
 
-QString movements(const Family &f)
+QString rlMovements(const RlFamily &f)
 {
-    return QStringLiteral("tblName in ('%1','%2')").arg(rlLatin(f.batchTbl), rlLatin(f.returnTbl));
+    return QStringLiteral("tblName in ('%1','%2')").arg(rlName(f.batchTbl), rlName(f.returnTbl));
 }
 
 // The ledger's columns after the key, in table order.
-const QStringList &ledgerCols()
+const QStringList &rlLedgerCols()
 {
     static const QStringList cols = QString::fromLatin1(
         "tblName thisDate billOrder forSettle billType billId billDetId contractId mtrlId mtrlName spec nextDate "
@@ -166,18 +166,18 @@ const QStringList &ledgerCols()
 }
 
 // Column list with some columns given other expressions.
-QString colList(const QHash<QString, QString> &overrides = {})
+QString rlColList(const QHash<QString, QString> &overrides = {})
 {
     QStringList out;
-    for (const QString &c : ledgerCols())
+    for (const QString &c : rlLedgerCols())
         out << overrides.value(c, c);
     return out.join(u',');
 }
 
 // Opens a read; false when it failed.
-bool read(CKpRs &rs, const QString &sql) { return rs.GetRs(sql, 0, 1, 1, 1); }
+bool rlRead(CKpRs &rs, const QString &sql) { return rs.GetRs(sql, 0, 1, 1, 1); }
 
-QString val(CKpRs &rs, int i)
+QString rlVal(CKpRs &rs, int i)
 {
     QString v;
     rs.GetFldVal(short(i), v);
@@ -185,46 +185,46 @@ QString val(CKpRs &rs, int i)
 }
 
 // A date and billOrder of one row found by a query (first two columns).
-struct Pos
+struct RlPos
 {
     bool found = false;
     QString date;
     int order = 0;
 };
 
-bool readPos(const QString &sql, Pos *p)
+bool rlReadPos(const QString &sql, RlPos *p)
 {
     CKpRs rs;
-    if (!read(rs, sql))
+    if (!rlRead(rs, sql))
         return false;
-    *p = Pos();
+    *p = RlPos();
     if (rs.IsEOF())
         return true;
-    p->found = day(val(rs, 0), &p->date);
-    p->order = val(rs, 1).toInt();
+    p->found = rlDay(rlVal(rs, 0), &p->date);
+    p->order = rlVal(rs, 1).toInt();
     return p->found;
 }
 
 // The first column of the first row (found false for no row).
-bool readOne(const QString &sql, QString *v, bool *found)
+bool rlReadOne(const QString &sql, QString *v, bool *found)
 {
     CKpRs rs;
-    if (!read(rs, sql))
+    if (!rlRead(rs, sql))
         return false;
     *found = !rs.IsEOF();
     v->clear();
     if (*found)
-        *v = val(rs, 0);
+        *v = rlVal(rs, 0);
     return true;
 }
 
 // The next billOrder of the material's day.
-bool nextOrder(const Family &f, const QString &contract, const QString &mtrlName, const QString &date, int *order)
+bool rlNextOrder(const RlFamily &f, const QString &contract, const QString &mtrlName, const QString &date, int *order)
 {
     QString v;
     bool found = false;
-    if (!readOne(QStringLiteral("select max(billOrder) from %1 where %2 and thisDate=%3")
-                     .arg(rlLatin(f.ledger), keyOf(contract, mtrlName), dlit(date)),
+    if (!rlReadOne(QStringLiteral("select max(billOrder) from %1 where %2 and thisDate=%3")
+                     .arg(rlName(f.ledger), rlKeyOf(contract, mtrlName), rlDateLit(date)),
                  &v, &found))
         return false;
     const int n = v.trimmed().toInt();
@@ -233,7 +233,7 @@ bool nextOrder(const Family &f, const QString &contract, const QString &mtrlName
 }
 
 // A ledger row collected for posting again.
-struct Posting
+struct RlPosting
 {
     QString tblName, date, billType, billId, detId, contract, mtrlId, mtrlName, spec;
     QString inPiece, inQtty, outPiece, outQtty;
@@ -244,48 +244,48 @@ struct Posting
 
 // The unsettled rows of the materials: movements (and settlement rows, all or only those of
 // settleBill) summed per bill detail, with the stop rows as they are; in posting order.
-bool collect(const Family &f, const QString &contract, const QStringList &materials, const QString &extra,
-             const QString *settleBill, QList<Posting> *out)
+bool rlCollect(const RlFamily &f, const QString &contract, const QStringList &materials, const QString &extra,
+             const QString *settleBill, QList<RlPosting> *out)
 {
     const QString where = QStringLiteral("contractId=%1 and mtrlName in (%2) and %3%4")
-                              .arg(str(contract), quotedList(materials), kUnsettled, extra);
-    const QString settleCond = settleBill ? QStringLiteral("(tblName='%1' and billId=%2)").arg(rlLatin(f.settleTbl), str(*settleBill))
-                                          : QStringLiteral("tblName='%1'").arg(rlLatin(f.settleTbl));
+                              .arg(rlStr(contract), rlQuotedList(materials), kRlUnsettled, extra);
+    const QString settleCond = settleBill ? QStringLiteral("(tblName='%1' and billId=%2)").arg(rlName(f.settleTbl), rlStr(*settleBill))
+                                          : QStringLiteral("tblName='%1'").arg(rlName(f.settleTbl));
     const QString keys = QStringLiteral("tblName,thisDate,billType,billId,billDetId,contractId,mtrlId,mtrlName,spec");
     const QString sums = QStringLiteral(
         "select %1,sum(inPiece),sum(inQtty),sum(outPiece),sum(outQtty),min(billOrder) from %2 where %3 and (%4 or %5) group by %1")
-                             .arg(keys, rlLatin(f.ledger), where, movements(f), settleCond);
+                             .arg(keys, rlName(f.ledger), where, rlMovements(f), settleCond);
     const QString stops = QStringLiteral("select %1,inPiece,inQtty,outPiece,outQtty,billOrder from %2 where %3 and tblName='%4'")
-                              .arg(keys, rlLatin(f.ledger), where, rlLatin(f.stopTbl));
+                              .arg(keys, rlName(f.ledger), where, rlName(f.stopTbl));
     out->clear();
     for (const QString &sql : {sums, stops}) {
         CKpRs rs;
-        if (!read(rs, sql))
+        if (!rlRead(rs, sql))
             return false;
         for (; !rs.IsEOF(); rs.MoveNext()) {
-            Posting p;
-            p.tblName = val(rs, 0);
-            if (!day(val(rs, 1), &p.date))
+            RlPosting p;
+            p.tblName = rlVal(rs, 0);
+            if (!rlDay(rlVal(rs, 1), &p.date))
                 return false;
-            p.billType = val(rs, 2);
-            p.billId = val(rs, 3);
-            p.detId = val(rs, 4);
-            p.contract = val(rs, 5);
-            p.mtrlId = val(rs, 6);
-            p.mtrlName = val(rs, 7);
-            p.spec = val(rs, 8);
-            p.inPiece = val(rs, 9);
-            p.inQtty = val(rs, 10);
-            p.outPiece = val(rs, 11);
-            p.outQtty = val(rs, 12);
-            p.order = val(rs, 13).toInt();
-            const Kind k = kindOf(f, p.tblName);
-            p.rank = kindRank(k);
-            p.stop = k == Kind::Stop;
+            p.billType = rlVal(rs, 2);
+            p.billId = rlVal(rs, 3);
+            p.detId = rlVal(rs, 4);
+            p.contract = rlVal(rs, 5);
+            p.mtrlId = rlVal(rs, 6);
+            p.mtrlName = rlVal(rs, 7);
+            p.spec = rlVal(rs, 8);
+            p.inPiece = rlVal(rs, 9);
+            p.inQtty = rlVal(rs, 10);
+            p.outPiece = rlVal(rs, 11);
+            p.outQtty = rlVal(rs, 12);
+            p.order = rlVal(rs, 13).toInt();
+            const RlKind k = rlKindOf(f, p.tblName);
+            p.rank = rlKindRank(k);
+            p.stop = k == RlKind::Stop;
             out->append(p);
         }
     }
-    std::stable_sort(out->begin(), out->end(), [](const Posting &a, const Posting &b) {
+    std::stable_sort(out->begin(), out->end(), [](const RlPosting &a, const RlPosting &b) {
         if (a.date != b.date) return a.date < b.date;
         if (a.order != b.order) return a.order < b.order;
         return a.rank < b.rank;
@@ -293,9 +293,9 @@ bool collect(const Family &f, const QString &contract, const QStringList &materi
     return true;
 }
 
-int repost(int nFamily, const QList<Posting> &rows, CKpDOHooker *h)
+int rlRepost(int nFamily, const QList<RlPosting> &rows, CKpDOHooker *h)
 {
-    for (const Posting &p : rows)
+    for (const RlPosting &p : rows)
         if (!AppendLedgerRow(nFamily, p.tblName, p.date, p.billType, p.billId, QString::number(p.stop ? p.order : 0),
                              p.detId, p.contract, p.mtrlId, p.mtrlName, p.spec, p.inPiece, p.inQtty, p.outPiece,
                              p.outQtty, h))
@@ -304,42 +304,42 @@ int repost(int nFamily, const QList<Posting> &rows, CKpDOHooker *h)
 }
 
 // "corrpdDate=...,corrpdBillId=...,corrpdDetId=..." naming a batch.
-QString corrpdSet(const QString &date, const QString &billId, const QString &detId)
+QString rlCorrpdSet(const QString &date, const QString &billId, const QString &detId)
 {
-    return QStringLiteral("corrpdDate=%1,corrpdBillId=%2,corrpdDetId=%3").arg(dlit(date), lit(billId), lit(detId));
+    return QStringLiteral("corrpdDate=%1,corrpdBillId=%2,corrpdDetId=%3").arg(rlDateLit(date), rlLit(billId), rlLit(detId));
 }
 
 // Takes q off the surplus of the material's settlement rows, not below 0.
-int reduceSettleSurplus(const Family &f, const QString &contract, const QString &mtrlName, const KpMoney &q,
+int rlReduceSettleSurplus(const RlFamily &f, const QString &contract, const QString &mtrlName, const KpMoney &q,
                         CKpDOHooker *h)
 {
     const QString n = q.toString();
     return exec(h, QStringLiteral("update %1 set surplusQtty=iif(surplusQtty>%2,round(surplusQtty-(%2),4),0) where %3 and tblName='%4' and surplusQtty>0")
-                       .arg(rlLatin(f.ledger), n, keyOf(contract, mtrlName), rlLatin(f.settleTbl)));
+                       .arg(rlName(f.ledger), n, rlKeyOf(contract, mtrlName), rlName(f.settleTbl)));
 }
 
 // Splits the unmatched row `key` (billOrder `order`, returned qRet) into a part of `s` that the
 // batch closes and a copy for the rest right after it.
-int splitRow(const Family &f, const QString &key, const QString &date, int order, const KpMoney &qRet,
+int rlSplitRow(const RlFamily &f, const QString &key, const QString &date, int order, const KpMoney &qRet,
              const KpMoney &s, const QString &contract, const QString &mtrlName, const QString &corrpd, CKpDOHooker *h)
 {
     QString on;
     bool found = false;
-    if (!readOne(QStringLiteral("select onrentQtty from %1 where tblId=%2").arg(rlLatin(f.ledger), key), &on, &found) || !found)
+    if (!rlReadOne(QStringLiteral("select onrentQtty from %1 where tblId=%2").arg(rlName(f.ledger), key), &on, &found) || !found)
         return 0;
     if (!exec(h, QStringLiteral("update %1 set billOrder=billOrder+1 where %2 and thisDate=%3 and billOrder>%4")
-                     .arg(rlLatin(f.ledger), keyOf(contract, mtrlName), dlit(date), QString::number(order))))
+                     .arg(rlName(f.ledger), rlKeyOf(contract, mtrlName), rlDateLit(date), QString::number(order))))
         return 0;
-    const QString cols = colList();
-    const QString copy = colList({{QStringLiteral("billOrder"), QString::number(order + 1)},
+    const QString cols = rlColList();
+    const QString copy = rlColList({{QStringLiteral("billOrder"), QString::number(order + 1)},
                                   {QStringLiteral("inQtty"), (qRet - s).toString()}});
-    if (!exec(h, QStringLiteral("insert into %1 (%2) select %3 from %1 where tblId=%4").arg(rlLatin(f.ledger), cols, copy, key)))
+    if (!exec(h, QStringLiteral("insert into %1 (%2) select %3 from %1 where tblId=%4").arg(rlName(f.ledger), cols, copy, key)))
         return 0;
     return exec(h, QStringLiteral("update %1 set onrentQtty=%2,inQtty=%3,nextDate=%4,%5 where tblId=%6")
-                       .arg(rlLatin(f.ledger), (dbQty(on) + qRet - s).toString(), s.toString(), dlit(date), corrpd, key));
+                       .arg(rlName(f.ledger), (rlDbQty(on) + qRet - s).toString(), s.toString(), rlDateLit(date), corrpd, key));
 }
 
-void logBadQuantity(const QString &billId, const QString &detId, const QString &text)
+void rlLogBadQuantity(const QString &billId, const QString &detId, const QString &text)
 {
     WriteDiagLog(g_pDiagnose, QStringLiteral("租赁台账：单据 %1 的明细 %2 的数量“%3”不是数字，不能登记。").arg(billId, detId, text));
 }
@@ -348,23 +348,23 @@ void logBadQuantity(const QString &billId, const QString &detId, const QString &
 
 int RemoveBillRows(int nFamily, const QString &kind, const QString &billId, const QString &detList, CKpDOHooker *pHooker)
 {
-    const Family &f = fam(nFamily);
-    const Kind k = kindOf(f, kind);
-    QString where = QStringLiteral("billId=%1").arg(str(billId));
-    if (k != Kind::None)
-        where += QStringLiteral(" and tblName=%1").arg(str(kind));
-    const QStringList ids = splitIds(detList);
+    const RlFamily &f = rlFam(nFamily);
+    const RlKind k = rlKindOf(f, kind);
+    QString where = QStringLiteral("billId=%1").arg(rlStr(billId));
+    if (k != RlKind::None)
+        where += QStringLiteral(" and tblName=%1").arg(rlStr(kind));
+    const QStringList ids = rlSplitIds(detList);
     if (!ids.isEmpty())
-        where += QStringLiteral(" and billDetId in (%1)").arg(quotedList(ids));
-    if (!exec(pHooker, QStringLiteral("delete from %1 where %2").arg(rlLatin(f.ledger), where)))
+        where += QStringLiteral(" and billDetId in (%1)").arg(rlQuotedList(ids));
+    if (!exec(pHooker, QStringLiteral("delete from %1 where %2").arg(rlName(f.ledger), where)))
         return 0;
-    if (k != Kind::Settle)
+    if (k != RlKind::Settle)
         return 1;
-    if (!exec(pHooker, QStringLiteral("delete from %1 where forSettle=%2").arg(rlLatin(f.copy), str(billId))))
+    if (!exec(pHooker, QStringLiteral("delete from %1 where forSettle=%2").arg(rlName(f.copy), rlStr(billId))))
         return 0;
     return exec(pHooker, QStringLiteral("update %1 set copyInQtty=NULL,copyOnrentPiece=NULL,copyOnrentQtty=NULL,copySurplusPiece=NULL,"
                                         "copySurplusQtty=NULL,forSettle=NULL where forSettle=%2")
-                             .arg(rlLatin(f.ledger), str(billId)));
+                             .arg(rlName(f.ledger), rlStr(billId)));
 }
 
 int InsertLedgerRow(int nFamily, const QString &kind, const QString &date, const QString &billType,
@@ -375,55 +375,55 @@ int InsertLedgerRow(int nFamily, const QString &kind, const QString &date, const
 {
     if (arr.size() > 7)
         return 1;
-    const Family &f = fam(nFamily);
+    const RlFamily &f = rlFam(nFamily);
     QString d;
-    if (!day(date, &d))
+    if (!rlDay(date, &d))
         return 0;
     int order = 0;
     if (!billOrder.trimmed().isEmpty()) {
         if (!isIntText(billOrder))
             return 0;
         order = billOrder.trimmed().toInt();
-    } else if (!nextOrder(f, contract, mtrlName, d, &order)) {
+    } else if (!rlNextOrder(f, contract, mtrlName, d, &order)) {
         return 0;
     }
     QString out, in, on, sur, cDate, cBill, cDet;
-    if (!qtyLit(batchQtty, &out) || !qtyLit(retQtty, &in) || !arrayLit(arr, 1, &on) || !arrayLit(arr, 3, &sur)
-        || !arrayLit(arr, 4, &cDate) || !arrayLit(arr, 5, &cBill) || !arrayLit(arr, 6, &cDet))
+    if (!rlQtyLit(batchQtty, &out) || !rlQtyLit(retQtty, &in) || !rlArrayLit(arr, 1, &on) || !rlArrayLit(arr, 3, &sur)
+        || !rlArrayLit(arr, 4, &cDate) || !rlArrayLit(arr, 5, &cBill) || !rlArrayLit(arr, 6, &cDet))
         return 0;
     return exec(pHooker, QStringLiteral("insert into %1 (tblName,thisDate,billOrder,billType,billId,billDetId,contractId,mtrlId,"
                                         "mtrlName,spec,outQtty,inQtty,onrentQtty,surplusQtty,corrpdDate,corrpdBillId,corrpdDetId) "
                                         "values (%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13,%14,%15,%16,%17,%18)")
-                             .arg(rlLatin(f.ledger), str(kind), dlit(d), QString::number(order), str(billType), str(billId),
-                                  lit(detId), str(contract), str(mtrlId))
-                             .arg(str(mtrlName), lit(spec), out, in, on, sur, cDate, cBill, cDet));
+                             .arg(rlName(f.ledger), rlStr(kind), rlDateLit(d), QString::number(order), rlStr(billType), rlStr(billId),
+                                  rlLit(detId), rlStr(contract), rlStr(mtrlId))
+                             .arg(rlStr(mtrlName), rlLit(spec), out, in, on, sur, cDate, cBill, cDet));
 }
 
 int LinkNextDates(int nFamily, const QString &date, const QString &contract, const QString &mtrlName, CKpDOHooker *pHooker)
 {
-    const Family &f = fam(nFamily);
+    const RlFamily &f = rlFam(nFamily);
     QString d;
-    if (!day(date, &d))
+    if (!rlDay(date, &d))
         return 0;
     CKpRs rs;
-    if (!read(rs, QStringLiteral("select top 1 tblId,tblName from %1 where %2%3").arg(rlLatin(f.ledger), keyOf(contract, mtrlName), kLastFirst)))
+    if (!rlRead(rs, QStringLiteral("select top 1 tblId,tblName from %1 where %2%3").arg(rlName(f.ledger), rlKeyOf(contract, mtrlName), kRlLastFirst)))
         return 0;
     if (rs.IsEOF())
         return 1;
-    const QString last = val(rs, 0);
-    const Kind k = kindOf(f, val(rs, 1));
+    const QString last = rlVal(rs, 0);
+    const RlKind k = rlKindOf(f, rlVal(rs, 1));
     rs.Close();
-    if (k == Kind::Settle || k == Kind::Stop) {
+    if (k == RlKind::Settle || k == RlKind::Stop) {
         QString move;
         bool found = false;
-        if (!readOne(QStringLiteral("select top 1 tblId from %1 where %2 and %3%4")
-                         .arg(rlLatin(f.ledger), keyOf(contract, mtrlName), movements(f), kLastFirst),
+        if (!rlReadOne(QStringLiteral("select top 1 tblId from %1 where %2 and %3%4")
+                         .arg(rlName(f.ledger), rlKeyOf(contract, mtrlName), rlMovements(f), kRlLastFirst),
                      &move, &found))
             return 0;
-        if (found && !exec(pHooker, QStringLiteral("update %1 set nextDate=%2 where tblId=%3").arg(rlLatin(f.ledger), dlit(d), move)))
+        if (found && !exec(pHooker, QStringLiteral("update %1 set nextDate=%2 where tblId=%3").arg(rlName(f.ledger), rlDateLit(d), move)))
             return 0;
     }
-    return exec(pHooker, QStringLiteral("update %1 set nextDate=%2 where tblId=%3").arg(rlLatin(f.ledger), dlit(d), last));
+    return exec(pHooker, QStringLiteral("update %1 set nextDate=%2 where tblId=%3").arg(rlName(f.ledger), rlDateLit(d), last));
 }
 
 int PatchLedgerRows(int nFamily, const QString &retKey, const QString &retDate, const QString &batchDate,
@@ -431,46 +431,46 @@ int PatchLedgerRows(int nFamily, const QString &retKey, const QString &retDate, 
                     const QString &contract, const QString &mtrlName, const QString &retPiece, const QString &retQtty,
                     QStringList &arr, CKpDOHooker *pHooker)
 {
-    const Family &f = fam(nFamily);
+    const RlFamily &f = rlFam(nFamily);
     KpMoney qRet, pRet, s, sp;
     QString rd, bd;
-    if (!qty(retQtty, &qRet) || !qty(retPiece, &pRet) || !qty(arr.value(3), &s) || !qty(arr.value(2), &sp)
-        || !day(retDate, &rd) || !day(batchDate, &bd) || !isIntText(retKey) || !isIntText(retBillOrder))
+    if (!rlQty(retQtty, &qRet) || !rlQty(retPiece, &pRet) || !rlQty(arr.value(3), &s) || !rlQty(arr.value(2), &sp)
+        || !rlDay(retDate, &rd) || !rlDay(batchDate, &bd) || !isIntText(retKey) || !isIntText(retBillOrder))
         return 0;
-    const QString corrpd = corrpdSet(bd, batchBillId, batchDetId);
+    const QString corrpd = rlCorrpdSet(bd, batchBillId, batchDetId);
     if (qRet <= s) {
-        if (!exec(pHooker, QStringLiteral("update %1 set %2 where tblId=%3").arg(rlLatin(f.ledger), corrpd, retKey)))
+        if (!exec(pHooker, QStringLiteral("update %1 set %2 where tblId=%3").arg(rlName(f.ledger), corrpd, retKey)))
             return 0;
         arr[2] = (sp - pRet).toString();
         arr[3] = (s - qRet).toString();
-        return reduceSettleSurplus(f, contract, mtrlName, qRet, pHooker);
+        return rlReduceSettleSurplus(f, contract, mtrlName, qRet, pHooker);
     }
-    if (!splitRow(f, retKey, rd, retBillOrder.toInt(), qRet, s, contract, mtrlName, corrpd, pHooker))
+    if (!rlSplitRow(f, retKey, rd, retBillOrder.toInt(), qRet, s, contract, mtrlName, corrpd, pHooker))
         return 0;
     // settlement rows carrying a negative balance, latest first
     struct Neg { QString key, date; int order; KpMoney in; };
     QList<Neg> negs;
     {
         CKpRs rs;
-        if (!read(rs, QStringLiteral("select tblId,thisDate,billOrder,inQtty from %1 where %2 and tblName='%3' and onrentQtty<0 "
+        if (!rlRead(rs, QStringLiteral("select tblId,thisDate,billOrder,inQtty from %1 where %2 and tblName='%3' and onrentQtty<0 "
                                      "and (corrpdBillId is null or corrpdBillId='')%4")
-                          .arg(rlLatin(f.ledger), keyOf(contract, mtrlName), rlLatin(f.settleTbl), kLastFirst)))
+                          .arg(rlName(f.ledger), rlKeyOf(contract, mtrlName), rlName(f.settleTbl), kRlLastFirst)))
             return 0;
         for (; !rs.IsEOF(); rs.MoveNext()) {
             Neg n;
-            n.key = val(rs, 0);
-            if (!day(val(rs, 1), &n.date))
+            n.key = rlVal(rs, 0);
+            if (!rlDay(rlVal(rs, 1), &n.date))
                 return 0;
-            n.order = val(rs, 2).toInt();
-            n.in = dbQty(val(rs, 3));
+            n.order = rlVal(rs, 2).toInt();
+            n.in = rlDbQty(rlVal(rs, 3));
             negs << n;
         }
     }
     for (const Neg &n : negs) {
         if (n.in <= s) {
-            if (!exec(pHooker, QStringLiteral("update %1 set %2 where tblId=%3").arg(rlLatin(f.ledger), corrpd, n.key)))
+            if (!exec(pHooker, QStringLiteral("update %1 set %2 where tblId=%3").arg(rlName(f.ledger), corrpd, n.key)))
                 return 0;
-        } else if (!splitRow(f, n.key, n.date, n.order, n.in, s, contract, mtrlName, corrpd, pHooker)) {
+        } else if (!rlSplitRow(f, n.key, n.date, n.order, n.in, s, contract, mtrlName, corrpd, pHooker)) {
             return 0;
         }
     }
@@ -484,26 +484,26 @@ int RecalcOnRent(int nFamily, const QString &kind, const QString &date, const QS
                  const QString &spec, const QString &retPiece, const QString &retQtty, const QString &batchPiece,
                  const QString &batchQtty, QStringList &arr, CKpDOHooker *pHooker)
 {
-    const Family &f = fam(nFamily);
-    const Kind k = kindOf(f, kind);
-    arr = defaultArray();
+    const RlFamily &f = rlFam(nFamily);
+    const RlKind k = rlKindOf(f, kind);
+    arr = rlDefaultArray();
     KpMoney lq, rq;
     QString d;
-    if (!qty(batchQtty, &lq) || !qty(retQtty, &rq) || !day(date, &d))
+    if (!rlQty(batchQtty, &lq) || !rlQty(retQtty, &rq) || !rlDay(date, &d))
         return 0;
     QString last;
     bool found = false;
-    if (!readOne(QStringLiteral("select top 1 onrentQtty from %1 where %2 and %3%4")
-                     .arg(rlLatin(f.ledger), keyOf(contract, mtrlName), movements(f), kLastFirst),
+    if (!rlReadOne(QStringLiteral("select top 1 onrentQtty from %1 where %2 and %3%4")
+                     .arg(rlName(f.ledger), rlKeyOf(contract, mtrlName), rlMovements(f), kRlLastFirst),
                  &last, &found))
         return 0;
     if (!found) {
-        arr[1] = (k == Kind::Batch ? lq : -rq).toString();
-        arr[3] = (k == Kind::Batch ? lq : KpMoney()).toString();
+        arr[1] = (k == RlKind::Batch ? lq : -rq).toString();
+        arr[3] = (k == RlKind::Batch ? lq : KpMoney()).toString();
         return 1;
     }
-    const KpMoney p = dbQty(last);
-    if (k == Kind::Batch) {
+    const KpMoney p = rlDbQty(last);
+    if (k == RlKind::Batch) {
         arr[1] = (p + lq).toString();
         arr[3] = lq.toString();
         if (p > KpMoney())
@@ -513,16 +513,16 @@ int RecalcOnRent(int nFamily, const QString &kind, const QString &date, const QS
         QList<Ret> rets;
         {
             CKpRs rs;
-            if (!read(rs, QStringLiteral("select tblId,thisDate,billOrder,inPiece,inQtty from %1 where %2 and tblName='%3' "
+            if (!rlRead(rs, QStringLiteral("select tblId,thisDate,billOrder,inPiece,inQtty from %1 where %2 and tblName='%3' "
                                          "and (corrpdBillId is null or corrpdBillId='')%4")
-                              .arg(rlLatin(f.ledger), keyOf(contract, mtrlName), rlLatin(f.returnTbl), kOldestFirst)))
+                              .arg(rlName(f.ledger), rlKeyOf(contract, mtrlName), rlName(f.returnTbl), kRlOldestFirst)))
                 return 0;
             for (; !rs.IsEOF(); rs.MoveNext())
-                rets << Ret{val(rs, 0), val(rs, 1), val(rs, 2), val(rs, 3), val(rs, 4)};
+                rets << Ret{rlVal(rs, 0), rlVal(rs, 1), rlVal(rs, 2), rlVal(rs, 3), rlVal(rs, 4)};
         }
         for (const Ret &r : rets) {
             KpMoney left;
-            if (!qty(arr[3], &left))
+            if (!rlQty(arr[3], &left))
                 return 0;
             if (left.isZero())
                 break;
@@ -536,7 +536,7 @@ int RecalcOnRent(int nFamily, const QString &kind, const QString &date, const QS
     arr[3] = QStringLiteral("0");
     if (p <= KpMoney())
         return 1;
-    if (!reduceSettleSurplus(f, contract, mtrlName, rq, pHooker))
+    if (!rlReduceSettleSurplus(f, contract, mtrlName, rq, pHooker))
         return 0;
     // first in, first out: the open batches, ten at a time
     KpMoney remaining = rq;
@@ -547,13 +547,13 @@ int RecalcOnRent(int nFamily, const QString &kind, const QString &date, const QS
         QList<Batch> open;
         {
             CKpRs rs;
-            if (!read(rs, QStringLiteral("select top 10 tblId,thisDate,billId,billDetId,surplusQtty from %1 where %2 and tblName='%3' "
+            if (!rlRead(rs, QStringLiteral("select top 10 tblId,thisDate,billId,billDetId,surplusQtty from %1 where %2 and tblName='%3' "
                                          "and surplusQtty>0%4")
-                              .arg(rlLatin(f.ledger), keyOf(contract, mtrlName), rlLatin(f.batchTbl), kOldestFirst)))
+                              .arg(rlName(f.ledger), rlKeyOf(contract, mtrlName), rlName(f.batchTbl), kRlOldestFirst)))
                 return 0;
             for (; !rs.IsEOF(); rs.MoveNext()) {
-                Batch b{val(rs, 0), QString(), val(rs, 2), val(rs, 3), dbQty(val(rs, 4))};
-                if (!day(val(rs, 1), &b.date))
+                Batch b{rlVal(rs, 0), QString(), rlVal(rs, 2), rlVal(rs, 3), rlDbQty(rlVal(rs, 4))};
+                if (!rlDay(rlVal(rs, 1), &b.date))
                     return 0;
                 open << b;
             }
@@ -563,13 +563,13 @@ int RecalcOnRent(int nFamily, const QString &kind, const QString &date, const QS
             break;
         }
         for (const Batch &b : open) {
-            cDate = dlit(b.date);
-            cBill = lit(b.billId);
-            cDet = lit(b.detId);
+            cDate = rlDateLit(b.date);
+            cBill = rlLit(b.billId);
+            cDet = rlLit(b.detId);
             KpMoney left = b.surplus - remaining;
             if (left < KpMoney())
                 left = KpMoney();
-            if (!exec(pHooker, QStringLiteral("update %1 set surplusQtty=%2 where tblId=%3").arg(rlLatin(f.ledger), left.toString(), b.key)))
+            if (!exec(pHooker, QStringLiteral("update %1 set surplusQtty=%2 where tblId=%3").arg(rlName(f.ledger), left.toString(), b.key)))
                 return 0;
             if (b.surplus >= remaining) {
                 covered = true;
@@ -599,13 +599,13 @@ int AppendLedgerRow(int nFamily, const QString &kind, const QString &date, const
                     const QString &mtrlId, const QString &mtrlName, const QString &spec, const QString &retPiece,
                     const QString &retQtty, const QString &batchPiece, const QString &batchQtty, CKpDOHooker *pHooker)
 {
-    const Family &f = fam(nFamily);
-    const Kind k = kindOf(f, kind);
+    const RlFamily &f = rlFam(nFamily);
+    const RlKind k = rlKindOf(f, kind);
     QString d;
-    if (!day(date, &d))
+    if (!rlDay(date, &d))
         return 0;
-    const QString key = keyOf(contract, mtrlName);
-    if (k == Kind::Batch || k == Kind::Return) {
+    const QString key = rlKeyOf(contract, mtrlName);
+    if (k == RlKind::Batch || k == RlKind::Return) {
         QStringList arr;
         if (!LinkNextDates(nFamily, d, contract, mtrlName, pHooker)
             || !RecalcOnRent(nFamily, kind, d, billId, detId, contract, mtrlId, billType, mtrlName, spec, retPiece,
@@ -614,20 +614,20 @@ int AppendLedgerRow(int nFamily, const QString &kind, const QString &date, const
         return InsertLedgerRow(nFamily, kind, d, billType, billId, QString(), detId, contract, mtrlId, mtrlName, spec,
                                retPiece, retQtty, batchPiece, batchQtty, arr, pHooker);
     }
-    if (k != Kind::Stop && k != Kind::Settle)
+    if (k != RlKind::Stop && k != RlKind::Settle)
         return 0;
     CKpRs rs;
-    const QString which = k == Kind::Stop ? QStringLiteral("thisDate<%1").arg(dlit(d)) : movements(f);
-    if (!read(rs, QStringLiteral("select top 1 onrentPiece,onrentQtty from %1 where %2 and %3%4").arg(rlLatin(f.ledger), key, which, kLastFirst)))
+    const QString which = k == RlKind::Stop ? QStringLiteral("thisDate<%1").arg(rlDateLit(d)) : rlMovements(f);
+    if (!rlRead(rs, QStringLiteral("select top 1 onrentPiece,onrentQtty from %1 where %2 and %3%4").arg(rlName(f.ledger), key, which, kRlLastFirst)))
         return 0;
     const bool found = !rs.IsEOF();
-    QString piece = found ? val(rs, 0) : QString(), bal = found ? val(rs, 1) : QString();
+    QString piece = found ? rlVal(rs, 0) : QString(), bal = found ? rlVal(rs, 1) : QString();
     rs.Close();
-    if (!found && k == Kind::Settle)
+    if (!found && k == RlKind::Settle)
         return 1;
     if (piece.isEmpty())
         piece = QStringLiteral("0");
-    const KpMoney b = dbQty(bal);
+    const KpMoney b = rlDbQty(bal);
     if (bal.isEmpty())
         bal = QStringLiteral("0");
     else
@@ -636,10 +636,10 @@ int AppendLedgerRow(int nFamily, const QString &kind, const QString &date, const
     if (found) {
         if (b < KpMoney())
             in = (-b).toString();
-        else if (b > KpMoney() || k == Kind::Settle)
+        else if (b > KpMoney() || k == RlKind::Settle)
             out = b.toString();
     }
-    if (k == Kind::Stop) {
+    if (k == RlKind::Stop) {
         const QStringList arr = found ? QStringList{piece, bal, piece, bal, QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL")}
                                       : QStringList(7, QStringLiteral("NULL"));
         return InsertLedgerRow(nFamily, kind, d, billType, billId, billOrder, detId, contract, mtrlId, mtrlName, spec,
@@ -651,67 +651,67 @@ int AppendLedgerRow(int nFamily, const QString &kind, const QString &date, const
     // the settled rows keep their figures and carry the settlement's id
     if (!exec(pHooker, QStringLiteral("update %1 set copyInQtty=inQtty,copyOnrentPiece=onrentPiece,copyOnrentQtty=onrentQtty,"
                                       "copySurplusPiece=surplusPiece,copySurplusQtty=surplusQtty,forSettle=%2 where %3 and %4 and thisDate<=%5")
-                           .arg(rlLatin(f.ledger), str(billId), key, kUnsettled, dlit(d))))
+                           .arg(rlName(f.ledger), rlStr(billId), key, kRlUnsettled, rlDateLit(d))))
         return 0;
     if (!InsertLedgerRow(nFamily, kind, d, billType, billId, QString(), detId, contract, mtrlId, mtrlName, spec, retPiece,
                          in, batchPiece, out, arr, pHooker))
         return 0;
     // snapshot of the rows from the first open one on
-    Pos open;
-    if (!readPos(QStringLiteral("select top 1 thisDate,billOrder from %1 where %2 and ((tblName='%3' and (corrpdBillId is null or "
+    RlPos open;
+    if (!rlReadPos(QStringLiteral("select top 1 thisDate,billOrder from %1 where %2 and ((tblName='%3' and (corrpdBillId is null or "
                                 "corrpdBillId='')) or surplusQtty<>0)%4")
-                     .arg(rlLatin(f.ledger), key, rlLatin(f.returnTbl), kOldestFirst),
+                     .arg(rlName(f.ledger), key, rlName(f.returnTbl), kRlOldestFirst),
                  &open))
         return 0;
     if (!open.found)
         return 1;
     return exec(pHooker, QStringLiteral("insert into %1 (%2,copyForSettle) select %3,forSettle from %4 where %5 and %6")
-                             .arg(rlLatin(f.copy), colList(), colList({{QStringLiteral("forSettle"), str(billId)}}), rlLatin(f.ledger), key,
-                                  fromPos(open.date, open.order, true)));
+                             .arg(rlName(f.copy), rlColList(), rlColList({{QStringLiteral("forSettle"), rlStr(billId)}}), rlName(f.ledger), key,
+                                  rlFromPos(open.date, open.order, true)));
 }
 
 int RebuildLedgerAfter(int nFamily, const QString &contract, const QString &word, const QStringList &materials,
                        CKpDOHooker *pHooker)
 {
-    const Family &f = fam(nFamily);
+    const RlFamily &f = rlFam(nFamily);
     if (materials.isEmpty())
         return 1;
     QString settle;
     bool found = false;
     if (!word.isEmpty()
-        && !readOne(QStringLiteral("select top 1 %1 from %2 where %3=%4 and %1<>%5 order by endDate desc")
-                        .arg(rlLatin(f.settleKey), rlLatin(f.settleTbl), rlLatin(f.contractCol), str(contract), str(word)),
+        && !rlReadOne(QStringLiteral("select top 1 %1 from %2 where %3=%4 and %1<>%5 order by endDate desc")
+                        .arg(rlName(f.settleKey), rlName(f.settleTbl), rlName(f.contractCol), rlStr(contract), rlStr(word)),
                     &settle, &found))
         return 0;
     if (!found || settle.isEmpty())
         return exec(pHooker, QStringLiteral("delete from %1 where contractId=%2 and mtrlName in (%3)")
-                                 .arg(rlLatin(f.ledger), str(contract), quotedList(materials)));
+                                 .arg(rlName(f.ledger), rlStr(contract), rlQuotedList(materials)));
     for (const QString &m : materials) {
-        const QString key = keyOf(contract, m);
-        Pos first;
-        if (!readPos(QStringLiteral("select top 1 thisDate,billOrder from %1 where forSettle=%2 and %3 order by thisDate,billOrder")
-                         .arg(rlLatin(f.copy), str(settle), key),
+        const QString key = rlKeyOf(contract, m);
+        RlPos first;
+        if (!rlReadPos(QStringLiteral("select top 1 thisDate,billOrder from %1 where forSettle=%2 and %3 order by thisDate,billOrder")
+                         .arg(rlName(f.copy), rlStr(settle), key),
                      &first))
             return 0;
         if (first.found) {
-            const QString from = fromPos(first.date, first.order, true);
-            if (!exec(pHooker, QStringLiteral("delete from %1 where %2 and %3").arg(rlLatin(f.ledger), key, from))
+            const QString from = rlFromPos(first.date, first.order, true);
+            if (!exec(pHooker, QStringLiteral("delete from %1 where %2 and %3").arg(rlName(f.ledger), key, from))
                 || !exec(pHooker, QStringLiteral("insert into %1 (%2) select %3 from %4 where forSettle=%5 and %6 and %7")
-                                      .arg(rlLatin(f.ledger), colList(),
-                                           colList({{QStringLiteral("forSettle"), QStringLiteral("copyForSettle")},
+                                      .arg(rlName(f.ledger), rlColList(),
+                                           rlColList({{QStringLiteral("forSettle"), QStringLiteral("copyForSettle")},
                                                     {QStringLiteral("copyInQtty"), QStringLiteral("NULL")}}),
-                                           rlLatin(f.copy), str(settle), key, from)))
+                                           rlName(f.copy), rlStr(settle), key, from)))
                 return 0;
             continue;
         }
-        Pos own;
-        if (!readPos(QStringLiteral("select top 1 thisDate,billOrder from %1 where %2 and tblName='%3' and billId=%4%5")
-                         .arg(rlLatin(f.ledger), key, rlLatin(f.settleTbl), str(settle), kLastFirst),
+        RlPos own;
+        if (!rlReadPos(QStringLiteral("select top 1 thisDate,billOrder from %1 where %2 and tblName='%3' and billId=%4%5")
+                         .arg(rlName(f.ledger), key, rlName(f.settleTbl), rlStr(settle), kRlLastFirst),
                      &own))
             return 0;
         // the settlement's own row stays: it opens the period that is posted again
-        const QString del = own.found ? QStringLiteral("delete from %1 where %2 and %3").arg(rlLatin(f.ledger), key, fromPos(own.date, own.order, false))
-                                      : QStringLiteral("delete from %1 where %2 and %3").arg(rlLatin(f.ledger), key, kUnsettled);
+        const QString del = own.found ? QStringLiteral("delete from %1 where %2 and %3").arg(rlName(f.ledger), key, rlFromPos(own.date, own.order, false))
+                                      : QStringLiteral("delete from %1 where %2 and %3").arg(rlName(f.ledger), key, kRlUnsettled);
         if (!exec(pHooker, del))
             return 0;
     }
@@ -724,19 +724,19 @@ int PostInsideLedger(int nFamily, const QString &kind, const QString &date, cons
                      const QString &retQtty, const QString &batchPiece, const QString &batchQtty,
                      const QStringList &materials, CKpDOHooker *pHooker)
 {
-    const Family &f = fam(nFamily);
-    const Kind k = kindOf(f, kind);
+    const RlFamily &f = rlFam(nFamily);
+    const RlKind k = rlKindOf(f, kind);
     QString d;
-    if (!day(date, &d))
+    if (!rlDay(date, &d))
         return 0;
-    if (k == Kind::Stop) {
+    if (k == RlKind::Stop) {
         QString bal;
         bool found = false;
-        if (!readOne(QStringLiteral("select top 1 onrentQtty from %1 where %2 and thisDate<%3 and tblName<>'%4'%5")
-                         .arg(rlLatin(f.ledger), keyOf(contract, mtrlName), dlit(d), rlLatin(f.stopTbl), kLastFirst),
+        if (!rlReadOne(QStringLiteral("select top 1 onrentQtty from %1 where %2 and thisDate<%3 and tblName<>'%4'%5")
+                         .arg(rlName(f.ledger), rlKeyOf(contract, mtrlName), rlDateLit(d), rlName(f.stopTbl), kRlLastFirst),
                      &bal, &found))
             return 0;
-        const KpMoney b = dbQty(bal);
+        const KpMoney b = rlDbQty(bal);
         QStringList arr(7, QStringLiteral("NULL"));
         arr[1] = b.toString();
         const bool pos = b > KpMoney();
@@ -744,18 +744,18 @@ int PostInsideLedger(int nFamily, const QString &kind, const QString &date, cons
                                retPiece, pos ? retQtty : (-b).toString(), batchPiece, pos ? b.toString() : batchQtty, arr,
                                pHooker);
     }
-    QList<Posting> rows;
-    if (!collect(f, contract, materials, QString(), &billId, &rows))
+    QList<RlPosting> rows;
+    if (!rlCollect(f, contract, materials, QString(), &billId, &rows))
         return 0;
     QString word;
-    if (k == Kind::Settle) {
+    if (k == RlKind::Settle) {
         word = billId;
     } else {
         // any listed material with a settlement on or before the date: the rebuild starts there
         QString v;
         bool found = false;
-        if (!readOne(QStringLiteral("select top 1 tblId from %1 where contractId=%2 and mtrlName in (%3) and tblName='%4' and thisDate<=%5")
-                         .arg(rlLatin(f.ledger), str(contract), quotedList(materials), rlLatin(f.settleTbl), dlit(d)),
+        if (!rlReadOne(QStringLiteral("select top 1 tblId from %1 where contractId=%2 and mtrlName in (%3) and tblName='%4' and thisDate<=%5")
+                         .arg(rlName(f.ledger), rlStr(contract), rlQuotedList(materials), rlName(f.settleTbl), rlDateLit(d)),
                      &v, &found))
             return 0;
         if (found)
@@ -763,27 +763,27 @@ int PostInsideLedger(int nFamily, const QString &kind, const QString &date, cons
     }
     if (!RebuildLedgerAfter(nFamily, contract, word, materials, pHooker))
         return 0;
-    return repost(nFamily, rows, pHooker);
+    return rlRepost(nFamily, rows, pHooker);
 }
 
 int StopBillMaterials(int nFamily, const QString &date, const QString &contract, const QList<RentBillRow> &rows,
                       CKpDOHooker *pHooker)
 {
-    const Family &f = fam(nFamily);
+    const RlFamily &f = rlFam(nFamily);
     QString d;
-    if (!day(date, &d))
+    if (!rlDay(date, &d))
         return 0;
     struct Marker { QString date, order, billType, billId; };
     QList<Marker> markers;
     {
         CKpRs rs;
-        if (!read(rs, QStringLiteral("select thisDate,billOrder,billType,billId from %1 where contractId=%2 and tblName='%3' "
+        if (!rlRead(rs, QStringLiteral("select thisDate,billOrder,billType,billId from %1 where contractId=%2 and tblName='%3' "
                                      "and mtrlId is null and thisDate>=%4 order by billOrder desc,thisDate")
-                          .arg(rlLatin(f.ledger), str(contract), rlLatin(f.stopTbl), dlit(d))))
+                          .arg(rlName(f.ledger), rlStr(contract), rlName(f.stopTbl), rlDateLit(d))))
             return 0;
         for (; !rs.IsEOF(); rs.MoveNext()) {
-            Marker m{QString(), val(rs, 1), val(rs, 2), val(rs, 3)};
-            if (!day(val(rs, 0), &m.date))
+            Marker m{QString(), rlVal(rs, 1), rlVal(rs, 2), rlVal(rs, 3)};
+            if (!rlDay(rlVal(rs, 0), &m.date))
                 return 0;
             markers << m;
         }
@@ -797,12 +797,12 @@ int StopBillMaterials(int nFamily, const QString &date, const QString &contract,
             // one stop row per material and marker (a stop writes a begin and an end set)
             QString v;
             bool found = false;
-            if (!readOne(QStringLiteral("select top 1 tblId from %1 where %2 and billId=%3 and billOrder=%4")
-                             .arg(rlLatin(f.ledger), keyOf(contract, r.mtrlName), str(m.billId), QString::number(m.order.toInt())),
+            if (!rlReadOne(QStringLiteral("select top 1 tblId from %1 where %2 and billId=%3 and billOrder=%4")
+                             .arg(rlName(f.ledger), rlKeyOf(contract, r.mtrlName), rlStr(m.billId), QString::number(m.order.toInt())),
                          &v, &found))
                 return 0;
             if (!found
-                && !AppendLedgerRow(nFamily, rlLatin(f.stopTbl), m.date, m.billType, m.billId, QString::number(m.order.toInt()),
+                && !AppendLedgerRow(nFamily, rlName(f.stopTbl), m.date, m.billType, m.billId, QString::number(m.order.toInt()),
                                     QString(), contract, QString(), r.mtrlName, QString(), QStringLiteral("0"),
                                     QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), pHooker))
                 return 0;
@@ -815,9 +815,9 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
                  const QString &detIds, const QString &date, const QString &billOrder, const QString &detKeyCol,
                  const QString &mode, CKpDOHooker *pHooker)
 {
-    const Family &f = fam(nFamily);
-    const Kind k = kindOf(f, billTbl);
-    if (k == Kind::None)
+    const RlFamily &f = rlFam(nFamily);
+    const RlKind k = rlKindOf(f, billTbl);
+    if (k == RlKind::None)
         return 0;
     const bool del = mode.compare(QLatin1String("del"), Qt::CaseInsensitive) == 0;
     if (!billOrder.trimmed().isEmpty() && !isIntText(billOrder))
@@ -825,20 +825,20 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
 
     // detail filter
     QString filter;
-    const QStringList ids = splitIds(detIds);
+    const QStringList ids = rlSplitIds(detIds);
     if (!ids.isEmpty()) {
-        if (k == Kind::Batch) {
+        if (k == RlKind::Batch) {
             const bool ints = std::all_of(ids.begin(), ids.end(), [](const QString &s) { return isIntText(s); });
-            filter = QStringLiteral(" and %1 in (%2)").arg(detKeyCol.isEmpty() ? rlLatin(f.batchDetKey) : detKeyCol,
-                                                          ints ? ids.join(u',') : quotedList(ids));
+            filter = QStringLiteral(" and %1 in (%2)").arg(detKeyCol.isEmpty() ? rlName(f.batchDetKey) : detKeyCol,
+                                                          ints ? ids.join(u',') : rlQuotedList(ids));
             static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-            if (!ident.match(detKeyCol.isEmpty() ? rlLatin(f.batchDetKey) : detKeyCol).hasMatch())
+            if (!ident.match(detKeyCol.isEmpty() ? rlName(f.batchDetKey) : detKeyCol).hasMatch())
                 return 0;
-        } else if (k == Kind::Return) {
+        } else if (k == RlKind::Return) {
             const bool sol = detKeyCol.compare(QLatin1String(f.solDetKey), Qt::CaseInsensitive) == 0;
             QStringList keys;
             for (const QString &id : ids)
-                keys << str(sol ? QStringLiteral("det-") + id : id);
+                keys << rlStr(sol ? QStringLiteral("det-") + id : id);
             filter = QStringLiteral(" and detId in (%1)").arg(keys.join(u','));
         }
     }
@@ -846,57 +846,57 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
     // the bill's rows
     QString sql;
     switch (k) {
-    case Kind::Batch:
+    case RlKind::Batch:
         sql = QStringLiteral("select %1,%2,%3,materialInfoId,materialName,spec,%4,%5,0,0 from %6 where %7=%8%9")
-                  .arg(rlLatin(f.contractCol), rlLatin(f.batchDate), rlLatin(f.batchDetKey), rlLatin(f.batchPiece), rlLatin(f.batchQtty),
-                       rlLatin(f.batchView), rlLatin(f.batchBill), str(billId), filter);
+                  .arg(rlName(f.contractCol), rlName(f.batchDate), rlName(f.batchDetKey), rlName(f.batchPiece), rlName(f.batchQtty),
+                       rlName(f.batchView), rlName(f.batchBill), rlStr(billId), filter);
         break;
-    case Kind::Return:
+    case RlKind::Return:
         sql = QStringLiteral("select contractId,billDate,detId,mtrlId,mtrlName,spec,batchPiece,batchQtty,retPiece,retQtty from "
                              "(select %1 as contractId,%2 as billDate,cstr(%3) as detId,materialInfoId as mtrlId,"
                              "materialName as mtrlName,spec,0 as batchPiece,0 as batchQtty,%4 as retPiece,%5 as retQtty "
                              "from %7 where %6=%10 union all select %1,%2,'det-'+cstr(%8),dmMtrlId,dmMtrlName,dmMtrlSpec,0,0,dmPiece,dmQtty "
                              "from %9 where isLost='是' and %6=%10) u where 1=1%11")
-                  .arg(rlLatin(f.contractCol), rlLatin(f.returnDate), rlLatin(f.returnDetKey), rlLatin(f.returnPiece), rlLatin(f.returnQtty),
-                       rlLatin(f.returnBill), rlLatin(f.returnView), rlLatin(f.solDetKey), rlLatin(f.solView))
-                  .arg(str(billId), filter);
+                  .arg(rlName(f.contractCol), rlName(f.returnDate), rlName(f.returnDetKey), rlName(f.returnPiece), rlName(f.returnQtty),
+                       rlName(f.returnBill), rlName(f.returnView), rlName(f.solDetKey), rlName(f.solView))
+                  .arg(rlStr(billId), filter);
         break;
-    case Kind::Settle:
-        sql = QStringLiteral("select %1,endDate from %2 where %3=%4").arg(rlLatin(f.contractCol), rlLatin(f.settleTbl), rlLatin(f.settleKey), str(billId));
+    case RlKind::Settle:
+        sql = QStringLiteral("select %1,endDate from %2 where %3=%4").arg(rlName(f.contractCol), rlName(f.settleTbl), rlName(f.settleKey), rlStr(billId));
         break;
     default:
-        sql = QStringLiteral("select %1 from %2 where %3=%4").arg(rlLatin(f.contractCol), rlLatin(f.stopTbl), rlLatin(f.stopKey), str(billId));
+        sql = QStringLiteral("select %1 from %2 where %3=%4").arg(rlName(f.contractCol), rlName(f.stopTbl), rlName(f.stopKey), rlStr(billId));
         break;
     }
     QList<RentBillRow> rows;
     {
         CKpRs rs;
-        if (!read(rs, sql))
+        if (!rlRead(rs, sql))
             return 0;
         for (; !rs.IsEOF(); rs.MoveNext()) {
             RentBillRow r;
-            r.contract = val(rs, 0);
-            if (k == Kind::Stop) {
+            r.contract = rlVal(rs, 0);
+            if (k == RlKind::Stop) {
                 rows << r;
                 continue;
             }
-            const QString dt = val(rs, 1);
-            if (!dt.isEmpty() && !day(dt, &r.date))
+            const QString dt = rlVal(rs, 1);
+            if (!dt.isEmpty() && !rlDay(dt, &r.date))
                 return 0;
-            if (k == Kind::Settle) {
+            if (k == RlKind::Settle) {
                 rows << r;
                 continue;
             }
-            r.detId = val(rs, 2);
-            r.mtrlId = val(rs, 3);
-            r.mtrlName = val(rs, 4);
-            r.spec = val(rs, 5);
+            r.detId = rlVal(rs, 2);
+            r.mtrlId = rlVal(rs, 3);
+            r.mtrlName = rlVal(rs, 4);
+            r.spec = rlVal(rs, 5);
             QString *figs[4] = {&r.batchPiece, &r.batchQtty, &r.retPiece, &r.retQtty};
             for (int i = 0; i < 4; ++i) {
-                const QString t = val(rs, 6 + i);
+                const QString t = rlVal(rs, 6 + i);
                 KpMoney m;
                 if (!KpMoney::parse(t, &m)) {
-                    logBadQuantity(billId, r.detId, t);
+                    rlLogBadQuantity(billId, r.detId, t);
                     return 0;
                 }
                 *figs[i] = m.toString();
@@ -908,16 +908,16 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
         return 1;
     const QString contract = rows.first().contract;
     QString d;
-    if (!date.trimmed().isEmpty() && !day(date, &d))
+    if (!date.trimmed().isEmpty() && !rlDay(date, &d))
         return 0;
 
     if (del) {
-        if (k == Kind::Settle || k == Kind::Stop)
+        if (k == RlKind::Settle || k == RlKind::Stop)
             return RemoveBillRows(nFamily, billTbl, billId, QString(), pHooker);
         QStringList readIds;
         for (const RentBillRow &r : rows)
             readIds << r.detId;
-        if (!RemoveBillRows(nFamily, billTbl, billId, quotedList(readIds), pHooker))
+        if (!RemoveBillRows(nFamily, billTbl, billId, rlQuotedList(readIds), pHooker))
             return 0;
         QStringList done;
         for (const RentBillRow &r : rows) {
@@ -927,51 +927,51 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
             const QString billDate = r.date.isEmpty() ? d : r.date;
             if (billDate.isEmpty())
                 return 0;
-            Pos settled;
-            if (!readPos(QStringLiteral("select top 1 thisDate,billOrder from %1 where %2 and tblName='%3' and thisDate<=%4%5")
-                             .arg(rlLatin(f.ledger), keyOf(r.contract, r.mtrlName), rlLatin(f.settleTbl), dlit(billDate), kLastFirst),
+            RlPos settled;
+            if (!rlReadPos(QStringLiteral("select top 1 thisDate,billOrder from %1 where %2 and tblName='%3' and thisDate<=%4%5")
+                             .arg(rlName(f.ledger), rlKeyOf(r.contract, r.mtrlName), rlName(f.settleTbl), rlDateLit(billDate), kRlLastFirst),
                          &settled))
                 return 0;
-            QList<Posting> again;
-            const QString after = settled.found ? QStringLiteral(" and ") + fromPos(settled.date, settled.order, false) : QString();
-            if (!collect(f, r.contract, {r.mtrlName}, after, nullptr, &again)
+            QList<RlPosting> again;
+            const QString after = settled.found ? QStringLiteral(" and ") + rlFromPos(settled.date, settled.order, false) : QString();
+            if (!rlCollect(f, r.contract, {r.mtrlName}, after, nullptr, &again)
                 || !RebuildLedgerAfter(nFamily, r.contract, settled.found ? QStringLiteral("settle") : QString(), {r.mtrlName}, pHooker)
-                || !repost(nFamily, again, pHooker))
+                || !rlRepost(nFamily, again, pHooker))
                 return 0;
         }
         return 1;
     }
 
-    if (k == Kind::Settle || k == Kind::Stop) {
+    if (k == RlKind::Settle || k == RlKind::Stop) {
         if (d.isEmpty() && !rows.first().date.isEmpty())
             d = rows.first().date;
         if (d.isEmpty())
             return 0;
-        const bool stop = k == Kind::Stop;
+        const bool stop = k == RlKind::Stop;
         QStringList materials;
         {
             CKpRs rs;
-            if (!read(rs, QStringLiteral("select distinct mtrlName from %1 where contractId=%2 and %3 order by mtrlName")
-                              .arg(rlLatin(f.ledger), str(contract), movements(f))))
+            if (!rlRead(rs, QStringLiteral("select distinct mtrlName from %1 where contractId=%2 and %3 order by mtrlName")
+                              .arg(rlName(f.ledger), rlStr(contract), rlMovements(f))))
                 return 0;
             for (; !rs.IsEOF(); rs.MoveNext())
-                materials << val(rs, 0);
+                materials << rlVal(rs, 0);
         }
         QStringList inside, append;
         for (const QString &m : materials) {
             QString v;
             bool before = false, later = false;
-            if (!readOne(QStringLiteral("select top 1 onrentQtty from %1 where %2 and %3 and thisDate<=%4%5")
-                             .arg(rlLatin(f.ledger), keyOf(contract, m), movements(f), dlit(d), kLastFirst),
+            if (!rlReadOne(QStringLiteral("select top 1 onrentQtty from %1 where %2 and %3 and thisDate<=%4%5")
+                             .arg(rlName(f.ledger), rlKeyOf(contract, m), rlMovements(f), rlDateLit(d), kRlLastFirst),
                          &v, &before))
                 return 0;
-            if (!before || (stop && dbQty(v).isZero()))
+            if (!before || (stop && rlDbQty(v).isZero()))
                 continue;
-            if (!readOne(QStringLiteral("select top 1 onrentQtty from %1 where %2 and %3 and thisDate>%4%5")
-                             .arg(rlLatin(f.ledger), keyOf(contract, m), movements(f), dlit(d), kLastFirst),
+            if (!rlReadOne(QStringLiteral("select top 1 onrentQtty from %1 where %2 and %3 and thisDate>%4%5")
+                             .arg(rlName(f.ledger), rlKeyOf(contract, m), rlMovements(f), rlDateLit(d), kRlLastFirst),
                          &v, &later))
                 return 0;
-            if (later && !(stop && dbQty(v).isZero()))
+            if (later && !(stop && rlDbQty(v).isZero()))
                 inside << m;
             else
                 append << m;
@@ -981,7 +981,7 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
             const int ok = stop ? PostInsideLedger(nFamily, billTbl, d, billType, billId, billOrder, QString(), contract,
                                                    QString(), m, QString(), zero, zero, zero, zero, {}, pHooker)
                                 : InsertLedgerRow(nFamily, billTbl, d, billType, billId, QString(), QString(), contract,
-                                                  QString(), m, QString(), zero, zero, zero, zero, defaultArray(), pHooker);
+                                                  QString(), m, QString(), zero, zero, zero, zero, rlDefaultArray(), pHooker);
             if (!ok)
                 return 0;
         }
@@ -996,8 +996,8 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
         if (!stop)
             return 1;
         return exec(pHooker, QStringLiteral("insert into %1 (tblName,thisDate,billOrder,billType,billId,contractId) values (%2,%3,%4,%5,%6,%7)")
-                                 .arg(rlLatin(f.ledger), str(billTbl), dlit(d), QString::number(billOrder.trimmed().toInt()),
-                                      str(billType), str(billId), str(contract)));
+                                 .arg(rlName(f.ledger), rlStr(billTbl), rlDateLit(d), QString::number(billOrder.trimmed().toInt()),
+                                      rlStr(billType), rlStr(billId), rlStr(contract)));
     }
 
     // a batch or return bill
@@ -1011,13 +1011,13 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
     for (const RentBillRow &r : rows) {
         QString v;
         bool later = false;
-        if (!readOne(QStringLiteral("select top 1 tblId from %1 where %2 and thisDate>%3").arg(rlLatin(f.ledger), keyOf(r.contract, r.mtrlName), dlit(d)),
+        if (!rlReadOne(QStringLiteral("select top 1 tblId from %1 where %2 and thisDate>%3").arg(rlName(f.ledger), rlKeyOf(r.contract, r.mtrlName), rlDateLit(d)),
                      &v, &later))
             return 0;
         int ok;
         if (later) {
             ok = InsertLedgerRow(nFamily, billTbl, d, billType, billId, QString(), r.detId, r.contract, r.mtrlId,
-                                 r.mtrlName, r.spec, r.retPiece, r.retQtty, r.batchPiece, r.batchQtty, defaultArray(), pHooker);
+                                 r.mtrlName, r.spec, r.retPiece, r.retQtty, r.batchPiece, r.batchQtty, rlDefaultArray(), pHooker);
             if (!rebuild.contains(r.mtrlName))
                 rebuild << r.mtrlName;
         } else {

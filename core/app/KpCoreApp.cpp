@@ -1,4 +1,5 @@
 #include "core/app/KpCoreApp.h"
+#include "core/app/InstanceName.h"
 
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreFuncs.h"
@@ -37,7 +38,7 @@ _stProduct &product()
 
 CKpCoreApp *s_app = nullptr;
 
-const QString kInstanceGuid = QStringLiteral("{04BCADA3-66EF-4a22-8FA0-6181FECC4F39}");
+const QString kInstanceGuid = QString::fromUtf16(kKpInstanceGuid);
 
 // Index of the data object whose name (or caption) equals text without regard to case; 0 none.
 quint32 appFindDO(const QString &text, bool byCaption) { return KP_FindDO(text, byCaption); }
@@ -467,7 +468,9 @@ void CKpCoreApp::OnHelp()
 
 int CKpCoreApp::StartSkelder()
 {
-    return kp::win::StartProgram(QStringLiteral("%1\\update\\Skelder").arg(g_strAppPath));
+    // The update program learns where the program lives and what to start again.
+    const QString app = kp::sys::AppPaths::nativePath(g_strAppPath);
+    return kp::win::StartProgram(app + QStringLiteral("/update/Skelder"), {app, QCoreApplication::applicationFilePath()}, app);
 }
 
 int CKpCoreApp::Exit(int ask)
@@ -485,6 +488,9 @@ int CKpCoreApp::Exit(int ask)
     }
     StopSmsSenderAndWait();
     JoinSmsSenders();   // no sender thread outlives the application object
+    // A polling thread still running at the end of the process would abort it.
+    if (s.closeCardReader)
+        s.closeCardReader();
     if (s.writeUserLog)
         s.writeUserLog(QStringLiteral("注销→"), QStringLiteral("成功"), QString());
     CKpConfig::EmptyFolder(g_strAppPath + QStringLiteral("\\temp"));

@@ -9,11 +9,13 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 
 class CDataAgent;
 class CDiagnose;
 class CKpCoreMDTemplate;
 class QDialog;
+class QObject;
 
 // The heap objects of the data layer; empty until the application object creates them.
 extern CDataAgent *g_pDataAgent;
@@ -74,12 +76,17 @@ struct _stPhoneBoxCfg
 };
 extern _stPhoneBoxCfg g_stPhoneBox;
 
-// 11. the IC-card reader state
+// 11. the IC-card reader state. The handle, the stop flag and the interval are shared with the
+// polling thread; the other fields change only while no polling thread runs.
 struct _stICCardState
 {
-    CKpEvent evt{false, true};
-    quint32 state[4] = {0, 0, 0, 0};
-    quint16 value = 0;
+    CKpEvent evt{false, true};     // done: signalled while no polling thread runs
+    std::atomic<int> interval{0};  // milliseconds between polls
+    std::atomic<long> handle{0};   // the reader's handle; 0 closed
+    QObject *target = nullptr;     // receives WM_READ_CARD
+    std::atomic<int> stop{0};
+    int beepOnRead = 0;
+    QString keyText;               // the configured card key as read
 };
 extern _stICCardState g_stICCard;
 

@@ -173,6 +173,8 @@ void CKpString::Arr2BSTR(QString &out, const QStringList &list)
     if (list.isEmpty())
         return;
     out = list.join(QChar(0));
+    if (out.isNull())
+        out = QStringLiteral("");   // a list of one empty text is an empty text, not none
 }
 
 int CKpString::GetNewGUID(QString &out, int withDashes)

@@ -6,6 +6,8 @@
 #include "core/forms/DataDefineFile.h"
 #include "platform/sys/Gbk.h"
 #include <QRegularExpression>
+#include <algorithm>
+#include <limits>
 
 namespace {
 enum class TypeClass { Text, Date, DateTime, Time, Number };
@@ -232,12 +234,12 @@ int CKpString::ParseSelectClause(QString selectList, QStringList *columns, const
 {
     selectList = selectList.trimmed();
     if (selectList.startsWith(QLatin1String("select "), Qt::CaseInsensitive))
-        selectList = selectList.mid(7);
+        selectList = selectList.mid(7).trimmed();
     const bool haveField = !field.isEmpty();
     if (!columns && !haveField)
         return 0;
     expr.clear();
-    if (selectList.trimmed() == QLatin1String("*")) {
+    if (selectList == QLatin1String("*")) {
         if (columns)
             CStringTokenizer().GetStringArray(columns, selectList, QLatin1Char(','), 0);
         if (haveField)
@@ -251,8 +253,12 @@ int CKpString::ParseSelectClause(QString selectList, QStringList *columns, const
     // Examines one item; true when it matches the field.
     auto take = [&](const QString &raw, bool hasParen) {
         const QString item = raw.trimmed();
-        if (item.isEmpty())
+        if (item.isEmpty()) {
+            // an empty item is an empty column
+            if (columns && !haveField)
+                *columns << QString() << QString();
             return false;
+        }
         const qsizetype blank = item.lastIndexOf(QLatin1Char(' '));
         const QString last = blank >= 0 ? item.mid(blank + 1) : item;
         if (haveField) {
@@ -283,9 +289,11 @@ int CKpString::ParseSelectClause(QString selectList, QStringList *columns, const
             hasParen = true;
         } else if (c == QLatin1Char(')')) {
             --depth;
-        } else if (atEnd || (c == QLatin1Char(',') && depth <= 0)) {
-            // The item after the last comma is examined as well.
+        } else if (atEnd || (c == QLatin1Char(',') && depth == 0)) {
+            // The item after the last comma is examined as well, unless it is empty.
             const QString item = selectList.mid(start, i - start);
+            if (atEnd && item.trimmed().isEmpty())
+                break;
             if (take(item, hasParen)) {
                 expr = item.trimmed();
                 return 1;
@@ -306,6 +314,9 @@ void CKpString::GetFldPart(QString &item, QString &out)
     out = as < 0 ? item : item.left(as).trimmed();
 }
 
+// The clause words " where ", " group by ", " having " and " order by " count only after " from " (an
+// "order by" of a window function in the select list is not the statement's), and every part is
+// trimmed.
 int CKpString::ParseSelectSqlClause(QString &sql, QString &select, QString &from, QString &where, QString &groupBy,
                                     QString &having, QString &orderBy, int withKeywords)
 {
@@ -472,9 +483,12 @@ int CKpString::ParseSysDateAt(const QDateTime &now, const QString &expr, QString
         bool neg = false;
         if (i < n && (expr.at(i) == QLatin1Char('+') || expr.at(i) == QLatin1Char('-')))
             neg = expr.at(i++) == QLatin1Char('-');
+        // all the digits; beyond the range of int the count saturates
         qint64 v = 0;
-        while (i < n && expr.at(i) >= QLatin1Char('0') && expr.at(i) <= QLatin1Char('9') && v < 100000000)
-            v = v * 10 + (expr.at(i++).unicode() - '0');
+        const qint64 limit = neg ? -qint64(std::numeric_limits<int>::min()) : std::numeric_limits<int>::max();
+        while (i < n && expr.at(i) >= QLatin1Char('0') && expr.at(i) <= QLatin1Char('9')) {
+            v = std::min(limit, v * 10 + (expr.at(i++).unicode() - '0'));
+        }
         count = int(neg ? -v : v);
         if (count == 0)
             sign.clear();
@@ -489,11 +503,14 @@ int CKpString::ParseSysDateAt(const QDateTime &now, const QString &expr, QString
         if (sign.isEmpty()) {
             *result = now;
         } else {
-            const int k = sign == QLatin1String("+") ? count : -count;
+            const qint64 k = sign == QLatin1String("+") ? qint64(count) : -qint64(count);
             if (unit == QLatin1String("d"))
                 *result = now.addDays(k);
             else
-                *result = QDateTime(QDate(now.date().year(), now.date().month(), 1).addMonths(k), QTime(0, 0, 0));
+                *result = QDateTime(QDate(now.date().year(), now.date().month(), 1)
+                                        .addMonths(int(std::clamp<qint64>(k, std::numeric_limits<int>::min(),
+                                                                          std::numeric_limits<int>::max()))),
+                                    QTime(0, 0, 0));
         }
     }
     return 1;

@@ -22,13 +22,13 @@
 
 namespace {
 
-const char *kCtrlId = "ctrlId";
-const QString kRangeSep = QStringLiteral("至");
+const char *kPickCtrlId = "ctrlId";
+const QString kPickRangeSep = QStringLiteral("至");
 
-QString dateText(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
-QString timeText(const QTime &t) { return t.toString(QStringLiteral("HH:mm:ss")); }
+QString pickedDate(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+QString pickedTime(const QTime &t) { return t.toString(QStringLiteral("HH:mm:ss")); }
 
-QDateEdit *newDateEdit(QWidget *parent)
+QDateEdit *pickNewDateEdit(QWidget *parent)
 {
     auto *e = new QDateEdit(QDate::currentDate(), parent);
     e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -36,7 +36,7 @@ QDateEdit *newDateEdit(QWidget *parent)
     return e;
 }
 
-QComboBox *newNumberCombo(QWidget *parent, int maxLength)
+QComboBox *pickNewNumberCombo(QWidget *parent, int maxLength)
 {
     auto *c = new QComboBox(parent);
     c->setEditable(true);
@@ -64,7 +64,7 @@ CDlgPickBase::CDlgPickBase(QPoint pos, QWidget *parent, QString *result, int tem
 template <typename W>
 W *CDlgPickBase::Add(W *w, int id)
 {
-    w->setProperty(kCtrlId, id);
+    w->setProperty(kPickCtrlId, id);
     w->installEventFilter(this);
     return w;
 }
@@ -72,7 +72,7 @@ W *CDlgPickBase::Add(W *w, int id)
 QWidget *CDlgPickBase::Item(int id) const
 {
     for (QWidget *w : findChildren<QWidget *>())
-        if (w->property(kCtrlId).toInt() == id)
+        if (w->property(kPickCtrlId).toInt() == id)
             return w;
     return nullptr;
 }
@@ -163,7 +163,7 @@ CDlgDate::CDlgDate(int onlyOne, QPoint pos, QWidget *parent, QString *result, in
     auto *controls = new QWidget(this);
     auto *grid = new QGridLayout(controls);
     grid->setContentsMargins(0, 0, 0, 0);
-    m_dtpStart = Add(newDateEdit(controls), IDC_PICK_START);
+    m_dtpStart = Add(pickNewDateEdit(controls), IDC_PICK_START);
     if (onlyOne) {
         m_lblStart = new QLabel(QStringLiteral("日期(&B)："), controls);
         grid->addWidget(m_lblStart, 0, 0);
@@ -171,7 +171,7 @@ CDlgDate::CDlgDate(int onlyOne, QPoint pos, QWidget *parent, QString *result, in
     } else {
         m_lblStart = Add(new QLabel(QStringLiteral("起始日期(&B)："), controls), IDC_PICK_STARTLABEL);
         auto *lblEnd = Add(new QLabel(QStringLiteral("结束日期(&E)："), controls), IDC_PICK_ENDLABEL);
-        m_dtpEnd = Add(newDateEdit(controls), IDC_PICK_END);
+        m_dtpEnd = Add(pickNewDateEdit(controls), IDC_PICK_END);
         lblEnd->setBuddy(m_dtpEnd);
         grid->addWidget(m_lblStart, 0, 0);
         grid->addWidget(m_dtpStart, 0, 1);
@@ -209,9 +209,9 @@ void CDlgDate::OnOK()
 {
     if (!m_pResult)
         return;
-    *m_pResult = dateText(m_dtpStart->date());
+    *m_pResult = pickedDate(m_dtpStart->date());
     if (!m_bOnlyOne && RangeChosen())
-        *m_pResult += kRangeSep + dateText(m_dtpEnd->date());
+        *m_pResult += kPickRangeSep + pickedDate(m_dtpEnd->date());
     accept();
 }
 
@@ -226,9 +226,9 @@ CDlgDateTime::CDlgDateTime(QPoint pos, QWidget *parent, QString *result)
     const QTime now = QTime::currentTime();
     auto *lblStart = Add(new QLabel(QStringLiteral("起始时间(&B)："), controls), IDC_PICK_STARTLABEL);
     auto *lblEnd = Add(new QLabel(QStringLiteral("结束时间(&E)："), controls), IDC_PICK_ENDLABEL);
-    m_dtpStart = Add(newDateEdit(controls), IDC_PICK_START);
+    m_dtpStart = Add(pickNewDateEdit(controls), IDC_PICK_START);
     m_tmStart = Add(new QTimeEdit(now, controls), IDC_PICK_STARTTIME);
-    m_dtpEnd = Add(newDateEdit(controls), IDC_PICK_END);
+    m_dtpEnd = Add(pickNewDateEdit(controls), IDC_PICK_END);
     m_tmEnd = Add(new QTimeEdit(now, controls), IDC_PICK_ENDTIME);
     for (QTimeEdit *t : {m_tmStart, m_tmEnd})
         t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
@@ -265,9 +265,9 @@ void CDlgDateTime::OnOK()
 {
     if (!m_pResult)
         return;
-    *m_pResult = dateText(m_dtpStart->date()) + u' ' + timeText(m_tmStart->time());
+    *m_pResult = pickedDate(m_dtpStart->date()) + u' ' + pickedTime(m_tmStart->time());
     if (RangeChosen())
-        *m_pResult += kRangeSep + dateText(m_dtpEnd->date()) + u' ' + timeText(m_tmEnd->time());
+        *m_pResult += kPickRangeSep + pickedDate(m_dtpEnd->date()) + u' ' + pickedTime(m_tmEnd->time());
     accept();
 }
 
@@ -280,16 +280,16 @@ CDlgMonth::CDlgMonth(QPoint pos, QWidget *parent, QString *result, int onlyOne, 
     auto *controls = new QWidget(this);
     auto *grid = new QGridLayout(controls);
     grid->setContentsMargins(0, 0, 0, 0);
-    m_cboYear = Add(newNumberCombo(controls, 4), IDC_PICK_YEAR);
-    m_cboMonth = Add(newNumberCombo(controls, 2), IDC_PICK_MONTH);
+    m_cboYear = Add(pickNewNumberCombo(controls, 4), IDC_PICK_YEAR);
+    m_cboMonth = Add(pickNewNumberCombo(controls, 2), IDC_PICK_MONTH);
     QList<QComboBox *> years{m_cboYear}, months{m_cboMonth};
     if (onlyOne) {
         m_lblStart = new QLabel(QStringLiteral("月份(&B)："), controls);
     } else {
         m_lblStart = Add(new QLabel(QStringLiteral("起始月份(&B)："), controls), IDC_PICK_STARTLABEL);
         auto *lblEnd = Add(new QLabel(QStringLiteral("结束月份(&E)："), controls), IDC_PICK_ENDLABEL);
-        m_cboEndYear = Add(newNumberCombo(controls, 4), IDC_PICK_ENDYEAR);
-        m_cboEndMonth = Add(newNumberCombo(controls, 2), IDC_PICK_ENDMONTH);
+        m_cboEndYear = Add(pickNewNumberCombo(controls, 4), IDC_PICK_ENDYEAR);
+        m_cboEndMonth = Add(pickNewNumberCombo(controls, 2), IDC_PICK_ENDMONTH);
         lblEnd->setBuddy(m_cboEndYear);
         grid->addWidget(lblEnd, 1, 0);
         grid->addWidget(m_cboEndYear, 1, 1);
@@ -355,7 +355,7 @@ void CDlgMonth::OnOK()
     };
     *m_pResult = month(m_cboYear, m_cboMonth);
     if (!m_bOnlyOne && RangeChosen())
-        *m_pResult += kRangeSep + month(m_cboEndYear, m_cboEndMonth);
+        *m_pResult += kPickRangeSep + month(m_cboEndYear, m_cboEndMonth);
     accept();
 }
 
@@ -375,12 +375,12 @@ CDlgBigTxt::CDlgBigTxt(kp::html::HtmlDocument *doc, const QString &command, QWid
 
     m_edit = new QTextEdit(this);
     m_edit->setAcceptRichText(false);
-    m_edit->setProperty(kCtrlId, int(IDC_PICK_BIGTXT));
+    m_edit->setProperty(kPickCtrlId, int(IDC_PICK_BIGTXT));
     m_edit->setPlainText(GetHtmlElemAttr(m_strCtrl, m_pDoc, QStringLiteral("value")));
     auto *ok = new QPushButton(QStringLiteral("保存(&S)"), this);
     auto *cancel = new QPushButton(QStringLiteral("退出(&Q)"), this);
-    ok->setProperty(kCtrlId, int(IDC_PICK_OK));
-    cancel->setProperty(kCtrlId, int(IDC_PICK_CANCEL));
+    ok->setProperty(kPickCtrlId, int(IDC_PICK_OK));
+    cancel->setProperty(kPickCtrlId, int(IDC_PICK_CANCEL));
     ok->setAutoDefault(false);
     cancel->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, &CDlgBigTxt::OnOK);

@@ -16,7 +16,7 @@
 namespace {
 
 // The arguments after the first "?", split at "|", each cut at its first U+0001.
-QStringList commandArgs(const QString &command)
+QStringList selCmdArgs(const QString &command)
 {
     const int q = command.indexOf(u'?');
     if (q < 0)
@@ -32,7 +32,7 @@ QStringList commandArgs(const QString &command)
 
 // The field of the view's data object that a condition names; the user and role objects end at
 // their first separator (the rights tree follows it).
-const _st_adbdd_field_ *viewField(quint32 viewDO, const QString &name)
+const _st_adbdd_field_ *selViewField(quint32 viewDO, const QString &name)
 {
     const bool userLike = viewDO != 0 && (viewDO == g_nUserDOID || viewDO == g_nRoleDOID);
     for (const _st_adbdd_field_ *f = GetDOFields(viewDO); f; f = f->next) {
@@ -44,18 +44,18 @@ const _st_adbdd_field_ *viewField(quint32 viewDO, const QString &name)
     return nullptr;
 }
 
-bool isHiddenCtrl(const _st_adbdd_field_ *f)
+bool selHiddenCtrl(const _st_adbdd_field_ *f)
 {
     return f && (f->inputCtrl.contains(QLatin1String("hidden")) || f->inputCtrl.contains(QLatin1String("inpHdn")));
 }
 
-QString captionOf(quint32 doid) { return doid < KP_GetDOCount() ? KP_GetViewAttr(doid)->caption : QString(); }
+QString selSourceCaption(quint32 doid) { return doid < KP_GetDOCount() ? KP_GetViewAttr(doid)->caption : QString(); }
 
 } // namespace
 
 int OnSelCtlFoc(CCtrlAndWBView *view, kp::html::HtmlDocument *doc, const QString &command)
 {
-    const QStringList args = commandArgs(command);
+    const QStringList args = selCmdArgs(command);
     if (!view || !doc || args.size() < 2)
         return 1;
     const QString N = args.at(0);
@@ -87,7 +87,7 @@ int OnSelCtlFoc(CCtrlAndWBView *view, kp::html::HtmlDocument *doc, const QString
             const QString cf = def.at(i);
             if (cf.isEmpty())
                 continue;
-            const _st_adbdd_field_ *own = viewField(view->m_nDOID, cf);
+            const _st_adbdd_field_ *own = selViewField(view->m_nDOID, cf);
             const QString ctrl = own ? own->fldName : cf + S;
             const QString value =
                 CKpString::QuoteValue(GetHtmlElemAttr(ctrl, doc, QStringLiteral("value")));
@@ -98,7 +98,7 @@ int OnSelCtlFoc(CCtrlAndWBView *view, kp::html::HtmlDocument *doc, const QString
             if (optional)
                 continue;
             const _st_adbdd_field_ *fld = own ? own : FindField(GetDOFields(D), cf);
-            if (!isHiddenCtrl(fld)) {
+            if (!selHiddenCtrl(fld)) {
                 KP_AfxMessageBox(QStringLiteral("请首先填写 “") + (fld ? fld->fldCNName : cf) + QStringLiteral("” "),
                                  MB_OK | MB_ICONINFORMATION);
                 FocusHtmlElem(ctrl, doc);
@@ -134,7 +134,7 @@ int OnSelCtlFoc(CCtrlAndWBView *view, kp::html::HtmlDocument *doc, const QString
     }
     if (I >= KP_GetDOCount())
         return 1;
-    const QString caption = captionOf(I);
+    const QString caption = selSourceCaption(I);
     if (audited) {
         KP_AfxMessageBox(QStringLiteral("现在还没有经过审批的【%1】，请录入并审批【%1】！").arg(caption),
                          MB_OK | MB_ICONINFORMATION);
@@ -149,7 +149,7 @@ int OnSelCtlFoc(CCtrlAndWBView *view, kp::html::HtmlDocument *doc, const QString
 int OnAjustSelCtrl(CCtrlAndWBView *view, kp::html::HtmlDocument *doc, const QString &command)
 {
     Q_UNUSED(doc);
-    const QStringList args = commandArgs(command);
+    const QStringList args = selCmdArgs(command);
     if (!view || args.size() < 3)
         return 1;
     const int found = KP_FindDOByName(args.at(0));
@@ -169,7 +169,7 @@ int OnAjustSelCtrl(CCtrlAndWBView *view, kp::html::HtmlDocument *doc, const QStr
 int OnClearCtrl(CCtrlAndWBView *view, kp::html::HtmlDocument *doc, const QString &command)
 {
     Q_UNUSED(view);
-    const QStringList args = commandArgs(command);
+    const QStringList args = selCmdArgs(command);
     if (!doc || args.size() < 2)
         return 1;
     const QString &src = args.last();

@@ -384,6 +384,8 @@ CREATE TABLE mtrlCostPlanDet (
   mtrlCostPlanDetId COUNTER NOT NULL PRIMARY KEY,
   mtrlCPId TEXT(30),
   ctrlType TEXT(20),
+  mtrlTypeId LONG,
+  MTId TEXT(20),
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   materialInfoId TEXT(20),

@@ -101,3 +101,5 @@ CREATE INDEX ix_RIRSolatiumDet_bill ON RIRSolatiumDet (RIReturnId);
 CREATE INDEX ix_mtrlRODet_bill ON mtrlRODet (ROId);
 CREATE INDEX ix_ROReturnDet_bill ON ROReturnDet (ROReturnId);
 CREATE INDEX ix_RORSolatiumDet_bill ON RORSolatiumDet (ROReturnId);
+CREATE INDEX ix_mtrlRentInDet_bill ON mtrlRentInDet (rentInId);
+CREATE INDEX ix_RIReturnDet_bill ON RIReturnDet (RIReturnId);

@@ -7,10 +7,10 @@ CREATE VIEW v_material2Type AS
 select distinct MT2,MT1 from materialType where MT2 is not null and MT2<>'';
 
 CREATE VIEW v_rentMtrlInfo AS
-select * from materialInfo where isRent='是';
+select * from materialInfo where riMtrl='是';
 
 CREATE VIEW v_dmMtrlInfo AS
-select * from materialInfo where isRent='是' and isDamage='是';
+select * from materialInfo where riMtrl='是' and isDamage='是';
 
 CREATE VIEW v_rentPriceUnit AS
 select unitId,unit from _tq_unit where unitType='租赁计价';

@@ -13,9 +13,25 @@ std::unique_ptr<DbConnection> DbConnection::open(const DbConnectParams &params, 
 
 DbConnection::~DbConnection() = default;
 
-QString DbConnection::nativeSql(const QString &sql) const
+QString DbConnection::nativeSql(const QString &sql, DbError *err) const
 {
-    return DbDialect::rewriteCached(sql, engine());
+    return DbDialect::rewriteCached(sql, engine(), err);
+}
+
+// The engine's text of a statement; false (err set) when the rewriter refused it.
+static bool translate(const QString &sql, DbEngine engine, bool raw, bool script, QString *out, DbError *err)
+{
+    if (raw) {
+        *out = sql;
+        return true;
+    }
+    DbError refused;
+    *out = script ? DbDialect::rewrite(sql, engine, &refused) : DbDialect::rewriteCached(sql, engine, &refused);
+    if (!refused.isSet())
+        return true;
+    if (err)
+        *err = refused;
+    return false;
 }
 
 bool DbIsStorableText(const QString &text)
@@ -56,17 +72,26 @@ bool DbConnection::checkText(const QString &sql, const QVariantList &params, DbE
 
 bool DbConnection::execute(const QString &sql, DbError *err, const QVariantList &params, bool raw)
 {
-    return checkText(sql, params, err) && execNative(raw ? sql : nativeSql(sql), err, params);
+    QString native;
+    return checkText(sql, params, err) && translate(sql, engine(), raw, false, &native, err)
+           && execNative(native, err, params);
 }
 
 bool DbConnection::executeScript(const QString &sql, DbError *err, bool raw)
 {
-    return checkText(sql, {}, err) && execScriptNative(raw ? sql : DbDialect::rewrite(sql, engine()), err);
+    QString native;
+    return checkText(sql, {}, err) && translate(sql, engine(), raw, true, &native, err)
+           && execScriptNative(native, err);
 }
 
 bool DbConnection::query(const QString &sql, DbRows *rows, DbError *err, const QVariantList &params, bool raw)
 {
-    return checkText(sql, params, err) && queryNative(raw ? sql : nativeSql(sql), rows, err, params);
+    QString native;
+    if (checkText(sql, params, err) && translate(sql, engine(), raw, false, &native, err))
+        return queryNative(native, rows, err, params);
+    if (rows)
+        rows->clear();
+    return false;
 }
 
 bool DbConnection::begin(DbError *err) { return execNative(beginStatement(), err, {}); }

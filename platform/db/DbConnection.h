@@ -54,8 +54,8 @@ public:
     virtual void setQueryTimeout(int seconds) = 0;
     int queryTimeout() const { return m_queryTimeout; }
 
-    // The engine's form of a system statement (cached).
-    QString nativeSql(const QString &sql) const;
+    // The engine's form of a system statement (cached); a null text with err set when it is refused.
+    QString nativeSql(const QString &sql, DbError *err = nullptr) const;
 
 protected:
     bool checkText(const QString &sql, const QVariantList &params, DbError *err) const;

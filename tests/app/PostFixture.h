@@ -52,32 +52,16 @@ protected:
         g_nRunMode = pg() ? 2 : 0;
         g_stDbEnv = _stDbEnv();
         g_stDbEnv.strProductVer = QStringLiteral("2.5.0.0");
+        QStringList reset;
         if (pg()) {
-            static bool loaded = false;
-            db = TestDb::SharedPg(QStringLiteral("post"));
-            if (!db->ok())
-                GTEST_SKIP() << qPrintable(db->error());
-            DbError err;
-            auto c = db->connect(&err);
-            ASSERT_TRUE(c) << qPrintable(err.message);
-            if (!loaded) {
-                QFile in(binDir() + QStringLiteral("/appdata/data/template/pgcreate.sql"));
-                ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-                ASSERT_TRUE(c->executeScript(QString::fromUtf8(in.readAll()), &err, true)) << qPrintable(err.message);
-                loaded = true;
-            }
-            QStringList dels;
             for (const QString &t : touchedTables())
-                dels << QStringLiteral("delete from %1").arg(t.toLower());
-            dels << QStringLiteral("delete from project where projectId<>'00'");
-            ASSERT_TRUE(c->executeScript(dels.join(u';'), &err, true)) << qPrintable(err.message);
-            db->UseAsSystemDb();
-        } else {
-            const QString target = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());
-            QFile::remove(target);
-            ASSERT_TRUE(QFile::copy(binDir() + QStringLiteral("/appdata/data/template/decoration.db"), target)) << qPrintable(target);
-            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                reset << QStringLiteral("delete from %1").arg(t.toLower());
+            reset << QStringLiteral("delete from project where projectId<>'00'");
         }
+        const QString failed = TestDb::PrepareTemplateDb(pg(), QStringLiteral("post"), reset, db);
+        if (pg() && !db->ok())
+            GTEST_SKIP() << qPrintable(db->error());
+        ASSERT_TRUE(failed.isEmpty()) << qPrintable(failed);
         log = std::make_unique<CDiagnose>(app.path());
         g_pDiagnose = log.get();
         agent = std::make_unique<CDataAgent>();

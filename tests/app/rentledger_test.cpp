@@ -8,7 +8,7 @@
 
 #include <QMap>
 
-namespace {
+namespace rentledger_test {
 
 // Names of one family's bill tables as the tests fill them.
 struct TestFamily
@@ -16,12 +16,17 @@ struct TestFamily
     int flag;
     const char *ledger, *copy, *batchTbl, *returnTbl, *settleTbl, *settleKey, *contractCol, *stopTbl, *stopKey;
     const char *batchDetKey, *returnDetKey, *solDetKey;
+    const char *batchKey, *batchDate, *batchDet, *batchQtty, *returnKey, *returnDate, *returnDet, *returnQtty, *solDet;
 };
 
 const TestFamily kRentIn = {0, "v_RISettle", "v_RISettle_copy", "mtrlRentIn", "RIReturn", "RISettle", "RISettleId",
-                            "riContractId", "RIStopBill", "RIStopBillId", "rentInDetId", "RIReturnDetId", "RIRSolatiumDetId"};
+                            "riContractId", "RIStopBill", "RIStopBillId", "rentInDetId", "RIReturnDetId", "RIRSolatiumDetId",
+                            "rentInId", "rentInDate", "mtrlRentInDet", "inQtty", "RIReturnId", "RIReturnDate", "RIReturnDet",
+                            "outQtty", "RIRSolatiumDet"};
 const TestFamily kRentOut = {1, "v_ROSettle", "v_ROSettle_copy", "mtrlRO", "ROReturn", "ROSettle", "ROSettleId",
-                             "roContractId", "ROStopBill", "ROStopBillId", "mtrlRODetId", "ROReturnDetId", "RORSolatiumDetId"};
+                             "roContractId", "ROStopBill", "ROStopBillId", "mtrlRODetId", "ROReturnDetId", "RORSolatiumDetId",
+                             "ROId", "RODate", "mtrlRODet", "outQtty", "ROReturnId", "ROReturnDate", "ROReturnDet", "inQtty",
+                             "RORSolatiumDet"};
 
 QString L(const char *s) { return QString::fromLatin1(s); }
 
@@ -37,84 +42,48 @@ protected:
         PostTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ensureRentInFixture();
         for (const char *t : {"v_RISettle", "v_ROSettle", "v_RISettle_copy", "v_ROSettle_copy", "RIStopBill", "ROStopBill",
                               "RISettle", "ROSettle", "mtrlRO", "mtrlRODet", "ROReturn", "ROReturnDet", "RORSolatiumDet",
-                              "v_mtrlRentInDet_dq", "v_RIReturnDet_dq", "v_RIRSolatiumDet_dq", "v_riDayPrice", "mtrlRentIn", "v_mtrlBill",
-                              "v_dayProjCost", "v_spoBill"})
+                              "mtrlRentIn", "mtrlRentInDet", "RIReturn", "RIReturnDet", "RIRSolatiumDet", "v_riDayPrice",
+                              "v_mtrlBill", "v_dayProjCost", "v_spoBill", "materialInfo"})
             run(QStringLiteral("delete from %1").arg(L(t)));
     }
 
-    bool exists(const QString &table)
-    {
-        return one(pg() ? QStringLiteral("select count(*) from information_schema.tables where lower(table_name)='%1'").arg(table.toLower())
-                        : QStringLiteral("select count(*) from sqlite_master where lower(name)='%1'").arg(table.toLower()))
-            != QStringLiteral("0");
-    }
-
-    // The detail rows of the rent-in bills as the ledger and the bill hookers read them, where the
-    // template does not hold them yet.
-    void ensureRentInFixture()
-    {
-        if (!exists(QStringLiteral("v_mtrlRentInDet_dq")))
-            run(QStringLiteral("CREATE TABLE v_mtrlRentInDet_dq (RentInId TEXT(30), riContractId TEXT(30), RentInDate DATETIME, rentInDetId LONG, "
-                               "materialInfoId TEXT(20), materialName TEXT(100), spec TEXT(50), inPiece DOUBLE, inQtty DOUBLE, rentPriceUnit TEXT(10))"));
-        if (!exists(QStringLiteral("v_RIReturnDet_dq")))
-            run(QStringLiteral("CREATE TABLE v_RIReturnDet_dq (RIReturnId TEXT(30), riContractId TEXT(30), RIReturnDate DATETIME, RIReturnDetId LONG, "
-                               "materialInfoId TEXT(20), materialName TEXT(100), spec TEXT(50), outPiece DOUBLE, outQtty DOUBLE, rentPriceUnit TEXT(10))"));
-        if (!exists(QStringLiteral("v_RIRSolatiumDet_dq")))
-            run(QStringLiteral("CREATE TABLE v_RIRSolatiumDet_dq (RIReturnId TEXT(30), riContractId TEXT(30), RIReturnDate DATETIME, "
-                               "RIRSolatiumDetId LONG, dmMtrlId TEXT(20), dmMtrlName TEXT(100), dmMtrlSpec TEXT(50), dmPiece DOUBLE, "
-                               "dmQtty DOUBLE, isLost TEXT(4))"));
-    }
-
     // ---- bills ----
+    // A bill head of the family's batch or return table, unless it is there already.
+    void head(const char *tbl, const char *key, const char *dateCol, const QString &id, const QString &date)
+    {
+        if (one(QStringLiteral("select count(*) from %1 where %2='%3'").arg(L(tbl), L(key), id)) == QStringLiteral("0"))
+            run(QStringLiteral("insert into %1 (%2,%3,%4) values ('%5','%6',#%7#)").arg(L(tbl), L(key), L(f->contractCol), L(dateCol), id, contract, date));
+    }
+    // A detail row; returns its key.
+    QString detail(const char *tbl, const char *billKey, const char *detKey, const QString &id, const QString &cols, const QString &values)
+    {
+        run(QStringLiteral("insert into %1 (%2,%3) values ('%4',%5)").arg(L(tbl), L(billKey), cols, id, values));
+        return one(QStringLiteral("select max(%1) from %2").arg(L(detKey), L(tbl)));
+    }
     // A batch bill: "material:quantity" items, one detail row each; returns the detail ids.
     QStringList batch(const QString &id, const QString &date, const QStringList &items)
     {
+        head(f->batchTbl, f->batchKey, f->batchDate, id, date);
         QStringList dets;
-        if (f->flag == 0) {
-            for (const QString &it : items) {
-                const int det = nextDet++;
-                run(QStringLiteral("insert into v_mtrlRentInDet_dq values ('%1','%2',#%3#,%4,'M-%5','%5','规格',null,%6,'天')")
-                        .arg(id, contract, date, QString::number(det), it.section(u':', 0, 0), it.section(u':', 1)));
-                dets << QString::number(det);
-            }
-        } else {
-            run(QStringLiteral("insert into mtrlRO (ROId,roContractId,RODate) values ('%1','%2',#%3#)").arg(id, contract, date));
-            for (const QString &it : items) {
-                run(QStringLiteral("insert into mtrlRODet (ROId,materialInfoId,materialName,spec,outQtty) values ('%1','M-%2','%2','规格',%3)")
-                        .arg(id, it.section(u':', 0, 0), it.section(u':', 1)));
-                dets << one(QStringLiteral("select max(mtrlRODetId) from mtrlRODet"));
-            }
-        }
+        for (const QString &it : items)
+            dets << detail(f->batchDet, f->batchKey, f->batchDetKey, id, QStringLiteral("materialInfoId,materialName,spec,%1").arg(L(f->batchQtty)),
+                           QStringLiteral("'M-%1','%1','规格',%2").arg(it.section(u':', 0, 0), it.section(u':', 1)));
         return dets;
     }
     // A return bill; "lost:" items are compensation rows of lost material.
     QStringList giveBack(const QString &id, const QString &date, const QStringList &items)
     {
+        head(f->returnTbl, f->returnKey, f->returnDate, id, date);
         QStringList dets;
-        if (f->flag == 1)
-            run(QStringLiteral("insert into ROReturn (ROReturnId,roContractId,ROReturnDate) values ('%1','%2',#%3#)").arg(id, contract, date));
         for (const QString &it : items) {
             const bool lost = it.startsWith(QStringLiteral("lost:"));
             const QString m = (lost ? it.mid(5) : it).section(u':', 0, 0), q = (lost ? it.mid(5) : it).section(u':', 1);
-            if (f->flag == 0) {
-                const int det = nextDet++;
-                run(lost ? QStringLiteral("insert into v_RIRSolatiumDet_dq values ('%1','%2',#%3#,%4,'M-%5','%5','规格',null,%6,'是')")
-                               .arg(id, contract, date, QString::number(det), m, q)
-                         : QStringLiteral("insert into v_RIReturnDet_dq values ('%1','%2',#%3#,%4,'M-%5','%5','规格',null,%6,'天')")
-                               .arg(id, contract, date, QString::number(det), m, q));
-                dets << QString::number(det);
-            } else if (lost) {
-                run(QStringLiteral("insert into RORSolatiumDet (ROReturnId,dmMtrlId,dmMtrlName,dmMtrlSpec,dmQtty,isLost) values ('%1','M-%2','%2','规格',%3,'是')")
-                        .arg(id, m, q));
-                dets << one(QStringLiteral("select max(RORSolatiumDetId) from RORSolatiumDet"));
-            } else {
-                run(QStringLiteral("insert into ROReturnDet (ROReturnId,materialInfoId,materialName,spec,inQtty) values ('%1','M-%2','%2','规格',%3)")
-                        .arg(id, m, q));
-                dets << one(QStringLiteral("select max(ROReturnDetId) from ROReturnDet"));
-            }
+            dets << (lost ? detail(f->solDet, f->returnKey, f->solDetKey, id, QStringLiteral("dmMtrlId,dmMtrlName,dmMtrlSpec,dmQtty,isLost"),
+                                   QStringLiteral("'M-%1','%1','规格',%2,'是'").arg(m, q))
+                          : detail(f->returnDet, f->returnKey, f->returnDetKey, id, QStringLiteral("materialInfoId,materialName,spec,%1").arg(L(f->returnQtty)),
+                                   QStringLiteral("'M-%1','%1','规格',%2").arg(m, q)));
         }
         return dets;
     }
@@ -310,7 +279,7 @@ TEST_P(RentLedgerTest, BackDatedBatchRematchesAndDeletingABatchRebuilds)
     const QString r2 = giveBack(QStringLiteral("HZ2"), QStringLiteral("2024-03-12"), {M + QStringLiteral(":2")})[0];
     ASSERT_EQ(postReturn(QStringLiteral("HZ2"), QStringLiteral("2024-03-12")), 1);
     ASSERT_EQ(postBatch(QStringLiteral("ZR0"), QString(), QStringLiteral("del")), 1);
-    run(QStringLiteral("delete from v_mtrlRentInDet_dq where RentInId='ZR0'"));
+    run(QStringLiteral("delete from mtrlRentInDet where rentInId='ZR0'"));
     EXPECT_EQ(ledger(M), QStringList({"03-10|1|B ZR1|" + b1 + "|5|0|5|0|",
                                       "03-12|1|R HZ1|" + r1 + "|0|3|2|0|ZR1:" + b1,
                                       "03-12|2|R HZ2|" + r2 + "|0|2|0|0|ZR1:" + b1}));
@@ -363,7 +332,7 @@ TEST_P(RentLedgerTest, SettlementsMarkSnapshotAndRebuildFromTheSnapshot)
     EXPECT_EQ(cell(QStringLiteral("select surplusQtty from v_RISettle where billId='ZR1' and mtrlName='%1'").arg(A)), QStringLiteral("5"));
     // deleting a later bill rebuilds from the snapshot: the settled rows come back as they were settled
     ASSERT_EQ(postBatch(QStringLiteral("ZR2"), QString(), QStringLiteral("del")), 1);
-    run(QStringLiteral("delete from v_mtrlRentInDet_dq where RentInId='ZR2'"));
+    run(QStringLiteral("delete from mtrlRentInDet where rentInId='ZR2'"));
     const QString b1 = a[0].section(u'|', 3, 3);
     EXPECT_EQ(ledger(A), QStringList({a[0].section(u'|', 0, 6) + QStringLiteral("|5|"), a[1], a[2].section(u'|', 0, 6) + QStringLiteral("|5|"),
                                       "02-15|1|R HZ2|" + r2 + "|0|2|5|0|ZR1:" + b1}));
@@ -451,7 +420,7 @@ TEST_P(RentLedgerTest, LostMaterialClosesBatchesUnderDetIds)
     const QString b = batch(QStringLiteral("ZR1"), QStringLiteral("2024-06-01"), {A + QStringLiteral(":10")})[0];
     ASSERT_EQ(postBatch(QStringLiteral("ZR1"), QStringLiteral("2024-06-01")), 1);
     const QStringList d = giveBack(QStringLiteral("HZ1"), QStringLiteral("2024-06-09"), {A + QStringLiteral(":6"), QStringLiteral("lost:") + A + QStringLiteral(":1.5")});
-    run(QStringLiteral("insert into v_RIRSolatiumDet_dq values ('HZ1','%1',#2024-06-09#,99,'M-x','%2','规格',null,50,'否')").arg(contract, A));
+    run(QStringLiteral("insert into RIRSolatiumDet (RIReturnId,dmMtrlId,dmMtrlName,dmQtty,isLost) values ('HZ1','M-x','%1',50,'否')").arg(A));
     ASSERT_EQ(postReturn(QStringLiteral("HZ1"), QStringLiteral("2024-06-09")), 1);
     EXPECT_EQ(ledger(A).mid(1), QStringList({"06-09|1|R HZ1|" + d[0] + "|0|6|4|0|ZR1:" + b,
                                              "06-09|2|R HZ1|det-" + d[1] + "|0|1.5|2.5|0|ZR1:" + b}));
@@ -505,7 +474,7 @@ TEST_P(RentLedgerTest, FailuresLeaveTheLedgerAsItWas)
 
     // a quantity that does not read as a number fails the bill before anything is written
     if (!pg()) {
-        run(QStringLiteral("insert into v_mtrlRentInDet_dq values ('ZR2','%1',#2024-08-03#,77,'M-1','%2','规格',null,'两根','天')").arg(contract, A));
+        batch(QStringLiteral("ZR2"), QStringLiteral("2024-08-03"), {A + QStringLiteral(":'两根'")});
         EXPECT_EQ(postBatch(QStringLiteral("ZR2"), QStringLiteral("2024-08-03")), 0);
         EXPECT_EQ(rows(QStringLiteral("select * from v_RISettle order by tblId")), before);
         QFile logFile(QDir(app.path() + QStringLiteral("/log")).entryInfoList(QDir::Files).value(0).absoluteFilePath());
@@ -520,6 +489,7 @@ TEST_P(RentLedgerTest, BillHookersPostTheLedger)
     run(QStringLiteral("insert into mtrlRentIn (rentInId,rentInDate,projectId,riContractId,projectName,providerId,totalAmount) "
                        "values ('ZR1',#2024-09-02#,'P1','%1','工程一','GYS-1',120)").arg(contract));
     const QStringList dets = batch(QStringLiteral("ZR1"), QStringLiteral("2024-09-02"), {A + QStringLiteral(":6"), B + QStringLiteral(":2")});
+    run(QStringLiteral("insert into materialInfo (materialInfoId,materialName,rentPriceUnit) values ('M-%1','%1','天')").arg(A));
     run(QStringLiteral("insert into v_riDayPrice (RISettleId,riContractId,materialName,rentPrice) values ('new','%1','%2',3)").arg(contract, B));
     // as inside an approval trigger: the postings are made without asking for approval steps
     CDHMtrlRentIn head;
@@ -591,4 +561,4 @@ TEST_P(RentLedgerTest, BillHookersPostTheLedger)
 
 KP_POST_ENGINES(RentLedgerTest);
 
-}  // namespace
+}  // namespace rentledger_test

@@ -15,16 +15,16 @@ using kp::html::WebDocument;
 
 namespace {
 
-struct Env
+struct PageEnvState
 {
     QTemporaryDir *dir = nullptr;
     QMainWindow *win = nullptr;
     WebDocument *doc = nullptr;
 };
 
-Env &env()
+PageEnvState &pageEnvState()
 {
-    static Env e;
+    static PageEnvState e;
     return e;
 }
 
@@ -35,13 +35,13 @@ public:
     void TearDown() override { PageEnv::destroy(); }
 };
 
-[[maybe_unused]] ::testing::Environment *const s_env = ::testing::AddGlobalTestEnvironment(new PageEnvironment);
+[[maybe_unused]] ::testing::Environment *const s_pageEnvironment = ::testing::AddGlobalTestEnvironment(new PageEnvironment);
 
 } // namespace
 
 QString PageEnv::appFolder()
 {
-    Env &e = env();
+    PageEnvState &e = pageEnvState();
     if (!e.dir) {
         e.dir = new QTemporaryDir;
         QDir(e.dir->path()).mkpath(QStringLiteral("interface/image"));
@@ -53,12 +53,12 @@ QString PageEnv::appFolder()
 QMainWindow *PageEnv::window()
 {
     page();
-    return env().win;
+    return pageEnvState().win;
 }
 
 WebDocument *PageEnv::page()
 {
-    Env &e = env();
+    PageEnvState &e = pageEnvState();
     if (!e.doc) {
         appFolder();
         e.win = new QMainWindow;
@@ -95,7 +95,7 @@ int PageEnv::addBuiltImages()
 
 void PageEnv::destroy()
 {
-    Env &e = env();
+    PageEnvState &e = pageEnvState();
     delete e.win;   // the document is the window's child
     e.win = nullptr;
     e.doc = nullptr;

@@ -1,4 +1,7 @@
 #include "tests/common/TestDb.h"
+
+#include <QFile>
+#include <QSet>
 #include "tests/common/PgServer.h"
 #include "core/data/DataAgent.h"
 #include "platform/sys/AppPaths.h"
@@ -73,6 +76,40 @@ void TestDb::UseAsSystemDb() const
     g_stDbEnv.sqlCfg.field[2] = s.user();
     g_stDbEnv.sqlCfg.field[3] = s.password();
     g_stDbEnv.sqlCfg.field[4] = m_name;
+}
+
+QString TestDb::PrepareTemplateDb(bool pg, const QString &pgName, const QStringList &reset, TestDb *&db)
+{
+    const QString tmpl = qEnvironmentVariable("KP_BINARY_DIR") + QStringLiteral("/appdata/data/template/");
+    if (!pg) {
+        db = nullptr;
+        const QString target = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());
+        QFile::remove(target);
+        if (!QFile::copy(tmpl + QStringLiteral("decoration.db"), target))
+            return QStringLiteral("cannot copy the template to ") + target;
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return QString();
+    }
+    static QSet<QString> loaded;
+    db = SharedPg(pgName);
+    if (!db->ok())
+        return db->error();
+    DbError err;
+    auto c = db->connect(&err);
+    if (!c)
+        return err.message;
+    if (!loaded.contains(pgName)) {
+        QFile in(tmpl + QStringLiteral("pgcreate.sql"));
+        if (!in.open(QIODevice::ReadOnly))
+            return QStringLiteral("cannot read ") + in.fileName();
+        if (!c->executeScript(QString::fromUtf8(in.readAll()), &err, true))
+            return err.message;
+        loaded.insert(pgName);
+    }
+    if (!reset.isEmpty() && !c->executeScript(reset.join(u';'), &err, true))
+        return err.message;
+    db->UseAsSystemDb();
+    return QString();
 }
 
 DbConnectParams TestDb::SystemDbParams(bool pg, const QString &pgName, TestDb *&db)

@@ -31,6 +31,13 @@ public:
     // server settings pointed at it (db receives it; check ok()), else the SQLite system file.
     static DbConnectParams SystemDbParams(bool pg, const QString &pgName, TestDb *&db);
 
+    // The system database made from the build's template (appdata/data/template): on PostgreSQL the
+    // shared database of pgName, its tables made once per program and then the statements of reset
+    // run, with the server settings pointed at it (db receives it; a server that cannot start leaves
+    // db->ok() false); else a fresh copy of the SQLite template as the system file. Empty when ready,
+    // else what failed.
+    static QString PrepareTemplateDb(bool pg, const QString &pgName, const QStringList &reset, TestDb *&db);
+
     // Empties a suite's PostgreSQL database of earlier tables (engine Postgres), then runs the schema script.
     static bool ResetSchema(DbConnection &c, bool pg, const QString &schema, DbError *err);
 

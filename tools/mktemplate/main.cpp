@@ -124,8 +124,13 @@ int main(int argc, char **argv)
     if (!pg.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail(QStringLiteral("cannot write %1").arg(outPg));
     QString script = QStringLiteral("-- Schema, views and seed rows of a new server database (generated).\n");
-    for (const QString &s : stmts)
-        script += DbDialect::rewrite(s, DbEngine::Postgres) + QStringLiteral(";\n");
+    for (const QString &s : stmts) {
+        DbError refused;
+        const QString native = DbDialect::rewrite(s, DbEngine::Postgres, &refused);
+        if (refused.isSet())
+            return fail(QStringLiteral("%1\n  in: %2").arg(refused.message, s));
+        script += native + QStringLiteral(";\n");
+    }
     pg.write(script.toUtf8());
     return 0;
 }

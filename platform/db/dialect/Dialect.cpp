@@ -189,6 +189,16 @@ QString stripQuotes(const QString &s)
     return s;
 }
 
+// A construct the rewriter recognises but cannot give a faithful form; the statement is not run.
+struct Refusal
+{
+    QString what;
+};
+[[noreturn]] void refuse(const QString &what) { throw Refusal{what}; }
+
+bool isName(const Tok &t) { return t.t == T::Ident || t.t == T::Bracket; }
+QString nameKey(const Tok &t) { return t.s.toLower(); }
+
 class Rewriter
 {
 public:
@@ -196,6 +206,7 @@ public:
 
     QString run(const QString &sql)
     {
+        checkDepth(sql);
         Toks all = tokenize(sql);
         QString out;
         int start = 0;
@@ -214,12 +225,81 @@ public:
 private:
     bool pg;
     int paramNo = 0;
+    int depth = 0;               // of expr
+    const Toks *matchOf = nullptr;
+    QVector<int> match;          // closing bracket of each opening one in *matchOf
+
+    // The arguments of a call in [b, e), split at the commas of depth 0.
+    QVector<QPair<int, int>> callArgs(const Toks &v, int b, int e) const
+    {
+        QVector<QPair<int, int>> parts;
+        int start = b;
+        for (int i = b; i < e; ++i) {
+            if (v[i].t == T::LParen) {
+                i = std::min(closeOf(v, i), e - 1);
+            } else if (v[i].t == T::Comma) {
+                parts.append({start, i});
+                start = i + 1;
+            }
+        }
+        if (e > start || !parts.isEmpty())
+            parts.append({start, e});
+        return parts;
+    }
 
     static Toks raw(const QString &text, const QString &ws = QStringLiteral(" ")) { return {Tok{T::Raw, text, ws}}; }
 
     // ---- statements ----
+    // The nesting of brackets outside literals, names and comments, read as tokenize does, before the
+    // statement is split into tokens: a deep one is refused at the cost of one look at each character.
+    static void checkDepth(const QString &s)
+    {
+        const qsizetype n = s.size();
+        int depth = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c == u'\'') {
+                for (++i; i < n; ++i)
+                    if (s[i] == u'\'' && !(i + 1 < n && s[i + 1] == u'\'' && ++i))
+                        break;
+            } else if (c == u'"' || c == u'[') {
+                i = s.indexOf(c == u'"' ? u'"' : u']', i + 1);
+                if (i < 0) return;
+            } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+                i = s.indexOf(u'\n', i);
+                if (i < 0) return;
+            } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+                i = s.indexOf(QLatin1String("*/"), i + 2);
+                if (i < 0) return;
+                ++i;
+            } else if (c == u'(') {
+                if (++depth > DbDialect::kMaxNesting)
+                    refuse(QStringLiteral("parentheses nested deeper than %1 levels").arg(DbDialect::kMaxNesting));
+            } else if (c == u')') {
+                depth = std::max(0, depth - 1);
+            } else if (c == u';') {
+                depth = 0;
+            }
+        }
+    }
+
+    // Refuses unbalanced parentheses and nesting beyond the limit before any work on the statement.
+    static void checkNesting(const Toks &v)
+    {
+        int depth = 0;
+        for (const Tok &t : v) {
+            if (t.t == T::LParen && ++depth > DbDialect::kMaxNesting)
+                refuse(QStringLiteral("parentheses nested deeper than %1 levels").arg(DbDialect::kMaxNesting));
+            if (t.t == T::RParen && --depth < 0)
+                refuse(QStringLiteral("unbalanced parentheses"));
+        }
+        if (depth)
+            refuse(QStringLiteral("unbalanced parentheses"));
+    }
+
     QString statement(Toks v)
     {
+        checkNesting(v);
         int b = 0;
         while (b < v.size() && v[b].t == T::Raw && v[b].s.isEmpty())
             ++b;
@@ -236,10 +316,17 @@ private:
             if (w == u"commit" && tranWord) return lead + QStringLiteral("COMMIT");
             if (w == u"rollback" && tranWord)
                 return lead + (name.isEmpty() ? QStringLiteral("ROLLBACK") : QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
-            if (w == u"select") selectInto(v, b);
-            else if (w == u"update") updateJoin(v, b);
-            else if (w == u"delete") deleteStar(v, b);
+            if (w == u"select") {
+                QString cat;
+                if (jetCatalogue(v, b, &cat))
+                    return cat;
+                selectInto(v, b);
+            }
+            else if (w == u"update") update(v, b);
+            else if (w == u"delete") deleteStmt(v, b);
             else if (w == u"create" && b + 1 < v.size() && isId(v[b + 1], "table")) createTable(v, b);
+            else if (w == u"create") procedure(v, b, true);
+            else if (w == u"drop") procedure(v, b, false);
             else if (w == u"alter" && b + 1 < v.size() && isId(v[b + 1], "table")) return alterTable(v, b);
         }
         return expr(v, 0, int(v.size()));
@@ -275,98 +362,338 @@ private:
         }
     }
 
-    void updateJoin(Toks &v, int b)
+    // ---- UPDATE and DELETE joining tables ----
+    struct Ref
     {
-        int set = findTop(v, b, int(v.size()), "set");
-        if (set < 0)
-            return;
-        Toks seg = v.mid(b + 1, set - b - 1);
-        bool hasJoin = false;
-        for (const Tok &t : seg)
-            if (isId(t, "join")) hasJoin = true;
-        if (!hasJoin)
-            return;
-        // Drop the parentheses that group joins.
-        for (bool again = true; again;) {
-            again = false;
-            for (int i = 0; i < seg.size(); ++i) {
-                if (seg[i].t != T::LParen) continue;
-                int m = matchParen(seg, i);
-                if (findTop(seg, i + 1, m, "join") >= 0) {
-                    seg.remove(m);
-                    seg.remove(i);
-                    again = true;
-                    break;
+        Toks toks;       // as written: the table (or a subquery) and its alias
+        Toks nameToks;   // the table without its alias
+        Tok aliasTok{T::Raw, QString(), QString()};
+        QString name;    // lower case; empty for a subquery
+        QString alias;   // lower case; empty without one
+        QString key() const { return alias.isEmpty() ? name : alias; }
+    };
+
+    static bool isJoinStart(const Toks &v, int i)
+    {
+        if (isId(v[i], "join") || isId(v[i], "inner") || isId(v[i], "cross") || isId(v[i], "natural") || isId(v[i], "full"))
+            return true;
+        // `left(`, `right(` are functions
+        return (isId(v[i], "left") || isId(v[i], "right")) && i + 1 < v.size()
+               && (isId(v[i + 1], "join") || isId(v[i + 1], "outer"));
+    }
+
+    static Ref makeRef(Toks toks, const char *stmt)
+    {
+        while (!toks.isEmpty() && toks.back().t == T::Raw && toks.back().s.isEmpty())
+            toks.removeLast();
+        const int n = int(toks.size());
+        if (n == 0)
+            refuse(QStringLiteral("%1 with an empty table reference").arg(QLatin1String(stmt)));
+        Ref r;
+        r.toks = toks;
+        int cut = n;
+        if (n >= 2 && toks[n - 1].t == T::Ident && !isOp(toks[n - 2], ".")) {
+            r.aliasTok = toks[n - 1];
+            r.alias = toks[n - 1].s.toLower();
+            cut = n >= 3 && isId(toks[n - 2], "as") ? n - 2 : n - 1;
+        }
+        r.nameToks = toks.mid(0, cut);
+        if (isName(toks[cut - 1]))
+            r.name = nameKey(toks[cut - 1]);
+        return r;
+    }
+
+    static int findRef(const QVector<Ref> &refs, const QString &key)
+    {
+        for (int i = 0; i < refs.size(); ++i)
+            if (refs[i].alias == key)
+                return i;
+        for (int i = 0; i < refs.size(); ++i)
+            if (refs[i].alias.isEmpty() && refs[i].name == key)
+                return i;
+        return -1;
+    }
+
+    // Tables separated by commas or inner joins in [b, e): the tables and the joins' conditions.
+    // Outer joins have no faithful form in the UPDATE ... FROM of the engines and are refused.
+    static void refList(const Toks &v, int b, int e, const char *stmt, QVector<Ref> &refs, QVector<Toks> &conds)
+    {
+        // Drop the parentheses that group joins: those with a join inside them, once the inner ones are gone.
+        Toks seg;
+        {
+            QVector<bool> drop(e - b, false);
+            struct Group { int at; bool join; };
+            QVector<Group> open;
+            for (int i = b; i < e; ++i) {
+                if (v[i].t == T::LParen) {
+                    open.append({i, false});
+                } else if (v[i].t == T::RParen && !open.isEmpty()) {
+                    const Group g = open.takeLast();
+                    if (g.join) {
+                        drop[g.at - b] = drop[i - b] = true;
+                        if (!open.isEmpty())
+                            open.last().join = true;
+                    }
+                } else if (isId(v[i], "join") && !open.isEmpty()) {
+                    open.last().join = true;
                 }
             }
+            for (int i = b; i < e; ++i)
+                if (!drop[i - b])
+                    seg.append(v[i]);
         }
-        auto isJoinWord = [](const Tok &t) { return isId(t, "inner") || isId(t, "left") || isId(t, "right") || isId(t, "join"); };
+        const int n = int(seg.size());
+        const QString what = QLatin1String(stmt);
         int i = 0;
-        Toks target;
-        while (i < seg.size() && !isJoinWord(seg[i]))
-            target.append(seg[i++]);
-        QVector<Toks> refs, conds;
-        while (i < seg.size()) {
-            while (i < seg.size() && (isId(seg[i], "inner") || isId(seg[i], "left") || isId(seg[i], "right") || isId(seg[i], "outer")))
-                ++i;
-            if (i < seg.size() && isId(seg[i], "join")) ++i;
-            Toks ref, cond;
-            while (i < seg.size() && !isId(seg[i], "on")) ref.append(seg[i++]);
-            if (i < seg.size()) ++i;
+        // Reads up to the next comma, join or ON at depth 0.
+        auto part = [&](bool cond) {
+            Toks t;
             int depth = 0;
-            while (i < seg.size()) {
-                if (seg[i].t == T::LParen) ++depth;
-                else if (seg[i].t == T::RParen) --depth;
-                else if (depth == 0 && isJoinWord(seg[i])) break;
-                cond.append(seg[i++]);
+            for (; i < n; ++i) {
+                const Tok &k = seg[i];
+                if (k.t == T::LParen) ++depth;
+                else if (k.t == T::RParen) --depth;
+                else if (depth == 0 && (k.t == T::Comma || isJoinStart(seg, i) || (!cond && isId(k, "on")))) break;
+                t.append(k);
             }
-            refs.append(ref);
-            conds.append(cond);
+            return t;
+        };
+        refs.append(makeRef(part(false), stmt));
+        while (i < n) {
+            if (seg[i].t == T::Comma) {
+                ++i;
+                refs.append(makeRef(part(false), stmt));
+                continue;
+            }
+            bool cross = false;
+            for (; i < n && !isId(seg[i], "join"); ++i) {
+                if (isId(seg[i], "cross")) cross = true;
+                else if (!isId(seg[i], "inner"))
+                    refuse(QStringLiteral("%1 with %2 JOIN").arg(what, seg[i].s.toUpper()));
+            }
+            if (i >= n)
+                refuse(QStringLiteral("%1 with a join it cannot read").arg(what));
+            ++i;
+            refs.append(makeRef(part(false), stmt));
+            if (cross)
+                continue;
+            if (i >= n || !isId(seg[i], "on"))
+                refuse(QStringLiteral("%1 with a join without ON").arg(what));
+            ++i;
+            conds.append(part(true));
         }
-        if (!target.isEmpty() && target[0].ws.isEmpty())
-            target[0].ws = QStringLiteral(" ");
-        // `UPDATE t a` -> `UPDATE t AS a`
-        if (target.size() == 2 && target[1].t == T::Ident)
-            target.insert(1, Tok{T::Raw, QStringLiteral("AS"), QStringLiteral(" ")});
-        int where = findTop(v, set, int(v.size()), "where");
-        int aEnd = where < 0 ? int(v.size()) : where;
-        Toks assigns;
-        auto parts = splitTop(v, set + 1, aEnd);
-        for (int p = 0; p < parts.size(); ++p) {
-            int pb = parts[p].first, pe = parts[p].second;
-            if (p) assigns.append(Tok{T::Comma, QStringLiteral(","), QString()});
-            if (pe - pb >= 4 && (v[pb].t == T::Ident || v[pb].t == T::Bracket) && isOp(v[pb + 1], ".")
-                && (v[pb + 2].t == T::Ident || v[pb + 2].t == T::Bracket)) {
-                Tok col = v[pb + 2];
-                col.ws = v[pb].ws.isEmpty() ? QStringLiteral(" ") : v[pb].ws;
-                assigns.append(col);
-                assigns += v.mid(pb + 3, pe - pb - 3);
+    }
+
+    // Jet's `UPDATE t a, u b SET a.x=b.y WHERE ...` and `UPDATE t a INNER JOIN u b ON ... SET ...`, and
+    // T-SQL's `UPDATE t SET x=b.y FROM t a, u b WHERE ...`, become `UPDATE t AS a SET x=b.y FROM u b
+    // WHERE ...`: the updated table is the aliased one, never a second unconstrained copy of it.
+    void update(Toks &v, int b)
+    {
+        const int n = int(v.size());
+        const int set = findTop(v, b, n, "set");
+        if (set < 0)
+            return;
+        const int from = findTop(v, set, n, "from");
+        const int where = findTop(v, from >= 0 ? from : set, n, "where");
+        bool joined = false;
+        for (int i = b + 1; i < set; ++i)
+            if (v[i].t == T::Comma || isId(v[i], "join"))
+                joined = true;
+        if (!joined && from < 0)
+            return;
+        if (joined && from >= 0)
+            refuse(QStringLiteral("UPDATE joining tables in both its UPDATE and its FROM clause"));
+
+        struct Assign { QString qual; Tok col; Toks rest; };
+        QVector<Assign> assigns;
+        for (const auto &p : splitTop(v, set + 1, from >= 0 ? from : (where >= 0 ? where : n))) {
+            const int pb = p.first, pe = p.second;
+            Assign a;
+            if (pe - pb >= 4 && isName(v[pb]) && isOp(v[pb + 1], ".") && isName(v[pb + 2]) && isOp(v[pb + 3], "=")) {
+                a.qual = nameKey(v[pb]);
+                a.col = v[pb + 2];
+                a.col.ws = v[pb].ws;
+                a.rest = v.mid(pb + 3, pe - pb - 3);
+            } else if (pe - pb >= 2 && isName(v[pb]) && isOp(v[pb + 1], "=")) {
+                a.col = v[pb];
+                a.rest = v.mid(pb + 1, pe - pb - 1);
             } else {
-                assigns += v.mid(pb, pe - pb);
+                refuse(QStringLiteral("UPDATE joining tables with a SET item it cannot read"));
+            }
+            assigns.append(a);
+        }
+
+        QVector<Ref> refs;
+        QVector<Toks> conds;
+        Ref target;
+        int targetAt = -1;
+        if (joined) {
+            refList(v, b + 1, set, "UPDATE", refs, conds);
+            QString q;
+            for (const Assign &a : assigns) {
+                if (!a.qual.isEmpty() && !q.isEmpty() && a.qual != q)
+                    refuse(QStringLiteral("UPDATE of the columns of several tables"));
+                if (!a.qual.isEmpty())
+                    q = a.qual;
+            }
+            targetAt = q.isEmpty() ? 0 : findRef(refs, q);
+            if (targetAt < 0)
+                refuse(QStringLiteral("UPDATE of a table that its UPDATE clause does not name"));
+            target = refs[targetAt];
+        } else {
+            QVector<Ref> head;
+            QVector<Toks> none;
+            refList(v, b + 1, set, "UPDATE", head, none);
+            refList(v, from + 1, where >= 0 ? where : n, "UPDATE ... FROM", refs, conds);
+            target = head[0];
+            if (target.alias.isEmpty()) {
+                // The name of the updated table is an alias of FROM, or the table itself in FROM.
+                int hits = 0;
+                for (int i = 0; i < refs.size(); ++i)
+                    if (refs[i].alias == target.name) { targetAt = i; ++hits; }
+                if (!hits)
+                    for (int i = 0; i < refs.size(); ++i)
+                        if (refs[i].name == target.name) { targetAt = i; ++hits; }
+                if (hits > 1)
+                    refuse(QStringLiteral("UPDATE ... FROM naming its table more than once"));
+                if (targetAt >= 0)
+                    target = refs[targetAt];
             }
         }
+        for (const Assign &a : assigns)
+            if (!a.qual.isEmpty() && a.qual != target.key() && a.qual != target.name)
+                refuse(QStringLiteral("UPDATE ... FROM assigning the columns of another table"));
+        if (target.name.isEmpty())
+            refuse(QStringLiteral("UPDATE of a subquery"));
+
         Toks out;
         out.append(v[b]);
-        out += target;
-        out += raw(QStringLiteral("SET"));
-        out += assigns;
-        out += raw(QStringLiteral("FROM"));
-        for (int r = 0; r < refs.size(); ++r) {
-            if (r) out.append(Tok{T::Comma, QStringLiteral(","), QString()});
-            out += refs[r];
+        Toks tn = target.nameToks;
+        tn[0].ws = QStringLiteral(" ");
+        out += tn;
+        if (!target.alias.isEmpty()) {
+            out += raw(QStringLiteral("AS"));
+            Tok al = target.aliasTok;
+            al.ws = QStringLiteral(" ");
+            out.append(al);
         }
-        out += raw(QStringLiteral("WHERE"));
-        bool firstCond = true;
-        auto addCond = [&](const Toks &c) {
-            if (!firstCond) out += raw(QStringLiteral("AND"));
-            firstCond = false;
-            out += raw(QStringLiteral("("));
-            out += c;
-            out += raw(QStringLiteral(")"), QString());
-        };
-        for (const Toks &c : conds) addCond(c);
-        if (where >= 0) addCond(v.mid(where + 1));
+        out += raw(QStringLiteral("SET"));
+        for (int k = 0; k < assigns.size(); ++k) {
+            if (k)
+                out.append(Tok{T::Comma, QStringLiteral(","), QString()});
+            Tok col = assigns[k].col;
+            if (k == 0 && col.ws.isEmpty())
+                col.ws = QStringLiteral(" ");
+            out.append(col);
+            out += assigns[k].rest;
+        }
+        bool first = true;
+        for (int r = 0; r < refs.size(); ++r) {
+            if (r == targetAt)
+                continue;
+            out += first ? raw(QStringLiteral("FROM")) : Toks{Tok{T::Comma, QStringLiteral(","), QString()}};
+            first = false;
+            Toks t = refs[r].toks;
+            t[0].ws = QStringLiteral(" ");
+            out += t;
+        }
+        if (where >= 0)
+            conds.append(v.mid(where + 1));
+        for (int c = 0; c < conds.size(); ++c) {
+            out += raw(c ? QStringLiteral("AND") : QStringLiteral("WHERE"));
+            if (conds.size() == 1) {
+                out += conds[c];
+            } else {
+                Toks t = conds[c];
+                if (!t.isEmpty())
+                    t[0].ws.clear();
+                out += raw(QStringLiteral("("));
+                out += t;
+                out += raw(QStringLiteral(")"), QString());
+            }
+        }
         v = out;
+    }
+
+    // `DELETE *` and `DELETE t.*` lose the star; a DELETE joining tables is refused.
+    void deleteStmt(Toks &v, int b)
+    {
+        deleteStar(v, b);
+        const int n = int(v.size());
+        const int from = findTop(v, b, n, "from");
+        if (from < 0)
+            return;
+        const int where = findTop(v, from, n, "where");
+        const int e = where >= 0 ? where : n;
+        if (from > b + 1)
+            refuse(QStringLiteral("DELETE naming a table before FROM"));
+        for (int i = from + 1; i < e; ++i)
+            if (v[i].t == T::Comma || isId(v[i], "join") || isId(v[i], "from"))
+                refuse(QStringLiteral("DELETE joining tables"));
+    }
+
+    // A Jet stored query without parameters is a view.
+    bool procedure(Toks &v, int b, bool create)
+    {
+        const int n = int(v.size());
+        if (b + 2 >= n || !(isId(v[b + 1], "proc") || isId(v[b + 1], "procedure")))
+            return false;
+        int name = b + 2, nameEnd = name + 1;
+        while (nameEnd + 1 < n && isOp(v[nameEnd], ".")) nameEnd += 2;
+        if (!isName(v[name]))
+            refuse(QStringLiteral("a stored procedure without a name"));
+        if (!create) {
+            for (int i = nameEnd; i < n; ++i)
+                if (!(v[i].t == T::Raw && v[i].s.isEmpty()))
+                    refuse(QStringLiteral("DROP PROCEDURE of several procedures"));
+            v[b + 1] = Tok{T::Raw, QStringLiteral("VIEW IF EXISTS"), v[b + 1].ws};
+            return true;
+        }
+        if (nameEnd >= n || !isId(v[nameEnd], "as"))
+            refuse(QStringLiteral("a stored procedure with parameters"));
+        int body = nameEnd + 1;
+        if (body >= n || !isId(v[body], "select"))
+            refuse(QStringLiteral("a stored procedure that is not one query"));
+        for (int i = body; i < n; ++i)
+            if (v[i].t == T::Param || (v[i].t == T::Ident && v[i].s.startsWith(u'@')))
+                refuse(QStringLiteral("a stored procedure with parameters"));
+        v[b + 1] = Tok{T::Raw, QStringLiteral("VIEW"), v[b + 1].ws};
+        return true;
+    }
+
+    // Jet's list of user tables, `select [name] from MsysObjects WHERE type=1 and flags=0 [and [name]='x']`.
+    bool jetCatalogue(const Toks &v, int b, QString *out) const
+    {
+        int n = int(v.size());
+        while (n > b && v[n - 1].t == T::Raw && v[n - 1].s.isEmpty()) --n;
+        // Other queries of the catalogue are refused where expr meets the name.
+        if (b + 3 >= n || !isId(v[b + 3], "msysobjects"))
+            return false;
+        auto word = [&](int i, const char *w) { return i < n && (isId(v[i], w) || (v[i].t == T::Bracket && nameKey(v[i]) == QLatin1String(w))); };
+        auto eq = [&](int i, const char *w, const char *num) {
+            return word(i, w) && i + 2 < n && isOp(v[i + 1], "=") && v[i + 2].t == T::Number && v[i + 2].s == QLatin1String(num);
+        };
+        bool ok = n - b >= 12 && word(b + 1, "name") && word(b + 2, "from") && word(b + 4, "where")
+                  && eq(b + 5, "type", "1") && word(b + 8, "and") && eq(b + 9, "flags", "0");
+        QString only;
+        if (ok && n - b > 12) {
+            ok = n - b == 16 && word(b + 12, "and") && word(b + 13, "name") && isOp(v[b + 14], "=") && v[b + 15].t == T::String;
+            if (ok)
+                only = v[b + 15].s;
+        }
+        if (!ok)
+            refuse(QStringLiteral("a query of the Jet catalogue MsysObjects"));
+        if (pg)
+            *out = QStringLiteral("SELECT table_name AS name FROM information_schema.tables WHERE table_schema = current_schema() "
+                                  "AND table_type = 'BASE TABLE'")
+                   + (only.isEmpty() ? QString() : QStringLiteral(" AND lower(table_name) = lower(%1)").arg(only))
+                   + QStringLiteral(" ORDER BY table_name");
+        else
+            *out = QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")
+                   + (only.isEmpty() ? QString() : QStringLiteral(" AND name = %1 COLLATE NOCASE").arg(only))
+                   + QStringLiteral(" ORDER BY name");
+        *out = v[b].ws + *out;
+        return true;
     }
 
     struct TypeMap { QString sqlite, pg; bool autoInc = false; bool text = false; };
@@ -590,7 +917,7 @@ private:
     static bool looksBoolean(const QString &cond)
     {
         static const QRegularExpression strs(QStringLiteral("'(?:[^']|'')*'"));
-        static const QRegularExpression cmp(QStringLiteral("(=|<|>|\\b(is|like|in|between|exists|not|and|or|true|false)\\b)"),
+        static const QRegularExpression cmp(QStringLiteral("(=|<|>|\\b(is|like|in|between|exists|not|and|or|true|false|kp_isnumeric)\\b)"),
                                             QRegularExpression::CaseInsensitiveOption);
         QString c = cond;
         c.remove(strs);
@@ -631,22 +958,24 @@ private:
         return s.trimmed();
     }
 
-    QString func(const QString &orig, const Toks &v, const QVector<QPair<int, int>> &r, const QString &parenWs)
+    // A call of f with the arguments r, closed at index close. Each argument is rewritten once.
+    QString func(const QString &orig, const Toks &v, const QVector<QPair<int, int>> &r, const QString &parenWs, int close)
     {
         const QString f = orig.toLower();
-        const int firstParam = paramNo;
-        QStringList a;
+        QStringList written, a;
         auto args = [&] {
-            if (a.isEmpty())
-                for (auto &p : r) a << expr(v, p.first, p.second).trimmed();
+            if (written.isEmpty())
+                for (auto &p : r) {
+                    written << expr(v, p.first, p.second);
+                    a << written.back().trimmed();
+                }
         };
         const int n = int(r.size());
         if (f == u"cast" && n == 1) {
-            int as = -1, depth = 0;
+            int as = -1;
             for (int k = r[0].first; k < r[0].second; ++k) {
-                if (v[k].t == T::LParen) ++depth;
-                else if (v[k].t == T::RParen) --depth;
-                else if (depth == 0 && isId(v[k], "as")) as = k;
+                if (v[k].t == T::LParen) k = std::min(closeOf(v, k), r[0].second - 1);
+                else if (isId(v[k], "as")) as = k;
             }
             if (as > 0)
                 return QStringLiteral("cast(") + expr(v, r[0].first, as).trimmed() + QStringLiteral(" as ")
@@ -725,14 +1054,63 @@ private:
         if (f == u"sqr") return QStringLiteral("sqrt(%1)").arg(a.value(0));
         if (f == u"newid" && n == 0) return pg ? QStringLiteral("upper(gen_random_uuid()::text)") : QStringLiteral("kp_newid()");
         if (f == u"scope_identity" && n == 0) return pg ? QStringLiteral("lastval()") : QStringLiteral("last_insert_rowid()");
-        QStringList keep;
-        paramNo = firstParam;
-        for (auto &p : r) keep << expr(v, p.first, p.second);
-        return orig + parenWs + u'(' + keep.join(u',') + u')';
+        if (f == u"isnumeric" && n == 1) {
+            if (!pg)
+                return QStringLiteral("isnumeric(%1)").arg(a[0]);
+            // a truth value; T-SQL compares its 1 or 0
+            const bool compared = (r[0].first >= 2 && isComparison(v, r[0].first - 3)) || isComparison(v, close + 1);
+            return compared ? QStringLiteral("kp_isnumeric(%1)::int").arg(tx(a[0])) : QStringLiteral("kp_isnumeric(%1)").arg(tx(a[0]));
+        }
+        // Another function: its text as written, the arguments rewritten.
+        QString out = orig + parenWs + u'(';
+        for (int k = 0; k < r.size(); ++k)
+            out += written[k] + v[r[k].second].ws + (k + 1 < r.size() ? QStringLiteral(",") : QString());
+        if (r.isEmpty() && close < v.size())
+            out += v[close].ws;
+        return out + u')';
+    }
+
+    static bool isComparison(const Toks &v, int i)
+    {
+        if (i < 0 || i >= v.size() || v[i].t != T::Op)
+            return false;
+        const QString &s = v[i].s;
+        return s == u"=" || s == u"<>" || s == u"!=" || s == u"<" || s == u">" || s == u"<=" || s == u">=";
+    }
+
+    // Index of the bracket closing the one at open: from the table of the statement being rewritten.
+    int closeOf(const Toks &v, int open) const
+    {
+        return &v == matchOf && open < match.size() ? match[open] : matchParen(v, open);
+    }
+
+    void buildMatch(const Toks &v)
+    {
+        match.fill(-1, v.size());
+        QVector<int> open;
+        for (int i = 0; i < v.size(); ++i) {
+            if (v[i].t == T::LParen)
+                open.append(i);
+            else if (v[i].t == T::RParen && !open.isEmpty())
+                match[open.takeLast()] = i;
+        }
+        for (int i : open)
+            match[i] = int(v.size()) - 1;   // as matchParen
+        matchOf = &v;
     }
 
     QString expr(const Toks &v, int b, int e)
     {
+        struct Depth
+        {
+            int &d;
+            explicit Depth(int &x) : d(x) { ++d; }
+            ~Depth() { --d; }
+        } depthGuard(depth);
+        if (depth == 1)
+            buildMatch(v);
+        else if (depth > DbDialect::kMaxNesting + 1)
+            refuse(QStringLiteral("expressions nested deeper than %1 levels").arg(DbDialect::kMaxNesting));
         QString out;
         QString limit;
         for (int i = b; i < e; ++i) {
@@ -742,11 +1120,11 @@ private:
             case T::Ident: {
                 const QString w = t.s.toLower();
                 if (i + 1 < e && v[i + 1].t == T::LParen && !prevDot) {
-                    int close = matchParen(v, i + 1);
+                    int close = closeOf(v, i + 1);
                     if (close >= e) close = e - 1;
-                    auto r = splitTop(v, i + 2, close);
+                    auto r = callArgs(v, i + 2, close);
                     if (r.size() == 1 && r[0].first == r[0].second) r.clear();
-                    out += t.ws + func(t.s, v, r, v[i + 1].ws);
+                    out += t.ws + func(t.s, v, r, v[i + 1].ws, close);
                     i = close;
                     continue;
                 }
@@ -770,6 +1148,7 @@ private:
                 if (w == u"mod") { out += t.ws + u'%'; continue; }
                 if (w == u"n" && i + 1 < e && v[i + 1].t == T::String && v[i + 1].ws.isEmpty()) continue;
                 if (w == u"@@identity") { out += t.ws + (pg ? QStringLiteral("lastval()") : QStringLiteral("last_insert_rowid()")); continue; }
+                if (w == u"msysobjects") refuse(QStringLiteral("a query of the Jet catalogue MsysObjects"));
                 out += t.ws + t.s;
                 continue;
             }
@@ -787,7 +1166,7 @@ private:
                 out += t.ws + t.s;
                 continue;
             case T::LParen: {
-                int close = matchParen(v, i);
+                int close = closeOf(v, i);
                 if (close >= e) close = e - 1;
                 out += t.ws + u'(' + expr(v, i + 1, close) + (close > i ? v[close].ws : QString()) + u')';
                 i = close;
@@ -835,10 +1214,16 @@ bool catalogue(const QString &sql, DbEngine e, QString *out)
     return false;
 }
 
+// Rewritten statements by text. Long statements (saves of large texts) are rewritten each time:
+// they are rarely repeated and would fill the cache.
 struct Cache
 {
+    static constexpr qsizetype kMaxText = 4096;            // characters of a cached statement
+    static constexpr qsizetype kMaxBytes = 8 * 1024 * 1024;  // per engine
+    static constexpr int kMaxEntries = 50000;
     QReadWriteLock lock;
     QHash<QString, QString> map[2];
+    qsizetype bytes[2] = {0, 0};
 };
 Cache &cache()
 {
@@ -866,16 +1251,48 @@ QString canonicalDateUnit(const QString &unit)
     return units.value(unit.trimmed().toLower());
 }
 
-QString rewrite(const QString &sql, DbEngine engine)
+QString rewrite(const QString &sql, DbEngine engine, DbError *err)
 {
     QString out;
-    if (catalogue(sql, engine, &out))
+    // the SQL Server catalogue queries name sys.databases, master.dbo.sysdatabases or dbo.sysobjects
+    if (sql.contains(QLatin1String("sys"), Qt::CaseInsensitive) && catalogue(sql, engine, &out))
         return out;
-    Rewriter r(engine);
-    return r.run(sql);
+    try {
+        Rewriter r(engine);
+        return r.run(sql);
+    } catch (const Refusal &refusal) {
+        if (err) {
+            err->clear();
+            err->message = QStringLiteral("the statement holds %1, which has no faithful form on %2; it was not run")
+                               .arg(refusal.what, engine == DbEngine::Postgres ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"));
+            err->statement = sql;
+            err->source = engine == DbEngine::Postgres ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
+            err->codeText = QStringLiteral("statement refused by the dialect rewriter");
+        }
+        return QString();
+    }
 }
 
-// A quick look for anything the rewriter would change; most inserts and plain selects have nothing.
+bool isNumericText(const QString &text)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    auto blank = [&](qsizetype k) { return text.at(k) == u' ' || text.at(k) == u'\t'; };
+    while (i < n && blank(i)) ++i;
+    qsizetype e = n;
+    while (e > i && blank(e - 1)) --e;
+    if (i < e && (text.at(i) == u'+' || text.at(i) == u'-')) ++i;
+    int digits = 0, points = 0;
+    for (; i < e; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= u'0' && c <= u'9') ++digits;
+        else if (c == u'.' && ++points == 1) continue;
+        else return false;
+    }
+    return digits > 0;
+}
+
+// A quick look for anything the rewriter would change or refuse; most inserts and plain selects have nothing.
 bool needsRewrite(const QString &sql)
 {
     static const QSet<QString> funcs = [] {
@@ -884,19 +1301,21 @@ bool needsRewrite(const QString &sql)
                               "val", "int", "fix", "left", "right", "mid", "substring", "len", "length", "instr", "charindex",
                               "ucase", "lcase", "now", "getdate", "sysdatetime", "date", "time", "year", "month", "day", "hour",
                               "minute", "second", "weekday", "round", "sgn", "sqr", "newid", "scope_identity", "cast", "convert",
-                              "dateadd", "datediff", "datepart"})
+                              "dateadd", "datediff", "datepart", "isnumeric"})
             s.insert(QString::fromLatin1(w));
         return s;
     }();
     static const QSet<QString> words = [] {
         QSet<QString> s;
-        for (const char *w : {"top", "distinctrow", "true", "false", "mod", "sys", "dbo", "master", "@@identity"})
+        for (const char *w : {"top", "distinctrow", "true", "false", "mod", "sys", "dbo", "master", "@@identity", "msysobjects"})
             s.insert(QString::fromLatin1(w));
         return s;
     }();
     const int n = int(sql.size());
     QString first;
     QString word;
+    int depth = 0;
+    bool set = false;
     for (int i = 0; i < n;) {
         const QChar c = sql[i];
         if (c == u'\'') {
@@ -906,9 +1325,25 @@ bool needsRewrite(const QString &sql)
             ++i;
             continue;
         }
+        if (c.isDigit() || (c == u'.' && i + 1 < n && sql[i + 1].isDigit())) {
+            // a number as tokenize reads it (a word right after its exponent is a word of its own)
+            while (i < n && (sql[i].isDigit() || sql[i] == u'.'))
+                ++i;
+            if (i + 1 < n && (sql[i] == u'e' || sql[i] == u'E')
+                && (sql[i + 1].isDigit() || ((sql[i + 1] == u'+' || sql[i + 1] == u'-') && i + 2 < n && sql[i + 2].isDigit()))) {
+                i += 2;
+                while (i < n && sql[i].isDigit())
+                    ++i;
+            }
+            continue;
+        }
         switch (c.unicode()) {
         case '[': case '#': case '&': case '+': case '/': case '\\': case '?': case ';': case '"': return true;
         case '*': if (first == u"delete") return true; break;
+        case '-': if (i + 1 < n && sql[i + 1] == u'-') return true; break;   // comments go
+        case ',': if ((first == u"update" && !set) || first == u"delete") return true; break;
+        case '(': if (++depth > DbDialect::kMaxNesting) return true; break;
+        case ')': if (--depth < 0) return true; break;
         default: break;
         }
         if (isIdentStart(c)) {
@@ -917,12 +1352,15 @@ bool needsRewrite(const QString &sql)
             word = sql.mid(i, j - i).toLower();
             if (first.isEmpty()) {
                 first = word;
-                for (const char *w : {"create", "alter", "begin", "save", "commit", "rollback"})
+                for (const char *w : {"create", "alter", "drop", "begin", "save", "commit", "rollback"})
                     if (first == QLatin1String(w)) return true;
             }
-            if (words.contains(word) || (word == u"into" && first == u"select") || (word == u"join" && first == u"update")
+            if (words.contains(word) || (word == u"into" && first == u"select")
+                || ((word == u"join" || word == u"from") && (first == u"update" || first == u"delete"))
                 || (word == u"n" && j < n && sql[j] == u'\''))
                 return true;
+            if (word == u"set")
+                set = true;
             int k = j;
             while (k < n && sql[k].isSpace()) ++k;
             if (k < n && sql[k] == u'(' && funcs.contains(word))
@@ -932,13 +1370,15 @@ bool needsRewrite(const QString &sql)
         }
         ++i;
     }
-    return false;
+    return depth != 0;
 }
 
-QString rewriteCached(const QString &sql, DbEngine engine)
+QString rewriteCached(const QString &sql, DbEngine engine, DbError *err)
 {
     if (!needsRewrite(sql))
         return sql;
+    if (sql.size() > Cache::kMaxText)
+        return rewrite(sql, engine, err);
     Cache &c = cache();
     const int k = engine == DbEngine::Postgres ? 1 : 0;
     {
@@ -947,19 +1387,39 @@ QString rewriteCached(const QString &sql, DbEngine engine)
         if (it != c.map[k].constEnd())
             return *it;
     }
-    QString out = rewrite(sql, engine);
+    DbError refused;
+    QString out = rewrite(sql, engine, &refused);
+    if (refused.isSet()) {
+        if (err)
+            *err = refused;
+        return out;
+    }
+    const qsizetype size = (sql.size() + out.size()) * qsizetype(sizeof(QChar)) + 64;
     QWriteLocker l(&c.lock);
-    if (c.map[k].size() > 50000)
+    if (c.map[k].size() >= Cache::kMaxEntries || c.bytes[k] + size > Cache::kMaxBytes) {
         c.map[k].clear();
-    c.map[k].insert(sql, out);
+        c.bytes[k] = 0;
+    }
+    if (!c.map[k].contains(sql)) {
+        c.map[k].insert(sql, out);
+        c.bytes[k] += size;
+    }
     return out;
+}
+
+qsizetype cachedBytes()
+{
+    QReadLocker l(&cache().lock);
+    return cache().bytes[0] + cache().bytes[1];
 }
 
 void clearCache()
 {
     QWriteLocker l(&cache().lock);
-    cache().map[0].clear();
-    cache().map[1].clear();
+    for (int k = 0; k < 2; ++k) {
+        cache().map[k].clear();
+        cache().bytes[k] = 0;
+    }
 }
 
 } // namespace DbDialect

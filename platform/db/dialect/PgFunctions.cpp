@@ -13,6 +13,10 @@ CREATE OR REPLACE FUNCTION kp_val(t text) RETURNS double precision LANGUAGE sql 
               ELSE coalesce(substring(btrim(t) from '^[+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)')::double precision, 0) END
 $$;
 
+CREATE OR REPLACE FUNCTION kp_isnumeric(t text) RETURNS boolean LANGUAGE sql IMMUTABLE AS $$
+  SELECT coalesce(t ~ '^[ \t]*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)[ \t]*$', false)
+$$;
+
 CREATE OR REPLACE FUNCTION kp_instr(s integer, a text, b text) RETURNS integer LANGUAGE sql IMMUTABLE AS $$
   SELECT CASE WHEN strpos(lower(substr(a, greatest(s, 1))), lower(b)) = 0 THEN 0
               ELSE strpos(lower(substr(a, greatest(s, 1))), lower(b)) + greatest(s, 1) - 1 END

@@ -124,6 +124,15 @@ void fDateText(sqlite3_context *c, int, sqlite3_value **argv)
     resultText(c, DbJet::dateText(d, true));
 }
 
+void fIsNumeric(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_INTEGER: case SQLITE_FLOAT: sqlite3_result_int(c, 1); return;
+    case SQLITE_NULL: sqlite3_result_int(c, 0); return;
+    default: sqlite3_result_int(c, DbDialect::isNumericText(text(argv[0])) ? 1 : 0);
+    }
+}
+
 void fNewId(sqlite3_context *c, int, sqlite3_value **)
 {
     resultText(c, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
@@ -162,7 +171,7 @@ void registerSqliteFunctions(sqlite3 *db)
         {"kp_format", 2, fFormat, true}, {"kp_val", 1, fVal, true}, {"kp_int", 1, fInt, true},
         {"kp_right", 2, fRight, true}, {"kp_instr", 3, fInstr, true}, {"kp_dateadd", 3, fDateAdd, true},
         {"kp_datediff", 3, fDateDiff, true}, {"kp_datepart", 2, fDatePart, true}, {"kp_datetext", 1, fDateText, true},
-        {"kp_newid", 0, fNewId, false},
+        {"kp_newid", 0, fNewId, false}, {"isnumeric", 1, fIsNumeric, true},
         {"nz", 1, fNz, true}, {"nz", 2, fNz, true}, {"val", 1, fVal, true}, {"dateadd", 3, fDateAdd, true},
         {"datediff", 3, fDateDiff, true}, {"datepart", 2, fDatePart, true}, {"year", 1, fYear, true},
         {"month", 1, fMonth, true}, {"day", 1, fDay, true}};

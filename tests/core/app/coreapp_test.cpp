@@ -227,7 +227,7 @@ TEST_F(FrameTest, ExitForUpdateStartsTheUpdater)
     const QString script = dir.filePath(QStringLiteral("update/Skelder"));
     QFile f(script);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+    f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n%s\\n' \"$1\" \"$2\" > '%1'\n").arg(marker).toUtf8());
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     CKpConfig::SetConfigInt(g_strAppPath + QStringLiteral("\\config\\sys\\db\\dbMain"), QStringLiteral("main"),
@@ -238,7 +238,12 @@ TEST_F(FrameTest, ExitForUpdateStartsTheUpdater)
     EXPECT_EQ(frame->OnExit(0, 0), 0);
     EXPECT_FALSE(calls.log.contains(QStringLiteral("exitBackup")));
     EXPECT_EQ(app->GetMainWnd(), nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker) && QFileInfo(marker).size() > 0, 5000);
+    // The updater is told the application folder and the program to start again.
+    QFile m(marker);
+    ASSERT_TRUE(m.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(m.readAll()),
+              kp::sys::AppPaths::nativePath(g_strAppPath) + u'\n' + QCoreApplication::applicationFilePath() + u'\n');
 }
 
 TEST_F(FrameTest, FunctionKeys)

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QThread>
 
-// Own namespace: the fixture's names stay out of the other files of this program.
 namespace smslogin_test {
 using namespace kpft;
 
@@ -123,4 +122,4 @@ TEST_F(SmsLoginTest, LoginStartsTheSenderAndTheTopBarShowsItRunning)
     EXPECT_TRUE(img().contains(QLatin1String("stopState.gif")));
 }
 
-}  // namespace smslogin_test
+} // namespace smslogin_test

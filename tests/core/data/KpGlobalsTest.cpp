@@ -23,7 +23,9 @@ TEST(KpGlobals, InitialStates)
     EXPECT_EQ(g_stRemind.pending, 0);
     EXPECT_LE(g_stRemind.lastCheck, QDateTime::currentDateTime());
     EXPECT_EQ(g_stPhoneBox.pAgent, nullptr);
-    EXPECT_EQ(g_stICCard.value, 0);
+    EXPECT_EQ(g_stICCard.handle.load(), 0);
+    EXPECT_EQ(g_stICCard.stop.load(), 0);
+    EXPECT_EQ(g_stICCard.target, nullptr);
     EXPECT_EQ(g_pDataAgent, nullptr);
     EXPECT_EQ(g_pDiagnose, nullptr);
 }

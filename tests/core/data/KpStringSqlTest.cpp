@@ -120,6 +120,24 @@ TEST(KpStringSql, ParseSelectClause)
     EXPECT_EQ(cols, QStringList{"*"});
     EXPECT_EQ(expr, "f");
     EXPECT_EQ(CKpString::ParseSelectClause("a", nullptr, QString(), expr), 0);
+
+    // the columns form: all columns whatever the blanks, empty items kept, commas split at depth 0 only
+    const struct {
+        const char *list;
+        QStringList columns;
+    } lists[] = {
+        {"select  *", {"*"}},
+        {"  SELECT \t* ", {"*"}},
+        {"a,,b,", {"a", "a", "", "", "b", "b"}},
+        {"a)),b,", {"a)),b,", "a)),b,"}},
+        {"f(a,b) x, c", {"x", "f(a,b) x", "c", "c"}},
+        {"", {}},
+    };
+    for (const auto &l : lists) {
+        QStringList got{"stale"};
+        EXPECT_EQ(CKpString::ParseSelectClause(QString::fromUtf8(l.list), &got, QString(), expr), 1) << l.list;
+        EXPECT_EQ(got, l.columns) << l.list;
+    }
 }
 
 TEST(KpStringSql, GetFldPart)
@@ -185,6 +203,11 @@ TEST(KpStringSql, ParseSysDate)
         {"系统日期(年月日)+1天", 0, "", 0, "", 1, 1, 1, QDateTime()},
         {"提前", 0, "", 0, "", 1, 1, 1, QDateTime()},
         {"abc", 0, "", 0, "", 1, 1, 1, QDateTime()},
+        // the count has all its digits, saturating beyond the range of int
+        {"系统日期+2147483647月", 1, "+", 2147483647, "m", 1, 1, 1, QDateTime(QDate(2026, 3, 1).addMonths(2147483647), QTime(0, 0))},
+        {"系统日期+99999999999天", 1, "+", 2147483647, "d", 1, 1, 1, now.addDays(2147483647)},
+        {"提前-2147483648天", 1, "+", -2147483647 - 1, "d", 1, 1, 1, now.addDays(-2147483648LL)},
+        {"提前1234567890天", 1, "+", 1234567890, "d", 1, 1, 1, now.addDays(1234567890)},
     };
     for (const auto &c : cases) {
         QString sign = "junk", unit;

@@ -93,6 +93,10 @@ TEST(KpString, NulSeparatedLists)
     }
     CKpString::Arr2BSTR(b, {"ab", "c"});
     EXPECT_EQ(b, QString("ab") + QChar(0) + "c");
+    // one empty text is an empty text, not none
+    CKpString::Arr2BSTR(b, {QString()});
+    EXPECT_FALSE(b.isNull());
+    EXPECT_TRUE(b.isEmpty());
 }
 
 TEST(KpString, GuidTexts)

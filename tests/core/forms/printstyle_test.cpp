@@ -2,9 +2,10 @@
 #include "core/forms/PrintStyle.h"
 #include "tests/core/views/ViewFixture.h"
 
-using namespace kpvt;
 
-namespace {
+namespace printstyle_test {
+
+using namespace kpvt;
 
 class RecordLoad : public ViewDbTest
 {
@@ -92,4 +93,4 @@ TEST_P(RecordLoad, TextAndNumericKeys)
 
 KPVT_ENGINES(RecordLoad);
 
-} // namespace
+} // namespace printstyle_test

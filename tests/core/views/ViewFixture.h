@@ -47,30 +47,12 @@ protected:
         g_nRunMode = pg() ? 2 : 0;
         g_stDbEnv = _stDbEnv();
         g_stDbEnv.strProductVer = QStringLiteral("2.5.0.0");
-        if (pg()) {
-            static bool loaded = false;
-            db = TestDb::SharedPg(QStringLiteral("views"));
-            if (!db->ok())
-                GTEST_SKIP() << qPrintable(db->error());
-            DbError err;
-            auto c = db->connect(&err);
-            ASSERT_TRUE(c) << qPrintable(err.message);
-            if (!loaded) {
-                QFile in(binDir() + QStringLiteral("/appdata/data/template/pgcreate.sql"));
-                ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-                ASSERT_TRUE(c->executeScript(QString::fromUtf8(in.readAll()), &err, true)) << qPrintable(err.message);
-                loaded = true;
-            }
-            ASSERT_TRUE(c->executeScript(QStringLiteral("delete from customer;delete from custconsul;delete from custconsuldet"),
-                                         &err, true))
-                << qPrintable(err.message);
-            db->UseAsSystemDb();
-        } else {
-            const QString target = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());
-            QFile::remove(target);
-            ASSERT_TRUE(QFile::copy(binDir() + QStringLiteral("/appdata/data/template/decoration.db"), target));
-            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        }
+        const QStringList reset{QStringLiteral("delete from customer"), QStringLiteral("delete from custconsul"),
+                                QStringLiteral("delete from custconsuldet"), QStringLiteral("delete from _tq_auditcfg")};
+        const QString failed = TestDb::PrepareTemplateDb(pg(), QStringLiteral("views"), pg() ? reset : QStringList(), db);
+        if (pg() && !db->ok())
+            GTEST_SKIP() << qPrintable(db->error());
+        ASSERT_TRUE(failed.isEmpty()) << qPrintable(failed);
         log = std::make_unique<CDiagnose>(app.path());
         g_pDiagnose = log.get();
         agent = std::make_unique<CDataAgent>();

@@ -8,11 +8,12 @@
 #include "tests/common/FieldList.h"
 #include "tests/core/views/ViewFixture.h"
 
-using namespace kpvt;
 using kp::html::DomDocument;
 using kp::test::MessageBoxScript;
 
-namespace {
+namespace selctrl_test {
+
+using namespace kpvt;
 
 class SelView : public CCtrlAndWBView
 {
@@ -241,4 +242,4 @@ TEST_P(SelCtrl, NoRowsAsksOrReportsTheApproval)
 
 KPVT_ENGINES(SelCtrl);
 
-} // namespace
+} // namespace selctrl_test

@@ -15,6 +15,9 @@ struct ConformanceCase
     const char *sqlite;
     const char *pg;
     const char *result;
+    // Statements that change data: the query whose first value shows the rows changed (the
+    // statements run in a transaction that is rolled back).
+    const char *check = nullptr;
 };
 
 const ConformanceCase kCases[] = {
@@ -43,7 +46,31 @@ const char *kSchema =
     "insert into conf (name, amt, qty, price, d, flag, note, [order]) values ('bob', null, 10, null, '2024-03-01', 0, null, 2);"
     "insert into conf (name, amt, qty, price, d, flag, note, [order]) values ('Carol', 7, 3, 1.25, '2023-12-31 23:59:59', 1, 'x y', 3);"
     "create table conf2 (id long, qty2 long);"
-    "insert into conf2 values (1, 40);";
+    "insert into conf2 values (1, 40);"
+    // rows with ids 1, 2, 4, ... so that a sum of ids names the rows
+    "create table billInfo (id long, doName text(20), enableAttach long);"
+    "insert into billInfo values (1, 'a', 0); insert into billInfo values (2, 'b', 0); insert into billInfo values (4, 'c', 0);"
+    "create table _tq_sysModCfg (doName text(20), enableAttach long);"
+    "insert into _tq_sysModCfg values ('b', 1); insert into _tq_sysModCfg values ('c', 0);"
+    "create table billAuditState (id long, doName text(20), auditStepCfged long, currAuditStep long, "
+    "currAuditorType text(20), currDept text(20), currAuditor text(50));"
+    "insert into billAuditState values (1, 'x', 2, 1, '', '', 'old');"
+    "insert into billAuditState values (2, 'x', 2, 2, '', '', 'old');"
+    "insert into billAuditState values (4, 'y', 2, 1, '', '', 'old');"
+    "insert into billAuditState values (8, 'x', 2, 1, '', '', 'old');"
+    "create table _tq_auditCfg (doName text(20), auditStep long, auditorType text(20), dept text(20), auditor text(50));"
+    "insert into _tq_auditCfg values ('x', 1, '指定人员之一', '', '张三');"
+    "insert into _tq_auditCfg values ('x', 2, '指定人员之一', '', '李四');"
+    "insert into _tq_auditCfg values ('y', 1, '指定人员之一', '', '王五');"
+    "create table numt (id long, s text(20));"
+    "insert into numt values (1, '12'); insert into numt values (2, ' -3.5 '); insert into numt values (4, '');"
+    "insert into numt values (8, ' '); insert into numt values (16, '１２'); insert into numt values (32, '1.2.3');"
+    "insert into numt values (64, '+'); insert into numt values (128, '.5'); insert into numt values (256, null);"
+    "insert into numt values (512, '12a'); insert into numt values (1024, '0012'); insert into numt values (2048, '5.');"
+    "create table materialInfo (materialInfoId text(20));"
+    "insert into materialInfo values ('A010007'); insert into materialInfo values ('A01002X');"
+    "insert into materialInfo values ('A010003'); insert into materialInfo values ('A01１２３４');"
+    "insert into materialInfo values ('B019999');";
 
 class Dialect : public ::testing::TestWithParam<DbEngine>
 {
@@ -108,7 +135,15 @@ TEST_P(Dialect, ConformanceTable)
         const QString in = QString::fromUtf8(k.input);
         EXPECT_EQ(DbDialect::rewrite(in, GetParam()),
                   QString::fromUtf8(GetParam() == DbEngine::Sqlite ? k.sqlite : k.pg));
-        EXPECT_EQ(first(in), QString::fromUtf8(k.result)) << k.input;
+        if (!k.check) {
+            EXPECT_EQ(first(in), QString::fromUtf8(k.result)) << k.input;
+            continue;
+        }
+        DbError err;
+        ASSERT_TRUE(c->begin(&err)) << qPrintable(err.message);
+        EXPECT_TRUE(c->executeScript(in, &err)) << qPrintable(err.message);
+        EXPECT_EQ(first(QString::fromUtf8(k.check)), QString::fromUtf8(k.result)) << k.input;
+        EXPECT_TRUE(c->rollback(&err)) << qPrintable(err.message);
     }
 }
 
@@ -176,6 +211,148 @@ TEST_P(Dialect, CatalogueQueries)
     EXPECT_EQ(first(QStringLiteral("SELECT name FROM master.dbo.sysdatabases WHERE name = 'nosuchdb'")), QStringLiteral("<no row>"));
     EXPECT_EQ(first(QStringLiteral("select * from dbo.sysobjects where id = object_id(N'[dbo].[kp_val]') and OBJECTPROPERTY(id, N'IsProcedure') = 1")),
               QStringLiteral("kp_val"));
+}
+
+// Constructs without a faithful form are refused with an error naming them; nothing is run.
+TEST_P(Dialect, UntranslatableStatementsAreRefused)
+{
+    const struct { const char *stmt; const char *named; } refused[] = {
+        {"update conf a left join conf2 b on a.id=b.id set a.qty=b.qty2", "LEFT JOIN"},
+        {"delete conf.* from conf inner join conf2 on conf.id=conf2.id", "DELETE joining tables"},
+        {"delete from conf from conf a, conf2 b where a.id=b.id", "DELETE joining tables"},
+        {"update conf a, conf2 b set a.qty=1, b.qty2=2 where a.id=b.id", "several tables"},
+        {"update conf set qty=1 from conf a, conf b where a.id=b.id", "more than once"},
+        {"create proc p_conf (q long) as select id from conf where qty > q", "parameters"},
+        {"select name from MsysObjects where type=5", "MsysObjects"},
+        {"select ((1) from conf", "unbalanced parentheses"},
+    };
+    for (const auto &k : refused) {
+        SCOPED_TRACE(k.stmt);
+        DbError err;
+        EXPECT_FALSE(c->execute(QString::fromUtf8(k.stmt), &err));
+        EXPECT_TRUE(err.message.contains(QLatin1String(k.named))) << qPrintable(err.message);
+        EXPECT_EQ(err.statement, QString::fromUtf8(k.stmt));
+        EXPECT_EQ(err.source, QLatin1String(GetParam() == DbEngine::Sqlite ? "SQLite" : "PostgreSQL"));
+        DbRows rows;
+        EXPECT_FALSE(c->query(QString::fromUtf8(k.stmt), &rows, &err));
+        EXPECT_EQ(rows.rowCount(), 0);
+    }
+    EXPECT_EQ(first(QStringLiteral("select sum(qty) from conf")), QStringLiteral("17"));
+    EXPECT_EQ(first(QStringLiteral("select count(*) from conf")), QStringLiteral("3"));
+}
+
+// Jet's list of user tables: every table, no view, no engine table.
+TEST_P(Dialect, JetListOfUserTables)
+{
+    DbError err;
+    ASSERT_TRUE(c->begin(&err));
+    ASSERT_TRUE(c->execute(QStringLiteral("create view v_list as select id from conf"), &err)) << qPrintable(err.message);
+    DbRows r;
+    ASSERT_TRUE(c->query(QStringLiteral("select [name] from MsysObjects WHERE type=1 and flags=0"), &r, &err))
+        << qPrintable(err.message);
+    QStringList names;
+    for (r.moveFirst(); !r.isEOF(); r.moveNext())
+        names << r.value(0).toString().toLower();
+    EXPECT_EQ(names, (QStringList{"_tq_auditcfg", "_tq_sysmodcfg", "billauditstate", "billinfo", "conf", "conf2",
+                                  "materialinfo", "numt"}));
+    EXPECT_EQ(first(QStringLiteral("select [name] from MsysObjects WHERE type=1 and flags=0 and [name]='v_list'")),
+              QStringLiteral("<no row>"));
+    EXPECT_TRUE(c->rollback(&err));
+}
+
+TEST(DialectText, DeepNestingIsRefusedAndNestedCallsTakeLinearTime)
+{
+    auto nested = [](int depth, const QString &open, const QString &inner) {
+        return QStringLiteral("select ") + open.repeated(depth) + inner + QStringLiteral(")").repeated(depth)
+               + QStringLiteral(" from [t]");
+    };
+    for (DbEngine e : {DbEngine::Sqlite, DbEngine::Postgres}) {
+        // 200 calls of a function the rewriter leaves as it is, and of one it rewrites
+        const QString calls = nested(200, QStringLiteral("f("), QStringLiteral("1"));
+        QString want = calls;
+        if (e == DbEngine::Postgres)
+            want.replace(QStringLiteral("[t]"), QStringLiteral("t"));
+        DbError err;
+        EXPECT_EQ(DbDialect::rewrite(calls, e, &err), want);
+        EXPECT_FALSE(err.isSet());
+        EXPECT_TRUE(DbDialect::rewrite(nested(200, QStringLiteral("ucase("), QStringLiteral("'a'")), e, &err)
+                        .startsWith(QLatin1String("select upper(upper(")));
+        for (const QString &open : {QStringLiteral("("), QStringLiteral("f("), QStringLiteral("iif(1,2,"), QStringLiteral("cast(")}) {
+            const QString inner = open == u"cast(" ? QStringLiteral("1 as int") : QStringLiteral("1");
+            EXPECT_TRUE(DbDialect::rewrite(nested(DbDialect::kMaxNesting, open, inner), e, &err).startsWith(QLatin1String("select ")));
+            EXPECT_FALSE(err.isSet()) << qPrintable(open);
+        }
+        for (int depth : {DbDialect::kMaxNesting + 1, 4480, 10000}) {
+            for (const QString &open : {QStringLiteral("("), QStringLiteral("f(")}) {
+                DbError deep;
+                EXPECT_TRUE(DbDialect::rewrite(nested(depth, open, QStringLiteral("1")), e, &deep).isNull());
+                EXPECT_TRUE(deep.message.contains(QLatin1String("nested deeper than 256"))) << qPrintable(deep.message);
+                DbError cached;
+                EXPECT_TRUE(DbDialect::rewriteCached(nested(depth, open, QStringLiteral("1")), e, &cached).isNull());
+                EXPECT_EQ(cached.message, deep.message);
+            }
+        }
+    }
+}
+
+// The quick check of the cached path never skips a statement the rewriter changes: both paths give
+// the same text, also around comments and odd spacing.
+TEST(DialectCache, CachedAndFreshPathsAgree)
+{
+    const char *stmts[] = {
+        "select left -- note\n(name,2) from t",
+        "select left/* note */(name,2) from t",
+        "select coalesce(a , b ) from t",
+        "select f( ) , g(x ,y) from t",
+        "select replace(x , 'a' , 'b') from t where y in ( 1 , 2 )",
+        "select  x\t,\ny from t -- the end",
+        "select 'a--b', \"c\" from t",
+        "update t set a = 1 -- true\n where b = 2",
+        "update t set a=1, b=2 where c=3",
+        "update t a, u b set a.x=b.y where a.k=b.k",
+        "update t set x=b.y from t a, u b where a.k=b.k",
+        "delete from t where id in (1, 2)",
+        "delete from t, u where t.id=u.id",
+        "select (1 from t",
+        "select 1) from t",
+        "select isnumeric (x) from t",
+        "select name from msysobjects",
+        "drop proc p",
+        // found by the fuzzer
+        "select 1e5true, １２ from t",
+        "select [name] from MsysObjects WHERE type=1 and flags=0 and [name]=",
+    };
+    for (DbEngine e : {DbEngine::Sqlite, DbEngine::Postgres}) {
+        DbDialect::clearCache();
+        for (const char *p : stmts) {
+            const QString s = QString::fromUtf8(p);
+            DbError fresh, cached;
+            const QString want = DbDialect::rewrite(s, e, &fresh);
+            EXPECT_EQ(DbDialect::rewriteCached(s, e, &cached), want) << p;
+            EXPECT_EQ(DbDialect::rewriteCached(s, e, &cached), want) << p;
+            EXPECT_EQ(cached.message, fresh.message) << p;
+            if (!DbDialect::needsRewrite(s)) {
+                EXPECT_EQ(want, s) << p;
+            }
+        }
+    }
+}
+
+// Long statements are not kept; the kept ones stay within a bound of bytes.
+TEST(DialectCache, CacheIsBoundedByBytes)
+{
+    DbDialect::clearCache();
+    const QString big = QStringLiteral("update t set note='%1' where id=[x]").arg(QString(1 << 20, u'q'));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(DbDialect::rewriteCached(big + QString::number(i), DbEngine::Sqlite).startsWith(QLatin1String("update t")));
+    EXPECT_EQ(DbDialect::cachedBytes(), 0);
+    const QString mid = QStringLiteral("select [a] from t where b='%1' and c=").arg(QString(4000, u'q'));
+    for (int i = 0; i < 1500; ++i)
+        DbDialect::rewriteCached(mid + QString::number(i), DbEngine::Postgres);
+    EXPECT_GT(DbDialect::cachedBytes(), 0);
+    EXPECT_LE(DbDialect::cachedBytes(), 8 * 1024 * 1024);
+    DbDialect::clearCache();
+    EXPECT_EQ(DbDialect::cachedBytes(), 0);
 }
 
 TEST(DialectCache, CachedTextEqualsFreshRewrite)

@@ -1,0 +1,1 @@
+update [billAuditState] set [auditStepCfged]=2,[currAuditorType]=b.[auditorType],[currDept]=b.[dept],[currAuditor]=b.[auditor]  from [billAuditState] a,[_tq_auditCfg] b where a.[doName]=b.[doName] and a.[doName]='x' and a.[currAuditStep]<=a.[auditStepCfged] and a.[currAuditStep]=1 and b.[auditStep]=1 

@@ -1,0 +1,1 @@
+drop proc v_ps_mtrl

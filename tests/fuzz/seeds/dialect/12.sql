@@ -1,0 +1,1 @@
+insert into kpUser (userID, userName) values (?, N'it''s [x] + #')

@@ -1,0 +1,1 @@
+select 1e5true, １２ from t
