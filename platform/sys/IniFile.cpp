@@ -89,7 +89,8 @@ QByteArray iniEncodeText(const QString &text, TextEncoding enc)
 IniFile IniFile::fromBytes(const QByteArray &b)
 {
     TextEncoding enc;
-    IniFile f = fromText(iniDecodeBytes(b, enc), enc);
+    const QString text = iniDecodeBytes(b, enc);  // sets enc
+    IniFile f = fromText(text, enc);
     f.m_readBytes = b;
     f.m_readText = f.toText();  // as the document gives it back (line ends made one kind)
     f.m_readEncoding = enc;
@@ -273,8 +274,18 @@ QStringList IniFile::keys(const QString &section) const
     return out;
 }
 
+bool IniFile::namesFit(const QString &section, const QString &key)
+{
+    const QString sec = section.trimmed(), k = key.trimmed();
+    return !(sec.isEmpty() || k.isEmpty() || sec.contains(QLatin1Char(']')) || k.contains(QLatin1Char('='))
+             || k.startsWith(QLatin1Char('[')) || k.startsWith(QLatin1Char(';'))
+             || (sec + k).contains(QLatin1Char('\n')) || (sec + k).contains(QLatin1Char('\r')));
+}
+
 void IniFile::setValue(const QString &section, const QString &key, const QString &value)
 {
+    if (!namesFit(section, key))
+        return;  // the file could not hold these names as given
     const QString sec = section.trimmed();
     const QString k = key.trimmed();
     const QString v = oneLine(value);
@@ -477,11 +488,7 @@ QStringList iniKeyNames(const QString &file, const QString &section)
 
 int iniWriteString(const QString &file, const QString &section, const QString &key, const QString &value)
 {
-    // names that the file could not hold as given
-    const QString sec = section.trimmed(), k = key.trimmed();
-    if (sec.isEmpty() || k.isEmpty() || sec.contains(QLatin1Char(']')) || k.contains(QLatin1Char('='))
-        || k.startsWith(QLatin1Char('[')) || k.startsWith(QLatin1Char(';'))
-        || (sec + k).contains(QLatin1Char('\n')) || (sec + k).contains(QLatin1Char('\r')))
+    if (!IniFile::namesFit(section, key))
         return 0;
     return editFile(file, [&](IniFile &d) { d.setValue(section, key, value); });
 }

@@ -43,7 +43,9 @@ public:
 
     // Replaces the first key's value, else adds the key at the end of its section (new sections at the end).
     // Line breaks in the value become spaces, so a value cannot add lines to the file.
+    // Names the file cannot hold as given (empty, "]" in a section, "=" in a key, line breaks …) are not written.
     void setValue(const QString &section, const QString &key, const QString &value);
+    static bool namesFit(const QString &section, const QString &key);
     bool removeKey(const QString &section, const QString &key);
     bool removeSection(const QString &section);
 
