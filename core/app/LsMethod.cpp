@@ -161,7 +161,9 @@ int LsMethod::Receive(QString &error)
     char piece[1024];
     qint64 received = 0;
     for (;;) {
-        const int n = m_socket->recvSome(piece, int(sizeof piece), m_waitLimit);
+        // Read no further than this message: what follows it belongs to the next receive.
+        const qint64 want = m_used > 0 ? m_used - received : 4 - received;
+        const int n = m_socket->recvSome(piece, int(std::min<qint64>(sizeof piece, want)), m_waitLimit);
         if (n < 0) {
             error = QString::asprintf("接收数据时失败或超时，错误码：%d", m_socket->lastError());
             return 0;
@@ -186,15 +188,21 @@ int LsMethod::Receive(QString &error)
         }
         std::memcpy(m_buf.get() + received, piece, size_t(n));
         received += n;
-        if (m_used == 0 && received > 3)
+        if (m_used == 0 && received > 3) {
             m_used = readLE32(m_buf.get());
-        if (m_used <= 0 || m_used > received)
-            continue;
-        if (m_used == received)
+            if (m_used < 4) {
+                error = QString::asprintf("接收到的数据长度超过了方法的内容长度，实际接收：%d，内容长度：%d",
+                                          int(received), m_used);
+                return 0;
+            }
+            if (m_used > m_lengthLimit) {
+                error = QString::asprintf("接收到的数据长度超过了方法的长度限制，实际接收：%d，长度限制：%d",
+                                          m_used, m_lengthLimit);
+                return 0;
+            }
+        }
+        if (m_used > 0 && m_used == received)
             return GetMethod().isEmpty() ? 0 : 1;
-        error = QString::asprintf("接收到的数据长度超过了方法的内容长度，实际接收：%d，内容长度：%d",
-                                  int(received), m_used);
-        return 0;
     }
 }
 

@@ -14,11 +14,17 @@
 #include "core/app/KpCoreAuditApi.h"
 #include "core/data/OpLog.h"
 #include "core/app/KpCoreFuncs.h"
+#include "platform/db/DbConnection.h"
 #include "platform/win/MessageBoxService.h"
 
 #include <QDate>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QTime>
 #include <QVariant>
+
+#include <cmath>
+#include <limits>
 
 _stDOSaveParam::_stDOSaveParam() : mapValues() { mapValues.reserve(10); }
 _stDOSaveParam::~_stDOSaveParam() = default;
@@ -340,16 +346,28 @@ int CheckRequiredValues(_stDOSaveParam &rec)
     return 1;
 }
 
+// A date, optionally followed by a time, and nothing else.
 static bool parseDate(const QString &v, QDate &d)
 {
-    d = QLocale().toDate(v, QLocale::ShortFormat);
-    if (!d.isValid())
-        d = QDate::fromString(v, QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
-        d = QDate::fromString(v, QStringLiteral("yyyy-M-d"));
-    if (!d.isValid())
-        d = QDate::fromString(v.left(10), QStringLiteral("yyyy-MM-dd"));
-    return d.isValid();
+    const QString t = v.trimmed();
+    d = QLocale().toDate(t, QLocale::ShortFormat);
+    if (d.isValid())
+        return true;
+    const qsizetype sep = t.indexOf(QRegularExpression(QStringLiteral("[ T]")));
+    const QString datePart = sep < 0 ? t : t.left(sep);
+    for (const char *f : {"yyyy-MM-dd", "yyyy-M-d", "yyyy/M/d"}) {
+        d = QDate::fromString(datePart, QLatin1String(f));
+        if (d.isValid())
+            break;
+    }
+    if (!d.isValid() || sep < 0)
+        return d.isValid();
+    const QString timePart = t.mid(sep + 1).trimmed();
+    for (const char *f : {"H:mm:ss", "H:mm", "H:mm:ss.zzz", "H:mm:ss.z"})
+        if (QTime::fromString(timePart, QLatin1String(f)).isValid())
+            return true;
+    d = QDate();
+    return false;
 }
 
 bool kpsave::ParseDateText(const QString &text, QDate &date) { return parseDate(text, date); }
@@ -542,13 +560,25 @@ int CheckFieldValues(_stDOSaveParam &rec)
         if (v.isEmpty())
             continue;
         const QString cap = f->fldCNName;
+        if (!DbIsStorableText(v)) {
+            rec.strErr = saveText("“%1” 中含有无法保存的字符（空字符或不成对的代理项）").arg(cap);
+            rec.pErrField = f;
+            return 0;
+        }
         if (IsIntegerField(f)) {
             if (!IsIntText(v)) {
                 rec.strErr = saveText("“%1” 必须是整数").arg(cap);
                 return 0;
             }
-            if (!CanBeNegative(f) && v.startsWith(u'-') && v.mid(1).toLongLong() != 0) {
+            if (!CanBeNegative(f) && v.startsWith(u'-') && v.mid(1).contains(QRegularExpression(QStringLiteral("[1-9]")))) {
                 rec.strErr = saveText("“%1” 必须是大于等于0的整数").arg(cap);
+                return 0;
+            }
+            // the column is a 32-bit integer on every engine
+            bool ok = false;
+            const qlonglong n = v.toLongLong(&ok);
+            if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max()) {
+                rec.strErr = saveText("“%1” 必须是整数").arg(cap);
                 return 0;
             }
         } else if (IsDecimalField(f)) {
@@ -564,6 +594,13 @@ int CheckFieldValues(_stDOSaveParam &rec)
             }
             if (!CanBeNegative(f) && v.toDouble() < 0) {
                 rec.strErr = saveText("“%1” 必须是大于等于0的数值").arg(cap);
+                return 0;
+            }
+            // money is a fixed-point column of 15 integer digits; other numbers must stay finite
+            const double x = v.toDouble();
+            if (!std::isfinite(x) || (f->dataType.startsWith(QLatin1String("money"), Qt::CaseInsensitive)
+                                      && std::fabs(x) >= 1e15)) {
+                rec.strErr = saveText("“%1” 必须是数值").arg(cap);
                 return 0;
             }
             rec.mapValues.insert(f->fldName, v);

@@ -4,6 +4,7 @@
 #include "core/data/KpString.h"
 #include "core/data/StringTokenizer.h"
 #include "core/forms/DataDefineFile.h"
+#include "platform/sys/Gbk.h"
 #include <QRegularExpression>
 #include <algorithm>
 #include <limits>
@@ -63,6 +64,8 @@ QString stringSqlQuote(const QString &v)
 
 // The condition of a text column, the compared value in parentheses when paren; false (and no
 // condition) for a like operator on an empty value, which compares with null and ''.
+constexpr int kCdtnMaxLikeChars = 16000;
+
 bool textCdtn(const QString &col, const QString &op, const QString &value, bool paren, QString &out)
 {
     if (value.isEmpty()) {
@@ -74,6 +77,15 @@ bool textCdtn(const QString &col, const QString &op, const QString &value, bool 
             return false;
         else
             out = QStringLiteral("%1 %2 '' ").arg(col, op);
+        return true;
+    }
+    // the engines cannot evaluate a like pattern of this size (SQLite stops at 50,000 bytes); no text
+    // a column holds is that long, so it matches no row (and "not like" every row with a value)
+    if ((isLikeOp(op) || isOp(op, "begin like") || isOp(op, "end like")) && value.size() > kCdtnMaxLikeChars) {
+        if (isOp(op, "not like"))
+            out = QStringLiteral("(%1 is not null) ").arg(col);
+        else
+            out = refused(QStringLiteral("%1 %2 （%3 个字符的值）").arg(col, op).arg(value.size()));
         return true;
     }
     const QString v = stringSqlQuote(value);
@@ -166,7 +178,15 @@ void CKpString::GetCdtnExpr(QString &out, const _st_adbdd_field_ *fld, const QSt
     out.clear();
     if (!fld)
         return;
-    out = fieldCdtn(fld->fldName, typeClass(fld->dataType), colExpr, op, value, tail);
+    const TypeClass tc = typeClass(fld->dataType);
+    // A text longer than the column holds matches no row: said so, never sent to the engine.
+    const int len = fld->length.trimmed().toInt();
+    if (tc == TypeClass::Text && len > 0 && !value.isEmpty() && kp::sys::gbByteLen(value) > len
+        && (op == QLatin1String("=") || isOp(op, "like") || isOp(op, "begin like") || isOp(op, "end like"))) {
+        out = refused(QStringLiteral("[%1] %2 （值长于字段的 %3 字节）").arg(fld->fldName, op).arg(len)) + tail;
+        return;
+    }
+    out = fieldCdtn(fld->fldName, tc, colExpr, op, value, tail);
 }
 
 void CKpString::GetCdtnExpr(QString &out, const QString &fldName, const QString &colExpr, const QString &op,

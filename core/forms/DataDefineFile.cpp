@@ -1,6 +1,7 @@
 #include "core/forms/DataDefineFile.h"
 
 #include <QtEndian>
+#include <cmath>
 #include <cstring>
 
 namespace kpdd {
@@ -60,7 +61,8 @@ void putText(char *dst, int width, const QString &s)
 QString getText(const char *src, int width)
 {
     QString s;
-    for (int i = 0; i < width; ++i) {
+    // the last character of a slot is its terminator, whatever the file holds there
+    for (int i = 0; i < width - 1; ++i) {
         const quint16 u = qFromLittleEndian<quint16>(src + 2 * i);
         if (u == 0)
             break;
@@ -85,7 +87,20 @@ QString unescape(const QString &s)
                 r.append(u'\n');
             else if (n == u'r')
                 r.append(u'\r');
-            else
+            else if (n == u'0')
+                r.append(QChar(0));
+            else if (n == u'-')
+                ;  // an empty text written so it is seen
+            else if (n == u'u' && i + 4 < s.size()) {
+                bool ok = false;
+                const ushort u = s.mid(i + 1, 4).toUShort(&ok, 16);
+                if (ok) {
+                    r.append(QChar(u));
+                    i += 4;
+                } else {
+                    r.append(n);
+                }
+            } else
                 r.append(n);
         } else {
             r.append(c);
@@ -98,8 +113,16 @@ QString escape(const QString &s, bool lineStart = true)
 {
     QString r;
     r.reserve(s.size());
-    for (QChar c : s) {
-        if (c == u'\\')
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        const bool paired = c.isHighSurrogate() ? i + 1 < s.size() && s.at(i + 1).isLowSurrogate()
+                            : c.isLowSurrogate() ? i > 0 && s.at(i - 1).isHighSurrogate()
+                                                 : true;
+        if (!paired)
+            r.append(QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0')));
+        else if (c == QChar(0))
+            r.append(QLatin1String("\\0"));
+        else if (c == u'\\')
             r.append(QLatin1String("\\\\"));
         else if (c == u'\t')
             r.append(QLatin1String("\\t"));
@@ -110,15 +133,33 @@ QString escape(const QString &s, bool lineStart = true)
         else
             r.append(c);
     }
-    // a leading '@' or '#' would change the line's kind
+    // a leading '@' or '#' would change the line's kind; an empty field name must still be seen
     if (lineStart && !r.isEmpty() && (r.at(0) == u'@' || r.at(0) == u'#'))
         r.prepend(u'\\');
+    else if (lineStart && r.isEmpty())
+        r = QStringLiteral("\\-");
     return r;
 }
 
 QString numText(double v)
 {
+    if (std::isnan(v)) {  // every NaN keeps its bits
+        quint64 bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        return QStringLiteral("0x%1").arg(bits, 16, 16, QChar(u'0'));
+    }
     return QString::number(v, 'g', 17);
+}
+
+double defineNumValue(const QString &t, bool *ok)
+{
+    if (t.startsWith(QLatin1String("0x"))) {
+        const quint64 bits = t.mid(2).toULongLong(ok, 16);
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    return t.toDouble(ok);
 }
 
 }  // namespace
@@ -259,7 +300,7 @@ bool ParseDefineText(const QString &text, DefineText &out, QString *err)
                 f.keyType = v.isEmpty() ? QChar(u'0') : v.at(0);
             } else if (i == nText) {
                 bool ok = false;
-                f.sumVal = v.isEmpty() ? 0 : v.toDouble(&ok);
+                f.sumVal = v.isEmpty() ? 0 : defineNumValue(v, &ok);
                 if (!v.isEmpty() && !ok)
                     return fail(ln + 1, QStringLiteral("sumVal is not a number"));
             } else {
@@ -268,7 +309,7 @@ bool ParseDefineText(const QString &text, DefineText &out, QString *err)
         }
         if (cols.size() <= 3)
             f.keyType = u'0';
-        if (f.fldName.isEmpty())
+        if (cols.at(0).isEmpty())
             return fail(ln + 1, QStringLiteral("empty field name"));
         out.flds.append(f);
     }
@@ -291,7 +332,7 @@ QString FormatDefineText(const DefineText &def)
     for (const auto &f : def.flds) {
         QStringList cols;
         for (int i = 0; i < fieldSlots().size(); ++i)
-            cols << (i == 3 ? QString(f.keyType) : escape(*fldSlot(const_cast<_st_adbdd_field_ &>(f), i), i == 0));
+            cols << escape(i == 3 ? QString(f.keyType) : *fldSlot(const_cast<_st_adbdd_field_ &>(f), i), i == 0);
         cols << numText(f.sumVal);
         t += cols.join(u'\t') + u'\n';
     }

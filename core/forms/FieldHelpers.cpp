@@ -10,6 +10,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace {
 
 // Text from after the first occurrence of key up to the next end marker (or the end); null when absent.
@@ -204,6 +206,13 @@ QString GetFieldPrecisionByName(quint32 doid, const QString &fldName)
     return GetFieldPrecision(FindField(GetDOFields(doid), fldName));
 }
 
+namespace {
+// Spans and sizes written in definition files: out-of-range numbers are held to a range no page reaches.
+constexpr int kSpanMax = 999;
+constexpr int kDefSizeMax = 100000;
+int spanDefInt(const QString &text, int hi) { return std::clamp(KP_Atoi(text), -hi, hi); }
+}  // namespace
+
 QString GetNumberFormat(const _st_adbdd_field_ *fld, int defDecimals)
 {
     const QString p = GetFieldPrecision(fld);
@@ -222,9 +231,9 @@ int GetFieldLabelSpan(const _st_adbdd_field_ *fld)
     const qsizetype bar = fld->span.indexOf(u'|');
     int n = 1;
     if (bar >= 0)
-        n = KP_Atoi(fld->span.left(bar));
+        n = spanDefInt(fld->span.left(bar), kSpanMax);
     else if (KP_IsSeparator(fld))
-        n = KP_Atoi(fld->span);
+        n = spanDefInt(fld->span, kSpanMax);
     return n < 1 ? 1 : n;
 }
 
@@ -235,9 +244,9 @@ int GetFieldValueSpan(const _st_adbdd_field_ *fld)
     const qsizetype bar = fld->span.indexOf(u'|');
     int n;
     if (bar >= 0)
-        n = KP_IsSeparator(fld) ? KP_Atoi(fld->span.left(bar)) : KP_Atoi(fld->span.mid(bar + 1));
+        n = spanDefInt(KP_IsSeparator(fld) ? fld->span.left(bar) : fld->span.mid(bar + 1), kSpanMax);
     else
-        n = KP_Atoi(fld->span);
+        n = spanDefInt(fld->span, kSpanMax);
     return n < 1 ? 1 : n;
 }
 
@@ -261,11 +270,11 @@ void GetPrintCellSpan(const _st_adbdd_field_ *fld, quint32 doid, int colsPerRow,
     const QStringList parts = fld->span.split(u'|');
     if (parts.size() >= 3) {
         if (parts.size() >= 4) {
-            labelSpan = KP_Atoi(parts.at(2));
-            valueSpan = KP_Atoi(parts.at(3));
+            labelSpan = spanDefInt(parts.at(2), kSpanMax);
+            valueSpan = spanDefInt(parts.at(3), kSpanMax);
         } else {
             labelSpan = 1;
-            valueSpan = KP_Atoi(parts.at(2));
+            valueSpan = spanDefInt(parts.at(2), kSpanMax);
         }
     } else {
         labelSpan = GetFieldLabelSpan(fld);
@@ -497,7 +506,7 @@ bool GetSelectValues(const _st_adbdd_field_ *fld, QStringList &values, QString &
 QString GetTextareaCols(const _st_adbdd_field_ *fld, int &cols)
 {
     const QString t = fld ? between(fld->inputCtrl, QStringLiteral("textarea("), QStringLiteral(",")) : QString();
-    cols = KP_Atoi(t);
+    cols = spanDefInt(t, kDefSizeMax);
     return t;
 }
 
@@ -505,7 +514,7 @@ void GetImageCtrlSize(const _st_adbdd_field_ *fld, QString &sizeText, int *size)
 {
     sizeText = fld ? between(fld->inputCtrl, QStringLiteral("image("), QStringLiteral(")")) : QString();
     if (size)
-        *size = KP_Atoi(sizeText);
+        *size = spanDefInt(sizeText, kDefSizeMax);
 }
 
 QString GetFieldExtAttr(const _st_adbdd_field_ *fld)
@@ -617,7 +626,7 @@ int GetFormWidth(quint32 doid)
     QString t = blk->formWidthCfg.mid(bar + 1);
     if (t.endsWith(u'|'))
         t.chop(1);
-    return KP_Atoi(t);
+    return spanDefInt(t, kDefSizeMax);
 }
 
 int GetBatInpTableWidth(quint32 doid)
@@ -641,7 +650,7 @@ int GetBatInpTableWidth(quint32 doid)
                      && (all || list.contains(f->fldName + QLatin1String(",")));
         }
         if (counts)
-            sum += KP_Atoi(f->width);
+            sum += spanDefInt(f->width, kDefSizeMax);
     }
-    return sum;
+    return std::clamp(sum, 0, kDefSizeMax);
 }

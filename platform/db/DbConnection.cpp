@@ -34,22 +34,60 @@ static bool translate(const QString &sql, DbEngine engine, bool raw, bool script
     return false;
 }
 
+bool DbIsStorableText(const QString &text)
+{
+    const qsizetype n = text.size();
+    const QChar *d = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i].unicode();
+        if (c == 0)
+            return false;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= n || !d[i + 1].isLowSurrogate())
+                return false;
+            ++i;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A NUL would cut the statement short and an unpaired surrogate would reach the engine as "?": neither
+// is sent, so nothing is stored other than it was given.
+bool DbConnection::checkText(const QString &sql, const QVariantList &params, DbError *err) const
+{
+    bool ok = DbIsStorableText(sql);
+    for (qsizetype i = 0; ok && i < params.size(); ++i)
+        if (params[i].typeId() == QMetaType::QString)
+            ok = DbIsStorableText(params[i].toString());
+    if (!ok && err) {
+        err->clear();
+        err->message = QStringLiteral("语句中含有无法保存的字符（空字符或不成对的 UTF-16 代理项）");
+        err->statement = sql;
+        err->source = engine() == DbEngine::Postgres ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
+    }
+    return ok;
+}
+
 bool DbConnection::execute(const QString &sql, DbError *err, const QVariantList &params, bool raw)
 {
     QString native;
-    return translate(sql, engine(), raw, false, &native, err) && execNative(native, err, params);
+    return checkText(sql, params, err) && translate(sql, engine(), raw, false, &native, err)
+           && execNative(native, err, params);
 }
 
 bool DbConnection::executeScript(const QString &sql, DbError *err, bool raw)
 {
     QString native;
-    return translate(sql, engine(), raw, true, &native, err) && execScriptNative(native, err);
+    return checkText(sql, {}, err) && translate(sql, engine(), raw, true, &native, err)
+           && execScriptNative(native, err);
 }
 
 bool DbConnection::query(const QString &sql, DbRows *rows, DbError *err, const QVariantList &params, bool raw)
 {
     QString native;
-    if (translate(sql, engine(), raw, false, &native, err))
+    if (checkText(sql, params, err) && translate(sql, engine(), raw, false, &native, err))
         return queryNative(native, rows, err, params);
     if (rows)
         rows->clear();

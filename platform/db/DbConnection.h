@@ -20,6 +20,9 @@ struct DbConnectParams
     int busyTimeout = 30000;      // SQLite: ms a writer waits for another's lock
 };
 
+// False for a text that holds a NUL or an unpaired UTF-16 surrogate (no engine stores it as given).
+bool DbIsStorableText(const QString &text);
+
 class DbConnection
 {
 public:
@@ -55,6 +58,7 @@ public:
     QString nativeSql(const QString &sql, DbError *err = nullptr) const;
 
 protected:
+    bool checkText(const QString &sql, const QVariantList &params, DbError *err) const;
     virtual bool execNative(const QString &sql, DbError *err, const QVariantList &params) = 0;
     virtual bool execScriptNative(const QString &sql, DbError *err) = 0;
     virtual bool queryNative(const QString &sql, DbRows *rows, DbError *err, const QVariantList &params) = 0;

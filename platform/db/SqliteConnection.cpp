@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include "platform/db/DbConnection.h"
 
 void registerSqliteFunctions(sqlite3 *db);
@@ -11,7 +12,10 @@ namespace {
 class SqliteConnection final : public DbConnection
 {
 public:
-    explicit SqliteConnection(sqlite3 *db) : m_db(db) {}
+    SqliteConnection(sqlite3 *db, int busyTimeoutMs) : m_db(db), m_busyTimeout(busyTimeoutMs)
+    {
+        sqlite3_busy_handler(m_db, &SqliteConnection::busy, this);
+    }
     ~SqliteConnection() override { close(); }
 
     DbEngine engine() const override { return DbEngine::Sqlite; }
@@ -186,8 +190,24 @@ private:
         return c->m_queryTimeout > 0 && c->m_clock.isValid() && c->m_clock.elapsed() > qint64(c->m_queryTimeout) * 1000;
     }
 
+    // Waits for another connection's lock in short steps, so the wait ends soon after the other
+    // transaction does (the library's own handler sleeps up to 100 ms a step and loses the race
+    // against a writer that begins again at once).
+    static int busy(void *self, int count)
+    {
+        auto *c = static_cast<SqliteConnection *>(self);
+        if (count == 0)
+            c->m_busyClock.start();
+        if (c->m_busyClock.elapsed() >= c->m_busyTimeout)
+            return 0;
+        QThread::usleep(count < 20 ? 200 : 1000);
+        return 1;
+    }
+
     sqlite3 *m_db;
     QElapsedTimer m_clock;
+    int m_busyTimeout;
+    QElapsedTimer m_busyClock;
 };
 
 } // namespace
@@ -209,9 +229,8 @@ std::unique_ptr<DbConnection> makeSqliteConnection(const DbConnectParams &p, DbE
             sqlite3_close_v2(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, p.busyTimeout);
     sqlite3_extended_result_codes(db, 1);
-    auto conn = std::make_unique<SqliteConnection>(db);
+    auto conn = std::make_unique<SqliteConnection>(db, p.busyTimeout);
     // A corrupt or foreign file fails here, not at the first statement.
     DbRows r;
     if (!conn->query(QStringLiteral("PRAGMA journal_mode=WAL"), &r, err, {}, true)

@@ -156,6 +156,14 @@ int Cabinet::extractAll(const QString &cabPath, const QString &folder, QStringLi
     Decompressor dc;
     if (!openCab(dc, cabPath, error))
         return 0;
+    // a cabinet that fails part way leaves none of its files behind
+    QStringList done;
+    auto undo = [&done](const QString &partial) {
+        for (const QString &f : std::as_const(done))
+            QFile::remove(f);
+        QFile::remove(partial);
+        return 0;
+    };
     int i = 0;
     quint64 bytes = 0;
     const QFileDevice::Permissions writeBits =
@@ -178,8 +186,11 @@ int Cabinet::extractAll(const QString &cabPath, const QString &folder, QStringLi
         if (rc != MSPACK_ERR_OK) {
             if (error)
                 *error = QStringLiteral("cannot extract %1 (error %2)").arg(e.name).arg(rc);
-            return 0;
+            if (written)
+                written->clear();
+            return undo(target);
         }
+        done.append(target);
         QFile out(target);
         if (e.modified.isValid() && out.open(QIODevice::ReadWrite)) {
             out.setFileTime(e.modified, QFileDevice::FileModificationTime);

@@ -40,28 +40,61 @@ QString oneLine(const QString &value)
 
 } // namespace
 
+namespace {
+
+QString iniDecodeBytes(const QByteArray &b, TextEncoding &enc)
+{
+    // the mark is taken off here; a second one is text
+    if (b.startsWith("\xFF\xFE")) {
+        enc = TextEncoding::Utf16LE;
+        QStringDecoder dec(QStringDecoder::Utf16LE, QStringDecoder::Flag::ConvertInitialBom);
+        return dec(b.mid(2));
+    }
+    if (b.startsWith("\xEF\xBB\xBF")) {
+        enc = TextEncoding::Utf8Bom;
+        QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        return dec(b.mid(3));
+    }
+    QStringDecoder dec(QStringDecoder::Utf8);
+    QString text = dec(b);
+    if (dec.hasError()) {
+        enc = TextEncoding::Gbk;
+        return fromGbk(b);
+    }
+    enc = TextEncoding::Utf8;
+    return text;
+}
+
+QByteArray iniEncodeText(const QString &text, TextEncoding enc)
+{
+    switch (enc) {
+    case TextEncoding::Utf16LE: {
+        QStringEncoder e(QStringEncoder::Utf16LE);
+        return QByteArray("\xFF\xFE", 2) + QByteArray(e(text));
+    }
+    case TextEncoding::Utf8Bom:
+        return QByteArray("\xEF\xBB\xBF", 3) + text.toUtf8();
+    case TextEncoding::Gbk:
+        if (isGbkEncodable(text))
+            return toGbk(text);
+        return text.toUtf8();
+    case TextEncoding::Utf8:
+        break;
+    }
+    return text.toUtf8();
+}
+
+} // namespace
+
 IniFile IniFile::fromBytes(const QByteArray &b)
 {
     TextEncoding enc;
-    QString text;
-    if (b.startsWith("\xFF\xFE")) {
-        enc = TextEncoding::Utf16LE;
-        QStringDecoder dec(QStringDecoder::Utf16LE);
-        text = dec(b.mid(2));
-    } else if (b.startsWith("\xEF\xBB\xBF")) {
-        enc = TextEncoding::Utf8Bom;
-        text = QString::fromUtf8(b.mid(3));
-    } else {
-        QStringDecoder dec(QStringDecoder::Utf8);
-        text = dec(b);
-        if (dec.hasError()) {
-            enc = TextEncoding::Gbk;
-            text = fromGbk(b);
-        } else {
-            enc = TextEncoding::Utf8;
-        }
-    }
-    return fromText(text, enc);
+    const QString text = iniDecodeBytes(b, enc);  // sets enc
+    IniFile f = fromText(text, enc);
+    f.m_readBytes = b;
+    f.m_readText = f.toText();  // as the document gives it back (line ends made one kind)
+    f.m_readEncoding = enc;
+    return f;
 }
 
 IniFile IniFile::fromText(const QString &text, TextEncoding encoding)
@@ -101,21 +134,17 @@ QString IniFile::toText() const
 QByteArray IniFile::toBytes() const
 {
     const QString text = toText();
-    switch (m_encoding) {
-    case TextEncoding::Utf16LE: {
-        QStringEncoder enc(QStringEncoder::Utf16LE);
-        return QByteArray("\xFF\xFE", 2) + QByteArray(enc(text));
+    if (!m_readBytes.isNull() && m_encoding == m_readEncoding && text == m_readText)
+        return m_readBytes;
+    // The bytes must read back as the text: GBK bytes can happen to be valid UTF-8, and a text may start
+    // with what reads as a byte-order mark.
+    for (TextEncoding e : {m_encoding, TextEncoding::Utf8, TextEncoding::Utf8Bom}) {
+        const QByteArray b = iniEncodeText(text, e);
+        TextEncoding back;
+        if (iniDecodeBytes(b, back) == text)
+            return b;
     }
-    case TextEncoding::Utf8Bom:
-        return QByteArray("\xEF\xBB\xBF", 3) + text.toUtf8();
-    case TextEncoding::Gbk:
-        if (isGbkEncodable(text))
-            return toGbk(text);
-        return text.toUtf8();
-    case TextEncoding::Utf8:
-        break;
-    }
-    return text.toUtf8();
+    return iniEncodeText(text, TextEncoding::Utf16LE);
 }
 
 bool IniFile::load(const QString &nativePath)
@@ -245,8 +274,18 @@ QStringList IniFile::keys(const QString &section) const
     return out;
 }
 
+bool IniFile::namesFit(const QString &section, const QString &key)
+{
+    const QString sec = section.trimmed(), k = key.trimmed();
+    return !(sec.isEmpty() || k.isEmpty() || sec.contains(QLatin1Char(']')) || k.contains(QLatin1Char('='))
+             || k.startsWith(QLatin1Char('[')) || k.startsWith(QLatin1Char(';'))
+             || (sec + k).contains(QLatin1Char('\n')) || (sec + k).contains(QLatin1Char('\r')));
+}
+
 void IniFile::setValue(const QString &section, const QString &key, const QString &value)
 {
+    if (!namesFit(section, key))
+        return;  // the file could not hold these names as given
     const QString sec = section.trimmed();
     const QString k = key.trimmed();
     const QString v = oneLine(value);
@@ -449,11 +488,7 @@ QStringList iniKeyNames(const QString &file, const QString &section)
 
 int iniWriteString(const QString &file, const QString &section, const QString &key, const QString &value)
 {
-    // names that the file could not hold as given
-    const QString sec = section.trimmed(), k = key.trimmed();
-    if (sec.isEmpty() || k.isEmpty() || sec.contains(QLatin1Char(']')) || k.contains(QLatin1Char('='))
-        || k.startsWith(QLatin1Char('[')) || k.startsWith(QLatin1Char(';'))
-        || (sec + k).contains(QLatin1Char('\n')) || (sec + k).contains(QLatin1Char('\r')))
+    if (!IniFile::namesFit(section, key))
         return 0;
     return editFile(file, [&](IniFile &d) { d.setValue(section, key, value); });
 }

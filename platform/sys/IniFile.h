@@ -21,7 +21,8 @@ public:
     IniFile() = default;
     static IniFile fromBytes(const QByteArray &bytes);
     static IniFile fromText(const QString &text, TextEncoding encoding = TextEncoding::Utf8);
-    // Encoded as the document's encoding (GBK falls back to UTF-8 when a text has no GBK form).
+    // Encoded as the document's encoding (GBK falls back to UTF-8 when a text has no GBK form, or when its
+    // GBK bytes would read back as another text). A document left as it was read keeps the bytes it was read from.
     QByteArray toBytes() const;
     QString toText() const;
 
@@ -42,7 +43,9 @@ public:
 
     // Replaces the first key's value, else adds the key at the end of its section (new sections at the end).
     // Line breaks in the value become spaces, so a value cannot add lines to the file.
+    // Names the file cannot hold as given (empty, "]" in a section, "=" in a key, line breaks …) are not written.
     void setValue(const QString &section, const QString &key, const QString &value);
+    static bool namesFit(const QString &section, const QString &key);
     bool removeKey(const QString &section, const QString &key);
     bool removeSection(const QString &section);
 
@@ -66,6 +69,9 @@ private:
     QString m_eol = QStringLiteral("\r\n");
     bool m_finalEol = true;
     TextEncoding m_encoding = TextEncoding::Utf8;
+    QByteArray m_readBytes; // what fromBytes was given, with the text and encoding it gave
+    QString m_readText;
+    TextEncoding m_readEncoding = TextEncoding::Utf8;
     QList<Section> m_sections;
     QHash<QString, int> m_sectionIndex; // folded name -> first section
 };

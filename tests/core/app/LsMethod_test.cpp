@@ -182,6 +182,32 @@ TEST(LsMethod, ReceivesAndReadsAReply)
     EXPECT_EQ(list, text);
 }
 
+TEST(LsMethod, BytesAfterAMessageBelongToTheNext)
+{
+    // A reply and the next server call arriving in one read, at lengths that are no multiple of a read.
+    for (int pad : {0, 1000, 1021}) {
+        Link link;
+        LsMethod m;
+        m.m_socket = &link.sock;
+        m.m_waitLimit = 2000;
+        const QByteArray first = message(QStringLiteral("NoticeRes"), le32(0) + QByteArray(pad, 'p'));
+        const QByteArray second = message(QStringLiteral("Notice"), arg(QStringLiteral("hi")) + le32(5));
+        link.write(first + second);
+        QString err;
+        ASSERT_EQ(m.Receive(err), 1) << pad << " " << err.toStdString();
+        EXPECT_EQ(m.GetMethod(), QStringLiteral("NoticeRes"));
+        EXPECT_EQ(m.UsedLength(), first.size());
+        ASSERT_EQ(m.Receive(err), 1) << pad << " " << err.toStdString();
+        EXPECT_EQ(m.GetMethod(), QStringLiteral("Notice"));
+        QString a;
+        int v = 0;
+        ASSERT_EQ(m.ReadArg(&a), 1);
+        ASSERT_EQ(m.ReadInt(&v), 1);
+        EXPECT_EQ(a, QStringLiteral("hi"));
+        EXPECT_EQ(v, 5);
+    }
+}
+
 TEST(LsMethod, BadArgumentLengths)
 {
     Link link;
@@ -211,9 +237,8 @@ TEST(LsMethod, ReceiveFailures)
     };
     const QByteArray ok = message(QStringLiteral("NoticeRes"), le32(0));
     const Case cases[] = {
-        {"longer than announced", ok + QByteArray("zz"), false, 1024,
-         QString::asprintf("接收到的数据长度超过了方法的内容长度，实际接收：%d，内容长度：%d", int(ok.size() + 2),
-                           int(ok.size()))},
+        {"announced shorter than its length field", le32(3) + QByteArray("abcd"), false, 1024,
+         QString::asprintf("接收到的数据长度超过了方法的内容长度，实际接收：%d，内容长度：%d", 4, 3)},
         {"longer than the limit", message(QStringLiteral("NoticeRes"), QByteArray(3000, 'a')), false, 2048,
          QStringLiteral("接收到的数据长度超过了方法的长度限制，实际接收：")},
         {"closed in the middle", ok.left(7), true, 1024, QStringLiteral("接收数据时连接被关闭")},

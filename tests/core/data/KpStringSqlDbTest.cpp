@@ -94,6 +94,37 @@ TEST_F(ConditionsOnSqlite, FieldConditionsInTheJetForm)
     }
 }
 
+TEST_F(ConditionsOnSqlite, ValuesLongerThanAColumnHolds)
+{
+    // a value longer than the field, and a pattern longer than the engine evaluates
+    auto shortName = field("name", "varchar");
+    shortName.length = "6";
+    const auto memo = field("name", "varchar");
+    const QString huge(60000, u'x');
+    const struct {
+        const _st_adbdd_field_ *fld;
+        const char *op;
+        QString value;
+        QList<int> ids;
+    } cases[] = {
+        {&shortName, "like", "Oneida", {5}},
+        {&shortName, "like", "Oneidas", {}},
+        {&shortName, "=", QStringLiteral("张三四"), {}},
+        {&shortName, "not like", "Oneidas", {1, 2, 3, 5}},
+        {&memo, "like", huge, {}},
+        {&memo, "begin like", huge, {}},
+        {&memo, "not like", huge, {1, 2, 3, 5}},
+    };
+    for (const auto &c : cases) {
+        QString cdtn;
+        CKpString::GetCdtnExpr(cdtn, c.fld, QString(), c.op, c.value, QString());
+        EXPECT_EQ(ids(cdtn), c.ids) << c.op << " " << c.value.size();
+    }
+    QString plain;
+    CKpString::GetCdtnExpr(plain, QStringLiteral("name"), QString(), QStringLiteral("like"), huge, QString());
+    EXPECT_EQ(ids(plain), QList<int>{});
+}
+
 TEST_F(ConditionsOnSqlite, DatePartConditionsInTheJetForm)
 {
     const QDateTime may7(QDate(2024, 5, 7), QTime(12, 0));

@@ -128,7 +128,7 @@ TEST_P(DOSaveTest, PrepareCompletesFields)
 
 TEST_P(DOSaveTest, FieldValueRefusals)
 {
-    struct Case { const char *field, *value, *err; };
+    struct Case { const char *field; std::string value; const char *err; };
     const Case cases[] = {
         {"custName", "", "“客户名称”的值不能为空"},
         {"custName", "老客户", "客户名称=“老客户” 的记录已存在！"},
@@ -140,16 +140,40 @@ TEST_P(DOSaveTest, FieldValueRefusals)
         {"price", "1.2.3", "“单价” 必须是数值"},
         {"price", "-0.5", "“单价” 必须是大于等于0的数值"},
         {"d", "2024-13-45", "“日期” 必须是日期，正确格式是“YYYY-MM-DD”"},
+        // numbers beyond the column's type, dates with anything after them, texts no engine stores as given
+        {"qty", "99999999999999999999", "“数量” 必须是整数"},
+        {"qty", "-99999999999999999999", "“数量” 必须是大于等于0的整数"},
+        {"qty", "2147483648", "“数量” 必须是整数"},
+        {"bal", "-99999999999999999999", "“余额” 必须是数值"},
+        {"bal", "1000000000000000", "“余额” 必须是数值"},
+        {"price", "1" + std::string(400, '0'), "“单价” 必须是数值"},
+        {"d", "2026-01-05'; DROP TABLE x; --", "“日期” 必须是日期，正确格式是“YYYY-MM-DD”"},
+        {"d", "2026-01-05 12:00 x", "“日期” 必须是日期，正确格式是“YYYY-MM-DD”"},
+        {"memo", "a\xED\xA0\x80b", "“备注” 中含有无法保存的字符（空字符或不成对的代理项）"},
+        {"memo", std::string("a\0b", 3), "“备注” 中含有无法保存的字符（空字符或不成对的代理项）"},
     };
     for (const Case &c : cases) {
         _stDOSaveParam rec;
         KpValueMap v = vals({{"custId", "C1"}, {"custName", "新客户"}});
-        v.insert(QString::fromUtf8(c.field), QString::fromUtf8(c.value));
+        QString value = QString::fromUtf8(c.value.data(), qsizetype(c.value.size()));
+        if (c.value == "a\xED\xA0\x80b")  // UTF-8 cannot carry a lone surrogate: make it here
+            value = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+        v.insert(QString::fromUtf8(c.field), value);
         ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_CUST, rec, DO_CUST, v.keys()), 1) << c.field;
-        EXPECT_EQ(VerifyDORecord(rec, v), 0) << c.field << " " << c.value;
-        EXPECT_EQ(rec.strErr, QString::fromUtf8(c.err)) << c.field << " " << c.value;
+        EXPECT_EQ(VerifyDORecord(rec, v), 0) << c.field << " " << c.value.substr(0, 40);
+        EXPECT_EQ(rec.strErr, QString::fromUtf8(c.err)) << c.field << " " << c.value.substr(0, 40);
     }
     EXPECT_EQ(one(QStringLiteral("select count(*) from saveCust")), QStringLiteral("1"));
+    // the edges that still fit
+    const Case fits[] = {{"qty", "2147483647", ""}, {"qty", "-0", ""}, {"bal", "-999999999999999", ""},
+                         {"d", "2024-02-03 10:20:30", ""}, {"d", "2024-2-3", ""}, {"memo", "😀", ""}};
+    for (const Case &c : fits) {
+        _stDOSaveParam rec;
+        KpValueMap v = vals({{"custId", "C1"}, {"custName", "新客户"}});
+        v.insert(QString::fromUtf8(c.field), QString::fromStdString(c.value));
+        ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_CUST, rec, DO_CUST, v.keys()), 1) << c.field;
+        EXPECT_EQ(VerifyDORecord(rec, v), 1) << c.field << " " << c.value << " " << rec.strErr.toStdString();
+    }
 }
 
 TEST_P(DOSaveTest, InsertNormalisesAndWrites)

@@ -151,6 +151,39 @@ TEST(DataDefineFile, TextFormRoundTrip)
     EXPECT_EQ(EncodeFile(again.blk, again.flds), EncodeFile(def.blk, def.flds));
 }
 
+TEST(DataDefineFile, EveryLoadableFileDumpsAndCompilesBack)
+{
+    // Records the loader takes but a careless text form would lose.
+    QList<_st_adbdd_field_> flds;
+    _st_adbdd_field_ empty = sampleField();
+    empty.fldName.clear();
+    flds << empty;
+    _st_adbdd_field_ tab = sampleField();
+    tab.keyType = u'\t';
+    flds << tab;
+    _st_adbdd_field_ nul = sampleField();
+    nul.keyType = QChar(0);
+    nul.inputCtrl = QStringLiteral("a\\u0041\\");
+    flds << nul;
+    _st_adbdd_field_ sur = sampleField();
+    sur.fldName = QStringLiteral("#x") + QChar(0xD800) + QStringLiteral("y");
+    sur.fldCNName = QChar(0xDC00) + QStringLiteral("😀") + QChar(0xD83D);
+    sur.attrText = QStringLiteral("\\-\t\r\n");
+    flds << sur;
+    _st_adbdd_do_ blk;
+    blk.tableName = QStringLiteral("t\tx") + QChar(0xDFFF);
+    blk.colsPerRow = -7;
+    const QByteArray bytes = EncodeFile(blk, flds);
+    DefineText def;
+    ASSERT_TRUE(DecodeFile(bytes, def.blk, def.flds));
+    // the dump leaves the program as UTF-8
+    const QString dumped = QString::fromUtf8(FormatDefineText(def).toUtf8());
+    DefineText again;
+    QString err;
+    ASSERT_TRUE(ParseDefineText(dumped, again, &err)) << err.toStdString();
+    EXPECT_EQ(EncodeFile(again.blk, again.flds), bytes);
+}
+
 TEST(DataDefineFile, TextFormErrors)
 {
     const char *bad[] = {

@@ -45,6 +45,9 @@ TEST(FieldHelpers, PrintSpansWalkTheRow)
         {{f("a", "1|2"), f("operator", "1|1"), f("b", "1|1")}, 6, 1, 4, "operator, then a printed field"},
         {{f("a", "1|2"), f("b", "1|1"), f("s", "6", "text", "separater")}, 6, 1, 2, "a printed field ends the walk"},
         {{f("a", "1|2"), f("h", "1|1", "|notprint|")}, 6, 1, 2, "end of the list"},
+        // numbers beyond any page are held in range: no overflow walking the row
+        {{f("a", "|1|2147483647|9"), f("operator", "1|2147483647")}, 6, 999, 9, "huge print label span"},
+        {{f("a", "1|2|1|2147483647"), f("operator", "2147483647|2147483647")}, 3000, 1, 2997, "huge spans summed"},
     };
     for (const Case &c : cases) {
         cat.add(1, "t", c.list);

@@ -125,6 +125,28 @@ TEST_P(Connection, FailedStatementCarriesMessageCodeAndStatement)
     EXPECT_TRUE(c->query(QStringLiteral("select count(*) from kpUser"), &r, &err));
 }
 
+TEST_P(Connection, TextsNoEngineStoresAsGivenAreRefused)
+{
+    const QString lone = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+    const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    for (const QString &bad : {lone, nul, QString(QChar(0xDC00))}) {
+        DbError err;
+        EXPECT_FALSE(c->execute(QStringLiteral("insert into kpUser (userName) values ('%1')").arg(bad), &err));
+        EXPECT_TRUE(err.message.contains(QStringLiteral("无法保存的字符"))) << qPrintable(err.message);
+        EXPECT_FALSE(c->execute(QStringLiteral("insert into kpUser (userName) values (?)"), &err, {bad}));
+        DbRows r;
+        EXPECT_FALSE(c->query(QStringLiteral("select count(*) from kpUser where userName='%1'").arg(bad), &r, &err));
+    }
+    DbRows r;
+    DbError err;
+    ASSERT_TRUE(c->query(QStringLiteral("select count(*) from kpUser"), &r, &err));
+    EXPECT_EQ(r.value(0).toInt(), 2);  // nothing was stored as "a?b"
+    // a paired surrogate is an ordinary character
+    ASSERT_TRUE(c->execute(QStringLiteral("insert into kpUser (userName) values ('😀')"), &err)) << qPrintable(err.message);
+    ASSERT_TRUE(c->query(QStringLiteral("select userName from kpUser where userName='😀'"), &r, &err));
+    EXPECT_EQ(r.value(0).toString(), QStringLiteral("😀"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Connection, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
                          [](const auto &info) { return std::string(TestDb::engineName(info.param)); });
 

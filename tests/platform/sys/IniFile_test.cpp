@@ -188,6 +188,36 @@ TEST_F(IniTest, EncodingsAreReadAndKept)
     EXPECT_EQ(iniReadString(g, "x", "emoji"), QStringLiteral("😀"));
 }
 
+TEST_F(IniTest, WrittenFilesReadBackAsWritten)
+{
+    // Bytes that are not UTF-8 read as GBK, and their GBK form may be valid UTF-8.
+    const QByteArray odd = QByteArray("[") + QStringLiteral("宋体").toUtf8() + QByteArray("\xF8");
+    const IniFile doc = IniFile::fromBytes(odd);
+    EXPECT_EQ(doc.encoding(), TextEncoding::Gbk);
+    EXPECT_EQ(doc.toBytes(), odd); // unchanged: the same bytes
+    const QStringList docs = {QString::fromUtf8(odd), QStringLiteral("\uFEFFk=v\r\n"), QStringLiteral("[a]\r\nk=v\r\n")};
+    for (TextEncoding e : {TextEncoding::Gbk, TextEncoding::Utf8, TextEncoding::Utf8Bom, TextEncoding::Utf16LE}) {
+        IniFile d = IniFile::fromBytes(odd);
+        d.setEncoding(e);
+        d.setValue(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("值"));
+        const IniFile back = IniFile::fromBytes(d.toBytes());
+        EXPECT_EQ(back.toText(), d.toText()) << int(e);
+        EXPECT_EQ(back.sections(), d.sections()) << int(e);
+        for (const QString &t : docs) {
+            const IniFile x = IniFile::fromText(t, e);
+            EXPECT_EQ(IniFile::fromBytes(x.toBytes()).toText(), t) << int(e) << " " << t.toStdString();
+        }
+    }
+    // through the file functions: an edit of that file reads back as written
+    const QString f = path("odd.ini");
+    writeAll(f, odd);
+    const QStringList before = iniSectionNames(f);
+    ASSERT_EQ(iniWriteString(f, QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("v")), 1);
+    QStringList after = before;
+    after << QStringLiteral("s");
+    EXPECT_EQ(iniSectionNames(f), after);
+}
+
 TEST_F(IniTest, CacheSeesChangesMadeBehindItsBack)
 {
     const QString f = path("d.ini");
