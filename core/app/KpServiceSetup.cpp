@@ -6,12 +6,14 @@
 #include "core/app/TopBarHost.h"
 #include "core/devices/SmsSender.h"
 #include "core/forms/FormalID.h"
+#include "core/forms/PageText.h"
 #include "core/views/CtrlAndWBView.h"
 
 void KP_InstallServices()
 {
     KP_InstallDataServices();
     KP_InstallFormServices();
+    KP_InstallPageTextServices();
     KP_InstallLoginServices();
     KP_InstallTopBar();
     KP_InstallSmsServices();

@@ -53,7 +53,6 @@ const std::vector<Slot<KpHookerServices>> kHookerSlots = {
 
 // Provided by a later part: slot -> the part's subject.
 const QHash<QString, QString> kLaterCore = {
-    {QStringLiteral("buildPageTexts"), QStringLiteral("page texts: style sheet and page scripts")},
     {QStringLiteral("forcedUpdate"), QStringLiteral("program update")},
     {QStringLiteral("startScReader"), QStringLiteral("devices: IC-card reader")},
     {QStringLiteral("loadScKeyAndStart"), QStringLiteral("devices: IC-card reader")},
@@ -164,7 +163,7 @@ TEST_F(ServiceTables, TheCheckCatchesBothFaults)
 {
     KpCoreServices t = KP_Services();
     t.loginDialog = nullptr;                          // empty, not listed
-    t.buildPageTexts = [] {};                         // filled, listed
+    t.forcedUpdate = [](QWidget *) {};                // filled, listed
     ::testing::TestPartResultArray failures;
     {
         ::testing::ScopedFakeTestPartResultReporter rec(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS,
@@ -174,5 +173,5 @@ TEST_F(ServiceTables, TheCheckCatchesBothFaults)
     ASSERT_EQ(failures.size(), 2);
     const std::string all = std::string(failures.GetTestPartResult(0).message()) + failures.GetTestPartResult(1).message();
     EXPECT_NE(all.find("loginDialog is empty"), std::string::npos) << all;
-    EXPECT_NE(all.find("buildPageTexts is registered"), std::string::npos) << all;
+    EXPECT_NE(all.find("forcedUpdate is registered"), std::string::npos) << all;
 }
