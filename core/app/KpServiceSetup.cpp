@@ -7,6 +7,7 @@
 #include "core/devices/DeviceServices.h"
 #include "core/devices/SmsSender.h"
 #include "core/forms/FormalID.h"
+#include "core/forms/PageText.h"
 #include "core/maint/ProgUpdate.h"
 #include "core/views/CtrlAndWBView.h"
 
@@ -14,6 +15,7 @@ void KP_InstallServices()
 {
     KP_InstallDataServices();
     KP_InstallFormServices();
+    KP_InstallPageTextServices();
     KP_InstallLoginServices();
     KP_InstallTopBar();
     KP_InstallSmsServices();

@@ -53,7 +53,6 @@ const std::vector<Slot<KpHookerServices>> kHookerSlots = {
 
 // Provided by a later part: slot -> the part's subject.
 const QHash<QString, QString> kLaterCore = {
-    {QStringLiteral("buildPageTexts"), QStringLiteral("page texts: style sheet and page scripts")},
     {QStringLiteral("readCard"), QStringLiteral("devices: IC-card reader (card-swipe notice)")},
     {QStringLiteral("loadPhoneCallCfg"), QStringLiteral("devices: telephone box")},
     {QStringLiteral("openPhoneBox"), QStringLiteral("devices: telephone box")},
@@ -159,7 +158,7 @@ TEST_F(ServiceTables, TheCheckCatchesBothFaults)
 {
     KpCoreServices t = KP_Services();
     t.loginDialog = nullptr;                          // empty, not listed
-    t.buildPageTexts = [] {};                         // filled, listed
+    t.readCard = [](quint32) {};                      // filled, listed
     ::testing::TestPartResultArray failures;
     {
         ::testing::ScopedFakeTestPartResultReporter rec(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS,
@@ -169,5 +168,5 @@ TEST_F(ServiceTables, TheCheckCatchesBothFaults)
     ASSERT_EQ(failures.size(), 2);
     const std::string all = std::string(failures.GetTestPartResult(0).message()) + failures.GetTestPartResult(1).message();
     EXPECT_NE(all.find("loginDialog is empty"), std::string::npos) << all;
-    EXPECT_NE(all.find("buildPageTexts is registered"), std::string::npos) << all;
+    EXPECT_NE(all.find("readCard is registered"), std::string::npos) << all;
 }

@@ -1,0 +1,71 @@
+#include "core/forms/PageText.h"
+
+#include "core/app/KpCoreServices.h"
+#include "core/data/KpGlobals.h"
+
+#include <QFile>
+
+namespace {
+
+// A text of the library's resources as lines each followed by a line feed and a tab.
+QString pageTextRead(const QString &name)
+{
+    QFile f(QStringLiteral(":/kp/pagetext/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString out;
+    const QString all = QString::fromUtf8(f.readAll());
+    for (const QString &line : all.split(QLatin1Char('\n'))) {
+        QString l = line;
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+        if (l.isEmpty())
+            continue;
+        out += l;
+        out += QStringLiteral("\n\t");
+    }
+    return out;
+}
+
+} // namespace
+
+QString BuildPageCss()
+{
+    static const QString css = pageTextRead(QStringLiteral("form.css"));
+    return css;
+}
+
+bool KP_FieldDefNeedsPinyin(const QString &fieldDef)
+{
+    return fieldDef.contains(QStringLiteral("|func|getSpell|"));
+}
+
+KpPageTexts KP_PageTexts(KpPageKind kind, const KpPageTextOptions &opt)
+{
+    KpPageTexts t;
+    t.style = QStringLiteral("<style>") + g_strStyleCss + QStringLiteral("</style>");
+    QString js;
+    switch (kind) {
+    case KpPageKind::Form:
+    case KpPageKind::Config:
+        if (opt.checkScripts)
+            js += g_strCheckJS + g_strFormulaJS;
+        js += g_strCommonJS + opt.hookerJs;
+        if (kind == KpPageKind::Form && opt.pinyin)
+            js += g_strPinyinJS;
+        break;
+    case KpPageKind::Result:
+        js = g_strCommonJS;
+        break;
+    case KpPageKind::StatInput:
+        js = g_strCheckJS + g_strCommonJS;
+        break;
+    }
+    t.script = QStringLiteral("<script>") + js + QStringLiteral("</script>");
+    return t;
+}
+
+void KP_InstallPageTextServices()
+{
+    KP_Services().buildPageTexts = [] { g_strStyleCss = BuildPageCss(); };
+}

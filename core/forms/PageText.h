@@ -1,0 +1,35 @@
+// The shared texts the page builders copy into every generated page: the form style sheet and the
+// page scripts, and which page kind carries which of them in which order.
+#pragma once
+
+#include <QString>
+
+// The form style sheet, read once from the library's resources; each line followed by "\n\t".
+QString BuildPageCss();
+
+enum class KpPageKind {
+    Form,        // input, batch input and modify pages of records and bills
+    Config,      // configuration page
+    Result,      // list, query-result and statistics result pages
+    StatInput,   // statistics input page
+};
+
+struct KpPageTextOptions {
+    QString hookerJs;           // the hooker's extra script (form and configuration pages)
+    bool pinyin = false;        // a field definition of the data object holds "|func|getSpell|"
+    bool checkScripts = true;   // false on a modify page whose controlled update right the user lacks
+};
+
+// The style element and the one script element of a page of the given kind, built from the texts
+// held in the globals (g_strStyleCss, g_strCheckJS, g_strFormulaJS, g_strCommonJS, g_strPinyinJS).
+struct KpPageTexts {
+    QString style;    // "<style>...</style>"
+    QString script;   // "<script>...</script>"
+};
+KpPageTexts KP_PageTexts(KpPageKind kind, const KpPageTextOptions &opt = {});
+
+// True when a field definition asks for the pinyin script.
+bool KP_FieldDefNeedsPinyin(const QString &fieldDef);
+
+// Registers buildPageTexts on KP_Services(): fills the form texts at start-up.
+void KP_InstallPageTextServices();
