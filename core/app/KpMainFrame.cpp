@@ -10,6 +10,8 @@
 #include "core/data/KpConfig.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/DataDefine.h"
+
+#include <QPointer>
 #include "platform/win/MessageBoxService.h"
 
 #include <QApplication>
@@ -115,11 +117,16 @@ CKpMainFrame::CKpMainFrame(QWidget *parent) : QMainWindow(parent), m_pClient(new
     s_frame = this;
     setCentralWidget(m_pClient);
     connect(m_pClient, &CKpMainClientArea::areaClicked, this, &CKpMainFrame::DispatchAreaCommand);
-    // A tab switch activates the view of the frame that comes to the front.
-    connect(m_pClient, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow *w) {
-        auto *frame = qobject_cast<CKpChildFrame *>(w);
-        if (CKpDOView *v = frame ? KP_DOViewOf(frame->GetView()) : nullptr)
-            v->OnActivateView(true);
+    // A tab switch activates the view of the frame that comes to the front, after the switch (the
+    // view may wait for its page, which must not happen inside the area's activation).
+    connect(m_pClient, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
+        QPointer<CKpChildFrame> frame = qobject_cast<CKpChildFrame *>(w);
+        if (!frame)
+            return;
+        QMetaObject::invokeMethod(this, [frame] {
+            if (CKpDOView *v = frame ? KP_DOViewOf(frame->GetView()) : nullptr)
+                v->OnActivateView(true);
+        }, Qt::QueuedConnection);
     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {
         const bool active = st == Qt::ApplicationActive;

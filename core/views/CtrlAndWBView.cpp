@@ -277,8 +277,18 @@ void CCtrlAndWBView::resizeEvent(QResizeEvent *e)
         return;
     if (m_nCurrMode == KP_PM_QUERY || m_nCurrMode == KP_PM_DETAILQUERY)
         RecalcLayout();
-    if (HtmlDocument *doc = GetHtmlDocument(); doc && HtmlElemExists(QStringLiteral("getFKLayer"), doc))
-        CHtmlUtil::CallJScript(doc, QStringLiteral("onResize"), {});
+    // The page answers in a nested event loop, which must not run inside the resize: asked once
+    // after the resizes of this turn.
+    if (m_bResizeScriptPending)
+        return;
+    m_bResizeScriptPending = 1;
+    QMetaObject::invokeMethod(this, [this] {
+        m_bResizeScriptPending = 0;
+        if (m_bClosing)
+            return;
+        if (HtmlDocument *doc = GetHtmlDocument(); doc && HtmlElemExists(QStringLiteral("getFKLayer"), doc))
+            CHtmlUtil::CallJScript(doc, QStringLiteral("onResize"), {});
+    }, Qt::QueuedConnection);
 }
 
 void CCtrlAndWBView::paintEvent(QPaintEvent *e)

@@ -133,6 +133,7 @@ private:
     CWebBrowserCtrl *m_pBrowser = nullptr;
     CAdvListCtrl *m_pList = nullptr;
     int m_bInitialised = 0;
+    int m_bResizeScriptPending = 0;
     QStringList m_history;   // addresses of the completed navigations
 };
 

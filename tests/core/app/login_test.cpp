@@ -3,6 +3,7 @@
 #include "login_fixture.h"
 
 #include "core/app/DlgMdfyPwd.h"
+#include "core/app/KpHookerServices.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/lists/AdvStatic.h"
 
@@ -395,6 +396,36 @@ TEST_P(LoginTest, HoverStaticsOfTheSingleBranchDialogs)
     pwd.setResult(-1);
     click(pwd.Static(1169));
     EXPECT_EQ(pwd.result(), QDialog::Rejected);
+}
+
+// The rights and ID maps that hookers reload after a save, through the login's own services.
+TEST_P(LoginTest, RegisteredReloadsOfRightsAndIdTypes)
+{
+    KP_InstallLoginServices();
+    addUser(QStringLiteral("u1"), QStringLiteral("张三"), QStringLiteral("pw"));
+    addRight(QStringLiteral("u1"), QStringLiteral("customer"), 9);
+    MessageBoxScript boxes;
+    boxes.answerRest(IDOK);
+    CDlgLogin dlg;
+    dlg.OnInitDialog();
+    ASSERT_TRUE(tryLogin(dlg, QStringLiteral("u1"), QStringLiteral("pw")));
+    EXPECT_EQ(g_va[DO_CUST].granted, 9u);
+    EXPECT_EQ(g_va[DO_STAFF].granted, 0u);
+
+    ASSERT_EQ(exec(QStringLiteral("update kpRights set rights=1 where userId='u1'")), 1);
+    addRight(QStringLiteral("u1"), QStringLiteral("staff"), 4);
+    const KpHookerServices &h = KP_HookerServices();
+    ASSERT_TRUE(bool(h.loadUserRights));
+    EXPECT_EQ(h.loadUserRights(QStringLiteral("u1")), 1);
+    EXPECT_EQ(g_va[DO_CUST].granted, 1u);
+    EXPECT_EQ(g_va[DO_STAFF].granted, 4u);
+    EXPECT_EQ(g_mods[1].permitted, 1);
+
+    ASSERT_EQ(exec(QStringLiteral("insert into idType (idType,vcTag,idTypeName) values (1,'CU','客户')")), 1);
+    ASSERT_TRUE(bool(h.loadIdInfo));
+    EXPECT_EQ(h.loadIdInfo(), 1);
+    EXPECT_EQ(boxes.count(), 0);
+    KP_HookerServices() = KpHookerServices();
 }
 
 KP_LOGIN_ENGINES(LoginTest);

@@ -253,13 +253,16 @@ TEST(PopFlag, TabSwitchActivatesTheView)
     f1->showMaximized();
     f2->showMaximized();
     frame.GetClientWnd()->setActiveSubWindow(f2);
+    QCoreApplication::processEvents();   // the activations of the opening
     auto pop = [](TestView *v) { return v->dom.attribute(v->dom.element("popFlag"), "value"); };
     v1->dom.setAttribute(v1->dom.element("popFlag"), "value", "1");
     v2->dom.setAttribute(v2->dom.element("popFlag"), "value", "1");
     frame.GetClientWnd()->setActiveSubWindow(f1);
+    QCoreApplication::processEvents();
     EXPECT_EQ(pop(v1), "0");
     EXPECT_EQ(pop(v2), "1");
     frame.GetClientWnd()->setActiveSubWindow(f2);
+    QCoreApplication::processEvents();
     EXPECT_EQ(pop(v2), "0");
 }
 

@@ -304,3 +304,22 @@ TEST_F(FormViewPage, F1AndListModeEnter)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FormViewPage, ResizeCallsOnResizeOnlyWithTheLinkedRecordLayer)
+{
+    const QString script = QStringLiteral("<script>var n=0; function onResize(){ n++; }</script>");
+    ASSERT_EQ(s_view->WriteDocument(QStringLiteral("<html><head>%1</head><body><div id='getFKLayer'></div></body></html>")
+                                        .arg(script)),
+              1);
+    s_frame->resize(940, 660);
+    QTest::qWait(100);
+    EXPECT_GT(s_view->web()->evaluate("n").toInt(), 0);
+    ASSERT_EQ(s_view->WriteDocument(QStringLiteral("<html><head>%1</head><body></body></html>").arg(script)), 1);
+    s_frame->resize(900, 640);
+    QTest::qWait(100);
+    EXPECT_EQ(s_view->web()->evaluate("n").toInt(), 0);
+}
+
+} // namespace
