@@ -1,6 +1,10 @@
 #include "core/forms/FormCheck.h"
 
 #include "core/app/KpCatalog.h"
+#include "core/data/DOSave.h"
+#include "core/data/DataAgent.h"
+#include "core/data/KpGlobals.h"
+#include "core/data/KpString.h"
 #include "core/forms/DataDefine.h"
 #include "core/forms/FormEnv.h"
 #include "core/forms/ModCfgReader.h"
@@ -152,5 +156,83 @@ int CheckFieldRelations(HtmlDocument *pDoc, quint32 doIdx, const QString &rowSuf
     const QString let = formCheckAttrValue(attrs, QStringLiteral("let="), found);
     if (found && !formCheckOrder(pDoc, doIdx, fields, let, rowSuffix, rowLabel, true))
         return 0;
+    return 1;
+}
+
+namespace {
+
+// A value of a numeric field must be a number before it enters a condition.
+int formCheckNumberOk(HtmlDocument *pDoc, const _st_adbdd_field_ *fld, const QString &value,
+                      const QString &rowSuffix)
+{
+    QString v = value;
+    if (value.isEmpty() || !KP_IsNumberType(fld->dataType) || IsNumText(v))
+        return 1;
+    KP_FormInfoBox(QStringLiteral("“%1”的格式不正确，请重新填写！").arg(fld->fldCNName));
+    FocusHtmlElem(formCheckElemName(fld->fldName, rowSuffix), pDoc);
+    return 0;
+}
+
+} // namespace
+
+int CheckDupField(quint32 doIdx, const _st_adbdd_field_ *fld, const QString &value, const QString &extra)
+{
+    const _st_adbdd_do_ *blk = GetDOBlock(doIdx);
+    if (!blk || !fld || !(blk->dupCheckCfg + u',').contains(fld->fldName + u','))
+        return 1;
+    if (!g_pDataAgent || !g_pDataAgent->IsDup(blk->tableName, fld, value, extra))
+        return 1;
+    KP_FormInfoBox(QStringLiteral("%1=“%2” 的记录已存在!").arg(fld->fldCNName, value));
+    return 0;
+}
+
+int CheckRequiredFields(quint32 doIdx, HtmlDocument *pDoc, const QString &rowSuffix, int modify)
+{
+    QString exclusion;
+    bool excluded = false;
+    for (const _st_adbdd_field_ *f = GetDOFields(doIdx); f; f = f->next) {
+        if (!modify && f->keyType == u'1')
+            continue;
+        if (f->dataType.compare(QLatin1String("printonly"), Qt::CaseInsensitive) == 0 ||
+            f->inputCtrl.contains(QLatin1String("|printonly|")))
+            continue;
+        if (f->dataType.compare(QLatin1String("separater"), Qt::CaseInsensitive) == 0 ||
+            f->fldName.startsWith(QLatin1String("separater_"), Qt::CaseInsensitive))
+            continue;
+        QString value = formCheckValue(pDoc, f->fldName, rowSuffix).trimmed();
+        if (!rowSuffix.isEmpty() || !value.isEmpty()) {
+            if (!formCheckNumberOk(pDoc, f, value, rowSuffix))
+                return 0;
+            if (modify && !excluded) {
+                CKpString::GetCdtnExpr(exclusion, f, QString(), QStringLiteral("<>"), value, QString());
+                excluded = true;
+                continue;
+            }
+            if (f->inputCtrl.startsWith(QLatin1String("checkbox"), Qt::CaseInsensitive) && value == QLatin1String(".."))
+                value = QStringLiteral(".");
+            if (!CheckDupField(doIdx, f, value, exclusion))
+                return 0;
+            continue;
+        }
+        if (f->inputCtrl.contains(QLatin1String("hidden")) || f->inputCtrl.contains(QLatin1String("inpHdn")))
+            continue;
+        // the modify page writes password controls empty: empty means unchanged
+        if (modify && f->inputCtrl.startsWith(QLatin1String("password"), Qt::CaseInsensitive))
+            continue;
+        if (f->optional.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+            QString ext;
+            GetHtmlElemExtAttr(pDoc, f->fldName, QStringLiteral("optional"), ext);
+            if (ext != QLatin1String("false"))
+                continue;
+        }
+        QString caption = GetHtmlElemAttr(QStringLiteral("tdfn_") + f->fldName, pDoc, QStringLiteral("innerTEXT"));
+        if (caption.startsWith(u'√'))
+            caption.remove(0, 1);
+        if (caption.endsWith(u'*'))
+            caption.chop(1);
+        KP_FormInfoBox(QStringLiteral(" “%1” 不能为空 ！").arg(caption));
+        FocusHtmlElem(f->fldName, pDoc);
+        return 0;
+    }
     return 1;
 }

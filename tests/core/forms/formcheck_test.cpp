@@ -144,4 +144,91 @@ TEST_F(FieldRelations, DetailRows)
     g_pDataAgent = saved;
 }
 
+class RequiredFields : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.ok()) << db.error().toStdString();
+        ASSERT_EQ(agent.SetDbFile(db.sqlitePath(), 1), 1);
+        saved = g_pDataAgent;
+        g_pDataAgent = &agent;
+        ASSERT_EQ(agent.Execute(QStringLiteral("create table cust (custId varchar(20), custName varchar(40), "
+                                               "Name varchar(40), age int, vip varchar(4), pwd varchar(40))")),
+                  1);
+        ASSERT_EQ(agent.Execute(QStringLiteral("insert into cust values ('C1', 'abc', 'n1', 30, '.', '')")), 1);
+        _st_adbdd_field_ key = F("custId", "varchar", "编号"), opt = F("Name", "varchar", "简称"),
+                         age = F("age", "int", "年龄"), vip = F("vip", "varchar", "贵宾"),
+                         hid = F("note", "varchar", "备注"), pwd = F("pwd", "varchar", "密码"),
+                         auto_ = F("autoId", "int", "序号"), sep = F("separater_1", "varchar", "分隔");
+        opt.optional = age.optional = vip.optional = QStringLiteral("true");
+        vip.inputCtrl = QStringLiteral("checkbox");
+        hid.inputCtrl = QStringLiteral("text|inpHdn");
+        pwd.inputCtrl = QStringLiteral("password");
+        auto_.keyType = u'1';
+        cat.add(1, "cust", {key, F("custName", "varchar", "客户名称"), opt, age, vip, hid, pwd, auto_, sep}, "客户");
+        GetDOBlock(1)->dupCheckCfg = QStringLiteral("custName");
+    }
+    void TearDown() override { g_pDataAgent = saved; }
+    int run(const QString &body, int modify, QString &text, QString &focus)
+    {
+        page = std::make_unique<DomDocument>();
+        EXPECT_EQ(page->writePage("<html><body>" + body + "</body></html>"), 1);
+        kp::test::MessageBoxScript box;
+        box.answerRest(IDOK);
+        const int r = CheckRequiredFields(1, page.get(), QString(), modify);
+        text = box.count() ? box.last().text : QString();
+        const auto f = page->focusedElement();
+        focus = f ? page->attribute(f, "name") : QString();
+        return r;
+    }
+    fhelp::Catalog cat;
+    TestDb db{DbEngine::Sqlite, QStringLiteral("formreq")};
+    CDataAgent agent;
+    CDataAgent *saved = nullptr;
+    std::unique_ptr<DomDocument> page;
+};
+
+TEST_F(RequiredFields, RequiredDuplicatesAndNumbers)
+{
+    const QString caps = "<table><tr><td id='tdfn_custId'>√编号*</td><td id='tdfn_custName'>客户名称*</td>"
+                         "<td id='tdfn_Name'>简称</td><td id='tdfn_age'>年龄</td><td id='tdfn_pwd'>密码*</td></tr></table>";
+    auto in = [](const char *n, const char *v, const char *extra = "") {
+        return QStringLiteral("<input name='%1' value='%2' onfocus='1' %3>").arg(n, QString::fromUtf8(v), extra);
+    };
+    const QString full = in("custId", "C2") + in("custName", "xyz") + in("Name", "s") + in("age", "3") +
+                         in("vip", "..") + in("pwd", "p");
+    struct Case { QString body; int modify, ok; const char *text, *focus; };
+    const Case cases[] = {
+        {full, 0, 1, "", ""},
+        // caption from the caption cell, "√" and "*" dropped; hidden, auto-number and separators skipped
+        {in("custId", "") + in("custName", "xyz") + in("Name", "s") + in("pwd", "p"), 0, 0, " “编号” 不能为空 ！", "custId"},
+        {in("custId", "C2") + in("Name", "s") + in("pwd", "p"), 0, 0, " “客户名称” 不能为空 ！", ""},   // missing: empty
+        {in("custId", "C2") + in("custName", " ") + in("pwd", "p"), 0, 0, " “客户名称” 不能为空 ！", "custName"},
+        {in("custId", "C2") + in("custName", "x") + in("pwd", "p"), 0, 1, "", ""},   // optional
+        {in("custId", "C2") + in("custName", "x") + in("Name", "", "kpExtAttr='|optional=false|'") + in("pwd", "p"),
+         0, 0, " “简称” 不能为空 ！", "Name"},
+        {in("custId", "C2") + in("custName", "x") + in("pwd", ""), 0, 0, " “密码” 不能为空 ！", "pwd"},
+        {in("custId", "C1") + in("custName", "x") + in("autoId", "5"), 1, 1, "", ""},   // modify: empty password unchanged
+        // duplicates: custName is configured, Name takes part through "custName,"; any case clashes
+        {in("custId", "C2") + in("custName", "abc") + in("pwd", "p"), 0, 0, "客户名称=“abc” 的记录已存在!", ""},
+        {in("custId", "C2") + in("custName", "ABC") + in("pwd", "p"), 0, 0, "客户名称=“ABC” 的记录已存在!", ""},
+        {in("custId", "C2") + in("custName", "x") + in("Name", "n1") + in("pwd", "p"), 0, 0,
+         "简称=“n1” 的记录已存在!", ""},
+        // the modify page excludes the record itself
+        {in("custId", "C1") + in("custName", "abc") + in("autoId", "5"), 1, 1, "", ""},
+        {in("custId", "C9") + in("custName", "abc") + in("autoId", "5"), 1, 0, "客户名称=“abc” 的记录已存在!", ""},
+        // a number field refuses what is no number before any lookup
+        {QString(full).replace("value='3'", "value='1.2.3'"), 0, 0, "“年龄”的格式不正确，请重新填写！", "age"},
+        {in("custId", "C2") + in("custName", "x") + in("age", "-") + in("pwd", "p"), 0, 0,
+         "“年龄”的格式不正确，请重新填写！", "age"},
+    };
+    for (const Case &c : cases) {
+        QString text, focus;
+        EXPECT_EQ(run(caps + c.body, c.modify, text, focus), c.ok) << c.body.toStdString();
+        EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.body.toStdString();
+        EXPECT_EQ(focus, QString::fromUtf8(c.focus)) << c.body.toStdString();
+    }
+}
+
 }  // namespace formcheck_test
