@@ -3,6 +3,7 @@
 // the list of those still to come.
 #include "core/app/DlgLogin.h"
 #include "core/app/KpCoreServices.h"
+#include "core/app/PrintFieldItems.h"
 #include "core/app/TopBarHost.h"
 #include "core/devices/SmsSender.h"
 #include "core/forms/FormalID.h"
@@ -16,4 +17,5 @@ void KP_InstallServices()
     KP_InstallTopBar();
     KP_InstallSmsServices();
     KP_InstallFormViewServices();
+    KP_InstallPrintServices();
 }
