@@ -1,5 +1,7 @@
 #include "platform/print/KpDC.h"
 
+#include "core/app/PrintFieldItems.h"
+
 #include <QDir>
 #include <QFile>
 #include <QPageSize>
@@ -169,3 +171,43 @@ TEST(KpDC, TestPageReadsBackWithPoppler)
 }
 
 } // namespace kpdc_test
+
+namespace kpdc_fields_test {
+
+TEST(KpPrintFieldItems, TextsLandAtTheirTwipPositions)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils missing";
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("fields.pdf"));
+    QPrinter pr(QPrinter::HighResolution);
+    kpdc_test::pdfPrinter(pr, file);
+    CDC dc;
+    QList<KpPrintFieldItem> items(2);
+    items[0].x = 1440;   // one inch across, one down
+    items[0].y = -1440;
+    items[0].text = QStringLiteral("Alpha");
+    items[1].x = 2880;
+    items[1].y = -2880;
+    items[1].fontWeight = 700;
+    items[1].fontHeight = -360;
+    items[1].text = QStringLiteral("Beta");
+    EXPECT_EQ(KP_PrintFieldItems(&dc, items), 0);   // no job open
+    ASSERT_TRUE(dc.StartDoc(&pr, QStringLiteral("fields")));
+    dc.StartPage();
+    EXPECT_EQ(KP_PrintFieldItems(&dc, items), 1);
+    EXPECT_EQ(dc.GetMapMode(), KP_MM_TEXT);   // the caller's mapping is restored
+    dc.EndPage();
+    dc.EndDoc();
+    const QString bbox = kpdc_test::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    const double m = 28.0;   // 10 mm margin in whole points
+    for (const auto &[word, inch] : {std::pair{QStringLiteral("Alpha"), 1.0}, std::pair{QStringLiteral("Beta"), 2.0}}) {
+        const QRegularExpression re(QStringLiteral("xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>%1<").arg(word));
+        const auto mt = re.match(bbox);
+        ASSERT_TRUE(mt.hasMatch()) << bbox.toStdString();
+        EXPECT_NEAR(mt.captured(1).toDouble(), m + 72 * inch, 3) << word.toStdString();
+        EXPECT_NEAR(mt.captured(2).toDouble(), m + 72 * inch, 4) << word.toStdString();
+    }
+}
+
+} // namespace kpdc_fields_test
