@@ -3,6 +3,7 @@
 // the list of those still to come.
 #include "core/app/DlgLogin.h"
 #include "core/app/KpCoreServices.h"
+#include "core/app/PrintFieldItems.h"
 #include "core/app/TopBarHost.h"
 #include "core/devices/DeviceServices.h"
 #include "core/devices/SmsSender.h"
@@ -22,4 +23,5 @@ void KP_InstallServices()
     KP_InstallUpdateServices();
     KP_InstallDeviceServices();
     KP_InstallFormViewServices();
+    KP_InstallPrintServices();
 }

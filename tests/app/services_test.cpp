@@ -89,7 +89,6 @@ const QHash<QString, QString> kLaterHooker = {
     {QStringLiteral("setPhoneRecFolder"), QStringLiteral("devices: telephone box")},
     {QStringLiteral("viewQueryCondition"), QStringLiteral("query list and view commands")},
     {QStringLiteral("fpRegDialog"), QStringLiteral("devices: card and fingerprint registration")},
-    {QStringLiteral("printFieldItems"), QStringLiteral("print layer")},
     {QStringLiteral("fkPicker"), QStringLiteral("linked-record picker")},
     {QStringLiteral("advPrintCfg"), QStringLiteral("print setups")},
     {QStringLiteral("getPrinterCfg"), QStringLiteral("print setups")},

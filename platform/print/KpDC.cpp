@@ -1,0 +1,300 @@
+#include "platform/print/KpDC.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPrinter>
+
+#include <cmath>
+
+namespace {
+// Logical units per inch of each mapping mode (pixels map one to one).
+double kpdcUnitsPerInch(int mode)
+{
+    switch (mode) {
+    case KP_MM_TWIPS: return 1440.0;
+    case KP_MM_LOMETRIC: return 254.0;
+    default: return 0.0;
+    }
+}
+} // namespace
+
+CDC::CDC() { m_font.face = PrintFace(false); }
+
+CDC::CDC(QPainter *painter) : m_painter(painter) { m_font.face = PrintFace(false); }
+
+CDC::~CDC()
+{
+    if (m_owned)
+        AbortDoc();
+}
+
+QString CDC::PrintFace(bool bold)
+{
+    Q_UNUSED(bold);
+    return QStringLiteral("Noto Sans Mono CJK SC");
+}
+
+int CDC::SetMapMode(int mode)
+{
+    const int old = m_mapMode;
+    m_mapMode = mode;
+    return old;
+}
+
+KpDCFont CDC::SelectFont(const KpDCFont &font)
+{
+    KpDCFont old = m_font;
+    m_font = font;
+    if (m_font.face.isEmpty())
+        m_font.face = PrintFace(m_font.weight >= 600);
+    return old;
+}
+
+KpDCPen CDC::SelectPen(const KpDCPen &pen)
+{
+    KpDCPen old = m_pen;
+    m_pen = pen;
+    return old;
+}
+
+QColor CDC::SetTextColor(const QColor &c)
+{
+    QColor old = m_textColor;
+    m_textColor = c;
+    return old;
+}
+
+QPointF CDC::LPtoDP(double x, double y) const
+{
+    const double upi = kpdcUnitsPerInch(m_mapMode);
+    if (upi <= 0 || !m_painter || !m_painter->device())
+        return {x, y};
+    const QPaintDevice *dev = m_painter->device();
+    return {x * dev->logicalDpiX() / upi, -y * dev->logicalDpiY() / upi};
+}
+
+double CDC::LenToDP(double len) const
+{
+    const double upi = kpdcUnitsPerInch(m_mapMode);
+    if (upi <= 0 || !m_painter || !m_painter->device())
+        return len;
+    return len * m_painter->device()->logicalDpiY() / upi;
+}
+
+double CDC::DPtoLen(double dev) const
+{
+    const double upi = kpdcUnitsPerInch(m_mapMode);
+    if (upi <= 0 || !m_painter || !m_painter->device())
+        return dev;
+    return dev * upi / m_painter->device()->logicalDpiY();
+}
+
+QFont CDC::deviceFont() const
+{
+    QFont f(m_font.face.isEmpty() ? PrintFace(false) : m_font.face);
+    f.setFamilies({f.family(), QStringLiteral("Noto Sans CJK SC")});
+    f.setWeight(m_font.weight >= 600 ? QFont::Bold : QFont::Normal);
+    const int h = m_font.height == 0 ? -12 : m_font.height;
+    double px = LenToDP(std::abs(h));
+    if (!m_painter)
+        px = std::abs(h);
+    if (h > 0) {
+        // A positive height is the cell height: scale the character height to fit it.
+        QFont probe = f;
+        probe.setPixelSize(100);
+        const QFontMetricsF fm(probe);
+        const double cell = fm.ascent() + fm.descent();
+        if (cell > 0)
+            px = px * 100.0 / cell;
+    }
+    f.setPixelSize(std::max(1, int(std::lround(px))));
+    f.setKerning(false);
+    return f;
+}
+
+KpTextMetrics CDC::GetTextMetrics() const
+{
+    const QFont f = deviceFont();
+    const QFontMetricsF fm(f, m_painter ? m_painter->device() : nullptr);
+    KpTextMetrics tm;
+    tm.ascent = int(std::lround(DPtoLen(fm.ascent())));
+    tm.descent = int(std::lround(DPtoLen(fm.descent())));
+    tm.height = tm.ascent + tm.descent;
+    tm.externalLeading = int(std::lround(DPtoLen(std::max(0.0, fm.leading()))));
+    tm.aveCharWidth = int(std::lround(DPtoLen(fm.horizontalAdvance(QChar(0x4E2D)) / 2.0)));
+    return tm;
+}
+
+long CDC::GetTextExtent(const QString &text) const
+{
+    const QFontMetricsF fm(deviceFont(), m_painter ? m_painter->device() : nullptr);
+    return long(std::lround(DPtoLen(fm.horizontalAdvance(text))));
+}
+
+int CDC::GetFitCount(const QString &strText, long nMaxExtent) const
+{
+    const QFontMetricsF fm(deviceFont(), m_painter ? m_painter->device() : nullptr);
+    const double limit = LenToDP(nMaxExtent) + 0.01;
+    double w = 0;
+    int i = 0;
+    while (i < strText.size()) {
+        const int n = (strText.at(i).isHighSurrogate() && i + 1 < strText.size()) ? 2 : 1;
+        w += fm.horizontalAdvance(strText.mid(i, n));
+        if (w > limit)
+            break;
+        i += n;
+    }
+    return i;
+}
+
+void CDC::applyPen()
+{
+    const double w = m_pen.width <= 0 ? 0.0 : LenToDP(m_pen.width);
+    QPen pen(m_pen.color);
+    pen.setWidthF(w);
+    pen.setCosmetic(m_pen.width <= 0);
+    m_painter->setPen(pen);
+}
+
+void CDC::TextOut(long x, long y, const QString &text)
+{
+    if (!m_painter)
+        return;
+    const QFont f = deviceFont();
+    m_painter->setFont(f);
+    m_painter->setPen(m_textColor);
+    const QFontMetricsF fm(f, m_painter->device());
+    // (x, y) is the top left of the text cell.
+    const QPointF p = LPtoDP(x, y);
+    m_painter->drawText(QPointF(p.x(), p.y() + fm.ascent()), text);
+}
+
+void CDC::DrawText(const QString &text, long left, long top, long right, long bottom, int flags)
+{
+    if (!m_painter)
+        return;
+    const QFont f = deviceFont();
+    m_painter->setFont(f);
+    m_painter->setPen(m_textColor);
+    const QRectF r = QRectF(LPtoDP(left, top), LPtoDP(right, bottom)).normalized();
+    int qf = Qt::TextSingleLine;
+    qf |= (flags & KP_DT_RIGHT) ? Qt::AlignRight : (flags & KP_DT_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft;
+    qf |= (flags & KP_DT_VCENTER) ? Qt::AlignVCenter : Qt::AlignTop;
+    m_painter->drawText(r, qf, text);
+}
+
+void CDC::MoveTo(long x, long y) { m_cur = LPtoDP(x, y); }
+
+void CDC::LineTo(long x, long y)
+{
+    const QPointF to = LPtoDP(x, y);
+    if (m_painter) {
+        applyPen();
+        m_painter->drawLine(m_cur, to);
+    }
+    m_cur = to;
+}
+
+void CDC::Rectangle(long left, long top, long right, long bottom)
+{
+    if (!m_painter)
+        return;
+    applyPen();
+    m_painter->setBrush(Qt::NoBrush);
+    m_painter->drawRect(QRectF(LPtoDP(left, top), LPtoDP(right, bottom)).normalized());
+}
+
+void CDC::DrawImage(const QImage &img, long left, long top, long right, long bottom)
+{
+    if (!m_painter || img.isNull())
+        return;
+    // Mapped corners keep the picture upright whatever the mapping's y direction.
+    m_painter->drawImage(QRectF(LPtoDP(left, top), LPtoDP(right, bottom)).normalized(), img);
+}
+
+int CDC::GetDeviceCaps(int cap) const
+{
+    const QPaintDevice *dev = m_painter ? m_painter->device() : nullptr;
+    if (!dev)
+        return 0;
+    const auto *pr = dynamic_cast<const QPrinter *>(dev);
+    const int dpiX = dev->logicalDpiX();
+    const int dpiY = dev->logicalDpiY();
+    QRect paper(0, 0, dev->width(), dev->height());
+    QRect paint = paper;
+    if (pr) {
+        paper = pr->pageLayout().fullRectPixels(pr->resolution());
+        paint = pr->pageLayout().paintRectPixels(pr->resolution());
+    }
+    switch (cap) {
+    case KP_HORZRES: return paint.width();
+    case KP_VERTRES: return paint.height();
+    case KP_LOGPIXELSX: return dpiX;
+    case KP_LOGPIXELSY: return dpiY;
+    case KP_PHYSICALWIDTH: return paper.width();
+    case KP_PHYSICALHEIGHT: return paper.height();
+    case KP_PHYSICALOFFSETX: return paint.left();
+    case KP_PHYSICALOFFSETY: return paint.top();
+    default: return 0;
+    }
+}
+
+bool CDC::StartDoc(QPrinter *printer, const QString &docName)
+{
+    if (!printer || m_painter)
+        return false;
+    printer->setDocName(docName);
+    auto painter = std::make_unique<QPainter>();
+    if (!painter->begin(printer))
+        return false; // nothing held: the painter goes with this scope
+    m_owned = std::move(painter);
+    m_painter = m_owned.get();
+    m_printer = printer;
+    m_firstPage = true;
+    m_pageOpen = false;
+    return true;
+}
+
+bool CDC::StartPage()
+{
+    if (!m_printer || m_pageOpen)
+        return false;
+    if (!m_firstPage && !m_printer->newPage())
+        return false;
+    m_firstPage = false;
+    m_pageOpen = true;
+    return true;
+}
+
+bool CDC::EndPage()
+{
+    if (!m_pageOpen)
+        return false;
+    m_pageOpen = false;
+    return true;
+}
+
+bool CDC::EndDoc()
+{
+    if (!m_owned)
+        return false;
+    const bool ok = m_owned->end();
+    m_owned.reset();
+    m_painter = nullptr;
+    m_printer = nullptr;
+    m_pageOpen = false;
+    return ok;
+}
+
+void CDC::AbortDoc()
+{
+    if (m_printer)
+        m_printer->abort();
+    if (m_owned && m_owned->isActive())
+        m_owned->end();
+    m_owned.reset();
+    m_painter = nullptr;
+    m_printer = nullptr;
+    m_pageOpen = false;
+}
