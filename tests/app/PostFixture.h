@@ -15,13 +15,12 @@
 #include "platform/sys/AppPaths.h"
 #include "tests/common/MessageBoxScript.h"
 #include "tests/common/PgServer.h"
+#include "tests/common/TemplateAgentTest.h"
 #include "tests/common/TestDb.h"
 
-class PostTest : public ::testing::TestWithParam<DbEngine>
+class PostTest : public TemplateAgentTest
 {
 protected:
-    bool pg() const { return GetParam() == DbEngine::Postgres; }
-    static QString binDir() { return qEnvironmentVariable("KP_BINARY_DIR"); }
 
     // The tables the posting tests write; emptied before each test on the shared server database.
     static QStringList touchedTables()
@@ -44,55 +43,22 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(app.isValid());
-        QDir(app.path()).mkpath(QStringLiteral("data"));
-        savedAppPath = g_strAppPath;
-        g_strAppPath = app.path();
-        g_nDbKind = pg() ? 3 : 0;
-        g_nRunMode = pg() ? 2 : 0;
-        g_stDbEnv = _stDbEnv();
-        g_stDbEnv.strProductVer = QStringLiteral("2.5.0.0");
         QStringList reset;
-        if (pg()) {
-            for (const QString &t : touchedTables())
-                reset << QStringLiteral("delete from %1").arg(t.toLower());
-            reset << QStringLiteral("delete from project where projectId<>'00'");
-        }
-        const QString failed = TestDb::PrepareTemplateDb(pg(), QStringLiteral("post"), reset, db);
-        if (pg() && !db->ok())
-            GTEST_SKIP() << qPrintable(db->error());
-        ASSERT_TRUE(failed.isEmpty()) << qPrintable(failed);
-        log = std::make_unique<CDiagnose>(app.path());
-        g_pDiagnose = log.get();
-        agent = std::make_unique<CDataAgent>();
-        g_pDataAgent = agent.get();
-        ASSERT_TRUE(agent->Connect());
+        for (const QString &t : touchedTables())
+            reset << QStringLiteral("delete from %1").arg(t.toLower());
+        reset << QStringLiteral("delete from project where projectId<>'00'");
+        SetUpTemplateAgent(QStringLiteral("post"), reset);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         hooker = std::make_unique<CKpDOHooker>();
     }
 
     void TearDown() override
     {
         hooker.reset();
-        g_pDataAgent = nullptr;
-        agent.reset();
-        g_pDiagnose = nullptr;
-        log.reset();
-        g_stDbEnv = _stDbEnv();
-        g_nDbKind = 0;
-        g_nRunMode = 0;
-        g_strAppPath = savedAppPath;
-        db = nullptr;
+        TemplateAgentTest::TearDown();
     }
 
-    // Runs statements separated by ";" (no ";" inside values).
-    void run(const QString &sql)
-    {
-        for (const QString &s : sql.split(u';', Qt::SkipEmptyParts)) {
-            if (!s.trimmed().isEmpty()) {
-                ASSERT_TRUE(agent->Execute(s.trimmed())) << qPrintable(s);
-            }
-        }
-    }
     // Rows of a query as "a|b|c" texts.
     QStringList rows(const QString &sql) { return rowsOf(nullptr, sql); }
     // The rows as "a|b|c" texts, through the agent given (the global one when null).
@@ -118,11 +84,6 @@ protected:
         return r.isEmpty() ? QStringLiteral("<none>") : r.first();
     }
 
-    QTemporaryDir app;
-    QString savedAppPath;
-    TestDb *db = nullptr;
-    std::unique_ptr<CDiagnose> log;
-    std::unique_ptr<CDataAgent> agent;
     std::unique_ptr<CKpDOHooker> hooker;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/sys/AppPaths.h"
 #include "tests/common/MessageBoxScript.h"
 #include "tests/common/PgServer.h"
+#include "tests/common/TemplateAgentTest.h"
 #include "tests/common/TestDb.h"
 
 #include <QDir>
@@ -25,39 +26,22 @@ namespace kpvt {
 
 enum : quint32 { DO_CUSTOMER = 43, DO_CONSUL = 45, DO_CONSUL_DET = 46, DO_SYSINFO = 417 };
 
-inline QString binDir() { return qEnvironmentVariable("KP_BINARY_DIR"); }
-
-class ViewDbTest : public ::testing::TestWithParam<DbEngine>
+class ViewDbTest : public TemplateAgentTest
 {
 protected:
-    bool pg() const { return GetParam() == DbEngine::Postgres; }
-
     void SetUp() override
     {
         ASSERT_TRUE(app.isValid());
         QDir dir(app.path());
-        dir.mkpath(QStringLiteral("data"));
         dir.mkpath(QStringLiteral("datadefine"));
         const QString dd = binDir() + QStringLiteral("/appdata/datadefine");
         for (const QString &f : QDir(dd).entryList(QDir::Files))
             ASSERT_TRUE(QFile::copy(dd + u'/' + f, dir.filePath(QStringLiteral("datadefine/") + f)));
-        savedAppPath = g_strAppPath;
-        g_strAppPath = app.path();
-        g_nDbKind = pg() ? 3 : 0;
-        g_nRunMode = pg() ? 2 : 0;
-        g_stDbEnv = _stDbEnv();
-        g_stDbEnv.strProductVer = QStringLiteral("2.5.0.0");
-        const QStringList reset{QStringLiteral("delete from customer"), QStringLiteral("delete from custconsul"),
-                                QStringLiteral("delete from custconsuldet"), QStringLiteral("delete from _tq_auditcfg")};
-        const QString failed = TestDb::PrepareTemplateDb(pg(), QStringLiteral("views"), pg() ? reset : QStringList(), db);
-        if (pg() && !db->ok())
-            GTEST_SKIP() << qPrintable(db->error());
-        ASSERT_TRUE(failed.isEmpty()) << qPrintable(failed);
-        log = std::make_unique<CDiagnose>(app.path());
-        g_pDiagnose = log.get();
-        agent = std::make_unique<CDataAgent>();
-        g_pDataAgent = agent.get();
-        ASSERT_TRUE(agent->Connect());
+        SetUpTemplateAgent(QStringLiteral("views"),
+                           {QStringLiteral("delete from customer"), QStringLiteral("delete from custconsul"),
+                            QStringLiteral("delete from custconsuldet"), QStringLiteral("delete from _tq_auditcfg")});
+        if (IsSkipped() || HasFatalFailure())
+            return;
         KP_SetCatalog(KP_DO_COUNT, KP_MODULE_COUNT, g_arrViewAttr, g_arrViewSpecialAttr, g_arrKpModule);
         KP_AllocDODefines(KP_DO_COUNT);
         CKpRs rs;
@@ -68,29 +52,8 @@ protected:
     void TearDown() override
     {
         KP_FreeDODefines();
-        g_pDataAgent = nullptr;
-        agent.reset();
-        g_pDiagnose = nullptr;
-        log.reset();
-        g_stDbEnv = _stDbEnv();
-        g_nDbKind = 0;
-        g_nRunMode = 0;
-        g_strAppPath = savedAppPath;
-        db = nullptr;
+        TemplateAgentTest::TearDown();
     }
-
-    void run(const QString &sql)
-    {
-        for (const QString &s : sql.split(u';', Qt::SkipEmptyParts))
-            if (!s.trimmed().isEmpty())
-                ASSERT_TRUE(agent->Execute(s.trimmed())) << qPrintable(s);
-    }
-
-    QTemporaryDir app;
-    QString savedAppPath;
-    TestDb *db = nullptr;
-    std::unique_ptr<CDiagnose> log;
-    std::unique_ptr<CDataAgent> agent;
 };
 
 inline std::string engineName(const ::testing::TestParamInfo<DbEngine> &i) { return TestDb::engineName(i.param); }
