@@ -6,6 +6,7 @@
 #include "core/data/KpGlobals.h"
 #include "core/data/KpString.h"
 #include "core/forms/DataDefine.h"
+#include "core/forms/FKCheck.h"
 #include "core/forms/FormEnv.h"
 #include "core/forms/ModCfgReader.h"
 #include "platform/db/dialect/DateFormat.h"
@@ -161,16 +162,10 @@ int CheckFieldRelations(HtmlDocument *pDoc, quint32 doIdx, const QString &rowSuf
 
 namespace {
 
-// A value of a numeric field must be a number before it enters a condition.
 int formCheckNumberOk(HtmlDocument *pDoc, const _st_adbdd_field_ *fld, const QString &value,
                       const QString &rowSuffix)
 {
-    QString v = value;
-    if (value.isEmpty() || !KP_IsNumberType(fld->dataType) || IsNumText(v))
-        return 1;
-    KP_FormInfoBox(QStringLiteral("“%1”的格式不正确，请重新填写！").arg(fld->fldCNName));
-    FocusHtmlElem(formCheckElemName(fld->fldName, rowSuffix), pDoc);
-    return 0;
+    return KP_PageNumberOk(pDoc, fld, value, formCheckElemName(fld->fldName, rowSuffix), QString());
 }
 
 } // namespace
