@@ -15,7 +15,7 @@ namespace recorddelete_test {
 
 using fhelp::F;
 
-enum : quint32 { DO_BILL = 1, DO_DET = 2, DO_ATT = 3, DO_VISIT = 4, DO_AUDIT = 5, DO_DQ = 6 };
+enum : quint32 { DO_BILL = 1, DO_DET = 2, DO_ATT = 3, DO_VISIT = 4, DO_AUDIT = 5, DO_DQ = 6, DO_SO = 7 };
 
 // Writes each call into the shared log.
 class LogHooker : public CKpDOHooker
@@ -55,8 +55,9 @@ protected:
             return;
         cat = std::make_unique<fhelp::Catalog>();
         cat->add(DO_BILL, "custConsul", {F("custConsulId", "varchar", "咨询编号"), F("custName", "varchar", "客户"),
-                                         F("operator", "varchar", "录入人")},
+                                         F("operator", "varchar", "录入人"), F("soID", "varchar", "分部")},
                  "客户咨询");
+        cat->add(DO_SO, "so", {F("soID"), F("soName")}, "分部");
         cat->add(DO_DET, "custConsulDet", {F("custConsulDetId", "varchar", "明细编号"), F("custConsulId"), F("note")},
                  "咨询明细");
         cat->add(DO_ATT, "billAttach", {F("billAttachId"), F("doName"), F("billId")}, "附件");
@@ -78,14 +79,14 @@ protected:
                  "create table billAuditState (doName text(50), billId text(50), currAuditStep long, currAuditorType text(20), "
                  "currDept text(20), currAuditor text(20))",
                  "create table custConsul_auditRec (billId text(50), auditor text(20))",
-                 "create table custConsul (custConsulId text(20), custName text(20), operator text(20), isAudited long)",
+                 "create table custConsul (custConsulId text(20), custName text(20), operator text(20), isAudited long, soID text(20))",
                  "create table custConsulDet (custConsulDetId text(20), custConsulId text(20), note text(20))",
                  "create table billAttach (billAttachId text(20), doName text(50), billId text(50))",
                  "create table visit (visitId text(20), custConsulId text(20))",
                  "create view v_custConsulDet_dq as select custConsulDetId, custConsulId, note from custConsulDet",
-                 "insert into custConsul values ('K1', 'a', '', 0)",
-                 "insert into custConsul values ('K2', 'b', '张三', 0)",
-                 "insert into custConsul values ('K3', 'c', '张三', 0)",
+                 "insert into custConsul values ('K1', 'a', '', 0, 'B1')",
+                 "insert into custConsul values ('K2', 'b', '张三', 0, 'B2')",
+                 "insert into custConsul values ('K3', 'c', '张三', 0, 'B2')",
                  "insert into custConsulDet values ('D1', 'K1', 'x')",
                  "insert into custConsulDet values ('D3', 'K3', 'y')",
                  "insert into custConsulDet values ('D4', 'K3', 'z')",
@@ -236,6 +237,23 @@ TEST_P(RecordDelete, DetailQueryRowsAndSelectAll)
     OnSelectAll({&list, DO_BILL, 0, nullptr});
     EXPECT_EQ(list.IsItemChecked(0) && list.IsItemChecked(1), true);
     EXPECT_FALSE(list.IsItemChecked(2));
+}
+
+TEST_P(RecordDelete, MainSiteJournalGoesToTheBillsBranch)
+{
+    agent->SetSynData(1);
+    g_bMainSite = 1;
+    cat->env.soDOID = DO_SO;
+    ASSERT_TRUE(agent->Execute(QStringLiteral("delete from visit")));
+    fill({"K2"}, {0});
+    QStringList boxes;
+    EXPECT_EQ(del({&list, DO_BILL, 0, nullptr}, boxes), 1);
+    EXPECT_EQ(boxes, QStringList({"删除成功！"}));
+    // the deletes of the bill and its detail rows wait for branch B2, none for this site
+    EXPECT_EQ(one("select count(*) from _tq_waitSyn where soID='B2'"), "3");
+    EXPECT_EQ(one("select count(*) from _tq_waitSyn where soID<>'B2'"), "0");
+    EXPECT_EQ(one("select count(*) from _tq_waitSyn where opStmt like '%custConsul%K2%'"), "3");
+    agent->SetSynData(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordDelete, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
