@@ -47,6 +47,27 @@ QString BuildCommonJs()
     return js;
 }
 
+QString BuildValidateJs()
+{
+    static const QString js = pageTextRead(QStringLiteral("validate.js"));
+    return js;
+}
+
+QString BuildFormulaJs()
+{
+    // Ends with the initials tables and getSpell keeping the case.
+    static const QString js = pageTextRead(QStringLiteral("formula.js")) + pageTextRead(QStringLiteral("pinyin_table.js"))
+                              + pageTextRead(QStringLiteral("spell.js"));
+    return js;
+}
+
+QString BuildPinyinJs()
+{
+    static const QString js = pageTextRead(QStringLiteral("pinyin_table.js")) + pageTextRead(QStringLiteral("spell.js"))
+                              + pageTextRead(QStringLiteral("pinyin.js"));
+    return js;
+}
+
 QString BuildLeftNavCss(const QString &appFolder)
 {
     static const QString css = pageTextRead(QStringLiteral("nav.css"));
@@ -102,5 +123,8 @@ void KP_InstallPageTextServices()
     KP_Services().buildPageTexts = [] {
         g_strStyleCss = BuildPageCss();
         g_strCommonJS = BuildCommonJs();
+        g_strCheckJS = BuildValidateJs();
+        g_strFormulaJS = BuildFormulaJs();
+        g_strPinyinJS = BuildPinyinJs();
     };
 }

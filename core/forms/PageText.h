@@ -12,6 +12,12 @@ QString BuildPageCss();
 // The common page script (every generated page of the views), read once; lines as above.
 QString BuildCommonJs();
 
+// The validation script; the formula script (ending with the pinyin tables and a getSpell that keeps
+// the case); the pinyin script (its getSpell answers in lower case). Read once.
+QString BuildValidateJs();
+QString BuildFormulaJs();
+QString BuildPinyinJs();
+
 // The navigation page's style sheet and script, with the application's image folder
 // (<app>\interface\image\) in their picture paths. The script begins with KPbaseEncodeURI.
 // The navigation bar calls them when it is made; they also leave their text in g_strNavJS1 (style
@@ -43,5 +49,5 @@ KpPageTexts KP_PageTexts(KpPageKind kind, const KpPageTextOptions &opt = {});
 // True when a field definition asks for the pinyin script.
 bool KP_FieldDefNeedsPinyin(const QString &fieldDef);
 
-// Registers buildPageTexts on KP_Services(): fills the form texts at start-up.
+// Registers buildPageTexts on KP_Services(): fills the five form texts at start-up.
 void KP_InstallPageTextServices();
