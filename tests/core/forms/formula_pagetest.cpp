@@ -6,6 +6,7 @@
 #include "core/forms/PageText.h"
 #include "platform/html/WebDocument.h"
 #include "tests/common/PageTest.h"
+#include "tests/core/forms/page_fixture.h"
 #include "tests/core/forms/fhelp_fixture.h"
 
 #include <QMainWindow>
@@ -56,16 +57,9 @@ function rec(s) { calls.push(s); }
 </script>
 </body></html>)";
 
-class FormulaPage : public kp::test::PageTest
+class FormulaPage : public pagefix::PageTextFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        kp::test::PageTest::SetUpTestSuite();
-        KP_InstallPageTextServices();
-        KP_Services().buildPageTexts();
-    }
-
     // The page with two detail rows; each row control's handlers as the field helpers give them.
     void writeFormulaPage()
     {
@@ -111,18 +105,6 @@ protected:
         page.replace("%SUMF%", QStringLiteral("bonus|=|amount_sum|*|0.1|condition=amount_sum|g(num)|100|"));
         ASSERT_EQ(writePage(page), 1);
         kp::test::SettlePage(50);
-    }
-    QString js(const QString &expr) { return doc().evaluate(expr).toString(); }
-    QString val(const QString &name) { return js(QStringLiteral("document.getElementsByName('%1')[0].value").arg(name)); }
-    QWidget *keyTarget()
-    {
-        QWebEngineView *v = doc().view();
-        return v->focusProxy() ? v->focusProxy() : v;
-    }
-    void settle()
-    {
-        QTest::qWait(60);
-        doc().evaluate(QStringLiteral("1"));
     }
     // Focuses the control, selects its text and types over it.
     void type(const QString &name, const QString &text)
@@ -209,8 +191,9 @@ TEST_F(FormulaPage, DatesTimesMonthsAndTheirPeriods)
         EXPECT_EQ(r, c.ok ? "true" : "false") << c.call << " " << c.value;
         EXPECT_EQ(val("beginDate"), QString::fromUtf8(c.after)) << c.call << " " << c.value;
         EXPECT_EQ(box.texts(), *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList()) << c.call << " " << c.value;
-        if (*c.message)
+        if (*c.message) {
             EXPECT_EQ(js("document.activeElement.name"), "beginDate");
+        }
     }
     // The plain checks.
     struct Plain {

@@ -5,9 +5,8 @@
 #include "core/forms/PageText.h"
 #include "platform/html/WebDocument.h"
 #include "tests/common/PageTest.h"
+#include "tests/core/forms/page_fixture.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMainWindow>
 #include <QTest>
 #include <QWebEngineView>
@@ -81,14 +80,12 @@ const char *kFormBody = R"(
 <div id='ttLayer' style='position:absolute;z-index:10'></div>
 </body></html>)";
 
-class PageTextPage : public kp::test::PageTest
+class PageTextPage : public pagefix::PageTextFixture
 {
 protected:
     static void SetUpTestSuite()
     {
-        kp::test::PageTest::SetUpTestSuite();
-        KP_InstallPageTextServices();
-        KP_Services().buildPageTexts();
+        pagefix::PageTextFixture::SetUpTestSuite();
         kp::test::PageEnv::addImage(QStringLiteral("getFK.png"), QSize(18, 18), QColor(60, 120, 200));
     }
 
@@ -102,46 +99,6 @@ protected:
         body.replace("%MODE%", mode).replace("%POP%", pop).replace("%APP%", kp::test::PageEnv::appFolder());
         ASSERT_EQ(writePage(QStringLiteral("<html><head>") + t.style + t.script + QStringLiteral("</head>") + body), 1);
         kp::test::SettlePage(50);
-    }
-    QString js(const QString &expr) { return doc().evaluate(expr).toString(); }
-    QWidget *keyTarget()
-    {
-        QWebEngineView *v = doc().view();
-        return v->focusProxy() ? v->focusProxy() : v;
-    }
-    // Centre of an element in the view's coordinates.
-    QPoint centre(const QString &selector)
-    {
-        const QString r = js(QStringLiteral("(function(){var e=document.querySelector(\"%1\");var b=e.getBoundingClientRect();"
-                                            "return JSON.stringify({x:Math.round(b.left+b.width/2),y:Math.round(b.top+b.height/2)});})()")
-                                 .arg(selector));
-        const QJsonObject o = QJsonDocument::fromJson(r.toUtf8()).object();
-        return QPoint(o.value("x").toInt(), o.value("y").toInt());
-    }
-    void mouseClick(const QString &selector, Qt::MouseButton b = Qt::LeftButton)
-    {
-        QTest::mouseClick(keyTarget(), b, {}, centre(selector));
-        settle();
-    }
-    // Two steps: the engine may take a single move right after a click for the click's own.
-    void mouseMove(const QString &selector)
-    {
-        const QPoint p = centre(selector);
-        QTest::mouseMove(keyTarget(), p + QPoint(1, 1));
-        QTest::qWait(20);
-        QTest::mouseMove(keyTarget(), p);
-        settle();
-    }
-    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
-    {
-        QTest::keyClick(keyTarget(), k, m);
-        settle();
-    }
-    // Lets the engine handle the input sent so far.
-    void settle()
-    {
-        QTest::qWait(60);
-        doc().evaluate(QStringLiteral("1"));
     }
     void focusName(const QString &name)
     {
