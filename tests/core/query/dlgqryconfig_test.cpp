@@ -5,6 +5,7 @@
 #include "tests/common/MessageBoxScript.h"
 #include "tests/core/forms/fhelp_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -171,6 +172,11 @@ TEST_F(QryDialog, SelectedRowFollowsTheEditorsAndTheRowCheckSelectsTheFailingRow
     add(d, QStringLiteral("名称"), QStringLiteral("包含"), QStringLiteral("王"));
     add(d, QStringLiteral("金额"), QStringLiteral("大于"), QStringLiteral("5"));
     CAdvListCtrl *l = d.CdtnList();
+    d.show();
+    QApplication::processEvents();
+    const QString shots = qEnvironmentVariable("KP_BINARY_DIR") + QStringLiteral("/screenshots");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(d.grab().save(shots + QStringLiteral("/query_dialog.png")));
     l->SetSelectedItem(1, 1);
     emit l->clickNotify(IDC_QRY_LIST);
     auto *value = qobject_cast<QLineEdit *>(d.Item(IDC_QRY_VALUE));
