@@ -10,6 +10,7 @@
 #include "core/forms/FormalID.h"
 #include "core/forms/PageText.h"
 #include "core/maint/ProgUpdate.h"
+#include "core/query/QueryServices.h"
 #include "core/views/CtrlAndWBView.h"
 
 void KP_InstallServices()
@@ -24,4 +25,5 @@ void KP_InstallServices()
     KP_InstallDeviceServices();
     KP_InstallFormViewServices();
     KP_InstallPrintServices();
+    KP_InstallQueryServices();
 }

@@ -87,7 +87,6 @@ const QHash<QString, QString> kLaterCore = {
 
 const QHash<QString, QString> kLaterHooker = {
     {QStringLiteral("setPhoneRecFolder"), QStringLiteral("devices: telephone box")},
-    {QStringLiteral("viewQueryCondition"), QStringLiteral("query list and view commands")},
     {QStringLiteral("fpRegDialog"), QStringLiteral("devices: card and fingerprint registration")},
     {QStringLiteral("fkPicker"), QStringLiteral("linked-record picker")},
     {QStringLiteral("advPrintCfg"), QStringLiteral("print setups")},
