@@ -380,8 +380,10 @@ QString &CMainDetailUtil::GetModifyDetailRowsHtml(QString &out, int detailDO, CK
             continue;
         const QString &name = f->fldName;
         const QString ctrlName = name + suffix;
+        const bool isAttach = mdHasType(f, "attach");
         QString stored;
-        rs.GetFldVal(name, stored);
+        if (!isAttach)  // attachments are files of their own, not values of the row
+            rs.GetFldVal(name, stored);
         const bool pwd = kprow::Starts(ctrl, "password");
         // a password's stored digest never goes into the page
         const QString value = pwd ? QString() : KP_FormatStoredValue(f, stored);
@@ -413,7 +415,6 @@ QString &CMainDetailUtil::GetModifyDetailRowsHtml(QString &out, int detailDO, CK
         int rows = 0;
         GetTextareaCols(f, rows);
         const bool textarea = kprow::Starts(ctrl, "textarea");
-        const bool isAttach = mdHasType(f, "attach");
         if (ro && hidden) {
             out += takeKey() + QStringLiteral("<input  type=hidden name=") + ctrlName + QStringLiteral(" maxLength=") + f->length
                    + change + QStringLiteral(" value=\"") + v + QStringLiteral("\"  doid='") + d + QStringLiteral("' ") + oldValue + extra
