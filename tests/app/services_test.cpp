@@ -91,7 +91,6 @@ const QHash<QString, QString> kLaterHooker = {
     {QStringLiteral("fkPicker"), QStringLiteral("linked-record picker")},
     {QStringLiteral("advPrintCfg"), QStringLiteral("print setups")},
     {QStringLiteral("getPrinterCfg"), QStringLiteral("print setups")},
-    {QStringLiteral("getPrinterDevice"), QStringLiteral("print setups")},
     {QStringLiteral("smsDialog"), QStringLiteral("short messages: bulk dialog")},
     {QStringLiteral("msgTemplateDialog"), QStringLiteral("short messages: message templates")},
     {QStringLiteral("setNavNodeDisCdtn"), QStringLiteral("navigation bar")},
