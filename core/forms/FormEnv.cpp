@@ -1,4 +1,5 @@
 #include "core/forms/FormEnv.h"
+#include "core/data/KpString.h"
 
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreApp.h"
@@ -70,7 +71,7 @@ QString KP_QuotedList(const QStringList &values)
 {
     QStringList q;
     for (const QString &v : values)
-        q << u'\'' + QString(v).replace(u'\'', QStringLiteral("''")) + u'\'';
+        q << CKpString::QuotedLiteral(v);
     return q.join(u',');
 }
 
