@@ -6,6 +6,7 @@
 #include "app/KpApplication.h"
 #include "app/MainFrame.h"
 #include "app/ModulePages.h"
+#include "core/app/DlgTextFit.h"
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreServices.h"
 #include "core/app/KpHookerServices.h"
@@ -359,6 +360,7 @@ TEST_F(KpAppTest, SplashAndAboutTexts)
     EXPECT_EQ(splash.size(), QSize(450, 310));
     QDir().mkpath(buildDir() + QStringLiteral("/screenshots"));
     splash.grab().save(buildDir() + QStringLiteral("/screenshots/splash.png"));
+    EXPECT_EQ(KP_DlgTextsThatDoNotFit(&splash), QStringList());
     QTest::keyClick(&splash, Qt::Key_A);
     EXPECT_EQ(done, 1);
     EXPECT_FALSE(splash.isVisible());
@@ -375,6 +377,7 @@ TEST_F(KpAppTest, SplashAndAboutTexts)
     EXPECT_EQ(about.size(), QSize(346, 256));
     about.show();
     about.grab().save(buildDir() + QStringLiteral("/screenshots/about.png"));
+    EXPECT_EQ(KP_DlgTextsThatDoNotFit(&about), QStringList());
     QTest::mouseClick(about.Control(2622), Qt::LeftButton);
     EXPECT_EQ(about.result(), int(QDialog::Accepted));
 }
