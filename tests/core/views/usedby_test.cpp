@@ -3,6 +3,7 @@
 #include "tests/common/MessageBoxScript.h"
 #include "tests/core/data/AgentFixture.h"
 #include "tests/core/forms/fhelp_fixture.h"
+#include "tests/core/views/ViewFixture.h"
 
 #include "core/app/KpDOHooker.h"
 #include "core/views/UsedBy.h"
@@ -274,5 +275,37 @@ TEST_P(UsedBy, HookerAnswersOfTheUpdate)
 
 INSTANTIATE_TEST_SUITE_P(Engines, UsedBy, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
                          [](const auto &i) { return std::string(TestDb::engineName(i.param)); });
+
+// The shipped definitions: the consultations name a customer and copy its name.
+class ShippedUsedBy : public kpvt::ViewDbTest
+{
+};
+
+TEST_P(ShippedUsedBy, ConsultationsHoldTheirCustomer)
+{
+    for (const char *sql : {"insert into customer (custId, custName) values ('C1', '张三')",
+                            "insert into customer (custId, custName) values ('C2', '李四')",
+                            "insert into custConsul (custConsulId, custId, custName) values ('K1', 'C1', '张三')"})
+        ASSERT_TRUE(g_pDataAgent->Execute(QString::fromUtf8(sql))) << sql;
+    QString msg;
+    EXPECT_EQ(CheckIfInfoUsed(kpvt::DO_CUSTOMER, QStringLiteral("C1"), msg), 1);
+    EXPECT_TRUE(msg.contains(QStringLiteral("客户编号=“C1”"))) << msg.toStdString();
+    EXPECT_TRUE(msg.endsWith(QStringLiteral("记录，不能删除该记录！"))) << msg.toStdString();
+    EXPECT_EQ(CheckIfInfoUsed(kpvt::DO_CUSTOMER, QStringLiteral("C2"), msg), 0);
+    DomDocument page;
+    ASSERT_EQ(page.writePage("<html><body><input name='custId' value='C1'><input name='custName' value='张三装饰'>"
+                             "</body></html>"),
+              1);
+    ASSERT_TRUE(g_pDataAgent->BeginTrans());
+    EXPECT_EQ(UpdateLinkedValues(kpvt::DO_CUSTOMER, QStringLiteral("C1"), &page, nullptr, nullptr), 1);
+    ASSERT_TRUE(g_pDataAgent->CommitTrans());
+    CKpRs rs;
+    QString name;
+    ASSERT_TRUE(rs.GetRs(QStringLiteral("select custName from custConsul where custConsulId='K1'")));
+    rs.GetFldVal(short(0), name);
+    EXPECT_EQ(name, "张三装饰");
+}
+
+KPVT_ENGINES(ShippedUsedBy);
 
 }  // namespace usedby_test
