@@ -90,8 +90,6 @@ const QHash<QString, QString> kLaterHooker = {
     {QStringLiteral("viewQueryCondition"), QStringLiteral("query list and view commands")},
     {QStringLiteral("fpRegDialog"), QStringLiteral("devices: card and fingerprint registration")},
     {QStringLiteral("fkPicker"), QStringLiteral("linked-record picker")},
-    {QStringLiteral("advPrintCfg"), QStringLiteral("print setups")},
-    {QStringLiteral("getPrinterCfg"), QStringLiteral("print setups")},
     {QStringLiteral("smsDialog"), QStringLiteral("short messages: bulk dialog")},
     {QStringLiteral("msgTemplateDialog"), QStringLiteral("short messages: message templates")},
     {QStringLiteral("setNavNodeDisCdtn"), QStringLiteral("navigation bar")},
