@@ -39,6 +39,8 @@ CREATE TABLE staff (
   fpNO LONG,
   pyHelperCode TEXT(20),
   memo TEXT(255),
+  photo LONGBINARY,
+  photoFExt TEXT(10),
   operator TEXT(20)
 );
 
