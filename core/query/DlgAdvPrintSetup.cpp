@@ -34,6 +34,8 @@
 #include <QVBoxLayout>
 #include <QtEndian>
 
+#include <cmath>
+
 namespace {
 
 enum SetupKind { kindForm, kindReceipt, kindSlip, kindList };
@@ -628,6 +630,18 @@ bool CDlgAdvPrintSetup::Save()
         CKpConfig::SetConfigString(InterMainFile(), kMain, QStringLiteral("defSTPrinter"), n.defPrinter);
     *m_pSetup = n;
     return true;
+}
+
+KpDevMode KP_DevModeOfSetup(const _stAdvPrintSetup &setup)
+{
+    KpDevMode dm;
+    dm.paperCode = KP_PaperEntry(GetPaperIdx(setup.paperType)).devCode;
+    dm.paperWidth = int(std::lround(setup.paperWidth * 100));
+    dm.paperLength = int(std::lround(setup.paperHeight * 100));
+    dm.formName = setup.paperType;
+    dm.orientation = setup.direction == 1 ? KP_DMORIENT_LANDSCAPE : KP_DMORIENT_PORTRAIT;
+    dm.copies = qMax(1, setup.defCount);
+    return dm;
 }
 
 int KP_OpenAdvPrintCfg(_stAdvPrintSetup *setup, QWidget *parent)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/query/AdvPrintSetup.h"
+#include "platform/print/KpDC.h"
 
 #include <QAbstractSpinBox>
 #include <QDialog>
@@ -113,6 +114,10 @@ private:
     QRadioButton *m_titleAlign[3] = {};
     QRadioButton *m_bottomAlign[3] = {};
 };
+
+// The printer's device mode for a setup: the paper's code, the setup's paper size (0.1 mm), its
+// paper name and orientation, its copies.
+KpDevMode KP_DevModeOfSetup(const _stAdvPrintSetup &setup);
 
 // Opens the dialog on setup (modal); 1 after OK.
 int KP_OpenAdvPrintCfg(_stAdvPrintSetup *setup, QWidget *parent);

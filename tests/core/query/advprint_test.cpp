@@ -219,6 +219,30 @@ TEST_F(AdvPrintTest, ReceiptPrinterChain)
     EXPECT_EQ(f.defPrinter.str(), sysDefault);
 }
 
+TEST_F(AdvPrintTest, DeviceModeOfASetup)
+{
+    struct Case { const char16_t *paper; double w, h; int dir, copies; int code, dmDir, dmCopies; } cases[] = {
+        {u"A4", 21.0, 29.7, 0, 2, 9, KP_DMORIENT_PORTRAIT, 2},
+        {u"241二等分", 21.8, 13.95, 1, 0, 256, KP_DMORIENT_LANDSCAPE, 1},
+        {u"自定义", 8.0, 20.05, 0, 1, 256, KP_DMORIENT_PORTRAIT, 1},
+    };
+    for (const Case &c : cases) {
+        _stAdvPrintSetup s;
+        s.paperType = QString::fromUtf16(c.paper);
+        s.paperWidth = c.w;
+        s.paperHeight = c.h;
+        s.direction = c.dir;
+        s.defCount = c.copies;
+        const KpDevMode dm = KP_DevModeOfSetup(s);
+        EXPECT_EQ(dm.paperCode, c.code);
+        EXPECT_EQ(dm.paperWidth, int(std::lround(c.w * 100)));
+        EXPECT_EQ(dm.paperLength, int(std::lround(c.h * 100)));
+        EXPECT_EQ(dm.formName, s.paperType.str());
+        EXPECT_EQ(dm.orientation, c.dmDir);
+        EXPECT_EQ(dm.copies, c.dmCopies);
+    }
+}
+
 // The dialog, shown offscreen.
 struct ShownSetup
 {
