@@ -352,13 +352,18 @@ void CDlgAdvPrintSetup::BuildUi()
     m_cbPaper = new CAdvComboBox(grpPaper);
     m_paperW = new QLineEdit(grpPaper);
     m_paperH = new QLineEdit(grpPaper);
+    // Two boxes in centimetres on one grid row: label, box, unit, label, box, unit.
+    auto cmRow = [](QGridLayout *g, int row, const QString &l1, QWidget *b1, const QString &l2, QWidget *b2) {
+        QWidget *p = g->parentWidget();
+        g->addWidget(new QLabel(l1, p), row, 0);
+        g->addWidget(b1, row, 1);
+        g->addWidget(new QLabel(QStringLiteral("厘米"), p), row, 2);
+        g->addWidget(new QLabel(l2, p), row, 3);
+        g->addWidget(b2, row, 4);
+        g->addWidget(new QLabel(QStringLiteral("厘米"), p), row, 5);
+    };
     gp->addWidget(m_cbPaper, 0, 0, 1, 6);
-    gp->addWidget(new QLabel(QStringLiteral("宽度"), grpPaper), 1, 0);
-    gp->addWidget(m_paperW, 1, 1);
-    gp->addWidget(new QLabel(QStringLiteral("厘米"), grpPaper), 1, 2);
-    gp->addWidget(new QLabel(QStringLiteral("高度"), grpPaper), 1, 3);
-    gp->addWidget(m_paperH, 1, 4);
-    gp->addWidget(new QLabel(QStringLiteral("厘米"), grpPaper), 1, 5);
+    cmRow(gp, 1, QStringLiteral("宽度"), m_paperW, QStringLiteral("高度"), m_paperH);
     left->addWidget(grpPaper);
 
     auto *grpDir = new QGroupBox(QStringLiteral("方向"), this);
@@ -379,12 +384,7 @@ void CDlgAdvPrintSetup::BuildUi()
     go->addWidget(m_headFirst, 0, 0, 1, 3);
     go->addWidget(m_noGrid, 0, 3, 1, 3);
     go->addWidget(m_logo, 1, 0, 1, 6);
-    go->addWidget(new QLabel(QStringLiteral("上边距"), grpOpt), 2, 0);
-    go->addWidget(m_logoTop, 2, 1);
-    go->addWidget(new QLabel(QStringLiteral("厘米"), grpOpt), 2, 2);
-    go->addWidget(new QLabel(QStringLiteral("左边距"), grpOpt), 2, 3);
-    go->addWidget(m_logoLeft, 2, 4);
-    go->addWidget(new QLabel(QStringLiteral("厘米"), grpOpt), 2, 5);
+    cmRow(go, 2, QStringLiteral("上边距"), m_logoTop, QStringLiteral("左边距"), m_logoLeft);
     left->addWidget(grpOpt);
 
     auto textGroup = [&](QGroupBox *&grp, QPlainTextEdit *&edit, QRadioButton **align) {
