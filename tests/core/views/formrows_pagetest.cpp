@@ -14,6 +14,7 @@
 #include "core/forms/FormRows.h"
 #include "core/forms/PageText.h"
 #include "core/views/MainDetailUtil.h"
+#include "tests/common/FieldList.h"
 #include "tests/common/PageTest.h"
 #include "tests/common/TestDb.h"
 
@@ -234,6 +235,39 @@ TEST_F(RowsPage, QuotaInputRecalculatesItsDetailAmount)
     type(QStringLiteral("quantity_0"), QStringLiteral("4"));
     EXPECT_EQ(val(QStringLiteral("mtrlAmount_0")).toDouble(), 10.0);
     kp::test::SaveScreenshot(PageEnv::window(), QStringLiteral("rows_quota_input"));
+}
+
+TEST_F(RowsPage, SeparatorCheckBoxTicksItsGroup)
+{
+    auto f = [](const char *name, const char *type, const char *ctrl, const char *span = "1|1") {
+        _st_adbdd_field_ x;
+        x.fldName = x.fldCNName = QString::fromLatin1(name);
+        x.keyType = u'0';
+        x.dataType = QString::fromLatin1(type);
+        x.inputCtrl = QString::fromLatin1(ctrl);
+        x.span = QString::fromLatin1(span);
+        x.length = QStringLiteral("10");
+        x.optional = QStringLiteral("true");
+        x.attrText = QStringLiteral("1");
+        return x;
+    };
+    KP_SetDOFields(1, KP_TestFieldList({f("k", "varchar", "text"), f("separater_a", "separater", "checkbox", "4"),
+                                        f("a1", "varchar", "checkbox"), f("a2", "varchar", "checkbox"),
+                                        f("separater_b", "separater", "checkbox", "4"), f("b1", "varchar", "checkbox")}));
+    QString script;
+    const QString rows = GetInputFieldRowsHtml(script, 1);
+    EXPECT_EQ(script.count(QLatin1String("function onClickCbGroup(")), 1);
+    // the check-box handler of the page's script library, where the page texts do not carry it yet
+    script += QStringLiteral("if(typeof onClickCheck!='function'){window.onClickCheck=function(c,v){c.value=c.checked?v:'.';};}\n");
+    show(page(QStringLiteral("input"), rows, script));
+    js(QStringLiteral("document.getElementsByName('separater_a')[0].click()"));
+    EXPECT_EQ(js(QStringLiteral("[document.getElementsByName('a1')[0].checked,document.getElementsByName('a2')[0].checked,"
+                                "document.getElementsByName('b1')[0].checked].join()")),
+              QStringLiteral("true,true,false"));
+    EXPECT_EQ(val(QStringLiteral("a2")), QStringLiteral("1"));
+    js(QStringLiteral("document.getElementsByName('separater_a')[0].click()"));
+    EXPECT_EQ(val(QStringLiteral("a1")), QStringLiteral("."));
+    EXPECT_EQ(js(QStringLiteral("document.getElementsByName('a1')[0].checked")), QStringLiteral("false"));
 }
 
 } // namespace formrows_pagetest
