@@ -4,6 +4,7 @@
 #include "app/Catalogue.h"
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreServices.h"
+#include "core/app/KpDOHooker.h"
 #include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
@@ -15,6 +16,7 @@
 #include "core/forms/PageText.h"
 #include "core/views/MainDetailUtil.h"
 #include "tests/common/FieldList.h"
+#include "tests/common/MessageBoxScript.h"
 #include "tests/common/PageTest.h"
 #include "tests/common/TestDb.h"
 
@@ -30,6 +32,17 @@
 namespace formrows_pagetest {
 
 using kp::test::PageEnv;
+
+// Marks the stored education row of one key read-only.
+class EduHooker : public CKpDOHooker
+{
+public:
+    int CommonProc(const QString &cmd, QStringList &in, QStringList &) override
+    {
+        return cmd == KpHookCmd::isDetRecUpdRO && in.value(0) == roKey ? 1 : 0;
+    }
+    QString roKey;
+};
 
 enum : quint32 { DO_STAFF = 3, DO_STAFF_EDU = 4, DO_STAFF_JOB = 5, DO_QUOTA = 397, DO_QUOTA_DET = 398 };
 
@@ -82,6 +95,7 @@ protected:
     void TearDown() override
     {
         KP_SetFormEnv(nullptr);
+        KP_GetViewAttr(DO_STAFF_EDU)->hooker = nullptr;
         KP_FreeDODefines();
         KP_SetCatalog(0, 0, nullptr, nullptr, nullptr);
         g_pDataAgent = nullptr;
@@ -199,6 +213,12 @@ TEST_F(RowsPage, StaffInputAndModifyPages)
                         "('S001','王\"小\"明','女','1990-05-06','2020-01-02','第一行\n第二行','13800000000')"));
     exec(QStringLiteral("insert into staffEdu (staffId,startDate,endDate,school,degree,memo) values "
                         "('S001','2008-09-01','2012-07-01','师范<大学>','本科','优秀毕业生')"));
+    exec(QStringLiteral("insert into staffEdu (staffId,startDate,school) values ('S001','2012-09-01','进修学院')"));
+    CKpRs key;
+    ASSERT_TRUE(key.GetRs(QStringLiteral("select min(staffEduId) from staffEdu")));
+    EduHooker hooker;
+    key.GetFldVal(short(0), hooker.roKey);
+    KP_GetViewAttr(DO_STAFF_EDU)->hooker = &hooker;
     CKpRs rs;
     ASSERT_TRUE(rs.GetRs(QStringLiteral("select * from staff where staffId='S001'")));
     script.clear();
@@ -215,9 +235,22 @@ TEST_F(RowsPage, StaffInputAndModifyPages)
     EXPECT_EQ(val(QStringLiteral("memo_0")), QStringLiteral("优秀毕业生"));
     EXPECT_EQ(val(QStringLiteral("degree_0")), QStringLiteral("本科"));
     EXPECT_EQ(js(QStringLiteral("document.querySelector('input[KPIsIDField]').name")), QStringLiteral("staffEduId_0"));
-    EXPECT_EQ(val(QStringLiteral("school_1")), QString());
+    EXPECT_EQ(val(QStringLiteral("school_1")), QStringLiteral("进修学院"));
+    EXPECT_EQ(val(QStringLiteral("school_2")), QString());
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('KPTRID_0').getAttribute('isRecUpdRO')")), QStringLiteral("1"));
+    EXPECT_EQ(js(QStringLiteral("document.getElementsByName('school_0')[0].readOnly")), QStringLiteral("true"));
     kp::test::SaveScreenshot(PageEnv::window(), QStringLiteral("rows_staff_modify"));
     EXPECT_TRUE(commands.isEmpty());
+    if (js(QStringLiteral("typeof onDeleteRow")) == QLatin1String("function")) {
+        // the read-only stored row resists deletion
+        kp::test::MessageBoxScript box;
+        box.answer(IDOK);
+        js(QStringLiteral("document.getElementsByName('currRowIdx_4')[0].value='0';onDeleteRow(false,4)"));
+        ASSERT_EQ(box.texts().size(), 1);
+        EXPECT_EQ(box.texts().at(0), QStringLiteral("不能删除只读行！"));
+        EXPECT_EQ(js(QStringLiteral("document.getElementById('DataTable4').rows.length")), QStringLiteral("4"));
+        EXPECT_EQ(val(QStringLiteral("deletedRowsID_4")), QString());
+    }
 }
 
 TEST_F(RowsPage, QuotaInputRecalculatesItsDetailAmount)
@@ -234,6 +267,11 @@ TEST_F(RowsPage, QuotaInputRecalculatesItsDetailAmount)
     type(QStringLiteral("price_0"), QStringLiteral("2.5"));
     type(QStringLiteral("quantity_0"), QStringLiteral("4"));
     EXPECT_EQ(val(QStringLiteral("mtrlAmount_0")).toDouble(), 10.0);
+    type(QStringLiteral("price_1"), QStringLiteral("1"));
+    type(QStringLiteral("quantity_1"), QStringLiteral("2"));
+    // the column total and the formula over it
+    EXPECT_EQ(val(QStringLiteral("mtrlAmount_sum")).toDouble(), 12.0);
+    EXPECT_EQ(val(QStringLiteral("mtrlCost")).toDouble(), 12.0);
     kp::test::SaveScreenshot(PageEnv::window(), QStringLiteral("rows_quota_input"));
 }
 
