@@ -1,6 +1,7 @@
 #include "app/AboutDlg.h"
 
 #include "app/ModulePages.h"
+#include "core/app/DlgTextFit.h"
 #include "core/app/KpCoreApp.h"
 #include "core/app/KpCoreFuncs.h"
 #include "core/lists/AdvStatic.h"
@@ -52,6 +53,7 @@ CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint 
     Control(3001)->SetUnderLineRect(QRect(QPoint(0, 10), QPoint(124, 10)));
     resize(m_bmp.isNull() ? QSize(346, 256) : m_bmp.size());
     KP_AdjustSizeForDPI(this, 2202);
+    KP_FitDlgTexts(this);
 }
 
 CAdvStatic *CAboutDlg::Control(int id) const

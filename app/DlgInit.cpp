@@ -1,6 +1,7 @@
 #include "app/DlgInit.h"
 
 #include "app/ModulePages.h"
+#include "core/app/DlgTextFit.h"
 #include "core/app/KpCoreApp.h"
 #include "core/app/KpCoreFuncs.h"
 
@@ -45,6 +46,7 @@ int CDlgInit::Show(unsigned ms, std::function<void()> done)
     const qsizetype at = p.title.indexOf(QStringLiteral("装饰装修管理软件"));
     m_pLabel->setText(QStringLiteral("%1%2  V%3").arg(at < 0 ? p.title : p.title.mid(at), p.edition,
                                                        KP_VersionShort(p.version)));
+    KP_FitDlgTexts(this);
     show();
     repaint();
     main->repaint();

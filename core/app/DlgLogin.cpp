@@ -1,5 +1,6 @@
 #include "core/app/DlgLogin.h"
 
+#include "core/app/DlgTextFit.h"
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreApp.h"
 #include "core/app/KpCoreFuncs.h"
@@ -252,12 +253,52 @@ void KP_SetDlgCloseMark(CAdvStatic *s, bool drawnFace_)
     s->SetMOCurType(QCursor(Qt::PointingHandCursor));
 }
 
-void DragByBody(QWidget *dialog, QMouseEvent *e)
+namespace {
+// Moves a dialog with the mouse where the window system does not move it: from the press to the
+// release, the face keeps its offset to the pointer.
+class DlgBodyDrag : public QObject
+{
+public:
+    DlgBodyDrag(QWidget *dialog, const QPoint &offset) : QObject(dialog), m_dialog(dialog), m_offset(offset)
+    {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o != m_dialog)
+            return false;
+        if (e->type() == QEvent::MouseMove) {
+            auto *me = static_cast<QMouseEvent *>(e);
+            if (me->buttons() & Qt::LeftButton) {
+                m_dialog->move(me->globalPosition().toPoint() - m_offset);
+                return true;
+            }
+        }
+        if (e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::Hide
+            || (e->type() == QEvent::MouseMove && !(static_cast<QMouseEvent *>(e)->buttons() & Qt::LeftButton)))
+            deleteLater();
+        return false;
+    }
+
+private:
+    QWidget *m_dialog;
+    QPoint m_offset;
+};
+} // namespace
+
+bool DragByBody(QWidget *dialog, QMouseEvent *e)
 {
     if (!dialog || e->button() != Qt::LeftButton)
-        return;
-    if (QWindow *w = dialog->windowHandle())
-        w->startSystemMove();
+        return false;
+    // A press on a control belongs to the control; only the bare face moves the dialog.
+    if (dialog->childAt(e->position().toPoint()))
+        return false;
+    if (QWindow *w = dialog->windowHandle(); w && w->startSystemMove())
+        return true;
+    new DlgBodyDrag(dialog, e->globalPosition().toPoint() - dialog->pos());
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -465,6 +506,7 @@ int CDlgLogin::OnInitDialog()
         m_edtPwd->setText(InitMgrPassword());
         m_stcOK->setFocus();
     }
+    KP_FitDlgTexts(this);
     if (QScreen *scr = screen())
         move(scr->availableGeometry().center() - rect().center());
 
@@ -480,6 +522,7 @@ int CDlgLogin::OnInitDialog()
         m_stcSOPrompt->SetText(QStringLiteral("只有如下%1可供管理：").arg(branchNoun()));
     else
         m_stcSOPrompt->SetText(QStringLiteral("请选择要管理的%1：").arg(branchNoun()));
+    KP_FitDlgStatic(m_stcSOPrompt);
 
     // Two text columns after the row number: the first two fields of the branch data object.
     _st_AdvLCColsInfo cols[2];

@@ -26,8 +26,9 @@ QFont KP_DlgSongti(int px, QFont::Weight weight);
 void KP_SetDlgButton(CAdvStatic *s, unsigned hoverBmp);
 void KP_SetDlgCloseMark(CAdvStatic *s, bool drawnFace);
 
-// Lets a borderless dialog be dragged by any point of its face (call from mousePressEvent).
-void DragByBody(QWidget *dialog, QMouseEvent *e);
+// Lets a borderless dialog be dragged by its bare face (call from mousePressEvent); a press on a
+// child control is left to the control. True when a move began.
+bool DragByBody(QWidget *dialog, QMouseEvent *e);
 // Paints a borderless dialog's face: its background picture, or a drawn face with a title band.
 void PaintDlgFace(QWidget *dialog, const QImage &bg, int titleBand);
 

@@ -1,5 +1,7 @@
 #include "core/app/DlgMdfyPwd.h"
 
+#include "core/app/DlgTextFit.h"
+
 #include "core/app/DlgLogin.h"
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreFuncs.h"
@@ -77,6 +79,7 @@ CDlgMdfyPwd::CDlgMdfyPwd(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Fra
     }
     if (!m_bmpBg.isNull() && m_bmpBg.width() != width())
         KP_AdjustSizeForDPI(this, 213);
+    KP_FitDlgTexts(this);
     m_edtOld->setFocus();
 }
 

@@ -133,6 +133,7 @@ void CKpCoreApp::SetProductAttr(const _stProduct *p)
         return;
     product() = *p;
     g_strProductTitle = p->title;
+    kp::win::MessageBoxService::setDefaultCaption(p->title);
     g_nRunMode = p->runMode;
     g_nDbKind = p->dbKind;
     TheLsConnection().SetProductNumbers(p->productNo, p->productSubNo);

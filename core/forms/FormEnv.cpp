@@ -25,6 +25,7 @@ KpFormEnv KP_FormEnv()
     env.singleSO = p.singleSO;
     env.formColumns = p.formColumns;
     env.soInBillId = p.soInBillId;
+    env.showCapsSum = p.showCapsSum;
     return env;
 }
 

@@ -59,6 +59,7 @@ void CAdvStatic::SetTxtClr(const QColor &clr) { m_clrText = clr; RestorePaint();
 void CAdvStatic::SetTxtOrg(const QPoint &pt) { m_ptTxtOrg = pt; RestorePaint(); }
 void CAdvStatic::SetRowSpace(int nSpace) { m_nRowSpace = nSpace; RestorePaint(); }
 void CAdvStatic::SetAutoAdjustSize(int bAuto) { m_bAutoAdjust = bAuto; RestorePaint(); }
+void CAdvStatic::SetWordWrap(int bWrap) { m_bWordWrap = bWrap; RestorePaint(); }
 void CAdvStatic::SetTxtFont(const QFont &font) { m_font = font; RestorePaint(); }
 void CAdvStatic::SetBmpTrans(int bTrans) { m_bBmpTrans = bTrans; RestorePaint(); }
 void CAdvStatic::SetBmpBKClr(const QColor &clr) { m_clrBmpBK = clr; RestorePaint(); }
@@ -155,7 +156,7 @@ void CAdvStatic::paintEvent(QPaintEvent *)
         const QRect rc(m_ptTxtOrg, rect().bottomRight());
         if (!m_bTxtTrans)
             p.fillRect(rc, palette().color(QPalette::Window));
-        p.drawText(rc, Qt::AlignLeft | Qt::AlignTop, m_strText);
+        p.drawText(rc, Qt::AlignLeft | Qt::AlignTop | (m_bWordWrap ? Qt::TextWordWrap : 0), m_strText);
     }
 }
 

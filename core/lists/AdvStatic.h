@@ -34,6 +34,9 @@ public:
     void SetTxtOrg(const QPoint &pt);
     void SetRowSpace(int nSpace);
     void SetAutoAdjustSize(int bAuto);
+    // 1 breaks the text into lines at the control's width (between words or CJK characters).
+    void SetWordWrap(int bWrap);
+    int GetWordWrap() const { return m_bWordWrap; }
     void SetTxtFont(const QFont &font);
     void SetBmpID(unsigned nID);
     void SetBmpIDForMove(unsigned nID);
@@ -102,6 +105,7 @@ private:
     int m_nRowSpace = 3;
     int m_bTxtTrans = 1;
     int m_bAutoAdjust = 1;
+    int m_bWordWrap = 0;
     unsigned m_nBmpID = 0;
     unsigned m_nBmpIDMove = 0;
     QImage m_bmp;

@@ -1,10 +1,15 @@
 #include "platform/win/MessageBoxService.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QMutex>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QThread>
 #include <cstdio>
 
@@ -73,6 +78,7 @@ int MessageBoxRequest::defaultAnswer() const
 namespace {
 QMutex g_msgBoxMutex;
 MessageBoxService::Responder g_responder;
+QString g_msgBoxCaption;
 
 QString buttonText(int answer)
 {
@@ -110,6 +116,36 @@ QMessageBox::ButtonRole buttonRole(int answer)
     }
 }
 
+// Keeps a box centred over its owner (or the screen) while it takes its final size on showing.
+class MsgBoxCentre : public QObject
+{
+public:
+    MsgBoxCentre(QWidget *box, QWidget *owner) : m_box(box), m_owner(owner) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == m_box && (e->type() == QEvent::Show || (e->type() == QEvent::Resize && m_box->isVisible()))) {
+            QRect area;
+            if (m_owner && m_owner->isVisible())
+                area = m_owner->window()->frameGeometry();
+            else if (QScreen *scr = QGuiApplication::screenAt(QCursor::pos()) ? QGuiApplication::screenAt(QCursor::pos())
+                                                                               : QGuiApplication::primaryScreen())
+                area = scr->availableGeometry();
+            if (area.isValid()) {
+                const QRect frame = m_box->frameGeometry();
+                const QPoint offset = m_box->pos() - frame.topLeft();
+                m_box->move(area.center() - QPoint(frame.width() / 2, frame.height() / 2) + offset);
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_box;
+    QWidget *m_owner;
+};
+
 int answerOnUiThread(const MessageBoxRequest &req, QWidget *parent)
 {
     MessageBoxService::Responder r = MessageBoxService::responder();
@@ -123,6 +159,12 @@ void MessageBoxService::setResponder(Responder responder)
 {
     QMutexLocker lock(&g_msgBoxMutex);
     g_responder = std::move(responder);
+}
+
+void MessageBoxService::setDefaultCaption(const QString &caption)
+{
+    QMutexLocker lock(&g_msgBoxMutex);
+    g_msgBoxCaption = caption;
 }
 
 MessageBoxService::Responder MessageBoxService::responder()
@@ -160,8 +202,19 @@ int MessageBoxService::execBox(const MessageBoxRequest &req, QWidget *parent)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return req.defaultAnswer();
+    // A box without an owner belongs to the window the user is in: it opens centred over it.
+    if (!parent)
+        parent = QApplication::activeModalWidget();
+    if (!parent)
+        parent = QApplication::activeWindow();
     QMessageBox box(parent);
-    box.setWindowTitle(req.caption);
+    // An empty caption is the program's title, not the executable's name.
+    QString caption = req.caption;
+    if (caption.isEmpty()) {
+        QMutexLocker lock(&g_msgBoxMutex);
+        caption = g_msgBoxCaption.isEmpty() ? QGuiApplication::applicationDisplayName() : g_msgBoxCaption;
+    }
+    box.setWindowTitle(caption);
     box.setText(req.text);
     switch (req.icon()) {
     case MsgIcon::Information:
@@ -189,6 +242,13 @@ int MessageBoxService::execBox(const MessageBoxRequest &req, QWidget *parent)
     }
     const int def = req.defaultAnswer();
     box.setDefaultButton(buttons.at(answers.indexOf(def)));
+    // wide enough for its caption: a row of the box's own grid that only takes room
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        const int need = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(caption) + 120;
+        grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
+    MsgBoxCentre centre(&box, parent);
     box.exec();
     int idx = int(buttons.indexOf(static_cast<QPushButton *>(box.clickedButton())));
     if (idx >= 0)

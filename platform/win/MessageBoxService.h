@@ -66,6 +66,9 @@ public:
     static void setResponder(Responder responder);
     static Responder responder();
 
+    // The caption of a box asked for without one: the program's title.
+    static void setDefaultCaption(const QString &caption);
+
     // The real box, on the calling (UI) thread.
     static int execBox(const MessageBoxRequest &request, QWidget *parent);
 };

@@ -6,6 +6,7 @@
 #include "app/KpApplication.h"
 #include "app/MainFrame.h"
 #include "app/ModulePages.h"
+#include "core/app/DlgTextFit.h"
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreServices.h"
 #include "core/app/KpHookerServices.h"
@@ -58,11 +59,12 @@ protected:
             copyTree(out + QStringLiteral("/data/template"), app + QStringLiteral("/data/template"));
         kp::sys::AppPaths::setAppFolder(app);
         appDir = app;
-        // The program's tables, with a scripted login; the top bar's browser runs in the page tests.
+        // The program's tables, with a scripted login; the bars' browsers run in the page tests.
         KP_Services() = KpCoreServices();
         KP_HookerServices() = KpHookerServices();
         KP_InstallServices();
         KP_Services().createTopBar = nullptr;
+        KP_Services().createNavBar = nullptr;
         KP_Services().loginDialog = [this](QWidget *) {
             steps << QStringLiteral("login");
             splashVisibleAtLogin = kpApp->Splash().isVisible();
@@ -358,6 +360,7 @@ TEST_F(KpAppTest, SplashAndAboutTexts)
     EXPECT_EQ(splash.size(), QSize(450, 310));
     QDir().mkpath(buildDir() + QStringLiteral("/screenshots"));
     splash.grab().save(buildDir() + QStringLiteral("/screenshots/splash.png"));
+    EXPECT_EQ(KP_DlgTextsThatDoNotFit(&splash), QStringList());
     QTest::keyClick(&splash, Qt::Key_A);
     EXPECT_EQ(done, 1);
     EXPECT_FALSE(splash.isVisible());
@@ -374,6 +377,7 @@ TEST_F(KpAppTest, SplashAndAboutTexts)
     EXPECT_EQ(about.size(), QSize(346, 256));
     about.show();
     about.grab().save(buildDir() + QStringLiteral("/screenshots/about.png"));
+    EXPECT_EQ(KP_DlgTextsThatDoNotFit(&about), QStringList());
     QTest::mouseClick(about.Control(2622), Qt::LeftButton);
     EXPECT_EQ(about.result(), int(QDialog::Accepted));
 }

@@ -7,6 +7,7 @@
 #include "app/DlgCloseProj.h"
 #include "app/DlgSubProjStatus.h"
 #include "app/MainFrame.h"
+#include "core/app/DlgTextFit.h"
 #include "core/lists/AdvListBox.h"
 #include "core/lists/AdvListCtrl.h"
 
@@ -99,6 +100,8 @@ TEST_P(ProjDlgTest, DialogsStartWithTheirListAndRefuseAnEmptyChoice)
         QDir().mkpath(binDir() + QStringLiteral("/screenshots"));
         EXPECT_TRUE(cf.grab().save(binDir() + QStringLiteral("/screenshots/dlg_cf.png")));
         EXPECT_TRUE(close.grab().save(binDir() + QStringLiteral("/screenshots/dlg_closeproj.png")));
+        EXPECT_EQ(KP_DlgTextsThatDoNotFit(&cf), QStringList());
+        EXPECT_EQ(KP_DlgTextsThatDoNotFit(&close), QStringList());
     }
     MessageBoxScript boxes;
     boxes.answer(IDOK).answer(IDOK);
@@ -423,6 +426,11 @@ TEST_P(SubProjStatusTest, SubtotalRowsAnywhereInTheSelectionAreRefused)
     CDlgSubProjStatusCfg dlg(hooker.get(), 95, list.get());
     dlg.OnInitDialog();
     EXPECT_TRUE(dlg.Radio(3250)->isChecked());
+    if (!pg()) {
+        dlg.show();
+        EXPECT_TRUE(dlg.grab().save(binDir() + QStringLiteral("/screenshots/dlg_subprojstatus.png")));
+        EXPECT_EQ(KP_DlgTextsThatDoNotFit(&dlg), QStringList());
+    }
     MessageBoxScript boxes;
     boxes.answer(IDOK);
     dlg.OnSave();

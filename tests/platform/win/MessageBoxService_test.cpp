@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -141,4 +142,48 @@ TEST(MessageBox, RealBoxShowsButtonsAndDefault)
         EXPECT_EQ(seen, want) << c.type;
         EXPECT_EQ(defaultText, c.texts.at(req.answers().indexOf(req.defaultAnswer()))) << c.type;
     }
+}
+
+// A box opens centred over the window the user is in, also when the caller names no owner, and is
+// wide enough for its caption; a box without a caption carries the program's title.
+TEST(MessageBox, RealBoxSitsOverItsOwnerAndShowsItsCaption)
+{
+    QWidget owner;
+    owner.setGeometry(300, 200, 700, 500);
+    owner.show();
+    owner.activateWindow();
+    QApplication::setActiveWindow(&owner);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    ASSERT_EQ(QApplication::activeWindow(), &owner);
+    MessageBoxService::setDefaultCaption(QStringLiteral("Lumarin装饰装修管理软件"));
+    struct Case {
+        QWidget *parent;
+        const char *caption;
+        const char *shown;
+    } cases[] = {
+        {&owner, "标题", "标题"},
+        {nullptr, "", "Lumarin装饰装修管理软件"},
+        {nullptr, "一个很长很长的标题，比它的文字宽得多的标题", "一个很长很长的标题，比它的文字宽得多的标题"},
+    };
+    for (const Case &c : cases) {
+        QRect shownAt;
+        QString title;
+        int captionWidth = 0;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shownAt = box->frameGeometry();
+            title = box->windowTitle();
+            captionWidth = QFontMetrics(box->font()).horizontalAdvance(title);
+            box->reject();
+        });
+        // the user is in the owner (a closed box hands the activation back through the window system)
+        QApplication::setActiveWindow(&owner);
+        MessageBoxService::execBox(MessageBoxRequest{"文字", QString::fromUtf8(c.caption), MB_OK}, c.parent);
+        EXPECT_EQ(title, QString::fromUtf8(c.shown));
+        EXPECT_LE(qAbs(shownAt.center().x() - owner.frameGeometry().center().x()), 2) << c.caption;
+        EXPECT_LE(qAbs(shownAt.center().y() - owner.frameGeometry().center().y()), 2) << c.caption;
+        EXPECT_GT(shownAt.width(), captionWidth) << c.caption;
+    }
+    MessageBoxService::setDefaultCaption(QString());
 }
