@@ -221,6 +221,42 @@ TEST_P(ImportTest, SystemNumbers)
     EXPECT_EQ(column(QStringLiteral("select custConsulId from custConsul where custName='乙'")).value(0) + QStringLiteral(":张"), v[0]);
 }
 
+// Sheet tables: number columns sum on both engines, text columns compare without case.
+TEST_P(ImportTest, SheetTables)
+{
+    const QString path = app.filePath(QStringLiteral("t.xlsx"));
+    ASSERT_EQ(writeWorkbook(path, {{"金额表", {{"名称", "金额", "", "备注"}, {"ABC", "#1.5", "x", "#1"}, {"b", "#2", "", "二"}}}}), QString());
+    kp::office::WorkbookReader r;
+    ASSERT_TRUE(r.read(path));
+    QStringList cols, nums;
+    QString err;
+    ASSERT_TRUE(LoadSheetTable(r.sheets()[0], cols, nums, err)) << qPrintable(err);
+    EXPECT_EQ(cols, QStringList({"名称", "金额", "F3", "备注"}));
+    EXPECT_EQ(nums, QStringList({"金额"}));
+    EXPECT_EQ(column(QStringLiteral("select sum([金额]) from [金额表]")), QStringList({"3.5"}));
+    EXPECT_EQ(column(QStringLiteral("select [备注] from [金额表] where [名称]='abc'")), QStringList({"1"}));
+    DropSheetTable(QStringLiteral("金额表"));
+    kp::test::MessageBoxScript quiet;
+    quiet.answerRest(IDOK);
+    CKpRs rs;
+    EXPECT_FALSE(rs.GetRs(QStringLiteral("select count(*) from [金额表]")));
+}
+
+// A 97-2003 workbook (made from <build>/office-samples/import.xlsx by
+// tests/platform/office/fixtures/make-xls.sh) imports like its .xlsx.
+TEST_P(ImportTest, XlsWorkbook)
+{
+    const QString kept = binDir() + QStringLiteral("/office-samples");
+    QDir().mkpath(kept);
+    writeWorkbook(kept + QStringLiteral("/import.xlsx"),
+                  {{"客户咨询", {kMainHead, {"X1", "2024-03-01", "甲"}, {"X2", "2024-03-02", "乙"}}},
+                   {"咨询回访记录", {kDetHead, {"X2", "2024-03-05", "张"}}}});
+    const QString log = importFile(qEnvironmentVariable("KP_SOURCE_DIR") + QStringLiteral("/tests/core/query/fixtures/import.xls"), 1, 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("导入成功！"))) << qPrintable(log);
+    EXPECT_EQ(bills(), QStringList({"X1", "X2"}));
+    EXPECT_EQ(visits(), QStringList({"X2:张"}));
+}
+
 // The dialog offscreen with its settings, Escape and Exit.
 TEST_P(ImportTest, Dialog)
 {
