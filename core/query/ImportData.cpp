@@ -10,6 +10,7 @@
 #include "core/data/KpString.h"
 #include "core/forms/DataDefine.h"
 #include "core/forms/ModCfgReader.h"
+#include "core/query/ExportQryData.h"
 #include "platform/db/dialect/Dialect.h"
 #include "platform/office/Workbook.h"
 #include "platform/win/MessageBoxService.h"
@@ -24,14 +25,6 @@ const QString &impSep()
 {
     static const QString s = QStringLiteral("\r\n\r\n") + QString(80, u'-') + QStringLiteral("\r\n\r\n");
     return s;
-}
-
-bool impNumericType(const QString &t)
-{
-    for (const char *p : {"int", "long", "float", "double", "money"})
-        if (t.startsWith(QLatin1String(p), Qt::CaseInsensitive))
-            return true;
-    return false;
 }
 
 bool impImportable(const _st_adbdd_field_ *f)
@@ -500,7 +493,7 @@ unsigned ImportDataThread(_stImpThreadParam *pp)
             for (const QString &c : nums) {
                 for (const _st_adbdd_field_ *f = GetDOFields(target); f; f = f->next) {
                     if (impSameCaption(f->fldCNName, c)) {
-                        if (!impNumericType(f->dataType)) {
+                        if (!KP_IsSheetNumberType(f->dataType)) {
                             ctx.strLog += QStringLiteral("数据表格【%1】的“%2”列现在是数值型，需要首先修改成文本型%3").arg(s.name, c, sep);
                             return true;
                         }
