@@ -10,10 +10,12 @@
 #include "core/query/ImportData.h"
 #include "platform/office/Workbook.h"
 #include "platform/sys/AppPaths.h"
+#include "platform/win/MessageBoxService.h"
 #include "tests/core/data/DOSaveFixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <atomic>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -23,7 +25,7 @@ const int kImpBills = qEnvironmentVariableIntValue("KP_BENCH_IMPORT_BILLS") > 0
                           ? qEnvironmentVariableIntValue("KP_BENCH_IMPORT_BILLS")
                           : 10000;
 constexpr int kImpDetailsPerBill = 3;
-enum : quint32 { DO_IMP_BILL = 1, DO_IMP_DET = 2, DO_IMP_COUNT = 3 };
+enum : quint32 { DO_IMP_BILL = 1, DO_IMP_DET = 2, DO_IMP_AUDIT = 3, DO_IMP_COUNT = 4 };
 
 const char *kImpSchema =
     "create table _tq_kpSys (dbVer text(20)); insert into _tq_kpSys values ('1.0.8.0');"
@@ -44,6 +46,7 @@ struct ImportBenchEnv
     _st_kpModule_ mods[2];
     _VIEW_SPECIAL_ATTR_ spec[1];
     QString book;
+    std::atomic<int> boxes{0};
 
     ImportBenchEnv()
     {
@@ -63,7 +66,8 @@ struct ImportBenchEnv
         va[DO_IMP_BILL].detailDO[0] = DO_IMP_DET;
         va[DO_IMP_DET].doName = QStringLiteral("iDet");
         va[DO_IMP_DET].caption = QStringLiteral("明细");
-        mods[0] = {0, 1, 2, QStringLiteral("测试"), 0};
+        va[DO_IMP_AUDIT].doName = QStringLiteral("billAudit");
+        mods[0] = {0, 1, 3, QStringLiteral("测试"), 0};
         mods[1] = {1, 0, 0, QString(), 0};
         spec[0] = {0, QString()};
         KP_SetCatalog(DO_IMP_COUNT, 1, va, spec, mods);
@@ -79,6 +83,12 @@ struct ImportBenchEnv
                                            {u"qty", u"数量", u"int", u"", u"true"}}));
         GetDOBlock(DO_IMP_DET)->tableName = QStringLiteral("iDet");
         GetDOBlock(DO_IMP_DET)->dataSource = QStringLiteral("iBill.billId");
+        KP_SetDOFields(DO_IMP_AUDIT, fields({{u"billAuditId", u"编号", u"int"}}));
+        // A box would wait for a click: count them instead.
+        kp::win::MessageBoxService::setResponder([this](const kp::win::MessageBoxRequest &) {
+            ++boxes;
+            return kp::win::IDNO;
+        });
 
         book = app.filePath(QStringLiteral("bills.xlsx"));
         kp::office::WorkbookWriter w;
@@ -104,6 +114,7 @@ struct ImportBenchEnv
     }
     ~ImportBenchEnv()
     {
+        kp::win::MessageBoxService::setResponder({});
         KP_FreeDODefines();
         KP_SetCatalog(0, 0, nullptr, nullptr, nullptr);
         g_pDataAgent = nullptr;
@@ -155,7 +166,7 @@ void BM_ImportBills10kMode1(benchmark::State &state)
         QString log;
         p.finished = [&log](const QString &l) { log = l; };
         ImportDataThread(&p);
-        if (!log.contains(QStringLiteral("导入成功")))
+        if (!log.contains(QStringLiteral("导入成功")) || env.boxes)
             state.SkipWithError(qPrintable(log.right(300)));
     }
     state.SetItemsProcessed(state.iterations() * kImpBills * (1 + kImpDetailsPerBill));
