@@ -87,7 +87,7 @@ struct ImportBenchEnv
         // A box would wait for a click: count them instead.
         kp::win::MessageBoxService::setResponder([this](const kp::win::MessageBoxRequest &) {
             ++boxes;
-            return kp::win::IDNO;
+            return IDNO;
         });
 
         book = app.filePath(QStringLiteral("bills.xlsx"));
