@@ -32,6 +32,7 @@ const char *kImpSchema =
     "create table _tq_opLog (userID text(20), userName text(50), operation text(20), doName text(50), billID text(50));"
     "create table _tq_waitSyn (transID text(36), soID text(20), orderInTrans long, opStmt memo);"
     "create table _tq_sysModCfg (doName text(50), getNoWay long, useSvAndPrint long, defPrintST long, enableAttach long);"
+    "insert into _tq_sysModCfg (doName, getNoWay) values ('iBill', 1);"
     "create table _tq_sysModDTCfg (modDTCfgId integer primary key, doName text, dtName text, dtCNName text,"
     " ctmDtCNName text, isShow text, defRowCount integer);"
     "create table iBill (billId text(30) not null primary key, title text(40), operator text(20));"
@@ -196,7 +197,7 @@ void BM_InsertBills10kDirect(benchmark::State &state)
         }
         ok ? env.agent->CommitTrans() : env.agent->RollbackTrans();
         if (!ok)
-            state.SkipWithError("insert failed");
+            state.SkipWithError(qPrintable(QStringLiteral("insert failed: ") + bill.strErr + det.strErr));
     }
     state.SetItemsProcessed(state.iterations() * kImpBills * (1 + kImpDetailsPerBill));
 }
