@@ -42,4 +42,6 @@ protected:
 private:
     CDlgInit m_dlgInit;
     int m_bQuit = 0;
+    int m_bFrameReady = 0;  // the frame and its bars are made
+    int m_bSplashDone = 0;  // the splash has ended
 };

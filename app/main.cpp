@@ -1,4 +1,5 @@
 #include "app/KpApplication.h"
+#include "core/app/KpCoreFuncs.h"
 #include "core/app/KpCoreServices.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);   // for the browser engine
     QApplication qapp(argc, argv);
+    KP_StartupMark("app");
     qapp.setQuitOnLastWindowClosed(false);
     KP_InstallServices();
     CKpApp app;

@@ -169,6 +169,26 @@ TEST_F(KpAppTest, StartUpCreatesTheDatabaseThenLogsInAndExits)
     EXPECT_EQ(kpApp->GetMainWnd(), nullptr);
 }
 
+// The splash shows before the frame makes its bars (the browser engine starts behind it); a splash
+// that ends first leaves the login to the message loop, once the frame is there.
+TEST_F(KpAppTest, SplashComesBeforeTheBarsAndTheLoginAfterBoth)
+{
+    bool splashUp = false;
+    KP_Services().createTopBar = [&](QWidget *) -> QDockWidget * {
+        splashUp = kpApp->Splash().isVisible();
+        steps << QStringLiteral("bars");
+        QTest::keyClick(&kpApp->Splash(), Qt::Key_Space);
+        return nullptr;
+    };
+    ASSERT_EQ(kpApp->InitInstance(), 1);
+    EXPECT_TRUE(splashUp);
+    EXPECT_FALSE(kpApp->Splash().isVisible());
+    EXPECT_EQ(steps, QStringList{QStringLiteral("bars")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return steps.contains(QStringLiteral("login")); }, 10000));
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("bars"), QStringLiteral("login")}));
+    EXPECT_TRUE(kpApp->MainFrame()->isVisible());
+}
+
 TEST_F(KpAppNoTemplateTest, StartUpFailsWhenTheDatabaseCannotBeCreated)
 {
     MessageBoxScript boxes;
