@@ -5,7 +5,6 @@
 #include "core/app/KpCoreApp.h"
 #include "core/app/KpCoreFuncs.h"
 #include "core/lists/AdvStatic.h"
-#include "platform/win/Process.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -66,9 +65,9 @@ void CAboutDlg::OnCommand(int id)
     if (id == 3002 || id == 2622)
         accept();
     else if (id == 3000)
-        kp::win::OpenUrl(KP_VendorWebPage());
+        KP_OpenVendorWebPage();
     else if (id == 3001)
-        kp::win::OpenUrl(QStringLiteral("mailto:") + KP_VendorMail());
+        KP_OpenVendorMail();
 }
 
 void CAboutDlg::paintEvent(QPaintEvent *)

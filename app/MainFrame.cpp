@@ -93,12 +93,12 @@ void CMainFrame::OnSetTitle()
 
 void CMainFrame::OpenVendorWebPage()
 {
-    kp::win::OpenUrl(KP_VendorWebPage());
+    KP_OpenVendorWebPage();
 }
 
 void CMainFrame::OpenVendorMail()
 {
-    kp::win::OpenUrl(QStringLiteral("mailto:") + KP_VendorMail());
+    KP_OpenVendorMail();
 }
 
 bool CMainFrame::RunAppDialog(unsigned cmd)

@@ -300,6 +300,17 @@ TEST_F(KpAppTest, HotAreasSendTheirCommands)
     EXPECT_EQ(opened, (QStringList{QStringLiteral("https://www.lumarin.example.com"),
                                    QStringLiteral("https://www.lumarin.example.com"),
                                    QStringLiteral("mailto:service@lumarin.example.com")}));
+    // without a desktop program for them the links give their address in a box
+    kp::win::SetUrlOpener([](const QUrl &) { return false; });
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDOK).answer(IDOK);
+        click(3000);
+        click(3001);
+        ASSERT_EQ(boxes.count(), 2);
+        EXPECT_TRUE(boxes.texts().at(0).endsWith(QStringLiteral("https://www.lumarin.example.com")));
+        EXPECT_TRUE(boxes.texts().at(1).endsWith(QStringLiteral("service@lumarin.example.com")));
+    }
     kp::win::SetUrlOpener({});
 
     // a box opens its data object: refused without a right, opened with one
@@ -320,7 +331,9 @@ TEST_F(KpAppTest, HotAreasSendTheirCommands)
         MessageBoxScript boxes;
         boxes.answer(IDOK);
         f->OnCommand(446);
-        EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("CConfigView")));
+        // in the user's words; the view class goes to the run log
+        EXPECT_FALSE(boxes.last().text.contains(QStringLiteral("CConfigView")));
+        EXPECT_TRUE(boxes.last().text.endsWith(QStringLiteral("在本版本中还不能打开。"))) << qPrintable(boxes.last().text);
     }
     KP_RegisterViewClass(QStringLiteral("CSingleTableView"), {});
 }
