@@ -5,6 +5,7 @@
 #include "core/app/KpCoreFuncs.h"
 #include "core/app/KpFormView.h"
 #include "core/app/KpMainFrame.h"
+#include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/DataDefine.h"
 #include "platform/win/MessageBoxService.h"
@@ -157,8 +158,7 @@ CKpDoc *OpenDOView(CKpCoreMDTemplate *tmpl, quint32 doid, const _stViewOpenParam
     KpViewFactory factory = tmpl->Factory();
     if (!factory) {
         const QString caption = va ? va->caption : QString::number(doid);
-        if (CKpCoreApp *app = CKpCoreApp::instance())
-            app->Log(QStringLiteral("“%1”（%2）无法打开：视图类 %3 尚未提供").arg(caption).arg(doid).arg(tmpl->ViewClass()));
+        WriteDiagLog(g_pDiagnose, QStringLiteral("“%1”（%2）无法打开：视图类 %3 尚未提供").arg(caption).arg(doid).arg(tmpl->ViewClass()));
         KP_AfxMessageBox(QStringLiteral("“%1”在本版本中还不能打开。").arg(caption), MB_ICONINFORMATION);
         return nullptr;
     }
