@@ -53,6 +53,9 @@ CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint 
     resize(m_bmp.isNull() ? QSize(346, 256) : m_bmp.size());
     KP_AdjustSizeForDPI(this, 2202);
     KP_FitDlgTexts(this);
+    // over its owner (the sizing above placed it, so the window system would leave it there)
+    if (parent && parent->window()->isVisible())
+        move(parent->window()->frameGeometry().center() - rect().center());
 }
 
 CAdvStatic *CAboutDlg::Control(int id) const

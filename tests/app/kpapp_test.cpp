@@ -412,6 +412,14 @@ TEST_F(KpAppTest, SplashAndAboutTexts)
     EXPECT_EQ(KP_DlgTextsThatDoNotFit(&about), QStringList());
     QTest::mouseClick(about.Control(2622), Qt::LeftButton);
     EXPECT_EQ(about.result(), int(QDialog::Accepted));
+
+    // the program's about box opens over the main frame
+    QWidget *main = kpApp->GetMainWnd();
+    main->showNormal();
+    main->setGeometry(200, 100, 1000, 700);
+    CAboutDlg over(main);
+    over.show();
+    EXPECT_LE((over.frameGeometry().center() - main->frameGeometry().center()).manhattanLength(), 4);
 }
 
 TEST_F(KpAppTest, ConfiguredFieldsOfTheUpgradeSteps)
