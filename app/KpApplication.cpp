@@ -4,6 +4,7 @@
 #include "app/Catalogue.h"
 #include "app/MainFrame.h"
 #include "core/app/InstanceName.h"
+#include "core/app/KpCoreApi.h"
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreFuncs.h"
 #include "core/data/KpGlobals.h"
@@ -111,8 +112,7 @@ void CKpApp::ContinueStartup()
 
 int CKpApp::OnBeforeLoadNavBar()
 {
-    // The navigation bar shows the nodes for "disBillAuditStateInfo" = "否" (its interface comes
-    // with the navigation bar).
+    CKpCoreApi().SetNavNodeDisCdtn(QStringLiteral("disBillAuditStateInfo"), QStringLiteral("否"));
     return 1;
 }
 

@@ -1,4 +1,5 @@
 #include "app/PostingCommon.h"
+#include "core/data/KpString.h"
 
 #include "core/app/KpCoreFuncs.h"
 #include "core/app/KpDOHooker.h"
@@ -12,9 +13,7 @@ namespace kppost {
 
 QString q(const QString &value)
 {
-    QString v = value;
-    v.replace(u'\'', QStringLiteral("''"));
-    return v;
+    return CKpString::QuoteValue(value);
 }
 
 int exec(CKpDOHooker *h, const QString &sql)

@@ -179,3 +179,71 @@ void BM_SaveBill200BarePrepared(benchmark::State &state)
 BENCHMARK(BM_SaveBill200BarePrepared)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
+
+namespace {
+
+// One record whose text is nothing but quotes (each doubled in the statement and again in its journal
+// row), at growing sizes: the engine's time must grow with the size, not its square. Beside it the same
+// text bound to a bare prepared insert.
+void BM_SaveQuotesThroughEngine(benchmark::State &state)
+{
+    Catalog cat;
+    KP_SetDOFields(DO_DET, fields({{u"detId", u"序号", u"int", u"", u"", u"", u'1'},
+                                   {u"billId", u"单据编号", u"varchar", u"30"},
+                                   {u"item", u"项目", u"varchar", u""}}));
+    g_strCurrUserName = QStringLiteral("张三");
+    const QString quotes(state.range(0), QLatin1Char('\''));
+    int failures = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        saveDb().fresh();
+        CDataAgent agent;
+        g_pDataAgent = &agent;
+        agent.SetSynData(1);
+        agent.Connect(QStringLiteral("Provider=Microsoft.JET.OLEDB.4.0;Data Source=%1;").arg(saveDb().path()));
+        state.ResumeTiming();
+
+        _stDOSaveParam det;
+        QString key;
+        int ok = PrepareDOSaveParam(nullptr, DO_DET, det, DO_DET, {"billId", "item"});
+        ok = ok && InsertDORecord(det, key, {{"billId", "B-0001"}, {"item", quotes}}, 1, 1);
+        failures += !ok;
+
+        state.PauseTiming();
+        g_pDataAgent = nullptr;
+        agent.CloseConn();
+        state.ResumeTiming();
+    }
+    g_strCurrUserName.clear();
+    state.counters["failures"] = failures;
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SaveQuotesThroughEngine)->Unit(benchmark::kMillisecond)->RangeMultiplier(4)->Range(1 << 18, 1 << 22);
+
+void BM_SaveQuotesBarePrepared(benchmark::State &state)
+{
+    const QByteArray quotes(state.range(0), '\'');
+    for (auto _ : state) {
+        state.PauseTiming();
+        saveDb().fresh();
+        sqlite3 *h = nullptr;
+        sqlite3_open(saveDb().path().toUtf8().constData(), &h);
+        sqlite3_exec(h, "pragma journal_mode=wal", nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+
+        sqlite3_stmt *d = nullptr;
+        sqlite3_prepare_v2(h, "insert into bDet (billId, item) values (?, ?)", -1, &d, nullptr);
+        sqlite3_bind_text(d, 1, "B-0001", -1, SQLITE_STATIC);
+        sqlite3_bind_text(d, 2, quotes.constData(), int(quotes.size()), SQLITE_STATIC);
+        sqlite3_step(d);
+        sqlite3_finalize(d);
+
+        state.PauseTiming();
+        sqlite3_close(h);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SaveQuotesBarePrepared)->Unit(benchmark::kMillisecond)->RangeMultiplier(4)->Range(1 << 18, 1 << 22);
+
+} // namespace

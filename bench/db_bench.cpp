@@ -3,6 +3,9 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
@@ -237,5 +240,71 @@ void BM_SimpleQueryRewritten(benchmark::State &state)
         c->query(sys, &r, nullptr);
 }
 BENCHMARK(BM_SimpleQueryRewritten);
+
+} // namespace
+
+namespace {
+
+// A writer waiting for another connection's write transaction, which holds the lock 20 ms: the figure
+// is the wait beyond those 20 ms (manual time). Our connection's busy handler beside SQLite's own
+// sqlite3_busy_timeout on the same file.
+constexpr int kHoldMs = 20;
+
+template <class Open, class Exec, class Close>
+void lockWait(benchmark::State &state, Open open, Exec exec, Close close)
+{
+    rsDb().fresh();
+    auto a = open(), b = open();
+    for (auto _ : state) {
+        std::atomic<bool> held{false};
+        std::thread holder([&] {
+            exec(a, "BEGIN IMMEDIATE");
+            exec(a, "INSERT INTO bench (id, name, amt) VALUES (1, 'a', 1)");
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs));
+            exec(a, "COMMIT");
+        });
+        while (!held)
+            std::this_thread::yield();
+        const auto t0 = std::chrono::steady_clock::now();
+        exec(b, "BEGIN IMMEDIATE");
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        exec(b, "COMMIT");
+        holder.join();
+        state.SetIterationTime(std::max(0.0, waited - kHoldMs / 1000.0));
+    }
+    close(a);
+    close(b);
+}
+
+void BM_LockWaitOurHandler(benchmark::State &state)
+{
+    lockWait(
+        state,
+        [] {
+            DbConnectParams p;
+            p.path = rsDb().path();
+            return DbConnection::open(p, nullptr).release();
+        },
+        [](DbConnection *c, const char *sql) { c->execute(QString::fromLatin1(sql), nullptr, {}, true); },
+        [](DbConnection *c) { delete c; });
+}
+BENCHMARK(BM_LockWaitOurHandler)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_LockWaitLibraryTimeout(benchmark::State &state)
+{
+    lockWait(
+        state,
+        [] {
+            sqlite3 *h = nullptr;
+            sqlite3_open(rsDb().path().toUtf8().constData(), &h);
+            sqlite3_exec(h, "pragma journal_mode=wal", nullptr, nullptr, nullptr);
+            sqlite3_busy_timeout(h, 30000);
+            return h;
+        },
+        [](sqlite3 *h, const char *sql) { sqlite3_exec(h, sql, nullptr, nullptr, nullptr); },
+        [](sqlite3 *h) { sqlite3_close(h); });
+}
+BENCHMARK(BM_LockWaitLibraryTimeout)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace

@@ -5,17 +5,20 @@ struct FontFaceMap {
     const char16_t *face;
     const char *family;
     QFont::StyleHint hint;
+    const char *printFamily;   // monospaced on paper: a half-width glyph is half an ideograph
 };
+
+constexpr const char *kPrintMono = "Noto Sans Mono CJK SC";
 
 // The one table of face names; every font the system names by face goes through it.
 const FontFaceMap kFaceMap[] = {
-    {u"宋体", "Noto Serif CJK SC", QFont::Serif},
-    {u"新宋体", "Noto Serif CJK SC", QFont::Serif},
-    {u"仿宋", "Noto Serif CJK SC", QFont::Serif},
-    {u"楷体", "Noto Serif CJK SC", QFont::Serif},
-    {u"黑体", "Noto Sans CJK SC", QFont::SansSerif},
-    {u"幼圆", "Noto Sans CJK SC", QFont::SansSerif},
-    {u"微软雅黑", "Noto Sans CJK SC", QFont::SansSerif},
+    {u"宋体", "Noto Serif CJK SC", QFont::Serif, kPrintMono},
+    {u"新宋体", "Noto Serif CJK SC", QFont::Serif, kPrintMono},
+    {u"仿宋", "Noto Serif CJK SC", QFont::Serif, kPrintMono},
+    {u"楷体", "Noto Serif CJK SC", QFont::Serif, kPrintMono},
+    {u"黑体", "Noto Sans CJK SC", QFont::SansSerif, kPrintMono},
+    {u"幼圆", "Noto Sans CJK SC", QFont::SansSerif, kPrintMono},
+    {u"微软雅黑", "Noto Sans CJK SC", QFont::SansSerif, kPrintMono},
 };
 
 const FontFaceMap *findFace(const QString &strFace)
@@ -43,6 +46,12 @@ QString KP_MapFontFace(const QString &strFace)
 {
     const FontFaceMap *m = findFace(strFace);
     return m ? QString::fromLatin1(m->family) : strFace;
+}
+
+QString KP_MapPrintFace(const QString &strFace)
+{
+    const FontFaceMap *m = findFace(strFace);
+    return QString::fromLatin1(m ? m->printFamily : kPrintMono);
 }
 
 QFont KP_MakePixelFont(const QString &strFace, int nPixelHeight, int nWeight)

@@ -10,6 +10,7 @@
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpString.h"
+#include "core/forms/DetailNames.h"
 #include "platform/html/HtmlDocument.h"
 
 #include <QRegularExpression>
@@ -137,7 +138,7 @@ int CKpDOHooker::IsCtrlExist(const QString &name)
 
 int CKpDOHooker::GetMaxRowIdx(quint32 doid)
 {
-    return readAttr(doc(), QStringLiteral("maxRowIdx_%1").arg(doid), QString()).trimmed().toInt();
+    return readAttr(doc(), kpdt::MaxRowIdx(doid), QString()).trimmed().toInt();
 }
 
 int CKpDOHooker::Execute(const QString &sql, int flag)

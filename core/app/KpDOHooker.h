@@ -228,6 +228,7 @@ public:
     int m_bUseValMap = 0;        // control services use m_pValMap instead of the page
     int m_bInAudit = 0;          // an approval trigger is running
     QHash<QString, QString> *m_pValMap = nullptr;
+    QHash<QString, QString> *m_pOldVals = nullptr;  // stored values while linked copies are updated
     QString m_strMsg;            // message a refusing hook leaves for the framework
     CKpRs m_rs;                  // for the hook's own queries
     CKpCoreAuditApi m_auditApi;

@@ -35,8 +35,7 @@ QColor fromColorRef(quint32 c)
 
 int KP_WinForMod()
 {
-    return CKpConfig::GetConfigInt(g_strAppPath + QStringLiteral("\\config\\sys\\inter\\interMain"),
-                                   QStringLiteral("main"), QStringLiteral("winForMod"), 1);
+    return g_nWinForMod;
 }
 
 // ---------------------------------------------------------------------------------------------

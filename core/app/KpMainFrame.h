@@ -190,5 +190,6 @@ private:
 // "/*..." or "SET ...", or the end. A byte-order mark stays part of the first line.
 QStringList KP_SqlScriptStatements(const QByteArray &utf16le);
 
-// 1 when every data object may have any number of windows ("winForMod" of the interface settings).
+// 1 when every data object may have any number of windows ("winForMod" of the interface settings, as
+// the navigation bar read it and the desktop settings changed it).
 int KP_WinForMod();

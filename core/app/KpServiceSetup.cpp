@@ -9,7 +9,9 @@
 #include "core/devices/SmsSender.h"
 #include "core/forms/FormalID.h"
 #include "core/forms/PageText.h"
+#include "core/lists/LeftNavBar.h"
 #include "core/maint/ProgUpdate.h"
+#include "core/query/QueryServices.h"
 #include "core/views/CtrlAndWBView.h"
 
 void KP_InstallServices()
@@ -19,9 +21,11 @@ void KP_InstallServices()
     KP_InstallPageTextServices();
     KP_InstallLoginServices();
     KP_InstallTopBar();
+    KP_InstallNavBar();
     KP_InstallSmsServices();
     KP_InstallUpdateServices();
     KP_InstallDeviceServices();
     KP_InstallFormViewServices();
     KP_InstallPrintServices();
+    KP_InstallQueryServices();
 }

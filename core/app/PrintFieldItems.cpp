@@ -1,5 +1,8 @@
 #include "core/app/PrintFieldItems.h"
 
+#include "core/query/DlgAdvPrintSetup.h"
+#include "core/query/PrintCtx.h"
+#include "kpCtrl/KpFonts.h"
 #include "platform/print/KpDC.h"
 
 int KP_PrintFieldItems(CDC *dc, const QList<KpPrintFieldItem> &items)
@@ -13,7 +16,7 @@ int KP_PrintFieldItems(CDC *dc, const QList<KpPrintFieldItem> &items)
         f.weight = it.fontWeight > 0 ? it.fontWeight : 400;
         f.height = it.fontHeight != 0 ? it.fontHeight : -240;
         // The record names screen faces; print in the print face so widths keep their budget.
-        f.face = CDC::PrintFace(f.weight >= 600);
+        f.face = KP_MapPrintFace(it.fontFace);
         dc->SelectFont(f);
         dc->TextOut(it.x, it.y, it.text);
     }
@@ -25,4 +28,7 @@ int KP_PrintFieldItems(CDC *dc, const QList<KpPrintFieldItem> &items)
 void KP_InstallPrintServices()
 {
     KP_HookerServices().printFieldItems = KP_PrintFieldItems;
+    KP_HookerServices().getPrinterDevice = GetPrinterDevice;
+    KP_HookerServices().advPrintCfg = KP_OpenAdvPrintCfg;
+    KP_HookerServices().getPrinterCfg = KP_GetPrinterCfg;
 }

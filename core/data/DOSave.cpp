@@ -697,7 +697,7 @@ static QString sqlValue(const _st_adbdd_field_ *f, const QString &v)
         if (IsNumText(t))
             return t;
     }
-    return u'\'' + QString(v).replace(u'\'', QLatin1String("''")) + u'\'';
+    return CKpString::QuotedLiteral(v);
 }
 
 // Main record of a system-numbered bill in the login-server mode: inserted with the formal number

@@ -129,4 +129,10 @@ QString FormatFieldNumber(const _st_adbdd_field_ *f, double value);
 void RewriteFloatValue(const _st_adbdd_field_ *f, QString &value);
 // A date in the user's form or "yyyy-MM-dd" (date part only).
 bool ParseDateText(const QString &text, QDate &date);
+// True for the types whose form values are stored in a fixed form: "date…", "endDate…", "time…", "month…".
+bool IsFormDateType(const QString &dataType);
+// A typed date, date-time, time or month ("-" or "/", one- or two-digit parts, an optional time; no
+// locale) in its stored form "%Y-%m-%d", "%Y-%m-%d %H:%M:%S", "%H:%M:%S" or "%Y-%m"; "期初" is the 1900
+// value of the type. False when the value does not read.
+bool NormalizeFormDate(const QString &dataType, const QString &value, QString &out);
 }  // namespace kpsave

@@ -3,8 +3,6 @@
 #include "core/data/DOSave.h"
 
 #include "core/app/KpCatalog.h"
-#include "core/app/KpCoreAuditApi.h"
-#include "core/app/KpDOHooker.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 #include "core/data/KpString.h"
@@ -38,65 +36,17 @@ int parseFK(_stDOSaveParam &rec, const _st_adbdd_field_ *f, FKParse &p)
                          &rec.mapValues) ? 1 : 0;
 }
 
-bool linkIsUserOrRole(int doid)
-{
-    return doid >= 0 && ((g_nUserDOID && quint32(doid) == g_nUserDOID) || (g_nRoleDOID && quint32(doid) == g_nRoleDOID));
-}
-
-// The target's field of that name; for the user and role objects only before the first separator.
-const _st_adbdd_field_ *targetField(int target, const QString &name)
-{
-    for (const _st_adbdd_field_ *f = GetDOFields(quint32(target)); f; f = f->next) {
-        if (linkIsUserOrRole(target) && KP_IsSeparator(f))
-            break;
-        if (f->fldName.compare(name, Qt::CaseInsensitive) == 0)
-            return f;
-    }
-    return nullptr;
-}
-
-QString linkCaptionOf(int doid)
-{
-    const _VIEW_ATTR_ *va = KP_GetViewAttr(quint32(doid));
-    return va ? va->caption : QString();
-}
-
-// Opens sql; 1 with found set, 0 when the query cannot run (the data layer has reported).
-int probe(const QString &sql, bool &found, QString *first = nullptr)
-{
-    CKpRs rs;
-    if (!rs.GetRs(sql))
-        return 0;
-    found = !rs.IsEOF();
-    if (found && first)
-        rs.GetFldVal(short(0), *first);
-    return 1;
-}
-
 // The refusal for a linked value without record; the target's hooker may word it.
 void invalidFKMessage(_stDOSaveParam &rec, int target, const QString &desc, int audited)
 {
-    const QString cap = linkCaptionOf(target);
-    QStringList in, out;
-    const _VIEW_ATTR_ *va = KP_GetViewAttr(quint32(target));
-    if (va && va->hooker && va->hooker->CommonProc(KpHookCmd::msgForInvalidFK, in, out) && out.size() >= 2)
-        rec.strErr = linkText("%1 的 【%2】 无效！\n\n 提示：%3").arg(desc, out.at(0), out.at(1));
-    else
-        rec.strErr = linkText("%1 的 【%2】 无效！\n\n 提示：应该首先录入%3要用到的【%4】，然后这里再调用。 ")
-                         .arg(desc, cap, audited ? linkText("和审批") : QString(), cap);
+    rec.strErr = KP_InvalidFKText(quint32(target), desc, audited);
     rec.pErrField = nullptr;
 }
 
-// Looks for an approved-where-needed row of the target.
 int auditedProbe(int target, const QString &fields, const QString &where, bool &found, int &audited,
                  QString *first = nullptr)
 {
-    QString sql;
-    audited = 0;
-    if (!CKpCoreAuditApi().CombinSqlWithAudit(quint32(target), fields, GetDOUpdTable(quint32(target)), where, sql,
-                                              audited))
-        return 0;
-    return probe(sql, found, first);
+    return KP_FindLinkedRow(quint32(target), fields, where, found, audited, first);
 }
 
 // The catalogue index of a link's target; -1, with the refusal text, when no data object has that name.
@@ -192,7 +142,7 @@ int ResolveHiddenFKValue(_stDOSaveParam &rec, _st_adbdd_field_ *hid)
         };
         const bool mlSort = f->fkCfg.contains(QLatin1String("|MLSort,"));
         const bool links = mlSort && linksTarget();
-        if (mlSort ? !links : !targetField(target, f->fldName))
+        if (mlSort ? !links : !KP_LinkedDOField(quint32(target), f->fldName))
             continue;
         cdtn += CKpString::GetFKCdtnExpr(f, v);
         if (!siblingFilled && !v.trimmed().isEmpty() && (mlSort ? links : linksTarget()))

@@ -583,12 +583,10 @@ void CDataAgent::SetOrderInTrans(int order)
 int CDataAgent::writeJournal(const QString &stmt, const QString &siteId)
 {
     ThreadConn &t = tc();
-    QString quoted = stmt;
-    quoted.replace(u'\'', QStringLiteral("''"));
     const int order = t.order++;
-    const QString row = QStringLiteral("insert into _tq_waitSyn (transID,soID,orderInTrans,opStmt) values ('%1','%2',%3,'%4')")
-                            .arg(t.transId, siteId.isEmpty() ? g_strSiteId : siteId, QString::number(order), quoted);
-    return Execute(row, 0);
+    // bound values: a long statement is neither quoted a second time nor parsed again by the rewriter
+    return ExecuteParams(QStringLiteral("insert into _tq_waitSyn (transID,soID,orderInTrans,opStmt) values (?,?,?,?)"),
+                         {t.transId, siteId.isEmpty() ? g_strSiteId : siteId, order, stmt});
 }
 
 int CDataAgent::InsSynStmt(const QString &stmt, const QString &siteId)

@@ -191,8 +191,7 @@ int CDataAgent::CompactJetDB()
     p.path = source;
     DbError err;
     auto c = DbConnection::open(p, &err);
-    QString into = target;
-    into.replace(u'\'', QStringLiteral("''"));
+    const QString into = CKpString::QuoteValue(target);
     bool ok = c && c->execute(QStringLiteral("VACUUM INTO '%1'").arg(into), &err, {}, true);
     if (c)
         c->close();

@@ -87,6 +87,9 @@ QHash<QString, QString> g_mapIdInfo;
 
 QStringList g_arrBaseInfo;
 
+int g_nWinForMod = 1;
+int g_nExpandWhenOpenMod = 1;
+
 const QString g_strPageMode[9] = {
     QStringLiteral("none"),  QStringLiteral("input"),       QStringLiteral("batInp"),
     QStringLiteral("modify"), QStringLiteral("detail"),     QStringLiteral("query"),

@@ -130,7 +130,12 @@ extern QHash<QString, QString> g_mapIdInfo;
 // 18. the base-information list
 extern QStringList g_arrBaseInfo;
 
-// 19. page-mode names
+// 19. the desktop settings of the navigation (interMain "winForMod" and "expandWhenOpenMod", 0 or 1),
+// read by the navigation bar's constructor and changed by the desktop settings at run time
+extern int g_nWinForMod;
+extern int g_nExpandWhenOpenMod;
+
+// 20. page-mode names
 enum {
     KP_PM_NONE = 0,
     KP_PM_INPUT,

@@ -13,11 +13,35 @@ extern const char g_kpPYLevel2[3009];
 CKpString::CKpString() = default;
 CKpString::~CKpString() = default;
 
+// One pass into a buffer sized once: QString::replace grows the text in batches of matches and moves
+// its tail each time, which turns a long run of quotes into quadratic work.
+static QString kpStringDoubleQuotes(const QString &value, bool enclose)
+{
+    const qsizetype quotes = value.count(u'\'');
+    if (quotes == 0 && !enclose)
+        return value;
+    QString v(value.size() + quotes + (enclose ? 2 : 0), Qt::Uninitialized);
+    QChar *out = v.data();
+    if (enclose)
+        *out++ = u'\'';
+    for (const QChar c : value) {
+        *out++ = c;
+        if (c == u'\'')
+            *out++ = c;
+    }
+    if (enclose)
+        *out = u'\'';
+    return v;
+}
+
 QString CKpString::QuoteValue(const QString &value)
 {
-    QString v = value;
-    v.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return v;
+    return kpStringDoubleQuotes(value, false);
+}
+
+QString CKpString::QuotedLiteral(const QString &value)
+{
+    return kpStringDoubleQuotes(value, true);
 }
 
 int CKpString::GetValidNumPart(const QString &text, QString &out, int normalize)

@@ -52,4 +52,6 @@ public:
 
     // Doubles the single quotes of a value written between quotes.
     static QString QuoteValue(const QString &value);
+    // The value as an SQL string literal: quoted and its quotes doubled.
+    static QString QuotedLiteral(const QString &value);
 };

@@ -1,4 +1,5 @@
 #include "core/data/OpLog.h"
+#include "core/data/KpString.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -6,7 +7,7 @@
 namespace kplog {
 
 namespace {
-QString opLogQuote(QString s) { return s.replace(u'\'', QLatin1String("''")); }
+QString opLogQuote(const QString &s) { return CKpString::QuoteValue(s); }
 }  // namespace
 
 QString OpLogSql(const QString &userId, const QString &userName, const QString &operation,

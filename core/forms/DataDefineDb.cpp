@@ -1,5 +1,6 @@
 // The parts of the loader that read the module configuration from the database.
 #include "core/forms/DataDefine.h"
+#include "core/data/KpString.h"
 
 #include "core/app/KpCatalog.h"
 #include "core/data/KpRs.h"
@@ -7,7 +8,7 @@
 
 namespace {
 
-QString defineDbQuoted(QString s) { return s.replace(u'\'', QLatin1String("''")); }
+QString defineDbQuoted(const QString &s) { return CKpString::QuoteValue(s); }
 
 QString val(CKpRs &rs, const char *name)
 {

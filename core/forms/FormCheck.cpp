@@ -3,9 +3,12 @@
 #include "core/app/KpCatalog.h"
 #include "core/data/DOSave.h"
 #include "core/data/DataAgent.h"
+#include "core/app/KpCoreFuncs.h"
 #include "core/data/KpGlobals.h"
+#include "core/data/KpRs.h"
 #include "core/data/KpString.h"
 #include "core/forms/DataDefine.h"
+#include "core/forms/FKCheck.h"
 #include "core/forms/FormEnv.h"
 #include "core/forms/ModCfgReader.h"
 #include "platform/db/dialect/DateFormat.h"
@@ -161,16 +164,10 @@ int CheckFieldRelations(HtmlDocument *pDoc, quint32 doIdx, const QString &rowSuf
 
 namespace {
 
-// A value of a numeric field must be a number before it enters a condition.
 int formCheckNumberOk(HtmlDocument *pDoc, const _st_adbdd_field_ *fld, const QString &value,
                       const QString &rowSuffix)
 {
-    QString v = value;
-    if (value.isEmpty() || !KP_IsNumberType(fld->dataType) || IsNumText(v))
-        return 1;
-    KP_FormInfoBox(QStringLiteral("“%1”的格式不正确，请重新填写！").arg(fld->fldCNName));
-    FocusHtmlElem(formCheckElemName(fld->fldName, rowSuffix), pDoc);
-    return 0;
+    return KP_PageNumberOk(pDoc, fld, value, formCheckElemName(fld->fldName, rowSuffix), QString());
 }
 
 } // namespace
@@ -184,6 +181,64 @@ int CheckDupField(quint32 doIdx, const _st_adbdd_field_ *fld, const QString &val
         return 1;
     KP_FormInfoBox(QStringLiteral("%1=“%2” 的记录已存在!").arg(fld->fldCNName, value));
     return 0;
+}
+
+int CheckUniqueFields(quint32 doIdx, HtmlDocument *pDoc, const QString &rowSuffix, const QString &extra)
+{
+    const _st_adbdd_do_ *blk = GetDOBlock(doIdx);
+    if (!blk)
+        return 1;
+    const QString cfg = blk->uniqueCfg.trimmed();
+    if (cfg.isEmpty())
+        return 1;
+    _st_adbdd_field_ *fields = GetDOFields(doIdx);
+    const _VIEW_ATTR_ *va = KP_GetViewAttr(doIdx);
+    const QString doCap = va ? va->caption : QString();
+    const QString base = QStringLiteral("select top 1 * from [%1] where ").arg(blk->tableName);
+    for (QString group : cfg.split(u';')) {
+        if (group.trimmed().isEmpty())
+            continue;
+        QString cdtn = extra.isEmpty() ? QString() : extra + QStringLiteral(" and ");
+        QString text;
+        bool allEmpty = true;
+        const bool confirm = group.contains(QLatin1String("|confirm|"));
+        group.remove(QLatin1String("|confirm|"));
+        for (const QString &raw : group.split(u',')) {
+            const QString name = raw.trimmed();
+            if (name.isEmpty())
+                continue;
+            const _st_adbdd_field_ *f = FindField(fields, name);
+            if (!f || f->fldName.size() != name.size())
+                return 0;
+            const QString v = formCheckValue(pDoc, f->fldName, rowSuffix).trimmed();
+            if (!formCheckNumberOk(pDoc, f, v, rowSuffix))
+                return 0;
+            if (!v.isEmpty())
+                allEmpty = false;
+            text += f->fldCNName + QStringLiteral("=“") + v + QStringLiteral("”，");
+            QString part;
+            CKpString::GetCdtnExpr(part, f, QString(), QStringLiteral("="), v, QStringLiteral(" and "));
+            cdtn += part;
+        }
+        if (allEmpty)
+            continue;
+        cdtn.chop(5);
+        text.chop(1);
+        CKpRs rs;
+        if (!rs.GetRs(base + cdtn))
+            return 0;
+        if (rs.IsEOF())
+            continue;
+        if (confirm) {
+            if (KP_AfxMessageBox(QStringLiteral("%1 的 【%2】 已经存在，是否要继续录入当前信息？").arg(text, doCap),
+                                 MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+                return 0;
+            continue;
+        }
+        KP_FormInfoBox(QStringLiteral("%1 的 【%2】 已经存在").arg(text, doCap));
+        return 0;
+    }
+    return 1;
 }
 
 int CheckRequiredFields(quint32 doIdx, HtmlDocument *pDoc, const QString &rowSuffix, int modify)
@@ -234,5 +289,5 @@ int CheckRequiredFields(quint32 doIdx, HtmlDocument *pDoc, const QString &rowSuf
         FocusHtmlElem(f->fldName, pDoc);
         return 0;
     }
-    return 1;
+    return CheckUniqueFields(doIdx, pDoc, rowSuffix, exclusion);
 }

@@ -15,7 +15,10 @@ struct _st_adbdd_field_;
 // One field against the data object's duplicate-check configuration: 0 (shown) when a stored record
 // holds the value (and matches extra, when given).
 int CheckDupField(quint32 doIdx, const _st_adbdd_field_ *fld, const QString &value, const QString &extra);
-// Required fields of the main form (rowSuffix empty), then each filled field's duplicate check. On the
+// Every unique group of the data object's configuration against the stored records (and extra, when
+// given); a group marked "|confirm|" only asks, with No the default answer.
+int CheckUniqueFields(quint32 doIdx, HtmlDocument *pDoc, const QString &rowSuffix, const QString &extra);
+// Required fields of the main form (rowSuffix empty), then each filled field's duplicate check and the unique groups. On the
 // modify page (modify 1) the first filled field, the key, excludes the record itself from the lookups
 // and an empty password means unchanged.
 int CheckRequiredFields(quint32 doIdx, HtmlDocument *pDoc, const QString &rowSuffix, int modify);

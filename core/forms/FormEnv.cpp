@@ -1,4 +1,5 @@
 #include "core/forms/FormEnv.h"
+#include "core/data/KpString.h"
 
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreApp.h"
@@ -24,6 +25,7 @@ KpFormEnv KP_FormEnv()
     env.singleSO = p.singleSO;
     env.formColumns = p.formColumns;
     env.soInBillId = p.soInBillId;
+    env.showCapsSum = p.showCapsSum;
     return env;
 }
 
@@ -70,7 +72,7 @@ QString KP_QuotedList(const QStringList &values)
 {
     QStringList q;
     for (const QString &v : values)
-        q << u'\'' + QString(v).replace(u'\'', QStringLiteral("''")) + u'\'';
+        q << CKpString::QuotedLiteral(v);
     return q.join(u',');
 }
 

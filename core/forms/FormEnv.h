@@ -15,6 +15,7 @@ struct KpFormEnv {
     int singleSO = 0;          // 1: the system runs with a single branch
     quint16 formColumns = 4;   // default form columns per row
     int soInBillId = 0;        // 1: formal numbers begin with the record's branch code
+    int showCapsSum = 0;       // 1: detail sum rows show the total in words
 };
 // The product's values (CKpCoreApp::SetProductAttr), or those of KP_SetFormEnv while it is set.
 KpFormEnv KP_FormEnv();

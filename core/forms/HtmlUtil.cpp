@@ -3,9 +3,11 @@
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/DataDefine.h"
+#include "platform/print/KpDC.h"
 #include "platform/sys/AppPaths.h"
 
 #include <QPainter>
+#include <cmath>
 
 namespace {
 
@@ -366,11 +368,12 @@ bool GetImageScale(float fBoxWidth, float fBoxHeight, const QImage *pImage, _stI
     return true;
 }
 
-bool DrawImageFit(QPainter *pPainter, float fLeft, float fTop, float fWidth, float fHeight, int bScreen,
-                  const QImage *pImage)
+namespace {
+// The picture's place inside the box (left, top, width, height; height may be negative), keeping
+// its proportions; false for an empty box or picture.
+bool imageFitRect(float fLeft, float fTop, float fWidth, float fHeight, const QImage *pImage, QRectF &out)
 {
-    Q_UNUSED(bScreen);   // the painter carries the mapping of its context
-    if (!pPainter || !pImage || pImage->isNull() || fWidth == 0 || fHeight == 0)
+    if (!pImage || pImage->isNull() || fWidth == 0 || fHeight == 0)
         return false;
     const float w = fWidth, h = fHeight;
     _stImgScale sc;
@@ -389,7 +392,30 @@ bool DrawImageFit(QPainter *pPainter, float fLeft, float fTop, float fWidth, flo
         width = sx * w / sy;
         height = h;
     }
-    pPainter->drawImage(QRectF(left, top, width, height).normalized(), *pImage);
+    out = QRectF(left, top, width, height);
+    return true;
+}
+} // namespace
+
+bool DrawImageFit(QPainter *pPainter, float fLeft, float fTop, float fWidth, float fHeight, int bScreen,
+                  const QImage *pImage)
+{
+    Q_UNUSED(bScreen);   // the painter carries the mapping of its context
+    QRectF r;
+    if (!pPainter || !imageFitRect(fLeft, fTop, fWidth, fHeight, pImage, r))
+        return false;
+    pPainter->drawImage(r.normalized(), *pImage);
+    return true;
+}
+
+bool DrawImageFit(CDC *pDC, long left, long top, long width, long height, const QImage *pImage)
+{
+    QRectF r;
+    if (!pDC || !imageFitRect(float(left), float(top), float(width), float(height), pImage, r))
+        return false;
+    // The device context maps the corners, so the picture stays upright in any mapping mode.
+    pDC->DrawImage(*pImage, std::lround(r.left()), std::lround(r.top()), std::lround(r.right()),
+                   std::lround(r.bottom()));
     return true;
 }
 

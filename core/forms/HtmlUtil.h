@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
+class CDC;
 class QPainter;
 
 using kp::html::HtmlDocument;
@@ -57,6 +58,8 @@ bool GetImageScale(float fBoxWidth, float fBoxHeight, const QImage *pImage, _stI
 // bScreen 0: the painter works in twips (print or preview). Nothing is drawn (false) for an empty box or image.
 bool DrawImageFit(QPainter *pPainter, float fLeft, float fTop, float fWidth, float fHeight, int bScreen,
                   const QImage *pImage);
+// The same on a print device context, box in its logical units (twips: height negative downwards).
+bool DrawImageFit(CDC *pDC, long left, long top, long width, long height, const QImage *pImage);
 // The size the picture takes when fitted into the box; false for an empty box or a picture without size.
 bool GetImageFitSize(const QString &strPath, QSize &size, int nBoxWidth, int nBoxHeight);
 

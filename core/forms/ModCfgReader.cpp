@@ -1,4 +1,5 @@
 #include "core/forms/ModCfgReader.h"
+#include "core/data/KpString.h"
 
 #include "core/app/KpCatalog.h"
 #include "core/data/KpRs.h"
@@ -8,7 +9,7 @@ using namespace kpmodcfg;
 
 namespace {
 
-QString modCfgQuoted(QString s) { return s.replace(u'\'', QLatin1String("''")); }
+QString modCfgQuoted(const QString &s) { return CKpString::QuoteValue(s); }
 
 QString modCfgTableOf(int doIdx)
 {

@@ -2,6 +2,7 @@
 
 #include "core/app/KpCoreServices.h"
 #include "core/data/KpGlobals.h"
+#include "core/forms/HtmlUtil.h"
 
 #include <QFile>
 
@@ -27,7 +28,59 @@ QString pageTextRead(const QString &name)
     return out;
 }
 
+// The image folder of the application as the body of a quoted script or style-sheet string:
+// "<app>\\interface\\image\\" with backslashes doubled and quotes escaped.
+QString pageTextImageDir(const QString &appFolder)
+{
+    QString dir = appFolder + QStringLiteral("\\interface\\image\\");
+    dir.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    dir.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    dir.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return dir;
+}
+
 } // namespace
+
+QString BuildCommonJs()
+{
+    static const QString js = pageTextRead(QStringLiteral("common.js"));
+    return js;
+}
+
+QString BuildValidateJs()
+{
+    static const QString js = pageTextRead(QStringLiteral("validate.js"));
+    return js;
+}
+
+QString BuildFormulaJs()
+{
+    // Ends with the initials tables and getSpell keeping the case.
+    static const QString js = pageTextRead(QStringLiteral("formula.js")) + pageTextRead(QStringLiteral("pinyin_table.js"))
+                              + pageTextRead(QStringLiteral("spell.js"));
+    return js;
+}
+
+QString BuildPinyinJs()
+{
+    static const QString js = pageTextRead(QStringLiteral("pinyin_table.js")) + pageTextRead(QStringLiteral("spell.js"))
+                              + pageTextRead(QStringLiteral("pinyin.js"));
+    return js;
+}
+
+QString BuildLeftNavCss(const QString &appFolder)
+{
+    static const QString css = pageTextRead(QStringLiteral("nav.css"));
+    g_strNavJS1 = QString(css).replace(QStringLiteral("@IMGDIR@"), pageTextImageDir(appFolder));
+    return g_strNavJS1;
+}
+
+QString BuildLeftNavJs(const QString &appFolder)
+{
+    static const QString js = pageTextRead(QStringLiteral("nav.js"));
+    g_strNavJS2 = BuildBaseEncodeURIJs() + QString(js).replace(QStringLiteral("@IMGDIR@"), pageTextImageDir(appFolder));
+    return g_strNavJS2;
+}
 
 QString BuildPageCss()
 {
@@ -67,5 +120,11 @@ KpPageTexts KP_PageTexts(KpPageKind kind, const KpPageTextOptions &opt)
 
 void KP_InstallPageTextServices()
 {
-    KP_Services().buildPageTexts = [] { g_strStyleCss = BuildPageCss(); };
+    KP_Services().buildPageTexts = [] {
+        g_strStyleCss = BuildPageCss();
+        g_strCommonJS = BuildCommonJs();
+        g_strCheckJS = BuildValidateJs();
+        g_strFormulaJS = BuildFormulaJs();
+        g_strPinyinJS = BuildPinyinJs();
+    };
 }

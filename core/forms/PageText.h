@@ -2,10 +2,28 @@
 // page scripts, and which page kind carries which of them in which order.
 #pragma once
 
+#include "core/data/KpGlobals.h"
+
 #include <QString>
 
 // The form style sheet, read once from the library's resources; each line followed by "\n\t".
 QString BuildPageCss();
+
+// The common page script (every generated page of the views), read once; lines as above.
+QString BuildCommonJs();
+
+// The validation script; the formula script (ending with the pinyin tables and a getSpell that keeps
+// the case); the pinyin script (its getSpell answers in lower case). Read once.
+QString BuildValidateJs();
+QString BuildFormulaJs();
+QString BuildPinyinJs();
+
+// The navigation page's style sheet and script, with the application's image folder
+// (<app>\interface\image\) in their picture paths. The script begins with KPbaseEncodeURI.
+// The navigation bar calls them when it is made; they also leave their text in g_strNavJS1 (style
+// sheet) and g_strNavJS2 (script).
+QString BuildLeftNavCss(const QString &appFolder = g_strAppPath);
+QString BuildLeftNavJs(const QString &appFolder = g_strAppPath);
 
 enum class KpPageKind {
     Form,        // input, batch input and modify pages of records and bills
@@ -31,5 +49,5 @@ KpPageTexts KP_PageTexts(KpPageKind kind, const KpPageTextOptions &opt = {});
 // True when a field definition asks for the pinyin script.
 bool KP_FieldDefNeedsPinyin(const QString &fieldDef);
 
-// Registers buildPageTexts on KP_Services(): fills the form texts at start-up.
+// Registers buildPageTexts on KP_Services(): fills the five form texts at start-up.
 void KP_InstallPageTextServices();

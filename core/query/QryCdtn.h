@@ -5,6 +5,9 @@
 #include <QStringList>
 
 struct _st_adbdd_field_;
+namespace kp::html {
+class HtmlDocument;
+}
 
 // One row of the match-way table.
 struct _st_MatchWay {
@@ -40,8 +43,17 @@ struct _stQryCfgParam {
     QStringList *sortCols = nullptr;  // caption, then "↑" or "↓"
     QList<_st_QryCdtn> *cdtns = nullptr;
     QString *sql = nullptr;
-    void *navCdtn = nullptr;
+    const QString *navCdtn = nullptr;  // the view's stored condition terms, or null
     QString *cdtnText = nullptr;
+
+    // The condition terms of a filled query form (each ending in its joiner; empty for none or a
+    // refusal): fields of pageDO that qryDO also has, read from "fldName" (detailRow 0) or "fldName_0";
+    // exact 1 compares texts with "=". Replaces *cdtnText with the readable HTML and appends one
+    // condition record per term to *cdtns.
+    QString CreateQueryCondition(kp::html::HtmlDocument *doc, quint32 pageDO, quint32 qryDO, int detailRow, int exact);
+    // Rewrites *sql around the conditions of the page (fromPage 1) or the stored ones, keeping its select
+    // part and its group/order tail; *cdtnText becomes the readable text or "全部".
+    void CreateListQuerySql(kp::html::HtmlDocument *doc, quint32 doIdx, int exact, int fromPage);
 };
 
 // 1 text (char, varchar, month), 6 end date, 3 date and time, 2 number.

@@ -131,6 +131,12 @@ CREATE TABLE kpRights (
   rights LONG
 );
 
+CREATE TABLE mydesktop (
+  userId TEXT(20) NOT NULL,
+  doName TEXT(64) NOT NULL,
+  disOrder LONG
+);
+
 CREATE TABLE kpRoleRights (
   roleId TEXT(20) NOT NULL,
   doName TEXT(64) NOT NULL,

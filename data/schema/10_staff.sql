@@ -39,6 +39,8 @@ CREATE TABLE staff (
   fpNO LONG,
   pyHelperCode TEXT(20),
   memo TEXT(255),
+  photo LONGBINARY,
+  photoFExt TEXT(10),
   operator TEXT(20)
 );
 
@@ -56,9 +58,9 @@ CREATE TABLE staffEdu (
 CREATE TABLE staffJob (
   staffJobId COUNTER NOT NULL PRIMARY KEY,
   staffId TEXT(20),
-  startDate DATETIME,
-  endDate DATETIME,
+  jobStartDate DATETIME,
+  jobEndDate DATETIME,
   company TEXT(100),
   position TEXT(50),
-  memo TEXT(255)
+  jobMemo TEXT(255)
 );

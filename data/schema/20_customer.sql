@@ -23,6 +23,7 @@ CREATE TABLE custConsul (
   custName TEXT(100),
   consulWay TEXT(20),
   consulCtnt TEXT(255),
+  followMonth TEXT(7),
   receiver TEXT(20),
   consulState TEXT(10),
   isAudited LONG,

@@ -201,6 +201,7 @@ CREATE TABLE billInfo (
 CREATE TABLE billAttach (
   billAttachId COUNTER NOT NULL PRIMARY KEY,
   doName TEXT(64),
+  billType TEXT(64),
   billId TEXT(60),
   attachName TEXT(100),
   attachFile LONGBINARY,

@@ -185,6 +185,15 @@
             return this.dispatchEvent(e);
         };
     }
+    // The element the mouse went to (mouseout) or came from (mouseover).
+    if (window.MouseEvent && !('toElement' in MouseEvent.prototype)) {
+        Object.defineProperty(MouseEvent.prototype, 'toElement', {
+            configurable: true,
+            get: function () { return this.type === 'mouseout' ? this.relatedTarget : this.target; } });
+        Object.defineProperty(MouseEvent.prototype, 'fromElement', {
+            configurable: true,
+            get: function () { return this.type === 'mouseover' ? this.relatedTarget : this.target; } });
+    }
     if (!('currentStyle' in Element.prototype)) {
         Object.defineProperty(Element.prototype, 'currentStyle', {
             configurable: true, get: function () { return window.getComputedStyle(this); } });

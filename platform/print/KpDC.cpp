@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <QPageLayout>
+#include <QPageSize>
+
 #include <cmath>
 
 namespace {
@@ -22,6 +25,8 @@ double kpdcUnitsPerInch(int mode)
 CDC::CDC() { m_font.face = PrintFace(false); }
 
 CDC::CDC(QPainter *painter) : m_painter(painter) { m_font.face = PrintFace(false); }
+
+CDC::CDC(QStringList *record, int dpi) : m_record(record), m_recDpi(dpi) { m_font.face = PrintFace(false); }
 
 CDC::~CDC()
 {
@@ -65,29 +70,44 @@ QColor CDC::SetTextColor(const QColor &c)
     return old;
 }
 
+int CDC::dpiX() const
+{
+    return (m_painter && m_painter->device()) ? m_painter->device()->logicalDpiX() : m_recDpi;
+}
+
+int CDC::dpiY() const
+{
+    return (m_painter && m_painter->device()) ? m_painter->device()->logicalDpiY() : m_recDpi;
+}
+
 QPointF CDC::LPtoDP(double x, double y) const
 {
     const double upi = kpdcUnitsPerInch(m_mapMode);
-    if (upi <= 0 || !m_painter || !m_painter->device())
+    if (upi <= 0 || dpiX() <= 0)
         return {x, y};
-    const QPaintDevice *dev = m_painter->device();
-    return {x * dev->logicalDpiX() / upi, -y * dev->logicalDpiY() / upi};
+    return {x * dpiX() / upi, -y * dpiY() / upi};
 }
 
 double CDC::LenToDP(double len) const
 {
     const double upi = kpdcUnitsPerInch(m_mapMode);
-    if (upi <= 0 || !m_painter || !m_painter->device())
+    if (upi <= 0 || dpiY() <= 0)
         return len;
-    return len * m_painter->device()->logicalDpiY() / upi;
+    return len * dpiY() / upi;
 }
 
 double CDC::DPtoLen(double dev) const
 {
     const double upi = kpdcUnitsPerInch(m_mapMode);
-    if (upi <= 0 || !m_painter || !m_painter->device())
+    if (upi <= 0 || dpiY() <= 0)
         return dev;
-    return dev * upi / m_painter->device()->logicalDpiY();
+    return dev * upi / dpiY();
+}
+
+void CDC::record(const QString &line)
+{
+    if (m_record)
+        m_record->append(line);
 }
 
 QFont CDC::deviceFont() const
@@ -97,8 +117,6 @@ QFont CDC::deviceFont() const
     f.setWeight(m_font.weight >= 600 ? QFont::Bold : QFont::Normal);
     const int h = m_font.height == 0 ? -12 : m_font.height;
     double px = LenToDP(std::abs(h));
-    if (!m_painter)
-        px = std::abs(h);
     if (h > 0) {
         // A positive height is the cell height: scale the character height to fit it.
         QFont probe = f;
@@ -159,6 +177,7 @@ void CDC::applyPen()
 
 void CDC::TextOut(long x, long y, const QString &text)
 {
+    record(QStringLiteral("TextOut %1 %2 %3").arg(x).arg(y).arg(text));
     if (!m_painter)
         return;
     const QFont f = deviceFont();
@@ -172,6 +191,7 @@ void CDC::TextOut(long x, long y, const QString &text)
 
 void CDC::DrawText(const QString &text, long left, long top, long right, long bottom, int flags)
 {
+    record(QStringLiteral("DrawText %1 %2 %3 %4 %5 %6").arg(left).arg(top).arg(right).arg(bottom).arg(flags).arg(text));
     if (!m_painter)
         return;
     const QFont f = deviceFont();
@@ -184,10 +204,16 @@ void CDC::DrawText(const QString &text, long left, long top, long right, long bo
     m_painter->drawText(r, qf, text);
 }
 
-void CDC::MoveTo(long x, long y) { m_cur = LPtoDP(x, y); }
+void CDC::MoveTo(long x, long y)
+{
+    m_cur = LPtoDP(x, y);
+    m_curL = QPoint(int(x), int(y));
+}
 
 void CDC::LineTo(long x, long y)
 {
+    record(QStringLiteral("Line %1 %2 %3 %4").arg(m_curL.x()).arg(m_curL.y()).arg(x).arg(y));
+    m_curL = QPoint(int(x), int(y));
     const QPointF to = LPtoDP(x, y);
     if (m_painter) {
         applyPen();
@@ -198,6 +224,7 @@ void CDC::LineTo(long x, long y)
 
 void CDC::Rectangle(long left, long top, long right, long bottom)
 {
+    record(QStringLiteral("Rectangle %1 %2 %3 %4").arg(left).arg(top).arg(right).arg(bottom));
     if (!m_painter)
         return;
     applyPen();
@@ -207,6 +234,7 @@ void CDC::Rectangle(long left, long top, long right, long bottom)
 
 void CDC::DrawImage(const QImage &img, long left, long top, long right, long bottom)
 {
+    record(QStringLiteral("Image %1 %2 %3 %4").arg(left).arg(top).arg(right).arg(bottom));
     if (!m_painter || img.isNull())
         return;
     // Mapped corners keep the picture upright whatever the mapping's y direction.
@@ -217,7 +245,7 @@ int CDC::GetDeviceCaps(int cap) const
 {
     const QPaintDevice *dev = m_painter ? m_painter->device() : nullptr;
     if (!dev)
-        return 0;
+        return (cap == KP_LOGPIXELSX || cap == KP_LOGPIXELSY) ? m_recDpi : 0;
     const auto *pr = dynamic_cast<const QPrinter *>(dev);
     const int dpiX = dev->logicalDpiX();
     const int dpiY = dev->logicalDpiY();
@@ -245,6 +273,10 @@ bool CDC::StartDoc(QPrinter *printer, const QString &docName)
     if (!printer || m_painter)
         return false;
     printer->setDocName(docName);
+    if (m_devModePending) {
+        KP_ApplyDevMode(*printer, m_devMode);
+        m_devModePending = false;
+    }
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(printer))
         return false; // nothing held: the painter goes with this scope
@@ -260,11 +292,22 @@ bool CDC::StartPage()
 {
     if (!m_printer || m_pageOpen)
         return false;
+    if (m_devModePending && !m_firstPage) {
+        // Takes effect on the page the next newPage() opens.
+        KP_ApplyDevMode(*m_printer, m_devMode);
+        m_devModePending = false;
+    }
     if (!m_firstPage && !m_printer->newPage())
         return false;
     m_firstPage = false;
     m_pageOpen = true;
     return true;
+}
+
+void CDC::ResetDC(const KpDevMode &dm)
+{
+    m_devMode = dm;
+    m_devModePending = true;
 }
 
 bool CDC::EndPage()
@@ -297,4 +340,25 @@ void CDC::AbortDoc()
     m_painter = nullptr;
     m_printer = nullptr;
     m_pageOpen = false;
+}
+
+void KP_ApplyDevMode(QPrinter &printer, const KpDevMode &dm)
+{
+    QPageSize size;
+    switch (dm.paperCode) {
+    case 8: size = QPageSize(QPageSize::A3); break;
+    case 9: size = QPageSize(QPageSize::A4); break;
+    case 12: size = QPageSize(QSizeF(250, 354), QPageSize::Millimeter, QStringLiteral("B4")); break;
+    case 13: size = QPageSize(QPageSize::JisB5); break;
+    default: break;
+    }
+    if (!size.isValid() && dm.paperWidth > 0 && dm.paperLength > 0)
+        size = QPageSize(QSizeF(dm.paperWidth / 10.0, dm.paperLength / 10.0), QPageSize::Millimeter, dm.formName,
+                         QPageSize::ExactMatch);
+    if (size.isValid())
+        printer.setPageSize(size);
+    printer.setPageOrientation(dm.orientation == KP_DMORIENT_LANDSCAPE ? QPageLayout::Landscape
+                                                                        : QPageLayout::Portrait);
+    if (printer.printerState() != QPrinter::Active)   // copies belong to the whole job
+        printer.setCopyCount(std::max(1, dm.copies));
 }

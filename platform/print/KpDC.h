@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -63,12 +64,31 @@ struct KpTextMetrics
     int aveCharWidth = 0; // half a CJK ideograph's advance
 };
 
+// The printer's device mode: paper, orientation and copies, applied before a page.
+enum { KP_DMORIENT_PORTRAIT = 1, KP_DMORIENT_LANDSCAPE = 2 };
+struct KpDevMode
+{
+    int paperCode = 9;    // 9 A4, 8 A3, 12 B4, 13 B5; 256 the width and length below
+    int paperWidth = 0;   // 0.1 mm
+    int paperLength = 0;  // 0.1 mm
+    QString formName;
+    int orientation = KP_DMORIENT_PORTRAIT;
+    int copies = 1;
+};
+
+// Sets the paper, orientation and copies of printer (for the next page when a job is open).
+void KP_ApplyDevMode(QPrinter &printer, const KpDevMode &dm);
+
 class CDC : public CPrtTextMeasurer
 {
 public:
     CDC();
     // Draws on painter (not owned), whose device is dev.
     explicit CDC(QPainter *painter);
+    // A recording output: no device; each draw call appends one line to record ("TextOut x y text",
+    // "DrawText l t r b flags text", "Line x1 y1 x2 y2", "Rectangle l t r b", "Image l t r b"); metrics
+    // as on a device of dpi dots per inch.
+    CDC(QStringList *record, int dpi);
     ~CDC() override;
     CDC(const CDC &) = delete;
     CDC &operator=(const CDC &) = delete;
@@ -104,7 +124,9 @@ public:
     bool EndPage();
     bool EndDoc();
     void AbortDoc();
-    bool IsPrinting() const { return m_painter != nullptr; }
+    bool IsPrinting() const { return m_painter != nullptr || m_record != nullptr; }
+    // The device mode used from the next page on (before StartDoc: from the first).
+    void ResetDC(const KpDevMode &dm);
     QPainter *Painter() const { return m_painter; }
 
     // Logical to device mapping.
@@ -114,6 +136,9 @@ public:
 
 private:
     QFont deviceFont() const;
+    int dpiX() const;
+    int dpiY() const;
+    void record(const QString &line);
     void applyPen();
 
     QPainter *m_painter = nullptr;
@@ -126,4 +151,9 @@ private:
     KpDCPen m_pen;
     QColor m_textColor = Qt::black;
     QPointF m_cur;
+    QPoint m_curL;
+    QStringList *m_record = nullptr;
+    int m_recDpi = 0;
+    KpDevMode m_devMode;
+    bool m_devModePending = false;
 };

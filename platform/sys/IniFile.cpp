@@ -168,7 +168,8 @@ bool IniFile::save(const QString &nativePath) const
     // (no fsync: settings are written often and the file system orders rename after the data)
     QTemporaryFile tmp(nativePath + QStringLiteral(".XXXXXX"));
     tmp.setAutoRemove(true);
-    if (tmp.open() && tmp.write(bytes) == bytes.size() && tmp.flush()) {
+    const bool opened = tmp.open();
+    if (opened && tmp.write(bytes) == bytes.size() && tmp.flush()) {
         if (fi.exists())
             tmp.setPermissions(QFile(nativePath).permissions());
         else
@@ -180,11 +181,14 @@ bool IniFile::save(const QString &nativePath) const
             return true;
         }
     }
-    // a folder we may not create files in, but the file itself is writable
+    // a folder we may not create files in, but the file itself is writable; a write that failed
+    // (a full disk) must not go on to truncate the old file
+    if (opened)
+        return false;
     QFile f(nativePath);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    return f.write(bytes) == bytes.size();
+    return f.write(bytes) == bytes.size() && f.flush();
 }
 
 void IniFile::parse()

@@ -38,11 +38,16 @@ int StartProgram(const QString &path, const QStringList &args, const QString &wo
 
 int RunProgram(const QString &path, const QStringList &args, int timeoutMs)
 {
+    return RunProgramOutput(path, args, nullptr, timeoutMs);
+}
+
+int RunProgramOutput(const QString &path, const QStringList &args, QByteArray *output, int timeoutMs)
+{
     const QString program = kp::sys::AppPaths::nativePath(path);
     if (program.isEmpty())
         return -1;
     QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.setProcessChannelMode(output ? QProcess::ForwardedErrorChannel : QProcess::ForwardedChannels);
     p.start(program, args);
     if (!p.waitForStarted())
         return -1;
@@ -51,6 +56,8 @@ int RunProgram(const QString &path, const QStringList &args, int timeoutMs)
         p.waitForFinished();
         return -1;
     }
+    if (output)
+        *output = p.readAllStandardOutput();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 

@@ -13,6 +13,8 @@ int StartProgram(const QString &path, const QStringList &args = {}, const QStrin
                  qint64 *pid = nullptr);
 // Runs the program and waits for it; its exit code, or -1 when it could not start, crashed or timed out.
 int RunProgram(const QString &path, const QStringList &args = {}, int timeoutMs = 30000);
+// The same, keeping what the program writes to its standard output.
+int RunProgramOutput(const QString &path, const QStringList &args, QByteArray *output, int timeoutMs = 30000);
 
 // Opens an http(s), "mailto:" or file address in the desktop (xdg-open). 1 when handed over;
 // other schemes are refused.

@@ -59,11 +59,12 @@ protected:
             copyTree(out + QStringLiteral("/data/template"), app + QStringLiteral("/data/template"));
         kp::sys::AppPaths::setAppFolder(app);
         appDir = app;
-        // The program's tables, with a scripted login; the top bar's browser runs in the page tests.
+        // The program's tables, with a scripted login; the bars' browsers run in the page tests.
         KP_Services() = KpCoreServices();
         KP_HookerServices() = KpHookerServices();
         KP_InstallServices();
         KP_Services().createTopBar = nullptr;
+        KP_Services().createNavBar = nullptr;
         KP_Services().loginDialog = [this](QWidget *) {
             steps << QStringLiteral("login");
             splashVisibleAtLogin = kpApp->Splash().isVisible();

@@ -61,13 +61,9 @@ const QHash<QString, QString> kLaterCore = {
     {QStringLiteral("phoneCallCfg"), QStringLiteral("devices: telephone-box settings")},
     {QStringLiteral("checkZkemRegistered"), QStringLiteral("devices: attendance machine")},
     {QStringLiteral("onlineAtt"), QStringLiteral("devices: on-line attendance dialog")},
-    {QStringLiteral("loadNavPage"), QStringLiteral("navigation bar")},
-    {QStringLiteral("createNavBar"), QStringLiteral("navigation bar")},
-    {QStringLiteral("navBarScript"), QStringLiteral("navigation bar")},
-    {QStringLiteral("navBarToggle"), QStringLiteral("navigation bar")},
-    {QStringLiteral("navLastCommand"), QStringLiteral("navigation bar")},
-    {QStringLiteral("navNodeCondition"), QStringLiteral("navigation bar")},
-    {QStringLiteral("navNodeTarget"), QStringLiteral("navigation bar")},
+    {QStringLiteral("navLastCommand"), QStringLiteral("navigation bar: page commands")},
+    {QStringLiteral("navNodeCondition"), QStringLiteral("navigation bar: page commands")},
+    {QStringLiteral("navNodeTarget"), QStringLiteral("navigation bar: page commands")},
     {QStringLiteral("showDueReminders"), QStringLiteral("reminders")},
     {QStringLiteral("timedReminder"), QStringLiteral("reminders")},
     {QStringLiteral("remindCfg"), QStringLiteral("reminders: settings")},
@@ -87,16 +83,10 @@ const QHash<QString, QString> kLaterCore = {
 
 const QHash<QString, QString> kLaterHooker = {
     {QStringLiteral("setPhoneRecFolder"), QStringLiteral("devices: telephone box")},
-    {QStringLiteral("viewQueryCondition"), QStringLiteral("query list and view commands")},
     {QStringLiteral("fpRegDialog"), QStringLiteral("devices: card and fingerprint registration")},
     {QStringLiteral("fkPicker"), QStringLiteral("linked-record picker")},
-    {QStringLiteral("advPrintCfg"), QStringLiteral("print setups")},
-    {QStringLiteral("getPrinterCfg"), QStringLiteral("print setups")},
-    {QStringLiteral("getPrinterDevice"), QStringLiteral("print setups")},
     {QStringLiteral("smsDialog"), QStringLiteral("short messages: bulk dialog")},
     {QStringLiteral("msgTemplateDialog"), QStringLiteral("short messages: message templates")},
-    {QStringLiteral("setNavNodeDisCdtn"), QStringLiteral("navigation bar")},
-    {QStringLiteral("setLNBElementStyle"), QStringLiteral("navigation bar")},
 };
 
 template <class Table>

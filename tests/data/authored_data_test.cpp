@@ -172,6 +172,58 @@ TEST(AuthoredData, FieldsNameColumnsOfTheirTableAndKeysComeFirst)
     }
 }
 
+TEST(AuthoredData, UsedByEntriesAndDetailQueriesNameRealColumns)
+{
+    const SchemaColumns schema;
+    QHash<QString, Def> byName;
+    for (Def d : builtDefs()) {
+        ASSERT_TRUE(DecodeFile(d.bytes, d.blk, d.flds)) << d.doName.toStdString();
+        byName.insert(d.doName.toLower(), d);
+    }
+    auto hasField = [](const Def &d, const QString &name) {
+        for (const _st_adbdd_field_ &f : d.flds)
+            if (f.fldName.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    int entries = 0, views = 0;
+    for (const Def &d : byName) {
+        const std::string n = d.doName.toStdString();
+        const qsizetype at = d.blk.doAttrs.indexOf(QLatin1String("usedBy=|"));
+        if (at >= 0) {
+            const QString list = d.blk.doAttrs.mid(at + 8).section(u'|', 0, 0);
+            for (const QString &entry : list.split(u',')) {
+                ++entries;
+                // "table" (the key field's column) or "table.column.column(field)..."
+                const QString table = entry.section(u'.', 0, 0);
+                ASSERT_TRUE(byName.contains(table.toLower())) << n << ": usedBy names " << table.toStdString();
+                QStringList items = entry.section(u'.', 1).split(u'.', Qt::SkipEmptyParts);
+                if (items.isEmpty())
+                    items << d.flds.first().fldName;
+                for (const QString &item : items) {
+                    const QString column = item.section(u'(', 0, 0);
+                    const QString field = item.contains(u'(') ? item.section(u'(', 1).section(u')', 0, 0) : column;
+                    EXPECT_TRUE(schema.has(table, column)) << n << ": " << table.toStdString() << " lacks " << column.toStdString();
+                    EXPECT_TRUE(hasField(d, field)) << n << ": no field " << field.toStdString();
+                }
+            }
+        }
+        // a detail-query view "v_<detail>_dq" carries its bill's key column
+        if (!d.doName.startsWith(QLatin1String("v_")) || !d.doName.endsWith(QLatin1String("_dq")))
+            continue;
+        const QString detail = d.doName.mid(2, d.doName.size() - 5);
+        if (!byName.contains(detail.toLower()))
+            continue;
+        const QString bill = byName.value(detail.toLower()).blk.dataSource.section(u'.', 0, 0);
+        ASSERT_TRUE(byName.contains(bill.toLower())) << n << ": the bill of " << detail.toStdString();
+        const QString billKey = byName.value(bill.toLower()).flds.first().fldName;
+        EXPECT_TRUE(schema.has(d.doName, billKey)) << n << " lacks " << billKey.toStdString();
+        ++views;
+    }
+    EXPECT_GE(entries, 7);
+    EXPECT_GE(views, 2);
+}
+
 TEST(AuthoredData, NamedColumnsExist)
 {
     // table: columns that the system's statements name for the data objects built so far

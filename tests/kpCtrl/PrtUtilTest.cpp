@@ -82,6 +82,12 @@ TEST(KpFonts, FacesMapToInstalledCjkFonts)
     EXPECT_EQ(KP_MapFontFace(QStringLiteral(u"黑体")), "Noto Sans CJK SC");
     EXPECT_EQ(KP_MapFontFace(QStringLiteral(u"幼圆")), "Noto Sans CJK SC");
     EXPECT_EQ(KP_MapFontFace("Arial"), "Arial");
+    // Paper takes the installed monospaced family for every face.
+    for (const char16_t *face : {u"宋体", u"黑体", u"Arial"}) {
+        const QString fam = KP_MapPrintFace(QString::fromUtf16(face));
+        EXPECT_EQ(fam, "Noto Sans Mono CJK SC");
+        EXPECT_EQ(QFontInfo(QFont(fam)).family(), fam);
+    }
     const QFont f = KP_MakePointFont(QStringLiteral(u"宋体"), 90);
     EXPECT_EQ(f.pixelSize(), 12);
     EXPECT_TRUE(QFontInfo(f).family().contains("CJK")) << QFontInfo(f).family().toStdString();

@@ -3,11 +3,12 @@
 // them ".gif", and the browser goes by the content).
 //
 // Description lines (a line starting with "#" is a comment):
-//   NAME SIZE GLYPH #RRGGBB [#RRGGBB]
-// SIZE: N (square) or WxH. GLYPH: plus minus cross left check pencil printer disk refresh boxout
-//        boxin door lines rowplus rowminus magnifier undo eraser logo dot uparrow info person
-//        dleft dright database users key windows switch power flag; vgrad fills the whole picture
-//        with a vertical gradient from the first colour to the second (backgrounds).
+//   NAME SIZE GLYPH #RRGGBB [#RRGGBB]     (SIZE: N for a square, or WxH)
+// GLYPH: plus minus cross left check pencil printer disk refresh boxout boxin door lines
+//        rowplus rowminus magnifier undo eraser desk folder folderopen page docfolder chart gear
+//        bell envelope database logo dot uparrow info person dleft dright users key windows switch
+//        power flag; backgrounds band band2 strip; vgrad fills the picture with a vertical
+//        gradient from the first colour to the second.
 #include <QColor>
 #include <QFile>
 #include <QGuiApplication>
@@ -124,9 +125,6 @@ const QHash<QString, Glyph> &glyphs()
              p.setPen(pen(c, 2)); p.setBrush(Qt::NoBrush);
              p.drawPolyline(QPolygonF({QPointF(3, 3), QPointF(8, 8), QPointF(3, 13)}));
              p.drawPolyline(QPolygonF({QPointF(8, 3), QPointF(13, 8), QPointF(8, 13)})); }},
-        {"database", [](QPainter &p, const QColor &c) {
-             p.setPen(pen(c.darker(150), 1)); p.setBrush(c);
-             for (double y : {10.0, 6.0, 2.0}) { p.drawRect(QRectF(3, y + 1.5, 10, 2.5)); p.drawEllipse(QRectF(3, y, 10, 3.5)); } }},
         {"users", [](QPainter &p, const QColor &c) {
              p.setPen(Qt::NoPen); p.setBrush(c.lighter(140)); p.drawEllipse(QRectF(9, 2, 5, 5));
              QPainterPath b2; b2.moveTo(7.5, 13); b2.cubicTo(7.5, 7.5, 15.5, 7.5, 15.5, 13); b2.closeSubpath(); p.drawPath(b2);
@@ -148,6 +146,59 @@ const QHash<QString, Glyph> &glyphs()
              p.setPen(pen(QColor(0x70, 0x58, 0x40), 1.6)); p.drawLine(QPointF(3, 1.5), QPointF(3, 15));
              p.setPen(Qt::NoPen); p.setBrush(c);
              p.drawPolygon(QPolygonF({QPointF(3.8, 2), QPointF(14, 4.5), QPointF(3.8, 9)})); }},
+        // navigation bar pictures
+        {"desk", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(c.darker(150), 1)); p.setBrush(c); p.drawRoundedRect(QRectF(1.5, 2.5, 13, 9), 1, 1);
+             p.setBrush(QColor(0xDD, 0xEE, 0xFF)); p.drawRect(QRectF(3, 4, 10, 6));
+             p.setBrush(c.darker(130)); p.drawRect(QRectF(6.5, 11.5, 3, 2)); p.drawRect(QRectF(4.5, 13.5, 7, 1.5)); }},
+        {"folder", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(c.darker(150), 1)); p.setBrush(c.darker(110));
+             p.drawPolygon(QPolygonF({QPointF(1.5, 3.5), QPointF(6, 3.5), QPointF(7.5, 5), QPointF(14.5, 5), QPointF(14.5, 13.5), QPointF(1.5, 13.5)}));
+             p.setBrush(c); p.drawRect(QRectF(1.5, 6.5, 13, 7)); }},
+        {"folderopen", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(c.darker(150), 1)); p.setBrush(c.darker(115));
+             p.drawPolygon(QPolygonF({QPointF(1.5, 3.5), QPointF(6, 3.5), QPointF(7.5, 5), QPointF(13.5, 5), QPointF(13.5, 13.5), QPointF(1.5, 13.5)}));
+             p.setBrush(c.lighter(110));
+             p.drawPolygon(QPolygonF({QPointF(3.5, 7.5), QPointF(15.5, 7.5), QPointF(13.5, 13.5), QPointF(1.5, 13.5)})); }},
+        {"page", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(c.darker(140), 1)); p.setBrush(Qt::white);
+             p.drawPolygon(QPolygonF({QPointF(3.5, 1.5), QPointF(9.5, 1.5), QPointF(12.5, 4.5), QPointF(12.5, 14.5), QPointF(3.5, 14.5)}));
+             p.setBrush(c); p.drawEllipse(QRectF(6, 7, 4, 4)); }},
+        {"docfolder", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(QColor(0x70, 0x78, 0x88), 1)); p.setBrush(Qt::white); p.drawRect(QRectF(5.5, 1.5, 8, 9));
+             p.setPen(pen(c, 1)); for (double y : {4.0, 6.5}) p.drawLine(QPointF(7.5, y), QPointF(11.5, y));
+             p.setPen(pen(QColor(0xA0, 0x78, 0x20), 1)); p.setBrush(QColor(0xF0, 0xC8, 0x50)); p.drawRect(QRectF(1.5, 7.5, 13, 7)); }},
+        {"chart", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(QColor(0x70, 0x78, 0x88), 1)); p.drawLine(QPointF(1.5, 14.5), QPointF(14.5, 14.5)); p.drawLine(QPointF(1.5, 1.5), QPointF(1.5, 14.5));
+             p.setPen(Qt::NoPen); p.setBrush(c);
+             p.drawRect(QRectF(3.5, 8, 2.5, 6)); p.drawRect(QRectF(7.5, 4, 2.5, 10)); p.setBrush(c.darker(130)); p.drawRect(QRectF(11.5, 6, 2.5, 8)); }},
+        {"gear", [](QPainter &p, const QColor &c) {
+             p.setPen(Qt::NoPen); p.setBrush(c);
+             for (int i = 0; i < 8; ++i) { p.save(); p.translate(8, 8); p.rotate(i * 45); p.drawRect(QRectF(-1.3, -7, 2.6, 3)); p.restore(); }
+             p.drawEllipse(QRectF(3, 3, 10, 10)); p.setBrush(Qt::white); p.drawEllipse(QRectF(6, 6, 4, 4)); }},
+        {"bell", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(c.darker(140), 1)); p.setBrush(c);
+             QPainterPath b; b.moveTo(3, 12); b.cubicTo(4.5, 10, 3.5, 3, 8, 3); b.cubicTo(12.5, 3, 11.5, 10, 13, 12); b.closeSubpath(); p.drawPath(b);
+             p.drawEllipse(QRectF(6.5, 12, 3, 3)); p.drawLine(QPointF(8, 1.5), QPointF(8, 3)); }},
+        {"envelope", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(c.darker(140), 1)); p.setBrush(Qt::white); p.drawRect(QRectF(1.5, 3.5, 13, 9));
+             p.setPen(pen(c, 1.4)); p.drawPolyline(QPolygonF({QPointF(2, 4), QPointF(8, 9), QPointF(14, 4)})); }},
+        {"database", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(c.darker(150), 1)); p.setBrush(c);
+             p.drawRect(QRectF(2.5, 4, 11, 9)); p.drawEllipse(QRectF(2.5, 11, 11, 4)); p.setBrush(c.lighter(130)); p.drawEllipse(QRectF(2.5, 2, 11, 4));
+             p.setPen(pen(c.darker(150), 1)); p.drawArc(QRectF(2.5, 6.5, 11, 4), 180 * 16, 180 * 16); }},
+        // backgrounds: drawn on the 16 x 16 grid stretched over the picture
+        {"band", [](QPainter &p, const QColor &c) {
+             QLinearGradient g(0, 0, 0, 16); g.setColorAt(0, c.lighter(125)); g.setColorAt(1, c.darker(108));
+             p.fillRect(QRectF(0, 0, 16, 16), g); p.fillRect(QRectF(0, 15.4, 16, 0.6), c.darker(130)); }},
+        {"band2", [](QPainter &p, const QColor &c) {   // upper half: selected, lower half: hover
+             QLinearGradient a(0, 0, 0, 8); a.setColorAt(0, c.lighter(140)); a.setColorAt(1, c);
+             p.fillRect(QRectF(0, 0, 16, 8), a); p.fillRect(QRectF(0, 7.7, 16, 0.3), c.darker(130));
+             QLinearGradient b(0, 8, 0, 16); b.setColorAt(0, c.lighter(160)); b.setColorAt(1, c.lighter(115));
+             p.fillRect(QRectF(0, 8, 16, 8), b); p.fillRect(QRectF(0, 15.7, 16, 0.3), c.darker(120)); }},
+        {"strip", [](QPainter &p, const QColor &c) {   // a menu's icon column
+             p.fillRect(QRectF(0, 0, 16, 16), Qt::white); p.fillRect(QRectF(0, 0, 3.5, 16), c);
+             p.fillRect(QRectF(3.5, 0, 0.15, 16), c.darker(120)); }},
     };
     return g;
 }
@@ -158,13 +209,15 @@ bool draw(const QString &outDir, const QStringList &w, int line)
         std::fprintf(stderr, "pageimg:%d: expected NAME SIZE GLYPH #RRGGBB [#RRGGBB]\n", line);
         return false;
     }
+    // SIZE is N (a square) or WxH
     const QStringList dims = w.at(1).split(u'x');
-    const int width = dims.at(0).toInt(), height = dims.value(1, dims.at(0)).toInt();
+    const int width = dims.at(0).toInt();
+    const int height = dims.size() == 2 ? dims.at(1).toInt() : width;
     const QColor colour(w.at(3)), colour2(w.value(4, w.at(3)));
     const bool grad = w.at(2) == QLatin1String("vgrad");
     const auto it = glyphs().constFind(w.at(2));
-    if (width < 1 || height < 1 || (!grad && qMin(width, height) < 8) || !colour.isValid() || !colour2.isValid()
-        || (!grad && it == glyphs().constEnd())) {
+    if (dims.size() > 2 || width < 1 || height < 1 || (!grad && qMin(width, height) < 8) || !colour.isValid()
+        || !colour2.isValid() || (!grad && it == glyphs().constEnd())) {
         std::fprintf(stderr, "pageimg:%d: bad size, glyph or colour\n", line);
         return false;
     }
@@ -178,10 +231,7 @@ bool draw(const QString &outDir, const QStringList &w, int line)
         g.setColorAt(1, colour2);
         p.fillRect(img.rect(), g);
     } else {
-        // a glyph keeps its proportions, centred in a picture that is not square
-        const double scale = qMin(width, height) / 16.0;
-        p.translate((width - 16 * scale) / 2, (height - 16 * scale) / 2);
-        p.scale(scale, scale);
+        p.scale(width / 16.0, height / 16.0);
         it.value()(p, colour);
     }
     p.end();

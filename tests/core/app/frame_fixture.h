@@ -194,6 +194,7 @@ protected:
     {
         CKpConfig::SetConfigInt(g_strAppPath + QStringLiteral("\\config\\sys\\inter\\interMain"),
                                 QStringLiteral("main"), QStringLiteral("winForMod"), v);
+        g_nWinForMod = v;   // as the navigation bar reads it at construction
     }
     void grant(quint32 doid, quint32 rights) { g_viewAttr[doid].granted = rights; }
     void login()

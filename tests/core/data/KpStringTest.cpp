@@ -185,3 +185,17 @@ TEST(KpString, PinyinTableCoversLevel2)
             ASSERT_EQ(out, QString(QChar(g_kpPYLevel2[(b1 - 0xD8) * 94 + b2 - 0xA1])).toLower());
         }
 }
+
+TEST(KpString, QuotingDoublesEveryQuote)
+{
+    const struct {
+        const char16_t *in, *quoted;
+    } cases[] = {{u"", u""}, {u"abc", u"abc"}, {u"'", u"''"}, {u"a'b''c", u"a''b''''c"}, {u"'x'", u"''x''"}, {u"客'户", u"客''户"}};
+    for (const auto &c : cases) {
+        const QString in = QString::fromUtf16(c.in);
+        EXPECT_EQ(CKpString::QuoteValue(in), QString::fromUtf16(c.quoted)) << qPrintable(in);
+        EXPECT_EQ(CKpString::QuotedLiteral(in), u'\'' + QString::fromUtf16(c.quoted) + u'\'') << qPrintable(in);
+    }
+    const QString many(100000, u'\'');
+    EXPECT_EQ(CKpString::QuoteValue(many), QString(200000, u'\''));
+}

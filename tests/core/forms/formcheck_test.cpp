@@ -231,4 +231,53 @@ TEST_F(RequiredFields, RequiredDuplicatesAndNumbers)
     }
 }
 
+TEST_F(RequiredFields, UniqueGroups)
+{
+    // custName with age must be unique; custName with Name only asks
+    ASSERT_EQ(agent.Execute(QStringLiteral("insert into cust values ('C3', 'abc', null, null, '', '')")), 1);
+    auto in = [](const char *n, const char *v) {
+        return QStringLiteral("<input name='%1' value='%2' onfocus='1'>").arg(n, QString::fromUtf8(v));
+    };
+    struct Case { const char *cfg; QString body; int modify; QList<int> answers; int ok; const char *text; };
+    const Case cases[] = {
+        {"custName,age", in("custId", "C2") + in("custName", "abc") + in("age", "30") + in("pwd", "p"), 0, {}, 0,
+         "客户名称=“abc”，年龄=“30” 的 【客户】 已经存在"},
+        {"custName,age", in("custId", "C2") + in("custName", "abd") + in("age", "30") + in("pwd", "p"), 0, {}, 1, ""},
+        // an empty field of a filled group takes part as empty: C3 has no age
+        {"custName,age", in("custId", "C2") + in("custName", "abc") + in("pwd", "p"), 0, {}, 0,
+         "客户名称=“abc”，年龄=“” 的 【客户】 已经存在"},
+        // a group whose fields are all empty is not looked up (Name and age are optional)
+        {"Name,age", in("custId", "C2") + in("custName", "x") + in("pwd", "p"), 0, {}, 1, ""},
+        // the modify page excludes the record itself: C1 is the only one with age 30
+        {"custName,age", in("custId", "C1") + in("custName", "abc") + in("age", "30") + in("autoId", "1"), 1, {}, 1, ""},
+        {"custName,age", in("custId", "C3") + in("custName", "abc") + in("age", "30") + in("autoId", "1"), 1, {}, 0,
+         "客户名称=“abc”，年龄=“30” 的 【客户】 已经存在"},
+        {"|confirm|custName,Name", in("custId", "C2") + in("custName", "abc") + in("Name", "n1") + in("pwd", "p"), 0,
+         {IDYES}, 1, "客户名称=“abc”，简称=“n1” 的 【客户】 已经存在，是否要继续录入当前信息？"},
+        {"custName,Name|confirm|;vip", in("custId", "C2") + in("custName", "abc") + in("Name", "n1") + in("pwd", "p"), 0,
+         {IDNO}, 0, "客户名称=“abc”，简称=“n1” 的 【客户】 已经存在，是否要继续录入当前信息？"},
+        // after a Yes the next group is looked up
+        {"custName,Name|confirm|; Name", in("custId", "C2") + in("custName", "abc") + in("Name", "n1") + in("pwd", "p"),
+         0, {IDYES}, 0, "简称=“n1” 的 【客户】 已经存在"},
+        {"custName,nosuch", in("custId", "C2") + in("custName", "abc") + in("pwd", "p"), 0, {}, 0, ""},
+        {"custName,age", in("custId", "C2") + in("custName", "abc") + in("age", "3x") + in("pwd", "p"), 0, {}, 0,
+         "“年龄”的格式不正确，请重新填写！"},
+    };
+    GetDOBlock(1)->dupCheckCfg.clear();
+    for (const Case &c : cases) {
+        GetDOBlock(1)->uniqueCfg = QString::fromUtf8(c.cfg);
+        page = std::make_unique<DomDocument>();
+        ASSERT_EQ(page->writePage("<html><body>" + c.body + "</body></html>"), 1);
+        kp::test::MessageBoxScript box;
+        for (int a : c.answers)
+            box.answer(a);
+        box.answerRest(IDOK);
+        EXPECT_EQ(CheckRequiredFields(1, page.get(), QString(), c.modify), c.ok) << c.cfg;
+        const auto shown = box.count() ? box.last() : kp::win::MessageBoxRequest{};
+        EXPECT_EQ(shown.text, QString::fromUtf8(c.text)) << c.cfg;
+        if (!c.answers.isEmpty() && box.count() == 1)
+            EXPECT_EQ(shown.defaultAnswer(), IDNO) << c.cfg;
+    }
+}
+
 }  // namespace formcheck_test

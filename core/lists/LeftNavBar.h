@@ -1,0 +1,77 @@
+// The left navigation bar of the main frame: one generated page with the my-desktop node and the tree
+// of every module the user may use, built from the navigation definition datadefine\frame.
+#pragma once
+
+#include "core/app/WebCtrlBar.h"
+#include "core/app/KpCatalogTypes.h"
+#include "core/data/XMLFile.h"
+#include "core/query/QryCdtn.h"
+
+#include <QDomNode>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class CLeftNavBar : public CWebCtrlBar
+{
+    Q_OBJECT
+public:
+    static constexpr unsigned kBarId = 447;
+
+    // Builds the page texts and reads winForMod and expandWhenOpenMod of interMain into the globals.
+    CLeftNavBar();
+    ~CLeftNavBar() override;
+
+    // Reads the definition and writes the whole page; 0 (after the message) when the file or its root fails.
+    int LoadNavPage();
+    // Reads and parses datadefine\frame into m_navDef; 0 after "加载导航配置文件失败！".
+    int LoadNavDef();
+    // The page of the loaded definition; 0 after "获取导航文件的根节点失败！" when it has no root.
+    int BuildNavPage(QString &page);
+    QString BuildMyDesktopHtml();
+    void RefreshMyDesktop();
+    int BuildNodeHtml(const QDomNode &node, const QString &parentId, QString &html, int desktopMode, int depth);
+    void ToggleShow();
+    int SetElementStyle(const QString &elementId, const QString &styleName, const QString &value);
+    void SetNavNodeDisCdtn(const QString &key, const QString &value) { m_mapDisCdtn.insert(key, value); }
+
+    bool OnBeforeNavigate2(QString url, QString frame, QByteArray postData, quint32 postLen, QString headers) override;
+
+    // The definition node has exactly one child, and that child has no title.
+    static int HasOnlyUntitledChild(const QDomNode &node);
+    // A data-object node whose object is permitted, or any node with such a node below it.
+    static int HasPermittedDONode(const QDomNode &node);
+    // Icon file path (application image folder) of a node, and whether it is a custom icon.
+    static void GetNodeIcon(const QDomNode &node, int isDONode, quint32 doIndex, int isLeaf, QString &iconPath,
+                            int &customIcon);
+    // A permitted data object whose children the user may not see.
+    static int WithholdsChildren(const _VIEW_ATTR_ &va);
+
+    int m_bHidden = 0;
+    CXMLFile m_navDef;
+    quint32 m_nDOToLoad = 0;
+    quint32 m_nChildDOToLoad = 0;
+    QString m_szCustomCdtn;
+    QString m_strCmd;
+    QString m_strWhere;
+    QString m_strHaving;
+    QString m_strCdtnText;
+    QList<_st_QryCdtn> m_arrCdtn;
+    QHash<QString, QString> m_mapDisCdtn;
+
+    QString m_strNavCss;
+    QString m_strNavJs;
+
+private:
+    int DisCdtnHolds(const QString &disCdtn) const;
+};
+
+// The script calls of the desktop settings after they saved.
+void CallLNBSetExpandWhenOpenMod(CLeftNavBar *bar);
+void CallLNBOnRemoveMDNode(CLeftNavBar *bar);
+
+// The bar of the main frame, or null.
+CLeftNavBar *KP_FrameNavBar(QWidget *frame = nullptr);
+
+// Puts the navigation bar's services on the core's tables.
+void KP_InstallNavBar();

@@ -1,0 +1,172 @@
+#include "core/query/PrintCtx.h"
+
+#include "core/app/KpCoreFuncs.h"
+#include "core/data/Diagnose.h"
+#include "core/data/KpGlobals.h"
+#include "core/forms/DataDefine.h"
+#include "kpCtrl/KpFonts.h"
+#include "platform/print/KpPrinters.h"
+
+#include <QPrinterInfo>
+
+CPrintCtx::CPrintCtx()
+{
+    SetPrintStyle(nullptr, this);
+}
+
+void CPrintCtx::SizeColumns(int cols, int upperCols)
+{
+    colWidths = QList<qint32>(qMax(0, cols), 0);
+    upperColWidths = QList<qint32>(qMax(0, upperCols), 0);
+}
+
+QColor KP_ColorFromRef(unsigned colorRef)
+{
+    return QColor(int(colorRef & 0xFF), int((colorRef >> 8) & 0xFF), int((colorRef >> 16) & 0xFF));
+}
+
+int SetPrintStyle(const _stPrintStyle *pStyle, CPrintCtx *pCtx)
+{
+    if (!pCtx)
+        return 1;
+    const _stPrintStyle s = pStyle ? *pStyle : _stPrintStyle();
+    const QString sans = KP_MapPrintFace(QStringLiteral("黑体"));
+    const QString serif = KP_MapPrintFace(QStringLiteral("宋体"));
+    pCtx->titleFont = {sans, s.tlfHeight, s.tlfWeight};
+    pCtx->fnFont = {sans, s.fnfHeight, s.fnfWeight};
+    pCtx->fvFont = {serif, s.fvfHeight, s.fvfWeight};
+    const QColor c = KP_ColorFromRef(KP_PRINT_PEN_COLOR);
+    pCtx->gridPen = {s.grdWidth, c};
+    pCtx->borderPen = {s.bdrWidth, c};
+    return 1;
+}
+
+void GetPrintableSize(const CDC *pDC, double &widthCm, double &heightCm)
+{
+    if (!pDC)
+        return;
+    const int dpiX = pDC->GetDeviceCaps(KP_LOGPIXELSX);
+    const int dpiY = pDC->GetDeviceCaps(KP_LOGPIXELSY);
+    if (dpiX > 0)
+        widthCm -= 2.0 * pDC->GetDeviceCaps(KP_PHYSICALOFFSETX) / dpiX * 2.54;
+    if (dpiY > 0)
+        heightCm -= 2.0 * pDC->GetDeviceCaps(KP_PHYSICALOFFSETY) / dpiY * 2.54;
+}
+
+QString ExpandPrintText(const QString &text, int doIdx, HtmlDocument *pDoc)
+{
+    QString out = text;
+    out.replace(u'\t', QStringLiteral("    "));
+    out.replace(QStringLiteral("\\t"), QString(4, QChar(0x3000)));
+    if (doIdx == 0)
+        return out;
+    _st_adbdd_field_ *head = GetDOFields(quint32(doIdx));
+    int pos = 0;
+    while (pos < out.size()) {
+        const int open = out.indexOf(u'|', pos);
+        if (open < 0)
+            break;
+        const int close = out.indexOf(u'|', open + 1);
+        const QString name = close < 0 ? out.mid(open + 1) : out.mid(open + 1, close - open - 1);
+        _st_adbdd_field_ *f = head;
+        while (f && f->fldCNName.compare(name, Qt::CaseInsensitive) != 0)
+            f = f->next;
+        if (!f) {
+            if (close < 0)
+                break;
+            pos = close + 1;
+            continue;
+        }
+        const QString value = f->fldName.compare(QLatin1String("operator"), Qt::CaseInsensitive) == 0
+                                  ? g_strCurrUserName
+                                  : GetHtmlElemAttr(f->fldName, pDoc, QStringLiteral("value"));
+        out.replace(open, close < 0 ? out.size() - open : close - open + 1, value);
+        if (close < 0)
+            break;
+        pos = open + int(value.size());
+    }
+    return out;
+}
+
+int KP_CutPrintLine(const QString &text, int start, int byteBudget)
+{
+    const int n = int(text.size());
+    if (start >= n)
+        return n;
+    int end = qMin(n, GetCharIdxForByteLen(text, start, byteBudget));
+    if (end <= start || GetGBByteLen(text.mid(start, end - start)) > byteBudget) {
+        // Not even one character fits: the line takes one.
+        end = start + ((text.at(start).isHighSurrogate() && start + 1 < n) ? 2 : 1);
+    } else if (end < n && text.at(end).isLowSurrogate() && end - 1 > start) {
+        --end;   // never split a surrogate pair
+    }
+    return end;
+}
+
+int PrintTextBlock(_stPrintTextBlock *b)
+{
+    if (!b || !b->pDC)
+        return 0;
+    CDC *dc = b->pDC;
+    const KpTextMetrics tm = dc->GetTextMetrics();
+    const int ave = qMax(1, tm.aveCharWidth);
+    const int budget = (b->right - b->left) / ave;
+    const int inset = b->lineHeight < tm.height ? 0 : (b->lineHeight - tm.height) / 2;
+    QStringList lines;
+    for (QString para : b->text.split(u'\n')) {
+        para.remove(u'\r');
+        for (int start = 0; start < para.size();) {
+            const int end = KP_CutPrintLine(para, start, budget);
+            lines.append(para.mid(start, end - start));
+            start = end;
+        }
+    }
+    int lastBytes = 0;
+    for (const QString &line : lines) {
+        if (b->y - b->lineHeight < b->bottom)
+            return 0;
+        if (b->lineCount < b->skip) {
+            ++b->lineCount;
+            continue;
+        }
+        lastBytes = GetGBByteLen(line);
+        int x = b->left;
+        if (b->align == 1)
+            x = b->left + (b->right - b->left - lastBytes * ave) / 2;
+        else if (b->align == 2)
+            x = b->right - lastBytes * ave;
+        if (b->draw)
+            dc->TextOut(x, b->y - inset, line);
+        b->y -= tm.height + 2 * inset;
+        ++b->lineCount;
+        ++b->printed;
+    }
+    b->usedWidth = lines.size() == 1 ? lastBytes * ave : b->right;
+    return 1;
+}
+
+int GetPrinterDevice(const QString &printer, void **phDevNames, void **phDevMode)
+{
+    if (!phDevNames || !phDevMode) {
+        KP_AfxMessageBox(QStringLiteral("GetPrinterDevice:需要提供phDevNames 和phDevMode！"), 0x40);
+        return 0;
+    }
+    KpPrinterInfo info;
+    if (!KpPrinters::Find(printer, info)) {
+        WriteDiagLog(g_pDiagnose, QStringLiteral("GetPrinterDevice: 找不到打印机 \"%1\"").arg(printer));
+        KP_AfxMessageBox(QStringLiteral("GetPrinterDevice:OpenPrinter 失败！"), 0x40);
+        return 0;
+    }
+    if (!info.isPdf && QPrinterInfo::printerInfo(info.name).isNull()) {
+        WriteDiagLog(g_pDiagnose, QStringLiteral("GetPrinterDevice: 读不到打印机 \"%1\" 的信息").arg(info.name));
+        KP_AfxMessageBox(QStringLiteral("GetPrinterDevice:GetPrinter 失败！"), 0x40);
+        return 0;
+    }
+    auto *names = new KpDevNames;
+    names->driver = info.isPdf ? QStringLiteral("PDF") : QStringLiteral("CUPS");
+    names->device = info.name;
+    names->port = info.isPdf ? info.outputFolder : info.port;
+    *phDevNames = names;
+    *phDevMode = new KpDevMode(info.devMode);
+    return 1;
+}

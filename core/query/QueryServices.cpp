@@ -1,0 +1,13 @@
+#include "core/query/QueryServices.h"
+
+#include "core/app/KpHookerServices.h"
+#include "core/views/CtrlAndWBView.h"
+
+void KP_InstallQueryServices()
+{
+    // The statement of the view's last list query; callers take the part after " where ".
+    KP_HookerServices().viewQueryCondition = [](QWidget *view) {
+        auto *v = qobject_cast<CCtrlAndWBView *>(view);
+        return v ? v->m_strListSql : QString();
+    };
+}

@@ -1,0 +1,24 @@
+// The list commands "selectAll" and "delete" of a record list: ticking every row, and deleting the
+// ticked records one transaction each, with their detail rows, attachments and approval rows, after
+// the rights, approval, other-user and reference checks.
+#pragma once
+
+#include <QtGlobal>
+
+class CAdvListCtrl;
+namespace kp::html {
+class HtmlDocument;
+}
+
+// What the commands work on: the view's list (row ids are the records' keys) and data object.
+struct KpListDeleteTarget {
+    CAdvListCtrl *list = nullptr;
+    quint32 viewDO = 0;                     // the view's data object (the bill)
+    quint32 detailDO = 0;                   // detail-query list: the listed detail-query object; else 0
+    kp::html::HtmlDocument *page = nullptr; // the view's page, when it has one
+};
+
+// Ticks every row but a total row.
+void OnSelectAll(const KpListDeleteTarget &t);
+// Deletes the ticked records after the confirmation; the number of records deleted.
+int OnDelete(const KpListDeleteTarget &t);

@@ -1,0 +1,613 @@
+#include "platform/office/Workbook.h"
+
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <charconv>
+#include <cmath>
+#include <freexl.h>
+#include <minizip/unzip.h>
+
+namespace kp::office {
+
+namespace {
+
+QString wbrNumberText(double v)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return QString::fromLatin1(buf, r.ptr - buf);
+}
+
+// "_xHHHH_" escapes of cell texts back to their characters.
+QString wbrUnescape(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    static const QRegularExpression esc(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString out;
+    qsizetype from = 0;
+    auto it = esc.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        out += QChar(char16_t(m.capturedView(1).toUInt(nullptr, 16)));
+        from = m.capturedEnd();
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+// What a number format shows: 0 a number, else a CellKind of a date or time.
+CellKind wbrFormatKind(const QString &code)
+{
+    QString c;
+    bool quoted = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar ch = code[i];
+        if (quoted) {
+            if (ch == u'"')
+                quoted = false;
+            continue;
+        }
+        if (ch == u'"') {
+            quoted = true;
+        } else if (ch == u'\\' || ch == u'_' || ch == u'*') {
+            ++i;   // the next character is shown as it is (or pads)
+        } else if (ch == u'[') {
+            const qsizetype end = code.indexOf(u']', i);
+            if (end < 0)
+                break;
+            const QString inner = code.mid(i + 1, end - i - 1).toLower();
+            // Elapsed times ([h], [mm], [ss]) count; colours and conditions do not.
+            if (!inner.isEmpty() && (inner[0] == u'h' || inner[0] == u'm' || inner[0] == u's') &&
+                inner.count(inner[0]) == inner.size())
+                c += inner;
+            i = end;
+        } else if (ch == u';') {
+            break;   // the first section decides
+        } else {
+            c += ch.toLower();
+        }
+    }
+    const bool date = c.contains(u'y') || c.contains(u'd');
+    const bool time = c.contains(u'h') || c.contains(u's');
+    if (date && time)
+        return CellKind::DateTime;
+    if (date)
+        return CellKind::Date;
+    if (time)
+        return CellKind::Time;
+    // "mmm" alone (a month name) shows a date.
+    if (c.contains(QLatin1String("mmm")))
+        return CellKind::Date;
+    return CellKind::Number;
+}
+
+CellKind wbrBuiltinKind(int id)
+{
+    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) || (id >= 50 && id <= 58))
+        return CellKind::Date;
+    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47) || id == 32 || id == 33)
+        return CellKind::Time;
+    if (id == 22)
+        return CellKind::DateTime;
+    return CellKind::Number;
+}
+
+// Column index of a cell reference ("AB12" -> 27), -1 when it has none.
+int wbrRefColumn(QStringView ref)
+{
+    int col = 0;
+    qsizetype i = 0;
+    for (; i < ref.size() && ref[i].isLetter(); ++i) {
+        const char16_t u = ref[i].toUpper().unicode();
+        if (u < u'A' || u > u'Z')
+            return -1;
+        col = col * 26 + (u - u'A' + 1);
+        if (col > kMaxCols)
+            return -1;
+    }
+    return i == 0 ? -1 : col - 1;
+}
+
+void wbrTrim(Sheet &s)
+{
+    for (auto &row : s.rows)
+        while (!row.isEmpty() && row.back().kind == CellKind::Empty)
+            row.removeLast();
+    while (!s.rows.isEmpty() && s.rows.back().isEmpty())
+        s.rows.removeLast();
+}
+
+// The parts of an .xlsx file, read within the unpack limit.
+class WbrZip
+{
+public:
+    WbrZip(const QString &path, qint64 limit) : m_path(QFile::encodeName(path)), m_limit(limit) {}
+    ~WbrZip()
+    {
+        if (m_zip)
+            unzClose(m_zip);
+    }
+    WbrZip(const WbrZip &) = delete;
+    WbrZip &operator=(const WbrZip &) = delete;
+
+    bool open(QString &err)
+    {
+        m_zip = unzOpen64(m_path.constData());
+        if (!m_zip) {
+            err = QStringLiteral("the file is no workbook (the zip container cannot be opened)");
+            return false;
+        }
+        qint64 total = 0;
+        for (int rc = unzGoToFirstFile(m_zip); rc == UNZ_OK; rc = unzGoToNextFile(m_zip)) {
+            unz_file_info64 info;
+            char name[1024];
+            if (unzGetCurrentFileInfo64(m_zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
+                err = QStringLiteral("the workbook is damaged (its directory cannot be read)");
+                return false;
+            }
+            total += qint64(info.uncompressed_size);
+            unz64_file_pos pos;
+            unzGetFilePos64(m_zip, &pos);
+            m_names.insert(QString::fromUtf8(name).toLower(), pos);
+        }
+        if (total > m_limit) {
+            err = QStringLiteral("the workbook unpacks to more than %1 bytes").arg(m_limit);
+            return false;
+        }
+        return true;
+    }
+
+    bool has(const QString &name) const { return m_names.contains(name.toLower()); }
+
+    // The part's bytes; false when missing, damaged or beyond the limit.
+    bool part(const QString &name, QByteArray &out, QString &err)
+    {
+        out.clear();
+        const auto it = m_names.constFind(name.toLower());
+        unz64_file_pos pos = it == m_names.cend() ? unz64_file_pos{} : *it;
+        if (it == m_names.cend() || unzGoToFilePos64(m_zip, &pos) != UNZ_OK) {
+            err = QStringLiteral("the workbook has no part %1").arg(name);
+            return false;
+        }
+        const QString damaged = QStringLiteral("the part %1 of the workbook is damaged").arg(name);
+        if (unzOpenCurrentFile(m_zip) != UNZ_OK) {
+            err = damaged;
+            return false;
+        }
+        char buf[65536];
+        for (;;) {
+            const int n = unzReadCurrentFile(m_zip, buf, sizeof buf);
+            if (n < 0) {
+                unzCloseCurrentFile(m_zip);
+                err = damaged;
+                return false;
+            }
+            if (n == 0)
+                break;
+            m_read += n;
+            if (m_read > m_limit) {
+                unzCloseCurrentFile(m_zip);
+                err = QStringLiteral("the workbook unpacks to more than %1 bytes").arg(m_limit);
+                return false;
+            }
+            out.append(buf, n);
+        }
+        // Closing checks the part's CRC.
+        if (unzCloseCurrentFile(m_zip) != UNZ_OK) {
+            err = damaged;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    QByteArray m_path;
+    qint64 m_limit;
+    qint64 m_read = 0;
+    unzFile m_zip = nullptr;
+    QHash<QString, unz64_file_pos> m_names;   // lower-case name -> its place in the directory
+};
+
+// The text of a string item (<si> or <is>): its <t> runs, without phonetic runs.
+QString wbrStringItem(QXmlStreamReader &x)
+{
+    const QString end = x.name().toString();
+    QString text;
+    int skip = 0;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement()) {
+            if (x.name() == QLatin1String("rPh"))
+                ++skip;
+            else if (x.name() == QLatin1String("t") && skip == 0)
+                text += x.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (x.isEndElement()) {
+            if (x.name() == QLatin1String("rPh"))
+                --skip;
+            else if (x.name() == end)
+                break;
+        }
+    }
+    return wbrUnescape(text);
+}
+
+QString wbrJoinTarget(const QString &target)
+{
+    if (target.startsWith(u'/'))
+        return target.mid(1);
+    QString t = target;
+    QString base = QStringLiteral("xl");
+    while (t.startsWith(QLatin1String("../"))) {
+        t = t.mid(3);
+        base.clear();
+    }
+    return base.isEmpty() ? t : base + u'/' + t;
+}
+
+QString wbrXmlError(const QXmlStreamReader &x, const QString &part)
+{
+    return QStringLiteral("the part %1 of the workbook is damaged (%2)").arg(part, x.errorString());
+}
+
+}  // namespace
+
+QString SerialToText(double serial, CellKind kind)
+{
+    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+    const qint64 ms = qint64(std::llround(serial * 86400000.0 / 1000.0)) * 1000;
+    const QDateTime dt = epoch.addMSecs(ms);
+    switch (kind) {
+    case CellKind::Date:
+        return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+    case CellKind::Time:
+        return dt.time().toString(QStringLiteral("HH:mm:ss"));
+    case CellKind::DateTime:
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default:
+        return wbrNumberText(serial);
+    }
+}
+
+QStringList WorkbookReader::sheetNames() const
+{
+    QStringList names;
+    for (const Sheet &s : m_sheets)
+        names << s.name;
+    return names;
+}
+
+const Sheet *WorkbookReader::sheet(const QString &name) const
+{
+    for (const Sheet &s : m_sheets)
+        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &s;
+    return nullptr;
+}
+
+bool WorkbookReader::read(const QString &path, qint64 unpackLimit)
+{
+    m_sheets.clear();
+    m_error.clear();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("the file cannot be opened: %1").arg(f.errorString());
+        return false;
+    }
+    const QByteArray head = f.read(8);
+    f.close();
+    bool ok = false;
+    if (head.startsWith("PK\x03\x04"))
+        ok = readXlsx(path, unpackLimit);
+    else if (head == QByteArray::fromHex("D0CF11E0A1B11AE1"))
+        ok = readXls(path);
+    else
+        m_error = QStringLiteral("the file is no workbook");
+    if (!ok)
+        m_sheets.clear();
+    return ok;
+}
+
+bool WorkbookReader::readXlsx(const QString &path, qint64 limit)
+{
+    WbrZip zip(path, limit);
+    if (!zip.open(m_error))
+        return false;
+    QByteArray bytes;
+    const QString wbPart = QStringLiteral("xl/workbook.xml");
+    if (!zip.part(wbPart, bytes, m_error)) {
+        m_error = QStringLiteral("the file is no workbook (%1)").arg(m_error);
+        return false;
+    }
+
+    // Sheets in order, and the date system.
+    struct SheetRef { QString name, rid; };
+    QList<SheetRef> refs;
+    bool date1904 = false;
+    {
+        QXmlStreamReader x(bytes);
+        while (!x.atEnd()) {
+            if (x.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (x.name() == QLatin1String("workbookPr")) {
+                const auto v = x.attributes().value(QLatin1String("date1904"));
+                date1904 = v == QLatin1String("1") || v == QLatin1String("true");
+            } else if (x.name() == QLatin1String("sheet")) {
+                QString rid;
+                for (const auto &a : x.attributes())
+                    if (a.name() == QLatin1String("id"))
+                        rid = a.value().toString();
+                refs.append({x.attributes().value(QLatin1String("name")).toString(), rid});
+            }
+        }
+        if (x.hasError()) {
+            m_error = wbrXmlError(x, wbPart);
+            return false;
+        }
+    }
+    QHash<QString, QString> targets;
+    if (zip.part(QStringLiteral("xl/_rels/workbook.xml.rels"), bytes, m_error)) {
+        QXmlStreamReader x(bytes);
+        while (!x.atEnd()) {
+            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("Relationship"))
+                targets.insert(x.attributes().value(QLatin1String("Id")).toString(),
+                               wbrJoinTarget(x.attributes().value(QLatin1String("Target")).toString()));
+        }
+    }
+    m_error.clear();
+
+    // Shared strings.
+    QStringList strings;
+    if (zip.has(QStringLiteral("xl/sharedStrings.xml"))) {
+        if (!zip.part(QStringLiteral("xl/sharedStrings.xml"), bytes, m_error))
+            return false;
+        QXmlStreamReader x(bytes);
+        while (!x.atEnd()) {
+            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("si"))
+                strings << wbrStringItem(x);
+        }
+        if (x.hasError()) {
+            m_error = wbrXmlError(x, QStringLiteral("xl/sharedStrings.xml"));
+            return false;
+        }
+    }
+
+    // Number formats of the cell styles.
+    QList<CellKind> styleKinds;
+    if (zip.has(QStringLiteral("xl/styles.xml"))) {
+        if (!zip.part(QStringLiteral("xl/styles.xml"), bytes, m_error))
+            return false;
+        QHash<int, CellKind> custom;
+        QXmlStreamReader x(bytes);
+        bool inXfs = false;
+        while (!x.atEnd()) {
+            const auto t = x.readNext();
+            if (t == QXmlStreamReader::StartElement) {
+                if (x.name() == QLatin1String("numFmt"))
+                    custom.insert(x.attributes().value(QLatin1String("numFmtId")).toInt(),
+                                  wbrFormatKind(x.attributes().value(QLatin1String("formatCode")).toString()));
+                else if (x.name() == QLatin1String("cellXfs"))
+                    inXfs = true;
+                else if (inXfs && x.name() == QLatin1String("xf")) {
+                    const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
+                    styleKinds << (custom.contains(id) ? custom.value(id) : wbrBuiltinKind(id));
+                }
+            } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("cellXfs")) {
+                inXfs = false;
+            }
+        }
+        if (x.hasError()) {
+            m_error = wbrXmlError(x, QStringLiteral("xl/styles.xml"));
+            return false;
+        }
+    }
+    const double dateShift = date1904 ? 1462 : 0;
+
+    for (const SheetRef &ref : refs) {
+        const QString part = targets.value(ref.rid);
+        Sheet sheet;
+        sheet.name = ref.name;
+        if (part.isEmpty() || !zip.has(part)) {
+            m_error = QStringLiteral("the sheet %1 of the workbook is missing").arg(ref.name);
+            return false;
+        }
+        if (!zip.part(part, bytes, m_error))
+            return false;
+        QXmlStreamReader x(bytes);
+        int rowIdx = -1;
+        int colIdx = -1;
+        while (!x.atEnd()) {
+            if (x.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (x.name() == QLatin1String("row")) {
+                const auto r = x.attributes().value(QLatin1String("r"));
+                rowIdx = r.isEmpty() ? rowIdx + 1 : r.toInt() - 1;
+                colIdx = -1;
+                if (rowIdx < 0 || rowIdx >= kMaxRows || rowIdx < sheet.rows.size() - 1) {
+                    m_error = QStringLiteral("the sheet %1 of the workbook is damaged").arg(ref.name);
+                    return false;
+                }
+                while (sheet.rows.size() <= rowIdx)
+                    sheet.rows.append(QList<Cell>());
+            } else if (x.name() == QLatin1String("c") && rowIdx >= 0) {
+                const auto attrs = x.attributes();
+                const auto r = attrs.value(QLatin1String("r"));
+                colIdx = r.isEmpty() ? colIdx + 1 : wbrRefColumn(r);
+                if (colIdx < 0) {
+                    m_error = QStringLiteral("the sheet %1 of the workbook is damaged").arg(ref.name);
+                    return false;
+                }
+                const QString type = attrs.value(QLatin1String("t")).toString();
+                const int style = attrs.value(QLatin1String("s")).toInt();
+                QString value;
+                QString inlineText;
+                bool hasInline = false;
+                while (!x.atEnd()) {
+                    x.readNext();
+                    if (x.isStartElement()) {
+                        if (x.name() == QLatin1String("v"))
+                            value = x.readElementText();
+                        else if (x.name() == QLatin1String("is")) {
+                            inlineText = wbrStringItem(x);
+                            hasInline = true;
+                        } else {
+                            x.skipCurrentElement();
+                        }
+                    } else if (x.isEndElement() && x.name() == QLatin1String("c")) {
+                        break;
+                    }
+                }
+                Cell cell;
+                if (type == QLatin1String("inlineStr")) {
+                    cell.kind = CellKind::Text;
+                    cell.text = inlineText;
+                } else if (type == QLatin1String("s")) {
+                    bool ok = false;
+                    const int i = value.toInt(&ok);
+                    if (!ok || i < 0 || i >= strings.size()) {
+                        m_error = QStringLiteral("the sheet %1 of the workbook is damaged").arg(ref.name);
+                        return false;
+                    }
+                    cell.kind = CellKind::Text;
+                    cell.text = strings[i];
+                } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+                    cell.kind = CellKind::Text;
+                    cell.text = wbrUnescape(value);
+                } else if (type == QLatin1String("b")) {
+                    cell.kind = CellKind::Text;
+                    cell.text = value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                } else if (hasInline) {
+                    cell.kind = CellKind::Text;
+                    cell.text = inlineText;
+                } else if (!value.isEmpty()) {
+                    bool ok = false;
+                    const double v = value.toDouble(&ok);
+                    if (!ok) {
+                        cell.kind = CellKind::Text;
+                        cell.text = value;
+                    } else {
+                        const CellKind k = style >= 0 && style < styleKinds.size() ? styleKinds[style]
+                                                                                    : CellKind::Number;
+                        cell.kind = k;
+                        cell.number = k == CellKind::Number ? v : v + dateShift;
+                        cell.text = k == CellKind::Number ? wbrNumberText(v) : SerialToText(cell.number, k);
+                    }
+                }
+                if (cell.kind == CellKind::Text && cell.text.isEmpty())
+                    cell.kind = CellKind::Empty;
+                auto &row = sheet.rows[rowIdx];
+                while (row.size() <= colIdx)
+                    row.append(Cell());
+                row[colIdx] = cell;
+            }
+        }
+        if (x.hasError()) {
+            m_error = wbrXmlError(x, part);
+            return false;
+        }
+        wbrTrim(sheet);
+        m_sheets.append(std::move(sheet));
+    }
+    return true;
+}
+
+bool WorkbookReader::readXls(const QString &path)
+{
+    const void *h = nullptr;
+    const int rc = freexl_open(QFile::encodeName(path).constData(), &h);
+    struct Closer { const void *h; ~Closer() { if (h) freexl_close(h); } } closer{h};
+    if (rc != FREEXL_OK) {
+        m_error = QStringLiteral("the workbook is damaged (freexl error %1)").arg(rc);
+        return false;
+    }
+    unsigned count = 0;
+    unsigned password = 0;
+    if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED) {
+        m_error = QStringLiteral("the workbook is protected by a password");
+        return false;
+    }
+    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) {
+        m_error = QStringLiteral("the workbook is damaged");
+        return false;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        const char *name = nullptr;
+        Sheet sheet;
+        if (freexl_get_worksheet_name(h, quint16(i), &name) != FREEXL_OK ||
+            freexl_select_active_worksheet(h, quint16(i)) != FREEXL_OK) {
+            m_error = QStringLiteral("the workbook is damaged");
+            return false;
+        }
+        sheet.name = QString::fromUtf8(name);
+        unsigned rows = 0;
+        unsigned short cols = 0;
+        if (freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK) {
+            m_error = QStringLiteral("the sheet %1 of the workbook is damaged").arg(sheet.name);
+            return false;
+        }
+        for (unsigned r = 0; r < rows; ++r) {
+            QList<Cell> row;
+            for (unsigned c = 0; c < cols; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(h, r, quint16(c), &v) != FREEXL_OK)
+                    break;
+                Cell cell;
+                switch (v.type) {
+                case FREEXL_CELL_INT:
+                    cell.kind = CellKind::Number;
+                    cell.number = v.value.int_value;
+                    cell.text = QString::number(v.value.int_value);
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    cell.kind = CellKind::Number;
+                    cell.number = v.value.double_value;
+                    cell.text = wbrNumberText(v.value.double_value);
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                    cell.text = QString::fromUtf8(v.value.text_value);
+                    cell.kind = cell.text.isEmpty() ? CellKind::Empty : CellKind::Text;
+                    break;
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                case FREEXL_CELL_TIME: {
+                    cell.kind = v.type == FREEXL_CELL_DATE       ? CellKind::Date
+                                : v.type == FREEXL_CELL_DATETIME ? CellKind::DateTime
+                                                                 : CellKind::Time;
+                    cell.text = QString::fromUtf8(v.value.text_value);
+                    const QDateTime dt =
+                        cell.kind == CellKind::Time
+                            ? QDateTime(QDate(1899, 12, 30), QTime::fromString(cell.text, QStringLiteral("HH:mm:ss")))
+                        : cell.kind == CellKind::Date
+                            ? QDateTime(QDate::fromString(cell.text, QStringLiteral("yyyy-MM-dd")), QTime(0, 0))
+                            : QDateTime::fromString(cell.text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                    cell.number = DateTimeToSerial(dt);
+                    break;
+                }
+                default:
+                    break;
+                }
+                row.append(cell);
+            }
+            sheet.rows.append(row);
+        }
+        wbrTrim(sheet);
+        m_sheets.append(std::move(sheet));
+    }
+    return true;
+}
+
+QByteArray WorkbookReader::xlsxPart(const QString &path, const QString &partName)
+{
+    WbrZip zip(path, kDefaultUnpackLimit);
+    QString err;
+    QByteArray out;
+    if (!zip.open(err) || !zip.part(partName, out, err))
+        return {};
+    return out;
+}
+
+}  // namespace kp::office
