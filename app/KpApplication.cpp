@@ -95,6 +95,7 @@ int CKpApp::InitInstance()
 
 void CKpApp::ContinueStartup()
 {
+    m_bStartupContinued = 1;
     // Waits for the worker; a box the worker shows meanwhile is served here.
     while (!WaitInitEvent(20))
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);

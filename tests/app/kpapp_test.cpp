@@ -99,6 +99,8 @@ protected:
         ASSERT_TRUE(kpApp->Splash().isVisible());
         steps << QStringLiteral("splash");
         QTest::keyClick(&kpApp->Splash(), Qt::Key_Space);
+        // a splash that ended while the frame made its bars leaves the rest to the message loop
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kpApp->StartupContinued() == 1; }, 20000));
     }
 
     CMainFrame *frameWithPicture()
