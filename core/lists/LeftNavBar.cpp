@@ -11,6 +11,7 @@
 #include "core/data/KpString.h"
 #include "core/data/FrameCode.h"
 #include "core/forms/HtmlUtil.h"
+#include "core/forms/PageText.h"
 #include "core/app/TopBar.h"
 #include "platform/html/HtmlDocument.h"
 #include "platform/html/WebDocument.h"
@@ -64,7 +65,8 @@ int navSettingOf(const QString &file, int fileOk, const char *key)
 
 CLeftNavBar::CLeftNavBar()
 {
-    // The page's style sheet and script come with the page texts (BuildLeftNavCss, BuildLeftNavJs).
+    m_strNavCss = BuildLeftNavCss();
+    m_strNavJs = BuildLeftNavJs();
     const QString ini = g_strAppPath + QStringLiteral("\\config\\sys\\inter\\interMain");
     const int ok = CKpConfig::EnsureFile(ini, 1);
     g_nWinForMod = navSettingOf(ini, ok, "winForMod");
