@@ -47,6 +47,12 @@ public:
     // kind: 0 week, 1 quarter, 2 year, 3 last days, 4 last months, 5 last years, 6 last weeks
     int AddPeriodCdtn(int n, const QString &field, const QDate &today, int kind, int childMode);
 
+    // Generated children and the definition children of a node (LeftNavDyna.cpp); built is set when a list
+    // condition was left for the caller to open.
+    int LoadDynaNodes(const QString &elementId, const QDomNode &node, const QString &nodeId, quint32 doIndex, int &built,
+                      const QDomNode &tmpl, const QString &templateId, int refresh);
+    int RefreshStaticNode(const QString &elementId, const QDomNode &node, quint32 doIndex, int &built, int refresh);
+
     // The page the commands read: the bar's own unless another is set (tests).
     kp::html::HtmlDocument *PageDoc() const;
     void SetPageDoc(kp::html::HtmlDocument *doc) { m_pPageDoc = doc; }

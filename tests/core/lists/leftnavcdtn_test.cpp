@@ -9,6 +9,8 @@
 #include "core/lists/LeftNavBar.h"
 #include "core/query/QryCdtn.h"
 #include "platform/html/DomDocument.h"
+
+#include <QRegularExpression>
 #include "tests/common/FieldList.h"
 #include "tests/common/MessageBoxScript.h"
 #include "tests/common/TemplateAgentTest.h"
@@ -40,6 +42,7 @@ const char *const kCdtnDef = R"xml(<oas oas="1">
       <node id="0_1_8" nodeTitle="本年" doid="1" byField="currYear(signDate)" KPNodeLevel="3"/>
       <node id="0_1_9" nodeTitle="本月" doid="1" byField="currMonth(signDate)" KPNodeLevel="3"/>
       <node id="0_1_10" nodeTitle="金额" doid="1" KPChildBeDyna="1" byField="amt" KPNodeLevel="3"/>
+      <node id="0_1_11" nodeTitle="按状态" doid="1" KPChildBeDyna="1" byField="state" titleForNull="无状态" KPNodeLevel="3"/>
     </node>
     <node id="0_2" nodeTitle="定制" doid="2" KPBeDONode="1" KPNodeLevel="2" KPNodeBeLeaf="0">
       <node id="0_2_1" nodeTitle="按人" doid="2" KPChildBeDyna="1" byField="who" KPNodeLevel="3"/>
@@ -66,6 +69,9 @@ const char *const kCdtnPage = R"xml(<html><body>
 <a id="0_1_10_5" KPParentNodeId="0_1_10" KPNodeId="0_1_10" KPRecID="5" KPIsDynaCtnt="1" KPXMLNodeLevel="1"></a>
 <a id="0_1_10_x" KPParentNodeId="0_1_10" KPNodeId="0_1_10" KPRecID="5 or 1=1" KPIsDynaCtnt="1" KPXMLNodeLevel="1"></a>
 <a id="0_1_10" KPParentNodeId="0_1" KPNodeId="0_1_10" KPRecID="金额"></a>
+<a id="0_1_1x" KPParentNodeId="0_1" KPNodeId="0_1_1" KPRecID="按月" KPNodeLevel="3"></a><ul id="0_1_1xCtnt" KPNodeOpened="0"></ul>
+<a id="0_1_1y" KPParentNodeId="0_1" KPNodeId="0_1_1" KPRecID="2024" KPIsDynaCtnt="1" KPXMLNodeLevel="1" KPNodeLevel="4"></a><ul id="0_1_1yCtnt" KPNodeOpened="0"></ul>
+<a id="0_1_11" KPParentNodeId="0_1" KPNodeId="0_1_11" KPRecID="按状态" KPNodeLevel="3"></a><ul id="0_1_11Ctnt" KPNodeOpened="0" style="display:none"></ul>
 <a id="-1_1_3" KPParentNodeId="-1" KPNodeId="-1_1_3" KPRecID="状态"></a>
 <a id="0_2" KPParentNodeId="0" KPNodeId="0_2" KPRecID="定制"></a>
 <a id="0_2_1" KPParentNodeId="0_2" KPNodeId="0_2_1" KPRecID="按人"></a>
@@ -99,7 +105,9 @@ protected:
                            "insert into navT values (1,'2024-03-05','1',50,',张三,');"
                            "insert into navT values (2,'2024-03-20','2',150,',李四,');"
                            "insert into navT values (3,'2024-06-01','3',70,',张三,');"
-                           "insert into navT values (4,'2024-06-08','1',90,'x')"));
+                           "insert into navT values (4,'2024-06-08','1',90,'x');"
+                           "insert into navT values (5,'2023-12-31',null,10,'x');"
+                           "insert into navT values (6,'2024-06-09','a_b<',10,'x')"));
         g_strCurrUserName = QStringLiteral("张三");
         CLeftNavBar::SetToday(QDate(2024, 6, 10));
         ASSERT_TRUE(page.writePage(QString::fromUtf8(kCdtnPage)));
@@ -145,15 +153,15 @@ TEST_P(LeftNavCdtnTest, ConditionsOfNodesAndTheirAncestors)
     const Case cases[] = {
         // a generated month: its term, the year level skipped, the static parents add none
         {"0_1_1_2024_2024-03", 1, "1,2", "签订日期 开头是 2024-03 <b>并且</b> ", 1, ""},
-        {"0_1_2", 1, "4", "签订日期 大于等于 2024-06-04 <b>并且</b> 签订日期 小于等于 2024-06-10 <b>并且</b> ", 2, ""},
+        {"0_1_2", 1, "4,6", "签订日期 大于等于 2024-06-04 <b>并且</b> 签订日期 小于等于 2024-06-10 <b>并且</b> ", 2, ""},
         {"0_1_3", 1, "1,2,4", "(状态 等于 1 <b>或者</b> 状态 等于 2)  <b>并且</b>  ", 2, ""},
         {"0_1_4", 1, "1,3", "(录入人 包含 ,张三,)  <b>并且</b>  ", 1, ""},
-        {"0_1_8", 1, "1,2,3,4", "签订日期 大于等于 2024-01-01 <b>并且</b> 签订日期 小于等于 2024-12-31 <b>并且</b> ", 2, ""},
-        {"0_1_9", 1, "3,4", "签订日期 开头是 2024-06 <b>并且</b> ", 1, ""},
+        {"0_1_8", 1, "1,2,3,4,6", "签订日期 大于等于 2024-01-01 <b>并且</b> 签订日期 小于等于 2024-12-31 <b>并且</b> ", 2, ""},
+        {"0_1_9", 1, "3,4,6", "签订日期 开头是 2024-06 <b>并且</b> ", 1, ""},
         {"0_1_10_5", 1, "", "金额 等于 5 <b>并且</b> ", 1, ""},
         {"0_1_10_x", 0, nullptr, nullptr, 0, ""},   // a number term of no number builds nothing
         {"-1_1_3", 1, "1,2,4", nullptr, 2, ""},      // a shortcut finds its node through the module numbers
-        {"0_1_5", 1, "1,2,3,4", nullptr, 1, "((sum(amt)>=100))  and  "},
+        {"0_1_5", 1, "1,2,3,4,5,6", nullptr, 1, "((sum(amt)>=100))  and  "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.element);
@@ -207,6 +215,54 @@ TEST_P(LeftNavCdtnTest, CustomViewTextsAndTheTwoMessages)
         EXPECT_EQ(bar.BuildNodeCdtn(n, QLatin1String(c.element), 0), 0);
         EXPECT_EQ(boxes.texts(), QStringList{QString::fromUtf8(c.message)});
     }
+}
+
+TEST_P(LeftNavCdtnTest, GeneratedChildrenFromTheData)
+{
+    CLeftNavBar bar;
+    ASSERT_TRUE(bar.m_navDef.LoadXml(QString::fromUtf8(kCdtnDef)));
+    bar.SetPageDoc(&page);
+    auto childIds = [&](const QString &list) {
+        QStringList ids;
+        const QString html = GetHtmlElemAttr(list, &page, QStringLiteral("innerHTML"));
+        static const QRegularExpression re(QStringLiteral("<a id=\"([^\"]*)\""));
+        for (auto it = re.globalMatch(html); it.hasNext();)
+            ids << it.next().captured(1);
+        return ids;
+    };
+    QDomNode month;
+    ASSERT_TRUE(bar.FindDefNode(QStringLiteral("0_1_1"), month));
+    int built = -1;
+    // the year level: descending, each with its own generated children
+    EXPECT_EQ(bar.LoadDynaNodes(QStringLiteral("0_1_1x"), month, QStringLiteral("0_1_1"), 1, built, month, QStringLiteral("0_1_1"), 0), 0);
+    EXPECT_EQ(built, 0);   // opening the node only expands it
+    EXPECT_EQ(childIds(QStringLiteral("0_1_1xCtnt")), (QStringList{u"0_1_1x_2024"_s, u"0_1_1x_2023"_s}));
+    EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("0_1_1x_2024"), &page, QStringLiteral("KPXMLNodeLevel")), QStringLiteral("1"));
+    EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("0_1_1x_2024"), &page, QStringLiteral("KPChildBeDyna")), QStringLiteral("1"));
+    EXPECT_NE(page.element(QStringLiteral("0_1_1x_2024Ctnt")), 0);
+    // a year opens with its months, ascending, and leaves the year's list condition
+    EXPECT_EQ(bar.LoadDynaNodes(QStringLiteral("0_1_1y"), month, QStringLiteral("0_1_1"), 1, built, month, QStringLiteral("0_1_1"), 0), 1);
+    EXPECT_EQ(childIds(QStringLiteral("0_1_1yCtnt")), (QStringList{u"0_1_1y_2024-03"_s, u"0_1_1y_2024-06"_s}));
+    EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("0_1_1y_2024-03"), &page, QStringLiteral("KPXMLNodeLevel")), QStringLiteral("2"));
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(rowsOf(bar.m_strWhere), QStringLiteral("1,2,3,4,6"));
+    // plain values: ascending, "_" kept apart from the id's separators, markup shown as text, the empty value last
+    QDomNode state;
+    ASSERT_TRUE(bar.FindDefNode(QStringLiteral("0_1_11"), state));
+    bar.LoadDynaNodes(QStringLiteral("0_1_11"), state, QStringLiteral("0_1_11"), 1, built, state, QStringLiteral("0_1_11"), 0);
+    EXPECT_EQ(childIds(QStringLiteral("0_1_11Ctnt")),
+              (QStringList{u"0_1_11_1"_s, u"0_1_11_2"_s, u"0_1_11_3"_s, u"0_1_11_a|b<"_s, u"0_1_11_"_s}));
+    EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("0_1_11_a|b<"), &page, QStringLiteral("KPRecID")), QStringLiteral("a_b<"));
+    EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("0_1_11_a|b<"), &page, QStringLiteral("innerText")).trimmed(), QStringLiteral("a_b<"));
+    EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("0_1_11_"), &page, QStringLiteral("innerText")).trimmed(), QStringLiteral("无状态"));
+    EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("0_1_11_"), &page, QStringLiteral("KPNodeBeLeaf")), QStringLiteral("1"));
+    EXPECT_EQ(page.style(page.element(QStringLiteral("0_1_11Ctnt")), QStringLiteral("display")), QString());
+    // a refresh while opening does not expand only opens (expandWhenOpenMod 0): the list stays as it was
+    g_nExpandWhenOpenMod = 0;
+    page.setAttribute(page.element(QStringLiteral("0_1_11Ctnt")), QStringLiteral("innerHTML"), QString());
+    bar.LoadDynaNodes(QStringLiteral("0_1_11"), state, QStringLiteral("0_1_11"), 1, built, state, QStringLiteral("0_1_11"), 1);
+    EXPECT_TRUE(childIds(QStringLiteral("0_1_11Ctnt")).isEmpty());
+    g_nExpandWhenOpenMod = 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, LeftNavCdtnTest, ::testing::Values(DbEngine::Sqlite));
