@@ -253,6 +253,26 @@ TEST_F(NavBarPage, ManagerOpensModulesAndTheBarAnswers)
     EXPECT_TRUE(bar->document()->scriptErrors().isEmpty()) << qPrintable(bar->document()->scriptErrors().join(u'\n'));
 }
 
+TEST_F(NavBarPage, GeneratedChildrenFillTheLivePage)
+{
+    startAndLogIn(QStringLiteral("admin"), QStringLiteral("qorvt"));
+    for (const char *row : {"('C1','甲公司','家装')", "('C2','乙<公司>','工装')", "('C3','丙公司',null)"})
+        ASSERT_TRUE(g_pDataAgent->Execute(QStringLiteral("insert into customer (custId,custName,custType) values %1").arg(QString::fromUtf8(row))));
+    clickNode(QStringLiteral("1"), false, QStringLiteral("onClickTN?1"));
+    clickNode(QStringLiteral("1_43"), true, QStringLiteral("onRefreshSN?1_43"));
+    QDomNode node;
+    ASSERT_TRUE(bar->FindDefNode(QStringLiteral("1_43_2"), node));
+    js(QStringLiteral("document.getElementById('1_43_2Ctnt').setAttribute('KPNodeOpened','1')"));
+    int built = -1;
+    bar->LoadDynaNodes(QStringLiteral("1_43_2"), node, QStringLiteral("1_43_2"), 43, built, node, QStringLiteral("1_43_2"), 0);
+    EXPECT_EQ(listDisplay(QStringLiteral("1_43_2")), QString());
+    EXPECT_EQ(js(QStringLiteral("Array.prototype.map.call(document.getElementById('1_43_2Ctnt').getElementsByTagName('a'),"
+                                "function(a){return a.innerText.trim();}).join(',')")),
+              QStringLiteral("家装,工装,未分类"));
+    saveShot(QStringLiteral("navbar_generated"));
+    EXPECT_TRUE(exists(QStringLiteral("ulRoot")));
+}
+
 TEST_F(NavBarPage, UserWithFewRightsSeesHisModulesOnly)
 {
     addUser(QStringLiteral("u7"), QStringLiteral("pw7"), {QStringLiteral("customer"), QStringLiteral("custConsul"),
