@@ -125,6 +125,26 @@ TEST_F(PageTextPage, StartUpFillsTheCommonScript)
     EXPECT_EQ(js("ttStyle ? ttStyle.display : 'no tips'"), "none");   // started at load
 }
 
+// The form pages run their set-up once the document is parsed, as the old browser's pages did.
+TEST_F(PageTextPage, SetUpRunsWhenTheDocumentIsInteractive)
+{
+    const KpPageTexts t = KP_PageTexts(KpPageKind::Form);
+    const QString page = QStringLiteral("<html><head>") + t.style + t.script + QStringLiteral(
+        "</head><body onkeydown='onAcceKey()'><div id='ttLayer' style='position: absolute; visibility: hidden'></div>"
+        "<form name=frmMain id=frmMain method=post><input type=hidden name=currMode value='input'>"
+        "<input type=hidden name=beInited value='0'><input name=qty value='2'>"
+        "<input type=hidden id='popFlag' value='0'><script language=javascript>\n\tinitToolTips();\n"
+        "\tdocument.onreadystatechange=CodeAfterDetail;\n\tvar states = [];\n\tfunction CodeAfterDetail(){\n"
+        "\t\tstates.push(document.readyState);\n"
+        "\t\tif(document.readyState!='interactive' || frmMain.beInited.value != '0' )\n\t\t\treturn;\n"
+        "\t\tfrmMain.qty.value = frmMain.qty.value * 3;\n\t\tfrmMain.beInited.value = '1' ;\n\t}\n"
+        "</script></form></body></html>");
+    ASSERT_EQ(writePage(page), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return js("frmMain.beInited.value") == "1"; }, 3000)) << js("states.join(',')").toStdString();
+    EXPECT_EQ(js("frmMain.qty.value"), "6");   // once
+    EXPECT_EQ(js("ttStyle ? ttStyle.display : ''"), "none");
+}
+
 TEST_F(PageTextPage, ByteCountsAndCheckLen)
 {
     writeForm();

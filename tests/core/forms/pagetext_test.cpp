@@ -1,6 +1,7 @@
 #include "core/app/KpCoreServices.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/PageText.h"
+#include "platform/html/DomDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -80,3 +81,46 @@ TEST(PageText, StartUpFillsTheStyleSheet)
 }
 
 } // namespace
+
+// Generated pages of every kind with the texts built at start-up: one style and one script element,
+// the scripts in the fixed order, the two cases without pinyin or without the check scripts.
+TEST(PageText, GeneratedPagesCarryTheirTextsInOrder)
+{
+    KP_InstallPageTextServices();
+    KP_Services().buildPageTexts();
+    struct Case {
+        KpPageKind kind;
+        bool pinyin, checkScripts;
+        QStringList defined, missing;   // functions of the page
+        bool lowerSpell;                // the pinyin script's getSpell is the one in force
+    };
+    const Case cases[] = {
+        {KpPageKind::Form, true, true, {"validateDate", "CalcFormulas", "CheckCdtn", "hookerFn", "getSpell"}, {}, true},
+        {KpPageKind::Form, false, true, {"validateDate", "CalcFormulas", "getSpell", "CheckCdtn", "hookerFn"}, {}, false},
+        {KpPageKind::Form, false, false, {"CheckCdtn", "hookerFn"}, {"validateDate", "CalcFormulas", "getSpell"}, false},
+        {KpPageKind::Config, true, true, {"validateDate", "CalcFormulas", "CheckCdtn", "hookerFn"}, {}, false},
+        {KpPageKind::Result, true, true, {"onClickTr", "CheckCdtn"}, {"validateDate", "CalcFormulas", "hookerFn"}, false},
+        {KpPageKind::StatInput, true, true, {"validateDate", "CheckCdtn"}, {"CalcFormulas", "hookerFn"}, false},
+    };
+    for (const Case &c : cases) {
+        KpPageTextOptions o;
+        o.hookerJs = QStringLiteral("function hookerFn(){}\n");
+        o.pinyin = c.pinyin;
+        o.checkScripts = c.checkScripts;
+        const KpPageTexts t = KP_PageTexts(c.kind, o);
+        kp::html::DomDocument doc;
+        ASSERT_EQ(doc.writePage("<html><head>" + t.style + t.script + "</head><body><form name='frmMain'></form></body></html>"), 1);
+        EXPECT_EQ(doc.elementsByTag("script").size(), 1);
+        EXPECT_EQ(doc.elementsByTag("style").size(), 1);
+        int last = -1;
+        for (const QString &f : c.defined) {
+            EXPECT_EQ(doc.callScript(f, {}), 1) << f.toStdString();
+            const int at = int(t.script.lastIndexOf("function " + f + "("));
+            EXPECT_GT(at, last) << f.toStdString();   // in the table's order
+            last = at;
+        }
+        for (const QString &f : c.missing)
+            EXPECT_EQ(doc.callScript(f, {}), 0) << f.toStdString();
+        EXPECT_EQ(t.script.contains("return kpSpell(str, maxLen).toLowerCase();"), c.lowerSpell);
+    }
+}
