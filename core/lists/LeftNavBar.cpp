@@ -410,17 +410,6 @@ int CLeftNavBar::SetElementStyle(const QString &elementId, const QString &styleN
     return 1;
 }
 
-bool CLeftNavBar::OnBeforeNavigate2(QString url, QString, QByteArray, quint32, QString)
-{
-    DecodeURIText(url);
-    bool pass = false;
-    const QString cmd = CTopBar::CommandOf(url, &pass);
-    if (pass)
-        return false;
-    m_strCmd = cmd;
-    return true;
-}
-
 void CallLNBSetExpandWhenOpenMod(CLeftNavBar *bar)
 {
     if (bar)
@@ -461,6 +450,18 @@ void KP_InstallNavBar()
     s.navBarScript = [](QWidget *frame, const QString &function) {
         if (CLeftNavBar *bar = KP_FrameNavBar(frame))
             CHtmlUtil::CallJScript(bar->GetHtmlDoc(), function, {});
+    };
+    s.navLastCommand = [] {
+        CLeftNavBar *bar = KP_FrameNavBar();
+        return bar ? bar->m_strCmd : QString();
+    };
+    s.navNodeCondition = [] {
+        CLeftNavBar *bar = KP_FrameNavBar();
+        return bar ? bar->m_szCustomCdtn : QString();
+    };
+    s.navNodeTarget = [] {
+        CLeftNavBar *bar = KP_FrameNavBar();
+        return bar ? bar->m_nDOToLoad : quint32(0);
     };
     s.navBarToggle = [](QWidget *frame) {
         if (CLeftNavBar *bar = KP_FrameNavBar(frame))

@@ -37,6 +37,11 @@ public:
 
     bool OnBeforeNavigate2(QString url, QString frame, QByteArray postData, quint32 postLen, QString headers) override;
 
+    // The node command of "onClickSN" (refresh 0) or "onRefreshSN" (refresh 1) with the element id.
+    void NodeCommand(const QString &elementId, int refresh);
+    // Posts the navigation message to the main frame.
+    void PostNav(quintptr kind, qintptr doid);
+
     // Node list conditions (LeftNavCdtn.cpp). childMode 1 fills only the SQL members, with the fields of
     // m_nChildDOToLoad.
     int FindDefNode(const QString &nodeIdText, QDomNode &node);

@@ -61,6 +61,20 @@ protected:
         KP_InstallServices();
         kpApp = std::make_unique<CKpApp>();
         kpApp->m_bFreeHookers = 0;
+        // plain views stand in for the list and statistics views the clicks open
+        for (const QString &v : kViews)
+            KP_RegisterViewClass(v, [](QWidget *p) { return new kp::test::PageView(p); });
+    }
+    inline static const QStringList kViews{QStringLiteral("CSingleTableView"), QStringLiteral("CMainDetailView"),
+                                           QStringLiteral("CLVStatView")};
+    // Data objects of the open views.
+    QList<quint32> openViews()
+    {
+        QList<quint32> out;
+        for (CKpChildFrame *f : frame->ChildFrames())
+            if (CKpDOView *v = KP_DOViewOf(f->GetActiveView()))
+                out << v->m_nDOID;
+        return out;
     }
 
     void TearDown() override
@@ -77,6 +91,8 @@ protected:
             va.granted = 0;
         for (auto &m : g_arrKpModule)
             m.permitted = 0;
+        for (const QString &v : kViews)
+            KP_RegisterViewClass(v, {});
         g_nWinForMod = 1;
         g_nExpandWhenOpenMod = 1;
         QDir::setCurrent(cwd);
@@ -194,12 +210,17 @@ TEST_F(NavBarPage, ManagerOpensModulesAndTheBarAnswers)
     EXPECT_EQ(listDisplay(QStringLiteral("2")), QStringLiteral("none"));
 
     // a data-object node's icon reaches the hook with the node's command; no kind of link replaces the page
-    clickNode(QStringLiteral("1_43"), true, QStringLiteral("onRefreshSN?1_43"));
+    // (the script sends "onRefreshSN?" for a node whose list it opens; the bar then opens the list)
+    clickNode(QStringLiteral("1_43"), true, QStringLiteral("inp"));
     EXPECT_EQ(listDisplay(QStringLiteral("1_43")), QString());
-    clickNode(QStringLiteral("1_43_1"), false, QStringLiteral("onRefreshSN?1_43_1"));
-    clickNode(QStringLiteral("1_48"), false, QStringLiteral("onRefreshSN?1_48"));   // a leaf
+    EXPECT_TRUE(pumpUntil([&] { return openViews().contains(43u); })) << openViews().size();
+    clickNode(QStringLiteral("1_43_1"), false, QStringLiteral("onRefreshSN?1_43_1"));   // a condition node
+    EXPECT_FALSE(bar->m_arrCdtn.isEmpty());
+    clickNode(QStringLiteral("1_48"), false, QStringLiteral("qry"));   // a statistics leaf
+    EXPECT_TRUE(pumpUntil([&] { return openViews().contains(48u); }));
     clickNode(QStringLiteral("-1_psnlCfg"), false, QStringLiteral("psnlCfg"));
-    clickNode(QStringLiteral("-1_openAcctSet"), false, QStringLiteral("openAcctSet"));
+    clickNode(QStringLiteral("-1_transRemind"), false, QStringLiteral("transRemind"));
+    EXPECT_TRUE(exists(QStringLiteral("-1_openAcctSet")));
     EXPECT_TRUE(exists(QStringLiteral("ulRoot")));
     EXPECT_TRUE(bar->document()->refusedAddresses().isEmpty()) << qPrintable(bar->document()->refusedAddresses().join(u' '));
 
@@ -220,7 +241,7 @@ TEST_F(NavBarPage, ManagerOpensModulesAndTheBarAnswers)
     EXPECT_TRUE(exists(QStringLiteral("-1_43")));
     EXPECT_TRUE(exists(QStringLiteral("-1_48")));
     EXPECT_EQ(js(QStringLiteral("document.getElementById('-1_43').getAttribute('KPNodeLevel')")), QStringLiteral("2"));
-    clickNode(QStringLiteral("-1_43"), true, QStringLiteral("onRefreshSN?-1_43"));
+    clickNode(QStringLiteral("-1_43"), true, QStringLiteral("inp"));
     EXPECT_EQ(listDisplay(QStringLiteral("-1_43")), QString());
     saveShot(QStringLiteral("navbar_desktop"));
     ASSERT_TRUE(g_pDataAgent->Execute(QStringLiteral("delete from mydesktop where userId='admin'")));
@@ -259,7 +280,7 @@ TEST_F(NavBarPage, GeneratedChildrenFillTheLivePage)
     for (const char *row : {"('C1','甲公司','家装')", "('C2','乙<公司>','工装')", "('C3','丙公司',null)"})
         ASSERT_TRUE(g_pDataAgent->Execute(QStringLiteral("insert into customer (custId,custName,custType) values %1").arg(QString::fromUtf8(row))));
     clickNode(QStringLiteral("1"), false, QStringLiteral("onClickTN?1"));
-    clickNode(QStringLiteral("1_43"), true, QStringLiteral("onRefreshSN?1_43"));
+    clickNode(QStringLiteral("1_43"), true, QStringLiteral("inp"));
     QDomNode node;
     ASSERT_TRUE(bar->FindDefNode(QStringLiteral("1_43_2"), node));
     js(QStringLiteral("document.getElementById('1_43_2Ctnt').setAttribute('KPNodeOpened','1')"));
@@ -289,7 +310,7 @@ TEST_F(NavBarPage, UserWithFewRightsSeesHisModulesOnly)
     EXPECT_FALSE(exists(QStringLiteral("9_391")));
     EXPECT_FALSE(exists(QStringLiteral("-1_sendSMS")));
     clickNode(QStringLiteral("1"), false, QStringLiteral("onClickTN?1"));
-    clickNode(QStringLiteral("1_45"), true, QStringLiteral("onRefreshSN?1_45"));
+    clickNode(QStringLiteral("1_45"), true, QStringLiteral("inp"));
     EXPECT_EQ(listDisplay(QStringLiteral("1_45")), QString());
     saveShot(QStringLiteral("navbar_few_rights"));
 }
