@@ -66,6 +66,7 @@ QString dynaScriptId(const QString &id)
 int CLeftNavBar::LoadDynaNodes(const QString &elementId, const QDomNode &node, const QString &nodeId, quint32 doIndex,
                                int &built, const QDomNode &tmpl, const QString &templateId, int refresh)
 {
+    Q_UNUSED(nodeId);   // the element's node id is read from the page where it matters
     built = 0;
     m_strWhere.clear();
     kp::html::HtmlDocument *doc = PageDoc();

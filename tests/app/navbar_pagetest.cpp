@@ -166,8 +166,9 @@ protected:
         bar->m_strCmd.clear();
         js(icon ? QStringLiteral("document.getElementById('%1').getElementsByTagName('img')[0].click()").arg(id)
                 : QStringLiteral("document.getElementById('%1').click()").arg(id));
-        if (!expectCmd.isEmpty())
+        if (!expectCmd.isEmpty()) {
             EXPECT_TRUE(pumpUntil([&] { return bar->m_strCmd == expectCmd; }, 3000)) << qPrintable(bar->m_strCmd);
+        }
         kp::test::SettlePage(100);
     }
     void saveShot(const QString &name)
@@ -268,8 +269,9 @@ TEST_F(NavBarPage, ManagerOpensModulesAndTheBarAnswers)
         EXPECT_EQ(CKpCoreApi().SetLNBElementStyle(QLatin1String(c.elem), QLatin1String(c.style), QLatin1String(c.value)),
                   c.result)
             << c.elem;
-        if (c.read)
+        if (c.read) {
             EXPECT_EQ(js(QLatin1String(c.read)), QLatin1String(c.value)) << c.elem;
+        }
     }
     EXPECT_TRUE(bar->document()->scriptErrors().isEmpty()) << qPrintable(bar->document()->scriptErrors().join(u'\n'));
 }
