@@ -521,9 +521,9 @@ qintptr CKpMainFrame::OnNav(quintptr kind, qintptr doidArg)
     if (kind == 0) {
         const qsizetype q = lastCmd.indexOf(QLatin1Char('?'));
         if (q >= 0 && q + 1 < lastCmd.size()) {
-            // The decimal number after the first "?".
+            // The decimal number after the first "?" (the my-desktop node's -1 shows no module).
             const QString rest = lastCmd.mid(q + 1);
-            qsizetype n = 0;
+            qsizetype n = rest.startsWith(QLatin1Char('-')) ? 1 : 0;
             while (n < rest.size() && rest.at(n).isDigit())
                 ++n;
             OnChgMod(rest.left(n).toInt());

@@ -11,6 +11,7 @@
 #include "core/data/KpString.h"
 #include "core/data/FrameCode.h"
 #include "core/forms/HtmlUtil.h"
+#include "core/forms/PageText.h"
 #include "core/app/TopBar.h"
 #include "platform/html/HtmlDocument.h"
 #include "platform/html/WebDocument.h"
@@ -64,7 +65,8 @@ int navSettingOf(const QString &file, int fileOk, const char *key)
 
 CLeftNavBar::CLeftNavBar()
 {
-    // The page's style sheet and script come with the page texts (BuildLeftNavCss, BuildLeftNavJs).
+    m_strNavCss = BuildLeftNavCss();
+    m_strNavJs = BuildLeftNavJs();
     const QString ini = g_strAppPath + QStringLiteral("\\config\\sys\\inter\\interMain");
     const int ok = CKpConfig::EnsureFile(ini, 1);
     g_nWinForMod = navSettingOf(ini, ok, "winForMod");
@@ -408,17 +410,6 @@ int CLeftNavBar::SetElementStyle(const QString &elementId, const QString &styleN
     return 1;
 }
 
-bool CLeftNavBar::OnBeforeNavigate2(QString url, QString, QByteArray, quint32, QString)
-{
-    DecodeURIText(url);
-    bool pass = false;
-    const QString cmd = CTopBar::CommandOf(url, &pass);
-    if (pass)
-        return false;
-    m_strCmd = cmd;
-    return true;
-}
-
 void CallLNBSetExpandWhenOpenMod(CLeftNavBar *bar)
 {
     if (bar)
@@ -459,6 +450,18 @@ void KP_InstallNavBar()
     s.navBarScript = [](QWidget *frame, const QString &function) {
         if (CLeftNavBar *bar = KP_FrameNavBar(frame))
             CHtmlUtil::CallJScript(bar->GetHtmlDoc(), function, {});
+    };
+    s.navLastCommand = [] {
+        CLeftNavBar *bar = KP_FrameNavBar();
+        return bar ? bar->m_strCmd : QString();
+    };
+    s.navNodeCondition = [] {
+        CLeftNavBar *bar = KP_FrameNavBar();
+        return bar ? bar->m_szCustomCdtn : QString();
+    };
+    s.navNodeTarget = [] {
+        CLeftNavBar *bar = KP_FrameNavBar();
+        return bar ? bar->m_nDOToLoad : quint32(0);
     };
     s.navBarToggle = [](QWidget *frame) {
         if (CLeftNavBar *bar = KP_FrameNavBar(frame))

@@ -37,6 +37,34 @@ public:
 
     bool OnBeforeNavigate2(QString url, QString frame, QByteArray postData, quint32 postLen, QString headers) override;
 
+    // The node command of "onClickSN" (refresh 0) or "onRefreshSN" (refresh 1) with the element id.
+    void NodeCommand(const QString &elementId, int refresh);
+    // Posts the navigation message to the main frame.
+    void PostNav(quintptr kind, qintptr doid);
+
+    // Node list conditions (LeftNavCdtn.cpp). childMode 1 fills only the SQL members, with the fields of
+    // m_nChildDOToLoad.
+    int FindDefNode(const QString &nodeIdText, QDomNode &node);
+    int GoToParentNode(QString &elementId, QDomNode &node);
+    int BuildNodeCdtn(const QDomNode &node, const QString &elementId, int childMode);
+    int AddNodeByFieldCdtn(const QDomNode &node, const QString &elementId, int childMode);
+    int AddNodeAddCdtn(const QDomNode &node, const QString &elementId, int childMode);
+    // kind: 0 week, 1 quarter, 2 year, 3 last days, 4 last months, 5 last years, 6 last weeks
+    int AddPeriodCdtn(int n, const QString &field, const QDate &today, int kind, int childMode);
+
+    // Generated children and the definition children of a node (LeftNavDyna.cpp); built is set when a list
+    // condition was left for the caller to open.
+    int LoadDynaNodes(const QString &elementId, const QDomNode &node, const QString &nodeId, quint32 doIndex, int &built,
+                      const QDomNode &tmpl, const QString &templateId, int refresh);
+    int RefreshStaticNode(const QString &elementId, const QDomNode &node, quint32 doIndex, int &built, int refresh);
+
+    // The page the commands read: the bar's own unless another is set (tests).
+    kp::html::HtmlDocument *PageDoc() const;
+    void SetPageDoc(kp::html::HtmlDocument *doc) { m_pPageDoc = doc; }
+    // Today for the period conditions; an invalid date means the system's.
+    static void SetToday(const QDate &today);
+    static QDate Today();
+
     // The definition node has exactly one child, and that child has no title.
     static int HasOnlyUntitledChild(const QDomNode &node);
     // A data-object node whose object is permitted, or any node with such a node below it.
@@ -64,6 +92,10 @@ public:
 
 private:
     int DisCdtnHolds(const QString &disCdtn) const;
+    QString ElemAttr(const QString &elementId, const char *name) const;
+    bool IsCustomDO(quint32 doid) const;
+
+    kp::html::HtmlDocument *m_pPageDoc = nullptr;
 };
 
 // The script calls of the desktop settings after they saved.

@@ -173,6 +173,9 @@ TEST_F(FrameTest, NavigationKinds)
     lastCmd = QStringLiteral("chgMod?7");
     kp::win::SendFrameMessage(frame, WM_NAV, 0, 0);
     EXPECT_EQ(module, 7);
+    lastCmd = QStringLiteral("onClickTN?-1");   // the my-desktop node: no module
+    kp::win::SendFrameMessage(frame, WM_NAV, 0, 0);
+    EXPECT_EQ(module, -1);
     module = -100;
     lastCmd = QStringLiteral("chgMod?");
     kp::win::SendFrameMessage(frame, WM_NAV, 0, 0);

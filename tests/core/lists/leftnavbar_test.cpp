@@ -8,6 +8,7 @@
 #include "platform/html/DomDocument.h"
 #include "tests/common/MessageBoxScript.h"
 #include "tests/common/TemplateAgentTest.h"
+#include "tests/core/lists/nav_catalogue.h"
 
 #include "platform/sys/AppPaths.h"
 
@@ -100,8 +101,7 @@ protected:
             return;
         QDir(app.path()).mkpath(QStringLiteral("config/sys/inter"));
         QDir(app.path()).mkpath(QStringLiteral("datadefine"));
-        saved = {KP_GetDOCount(), KP_GetModuleCount(), KP_GetViewAttrArray(), KP_GetSpecialAttrArray(), KP_GetModuleArray()};
-        KP_SetCatalog(std::size(s_nbDOs), std::size(s_nbMods), s_nbDOs, nullptr, s_nbMods);
+        catalogue = std::make_unique<NavTestCatalogue>(s_nbDOs, s_nbMods);
         for (auto &m : s_nbMods)
             m.permitted = 1;
         g_strCurrUserID = QStringLiteral("u1");
@@ -110,7 +110,7 @@ protected:
     }
     void TearDown() override
     {
-        KP_SetCatalog(saved.doCount, saved.modCount, saved.va, saved.sa, saved.mods);
+        catalogue.reset();
         g_strCurrUserID.clear();
         g_bAuditFunc = 0;
         g_bDBHosted = 0;
@@ -144,13 +144,7 @@ protected:
         f.write(bytes);
     }
 
-    struct
-    {
-        quint32 doCount, modCount;
-        _VIEW_ATTR_ *va;
-        _VIEW_SPECIAL_ATTR_ *sa;
-        _st_kpModule_ *mods;
-    } saved{};
+    std::unique_ptr<NavTestCatalogue> catalogue;
     DomDocument doc;
     QString text;
 };

@@ -1,0 +1,318 @@
+// The left navigation bar in the real program after a real login on a copy of the template database:
+// the bar's page with the navigation script in the main frame, modules opening and closing, clicks
+// reaching the bar's hook, the top bar's toggle, the desktop settings' calls, element styles; and the
+// bar of a user with few rights.
+#include "app/Catalogue.h"
+#include "app/KpApplication.h"
+#include "app/MainFrame.h"
+#include "core/app/DlgLogin.h"
+#include "core/app/KpCoreServices.h"
+#include "core/app/KpHookerServices.h"
+#include "core/app/KpCoreApi.h"
+#include "core/app/TopBar.h"
+#include "core/data/DataAgent.h"
+#include "core/data/KpGlobals.h"
+#include "core/data/MD5Checksum.h"
+#include "core/lists/LeftNavBar.h"
+#include "platform/db/DbConnection.h"
+#include "platform/html/WebDocument.h"
+#include "platform/sys/AppPaths.h"
+#include "tests/app/ProgramFolder.h"
+#include "tests/common/EventPump.h"
+#include "tests/common/MessageBoxScript.h"
+#include "tests/common/PageTest.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using kp::test::buildDir;
+using kp::test::copyTree;
+
+namespace {
+
+class NavBarPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_FALSE(buildDir().isEmpty());
+        cwd = QDir::currentPath();
+        appDir = dir.filePath(QStringLiteral("app"));
+        for (const char *d : {"temp", "log", "config/sys/inter", "data", "help"})
+            QDir(appDir).mkpath(QString::fromLatin1(d));
+        const QString out = buildDir() + QStringLiteral("/appdata");
+        copyTree(out + QStringLiteral("/interface"), appDir + QStringLiteral("/interface"));
+        copyTree(out + QStringLiteral("/datadefine"), appDir + QStringLiteral("/datadefine"));
+        copyTree(out + QStringLiteral("/config"), appDir + QStringLiteral("/config"));
+        QFile::copy(out + QStringLiteral("/data/template/decoration.db"), appDir + QStringLiteral("/data/decoration.db"));
+        kp::sys::AppPaths::setAppFolder(appDir);
+        kp::html::WebDocument::setResourceRoot(appDir);   // each start of this program has its own folder
+        KP_Services() = KpCoreServices();
+        KP_HookerServices() = KpHookerServices();
+        KP_InstallServices();
+        kpApp = std::make_unique<CKpApp>();
+        kpApp->m_bFreeHookers = 0;
+        // plain views stand in for the list and statistics views the clicks open
+        for (const QString &v : kViews)
+            KP_RegisterViewClass(v, [](QWidget *p) { return new kp::test::PageView(p); });
+    }
+    inline static const QStringList kViews{QStringLiteral("CSingleTableView"), QStringLiteral("CMainDetailView"),
+                                           QStringLiteral("CLVStatView")};
+    // Data objects of the open views.
+    QList<quint32> openViews()
+    {
+        QList<quint32> out;
+        for (CKpChildFrame *f : frame->ChildFrames())
+            if (CKpDOView *v = KP_DOViewOf(f->GetActiveView()))
+                out << v->m_nDOID;
+        return out;
+    }
+
+    void TearDown() override
+    {
+        if (QWidget *w = kpApp->GetMainWnd())
+            delete w;
+        kpApp->ExitInstance();
+        kpApp.reset();
+        KP_Services() = KpCoreServices();
+        KP_HookerServices() = KpHookerServices();
+        g_strCurrUserID.clear();
+        g_strCurrUserName.clear();
+        for (auto &va : g_arrViewAttr)
+            va.granted = 0;
+        for (auto &m : g_arrKpModule)
+            m.permitted = 0;
+        for (const QString &v : kViews)
+            KP_RegisterViewClass(v, {});
+        g_nWinForMod = 1;
+        g_nExpandWhenOpenMod = 1;
+        QDir::setCurrent(cwd);
+    }
+
+    // A user of the copied database with rights on the given objects only (before the start).
+    void addUser(const QString &id, const QString &pwd, const QStringList &objects)
+    {
+        DbConnectParams p;
+        p.engine = DbEngine::Sqlite;
+        p.path = appDir + QStringLiteral("/data/decoration.db");
+        DbError err;
+        auto c = DbConnection::open(p, &err);
+        ASSERT_TRUE(c) << qPrintable(err.message);
+        ASSERT_TRUE(c->execute(QStringLiteral("insert into kpUser (userID,password,userName) values ('%1','%2','王五')")
+                                   .arg(id, CMD5Checksum::DigestHexOfText(pwd)),
+                               &err, {}, true))
+            << qPrintable(err.message);
+        for (const QString &o : objects)
+            ASSERT_TRUE(c->execute(QStringLiteral("insert into kpRights (userId,doName,rights) values ('%1','%2',2047)").arg(id, o),
+                                   &err, {}, true))
+                << qPrintable(err.message);
+    }
+
+    // Starts the program and logs in through the dialog; the bar's page is loaded after it.
+    void startAndLogIn(const QString &user, const QString &pwd)
+    {
+        auto *timer = new QTimer(qApp);
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, user, pwd] {
+            auto *dlg = qobject_cast<CDlgLogin *>(QApplication::activeModalWidget());
+            if (!dlg || !dlg->isVisible() || !dlg->IsInitialised())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            dlg->UserEdit()->setText(user);
+            dlg->PwdEdit()->setText(pwd);
+            dlg->OnOK();
+        });
+        timer->start();
+        {
+            // the branch list of the login offers the projects; the user goes on without choosing one
+            kp::test::MessageBoxScript boxes;
+            boxes.answerRest(IDOK);
+            ASSERT_EQ(kpApp->InitInstance(), 1);
+            QTest::keyClick(&kpApp->Splash(), Qt::Key_Space);
+            ASSERT_EQ(kpApp->InitResult(), 1);
+            for (const QString &t : boxes.texts())
+                EXPECT_TRUE(t.startsWith(QStringLiteral("如果不选择"))) << qPrintable(t);
+        }
+        frame = kpApp->MainFrame();
+        ASSERT_NE(frame, nullptr);
+        frame->resize(1100, 760);
+        bar = KP_FrameNavBar(frame);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return js(QStringLiteral("!!document.getElementById('ulRoot') && typeof OnClickNode")) == QStringLiteral("function"); }));
+        kp::test::SettlePage(300);
+    }
+
+    QString js(const QString &script)
+    {
+        const QVariant v = bar->document()->evaluate(script);
+        return v.isValid() ? v.toString() : QString();
+    }
+    // The display of a node's children list ("" shown, "none" hidden).
+    QString listDisplay(const QString &id) { return js(QStringLiteral("document.getElementById('%1Ctnt').style.display").arg(id)); }
+    bool exists(const QString &id) { return js(QStringLiteral("!!document.getElementById('%1')").arg(id)) == QStringLiteral("true"); }
+    // A click on the node's caption or icon; waits for the command the script sends, if any.
+    void clickNode(const QString &id, bool icon, const QString &expectCmd)
+    {
+        bar->m_strCmd.clear();
+        js(icon ? QStringLiteral("document.getElementById('%1').getElementsByTagName('img')[0].click()").arg(id)
+                : QStringLiteral("document.getElementById('%1').click()").arg(id));
+        if (!expectCmd.isEmpty()) {
+            EXPECT_TRUE(pumpUntil([&] { return bar->m_strCmd == expectCmd; }, 3000)) << qPrintable(bar->m_strCmd);
+        }
+        kp::test::SettlePage(100);
+    }
+    void saveShot(const QString &name)
+    {
+        QDir().mkpath(buildDir() + QStringLiteral("/screenshots"));
+        kp::test::SettlePage(200);
+        EXPECT_TRUE(frame->grab().save(buildDir() + QStringLiteral("/screenshots/") + name + QStringLiteral(".png")));
+    }
+
+    QTemporaryDir dir;
+    QString appDir;
+    QString cwd;
+    std::unique_ptr<CKpApp> kpApp;
+    CMainFrame *frame = nullptr;
+    CLeftNavBar *bar = nullptr;
+};
+
+} // namespace
+
+TEST_F(NavBarPage, ManagerOpensModulesAndTheBarAnswers)
+{
+    startAndLogIn(QStringLiteral("admin"), QStringLiteral("qorvt"));
+    EXPECT_EQ(bar->m_mapDisCdtn.value(QStringLiteral("disBillAuditStateInfo")), QStringLiteral("否"));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(frame->dockWidgetArea(bar), Qt::LeftDockWidgetArea);
+    EXPECT_TRUE(bar->document()->scriptErrors().isEmpty()) << qPrintable(bar->document()->scriptErrors().join(u'\n'));
+    for (int m = 0; m < 13; ++m)
+        EXPECT_TRUE(exists(QString::number(m))) << m;
+    EXPECT_EQ(listDisplay(QStringLiteral("2")), QStringLiteral("none"));
+
+    // a module opens with its sub-modules; a second one closes the first
+    clickNode(QStringLiteral("2"), false, QStringLiteral("onClickTN?2"));
+    EXPECT_EQ(listDisplay(QStringLiteral("2")), QString());
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('2Ctnt').getAttribute('KPNodeOpened')")), QStringLiteral("1"));
+    clickNode(QStringLiteral("2_1"), false, QString());
+    EXPECT_EQ(listDisplay(QStringLiteral("2_1")), QString());
+    saveShot(QStringLiteral("navbar_manager"));
+    clickNode(QStringLiteral("1"), false, QStringLiteral("onClickTN?1"));
+    EXPECT_EQ(listDisplay(QStringLiteral("1")), QString());
+    EXPECT_EQ(listDisplay(QStringLiteral("2")), QStringLiteral("none"));
+
+    // a data-object node's icon reaches the hook with the node's command; no kind of link replaces the page
+    // (the script sends "onRefreshSN?" for a node whose list it opens; the bar then opens the list)
+    clickNode(QStringLiteral("1_43"), true, QStringLiteral("inp"));
+    EXPECT_EQ(listDisplay(QStringLiteral("1_43")), QString());
+    EXPECT_TRUE(pumpUntil([&] { return openViews().contains(43u); })) << openViews().size();
+    clickNode(QStringLiteral("1_43_1"), false, QStringLiteral("onRefreshSN?1_43_1"));   // a condition node
+    EXPECT_FALSE(bar->m_arrCdtn.isEmpty());
+    clickNode(QStringLiteral("1_48"), false, QStringLiteral("qry"));   // a statistics leaf
+    EXPECT_TRUE(pumpUntil([&] { return openViews().contains(48u); }));
+    clickNode(QStringLiteral("-1_psnlCfg"), false, QStringLiteral("psnlCfg"));
+    clickNode(QStringLiteral("-1_transRemind"), false, QStringLiteral("transRemind"));
+    EXPECT_TRUE(exists(QStringLiteral("-1_openAcctSet")));
+    EXPECT_TRUE(exists(QStringLiteral("ulRoot")));
+    EXPECT_TRUE(bar->document()->refusedAddresses().isEmpty()) << qPrintable(bar->document()->refusedAddresses().join(u' '));
+
+    // the top bar's toggle hides and shows the bar
+    auto *top = qobject_cast<CTopBar *>(frame->TopBar());
+    ASSERT_NE(top, nullptr);
+    top->document()->evaluate(QStringLiteral("document.getElementById('imgToggleLeft').click()"));
+    EXPECT_TRUE(pumpUntil([&] { return bar->isHidden(); }));
+    EXPECT_EQ(bar->m_bHidden, 1);
+    top->document()->evaluate(QStringLiteral("document.getElementById('imgToggleLeft').click()"));
+    EXPECT_TRUE(pumpUntil([&] { return bar->isVisible(); }));
+    EXPECT_EQ(bar->m_bHidden, 0);
+
+    // the desktop settings' calls after the rows changed
+    ASSERT_TRUE(g_pDataAgent->Execute(QStringLiteral("insert into mydesktop (userId,doName,disOrder) values ('admin','customer',0)")));
+    ASSERT_TRUE(g_pDataAgent->Execute(QStringLiteral("insert into mydesktop (userId,doName,disOrder) values ('admin','v_custConsulStat',1)")));
+    bar->RefreshMyDesktop();
+    EXPECT_TRUE(exists(QStringLiteral("-1_43")));
+    EXPECT_TRUE(exists(QStringLiteral("-1_48")));
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('-1_43').getAttribute('KPNodeLevel')")), QStringLiteral("2"));
+    clickNode(QStringLiteral("-1_43"), true, QStringLiteral("inp"));
+    EXPECT_EQ(listDisplay(QStringLiteral("-1_43")), QString());
+    saveShot(QStringLiteral("navbar_desktop"));
+    ASSERT_TRUE(g_pDataAgent->Execute(QStringLiteral("delete from mydesktop where userId='admin'")));
+    bar->RefreshMyDesktop();
+    CallLNBOnRemoveMDNode(bar);
+    EXPECT_FALSE(exists(QStringLiteral("-1_43")));
+    EXPECT_EQ(js(QStringLiteral("g_arrOpenedNode.filter(function(x){return x.indexOf('-1')==0;}).length")), QStringLiteral("0"));
+    g_nExpandWhenOpenMod = 0;
+    CallLNBSetExpandWhenOpenMod(bar);
+    EXPECT_EQ(js(QStringLiteral("String(g_bExpandWhenOpenMod)")), QStringLiteral("false"));
+    g_nExpandWhenOpenMod = 1;
+    CallLNBSetExpandWhenOpenMod(bar);
+    EXPECT_EQ(js(QStringLiteral("String(g_bExpandWhenOpenMod)")), QStringLiteral("true"));
+
+    // element styles through the core interface
+    struct Case { const char *elem; const char *style; const char *value; int result; const char *read; };
+    const Case cases[] = {
+        {"body", "backgroundColor", "rgb(1, 2, 3)", 1, "document.body.style.backgroundColor"},
+        {"BODY", "color", "rgb(4, 5, 6)", 1, "document.body.style.color"},
+        {"divRoot", "marginTop", "9px", 1, "document.getElementById('divRoot').style.marginTop"},
+        {"noSuchElement", "color", "red", 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(CKpCoreApi().SetLNBElementStyle(QLatin1String(c.elem), QLatin1String(c.style), QLatin1String(c.value)),
+                  c.result)
+            << c.elem;
+        if (c.read) {
+            EXPECT_EQ(js(QLatin1String(c.read)), QLatin1String(c.value)) << c.elem;
+        }
+    }
+    EXPECT_TRUE(bar->document()->scriptErrors().isEmpty()) << qPrintable(bar->document()->scriptErrors().join(u'\n'));
+}
+
+TEST_F(NavBarPage, GeneratedChildrenFillTheLivePage)
+{
+    startAndLogIn(QStringLiteral("admin"), QStringLiteral("qorvt"));
+    for (const char *row : {"('C1','甲公司','家装')", "('C2','乙<公司>','工装')", "('C3','丙公司',null)"})
+        ASSERT_TRUE(g_pDataAgent->Execute(QStringLiteral("insert into customer (custId,custName,custType) values %1").arg(QString::fromUtf8(row))));
+    clickNode(QStringLiteral("1"), false, QStringLiteral("onClickTN?1"));
+    clickNode(QStringLiteral("1_43"), true, QStringLiteral("inp"));
+    QDomNode node;
+    ASSERT_TRUE(bar->FindDefNode(QStringLiteral("1_43_2"), node));
+    js(QStringLiteral("document.getElementById('1_43_2Ctnt').setAttribute('KPNodeOpened','1')"));
+    int built = -1;
+    bar->LoadDynaNodes(QStringLiteral("1_43_2"), node, QStringLiteral("1_43_2"), 43, built, node, QStringLiteral("1_43_2"), 0);
+    EXPECT_EQ(listDisplay(QStringLiteral("1_43_2")), QString());
+    EXPECT_EQ(js(QStringLiteral("Array.prototype.map.call(document.getElementById('1_43_2Ctnt').getElementsByTagName('a'),"
+                                "function(a){return a.innerText.trim();}).join(',')")),
+              QStringLiteral("家装,工装,未分类"));
+    saveShot(QStringLiteral("navbar_generated"));
+    EXPECT_TRUE(exists(QStringLiteral("ulRoot")));
+}
+
+TEST_F(NavBarPage, UserWithFewRightsSeesHisModulesOnly)
+{
+    addUser(QStringLiteral("u7"), QStringLiteral("pw7"), {QStringLiteral("customer"), QStringLiteral("custConsul"),
+                                                           QStringLiteral("psnlNotepad")});
+    startAndLogIn(QStringLiteral("u7"), QStringLiteral("pw7"));
+    EXPECT_TRUE(exists(QStringLiteral("1")));
+    EXPECT_TRUE(exists(QStringLiteral("9")));
+    for (int m : {0, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12})
+        EXPECT_FALSE(exists(QString::number(m))) << m;
+    EXPECT_TRUE(exists(QStringLiteral("1_43")));
+    EXPECT_TRUE(exists(QStringLiteral("1_45")));
+    EXPECT_FALSE(exists(QStringLiteral("1_48")));
+    EXPECT_TRUE(exists(QStringLiteral("9_392")));
+    EXPECT_FALSE(exists(QStringLiteral("9_391")));
+    EXPECT_FALSE(exists(QStringLiteral("-1_sendSMS")));
+    clickNode(QStringLiteral("1"), false, QStringLiteral("onClickTN?1"));
+    clickNode(QStringLiteral("1_45"), true, QStringLiteral("inp"));
+    EXPECT_EQ(listDisplay(QStringLiteral("1_45")), QString());
+    saveShot(QStringLiteral("navbar_few_rights"));
+}

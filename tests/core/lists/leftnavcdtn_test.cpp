@@ -1,0 +1,268 @@
+// The list conditions of navigation nodes on a fixture definition and page, with a set date: the
+// where, having and readable parts, the condition records, the custom-view text, the two messages,
+// and the SQL run on the template database.
+#include "core/app/KpCatalog.h"
+#include "core/forms/DataDefine.h"
+#include "core/data/KpRs.h"
+#include "core/forms/DataDefineFile.h"
+#include "core/forms/HtmlUtil.h"
+#include "core/lists/LeftNavBar.h"
+#include "core/query/QryCdtn.h"
+#include "platform/html/DomDocument.h"
+
+#include <QRegularExpression>
+#include "tests/common/FieldList.h"
+#include "tests/common/MessageBoxScript.h"
+#include "tests/common/TemplateAgentTest.h"
+#include "tests/core/lists/nav_catalogue.h"
+
+using kp::html::DomDocument;
+using kp::test::MessageBoxScript;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+_VIEW_ATTR_ s_ncDOs[] = {
+    {u""_s, {}, u""_s, -1, -1, 0, KP_RIGHT_ALL_CONTROLLED, 0, 0, nullptr},
+    {u"navT"_s, {}, u"甲"_s, 0, 0x11, 0x7FF, KP_RIGHT_ALL_CONTROLLED, 0, 0, nullptr},
+    {u"navC"_s, {}, u"定制"_s, 0, 0x04, 0x7FF, KP_RIGHT_ALL_CONTROLLED, 0, 0, nullptr},
+};
+_st_kpModule_ s_ncMods[] = {{0, 1, 2, u"模块甲"_s, 1}};
+
+const char *const kCdtnDef = R"xml(<oas oas="1">
+  <node id="0" nodeTitle="模块甲" KPNodeLevel="1">
+    <node id="0_1" nodeTitle="甲" doid="1" KPBeDONode="1" KPNodeLevel="2" KPNodeBeLeaf="0">
+      <node id="0_1_1" nodeTitle="按月" doid="1" KPChildBeDyna="1" byField="month(signDate)" KPNodeLevel="3"/>
+      <node id="0_1_2" nodeTitle="近7天" doid="1" byField="lastN(signDate,7,d)" KPNodeLevel="3"/>
+      <node id="0_1_3" nodeTitle="状态" doid="1" addCdtn="state|=|1|or|state|=|2" KPNodeLevel="3"/>
+      <node id="0_1_4" nodeTitle="我的" doid="1" addCdtn="operator|like|[currUser]" KPNodeLevel="3"/>
+      <node id="0_1_5" nodeTitle="合计" doid="1" addCdtn="sum(amt)|&amp;get;|100" KPNodeLevel="3"/>
+      <node id="0_1_6" nodeTitle="坏" doid="1" byField="month(signDate" KPNodeLevel="3"/>
+      <node id="0_1_7" nodeTitle="坏N" doid="1" byField="lastN(signDate,7)" KPNodeLevel="3"/>
+      <node id="0_1_8" nodeTitle="本年" doid="1" byField="currYear(signDate)" KPNodeLevel="3"/>
+      <node id="0_1_9" nodeTitle="本月" doid="1" byField="currMonth(signDate)" KPNodeLevel="3"/>
+      <node id="0_1_10" nodeTitle="金额" doid="1" KPChildBeDyna="1" byField="amt" KPNodeLevel="3"/>
+      <node id="0_1_11" nodeTitle="按状态" doid="1" KPChildBeDyna="1" byField="state" titleForNull="无状态" KPNodeLevel="3"/>
+    </node>
+    <node id="0_2" nodeTitle="定制" doid="2" KPBeDONode="1" KPNodeLevel="2" KPNodeBeLeaf="0">
+      <node id="0_2_1" nodeTitle="按人" doid="2" KPChildBeDyna="1" byField="who" KPNodeLevel="3"/>
+      <node id="0_2_2" nodeTitle="合计" doid="2" addCdtn="sum(x)|&amp;gt;|5|and|kind|=|a" KPNodeLevel="3"/>
+    </node>
+  </node>
+</oas>)xml";
+
+// The page elements the conditions read.
+const char *const kCdtnPage = R"xml(<html><body>
+<a id="0" KPNodeId="0"></a>
+<a id="0_1" KPParentNodeId="0" KPNodeId="0_1" KPRecID="甲"></a>
+<a id="0_1_1" KPParentNodeId="0_1" KPNodeId="0_1_1" KPRecID="按月"></a>
+<a id="0_1_1_2024" KPParentNodeId="0_1_1" KPNodeId="0_1_1" KPRecID="2024" KPIsDynaCtnt="1" KPXMLNodeLevel="1"></a>
+<a id="0_1_1_2024_2024-03" KPParentNodeId="0_1_1_2024" KPNodeId="0_1_1" KPRecID="2024-03" KPIsDynaCtnt="1" KPXMLNodeLevel="2"></a>
+<a id="0_1_2" KPParentNodeId="0_1" KPNodeId="0_1_2" KPRecID="近7天"></a>
+<a id="0_1_3" KPParentNodeId="0_1" KPNodeId="0_1_3" KPRecID="状态"></a>
+<a id="0_1_4" KPParentNodeId="0_1" KPNodeId="0_1_4" KPRecID="我的"></a>
+<a id="0_1_5" KPParentNodeId="0_1" KPNodeId="0_1_5" KPRecID="合计"></a>
+<a id="0_1_6" KPParentNodeId="0_1" KPNodeId="0_1_6" KPRecID="x"></a>
+<a id="0_1_7" KPParentNodeId="0_1" KPNodeId="0_1_7" KPRecID="x"></a>
+<a id="0_1_8" KPParentNodeId="0_1" KPNodeId="0_1_8" KPRecID="本年"></a>
+<a id="0_1_9" KPParentNodeId="0_1" KPNodeId="0_1_9" KPRecID="本月"></a>
+<a id="0_1_10_5" KPParentNodeId="0_1_10" KPNodeId="0_1_10" KPRecID="5" KPIsDynaCtnt="1" KPXMLNodeLevel="1"></a>
+<a id="0_1_10_x" KPParentNodeId="0_1_10" KPNodeId="0_1_10" KPRecID="5 or 1=1" KPIsDynaCtnt="1" KPXMLNodeLevel="1"></a>
+<a id="0_1_10" KPParentNodeId="0_1" KPNodeId="0_1_10" KPRecID="金额"></a>
+<a id="0_1_1x" KPParentNodeId="0_1" KPNodeId="0_1_1" KPRecID="按月" KPNodeLevel="3"></a><ul id="0_1_1xCtnt" KPNodeOpened="0"></ul>
+<a id="0_1_1y" KPParentNodeId="0_1" KPNodeId="0_1_1" KPRecID="2024" KPIsDynaCtnt="1" KPXMLNodeLevel="1" KPNodeLevel="4"></a><ul id="0_1_1yCtnt" KPNodeOpened="0"></ul>
+<a id="0_1_11" KPParentNodeId="0_1" KPNodeId="0_1_11" KPRecID="按状态" KPNodeLevel="3"></a><ul id="0_1_11Ctnt" KPNodeOpened="0" style="display:none"></ul>
+<a id="-1_1_3" KPParentNodeId="-1" KPNodeId="-1_1_3" KPRecID="状态"></a>
+<a id="0_2" KPParentNodeId="0" KPNodeId="0_2" KPRecID="定制"></a>
+<a id="0_2_1" KPParentNodeId="0_2" KPNodeId="0_2_1" KPRecID="按人"></a>
+<a id="0_2_1_O'Neil" KPParentNodeId="0_2_1" KPNodeId="0_2_1" KPRecID="O'Neil" KPIsDynaCtnt="1" KPXMLNodeLevel="1"></a>
+<a id="0_2_2" KPParentNodeId="0_2" KPNodeId="0_2_2" KPRecID="合计"></a>
+</body></html>)xml";
+
+class LeftNavCdtnTest : public TemplateAgentTest
+{
+protected:
+    void SetUp() override
+    {
+        SetUpTemplateAgent(QStringLiteral("kp_navcdtn"), {});
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        catalogue = std::make_unique<NavTestCatalogue>(s_ncDOs, s_ncMods);
+        KP_AllocDODefines(std::size(s_ncDOs));
+        QList<_st_adbdd_field_> flds;
+        const char *const names[][3] = {{"id", "编号", "int"}, {"signDate", "签订日期", "date"}, {"state", "状态", "varchar"},
+                                        {"amt", "金额", "money"}, {"operator", "录入人", "varchar"}};
+        for (const auto &n : names) {
+            _st_adbdd_field_ f;
+            f.fldName = QString::fromUtf8(n[0]);
+            f.fldCNName = QString::fromUtf8(n[1]);
+            f.dataType = QString::fromUtf8(n[2]);
+            f.length = QStringLiteral("20");
+            flds << f;
+        }
+        KP_SetDOFields(1, KP_TestFieldList(flds));
+        run(QStringLiteral("create table navT (id long, signDate datetime, state text(20), amt currency, operator text(20));"
+                           "insert into navT values (1,'2024-03-05','1',50,',张三,');"
+                           "insert into navT values (2,'2024-03-20','2',150,',李四,');"
+                           "insert into navT values (3,'2024-06-01','3',70,',张三,');"
+                           "insert into navT values (4,'2024-06-08','1',90,'x');"
+                           "insert into navT values (5,'2023-12-31',null,10,'x');"
+                           "insert into navT values (6,'2024-06-09','a_b<',10,'x')"));
+        g_strCurrUserName = QStringLiteral("张三");
+        CLeftNavBar::SetToday(QDate(2024, 6, 10));
+        ASSERT_TRUE(page.writePage(QString::fromUtf8(kCdtnPage)));
+    }
+    void TearDown() override
+    {
+        KP_FreeDODefines();
+        catalogue.reset();
+        CLeftNavBar::SetToday(QDate());
+        g_strCurrUserName.clear();
+        TemplateAgentTest::TearDown();
+    }
+    // Rows of the fixture table the where part selects.
+    QString rowsOf(const QString &where)
+    {
+        QString w = where;
+        w.chop(6);
+        CKpRs rs;
+        QStringList ids;
+        if (!rs.GetRs(QStringLiteral("select id from navT %1 %2 order by id").arg(w.isEmpty() ? QString() : QStringLiteral("where"), w)))
+            return QStringLiteral("failed");
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            QString v;
+            rs.GetFldVal(short(0), v);
+            ids << v;
+        }
+        return ids.join(u',');
+    }
+
+    std::unique_ptr<NavTestCatalogue> catalogue;
+    DomDocument page;
+};
+
+} // namespace
+
+TEST_P(LeftNavCdtnTest, ConditionsOfNodesAndTheirAncestors)
+{
+    CLeftNavBar bar;
+    ASSERT_TRUE(bar.m_navDef.LoadXml(QString::fromUtf8(kCdtnDef)));
+    bar.SetPageDoc(&page);
+    bar.m_nDOToLoad = 1;
+    struct Case { const char *element; int result; const char *rows; const char *text; int records; const char *having; };
+    const Case cases[] = {
+        // a generated month: its term, the year level skipped, the static parents add none
+        {"0_1_1_2024_2024-03", 1, "1,2", "签订日期 开头是 2024-03 <b>并且</b> ", 1, ""},
+        {"0_1_2", 1, "4,6", "签订日期 大于等于 2024-06-04 <b>并且</b> 签订日期 小于等于 2024-06-10 <b>并且</b> ", 2, ""},
+        {"0_1_3", 1, "1,2,4", "(状态 等于 1 <b>或者</b> 状态 等于 2)  <b>并且</b>  ", 2, ""},
+        {"0_1_4", 1, "1,3", "(录入人 包含 ,张三,)  <b>并且</b>  ", 1, ""},
+        {"0_1_8", 1, "1,2,3,4,6", "签订日期 大于等于 2024-01-01 <b>并且</b> 签订日期 小于等于 2024-12-31 <b>并且</b> ", 2, ""},
+        {"0_1_9", 1, "3,4,6", "签订日期 开头是 2024-06 <b>并且</b> ", 1, ""},
+        {"0_1_10_5", 1, "", "金额 等于 5 <b>并且</b> ", 1, ""},
+        {"0_1_10_x", 0, nullptr, nullptr, 0, ""},   // a number term of no number builds nothing
+        {"-1_1_3", 1, "1,2,4", nullptr, 2, ""},      // a shortcut finds its node through the module numbers
+        {"0_1_5", 1, "1,2,3,4,5,6", nullptr, 1, "((sum(amt)>=100))  and  "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.element);
+        QDomNode node;
+        ASSERT_TRUE(bar.FindDefNode(GetHtmlElemAttr(QLatin1String(c.element), &page, QStringLiteral("KPNodeId")), node));
+        EXPECT_EQ(bar.BuildNodeCdtn(node, QLatin1String(c.element), 0), c.result);
+        if (!c.result)
+            continue;
+        EXPECT_EQ(rowsOf(bar.m_strWhere), QLatin1String(c.rows)) << qPrintable(bar.m_strWhere);
+        if (c.text)
+            EXPECT_EQ(bar.m_strCdtnText, QString::fromUtf8(c.text));
+        EXPECT_EQ(bar.m_arrCdtn.size(), c.records);
+        if (*c.having)
+            EXPECT_EQ(QString(bar.m_strHaving).remove(u' '), QString::fromUtf8(c.having).remove(u' '));
+    }
+    // the or-group: its parentheses, the connector of the first term, the last one cut
+    QDomNode n;
+    ASSERT_TRUE(bar.FindDefNode(QStringLiteral("0_1_3"), n));
+    ASSERT_TRUE(bar.BuildNodeCdtn(n, QStringLiteral("0_1_3"), 0));
+    EXPECT_TRUE(bar.m_strWhere.startsWith(u"("_s));
+    EXPECT_TRUE(bar.m_strWhere.contains(u"   or  "_s));
+    EXPECT_TRUE(bar.m_strWhere.endsWith(u")  and  "_s)) << qPrintable(bar.m_strWhere);
+    EXPECT_EQ(bar.m_arrCdtn.first().combinWay, 0);
+}
+
+TEST_P(LeftNavCdtnTest, CustomViewTextsAndTheTwoMessages)
+{
+    CLeftNavBar bar;
+    ASSERT_TRUE(bar.m_navDef.LoadXml(QString::fromUtf8(kCdtnDef)));
+    bar.SetPageDoc(&page);
+    bar.m_nDOToLoad = 2;
+    QDomNode n;
+    ASSERT_TRUE(bar.FindDefNode(QStringLiteral("0_2_1"), n));
+    ASSERT_TRUE(bar.BuildNodeCdtn(n, QStringLiteral("0_2_1_O'Neil"), 0));
+    EXPECT_EQ(bar.m_szCustomCdtn, QStringLiteral("who|=|O'Neil|"));
+    ASSERT_TRUE(bar.BuildNodeCdtn(n, QStringLiteral("0_2_1_O'Neil"), 1));
+    EXPECT_TRUE(bar.m_strWhere.startsWith(u" ([who]='O''Neil')  and  "_s)) << qPrintable(bar.m_strWhere);
+    ASSERT_TRUE(bar.FindDefNode(QStringLiteral("0_2_2"), n));
+    ASSERT_TRUE(bar.BuildNodeCdtn(n, QStringLiteral("0_2_2"), 0));
+    EXPECT_EQ(bar.m_szCustomCdtn, QStringLiteral("sum(x)|&gt;|5|and|kind|=|a|"));
+    EXPECT_TRUE(bar.m_strHaving.contains(u"sum(x)"_s)) << qPrintable(bar.m_strHaving);
+    EXPECT_TRUE(bar.m_strWhere.contains(u"[kind]"_s)) << qPrintable(bar.m_strWhere);
+
+    bar.m_nDOToLoad = 1;
+    struct Case { const char *element; const char *message; };
+    const Case cases[] = {{"0_1_6", "错误的 byField 属性值！"}, {"0_1_7", "错误的 byField->lastN 属性值！"}};
+    for (const Case &c : cases) {
+        MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        ASSERT_TRUE(bar.FindDefNode(QLatin1String(c.element), n));
+        EXPECT_EQ(bar.BuildNodeCdtn(n, QLatin1String(c.element), 0), 0);
+        EXPECT_EQ(boxes.texts(), QStringList{QString::fromUtf8(c.message)});
+    }
+}
+
+TEST_P(LeftNavCdtnTest, GeneratedChildrenFromTheData)
+{
+    CLeftNavBar bar;
+    ASSERT_TRUE(bar.m_navDef.LoadXml(QString::fromUtf8(kCdtnDef)));
+    bar.SetPageDoc(&page);
+    auto childIds = [&](const QString &list) {
+        QStringList ids;
+        const QString html = GetHtmlElemAttr(list, &page, QStringLiteral("innerHTML"));
+        static const QRegularExpression re(QStringLiteral("<a id=\"([^\"]*)\""));
+        for (auto it = re.globalMatch(html); it.hasNext();)
+            ids << it.next().captured(1);
+        return ids;
+    };
+    QDomNode month;
+    ASSERT_TRUE(bar.FindDefNode(QStringLiteral("0_1_1"), month));
+    int built = -1;
+    // the year level: descending, each with its own generated children
+    EXPECT_EQ(bar.LoadDynaNodes(QStringLiteral("0_1_1x"), month, QStringLiteral("0_1_1"), 1, built, month, QStringLiteral("0_1_1"), 0), 0);
+    EXPECT_EQ(built, 0);   // opening the node only expands it
+    EXPECT_EQ(childIds(QStringLiteral("0_1_1xCtnt")), (QStringList{u"0_1_1x_2024"_s, u"0_1_1x_2023"_s}));
+    EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("0_1_1x_2024"), &page, QStringLiteral("KPXMLNodeLevel")), QStringLiteral("1"));
+    EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("0_1_1x_2024"), &page, QStringLiteral("KPChildBeDyna")), QStringLiteral("1"));
+    EXPECT_NE(page.element(QStringLiteral("0_1_1x_2024Ctnt")), 0);
+    // a year opens with its months, ascending, and leaves the year's list condition
+    EXPECT_EQ(bar.LoadDynaNodes(QStringLiteral("0_1_1y"), month, QStringLiteral("0_1_1"), 1, built, month, QStringLiteral("0_1_1"), 0), 1);
+    EXPECT_EQ(childIds(QStringLiteral("0_1_1yCtnt")), (QStringList{u"0_1_1y_2024-03"_s, u"0_1_1y_2024-06"_s}));
+    EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("0_1_1y_2024-03"), &page, QStringLiteral("KPXMLNodeLevel")), QStringLiteral("2"));
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(rowsOf(bar.m_strWhere), QStringLiteral("1,2,3,4,6"));
+    // plain values: ascending, "_" kept apart from the id's separators, markup shown as text, the empty value last
+    QDomNode state;
+    ASSERT_TRUE(bar.FindDefNode(QStringLiteral("0_1_11"), state));
+    bar.LoadDynaNodes(QStringLiteral("0_1_11"), state, QStringLiteral("0_1_11"), 1, built, state, QStringLiteral("0_1_11"), 0);
+    EXPECT_EQ(childIds(QStringLiteral("0_1_11Ctnt")),
+              (QStringList{u"0_1_11_1"_s, u"0_1_11_2"_s, u"0_1_11_3"_s, u"0_1_11_a|b<"_s, u"0_1_11_"_s}));
+    EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("0_1_11_a|b<"), &page, QStringLiteral("KPRecID")), QStringLiteral("a_b<"));
+    EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("0_1_11_a|b<"), &page, QStringLiteral("innerText")).trimmed(), QStringLiteral("a_b<"));
+    EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("0_1_11_"), &page, QStringLiteral("innerText")).trimmed(), QStringLiteral("无状态"));
+    EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("0_1_11_"), &page, QStringLiteral("KPNodeBeLeaf")), QStringLiteral("1"));
+    EXPECT_EQ(page.style(page.element(QStringLiteral("0_1_11Ctnt")), QStringLiteral("display")), QString());
+    // a refresh while opening does not expand only opens (expandWhenOpenMod 0): the list stays as it was
+    g_nExpandWhenOpenMod = 0;
+    page.setAttribute(page.element(QStringLiteral("0_1_11Ctnt")), QStringLiteral("innerHTML"), QString());
+    bar.LoadDynaNodes(QStringLiteral("0_1_11"), state, QStringLiteral("0_1_11"), 1, built, state, QStringLiteral("0_1_11"), 1);
+    EXPECT_TRUE(childIds(QStringLiteral("0_1_11Ctnt")).isEmpty());
+    g_nExpandWhenOpenMod = 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, LeftNavCdtnTest, ::testing::Values(DbEngine::Sqlite));
