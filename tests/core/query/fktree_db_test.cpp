@@ -1,10 +1,16 @@
-// The classification tree of the linked-record picker on the shipped material scheme and on a
-// one-field scheme of the customer, run on both engines.
+// The linked-record picker and its classification tree on the shipped material scheme and on a
+// one-field scheme of the customer, run on both engines with real list controls.
 #include "core/forms/DataDefine.h"
+#include "core/lists/AdvListCtrl.h"
+#include "core/query/DlgFkInfo.h"
 #include "core/query/FkInfoTree.h"
 #include "tests/core/views/ViewFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 namespace fktreedb_test {
@@ -197,5 +203,234 @@ TEST_P(FkTreeDb, OneFieldLevelsWithUnspecified)
 }
 
 KPVT_ENGINES(FkTreeDb);
+
+class FkPicker : public FkTreeDb
+{
+protected:
+    void SetUp() override
+    {
+        FkTreeDb::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        kept = *KP_GetViewAttr(DO_MATERIAL);
+        // Others' records are visible unless a case says otherwise.
+        KP_GetViewAttr(DO_MATERIAL)->granted |= 0x80 | 0x100;
+        run(QStringLiteral("update materialInfo set spec='粗' where materialInfoId='M1';"
+                           "update materialInfo set spec='细' where materialInfoId='M2';"
+                           "update materialInfo set pyHelperCode='gzg', price=12.5 where materialInfoId='M2'"));
+        param.fkDO = int(DO_MATERIAL);
+        param.fldName = &fldName;
+        param.fldValue = &fldValue;
+        param.addiCdtn = &addi;
+        param.fkValues = &values;
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+            *KP_GetViewAttr(DO_MATERIAL) = kept;
+        FkTreeDb::TearDown();
+    }
+    static QStringList rowIds(CAdvListCtrl *l)
+    {
+        l->WaitLoadFinish();
+        QStringList out;
+        for (int i = 0; i < l->GetItemCount(); ++i)
+            out << l->GetRowID(i);
+        out.sort();
+        return out;
+    }
+    static int rowOf(CAdvListCtrl *l, const QString &id)
+    {
+        l->WaitLoadFinish();
+        for (int i = 0; i < l->GetItemCount(); ++i)
+            if (l->GetRowID(i) == id)
+                return i;
+        return -1;
+    }
+    static QTreeWidgetItem *node(CDlgFkInfo &d, const QString &text)
+    {
+        const QList<QTreeWidgetItem *> hit = d.Tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return hit.isEmpty() ? nullptr : hit.first();
+    }
+
+    _VIEW_ATTR_ kept;
+    _stDlgFkInfoParam param;
+    QString fldName, fldValue, addi;
+    QHash<QString, QString> values;
+};
+
+TEST_P(FkPicker, SingleChoiceFollowsTreeAndSearch)
+{
+    {
+        // Opening selects the first class; OK with nothing selected gives an empty map.
+        CDlgFkInfo d(nullptr, &param);
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("选择【材料信息】"));
+        EXPECT_FALSE(d.ChosenList()->isVisibleTo(&d));
+        EXPECT_FALSE(d.TreeFilter().isEmpty());
+        const QStringList first = rowIds(d.CandList());
+        EXPECT_FALSE(first.isEmpty());
+        d.Tree()->setCurrentItem(node(d, QStringLiteral("钢材(01)")));
+        EXPECT_EQ(rowIds(d.CandList()), QStringList({"M1", "M2", "M3"})) << qPrintable(d.LoadSql());
+        d.CandList()->clearSelection();
+        values.insert(QStringLiteral("stale"), QStringLiteral("x"));
+        d.OnOK();
+        EXPECT_EQ(d.result(), int(QDialog::Accepted));
+        EXPECT_TRUE(values.isEmpty());
+    }
+    {
+        // A typed value searches all classes (the pinyin code counts); a class then replaces it.
+        fldName = QStringLiteral("materialName");
+        fldValue = QStringLiteral("gz");
+        CDlgFkInfo d(nullptr, &param);
+        EXPECT_TRUE(d.TreeFilter().isEmpty());
+        EXPECT_EQ(qobject_cast<QComboBox *>(d.Item(IDC_FK_WAY))->currentText(), QStringLiteral("包含"));
+        EXPECT_EQ(rowIds(d.CandList()), QStringList({"M2"})) << qPrintable(d.LoadSql());
+        qobject_cast<QLineEdit *>(d.Item(IDC_FK_VALUE))->setText(QStringLiteral("钢"));
+        d.OnQuery();
+        EXPECT_EQ(rowIds(d.CandList()), QStringList({"M1", "M2", "M3"}));
+        d.Tree()->setCurrentItem(node(d, QStringLiteral("木材(02)")));
+        EXPECT_EQ(rowIds(d.CandList()), QStringList({"M4"}));
+
+        // A number field searched with text is refused and the list kept.
+        auto *field = qobject_cast<QComboBox *>(d.Item(IDC_FK_FIELD));
+        field->setCurrentIndex(field->findText(QStringLiteral("参考单价")));
+        qobject_cast<QLineEdit *>(d.Item(IDC_FK_VALUE))->setText(QStringLiteral("abc"));
+        {
+            kp::test::MessageBoxScript mb;
+            mb.answer(1);
+            d.OnQuery();
+            EXPECT_EQ(mb.texts(), QStringList({"查询条件的最后一栏应填写数字！"}));
+        }
+        EXPECT_EQ(rowIds(d.CandList()), QStringList({"M4"}));
+        qobject_cast<QLineEdit *>(d.Item(IDC_FK_VALUE))->setText(QStringLiteral("12.5"));
+        auto *way = qobject_cast<QComboBox *>(d.Item(IDC_FK_WAY));
+        way->setCurrentIndex(way->findText(QStringLiteral("等于")));
+        d.OnQuery();
+        ASSERT_EQ(rowIds(d.CandList()), QStringList({"M2"})) << qPrintable(d.LoadSql());
+
+        // The chosen record is read again; every field of the SELECT text comes back.
+        d.CandList()->SetSelectedItem(0, 1);
+        d.OnOK();
+        EXPECT_EQ(values.value(QStringLiteral("materialInfoId")), QStringLiteral("M2"));
+        EXPECT_EQ(values.value(QStringLiteral("materialName")), QStringLiteral("工字钢"));
+        EXPECT_EQ(values.value(QStringLiteral("pyHelperCode")), QStringLiteral("gzg"));
+        EXPECT_EQ(values.value(QStringLiteral("price")).toDouble(), 12.5);
+    }
+}
+
+TEST_P(FkPicker, MultipleChoiceJoinsAndRecordSets)
+{
+    param.multiSelect = 1;
+    {
+        CDlgFkInfo d(nullptr, &param);
+        EXPECT_TRUE(d.ChosenList()->isVisibleTo(&d));
+        d.Tree()->setCurrentItem(node(d, QStringLiteral("钢材(01)")));
+        CAdvListCtrl *l = d.CandList();
+        // Ticks add, an untick removes, a row is never added twice.
+        l->CheckItem(quint32(rowOf(l, QStringLiteral("M3"))), 1);
+        l->CheckItem(quint32(rowOf(l, QStringLiteral("M1"))), 1);
+        l->CheckItem(quint32(rowOf(l, QStringLiteral("M2"))), 1);
+        d.AddChosen(rowOf(l, QStringLiteral("M1")));
+        l->CheckItem(quint32(rowOf(l, QStringLiteral("M2"))), 0);
+        EXPECT_EQ(rowIds(d.ChosenList()), QStringList({"M1", "M3"}));
+        d.OnOK();
+        EXPECT_EQ(d.result(), int(QDialog::Accepted));
+        // M3 has no spec: the entry holds only M1's.
+        EXPECT_EQ(values.value(QStringLiteral("materialInfoId")), QStringLiteral("M3,M1"));
+        EXPECT_EQ(values.value(QStringLiteral("spec")), QStringLiteral("粗"));
+    }
+    {
+        // The caller's value ticks its rows.
+        param.multiSelect = 0;
+        param.canMR = 1;
+        CKpRs rs;
+        param.fkRs = &rs;
+        fldName = QStringLiteral("materialInfoId");
+        fldValue = QStringLiteral("M2,M4");
+        CDlgFkInfo d(nullptr, &param);
+        EXPECT_EQ(rowIds(d.ChosenList()), QStringList({"M2", "M4"}));
+        d.OnOK();
+        EXPECT_EQ(d.result(), int(QDialog::Accepted));
+        QStringList got;
+        for (; rs.IsOpen() && !rs.IsEOF(); rs.MoveNext()) {
+            QString v;
+            rs.GetFldVal(QStringLiteral("materialInfoId"), v);
+            got << v;
+        }
+        got.sort();
+        EXPECT_EQ(got, QStringList({"M2", "M4"}));
+    }
+    {
+        // Nothing chosen: an empty record set.
+        fldValue.clear();
+        CKpRs rs;
+        param.fkRs = &rs;
+        CDlgFkInfo d(nullptr, &param);
+        d.OnClearAll();
+        d.OnOK();
+        EXPECT_EQ(d.result(), int(QDialog::Accepted));
+        EXPECT_TRUE(rs.IsOpen());
+        EXPECT_TRUE(rs.IsEOF());
+    }
+}
+
+TEST_P(FkPicker, AddButtonRules)
+{
+    _VIEW_ATTR_ *va = KP_GetViewAttr(DO_MATERIAL);
+    struct Case { quint32 controlled, granted; int flagBit; bool enabled; } cases[] = {
+        {0, 0, 0, true},
+        {KP_RIGHT_ADD, 0, 0, false},
+        {KP_RIGHT_ADD, KP_RIGHT_ADD, 0, true},
+        {0, 0, 0x20, false},
+    };
+    for (const Case &c : cases) {
+        va->controlled = c.controlled;
+        va->granted = c.granted | 0x80 | 0x100;
+        va->flags = (kept.flags & ~0x20) | c.flagBit;
+        CDlgFkInfo d(nullptr, &param);
+        EXPECT_EQ(d.Item(IDC_FK_ADD)->isEnabled(), c.enabled) << c.controlled << " " << c.granted << " " << c.flagBit;
+    }
+}
+
+TEST_P(FkPicker, Screenshot)
+{
+    param.multiSelect = 1;
+    fldName = QStringLiteral("materialInfoId");
+    fldValue = QStringLiteral("M1,M2");
+    CDlgFkInfo d(nullptr, &param);
+    d.Tree()->setCurrentItem(node(d, QStringLiteral("钢材(01)")));
+    d.CandList()->WaitLoadFinish();
+    d.show();
+    QApplication::processEvents();
+    EXPECT_GE(d.TreeWidth(), 60);
+    const QString shots = qEnvironmentVariable("KP_BINARY_DIR") + QStringLiteral("/screenshots");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(d.grab().save(shots + QStringLiteral("/fk_picker_") + (pg() ? "pg" : "sqlite") + QStringLiteral(".png")));
+}
+
+KPVT_ENGINES(FkPicker);
+
+TEST(FkPickerValues, Formats)
+{
+    struct Case { const char *type, *raw, *want; } cases[] = {
+        {"money", ".5", "0.5"},
+        {"float", "-.5", "-0.5"},
+        {"int|nullForZero", "0", ""},
+        {"int", "0", "0"},
+        {"datetime", "1900-01-01 00:00:00", " 期初"},
+        {"datetime", "2024-03-05 08:09:10", "2024-03-05 08:09:10"},
+        {"date", "1900-01-01", " 期初"},
+        {"endDate", "2024-3-5", "2024-03-05"},
+        {"time", "1899-12-30 7:05:09", "07:05:09"},
+        {"month", "1900/01", "  期初"},
+        {"month", "2024/03", "2024-03"},
+        {"varchar", ".5", ".5"},
+    };
+    for (const Case &c : cases) {
+        _st_adbdd_field_ f;
+        f.dataType = QString::fromUtf8(c.type);
+        EXPECT_EQ(CDlgFkInfo::FormatValue(&f, QString::fromUtf8(c.raw)), QString::fromUtf8(c.want)) << c.type << " " << c.raw;
+    }
+}
 
 }  // namespace fktreedb_test
