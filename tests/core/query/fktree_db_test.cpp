@@ -392,6 +392,88 @@ TEST_P(FkPicker, AddButtonRules)
     }
 }
 
+TEST_P(FkPicker, AddsARecordInPlace)
+{
+    constexpr quint32 DO_MTYPE = 399;
+    CKpRs rs;
+    ASSERT_TRUE(EnsureDOLoaded(int(DO_MTYPE), rs));
+    // The customer's one-field scheme pre-fills the class of the new record.
+    _st_adbdd_field_ *ct = FindField(GetDOFields(DO_CUSTOMER), QStringLiteral("custType"));
+    ASSERT_TRUE(ct);
+    const QString keptAttr = ct->attrText;
+    ct->attrText = QStringLiteral("sortBy=def,|infoSource;");
+    run(QStringLiteral("insert into customer (custId,custName,custType) values ('C1','甲','个人')"));
+    QHash<quint32, _VIEW_ATTR_> keptVa;
+    for (quint32 d : {quint32(DO_CUSTOMER), DO_MATERIAL, DO_MTYPE}) {
+        keptVa.insert(d, *KP_GetViewAttr(d));
+        KP_GetViewAttr(d)->granted |= 0x80 | 0x100 | KP_RIGHT_ADD;
+    }
+    _st_adbdd_field_ *key = GetDOFields(DO_MATERIAL);
+    const QChar keptKey = key->keyType;
+    key->keyType = u'0';   // the user types the material's key
+    g_strCurrUserName = QStringLiteral("张三");
+
+    struct Case { quint32 doid; const char *table, *keyCol, *nameCol, *id, *name; bool refuse; } cases[] = {
+        {DO_MATERIAL, "materialInfo", "materialInfoId", "materialName", "M9", "新钢材", false},
+        {DO_MTYPE, "materialType", "mtrlTypeId", "MT1", "05", "新类", false},          // auto-numbered key
+        {DO_CUSTOMER, "customer", "custId", "custName", "", "新客户", false},          // bill number
+        {DO_MATERIAL, "materialInfo", "materialInfoId", "materialName", "M8", "", true},   // name required
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        param.fkDO = int(c.doid);
+        param.canAdd = 1;
+        CDlgFkInfo d(nullptr, &param);
+        d.show();
+        ASSERT_TRUE(d.Item(IDC_FK_ADD)->isEnabled());
+        if (c.doid == DO_CUSTOMER)
+            d.Tree()->setCurrentItem(node(d, QStringLiteral("个人")));
+        d.OnAdd();
+        CAdvListCtrl *l = d.CandList();
+        ASSERT_TRUE(l->IsAddingNewRec());
+        const int row = l->GetEditRow();
+        auto colOf = [&](const char *name) {
+            for (int i = 1; i < l->GetColumnCount(); ++i)
+                if (l->GetColInfo(i)->name == QLatin1String(name))
+                    return i;
+            return -1;
+        };
+        const int nameCol = colOf(c.nameCol);
+        ASSERT_GT(nameCol, 0);
+        if (c.doid == DO_CUSTOMER)
+            EXPECT_EQ(l->GetItemText(row, colOf("custType")), QStringLiteral("个人"));
+        if (*c.id)
+            l->SetItemText(row, c.doid == DO_MTYPE ? colOf("MTId") : colOf(c.keyCol), QString::fromUtf8(c.id));
+        l->SetItemText(row, nameCol, QString::fromUtf8(c.name));
+        if (c.refuse) {
+            kp::test::MessageBoxScript mb;
+            mb.answerRest(IDNO);
+            l->ProcOrgEditCell(-1, -1);
+            EXPECT_GE(mb.count(), 1);
+            EXPECT_TRUE(l->IsAddingNewRec());
+            continue;
+        }
+        ASSERT_EQ(l->ProcOrgEditCell(-1, -1), 1);
+        EXPECT_FALSE(l->IsAddingNewRec());
+        const QStringList saved = ids(QLatin1String(c.table), QLatin1String(c.keyCol),
+                                      QStringLiteral("%1='%2'").arg(QLatin1String(c.nameCol), QString::fromUtf8(c.name)));
+        ASSERT_EQ(saved.size(), 1);
+        EXPECT_EQ(l->GetRowID(row), saved.first());
+        if (c.doid == DO_MATERIAL)
+            EXPECT_EQ(saved.first(), QString::fromUtf8(c.id));
+        else if (c.doid == DO_CUSTOMER)
+            EXPECT_TRUE(saved.first().startsWith(QLatin1String("KHXX-"))) << qPrintable(saved.first());
+        if (c.doid == DO_CUSTOMER)
+            EXPECT_EQ(ids(QStringLiteral("customer"), QStringLiteral("custType"), QStringLiteral("custName='新客户'")),
+                      QStringList({"个人"}));
+    }
+    key->keyType = keptKey;
+    ct->attrText = keptAttr;
+    for (auto it = keptVa.cbegin(); it != keptVa.cend(); ++it)
+        *KP_GetViewAttr(it.key()) = it.value();
+    g_strCurrUserName.clear();
+}
+
 TEST_P(FkPicker, Screenshot)
 {
     param.multiSelect = 1;
