@@ -1,5 +1,6 @@
 #include "core/app/PrintFieldItems.h"
 
+#include "core/query/DlgAdvPrintSetup.h"
 #include "core/query/PrintCtx.h"
 #include "kpCtrl/KpFonts.h"
 #include "platform/print/KpDC.h"
@@ -28,4 +29,6 @@ void KP_InstallPrintServices()
 {
     KP_HookerServices().printFieldItems = KP_PrintFieldItems;
     KP_HookerServices().getPrinterDevice = GetPrinterDevice;
+    KP_HookerServices().advPrintCfg = KP_OpenAdvPrintCfg;
+    KP_HookerServices().getPrinterCfg = KP_GetPrinterCfg;
 }

@@ -328,6 +328,13 @@ namespace {
 const QString kFrowsAttachOut = QStringLiteral(
     " onmouseout=\"if(document.getElementById('idAttMenu').contains(event.toElement)){return;}"
     "document.getElementById('idAttMenu').style.visibility='hidden'\" >\n");
+// A separator's check box ticks or clears the boxes up to the next separator ("sep" input), firing
+// each box's click handler.
+const QString kFrowsCbGroupJs = QStringLiteral(
+    "function onClickCbGroup(cb,sepName,unused){var els=(cb.form||document.frmMain).elements;var i=0;"
+    "while(i<els.length&&els[i]!=cb)i++;"
+    "for(i++;i<els.length;i++){var e=els[i];if(e.name==sepName)break;"
+    "if(e.type=='checkbox'&&!e.disabled){e.checked=cb.checked;if(e.onclick)e.onclick();}}}\n");
 const QString kFrowsImageHover = QStringLiteral(
     " onmouseover=\"popMenu(this,'idImageMenu','center')\""
     " onmouseout=\"if(document.getElementById('idImageMenu').contains(event.toElement)){return;}"
@@ -465,6 +472,7 @@ QString GetInputFieldRowsHtml(QString &script, quint32 doid)
     }
     const KpFormEnv env = KP_FormEnv();
     const QString align = g_strFldNameAlign;
+    bool cbGroups = false;
     int fieldNo = -1;
     for (_st_adbdd_field_ *f = head; f; f = f->next) {
         ++fieldNo;
@@ -547,6 +555,7 @@ QString GetInputFieldRowsHtml(QString &script, quint32 doid)
                 out += QStringLiteral("<td class=tdSeparater rowspan=") + hRows + labelSize + QStringLiteral("  id='tdfn_") + name
                        + QStringLiteral("'>") + captionContent + QStringLiteral("</td>\n");
             } else if (kprow::Starts(f->inputCtrl, "checkbox")) {
+                cbGroups = true;
                 out += QStringLiteral("<td class=tdSeparater") + labelSize + QStringLiteral(" id='tdfn_") + name
                        + QStringLiteral("'><input type=hidden name='sep'>") + caption
                        + QStringLiteral("<input type=checkbox onmouseover='onInpMouseOver(this,%1)' onmouseout='onInpMouseOut(this,%1)' "
@@ -636,6 +645,8 @@ QString GetInputFieldRowsHtml(QString &script, quint32 doid)
         }
     }
     out += QStringLiteral("</tr>\n");
+    if (cbGroups && !script.contains(QLatin1String("function onClickCbGroup(")))
+        script += kFrowsCbGroupJs;
     return out;
 }
 

@@ -29,16 +29,7 @@ bool usedByIsText(const QString &type) { return usedByStartsAny(type, {"char", "
 bool usedByIsNumber(const QString &type) { return usedByStartsAny(type, {"int", "long", "float", "double", "money"}); }
 
 // Fields that hold no copyable value: separators, print-only, pictures and attachments.
-bool usedByNoValue(const _st_adbdd_field_ *f)
-{
-    const QString &t = f->dataType;
-    return t.compare(QLatin1String("printonly"), Qt::CaseInsensitive) == 0 ||
-           t.compare(QLatin1String("separater"), Qt::CaseInsensitive) == 0 ||
-           t.contains(QLatin1String("image"), Qt::CaseInsensitive) ||
-           t.contains(QLatin1String("attach"), Qt::CaseInsensitive) ||
-           f->fldName.startsWith(QLatin1String("separater_"), Qt::CaseInsensitive) ||
-           f->inputCtrl.contains(QLatin1String("|printonly|"));
-}
+bool usedByNoValue(const _st_adbdd_field_ *f) { return !kpsave::HasData(f); }
 
 CKpDOHooker *usedByHooker(quint32 doIdx)
 {

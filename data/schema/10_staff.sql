@@ -58,9 +58,9 @@ CREATE TABLE staffEdu (
 CREATE TABLE staffJob (
   staffJobId COUNTER NOT NULL PRIMARY KEY,
   staffId TEXT(20),
-  startDate DATETIME,
-  endDate DATETIME,
+  jobStartDate DATETIME,
+  jobEndDate DATETIME,
   company TEXT(100),
   position TEXT(50),
-  memo TEXT(255)
+  jobMemo TEXT(255)
 );

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QPageLayout>
@@ -38,15 +39,17 @@ KpDevMode prnPaper(const kp::sys::IniFile &ini, const QString &sec)
     return dm;
 }
 
-bool prnReadPdf(QList<KpPrinterInfo> &out, QString *err)
+bool prnReadPdf(QList<KpPrinterInfo> &out, int *errCode)
 {
     const QString file = KpPrinters::ConfigFile();
     if (!QFileInfo::exists(file))
         return true;
     kp::sys::IniFile ini;
     if (!ini.load(file)) {
-        if (err)
-            *err = QStringLiteral("无法读取打印机配置文件 %1").arg(file);
+        if (errCode) {
+            QFile f(file);
+            *errCode = f.open(QIODevice::ReadOnly) ? int(QFileDevice::ReadError) : int(f.error());
+        }
         return false;
     }
     for (const QString &sec : ini.sections()) {
@@ -94,7 +97,7 @@ void KpPrinters::SetConfigFile(const QString &nativePath)
     g_prnConfig = nativePath;
 }
 
-bool KpPrinters::List(QList<KpPrinterInfo> &out, QString *err)
+bool KpPrinters::List(QList<KpPrinterInfo> &out, int *errCode)
 {
     out.clear();
     const QString def = QPrinterInfo::defaultPrinterName();
@@ -116,7 +119,7 @@ bool KpPrinters::List(QList<KpPrinterInfo> &out, QString *err)
         }
         out.append(p);
     }
-    return prnReadPdf(out, err);
+    return prnReadPdf(out, errCode);
 }
 
 QString KpPrinters::DefaultPrinter()

@@ -39,9 +39,9 @@ public:
     static QString ConfigFile();
     static void SetConfigFile(const QString &nativePath);   // tests; empty restores the default
 
-    // The CUPS printers in the system's order, then the named PDF printers. False (and err set) when
-    // the PDF printers' file exists but cannot be read.
-    static bool List(QList<KpPrinterInfo> &out, QString *err = nullptr);
+    // The CUPS printers in the system's order, then the named PDF printers. False (with the file's
+    // error code, a QFileDevice::FileError) when the PDF printers' file exists but cannot be read.
+    static bool List(QList<KpPrinterInfo> &out, int *errCode = nullptr);
     // The system's default printer: CUPS's default, else the PDF printer marked default; empty when none.
     static QString DefaultPrinter();
     // The printer of that name, compared without regard to case.

@@ -84,8 +84,6 @@ const QHash<QString, QString> kLaterCore = {
 const QHash<QString, QString> kLaterHooker = {
     {QStringLiteral("setPhoneRecFolder"), QStringLiteral("devices: telephone box")},
     {QStringLiteral("fpRegDialog"), QStringLiteral("devices: card and fingerprint registration")},
-    {QStringLiteral("advPrintCfg"), QStringLiteral("print setups")},
-    {QStringLiteral("getPrinterCfg"), QStringLiteral("print setups")},
     {QStringLiteral("smsDialog"), QStringLiteral("short messages: bulk dialog")},
     {QStringLiteral("msgTemplateDialog"), QStringLiteral("short messages: message templates")},
 };

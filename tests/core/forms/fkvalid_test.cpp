@@ -239,6 +239,23 @@ TEST_P(FKValid, LinkedConditionRows)
     }
 }
 
+TEST_P(FKValid, BranchOutsideTheLoginSelection)
+{
+    // a branch-bound object: its branch must be one selected at login, though the table holds both
+    cat->add(8, "so", {F("soID", "varchar", "工程编号"), F("soName", "varchar", "工程名称")}, "工程信息");
+    cat->add(DO_CONSUL, "custConsul", {F("consultId", "varchar", "咨询编号"), FK("soName", "工程名称", "so")}, "客户咨询");
+    cat->blk(DO_CONSUL)->dataSource = QStringLiteral("fn_so(soID)");
+    cat->env.soDOID = 8;
+    g_arrSOSelList = {QStringLiteral("S1"), QStringLiteral("一")};
+    for (const char *sql : {"create table so (soID text(20), soName text(20))", "insert into so values ('S1', '一')",
+                            "insert into so values ('S2', '二')"})
+        ASSERT_TRUE(agent->Execute(QString::fromUtf8(sql))) << sql;
+    QString text, focus;
+    EXPECT_EQ(run({{"soName", "一"}}, 1, text, focus), 1) << text.toStdString();
+    EXPECT_EQ(run({{"soName", "二"}}, 1, text, focus), 0);
+    EXPECT_EQ(text, "“二”不在当前要管理的【工程信息】列表中，不能使用！");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, FKValid, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
                          [](const auto &i) { return std::string(TestDb::engineName(i.param)); });
 

@@ -2,6 +2,7 @@
 #include "tests/common/MessageBoxScript.h"
 #include "tests/common/TemplateAgentTest.h"
 #include "tests/core/forms/fhelp_fixture.h"
+#include "tests/core/views/ViewFixture.h"
 
 #include "core/app/KpDOHooker.h"
 #include "core/data/DOSave.h"
@@ -229,6 +230,63 @@ TEST_P(FormSql, UpdateStatements)
 
 inline std::string engineName(const ::testing::TestParamInfo<DbEngine> &i) { return TestDb::engineName(i.param); }
 INSTANTIATE_TEST_SUITE_P(Engines, FormSql, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres), engineName);
+
+// The shipped customer and consultation definitions saved from their pages.
+class FormSqlShipped : public kpvt::ViewDbTest
+{
+};
+
+TEST_P(FormSqlShipped, CustomerAndConsultation)
+{
+    g_strCurrUserName = QStringLiteral("张三");
+    DomDocument page;
+    auto write = [&page](const Inputs &inputs) {
+        QString body;
+        for (const auto &p : inputs)
+            body += QStringLiteral("<input name='%1' value=\"%2\" onfocus='1'>").arg(p.first, p.second.toHtmlEscaped());
+        ASSERT_EQ(page.writePage(QStringLiteral("<html><body>") + body + QStringLiteral("</body></html>")), 1);
+    };
+    auto one = [](const QString &sql) {
+        CKpRs rs;
+        QString v;
+        if (rs.GetRs(sql) && !rs.IsEOF())
+            rs.GetFldVal(short(0), v);
+        return v;
+    };
+    QStringList extra;
+    // The page shows a temporary number; the statement takes the caller's.
+    write({{"custId", "临时1"}, {"custName", "O'Brien"}, {"createDate", "2024/3/5"}, {"infoSource", "网络"}});
+    const QString ins = CreateInsertSql(extra, QStringLiteral("KH001"), kpvt::DO_CUSTOMER, &page);
+    ASSERT_EQ(agent->Execute(ins), 1) << qPrintable(ins);
+    EXPECT_EQ(one(QStringLiteral("select custName from customer where custId='KH001'")), QStringLiteral("O'Brien"));
+    EXPECT_EQ(one(QStringLiteral("select operator from customer where custId='KH001'")), QStringLiteral("张三"));
+    run(QStringLiteral("insert into customer (custId,custName) values ('KH002','other')"));
+    // The unique name of the definitions.
+    {
+        kp::test::MessageBoxScript mb;
+        mb.answer(1);
+        write({{"custId", "临时2"}, {"custName", "other"}});
+        EXPECT_TRUE(CreateInsertSql(extra, QStringLiteral("KH003"), kpvt::DO_CUSTOMER, &page).isEmpty());
+        EXPECT_EQ(mb.last().text, QStringLiteral("客户名称=“other” 的 【客户信息】 已经存在"));
+    }
+
+    // The modify page's key control names another customer: the view's record is changed.
+    write({{"custId", "KH002"}, {"custName", "O'Hara"}, {"createDate", "期初"}});
+    const QString upd = CreateUpdateSql(extra, nullptr, kpvt::DO_CUSTOMER, &page, QStringLiteral("KH001"));
+    ASSERT_EQ(agent->Execute(upd), 1) << qPrintable(upd);
+    EXPECT_EQ(one(QStringLiteral("select custName from customer where custId='KH001'")), QStringLiteral("O'Hara"));
+    EXPECT_TRUE(one(QStringLiteral("select createDate from customer where custId='KH001'")).startsWith(QStringLiteral("1900-01-01")));
+    EXPECT_EQ(one(QStringLiteral("select custName from customer where custId='KH002'")), QStringLiteral("other"));
+
+    write({{"custConsulId", "临时3"}, {"consulDate", "2024-3-6"}, {"custName", "O'Hara"}, {"custId", "KH001"},
+           {"isAudited", "0"}});
+    const QString consul = CreateInsertSql(extra, QStringLiteral("ZX001"), kpvt::DO_CONSUL, &page);
+    ASSERT_EQ(agent->Execute(consul), 1) << qPrintable(consul);
+    EXPECT_TRUE(one(QStringLiteral("select consulDate from custConsul where custConsulId='ZX001'")).startsWith(QStringLiteral("2024-03-06")));
+    g_strCurrUserName.clear();
+}
+
+KPVT_ENGINES(FormSqlShipped);
 
 TEST(FormDate, StoredForms)
 {

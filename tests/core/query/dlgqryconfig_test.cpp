@@ -1,7 +1,9 @@
 // The advanced query dialog offscreen: defaults, editing, the column lists and the templates.
 #include "core/lists/AdvListCtrl.h"
 #include "core/query/DlgQryConfig.h"
+#include "platform/sys/AppPaths.h"
 #include "platform/sys/IniFile.h"
+#include "platform/win/Process.h"
 #include "tests/common/MessageBoxScript.h"
 #include "tests/core/forms/fhelp_fixture.h"
 
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -205,6 +208,39 @@ TEST_F(QryDialog, SelectedRowFollowsTheEditorsAndTheRowCheckSelectsTheFailingRow
     emit l->clickNotify(IDC_QRY_LIST);
     EXPECT_TRUE(value->text().isEmpty());
     EXPECT_EQ(qobject_cast<QComboBox *>(d.Item(IDC_QRY_FIELD))->currentIndex(), -1);
+}
+
+TEST_F(QryDialog, Keys)
+{
+    kp::test::MessageBoxScript mb;
+    mb.answer(1);
+    CDlgQryConfig d(&param);
+    choose(d, IDC_QRY_FIELD, QStringLiteral("城市"));
+    auto *value = qobject_cast<QLineEdit *>(d.Item(IDC_QRY_VALUE));
+    value->setText(QStringLiteral("杭州"));
+    // Enter in the value box adds; Enter on a button clicks it.
+    QTest::keyClick(value, Qt::Key_Return);
+    ASSERT_EQ(d.Conditions().size(), 1);
+    EXPECT_EQ(d.Conditions().at(0).matchObj, QStringLiteral("杭州"));
+    QTest::keyClick(d.Item(IDC_QRY_DEL), Qt::Key_Return);
+    EXPECT_EQ(mb.last().text, QStringLiteral("请选择要删除的查询条件"));
+
+    // F1 opens the dialog's help topic.
+    const QString savedApp = kp::sys::AppPaths::appFolder();
+    kp::sys::AppPaths::setAppFolder(tmp.path());
+    QDir(tmp.path()).mkpath(QStringLiteral("help"));
+    QFile page(tmp.path() + QStringLiteral("/help/10002.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    QUrl opened;
+    kp::win::SetUrlOpener([&opened](const QUrl &u) {
+        opened = u;
+        return true;
+    });
+    QTest::keyClick(value, Qt::Key_F1);
+    kp::win::SetUrlOpener({});
+    kp::sys::AppPaths::setAppFolder(savedApp);
+    EXPECT_TRUE(opened.toLocalFile().endsWith(QStringLiteral("help/10002.html"))) << qPrintable(opened.toString());
 }
 
 TEST_F(QryDialog, SortColumnsAreAlwaysDisplayColumns)

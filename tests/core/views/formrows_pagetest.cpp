@@ -1,0 +1,311 @@
+// Form rows and detail tables in the real browser engine: the staff bill (3, with its detail tables
+// 4 and 5) on its input and modify pages, and the quota input page (397 with 398), on a copy of the
+// template database.
+#include "app/Catalogue.h"
+#include "core/app/KpCatalog.h"
+#include "core/app/KpCoreServices.h"
+#include "core/app/KpDOHooker.h"
+#include "core/data/DataAgent.h"
+#include "core/data/Diagnose.h"
+#include "core/data/KpGlobals.h"
+#include "core/data/KpRs.h"
+#include "core/forms/DataDefine.h"
+#include "core/forms/DetailNames.h"
+#include "core/forms/FormEnv.h"
+#include "core/forms/FormRows.h"
+#include "core/forms/PageText.h"
+#include "core/views/MainDetailUtil.h"
+#include "tests/common/FieldList.h"
+#include "tests/common/MessageBoxScript.h"
+#include "tests/common/PageTest.h"
+#include "tests/common/TestDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace formrows_pagetest {
+
+using kp::test::PageEnv;
+
+// Marks the stored education row of one key read-only.
+class EduHooker : public CKpDOHooker
+{
+public:
+    int CommonProc(const QString &cmd, QStringList &in, QStringList &) override
+    {
+        return cmd == KpHookCmd::isDetRecUpdRO && in.value(0) == roKey ? 1 : 0;
+    }
+    QString roKey;
+};
+
+enum : quint32 { DO_STAFF = 3, DO_STAFF_EDU = 4, DO_STAFF_JOB = 5, DO_QUOTA = 397, DO_QUOTA_DET = 398 };
+
+class RowsPage : public kp::test::PageTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        kp::test::PageTest::SetUpTestSuite();
+        KP_InstallPageTextServices();
+        if (KP_Services().buildPageTexts)
+            KP_Services().buildPageTexts();
+    }
+    void SetUp() override
+    {
+        kp::test::PageTest::SetUp();
+        ASSERT_TRUE(app.isValid());
+        QDir dir(app.path());
+        dir.mkpath(QStringLiteral("datadefine"));
+        const QString bin = qEnvironmentVariable("KP_BINARY_DIR");
+        const QString dd = bin + QStringLiteral("/appdata/datadefine");
+        for (const QString &f : QDir(dd).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(dd + u'/' + f, dir.filePath(QStringLiteral("datadefine/") + f)));
+        dir.mkpath(QStringLiteral("data"));
+        saved = g_strAppPath;
+        g_strAppPath = app.path();
+        g_nDbKind = 0;
+        g_nRunMode = 0;
+        g_stDbEnv = _stDbEnv();
+        g_stDbEnv.strProductVer = QStringLiteral("2.5.0.0");
+        TestDb *db = nullptr;
+        ASSERT_TRUE(TestDb::PrepareTemplateDb(false, QStringLiteral("rowspage"), {}, db).isEmpty());
+        log = std::make_unique<CDiagnose>(app.path());
+        g_pDiagnose = log.get();
+        agent = std::make_unique<CDataAgent>();
+        g_pDataAgent = agent.get();
+        ASSERT_TRUE(agent->Connect());
+        KP_SetCatalog(KP_DO_COUNT, KP_MODULE_COUNT, g_arrViewAttr, g_arrViewSpecialAttr, g_arrKpModule);
+        KP_AllocDODefines(KP_DO_COUNT);
+        CKpRs rs;
+        for (quint32 d : {DO_STAFF, DO_QUOTA})
+            ASSERT_TRUE(EnsureDOLoaded(int(d), rs)) << d;
+        g_strFldNameAlign = QStringLiteral("right");
+        env.showCapsSum = 1;  // as the shipped product
+        KP_SetFormEnv(&env);
+        // the page's pictures come from the test's application folder
+        g_strAppPath = QDir::toNativeSeparators(PageEnv::appFolder());
+        PageEnv::addBuiltImages();
+    }
+    void TearDown() override
+    {
+        KP_SetFormEnv(nullptr);
+        KP_GetViewAttr(DO_STAFF_EDU)->hooker = nullptr;
+        KP_FreeDODefines();
+        KP_SetCatalog(0, 0, nullptr, nullptr, nullptr);
+        g_pDataAgent = nullptr;
+        agent.reset();
+        g_pDiagnose = nullptr;
+        log.reset();
+        g_stDbEnv = _stDbEnv();
+        g_strAppPath = saved;
+        g_strFldNameAlign.clear();
+        kp::test::PageTest::TearDown();
+    }
+    void exec(const QString &sql) { ASSERT_TRUE(agent->Execute(sql)) << qPrintable(sql); }
+
+    // One detail table as the bill views assemble it: frame row (two or more tables), titles, rows, sum row
+    // and the hidden inputs.
+    QString detailTable(quint32 mainDO, quint32 n, bool framed, bool modify, QString &script)
+    {
+        CMainDetailUtil util;
+        for (_st_adbdd_field_ *f = GetDOFields(n); f; f = f->next)
+            f->sumVal = 0;
+        QString out;
+        if (framed)
+            out += util.GetDetailTableHtml(int(mainDO), int(n), KP_GetViewAttr(n)->caption, 1, modify ? 0 : 1);
+        out += util.GetDetailTitleRowHtml(int(mainDO), int(n), 0, false, modify ? 1 : 0);
+        int rows = 0;
+        if (modify) {
+            CKpRs rs;
+            EXPECT_TRUE(rs.GetRs(QStringLiteral("select * from %1 order by %2").arg(GetDOBlock(n)->tableName, GetDOFields(n)->fldName)));
+            for (; !rs.IsEOF(); rs.MoveNext(), ++rows)
+                util.GetModifyDetailRowsHtml(out, int(n), rs, quint16(rows), 0, script);
+        }
+        for (; rows < 3; ++rows)
+            util.GetInputDetailRowsHtml(out, int(n), quint16(rows), 0, nullptr, 0, false);
+        out += GetSumRowHtml(n, 1) + QStringLiteral("</table>\n");
+        out += QStringLiteral("<input type=hidden name='%1' value='%2'><input type=hidden name='%3' value='%2'>"
+                              "<input type=hidden name='%4' value='' postfixRowIdx=''>")
+                   .arg(kpdt::RowCount(n)).arg(rows).arg(kpdt::MaxRowIdx(n), kpdt::CurrRowIdx(n));
+        if (modify)
+            out += QStringLiteral("<input type=hidden name='%1' value=''>").arg(kpdt::DeletedRowsID(n));
+        return out + QStringLiteral("</td></tr>\n");
+    }
+    // The page: the main form's grid, then the detail area in a table of its own.
+    QString page(const QString &mode, const QString &rows, const QString &script, const QString &details = QString())
+    {
+        const KpPageTexts t = KP_PageTexts(KpPageKind::Form);
+        return QStringLiteral("<html><head><meta charset='utf-8'>") + t.style + t.script
+               + QStringLiteral("</head><body><form name=frmMain><input type=hidden name=currMode value='%1'>"
+                                "<input type=hidden name=popFlag value='0'>")
+                     .arg(mode)
+               + QStringLiteral("<table width=760 border=1 borderColor=#555555 cellPadding=2 style='border-collapse:collapse'>")
+               + rows + QStringLiteral("</table><table width=760 border=0 cellPadding=0 style='margin-top:6px'>") + details
+               + QStringLiteral("</table></form><script language=javascript>") + script
+               + QStringLiteral("</script></body></html>");
+    }
+    // Writes the page and checks that it loaded without script errors.
+    void show(const QString &html)
+    {
+        ASSERT_EQ(doc().writePage(html), 1);
+        kp::test::SettlePage();
+        EXPECT_TRUE(doc().scriptErrors().isEmpty()) << doc().scriptErrors().join(u'\n').toStdString();
+        doc().clearScriptErrors();
+    }
+    QString js(const QString &expr) { return doc().evaluate(expr).toString(); }
+    QString val(const QString &name) { return js(QStringLiteral("document.getElementsByName('%1')[0].value").arg(name)); }
+    QWidget *keyTarget()
+    {
+        QWebEngineView *v = doc().view();
+        return v->focusProxy() ? v->focusProxy() : v;
+    }
+    void type(const QString &name, const QString &text)
+    {
+        js(QStringLiteral("document.getElementsByName('%1')[0].focus()").arg(name));
+        QTest::keyClicks(keyTarget(), text);
+        QTest::qWait(80);
+    }
+
+    QTemporaryDir app;
+    KpFormEnv env;
+    QString saved;
+    std::unique_ptr<CDiagnose> log;
+    std::unique_ptr<CDataAgent> agent;
+};
+
+TEST_F(RowsPage, StaffInputAndModifyPages)
+{
+    QString script;
+    QString rows = GetInputFieldRowsHtml(script, DO_STAFF);
+    QString details = detailTable(DO_STAFF, DO_STAFF_EDU, true, false, script) + detailTable(DO_STAFF, DO_STAFF_JOB, true, false, script);
+    show(page(QStringLiteral("input"), rows, script, details));
+    // every control of the main form and of the rows, by name
+    for (const _st_adbdd_field_ *f = GetDOFields(DO_STAFF); f; f = f->next) {
+        if (f->fldName == QLatin1String("separater_job"))
+            continue;
+        EXPECT_EQ(js(QStringLiteral("document.getElementsByName('%1').length+document.querySelectorAll('#%1').length").arg(f->fldName)),
+                  QStringLiteral("1"))
+            << f->fldName.toStdString();
+    }
+    for (const char *n : {"startDate_0", "school_2", "degree_1", "memo_0", "company_2", "jobStartDate_1", "jobMemo_2", "rowCount_4", "maxRowIdx_5"})
+        EXPECT_EQ(js(QStringLiteral("document.getElementsByName('%1').length").arg(QLatin1String(n))), QStringLiteral("1")) << n;
+    EXPECT_EQ(js(QStringLiteral("document.getElementsByName('sex')[0].tagName")), QStringLiteral("SELECT"));
+    EXPECT_EQ(js(QStringLiteral("document.getElementsByName('degree_0')[0].tagName")), QStringLiteral("SELECT"));
+    EXPECT_EQ(val(QStringLiteral("sex")), QStringLiteral("男"));
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('td_photo').rowSpan")), QStringLiteral("3"));
+    kp::test::SaveScreenshot(PageEnv::window(), QStringLiteral("rows_staff_input"));
+
+    // the caption link asks for the date picker and the page stays
+    js(QStringLiteral("document.getElementById('tdfn_birthday').getElementsByTagName('a')[0].click()"));
+    ASSERT_TRUE(waitCommands(1));
+    EXPECT_EQ(commands.value(0), QStringLiteral("about:pickdate?birthday;onlyOne"));
+    kp::test::SettlePage();
+    EXPECT_EQ(js(QStringLiteral("document.getElementsByName('birthday').length")), QStringLiteral("1"));
+
+    // the modify page of a stored record with its stored detail rows
+    exec(QStringLiteral("insert into staff (staffId,staffName,sex,birthday,entryDate,memo,mobile) values "
+                        "('S001','王\"小\"明','女','1990-05-06','2020-01-02','第一行\n第二行','13800000000')"));
+    exec(QStringLiteral("insert into staffEdu (staffId,startDate,endDate,school,degree,memo) values "
+                        "('S001','2008-09-01','2012-07-01','师范<大学>','本科','优秀毕业生')"));
+    exec(QStringLiteral("insert into staffEdu (staffId,startDate,school) values ('S001','2012-09-01','进修学院')"));
+    CKpRs key;
+    ASSERT_TRUE(key.GetRs(QStringLiteral("select min(staffEduId) from staffEdu")));
+    EduHooker hooker;
+    key.GetFldVal(short(0), hooker.roKey);
+    KP_GetViewAttr(DO_STAFF_EDU)->hooker = &hooker;
+    CKpRs rs;
+    ASSERT_TRUE(rs.GetRs(QStringLiteral("select * from staff where staffId='S001'")));
+    script.clear();
+    rows = GetModifyFieldRowsHtml(rs, script, DO_STAFF, 0);
+    details = detailTable(DO_STAFF, DO_STAFF_EDU, true, true, script) + detailTable(DO_STAFF, DO_STAFF_JOB, true, true, script);
+    commands.clear();
+    show(page(QStringLiteral("modify"), rows, script, details));
+    EXPECT_EQ(val(QStringLiteral("staffName")), QStringLiteral("王\"小\"明"));
+    EXPECT_EQ(val(QStringLiteral("memo")), QStringLiteral("第一行\n第二行"));
+    EXPECT_EQ(val(QStringLiteral("birthday")), QStringLiteral("1990-05-06"));
+    EXPECT_EQ(val(QStringLiteral("sex")), QStringLiteral("女"));
+    EXPECT_EQ(js(QStringLiteral("document.getElementsByName('staffId')[0].readOnly")), QStringLiteral("true"));
+    EXPECT_EQ(val(QStringLiteral("school_0")), QStringLiteral("师范<大学>"));
+    EXPECT_EQ(val(QStringLiteral("memo_0")), QStringLiteral("优秀毕业生"));
+    EXPECT_EQ(val(QStringLiteral("degree_0")), QStringLiteral("本科"));
+    EXPECT_EQ(js(QStringLiteral("document.querySelector('input[KPIsIDField]').name")), QStringLiteral("staffEduId_0"));
+    EXPECT_EQ(val(QStringLiteral("school_1")), QStringLiteral("进修学院"));
+    EXPECT_EQ(val(QStringLiteral("school_2")), QString());
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('KPTRID_0').getAttribute('isRecUpdRO')")), QStringLiteral("1"));
+    EXPECT_EQ(js(QStringLiteral("document.getElementsByName('school_0')[0].readOnly")), QStringLiteral("true"));
+    kp::test::SaveScreenshot(PageEnv::window(), QStringLiteral("rows_staff_modify"));
+    EXPECT_TRUE(commands.isEmpty());
+    if (js(QStringLiteral("typeof onDeleteRow")) == QLatin1String("function")) {
+        // the read-only stored row resists deletion
+        kp::test::MessageBoxScript box;
+        box.answer(IDOK);
+        js(QStringLiteral("document.getElementsByName('currRowIdx_4')[0].value='0';onDeleteRow(false,4)"));
+        ASSERT_EQ(box.texts().size(), 1);
+        EXPECT_EQ(box.texts().at(0), QStringLiteral("不能删除只读行！"));
+        EXPECT_EQ(js(QStringLiteral("document.getElementById('DataTable4').rows.length")), QStringLiteral("4"));
+        EXPECT_EQ(val(QStringLiteral("deletedRowsID_4")), QString());
+    }
+}
+
+TEST_F(RowsPage, QuotaInputRecalculatesItsDetailAmount)
+{
+    if (!KP_PageTexts(KpPageKind::Form).script.contains(QLatin1String("function convertMoney")))
+        GTEST_SKIP() << "the formula script is not among the page texts yet";
+    QString script;
+    const QString rows = GetInputFieldRowsHtml(script, DO_QUOTA);
+    const QString details = detailTable(DO_QUOTA, DO_QUOTA_DET, false, false, script);
+    show(page(QStringLiteral("input"), rows, script, details));
+    for (const char *n : {"quotaId", "quotaName", "mtrlCost", "memo", "price_0", "quantity_2", "mtrlAmount_1", "mtrlAmount_sum",
+                          "mtrlAmount_capsSum"})
+        EXPECT_EQ(js(QStringLiteral("document.getElementsByName('%1').length").arg(QLatin1String(n))), QStringLiteral("1")) << n;
+    type(QStringLiteral("price_0"), QStringLiteral("2.5"));
+    type(QStringLiteral("quantity_0"), QStringLiteral("4"));
+    EXPECT_EQ(val(QStringLiteral("mtrlAmount_0")).toDouble(), 10.0);
+    type(QStringLiteral("price_1"), QStringLiteral("1"));
+    type(QStringLiteral("quantity_1"), QStringLiteral("2"));
+    // the column total and the formula over it
+    EXPECT_EQ(val(QStringLiteral("mtrlAmount_sum")).toDouble(), 12.0);
+    EXPECT_EQ(val(QStringLiteral("mtrlCost")).toDouble(), 12.0);
+    kp::test::SaveScreenshot(PageEnv::window(), QStringLiteral("rows_quota_input"));
+}
+
+TEST_F(RowsPage, SeparatorCheckBoxTicksItsGroup)
+{
+    auto f = [](const char *name, const char *type, const char *ctrl, const char *span = "1|1") {
+        _st_adbdd_field_ x;
+        x.fldName = x.fldCNName = QString::fromLatin1(name);
+        x.keyType = u'0';
+        x.dataType = QString::fromLatin1(type);
+        x.inputCtrl = QString::fromLatin1(ctrl);
+        x.span = QString::fromLatin1(span);
+        x.length = QStringLiteral("10");
+        x.optional = QStringLiteral("true");
+        x.attrText = QStringLiteral("1");
+        return x;
+    };
+    KP_SetDOFields(1, KP_TestFieldList({f("k", "varchar", "text"), f("separater_a", "separater", "checkbox", "4"),
+                                        f("a1", "varchar", "checkbox"), f("a2", "varchar", "checkbox"),
+                                        f("separater_b", "separater", "checkbox", "4"), f("b1", "varchar", "checkbox")}));
+    QString script;
+    const QString rows = GetInputFieldRowsHtml(script, 1);
+    EXPECT_EQ(script.count(QLatin1String("function onClickCbGroup(")), 1);
+    // the check-box handler of the page's script library, where the page texts do not carry it yet
+    script += QStringLiteral("if(typeof onClickCheck!='function'){window.onClickCheck=function(c,v){c.value=c.checked?v:'.';};}\n");
+    show(page(QStringLiteral("input"), rows, script));
+    js(QStringLiteral("document.getElementsByName('separater_a')[0].click()"));
+    EXPECT_EQ(js(QStringLiteral("[document.getElementsByName('a1')[0].checked,document.getElementsByName('a2')[0].checked,"
+                                "document.getElementsByName('b1')[0].checked].join()")),
+              QStringLiteral("true,true,false"));
+    EXPECT_EQ(val(QStringLiteral("a2")), QStringLiteral("1"));
+    js(QStringLiteral("document.getElementsByName('separater_a')[0].click()"));
+    EXPECT_EQ(val(QStringLiteral("a1")), QStringLiteral("."));
+    EXPECT_EQ(js(QStringLiteral("document.getElementsByName('a1')[0].checked")), QStringLiteral("false"));
+}
+
+} // namespace formrows_pagetest
