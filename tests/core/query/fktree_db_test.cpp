@@ -397,12 +397,14 @@ TEST_P(FkPicker, AddsARecordInPlace)
     constexpr quint32 DO_MTYPE = 399;
     CKpRs rs;
     ASSERT_TRUE(EnsureDOLoaded(int(DO_MTYPE), rs));
+    ASSERT_TRUE(EnsureDOLoaded(int(KP_FindDO(QStringLiteral("custType"))), rs));
     // The customer's one-field scheme pre-fills the class of the new record.
     _st_adbdd_field_ *ct = FindField(GetDOFields(DO_CUSTOMER), QStringLiteral("custType"));
     ASSERT_TRUE(ct);
     const QString keptAttr = ct->attrText;
     ct->attrText = QStringLiteral("sortBy=def,|infoSource;");
-    run(QStringLiteral("insert into customer (custId,custName,custType) values ('C1','甲','个人')"));
+    run(QStringLiteral("delete from custType; insert into custType (custType,operator) values ('个人','张三');"
+                       "insert into customer (custId,custName,custType) values ('C1','甲','个人')"));
     QHash<quint32, _VIEW_ATTR_> keptVa;
     for (quint32 d : {quint32(DO_CUSTOMER), DO_MATERIAL, DO_MTYPE}) {
         keptVa.insert(d, *KP_GetViewAttr(d));
@@ -451,6 +453,14 @@ TEST_P(FkPicker, AddsARecordInPlace)
             l->ProcOrgEditCell(-1, -1);
             EXPECT_GE(mb.count(), 1);
             EXPECT_TRUE(l->IsAddingNewRec());
+            EXPECT_EQ(l->GetActiveEditor() != nullptr, true);
+            // Giving up drops the row.
+            kp::test::MessageBoxScript giveUp;
+            giveUp.answerRest(IDYES);
+            const int rows = l->GetItemCount();
+            l->ProcOrgEditCell(-1, -1);
+            EXPECT_FALSE(l->IsAddingNewRec());
+            EXPECT_EQ(l->GetItemCount(), rows - 1);
             continue;
         }
         ASSERT_EQ(l->ProcOrgEditCell(-1, -1), 1);
