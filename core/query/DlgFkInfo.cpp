@@ -488,6 +488,11 @@ void CDlgFkInfo::OnAdvanced()
 {
     if (!KP_DoQueryDialog(&m_qry, this))
         return;
+    ApplyAdvanced();
+}
+
+void CDlgFkInfo::ApplyAdvanced()
+{
     InitLists();
     QString sql = m_strQrySql;
     if (!m_strTreeFilter.isEmpty()) {

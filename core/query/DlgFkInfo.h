@@ -79,6 +79,10 @@ public:
     void OnOK();
     void OnQuery();
     void OnAdvanced();
+    // Loads the statement the advanced query built, narrowed by the tree filter.
+    void ApplyAdvanced();
+    _stQryCfgParam &QryParam() { return m_qry; }
+    int IsAdvInForce() const { return m_bAdvInForce; }
     void OnAdd();
     void OnSelectAll();
     void OnClearAll();

@@ -3,6 +3,7 @@
 #include "core/forms/DataDefine.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/query/DlgFkInfo.h"
+#include "core/query/DlgQryConfig.h"
 #include "core/query/FkInfoTree.h"
 #include "tests/core/views/ViewFixture.h"
 
@@ -372,6 +373,32 @@ TEST_P(FkPicker, MultipleChoiceJoinsAndRecordSets)
         EXPECT_TRUE(rs.IsOpen());
         EXPECT_TRUE(rs.IsEOF());
     }
+}
+
+TEST_P(FkPicker, AdvancedQueryWithinTheClass)
+{
+    CDlgFkInfo d(nullptr, &param);
+    d.Tree()->setCurrentItem(node(d, QStringLiteral("钢材(01)")));
+    // As the advanced dialog leaves it: a name condition the class narrows.
+    _stQryCfgParam &q = d.QryParam();
+    EXPECT_EQ(q.useKept, 1);
+    EXPECT_EQ(q.fkMode, 1);
+    _st_QryCdtn c;
+    c.field = FindField(GetDOFields(DO_MATERIAL), QStringLiteral("materialName"));
+    for (int i : GetMatchWaysOfClass(1))
+        if (GetMatchWay(i).caption == QStringLiteral("包含"))
+            c.matchIdx = i;
+    c.matchObj = QStringLiteral("材");
+    *q.cdtns = {c};
+    ASSERT_EQ(KP_BuildQueryFromKept(&q, nullptr), 1);
+    d.ApplyAdvanced();
+    EXPECT_EQ(rowIds(d.CandList()), QStringList({"M3"})) << qPrintable(d.LoadSql());
+    EXPECT_EQ(d.IsAdvInForce(), 1);
+    // At the root the condition alone decides.
+    d.Tree()->setCurrentItem(d.Tree()->topLevelItem(0));
+    ASSERT_EQ(KP_BuildQueryFromKept(&q, nullptr), 1);
+    d.ApplyAdvanced();
+    EXPECT_EQ(rowIds(d.CandList()), QStringList({"M3", "M5", "M6"})) << qPrintable(d.LoadSql());
 }
 
 TEST_P(FkPicker, AddButtonRules)
