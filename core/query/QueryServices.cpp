@@ -1,6 +1,7 @@
 #include "core/query/QueryServices.h"
 
 #include "core/app/KpHookerServices.h"
+#include "core/query/DlgFkInfo.h"
 #include "core/views/CtrlAndWBView.h"
 
 void KP_InstallQueryServices()
@@ -10,4 +11,5 @@ void KP_InstallQueryServices()
         auto *v = qobject_cast<CCtrlAndWBView *>(view);
         return v ? v->m_strListSql : QString();
     };
+    KP_HookerServices().fkPicker = KP_OpenFkPicker;
 }

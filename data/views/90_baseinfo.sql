@@ -1,10 +1,10 @@
 -- views of the module
 
 CREATE VIEW v_material1Type AS
-select distinct MT1 from materialType;
+select distinct MT1,MT1No,MT1No as MTId from materialType;
 
 CREATE VIEW v_material2Type AS
-select distinct MT2,MT1 from materialType where MT2 is not null and MT2<>'';
+select distinct MT2,MT1,MT2No,MTId from materialType where MT2 is not null and MT2<>'';
 
 CREATE VIEW v_rentMtrlInfo AS
 select * from materialInfo where riMtrl='是';

@@ -61,9 +61,9 @@ WebDocument::MessageBoxHandler &boxHandler()
 QMutex g_pageMissingMutex;
 QStringList g_pageMissingResources;
 
-// Serves the blank document and the files of the application folder's "interface" folder. Pages write
-// Windows-style paths (application folder + "\interface\..."); they arrive here as the URL's path.
-
+// Serves the blank document and the files of the application folder's "interface" and "temp" folders.
+// Pages write Windows-style paths (application folder + "\interface\..."); they arrive here as the
+// URL's path. A query part is ignored, so a page can ask again for a rewritten temp file.
 class ResourceHandler : public QWebEngineUrlSchemeHandler
 {
 public:
@@ -100,9 +100,12 @@ private:
         if (!QFileInfo(file).isAbsolute())
             file = QDir(iface).absoluteFilePath(file);
         const QString canonical = QFileInfo(file).canonicalFilePath();
-        const QString canonicalIface = QFileInfo(iface).canonicalFilePath();
-        if (canonical.isEmpty() || canonicalIface.isEmpty()
-            || !canonical.startsWith(canonicalIface + QLatin1Char('/')))
+        auto inside = [&](const QString &folder) {
+            const QString c = QFileInfo(QDir(root).absoluteFilePath(folder)).canonicalFilePath();
+            return !c.isEmpty() && canonical.startsWith(c + QLatin1Char('/'));
+        };
+        // Only these folders, by their real paths: no "..", no link out of them.
+        if (canonical.isEmpty() || !(inside(QStringLiteral("interface")) || inside(QStringLiteral("temp"))))
             return false;
         auto *f = new QFile(canonical, job);
         if (!f->open(QIODevice::ReadOnly)) {

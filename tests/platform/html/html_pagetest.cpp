@@ -282,6 +282,30 @@ TEST_F(PageTest, OldEventModelAlertsAndImages)
     d.setAttribute(d.element("pic"), "src", "/etc/passwd");
     EXPECT_TRUE(QTest::qWaitFor([&] { return d.evaluate("document.getElementById('pic').complete").toBool(); }, 5000));
     EXPECT_EQ(d.evaluate("document.getElementById('pic').naturalWidth").toInt(), 0);
+
+    // A picture written into temp shows, and again after it was rewritten; ".." and a link out of temp
+    // are refused.
+    const QString app = kp::test::PageEnv::appFolder();
+    ASSERT_TRUE(QDir(app).mkpath("temp"));
+    auto width = [&](const QString &path) {
+        d.setAttribute(d.element("pic"), "src", QDir::toNativeSeparators(path));
+        QTest::qWaitFor([&] { return d.evaluate("document.getElementById('pic').complete").toBool(); }, 5000);
+        QTest::qWait(50);
+        return d.evaluate("document.getElementById('pic').naturalWidth").toInt();
+    };
+    const QString shot = app + "/temp/fld_pic.png";
+    ASSERT_TRUE(QImage(7, 3, QImage::Format_RGB32).save(shot, "PNG"));
+    EXPECT_EQ(width(shot), 7);
+    ASSERT_TRUE(QImage(9, 3, QImage::Format_RGB32).save(shot, "PNG"));
+    EXPECT_EQ(width(shot + "?2"), 9);
+    ASSERT_TRUE(QImage(5, 3, QImage::Format_RGB32).save(app + "/outside.png", "PNG"));
+    EXPECT_EQ(width(app + "/temp/../outside.png"), 0);
+    QFile::remove(app + "/temp/link.png");
+    ASSERT_TRUE(QFile::link(app + "/outside.png", app + "/temp/link.png"));
+    EXPECT_EQ(width(app + "/temp/link.png"), 0);
+    QFile::remove(app + "/temp/link.png");
+    QFile::remove(app + "/outside.png");
+    QFile::remove(shot);
     d.clearScriptErrors();
 }
 
