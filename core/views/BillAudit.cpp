@@ -198,16 +198,17 @@ QString baEditRow(int e, int step)
 
 QString baHeader()
 {
+    // The date column is wide enough for a whole date at the form's width.
     static const char *const cols[][3] = {
-        {"3%", "", "序号"},
+        {"4%", "", "序号"},
         {"7%", "tdfn_AR_auditStep", "审批步骤"},
-        {"7%", "tdfn_AR_auditDate", "审批日期"},
-        {"7%", "tdfn_AR_auditor", "审批人"},
-        {"7%", "tdfn_AR_auditRes", "审批结果"},
-        {"31%", "tdfn_AR_auditMem1", "审批说明"},
-        {"21%", "tdfn_AR_auditMem2", "备注"},
-        {"7%", "tdfn_AR_audit", "提交审批"},
-        {"7%", "tdfn_AR_revAudit", "取消审批"},
+        {"11%", "tdfn_AR_auditDate", "审批日期"},
+        {"8%", "tdfn_AR_auditor", "审批人"},
+        {"8%", "tdfn_AR_auditRes", "审批结果"},
+        {"28%", "tdfn_AR_auditMem1", "审批说明"},
+        {"18%", "tdfn_AR_auditMem2", "备注"},
+        {"8%", "tdfn_AR_audit", "提交审批"},
+        {"8%", "tdfn_AR_revAudit", "取消审批"},
     };
     QString out = QStringLiteral("<tr>");
     for (const auto &c : cols) {
