@@ -248,6 +248,16 @@ bool baRowArg(const QString &command, int &row)
     return q >= 0 && baWhole(command.mid(q + 1), row);
 }
 
+// Commits a command's transaction when it went well, else rolls it back; each failure has its message.
+bool baEndTrans(bool ok, const QString &failed, const QString &commitFailed)
+{
+    if (ok && g_pDataAgent->CommitTrans())
+        return true;
+    g_pDataAgent->RollbackTrans();
+    KP_AfxMessageBox(ok ? commitFailed : failed, 0x40);
+    return false;
+}
+
 } // namespace
 
 int GetAuditRecTableHtml(CCtrlAndWBView *view, CKpRs &rs, QString &html, int &finished, int &begun)
@@ -435,16 +445,8 @@ int OnAudit(CCtrlAndWBView *view, const QString &command)
     const bool ok = submit();
     if (hooker)
         hooker->m_bInAudit = 0;
-    if (!ok) {
-        g_pDataAgent->RollbackTrans();
-        KP_AfxMessageBox(kAuditFailed, 0x40);
+    if (!baEndTrans(ok, kAuditFailed, QStringLiteral("由于未能提交事务，提交审批失败！")))
         return 0;
-    }
-    if (!g_pDataAgent->CommitTrans()) {
-        g_pDataAgent->RollbackTrans();
-        KP_AfxMessageBox(QStringLiteral("由于未能提交事务，提交审批失败！"), 0x40);
-        return 0;
-    }
     // Only a committed step tells its next approvers.
     if (notify)
         audit.SendAuditNoticeSM(doid, key, noticeTo);
@@ -554,16 +556,8 @@ int OnCancelAudit(CCtrlAndWBView *view, const QString &command)
         dh->m_bInAudit = 0;
     if (hooker)
         hooker->m_bInAudit = 0;
-    if (!ok) {
-        g_pDataAgent->RollbackTrans();
-        KP_AfxMessageBox(kCancelFailed, 0x40);
+    if (!baEndTrans(ok, kCancelFailed, QStringLiteral("由于未能提交事务，提交取消审批失败！")))
         return 0;
-    }
-    if (!g_pDataAgent->CommitTrans()) {
-        g_pDataAgent->RollbackTrans();
-        KP_AfxMessageBox(QStringLiteral("由于未能提交事务，提交取消审批失败！"), 0x40);
-        return 0;
-    }
     KP_AfxMessageBox(QStringLiteral("取消审批成功！"), 0x40);
     return 1;
 }
