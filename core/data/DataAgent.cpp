@@ -38,6 +38,7 @@ struct CDataAgent::ThreadConn
     int order = 0;
     int retry = 0;
     int gen = 0;          // the database choice the connection was opened for
+    qint64 changes = 0;   // rows written by the last Execute
     QStringList levels;   // savepoint names; the first is the transaction itself
 };
 
@@ -354,9 +355,15 @@ int CDataAgent::Execute(const QString &stmt, int journal)
         LogDbError(stmt, err);
         return 0;
     }
+    t.changes = t.conn->changes();
     if (m_bSynData && journal)
         return writeJournal(stmt, QString());
     return 1;
+}
+
+qint64 CDataAgent::GetLastChanges()
+{
+    return tc().changes;
 }
 
 int CDataAgent::ExecuteParams(const QString &stmt, const QVariantList &params)

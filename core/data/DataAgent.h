@@ -47,6 +47,8 @@ public:
     void CloseConn();
     int ResetConn();
     int Execute(const QString &stmt, int journal = 0);
+    // Rows the last successful Execute of the calling thread inserted, updated or deleted.
+    qint64 GetLastChanges();
     int ExecuteQuery(const QString &stmt, DbRows &rs, unsigned cursorType = KP_CURSOR_FORWARD,
                      unsigned lockType = KP_LOCK_READONLY, unsigned options = KP_CMD_TEXT);
     // Statements with bound values (`?`), for binary fields and values that are not to be quoted.

@@ -162,6 +162,8 @@ CREATE TABLE billAuditState (
   currAuditor MEMO
 );
 
+CREATE UNIQUE INDEX ux_billAuditState_bill ON billAuditState (doName, billId);
+
 CREATE TABLE msgTmpInfo (
   msgTmpId COUNTER NOT NULL PRIMARY KEY,
   msgType TEXT(30),

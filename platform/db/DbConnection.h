@@ -50,6 +50,8 @@ public:
     virtual bool inTransaction() const = 0;
 
     virtual qint64 lastInsertId() = 0;
+    // Rows the last statement without rows inserted, updated or deleted.
+    virtual qint64 changes() const = 0;
     // Seconds a statement may run (0: no limit).
     virtual void setQueryTimeout(int seconds) = 0;
     int queryTimeout() const { return m_queryTimeout; }

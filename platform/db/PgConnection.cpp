@@ -31,6 +31,7 @@ public:
         PGTransactionStatusType s = PQtransactionStatus(m_conn);
         return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
     }
+    qint64 changes() const override { return m_changes; }
     qint64 lastInsertId() override
     {
         DbRows r;
@@ -118,6 +119,8 @@ protected:
             PQclear(res);
             return false;
         }
+        if (st == PGRES_COMMAND_OK)
+            m_changes = QByteArray(PQcmdTuples(res)).toLongLong();
         if (rows) {
             rows->clear();
             if (st == PGRES_TUPLES_OK)
@@ -189,6 +192,7 @@ protected:
 
 private:
     PGconn *m_conn;
+    qint64 m_changes = 0;
 };
 
 void noticeSink(void *, const char *) {}

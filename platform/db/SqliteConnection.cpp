@@ -31,6 +31,7 @@ public:
     }
     bool inTransaction() const override { return m_db && !sqlite3_get_autocommit(m_db); }
     qint64 lastInsertId() override { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+    qint64 changes() const override { return m_db ? sqlite3_changes(m_db) : 0; }
     void setQueryTimeout(int seconds) override
     {
         m_queryTimeout = seconds;

@@ -147,7 +147,8 @@ TEST(TemplateDb, FieldDefinitionsNameRealColumnsAndViewsRun)
         ASSERT_FALSE(cols.isEmpty()) << blk.tableName.toStdString();
         for (const auto &fl : flds) {
             const QString t = fl.dataType.section(u'|', 0, 0).toLower();
-            if (t == QLatin1String("separater") || t == QLatin1String("printonly") || fl.inputCtrl.startsWith(QLatin1String("checkbox")))
+            if (t == QLatin1String("separater") || t == QLatin1String("printonly") || fl.inputCtrl.startsWith(QLatin1String("checkbox"))
+                || fl.inputCtrl.contains(QLatin1String("|printonly|")))
                 continue;
             EXPECT_TRUE(cols.contains(fl.fldName.toLower())) << blk.tableName.toStdString() << "." << fl.fldName.toStdString();
             ++checked;

@@ -87,6 +87,25 @@ TEST_P(Connection, BoundValuesBinaryAndLastInsertId)
     EXPECT_EQ(r.valueType(1), DbType::Blob);
 }
 
+TEST_P(Connection, ChangesCountTheRowsOfTheLastStatement)
+{
+    const struct {
+        const char *sql;
+        qint64 rows;
+    } cases[] = {
+        {"update kpUser set pwd='x'", 2},
+        {"update kpUser set pwd='y' where userName='Bob'", 1},
+        {"update kpUser set pwd='z' where userName='nobody'", 0},
+        {"insert into kpUser (userName) values ('c')", 1},
+        {"delete from kpUser where pwd='x'", 1},
+    };
+    for (const auto &k : cases) {
+        DbError err;
+        ASSERT_TRUE(c->execute(QString::fromUtf8(k.sql), &err)) << qPrintable(err.message);
+        EXPECT_EQ(c->changes(), k.rows) << k.sql;
+    }
+}
+
 TEST_P(Connection, TransactionsAndSavepoints)
 {
     DbError err;
