@@ -270,16 +270,17 @@ QString GetAddRowJs(quint32 n, int forInput, int batch)
         const QString hover = QStringLiteral(" onmouseover='onInpMouseOver(this,%1)' onmouseout='onInpMouseOut(this,%1)'").arg(n);
         QString html;
         if (kprow::Starts(ctrl, "checkbox")) {
+            // no default is an unticked box, as on the input rows
             html = QStringLiteral("<input style='") + roColour + QStringLiteral("text-align:") + f->align + QStringLiteral("' type=") + ctrl
                    + QStringLiteral(" name='") + ctrlName
-                   + (def == QLatin1String(".") ? QStringLiteral("' onclick='onClickCheck(this,")
+                   + (def.isEmpty() || def == QLatin1String(".") ? QStringLiteral("' onclick='onClickCheck(this,")
                                                 : QStringLiteral("' value='") + v + QStringLiteral("' ") + oldValue
                                                       + QStringLiteral(" checked onclick='onClickCheck(this,"))
                    + f->attrText + QStringLiteral(")'  onKeyUp='onEnter(frmMain,this,event)' ") + readonly + tail + u'>';
         } else if (pscHas(f->selType, "fixed|")) {
             // a drop-down takes no readonly text: after the element it would show in the cell
             html = GetSelectCtrlHtml(f, n, def, QStringLiteral("width:100%;"), u'_' + row,
-                                     QStringLiteral("rowIdx='") + row + QStringLiteral("' colIdx='%1' ").arg(k), picker);
+                                     QStringLiteral(" rowIdx='") + row + QStringLiteral("' colIdx='%1' ").arg(k), picker);
         } else if (kprow::Starts(ctrl, "textarea")) {
             int rows = 0;
             GetTextareaCols(f, rows);

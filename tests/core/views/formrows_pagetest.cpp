@@ -332,7 +332,12 @@ TEST_F(RowsPage, AddedRowsOfTheStaffBillAndTheirSaveChecks)
                             + GetAddRowJs(DO_STAFF_EDU, 1, 0) + GetAddRowJs(DO_STAFF_JOB, 1, 0) + GetSaveVerifyJs(DO_STAFF, 0, 0)
                             + QStringLiteral("<table>");
     show(page(QStringLiteral("input"), rows, script, details));
-    js(QStringLiteral("onAddRow_4();onAddRow_4();onAddRow_5()"));
+    // the table's add link, twice, then the second table's function
+    for (int i = 0; i < 2; ++i) {
+        js(QStringLiteral("document.querySelectorAll('#a_addRow')[0].click()"));
+        QTest::qWait(50);
+    }
+    js(QStringLiteral("onAddRow_5()"));
     EXPECT_TRUE(doc().scriptErrors().isEmpty()) << doc().scriptErrors().join(u'\n').toStdString();
     auto attr = [&](const char *name, const char *a) {
         return js(QStringLiteral("document.getElementsByName('%1')[0].getAttribute('%2')").arg(QLatin1String(name), QLatin1String(a)));
