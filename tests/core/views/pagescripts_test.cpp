@@ -159,6 +159,13 @@ TEST_P(PageScripts, SaveChecksOfTheBillAndItsDetail)
     EXPECT_TRUE(bat.contains(QLatin1String("\t\tmaxRowIdx=document.frmMain.maxRowIdx_46.value;\n\t\tfor(i=0;i<maxRowIdx;i++){\n"
                                            "\t\t\tif( onSaveVerify_46('_'+i) == false ){\n\t\t\t\treturn;\n")));
 
+    // a detail table the module configuration hides gets no checks
+    ASSERT_TRUE(g_pDataAgent->Execute(QStringLiteral("insert into _tq_sysModDTCfg (doName,dtName,dtCNName,ctmDtCNName,isShow,defRowCount) "
+                                                     "values ('custConsul','custConsulDet','回访','回访','否',3)")));
+    const QString hidden = GetSaveVerifyJs(DO_CONSUL, KP_SP_INPUT, 0);
+    EXPECT_TRUE(hidden.contains(QLatin1String("function onSaveVerify_45(")));
+    EXPECT_FALSE(hidden.contains(QLatin1String("onSaveVerify_46")));
+
     // an unreadable module configuration gives no script
     ASSERT_TRUE(g_pDataAgent->Execute(QStringLiteral("drop table _tq_sysModDTCfg")));
     kp::test::MessageBoxScript box;
