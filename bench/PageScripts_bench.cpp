@@ -1,20 +1,12 @@
 // Script blocks of a bill's input page: the save checks (GetSaveVerifyJs) and the add-row functions of
 // its two 30-field detail tables (GetAddRowJs), beside the form rows of the same bill in the same run.
-#include "core/app/KpCatalog.h"
-#include "core/data/DataAgent.h"
-#include "core/data/KpGlobals.h"
+#include "bench/BenchTemplateDb.h"
 #include "core/forms/DataDefine.h"
 #include "core/forms/FormRows.h"
 #include "core/forms/PageScripts.h"
-#include "platform/sys/AppPaths.h"
 #include "tests/common/FieldList.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <memory>
 
 namespace {
 
@@ -62,37 +54,15 @@ QList<_st_adbdd_field_> psbFields(const char *prefix, bool detail)
 
 struct PageScriptsBench
 {
-    QTemporaryDir app;
-    std::unique_ptr<CDataAgent> agent;
+    KpBenchTemplateDb db;
     _VIEW_ATTR_ va[PSB_COUNT];
     _VIEW_SPECIAL_ATTR_ sa[1] = {{0, QString()}};
     bool ok = false;
 
     PageScriptsBench()
     {
-        QDir(app.path()).mkpath(QStringLiteral("data"));
-        g_strAppPath = app.path();
-        g_nDbKind = 0;
-        g_nRunMode = 0;
-        g_stDbEnv = _stDbEnv();
-        g_stDbEnv.strProductVer = QStringLiteral("2.5.0.0");
-        const QString tpl = QCoreApplication::applicationDirPath() + QStringLiteral("/../appdata/data/template/decoration.db");
-        const QString target = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());
-        ok = QFile::copy(tpl, target);
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        agent = std::make_unique<CDataAgent>();
-        g_pDataAgent = agent.get();
-        ok = ok && agent->Connect();
-        for (auto &v : va) {
-            v = _VIEW_ATTR_{};
-            for (auto &d : v.detailDO)
-                d = 0;
-            v.viewKind = KP_VK_SINGLE;
-            v.flags = KP_DOF_RECORD;
-            v.granted = v.controlled = 0;
-            v.statDO = v.statKind = 0;
-            v.hooker = nullptr;
-        }
+        ok = db.ok;
+        KpBenchClearViewAttrs(va, PSB_COUNT);
         va[PSB_BILL].doName = QStringLiteral("psbBill");
         va[PSB_BILL].viewKind = KP_VK_BILL;
         va[PSB_BILL].detailDO[0] = PSB_DET1;
@@ -113,7 +83,6 @@ struct PageScriptsBench
     {
         KP_FreeDODefines();
         KP_SetCatalog(0, 0, nullptr, nullptr, nullptr);
-        g_pDataAgent = nullptr;
     }
     static PageScriptsBench &get()
     {
