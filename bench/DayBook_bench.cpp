@@ -1,6 +1,7 @@
 // Posting 10,000 day-book entries over 365 days (in date order and in random order) with their
 // running balances, beside the same rows inserted without balances, in one transaction each.
 #include "app/PostingHelpers.h"
+#include "bench/BenchTemplateDb.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "platform/sys/AppPaths.h"
@@ -39,30 +40,7 @@ QList<Entry> entries(bool randomOrder)
     return out;
 }
 
-// A fresh system database from the template in a temporary application folder.
-struct Db
-{
-    QTemporaryDir app;
-    std::unique_ptr<CDataAgent> agent;
-    bool ok = false;
-    Db()
-    {
-        QDir(app.path()).mkpath(QStringLiteral("data"));
-        g_strAppPath = app.path();
-        g_nDbKind = 0;
-        g_nRunMode = 0;
-        g_stDbEnv = _stDbEnv();
-        g_stDbEnv.strProductVer = QStringLiteral("2.5.0.0");
-        const QString tpl = QCoreApplication::applicationDirPath() + QStringLiteral("/../appdata/data/template/decoration.db");
-        const QString target = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());
-        ok = QFile::copy(tpl, target);
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        agent = std::make_unique<CDataAgent>();
-        g_pDataAgent = agent.get();
-        ok = ok && agent->Connect();
-    }
-    ~Db() { g_pDataAgent = nullptr; }
-};
+using Db = KpBenchTemplateDb;
 
 double runBaseline(const QList<Entry> &list)
 {

@@ -1,5 +1,6 @@
 // Form rows of a 60-field data object (input and modify) and 200 detail rows of a 12-field detail
 // object (input and stored), each beside appending the same amount of fixed cell text in the same run.
+#include "bench/BenchTemplateDb.h"
 #include "core/app/KpCatalog.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
@@ -43,38 +44,18 @@ _st_adbdd_field_ frbField(const QString &name, const char *type, const char *ctr
 // The database, the catalogue and the field lists of the benchmarks, made once.
 struct FormRowsBench
 {
-    QTemporaryDir app;
-    std::unique_ptr<CDataAgent> agent;
+    KpBenchTemplateDb db;
+    CDataAgent *agent = nullptr;
     _VIEW_ATTR_ va[FRB_COUNT];
     _VIEW_SPECIAL_ATTR_ sa[1] = {{0, QString()}};
     bool ok = false;
 
     FormRowsBench()
     {
-        QDir(app.path()).mkpath(QStringLiteral("data"));
-        g_strAppPath = app.path();
-        g_nDbKind = 0;
-        g_nRunMode = 0;
-        g_stDbEnv = _stDbEnv();
-        g_stDbEnv.strProductVer = QStringLiteral("2.5.0.0");
+        agent = db.agent.get();
+        ok = db.ok;
         g_strFldNameAlign = QStringLiteral("right");
-        const QString tpl = QCoreApplication::applicationDirPath() + QStringLiteral("/../appdata/data/template/decoration.db");
-        const QString target = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());
-        ok = QFile::copy(tpl, target);
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        agent = std::make_unique<CDataAgent>();
-        g_pDataAgent = agent.get();
-        ok = ok && agent->Connect();
-        for (auto &v : va) {
-            v = _VIEW_ATTR_{};
-            for (auto &d : v.detailDO)
-                d = 0;
-            v.viewKind = KP_VK_SINGLE;
-            v.flags = KP_DOF_RECORD;
-            v.granted = v.controlled = 0;
-            v.statDO = v.statKind = 0;
-            v.hooker = nullptr;
-        }
+        KpBenchClearViewAttrs(va, FRB_COUNT);
         va[FRB_FORM].doName = QStringLiteral("frbForm");
         va[FRB_MAIN].doName = QStringLiteral("frbMain");
         va[FRB_MAIN].detailDO[0] = FRB_DET;
@@ -142,7 +123,6 @@ struct FormRowsBench
     {
         KP_FreeDODefines();
         KP_SetCatalog(0, 0, nullptr, nullptr, nullptr);
-        g_pDataAgent = nullptr;
     }
     static FormRowsBench &get()
     {

@@ -13,6 +13,7 @@
 #include "core/forms/DetailNames.h"
 #include "core/forms/FormEnv.h"
 #include "core/forms/FormRows.h"
+#include "core/forms/PageScripts.h"
 #include "core/forms/PageText.h"
 #include "core/views/MainDetailUtil.h"
 #include "tests/common/FieldList.h"
@@ -111,7 +112,7 @@ protected:
 
     // One detail table as the bill views assemble it: frame row (two or more tables), titles, rows, sum row
     // and the hidden inputs.
-    QString detailTable(quint32 mainDO, quint32 n, bool framed, bool modify, QString &script)
+    QString detailTable(quint32 mainDO, quint32 n, bool framed, bool modify, QString &script, int startRows = 3)
     {
         CMainDetailUtil util;
         for (_st_adbdd_field_ *f = GetDOFields(n); f; f = f->next)
@@ -127,7 +128,7 @@ protected:
             for (; !rs.IsEOF(); rs.MoveNext(), ++rows)
                 util.GetModifyDetailRowsHtml(out, int(n), rs, quint16(rows), 0, script);
         }
-        for (; rows < 3; ++rows)
+        for (; rows < startRows; ++rows)
             util.GetInputDetailRowsHtml(out, int(n), quint16(rows), 0, nullptr, 0, false);
         out += GetSumRowHtml(n, 1) + QStringLiteral("</table>\n");
         out += QStringLiteral("<input type=hidden name='%1' value='%2'><input type=hidden name='%3' value='%2'>"
@@ -306,6 +307,148 @@ TEST_F(RowsPage, SeparatorCheckBoxTicksItsGroup)
     js(QStringLiteral("document.getElementsByName('separater_a')[0].click()"));
     EXPECT_EQ(val(QStringLiteral("a1")), QStringLiteral("."));
     EXPECT_EQ(js(QStringLiteral("document.getElementsByName('a1')[0].checked")), QStringLiteral("false"));
+}
+
+TEST_F(RowsPage, AddedRowsOfTheStaffBillAndTheirSaveChecks)
+{
+    _st_adbdd_field_ *edu = GetDOFields(DO_STAFF_EDU);
+    auto field = [](_st_adbdd_field_ *f, const char *name) {
+        for (; f; f = f->next)
+            if (f->fldName == QLatin1String(name))
+                return f;
+        return f;
+    };
+    // a default holding a quote and a backslash, a caption holding an apostrophe
+    field(edu, "memo")->attrText = QStringLiteral("default=literal|他说\"好\"\\行");
+    field(edu, "startDate")->dataType = QStringLiteral("date|defPeriod|");
+    field(edu, "startDate")->fldCNName = QStringLiteral("开始'日期");
+    _st_adbdd_field_ *memo5 = field(GetDOFields(DO_STAFF_JOB), "jobMemo");
+    memo5->inputCtrl = QStringLiteral("hidden");
+    memo5->attrText = QStringLiteral("default=literal|a\"b");
+    QString script;
+    const QString rows = GetInputFieldRowsHtml(script, DO_STAFF);
+    const QString details = detailTable(DO_STAFF, DO_STAFF_EDU, true, false, script, 0)
+                            + detailTable(DO_STAFF, DO_STAFF_JOB, true, false, script, 0) + QStringLiteral("</table>")
+                            + GetAddRowJs(DO_STAFF_EDU, 1, 0) + GetAddRowJs(DO_STAFF_JOB, 1, 0) + GetSaveVerifyJs(DO_STAFF, 0, 0)
+                            + QStringLiteral("<table>");
+    show(page(QStringLiteral("input"), rows, script, details));
+    // the table's add link, twice, then the second table's function
+    for (int i = 0; i < 2; ++i) {
+        js(QStringLiteral("document.querySelectorAll('#a_addRow')[0].click()"));
+        QTest::qWait(50);
+    }
+    js(QStringLiteral("onAddRow_5()"));
+    EXPECT_TRUE(doc().scriptErrors().isEmpty()) << doc().scriptErrors().join(u'\n').toStdString();
+    auto attr = [&](const char *name, const char *a) {
+        return js(QStringLiteral("document.getElementsByName('%1')[0].getAttribute('%2')").arg(QLatin1String(name), QLatin1String(a)));
+    };
+    EXPECT_EQ(val(QStringLiteral("rowCount_4")), QStringLiteral("2"));
+    EXPECT_EQ(val(QStringLiteral("maxRowIdx_4")), QStringLiteral("2"));
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('DataTable4').rows.length")), QStringLiteral("3"));
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('DataTable4').rows[2].cells[0].innerText")), QStringLiteral("2"));
+    EXPECT_EQ(attr("school_0", "rowIdx"), QStringLiteral("1"));
+    EXPECT_EQ(attr("school_1", "rowIdx"), QStringLiteral("2"));
+    EXPECT_EQ(attr("school_1", "colIdx"), QStringLiteral("2"));
+    EXPECT_EQ(attr("degree_0", "rowIdx"), QStringLiteral("0"));
+    EXPECT_EQ(attr("degree_1", "rowIdx"), QStringLiteral("1"));
+    EXPECT_EQ(js(QStringLiteral("document.getElementsByName('degree_1')[0].tagName")), QStringLiteral("SELECT"));
+    EXPECT_EQ(val(QStringLiteral("memo_1")), QStringLiteral("他说\"好\"\\行"));
+    EXPECT_EQ(attr("memo_1", "oldValue"), QStringLiteral("他说\"好\"\\行"));
+    // the key and the master link take no cell; the hidden memo lands in the last cell
+    EXPECT_EQ(js(QStringLiteral("document.getElementsByName('staffEduId_0').length+document.getElementsByName('staffId_0').length")),
+              QStringLiteral("0"));
+    EXPECT_EQ(js(QStringLiteral("document.getElementsByName('jobMemo_0')[0].parentNode==document.getElementsByName('position_0')[0].parentNode")),
+              QStringLiteral("true"));
+    EXPECT_EQ(val(QStringLiteral("jobMemo_0")), QStringLiteral("a\"b"));
+    kp::test::SaveScreenshot(PageEnv::window(), QStringLiteral("rows_staff_added"));
+
+    js(QStringLiteral("document.getElementsByName('startDate_1')[0].dispatchEvent(new MouseEvent('dblclick',{bubbles:true}))"));
+    ASSERT_TRUE(waitCommands(1));
+    EXPECT_EQ(commands.value(0), QStringLiteral("about:pickdate?startDate_1;defPeriod"));
+    commands.clear();
+
+    // a refused date stops the save with its message and the focus on the control
+    {
+        kp::test::MessageBoxScript box;
+        box.answer(IDOK);
+        js(QStringLiteral("document.getElementsByName('startDate_1')[0].value='2024-13-45';onSave()"));
+        ASSERT_EQ(box.texts().size(), 1);
+        EXPECT_TRUE(box.texts().at(0).contains(QStringLiteral("开始'日期"))) << box.texts().at(0).toStdString();
+        EXPECT_EQ(js(QStringLiteral("document.activeElement.name")), QStringLiteral("startDate_1"));
+    }
+    QTest::qWait(100);
+    EXPECT_TRUE(commands.isEmpty());
+    // a removed row is passed over
+    js(QStringLiteral("var r=document.getElementsByName('startDate_1')[0];while(r.tagName!='TR')r=r.parentNode;r.parentNode.removeChild(r);"
+                      "onSave()"));
+    ASSERT_TRUE(waitCommands(1));
+    EXPECT_EQ(commands.value(0), QStringLiteral("about:save"));
+    EXPECT_TRUE(doc().scriptErrors().isEmpty()) << doc().scriptErrors().join(u'\n').toStdString();
+}
+
+TEST_F(RowsPage, QuotaSaveChecksRefuseNumbersOutOfTheirPrecision)
+{
+    _st_adbdd_field_ *det = GetDOFields(DO_QUOTA_DET);
+    for (_st_adbdd_field_ *f = det; f; f = f->next) {
+        if (f->fldName == QLatin1String("price"))
+            f->dataType = QStringLiteral("money|precision(10,2)|");
+        if (f->fldName == QLatin1String("quantity")) {
+            f->dataType = QStringLiteral("float|canBeNega|");
+            f->length = QStringLiteral("10");
+        }
+    }
+    QString script;
+    const QString rows = GetInputFieldRowsHtml(script, DO_QUOTA);
+    const QString details = detailTable(DO_QUOTA, DO_QUOTA_DET, false, false, script) + QStringLiteral("</table>")
+                            + GetAddRowJs(DO_QUOTA_DET, 1, 0) + GetSaveVerifyJs(DO_QUOTA, 0, 0) + QStringLiteral("<table>");
+    show(page(QStringLiteral("input"), rows, script, details));
+    js(QStringLiteral("onAddRow_398()"));
+    struct Case {
+        const char *ctrl, *value, *message;  // no message: the page asks to be saved
+    };
+    const Case cases[] = {
+        {"price_3", "123.456", "单价的小数位数不能超过2位！"},
+        {"price_3", "123456789", "单价的整数部分位数不能超过8位！"},
+        {"price_0", "-1", "单价不能是负数！"},
+        {"price_1", "1a", "单价必须是数值！"},
+        {"quantity_2", "1.5", "数量的小数位数不能超过0位！"},
+        {"quantity_3", "-2", nullptr},
+        {"price_3", "12345678.12", nullptr},
+    };
+    for (const Case &c : cases) {
+        commands.clear();
+        kp::test::MessageBoxScript box;
+        if (c.message)
+            box.answer(IDOK);
+        js(QStringLiteral("for(var i=0;i<4;i++){document.getElementsByName('price_'+i)[0].value='';document.getElementsByName('quantity_'+i)[0].value='';}"
+                          "document.getElementsByName('%1')[0].value='%2';onSave()")
+               .arg(QLatin1String(c.ctrl), QLatin1String(c.value)));
+        if (c.message) {
+            ASSERT_EQ(box.texts().size(), 1) << c.ctrl << " " << c.value;
+            EXPECT_EQ(box.texts().at(0), QString::fromUtf8(c.message));
+            EXPECT_EQ(js(QStringLiteral("document.activeElement.name")), QLatin1String(c.ctrl));
+            QTest::qWait(50);
+            EXPECT_TRUE(commands.isEmpty()) << c.value;
+        } else {
+            EXPECT_TRUE(box.texts().isEmpty()) << c.value;
+            ASSERT_TRUE(waitCommands(1)) << c.value;
+            EXPECT_EQ(commands.value(0), QStringLiteral("about:save"));
+        }
+    }
+    // the query check of the main form, and the linked-record command
+    {
+        kp::test::MessageBoxScript box;
+        box.answer(IDOK);
+        EXPECT_EQ(js(QStringLiteral("document.frmMain.laborCost.value='x';String(onQueryVerify())")), QStringLiteral("false"));
+        ASSERT_EQ(box.texts().size(), 1);
+        EXPECT_EQ(box.texts().at(0), QStringLiteral("人工费必须是数值！"));
+    }
+    commands.clear();
+    js(QStringLiteral("var c=document.getElementsByName('materialInfoId_3')[0];c.value='a b?';onGetFkInfo(c,'398')"));
+    ASSERT_TRUE(waitCommands(1));
+    // the whole command is encoded, its "?" included
+    EXPECT_EQ(commands.value(0).toStdString(), "about:getfkinfo%3FmaterialInfoId%5F3%7Ca%20b%3F%7C398");
+    EXPECT_TRUE(doc().scriptErrors().isEmpty()) << doc().scriptErrors().join(u'\n').toStdString();
 }
 
 } // namespace formrows_pagetest

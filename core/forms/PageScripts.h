@@ -1,0 +1,26 @@
+// Script blocks that the views write with a form: the add-row function of a detail or batch table,
+// the checks run before a save or a query, and the command functions of the page's buttons.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Page types the views pass to the two generators below.
+enum KpScriptPage : int {
+    KP_SP_INPUT = 0,
+    KP_SP_BATCH = 1,
+    KP_SP_QUERY = 2,
+    KP_SP_DETAIL_QUERY = 3,
+    KP_SP_MODIFY = 4,
+    KP_SP_STAT_CDTN = 5,
+    KP_SP_STAT_RESULT = 6,
+};
+
+// onAddRow_<n>: appends a row of input controls to table n. forInput 1 on input and batch pages, 0 on
+// modify pages; batch 1 on the batch-input page.
+QString GetAddRowJs(quint32 n, int forInput, int batch);
+// The check and save functions of the data object and its shown detail tables, followed by
+// GetCommonPageJs; "" when the detail-table configuration cannot be read.
+QString GetSaveVerifyJs(quint32 doid, int pageType, int stat);
+// The command functions of the page's buttons.
+QString GetCommonPageJs(int pageType, quint32 doid, int stat);
