@@ -9,6 +9,7 @@
 #include "core/forms/FieldHelpers.h"
 #include "core/forms/FormEnv.h"
 #include "core/forms/ModCfgReader.h"
+#include "kpCtrl/PrtUtil.h"
 
 #include <QMap>
 
@@ -699,4 +700,198 @@ int PrintBillPage(CPrintCtx *pCtx, _stBillPrintParam *param, const DetailTableCf
     BillWalk walk(pCtx, param, cfg, true);
     walk.run();
     return 1;
+}
+
+namespace {
+
+// The receipt strip: lines of the value font, measured and drawn by the same walk.
+class ReceiptWalk
+{
+public:
+    ReceiptWalk(CPrintCtx &ctx, CDC *dc, bool draw) : c(ctx), dc(dc), drawing(draw) {}
+
+    // Lines of text over [left, right), the running height grown by them.
+    int lines(const QString &text, int left, int right, QStringList *out = nullptr)
+    {
+        QStringList ls;
+        CPrtUtil::GetRowsNeeded(dc, qMax(1, right - left), text, &ls);
+        if (out)
+            *out = ls;
+        return int(ls.size());
+    }
+    void put(const QStringList &ls, int left, int right, int align, int y)
+    {
+        if (!drawing)
+            return;
+        const int flags = KP_DT_SINGLELINE | KP_DT_VCENTER | (align == 0 ? KP_DT_LEFT : align == 1 ? KP_DT_CENTER : KP_DT_RIGHT);
+        for (int k = 0; k < ls.size(); ++k)
+            dc->DrawText(ls.at(k), left, y - k * c.rowHeight, right, y - (k + 1) * c.rowHeight, flags);
+    }
+    void line(const QString &text, int align)
+    {
+        QStringList ls;
+        lines(text, c.leftMargin, c.leftMargin + c.usableWidth, &ls);
+        put(ls, c.leftMargin, c.leftMargin + c.usableWidth, align, -c.curY);
+        c.curY += c.rowHeight * int(ls.size());
+    }
+
+    CPrintCtx &c;
+    CDC *dc;
+    bool drawing;
+};
+
+int alignOf(const QString &a) { return a == QLatin1String("left") ? 0 : a == QLatin1String("center") ? 1 : 2; }
+
+// The receipt fields of a data object that exist and print on a receipt, in their configured order.
+QList<_st_adbdd_field_ *> receiptFields(int doid)
+{
+    QList<_st_adbdd_field_ *> out;
+    QStringList names;
+    if (!ReadSTPrintFlds(doid, names))
+        return out;
+    for (const QString &n : names) {
+        _st_adbdd_field_ *f = FindField(GetDOFields(quint32(doid)), n);
+        if (!f || f->dataType.contains(QLatin1String("image")) || KP_IsSeparatorField(f))
+            continue;
+        out.append(f);
+    }
+    return out;
+}
+
+bool isSummed(const _st_adbdd_field_ *f)
+{
+    return f->dataType.contains(QLatin1String("|sum")) || f->dataType.contains(QLatin1String("|capsSum"));
+}
+
+}  // namespace
+
+double PrintBillReceipt(CPrintCtx *pCtx, _stBillPrintParam *param, const DetailTableCfg *cfg, int bDraw)
+{
+    if (!pCtx || !param || !param->printDC)
+        return -1;
+    STPrintCfg st;
+    if (!ReadSTPrintCfg(param->doIndex, st))
+        return -1;
+    CPrintCtx &c = *pCtx;
+    const _stAdvPrintSetup &s = param->setup;
+    CDC *dc = param->printDC;
+    HtmlDocument *doc = param->htmlDoc;
+    c.rowHeight = s.rowHeight * 20;
+    c.leftMargin = cmToTwips(s.leftMargin);
+    c.topMargin = cmToTwips(s.topMargin);
+    c.rightMargin = cmToTwips(s.rightMargin);
+    c.usableWidth = cmToTwips(s.paperWidth) - c.leftMargin - c.rightMargin;
+    if (c.usableWidth <= 0)
+        return -1;
+    c.serialColWidth = 400;
+    c.curY = c.topMargin;   // the running height from the strip's top edge
+    const int oldMap = dc->SetMapMode(KP_MM_TWIPS);
+    const KpDCFont oldFont = dc->SelectFont(c.fvFont);
+    ReceiptWalk w(c, dc, bDraw == 1);
+    const int left = c.leftMargin, right = c.leftMargin + c.usableWidth;
+
+    const QString title = ExpandPrintText(s.titleCtnt, param->doIndex, doc);
+    if (!title.isEmpty())
+        w.line(title, s.titleAlign);
+    if (param->printFlag & KP_PF_MAIN) {
+        for (const _st_adbdd_field_ *f : receiptFields(param->doIndex))
+            w.line(QStringLiteral("%1：%2").arg(f->fldCNName, GetHtmlElemAttr(f->fldName, doc, QStringLiteral("value"))), 0);
+    }
+    for (int i = 0; cfg && i < 5 && cfg[i].dtDOIndex != 0; ++i) {
+        const DetailTableCfg &t = cfg[i];
+        if (t.isShow != 1 || !(param->printFlag & (1u << (i + 1))))
+            continue;
+        const QList<_st_adbdd_field_ *> fields = receiptFields(t.dtDOIndex);
+        if (fields.isEmpty())
+            continue;
+        bool summed = false;
+        double widthSum = 0;
+        for (const _st_adbdd_field_ *f : fields) {
+            summed = summed || isSummed(f);
+            widthSum += f->width.toDouble();
+        }
+        c.detailRows = GetHtmlElemAttr(kpdt::MaxRowIdx(quint32(t.dtDOIndex)), doc, QStringLiteral("value")).toInt();
+        c.curY += c.rowHeight;
+        // Table mode columns.
+        c.colWidths.clear();
+        const double unit = widthSum > 0 ? (c.usableWidth - c.serialColWidth) / widthSum : 0;
+        QList<int> xs;
+        int x = left + c.serialColWidth;
+        for (const _st_adbdd_field_ *f : fields) {
+            xs.append(x);
+            c.colWidths.append(qint32(f->width.toDouble() * unit));
+            x += c.colWidths.last();
+        }
+        // One row of cells: the tallest cell gives its height.
+        auto row = [&](const QString &serial, const QStringList &cells, bool header) {
+            QList<QStringList> ls;
+            int n = 1;
+            QStringList sl;
+            w.lines(serial, left, left + c.serialColWidth, &sl);
+            n = qMax(n, int(sl.size()));
+            for (int k = 0; k < cells.size(); ++k) {
+                QStringList cl;
+                w.lines(cells.at(k), xs.at(k), xs.at(k) + c.colWidths.at(k), &cl);
+                ls.append(cl);
+                n = qMax(n, int(cl.size()));
+            }
+            w.put(sl, left, left + c.serialColWidth, 1, -c.curY);
+            for (int k = 0; k < cells.size(); ++k)
+                w.put(ls.at(k), xs.at(k), xs.at(k) + c.colWidths.at(k), header ? 1 : alignOf(fields.at(k)->align), -c.curY);
+            c.curY += n * c.rowHeight;
+        };
+        QList<double> sums(fields.size(), 0.0);
+        if (st.dtRowPerRec != 1) {
+            QStringList caps;
+            for (const _st_adbdd_field_ *f : fields)
+                caps.append(f->fldCNName);
+            row(QStringLiteral("序号"), caps, true);
+        }
+        int serial = 0;
+        for (int r = 0; r < c.detailRows; ++r) {
+            QStringList vals;
+            bool any = false, missing = false;
+            for (const _st_adbdd_field_ *f : fields) {
+                const QString v = GetHtmlElemAttr(kpdt::RowCtrl(f->fldName, r), doc, QStringLiteral("value"));
+                vals.append(v);
+                any = any || !v.isEmpty();
+                missing = missing || (v.isEmpty() && f->optional != QLatin1String("true"));
+            }
+            if (!any || missing)
+                continue;
+            ++serial;
+            if (st.dtRowPerRec == 1) {
+                c.curY += c.rowHeight / 2;
+                for (int k = 0; k < fields.size(); ++k)
+                    w.line(QStringLiteral("%1：%2").arg(fields.at(k)->fldCNName, vals.at(k)), 0);
+                continue;
+            }
+            row(QString::number(serial), vals, false);
+            for (int k = 0; k < fields.size(); ++k)
+                if (isSummed(fields.at(k)))
+                    sums[k] += vals.at(k).toDouble();
+        }
+        if (summed && st.dtRowPerRec != 1) {
+            if (w.drawing)
+                dc->DrawText(QString(63, u'-'), left, -c.curY + 20, right, -c.curY - 20,
+                             KP_DT_CENTER | KP_DT_SINGLELINE | KP_DT_VCENTER);
+            QStringList totals;
+            for (int k = 0; k < fields.size(); ++k)
+                totals.append(isSummed(fields.at(k))
+                                  ? QString::asprintf(GetNumberFormat(fields.at(k), 2).toLatin1().constData(), sums.at(k))
+                                  : QString());
+            QStringList sl{QStringLiteral("合计")};
+            w.put(sl, left, left + c.serialColWidth, 1, -c.curY);
+            for (int k = 0; k < fields.size(); ++k)
+                if (!totals.at(k).isEmpty())
+                    w.put({totals.at(k)}, xs.at(k), xs.at(k) + c.colWidths.at(k), 2, -c.curY);
+            c.curY += c.rowHeight;
+        }
+    }
+    const QString bottomText = ExpandPrintText(s.btmCtnt, param->doIndex, doc);
+    if (!bottomText.isEmpty())
+        w.line(bottomText, s.bottomAlign);
+    dc->SelectFont(oldFont);
+    dc->SetMapMode(oldMap);
+    return c.curY / 1440.0 * 2.54;
 }

@@ -390,6 +390,165 @@ TEST_P(BillPagesTest, TwoPageBillToPdf)
     EXPECT_FALSE(QImage(shots + QStringLiteral("/print_bill.png")).isNull());
 }
 
+
+// The receipt strip: caption and value lines of the main record, detail rows as a table or as blocks.
+class ReceiptTest : public BillPagesTest
+{
+protected:
+    void SetUp() override
+    {
+        BillPagesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        auto fld = [](const char *name, const char16_t *cap, const char *type, const char *optional, const char *align) {
+            _st_adbdd_field_ f;
+            f.fldName = QLatin1String(name);
+            f.fldCNName = QString::fromUtf16(cap);
+            f.keyType = u'0';
+            f.dataType = QLatin1String(type);
+            f.optional = QLatin1String(optional);
+            f.width = QStringLiteral("100");
+            f.align = QLatin1String(align);
+            f.inputCtrl = QStringLiteral("text");
+            return f;
+        };
+        KP_SetDOFields(DO_CONSUL_DET, KP_TestFieldList({fld("item", u"项目", "varchar", "false", "left"),
+                                                        fld("amt", u"金额", "money|sum|precision(19,2)|", "true", "right"),
+                                                        fld("memo", u"说明", "varchar", "true", "center")}));
+        run(QStringLiteral("delete from _tq_stPrintFlds; delete from _tq_stPrintCfg;"
+                           "insert into _tq_stPrintFlds (doName, fldOrder, fldName) values ('custConsul', 1, 'CUSTNAME');"
+                           "insert into _tq_stPrintFlds (doName, fldOrder, fldName) values ('custConsul', 2, 'gone');"
+                           "insert into _tq_stPrintFlds (doName, fldOrder, fldName) values ('custConsul', 3, 'consulWay');"
+                           "insert into _tq_stPrintFlds (doName, fldOrder, fldName) values ('custConsulDet', 1, 'item');"
+                           "insert into _tq_stPrintFlds (doName, fldOrder, fldName) values ('custConsulDet', 2, 'amt');"
+                           "insert into _tq_stPrintFlds (doName, fldOrder, fldName) values ('custConsulDet', 3, 'memo')"));
+        // Row 1 lacks its required item; row 3 is empty.
+        QString rows;
+        const char *items[] = {"砖", "", "漆", ""};
+        const char *amts[] = {"10", "99", "20.5", ""};
+        for (int r = 0; r < 4; ++r)
+            rows += QStringLiteral("<input name='item_%1' value='%2'><input name='amt_%1' value='%3'><input name='memo_%1' value=''>")
+                        .arg(r).arg(QString::fromUtf8(items[r]), QLatin1String(amts[r]));
+        write(mainForm(DO_CONSUL, {{QStringLiteral("custName"), QStringLiteral("王先生")}})
+              + rows + QStringLiteral("<input name='maxRowIdx_%1' value='4'>").arg(DO_CONSUL_DET));
+    }
+    void mode(int perRec)
+    {
+        run(QStringLiteral("delete from _tq_stPrintCfg; insert into _tq_stPrintCfg (doName, enableSTPrint, printWhenSave, dtRowPerRec) "
+                           "values ('custConsul', 1, 0, %1)").arg(perRec));
+    }
+    _stBillPrintParam receipt(quint16 flags)
+    {
+        _stBillPrintParam p = param(DO_CONSUL, flags);
+        p.setup.forReceipt = 1;
+        p.setup.paperWidth = 8;
+        p.setup.topMargin = 0.5;
+        p.setup.leftMargin = p.setup.rightMargin = 0.3;
+        p.setup.rowHeight = 12;
+        return p;
+    }
+    // Measures, then draws: both lengths equal; the texts drawn.
+    QStringList strip(_stBillPrintParam &p, double &length)
+    {
+        CPrintCtx ctx;
+        rec.clear();
+        length = PrintBillReceipt(&ctx, &p, cfg, 0);
+        EXPECT_TRUE(rec.filter(QStringLiteral("DrawText")).isEmpty());
+        rec.clear();
+        EXPECT_DOUBLE_EQ(PrintBillReceipt(&ctx, &p, cfg, 1), length);
+        QStringList t;
+        for (const QString &l : rec)
+            if (l.startsWith(QLatin1String("DrawText ")))
+                t.append(l.section(u' ', 6));
+        return t;
+    }
+    static double cm(int twips) { return twips / 1440.0 * 2.54; }
+    DetailTableCfg cfg[5] = {entry(DO_CONSUL_DET)};
+};
+
+TEST_P(ReceiptTest, TableModeWithTotals)
+{
+    mode(0);
+    _stBillPrintParam p = receipt(KP_PF_MAIN | 0x2);
+    double len = 0;
+    const QStringList t = strip(p, len);
+    const int top = int(0.5 * 1440 / 2.54), row = 240;
+    // Two main lines (the unknown name passed over), an empty row, header, two rows, totals.
+    EXPECT_DOUBLE_EQ(len, cm(top + 2 * row + row + row + 2 * row + row));
+    EXPECT_EQ(t.mid(0, 2), (QStringList{QStringLiteral("客户名称：王先生"), QStringLiteral("咨询方式：consulWay值")}));
+    for (const char *s : {"序号", "项目", "金额", "1", "砖", "2", "漆", "合计", "30.50"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s;
+    EXPECT_FALSE(t.contains(QStringLiteral("99")));   // the row without its required item
+    EXPECT_FALSE(t.contains(QStringLiteral("3")));
+    EXPECT_TRUE(t.contains(QString(63, u'-')));
+}
+
+TEST_P(ReceiptTest, BlockModeTitlesAndWidth)
+{
+    mode(1);
+    _stBillPrintParam p = receipt(0x2);
+    double len = 0;
+    QStringList t = strip(p, len);
+    const int top = int(0.5 * 1440 / 2.54), row = 240;
+    // An empty row, then two blocks of three lines, each after half a row.
+    EXPECT_DOUBLE_EQ(len, cm(top + row + 2 * (row / 2 + 3 * row)));
+    EXPECT_EQ(t, (QStringList{QStringLiteral("项目：砖"), QStringLiteral("金额：10"), QStringLiteral("说明："),
+                              QStringLiteral("项目：漆"), QStringLiteral("金额：20.5"), QStringLiteral("说明：")}));
+    // A title and a bottom text take one line each.
+    p.setup.titleCtnt = QStringLiteral("收据");
+    p.setup.btmCtnt = QStringLiteral("谢谢");
+    double withTexts = 0;
+    t = strip(p, withTexts);
+    EXPECT_DOUBLE_EQ(withTexts, len + cm(2 * row));
+    EXPECT_EQ(t.first(), QStringLiteral("收据"));
+    EXPECT_EQ(t.last(), QStringLiteral("谢谢"));
+    // No width between the margins.
+    p.setup.leftMargin = p.setup.rightMargin = 4.5;
+    CPrintCtx ctx;
+    rec.clear();
+    EXPECT_EQ(PrintBillReceipt(&ctx, &p, cfg, 1), -1);
+    EXPECT_TRUE(rec.filter(QStringLiteral("DrawText")).isEmpty());
+}
+
+TEST_P(ReceiptTest, ReceiptToPdf)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils missing";
+    mode(0);
+    _stBillPrintParam p = receipt(KP_PF_MAIN | 0x2);
+    p.setup.titleCtnt = QStringLiteral("收款收据");
+    double len = 0;
+    strip(p, len);
+    const QString shots = binDir() + QStringLiteral("/screenshots");
+    QDir().mkpath(shots);
+    const QString file = shots + QStringLiteral("/print_receipt.pdf");
+    QFile::remove(file);
+    QPrinter pr(QPrinter::HighResolution);
+    pr.setOutputFormat(QPrinter::PdfFormat);
+    pr.setOutputFileName(file);
+    pr.setPageSize(QPageSize(QSizeF(80, len * 10), QPageSize::Millimeter));
+    pr.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    CDC pdf;
+    p.printDC = &pdf;
+    ASSERT_TRUE(pdf.StartDoc(&pr, QStringLiteral("receipt")));
+    ASSERT_TRUE(pdf.StartPage());
+    CPrintCtx ctx;
+    EXPECT_NEAR(PrintBillReceipt(&ctx, &p, cfg, 1), len, 0.01);
+    ASSERT_TRUE(pdf.EndPage());
+    ASSERT_TRUE(pdf.EndDoc());
+    QProcess pc;
+    pc.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    pc.waitForFinished(30000);
+    const QString text = QString::fromUtf8(pc.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    for (const char *s : {"收款收据", "王先生", "30.50", "合计"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(s).normalized(QString::NormalizationForm_KC))) << s << text.toStdString();
+    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"),
+                                                   QStringLiteral("-singlefile"), file, shots + QStringLiteral("/print_receipt")});
+    EXPECT_FALSE(QImage(shots + QStringLiteral("/print_receipt.png")).isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, ReceiptTest, ::testing::Values(DbEngine::Sqlite), kpvt::engineName);
+
 INSTANTIATE_TEST_SUITE_P(Sqlite, BillPagesTest, ::testing::Values(DbEngine::Sqlite), kpvt::engineName);
 
 }  // namespace billpages_test
