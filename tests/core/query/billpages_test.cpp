@@ -1,5 +1,6 @@
 // Bill pages from the form page: the page count and the pages drawn, on the program's catalogue.
 #include "core/query/BillPrint.h"
+#include "core/query/CustPrint.h"
 
 #include "core/forms/DetailNames.h"
 #include "core/forms/FieldHelpers.h"
@@ -7,6 +8,9 @@
 #include "core/forms/ModCfgReader.h"
 #include "platform/html/DomDocument.h"
 #include "tests/common/FieldList.h"
+#include "tests/common/MessageBoxScript.h"
+#include "platform/print/KpPrinters.h"
+#include "platform/sys/AppPaths.h"
 #include "tests/core/views/ViewFixture.h"
 
 #include <QPrinter>
@@ -548,6 +552,173 @@ TEST_P(ReceiptTest, ReceiptToPdf)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, ReceiptTest, ::testing::Values(DbEngine::Sqlite), kpvt::engineName);
+
+
+// Custom layouts from small XML files in the application folder.
+class CustPrintTest : public BillPagesTest
+{
+protected:
+    void SetUp() override
+    {
+        BillPagesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        savedFolder = kp::sys::AppPaths::appFolder();
+        kp::sys::AppPaths::setAppFolder(app.path());
+        QDir(app.path()).mkpath(QStringLiteral("config/AdvBillPrintCfg"));
+        QFile ini(app.filePath(QStringLiteral("printers.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Office PDF]\nfolder=pdf\npaper=A4\ndefault=1\n");
+        ini.close();
+        KpPrinters::SetConfigFile(ini.fileName());
+    }
+    void TearDown() override
+    {
+        KpPrinters::SetConfigFile(QString());
+        if (!savedFolder.isEmpty())
+            kp::sys::AppPaths::setAppFolder(savedFolder);
+        BillPagesTest::TearDown();
+    }
+    QString layout(const QString &name, const QString &xml)
+    {
+        const QString path = app.filePath(QStringLiteral("config/AdvBillPrintCfg/") + name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(xml.toUtf8());
+        return path;
+    }
+    // Loads, counts and draws every page; the texts of each page.
+    QList<QStringList> print(CCustPrint &cp, const QString &path)
+    {
+        _stCustPrintParam prm;
+        prm.pDC = &dc;
+        prm.layoutPath = path;
+        prm.pSetup = &setup;
+        prm.pDoc = &doc;
+        QList<QStringList> pages;
+        if (!cp.LoadLayout(&prm))
+            return pages;
+        int count = 0;
+        EXPECT_EQ(cp.PrintPage(1, count), 1);
+        for (int page = 1; page <= count; ++page) {
+            rec.clear();
+            int again = 0;
+            EXPECT_EQ(cp.PrintPage(page, again), 1);
+            EXPECT_EQ(again, count);
+            pages.append(texts(parse(rec)));
+        }
+        return pages;
+    }
+    QString savedFolder;
+    _stAdvPrintSetup setup;
+};
+
+TEST_P(CustPrintTest, AttributesDefaultsAndPaths)
+{
+    struct Case { const char *root; int preview, weight, height; const char16_t *paper; double width; int dir; } cases[] = {
+        {"<l>", 1, 300, 200, u"A4", 21.0, 0},
+        {"<l forPriview='false' defFW='5000' defFH='0' paperType='b5' printDirect='landscape'>", 0, 300, 200, u"B5", 18.2, 1},
+        {"<l forPriview='no' defFW='700' defFH='300' paperType='自定义' paperWidth='8' paperHeight='12'>", 1, 700, 300,
+         u"自定义", 8.0, 0},
+        {"<l defFW='0' paperType='Letterish'>", 1, 300, 200, u"A4", 21.0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.root);
+        const QString xml = QString::fromUtf8(c.root) + QStringLiteral("<t dataSrc='literalText' textCtnt='x'/></l>");
+        CCustPrint cp;
+        layout(QStringLiteral("a.xml"), xml);
+        _stCustPrintParam prm{&dc, QStringLiteral("config\\AdvBillPrintCfg\\a.xml"), &setup, &doc};
+        ASSERT_EQ(cp.LoadLayout(&prm), 1);
+        EXPECT_EQ(cp.preview, c.preview);
+        EXPECT_EQ(cp.defWeight, c.weight);
+        EXPECT_EQ(cp.defHeight, c.height);
+        EXPECT_EQ(cp.defAlign, QStringLiteral("left"));
+        EXPECT_EQ(cp.defFace, QStringLiteral("宋体"));
+        EXPECT_EQ(setup.paperType.str(), QString::fromUtf16(c.paper));
+        EXPECT_NEAR(setup.paperWidth, c.width, 0.01);
+        EXPECT_EQ(setup.direction, c.dir);
+        EXPECT_FALSE(setup.defPrinter.isEmpty());
+    }
+    // The three path forms.
+    const QString abs = layout(QStringLiteral("b.xml"), QStringLiteral("<l><t dataSrc='literalText' textCtnt='路径'/></l>"));
+    for (const QString &path : {abs, QStringLiteral("\\config\\AdvBillPrintCfg\\b.xml"), QStringLiteral("config\\AdvBillPrintCfg\\b.xml")}) {
+        CCustPrint cp;
+        const QList<QStringList> pages = print(cp, path);
+        ASSERT_EQ(pages.size(), 1) << path.toStdString();
+        EXPECT_EQ(pages[0], QStringList{QStringLiteral("路径")});
+    }
+}
+
+TEST_P(CustPrintTest, ItemsDetailRowsAndPages)
+{
+    write(mainForm(DO_CONSUL, {{QStringLiteral("custName"), QStringLiteral("王先生")}}) + detail(DO_CONSUL_DET, 60, {1, 3}));
+    // Each row takes two lines of 400 twips (FH 200 + margins), so 60 rows overflow an A4 page.
+    const QString xml = QStringLiteral(
+        "<l pageTopMargin='1' pageBottomMargin='1' pageLeftMargin='1' defTopMargin='0.2' defBottomMargin='0.15'>"
+        "<a dataSrc='literalText' textCtnt='客户：' colWidth='1200'/>"
+        "<b dataSrc='doField' name='custName'/>"
+        "<c dataSrc='line' inNewLine='true'/>"
+        "<d dataSrc='nothing' textCtnt='unlisted'/>"
+        "<e dataSrc='detailDO' name='custConsulDet'>"
+        "  <r dataSrc='doField' name='visitWay' colWidth='2000'/><s dataSrc='doField' name='visitor' align='right' FH='300'/>"
+        "  <u dataSrc='doField' name='visitResult' inNewLine='true'/>"
+        "</e>"
+        "<z dataSrc='literalText' textCtnt='完' inNewLine='true'/>"
+        "</l>");
+    CCustPrint cp;
+    const QList<QStringList> pages = print(cp, layout(QStringLiteral("c.xml"), xml));
+    ASSERT_GE(pages.size(), 3);
+    EXPECT_EQ(pages[0].mid(0, 2), (QStringList{QStringLiteral("客户："), QStringLiteral("王先生")}));
+    QStringList all;
+    for (const QStringList &p : pages)
+        all += p;
+    EXPECT_FALSE(all.contains(QStringLiteral("unlisted")));
+    for (int r = 0; r < 60; ++r) {
+        const int n = r == 1 || r == 3 ? 0 : 1;
+        EXPECT_EQ(all.count(QStringLiteral("Way%1").arg(r)), n) << r;
+        EXPECT_EQ(all.count(QStringLiteral("ult%1").arg(r)), n) << r;
+    }
+    EXPECT_EQ(pages.last().last(), QStringLiteral("完"));
+    // A page holds its rows in order and continues where the one before stopped.
+    const int lastOn1 = int(all.indexOf(pages[0].last()));
+    EXPECT_EQ(all.at(lastOn1 + 1), pages[1].first());
+}
+
+TEST_P(CustPrintTest, FailuresGiveTheirMessages)
+{
+    struct Case { const char *xml; const char16_t *msg; bool load; } cases[] = {
+        {"<l/>", u"没有要打印的内容！", true},
+        {"<l><t textCtnt='no source'/></l>", nullptr, true},
+        {"<l><t dataSrc='detailDO' name='noSuchDO'/></l>", u"指定的明细DO名称 noSuchDO 不存在！", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.xml);
+        kp::test::MessageBoxScript box;
+        box.answerRest(1);
+        CCustPrint cp;
+        _stCustPrintParam prm{&dc, layout(QStringLiteral("f.xml"), QString::fromUtf8(c.xml)), &setup, &doc};
+        ASSERT_EQ(cp.LoadLayout(&prm), 1);
+        rec.clear();
+        int n = 0;
+        EXPECT_EQ(cp.PrintPage(1, n), 0);
+        EXPECT_TRUE(texts(parse(rec)).isEmpty());
+        EXPECT_EQ(box.texts(), c.msg ? QStringList{QString::fromUtf16(c.msg)} : QStringList());
+    }
+    // Not XML, and no path.
+    kp::test::MessageBoxScript box;
+    box.answerRest(1);
+    CCustPrint cp;
+    _stCustPrintParam prm{&dc, layout(QStringLiteral("g.xml"), QStringLiteral("not <xml")), &setup, &doc};
+    EXPECT_EQ(cp.LoadLayout(&prm), 0);
+    EXPECT_EQ(box.texts().last(), QStringLiteral("加载定制打印配置文件失败，请确认该文件有效！"));
+    prm.layoutPath.clear();
+    EXPECT_EQ(cp.LoadLayout(&prm), 0);
+    EXPECT_EQ(box.texts().last(), QStringLiteral("定制打印必须提供需要的参数！"));
+    int n = 0;
+    EXPECT_EQ(cp.PrintPage(1, n), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, CustPrintTest, ::testing::Values(DbEngine::Sqlite), kpvt::engineName);
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, BillPagesTest, ::testing::Values(DbEngine::Sqlite), kpvt::engineName);
 
