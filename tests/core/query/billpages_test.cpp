@@ -684,6 +684,49 @@ TEST_P(CustPrintTest, ItemsDetailRowsAndPages)
     EXPECT_EQ(all.at(lastOn1 + 1), pages[1].first());
 }
 
+TEST_P(CustPrintTest, LayoutToPdf)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils missing";
+    write(mainForm(DO_CONSUL, {{QStringLiteral("custName"), QStringLiteral("Ocean装饰公司")}}) + detail(DO_CONSUL_DET, 3));
+    const QString path = layout(QStringLiteral("p.xml"), QStringLiteral(
+        "<l pageTopMargin='2' pageLeftMargin='2' defFH='280'>"
+        "<a dataSrc='literalText' textCtnt='客户咨询单' align='center' FH='400' FW='700'/>"
+        "<b dataSrc='literalText' textCtnt='客户：' inNewLine='true' colWidth='1400'/><c dataSrc='doField' name='custName'/>"
+        "<e dataSrc='detailDO' name='custConsulDet'><r dataSrc='doField' name='visitWay' colWidth='2400'/>"
+        "<s dataSrc='doField' name='visitResult'/></e></l>"));
+    const QString shots = binDir() + QStringLiteral("/screenshots");
+    QDir().mkpath(shots);
+    const QString file = shots + QStringLiteral("/print_custlayout.pdf");
+    QFile::remove(file);
+    QPrinter pr(QPrinter::HighResolution);
+    pr.setOutputFormat(QPrinter::PdfFormat);
+    pr.setOutputFileName(file);
+    pr.setPageSize(QPageSize(QPageSize::A4));
+    pr.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    CDC pdf;
+    CCustPrint cp;
+    _stCustPrintParam prm{&pdf, path, &setup, &doc};
+    ASSERT_EQ(cp.LoadLayout(&prm), 1);
+    int count = 0;
+    ASSERT_EQ(cp.PrintPage(1, count), 1);   // before the job: counts only
+    ASSERT_EQ(count, 1);
+    ASSERT_TRUE(pdf.StartDoc(&pr, QStringLiteral("layout")));
+    ASSERT_TRUE(pdf.StartPage());
+    ASSERT_EQ(cp.PrintPage(1, count), 1);
+    ASSERT_TRUE(pdf.EndPage());
+    ASSERT_TRUE(pdf.EndDoc());
+    QProcess pc;
+    pc.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    pc.waitForFinished(30000);
+    const QString text = QString::fromUtf8(pc.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    for (const char *s : {"Ocean装饰公司", "Way2", "ult0"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(s).normalized(QString::NormalizationForm_KC))) << s << text.toStdString();
+    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                                                   QStringLiteral("-singlefile"), file, shots + QStringLiteral("/print_custlayout")});
+    EXPECT_FALSE(QImage(shots + QStringLiteral("/print_custlayout.png")).isNull());
+}
+
 TEST_P(CustPrintTest, FailuresGiveTheirMessages)
 {
     struct Case { const char *xml; const char16_t *msg; bool load; } cases[] = {
