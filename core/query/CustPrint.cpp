@@ -170,7 +170,8 @@ int CCustPrint::layoutItem(const QDomElement &e, const QString &suffix, int &hei
     b.align = it.align == QLatin1String("center") ? 1 : it.align == QLatin1String("right") ? 2 : 0;
     b.draw = draw ? 1 : 0;
     if (PrintTextBlock(&b) == 1) {
-        x += b.usedWidth + it.left + it.right;
+        // An item with a column width takes its column, so that the lines' columns align.
+        x += it.colWidth >= 0 ? it.colWidth : b.usedWidth + it.left + it.right;
         height = b.printed * b.lineHeight;
     } else {
         height = -1;
@@ -215,8 +216,9 @@ int CCustPrint::printItem(const QDomElement &e, const QString &suffix, bool line
     if (!readContent(e, suffix, it))
         return 0;
     if (it.src == QLatin1String("detailDO")) {
-        m_y += m_lineHeight;   // the rows start on a line of their own
+        m_y += m_lineHeight;   // the rows start on a line of their own, at the left margin
         m_lineHeight = 0;
+        m_x = pageLeft;
         return printDetailItem(e);
     }
     if (it.src == QLatin1String("line"))
