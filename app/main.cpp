@@ -1,3 +1,4 @@
+#include "platform/sys/HeapTuning.h"
 #include "app/KpApplication.h"
 #include "core/app/KpCoreServices.h"
 
@@ -6,6 +7,7 @@
 
 int main(int argc, char **argv)
 {
+    kp::sys::TuneHeap();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);   // for the browser engine
     QApplication qapp(argc, argv);
     qapp.setQuitOnLastWindowClosed(false);

@@ -1,8 +1,10 @@
+#include "platform/sys/HeapTuning.h"
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
 int main(int argc, char **argv)
 {
+    kp::sys::TuneHeap();
     // Widgets (and the browser engine of the page benchmarks) without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

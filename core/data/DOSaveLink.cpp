@@ -177,9 +177,11 @@ int ResolveHiddenFKFields(_stDOSaveParam &rec)
 {
     const KpFormEnv env = KP_FormEnv();
     const _st_adbdd_field_ *so = env.singleSO && env.soDOID ? GetDOFields(env.soDOID) : nullptr;
+    const _st_adbdd_do_ *blk = GetDOBlock(rec.dwDOIdx);
     for (int i = 0; i < rec.saFieldNames.size(); ++i) {
         _st_adbdd_field_ *f = rec.pFields[i];
-        if (!f || !IsHiddenField(f) || f->fkCfg.isEmpty())
+        // The field that ties a detail row to its bill (the block's data source) links no record.
+        if (!f || !IsHiddenField(f) || !isLinked(f, blk))
             continue;
         if (so && (f->fldName.compare(so->fldName, Qt::CaseInsensitive) == 0 ||
                    (so->next && f->fldName.compare(so->next->fldName, Qt::CaseInsensitive) == 0)))

@@ -132,7 +132,9 @@ void CAdvListModel::appendRows(QVector<AlcRow> &&add)
     if (add.isEmpty())
         return;
     beginInsertRows(QModelIndex(), rows.size(), rows.size() + add.size() - 1);
-    rows.reserve(rows.size() + add.size());
+    // grows geometrically: reserving the exact size each batch would move every row each time
+    if (rows.capacity() < rows.size() + add.size())
+        rows.reserve(qMax(rows.size() + add.size(), rows.size() * 2));
     for (AlcRow &r : add)
         rows.append(std::move(r));
     endInsertRows();

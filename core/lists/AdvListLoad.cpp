@@ -20,17 +20,42 @@ constexpr int kBatchRows = 512;
 
 bool loadStartsCI(const QString &t, const char *w) { return t.startsWith(QLatin1String(w), Qt::CaseInsensitive); }
 
-// Date and time texts as the system reads them.
+// Two-digit (or four-digit) number at pos; -1 when any character is no digit.
+int loadDigitsAt(const QString &t, int pos, int n)
+{
+    int v = 0;
+    for (int i = pos; i < pos + n; ++i) {
+        const char16_t c = t[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+// Date and time texts as the system reads them, as wall-clock moments (UTC, so that no time-zone
+// lookup runs per row and all moments compare alike). "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss", the
+// shapes the databases give, are read directly.
 QDateTime parseDateTime(const QString &text)
 {
+    const QString t = text.trimmed();
+    if ((t.size() == 10 || t.size() == 19) && t[4] == u'-' && t[7] == u'-') {
+        const QDate d(loadDigitsAt(t, 0, 4), loadDigitsAt(t, 5, 2), loadDigitsAt(t, 8, 2));
+        if (t.size() == 10 && d.isValid())
+            return QDateTime(d, QTime(0, 0), Qt::UTC);
+        if (t.size() == 19 && d.isValid() && t[10] == u' ' && t[13] == u':' && t[16] == u':') {
+            const int h = loadDigitsAt(t, 11, 2), m = loadDigitsAt(t, 14, 2), sec = loadDigitsAt(t, 17, 2);
+            if (QTime::isValid(h, m, sec))
+                return QDateTime(d, QTime(h, m, sec), Qt::UTC);
+        }
+    }
     static const char *const formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd H:mm:ss", "yyyy-MM-dd HH:mm",
                                           "yyyy-MM-ddTHH:mm:ss", "yyyy/M/d H:mm:ss", "yyyy/M/d H:mm",
                                           "yyyy-M-d H:m:s", "yyyy-MM-dd", "yyyy/M/d", "yyyy-M-d"};
-    const QString t = text.trimmed();
     for (const char *f : formats) {
         const QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
         if (dt.isValid())
-            return dt;
+            return QDateTime(dt.date(), dt.time(), Qt::UTC);
     }
     return QDateTime();
 }
@@ -608,8 +633,8 @@ int CAdvListCtrl::compareRows(int ra, int rb) const
             r = QString::compare(ta, tb, Qt::CaseSensitive);
         } else if (kind == 3 || kind == 4) {
             // date-times and times compare by their moments
-            const QDateTime da = kind == 3 ? parseDateTime(ta) : QDateTime(QDate(2000, 1, 1), loadParseTime(ta));
-            const QDateTime db = kind == 3 ? parseDateTime(tb) : QDateTime(QDate(2000, 1, 1), loadParseTime(tb));
+            const QDateTime da = kind == 3 ? parseDateTime(ta) : QDateTime(QDate(2000, 1, 1), loadParseTime(ta), Qt::UTC);
+            const QDateTime db = kind == 3 ? parseDateTime(tb) : QDateTime(QDate(2000, 1, 1), loadParseTime(tb), Qt::UTC);
             if (da.isValid() && db.isValid())
                 r = da < db ? -1 : (db < da ? 1 : 0);
             else if (da.isValid() != db.isValid())
@@ -651,16 +676,72 @@ void CAdvListCtrl::sortLocal()
         renumberRows();
         return;
     }
+    // Each row's key of each sort column is made once (compareRows reads the same values at every
+    // comparison); the indexes are sorted, the total row stays last.
+    struct ColKey { short col; int kind; bool ascending; };
+    struct RowKey { double num = 0; qint64 moment = 0; bool valid = false; };
+    QVector<ColKey> cols;
+    for (const SortKey &k : sortKeys) {
+        if (k.col < 0)
+            break;
+        cols.append({k.col, int(colInfo[k.col].dataKind), k.ascending != 0});
+    }
+    const int nk = int(cols.size());
+    QVector<RowKey> keys(qsizetype(n) * nk);
+    for (int r = 0; r < n; ++r) {
+        const QStringList &cells = m_model->rows[r].cells;
+        for (int j = 0; j < nk; ++j) {
+            const ColKey &c = cols[j];
+            RowKey &k = keys[qsizetype(r) * nk + j];
+            const QString t = cells.value(c.col);
+            if (c.kind == 1 || c.kind == 2) {
+                continue;
+            } else if (c.kind == 3 || c.kind == 4) {
+                const QDateTime d = c.kind == 3 ? parseDateTime(t) : QDateTime(QDate(2000, 1, 1), loadParseTime(t), Qt::UTC);
+                k.valid = d.isValid();
+                k.moment = k.valid ? d.toMSecsSinceEpoch() : 0;
+            } else {
+                k.num = loadNumberOf(QString(t).remove(u','));
+            }
+        }
+    }
+    static const QString kNone;
+    auto cell = [this](int r, short col) -> const QString & {
+        const QStringList &cells = m_model->rows[r].cells;
+        return col < cells.size() ? cells[col] : kNone;
+    };
+    auto less = [&](int x, int y) {
+        for (int j = 0; j < nk; ++j) {
+            const ColKey &c = cols[j];
+            const RowKey &a = keys[qsizetype(x) * nk + j], &b = keys[qsizetype(y) * nk + j];
+            int r = 0;
+            if (c.kind == 1 || c.kind == 2) {
+                r = QString::compare(cell(x, c.col), cell(y, c.col), Qt::CaseSensitive);
+            } else if (c.kind == 3 || c.kind == 4) {
+                if (a.valid && b.valid)
+                    r = a.moment < b.moment ? -1 : (b.moment < a.moment ? 1 : 0);
+                else if (a.valid != b.valid)
+                    r = a.valid ? 1 : -1;
+                else
+                    r = QString::compare(cell(x, c.col), cell(y, c.col), Qt::CaseSensitive);
+            } else {
+                r = a.num < b.num ? -1 : (b.num < a.num ? 1 : 0);
+            }
+            if (r != 0)
+                return c.ascending ? r < 0 : r > 0;
+        }
+        return false;
+    };
     QVector<int> order(n);
     for (int i = 0; i < n; ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [this](int x, int y) { return compareRows(x, y) < 0; });
+    std::stable_sort(order.begin(), order.end(), less);
     QVector<AlcRow> sorted;
     sorted.reserve(GetItemCount());
     for (int i : order)
-        sorted.append(m_model->rows[i]);
+        sorted.append(std::move(m_model->rows[i]));
     for (int i = n; i < GetItemCount(); ++i)
-        sorted.append(m_model->rows[i]);
+        sorted.append(std::move(m_model->rows[i]));
     emit m_model->layoutAboutToBeChanged();
     m_model->rows = std::move(sorted);
     emit m_model->layoutChanged();

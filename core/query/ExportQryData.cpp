@@ -61,14 +61,6 @@ bool expSheetField(const _st_adbdd_field_ *f, bool *hiddenKey)
     return true;
 }
 
-bool expNumberType(const QString &t)
-{
-    for (const char *p : {"int", "long", "float", "double", "money"})
-        if (t.startsWith(QLatin1String(p), Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
 // A cell of a number column: empty text an empty cell, a number a number cell, else the text.
 bool expWriteNumberCell(WorkbookWriter &w, int sheet, int row, int col, QString text, bool &cut)
 {
@@ -109,6 +101,14 @@ struct ExpDetailSheet
 };
 
 }  // namespace
+
+bool KP_IsSheetNumberType(const QString &dataType)
+{
+    for (const char *p : {"int", "long", "float", "double", "money"})
+        if (dataType.startsWith(QLatin1String(p), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
 
 void CopyExportSource(_stExpQDThreadParam &p)
 {
@@ -420,7 +420,7 @@ unsigned ExportQryDataThread(_stExpQDThreadParam *pp)
                     if (colIdx[c] >= 0)
                         rs.GetFldVal(colIdx[c], v);
                     bool cut = false;
-                    ok = expNumberType(d.fields[c]->dataType) ? expWriteNumberCell(w, d.sheet, int(n), c, v, cut)
+                    ok = KP_IsSheetNumberType(d.fields[c]->dataType) ? expWriteNumberCell(w, d.sheet, int(n), c, v, cut)
                                                                : expWriteTextCell(w, d.sheet, int(n), c, v, cut);
                     noteCut(cut, QStringLiteral("【%1】的第 %2 行").arg(d.name).arg(n));
                 }

@@ -51,6 +51,9 @@ struct _stExpQDThreadParam
     int bLastIsSum = 0;        // the list's last row is its total row and is among the rows
 };
 
+// The field types a workbook holds as numbers: beginning "int", "long", "float", "double" or "money".
+bool KP_IsSheetNumberType(const QString &dataType);
+
 // Copies the chosen rows and the columns of the block's list or grid (UI thread).
 void CopyExportSource(_stExpQDThreadParam &p);
 

@@ -1,3 +1,4 @@
+#include "platform/db/dialect/LiftLiterals.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/dialect/Dialect.h"
 
@@ -70,8 +71,38 @@ bool DbConnection::checkText(const QString &sql, const QVariantList &params, DbE
     return ok;
 }
 
+// A statement of SQLite with its literals lifted: one rewritten and prepared form serves every statement
+// of the same shape. False with `handled` unset when the statement goes the old way.
+bool DbConnection::runLifted(const QString &sql, DbRows *rows, DbError *err, bool *handled)
+{
+    *handled = false;
+    if (engine() != DbEngine::Sqlite)
+        return false;
+    QString shape;
+    QVariantList values;
+    if (!DbDialect::liftLiterals(sql, &shape, &values))
+        return false;
+    QString native;
+    DbError refused;
+    if (!checkText(sql, {}, err))
+        return *handled = true, false;
+    if (!translate(shape, engine(), false, false, &native, &refused))
+        return false;   // the rewriter reports on the statement itself
+    *handled = true;
+    const bool ok = rows ? queryNative(native, rows, err, values) : execNative(native, err, values);
+    if (!ok && err)
+        err->statement = sql;
+    return ok;
+}
+
 bool DbConnection::execute(const QString &sql, DbError *err, const QVariantList &params, bool raw)
 {
+    if (!raw && params.isEmpty()) {
+        bool handled = false;
+        const bool ok = runLifted(sql, nullptr, err, &handled);
+        if (handled)
+            return ok;
+    }
     QString native;
     return checkText(sql, params, err) && translate(sql, engine(), raw, false, &native, err)
            && execNative(native, err, params);
@@ -86,6 +117,16 @@ bool DbConnection::executeScript(const QString &sql, DbError *err, bool raw)
 
 bool DbConnection::query(const QString &sql, DbRows *rows, DbError *err, const QVariantList &params, bool raw)
 {
+    if (!raw && params.isEmpty()) {
+        DbRows scratch;
+        bool handled = false;
+        const bool ok = runLifted(sql, rows ? rows : &scratch, err, &handled);
+        if (handled) {
+            if (!ok && rows)
+                rows->clear();
+            return ok;
+        }
+    }
     QString native;
     if (checkText(sql, params, err) && translate(sql, engine(), raw, false, &native, err))
         return queryNative(native, rows, err, params);

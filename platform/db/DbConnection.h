@@ -63,5 +63,6 @@ protected:
     virtual bool execScriptNative(const QString &sql, DbError *err) = 0;
     virtual bool queryNative(const QString &sql, DbRows *rows, DbError *err, const QVariantList &params) = 0;
     virtual QString beginStatement() const { return QStringLiteral("BEGIN"); }
+    bool runLifted(const QString &sql, DbRows *rows, DbError *err, bool *handled);
     int m_queryTimeout = 0;
 };

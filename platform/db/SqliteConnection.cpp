@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QThread>
 #include "platform/db/DbConnection.h"
 
@@ -22,6 +23,7 @@ public:
     bool isOpen() const override { return m_db != nullptr; }
     void close() override
     {
+        dropStatements();
         if (m_db) {
             sqlite3_close_v2(m_db);
             m_db = nullptr;
@@ -82,6 +84,99 @@ protected:
         return true;
     }
 
+    // Steps a prepared statement to its end; its rows go to `rows` when it has columns. The result
+    // code (SQLITE_DONE when all went well).
+    int stepAll(sqlite3_stmt *st, DbRows *rows)
+    {
+        int ncol = sqlite3_column_count(st);
+        bool collect = rows && ncol > 0;
+        if (collect) {
+            rows->clear();
+            QStringList names;
+            QVector<DbType> types;
+            for (int c = 0; c < ncol; ++c) {
+                names << QString::fromUtf8(sqlite3_column_name(st, c));
+                QByteArray decl = QByteArray(sqlite3_column_decltype(st, c) ? sqlite3_column_decltype(st, c) : "").toUpper();
+                DbType t = DbType::Null;
+                if (decl.contains("DATE") || decl.contains("TIME"))
+                    t = DbType::DateTime;
+                else if (decl.contains("NUMERIC") || decl.contains("DECIMAL"))
+                    t = DbType::Numeric;
+                types << t;
+            }
+            rows->setColumns(names, types);
+        }
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            if (!collect)
+                continue;
+            QVariant *row = rows->appendRow();
+            for (int c = 0; c < ncol; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER: row[c] = QVariant(qlonglong(sqlite3_column_int64(st, c))); break;
+                case SQLITE_FLOAT: row[c] = QVariant(sqlite3_column_double(st, c)); break;
+                case SQLITE_TEXT:
+                    row[c] = QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                                        sqlite3_column_bytes(st, c)));
+                    break;
+                case SQLITE_BLOB:
+                    row[c] = QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)),
+                                                 sqlite3_column_bytes(st, c)));
+                    break;
+                default: break;
+                }
+            }
+            if (!rows->rowDone()) {
+                rc = SQLITE_DONE;   // the sink has what it wants
+                break;
+            }
+        }
+        if (collect && rc == SQLITE_DONE)
+            rows->moveFirst();
+        return rc;
+    }
+
+    // A statement with bound values through the connection's cache of prepared statements (one
+    // statement per text; the least recently used goes when the cache is full). Null when the text is
+    // no single statement; `rc` is then SQLITE_OK, or the error of the prepare.
+    sqlite3_stmt *cachedStatement(const QString &sql, int *rc)
+    {
+        *rc = SQLITE_OK;
+        auto it = m_stmts.find(sql);
+        if (it != m_stmts.end()) {
+            it->used = ++m_tick;
+            return it->st;
+        }
+        const QByteArray text = sql.toUtf8();
+        const char *tail = nullptr;
+        sqlite3_stmt *st = nullptr;
+        *rc = sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail);
+        if (*rc != SQLITE_OK || !st)
+            return nullptr;
+        for (; tail && *tail; ++tail)
+            if (!QChar::isSpace(uchar(*tail))) {
+                sqlite3_finalize(st);
+                return nullptr;
+            }
+        if (m_stmts.size() >= kStmtCacheSize) {
+            auto oldest = m_stmts.begin();
+            for (auto i = m_stmts.begin(); i != m_stmts.end(); ++i)
+                if (i->used < oldest->used)
+                    oldest = i;
+            sqlite3_finalize(oldest->st);
+            m_stmts.erase(oldest);
+        }
+        m_stmts.insert(sql, CachedStmt{st, ++m_tick});
+        return st;
+    }
+
+    void dropStatements()
+    {
+        for (const CachedStmt &c : std::as_const(m_stmts))
+            sqlite3_finalize(c.st);
+        m_stmts.clear();
+    }
+
     // Runs every statement of the text; rows of the last one that has columns go to `rows`.
     bool run(const QString &sql, DbRows *rows, DbError *err, const QVariantList &params)
     {
@@ -96,6 +191,24 @@ protected:
             return false;
         }
         startClock();
+        if (!params.isEmpty()) {
+            int rc = SQLITE_OK;
+            if (sqlite3_stmt *st = cachedStatement(sql, &rc)) {
+                bool ok = bind(st, params);
+                rc = ok ? stepAll(st, rows) : sqlite3_errcode(m_db);
+                ok = ok && rc == SQLITE_DONE;
+                if (!ok)
+                    fail(m_db, rc, sql, err);
+                // a statement left stepped would keep its read transaction open
+                sqlite3_reset(st);
+                sqlite3_clear_bindings(st);
+                return ok;
+            }
+            if (rc != SQLITE_OK) {
+                fail(m_db, rc, sql, err);
+                return false;
+            }
+        }
         QByteArray text = sql.toUtf8();
         const char *tail = text.constData();
         const char *end = tail + text.size();
@@ -115,56 +228,13 @@ protected:
                 return false;
             }
             first = false;
-            int ncol = sqlite3_column_count(st);
-            bool collect = rows && ncol > 0;
-            if (collect) {
-                rows->clear();
-                QStringList names;
-                QVector<DbType> types;
-                for (int c = 0; c < ncol; ++c) {
-                    names << QString::fromUtf8(sqlite3_column_name(st, c));
-                    QByteArray decl = QByteArray(sqlite3_column_decltype(st, c) ? sqlite3_column_decltype(st, c) : "").toUpper();
-                    DbType t = DbType::Null;
-                    if (decl.contains("DATE") || decl.contains("TIME"))
-                        t = DbType::DateTime;
-                    else if (decl.contains("NUMERIC") || decl.contains("DECIMAL"))
-                        t = DbType::Numeric;
-                    types << t;
-                }
-                rows->setColumns(names, types);
-            }
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                if (!collect)
-                    continue;
-                QVariant *row = rows->appendRow();
-                for (int c = 0; c < ncol; ++c) {
-                    switch (sqlite3_column_type(st, c)) {
-                    case SQLITE_INTEGER: row[c] = QVariant(qlonglong(sqlite3_column_int64(st, c))); break;
-                    case SQLITE_FLOAT: row[c] = QVariant(sqlite3_column_double(st, c)); break;
-                    case SQLITE_TEXT:
-                        row[c] = QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                                                            sqlite3_column_bytes(st, c)));
-                        break;
-                    case SQLITE_BLOB:
-                        row[c] = QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)),
-                                                     sqlite3_column_bytes(st, c)));
-                        break;
-                    default: break;
-                    }
-                }
-                if (!rows->rowDone()) {
-                    rc = SQLITE_DONE;   // the sink has what it wants
-                    break;
-                }
-            }
+            rc = stepAll(st, rows);
             if (rc != SQLITE_DONE) {
                 fail(m_db, rc, sql, err);
                 sqlite3_finalize(st);
                 return false;
             }
             sqlite3_finalize(st);
-            if (collect)
-                rows->moveFirst();
         }
         if (rows && first)
             rows->clear();
@@ -204,7 +274,16 @@ private:
         return 1;
     }
 
+    struct CachedStmt
+    {
+        sqlite3_stmt *st;
+        quint64 used;
+    };
+    static constexpr int kStmtCacheSize = 128;
+
     sqlite3 *m_db;
+    QHash<QString, CachedStmt> m_stmts;
+    quint64 m_tick = 0;
     QElapsedTimer m_clock;
     int m_busyTimeout;
     QElapsedTimer m_busyClock;

@@ -1,0 +1,220 @@
+#include "platform/db/dialect/LiftLiterals.h"
+
+#include <QVarLengthArray>
+
+namespace DbDialect {
+
+namespace {
+
+bool liftIdentStart(QChar c) { return c.isLetter() || c == u'_' || c == u'@'; }
+bool liftIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'@' || c == u'$'; }
+
+bool liftWordIs(QStringView w, const char *word)
+{
+    return w.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+// A word before "(" that opens no function call: its literals are plain values.
+bool liftOpensValues(QStringView w)
+{
+    static const char *const words[] = {"values", "in", "exists", "and", "or", "not", "on", "where", "select",
+                                        "when", "then", "else", "set", "from", "join", "union", "all", "any",
+                                        "some", "like", "between", "is", "case", "having", "distinct"};
+    for (const char *k : words)
+        if (liftWordIs(w, k))
+            return true;
+    return false;
+}
+
+// A number literal's value as the engine reads it; false for forms left in the text (exponents,
+// hexadecimal, integers beyond 18 digits, decimals beyond 15 significant digits).
+bool liftNumber(QStringView t, QVariant *v)
+{
+    int digits = 0, dots = 0;
+    for (QChar c : t) {
+        if (c == u'.')
+            ++dots;
+        else if (c.unicode() >= u'0' && c.unicode() <= u'9')
+            ++digits;
+        else
+            return false;
+    }
+    bool ok = false;
+    if (dots == 0 && digits <= 18) {
+        const qlonglong n = t.toLongLong(&ok);
+        *v = QVariant(n);
+        return ok;
+    }
+    if (dots == 1 && digits <= 15) {
+        const double d = t.toDouble(&ok);
+        *v = QVariant(d);
+        return ok;
+    }
+    return false;
+}
+
+} // namespace
+
+bool liftLiterals(const QString &sql, QString *shape, QVariantList *values)
+{
+    const qsizetype n = sql.size();
+    const QChar *s = sql.constData();
+    QString out;
+    out.reserve(n);
+    QVariantList vals;
+    // the open parentheses: true for a function call
+    QVarLengthArray<bool, 32> parens;
+    int calls = 0;
+    bool first = true, numbersStay = false, lastWasOrderOrGroup = false;
+    bool inSelectList = false;  // unnamed result columns are named after their text: those literals stay
+    QStringView prevWord;       // the last word, when it is the token just before
+    QChar prevOp;               // the last operator character, when it is the token just before
+    bool prevWordTouches = false;  // no blank between that word and the next token
+    qsizetype i = 0;
+    auto resetPrev = [&] { prevWord = QStringView(); prevOp = QChar(); };
+    while (i < n) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            out += c;
+            ++i;
+            prevWordTouches = false;
+            continue;
+        }
+        if (c == u'\'') {
+            qsizetype j = i + 1;
+            QString text;
+            while (j < n) {
+                if (s[j] == u'\'') {
+                    if (j + 1 < n && s[j + 1] == u'\'') {
+                        text += u'\'';
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                text += s[j++];
+            }
+            if (j >= n)
+                return false;   // unterminated
+            qsizetype k = j + 1;
+            while (k < n && s[k].isSpace())
+                ++k;
+            const bool plusNext = k < n && s[k] == u'+';
+            const bool stays = calls > 0 || inSelectList || prevOp == u'+' || plusNext
+                               || (!prevWord.isEmpty() && prevWordTouches && liftWordIs(prevWord, "n"))
+                               || (!prevWord.isEmpty() && (liftWordIs(prevWord, "as") || liftWordIs(prevWord, "escape")));
+            if (stays) {
+                out += QStringView(s + i, j + 1 - i);
+            } else {
+                out += u'?';
+                vals.append(QVariant(text));
+            }
+            i = j + 1;
+            resetPrev();
+            continue;
+        }
+        if (c.isDigit() || (c == u'.' && i + 1 < n && s[i + 1].isDigit())) {
+            qsizetype j = i;
+            while (j < n && (s[j].isDigit() || s[j] == u'.'))
+                ++j;
+            const bool exponent = j < n && (s[j] == u'e' || s[j] == u'E');
+            const bool glued = j < n && liftIdentChar(s[j]);
+            QVariant v;
+            const bool stays = calls > 0 || inSelectList || numbersStay || exponent || glued
+                               || (!prevWord.isEmpty() && liftWordIs(prevWord, "top"))
+                               || !liftNumber(QStringView(s + i, j - i), &v);
+            if (stays) {
+                while (j < n && liftIdentChar(s[j]))
+                    ++j;
+                out += QStringView(s + i, j - i);
+            } else {
+                out += u'?';
+                vals.append(v);
+            }
+            i = j;
+            resetPrev();
+            continue;
+        }
+        if (liftIdentStart(c)) {
+            qsizetype j = i + 1;
+            while (j < n && liftIdentChar(s[j]))
+                ++j;
+            const QStringView w(s + i, j - i);
+            if (first) {
+                if (!liftWordIs(w, "select") && !liftWordIs(w, "insert") && !liftWordIs(w, "update") && !liftWordIs(w, "delete"))
+                    return false;
+                first = false;
+            }
+            // the catalogue queries are recognised by their whole text
+            if (w.startsWith(QLatin1String("sys"), Qt::CaseInsensitive) || w.startsWith(QLatin1String("msys"), Qt::CaseInsensitive)
+                || liftWordIs(w, "dbo") || liftWordIs(w, "master"))
+                return false;
+            if (liftWordIs(w, "select"))
+                inSelectList = true;
+            else if (liftWordIs(w, "from"))
+                inSelectList = false;
+            if (liftWordIs(w, "by") && lastWasOrderOrGroup)
+                numbersStay = true;
+            lastWasOrderOrGroup = liftWordIs(w, "order") || liftWordIs(w, "group");
+            out += w;
+            i = j;
+            prevWord = w;
+            prevOp = QChar();
+            prevWordTouches = true;
+            continue;
+        }
+        if (first)
+            return false;
+        lastWasOrderOrGroup = false;
+        switch (c.unicode()) {
+        case '?': case ';': case '#':
+            return false;   // own parameters, several statements, date literals: the old way
+        case '-':
+            if (i + 1 < n && s[i + 1] == u'-')
+                return false;
+            break;
+        case '/':
+            if (i + 1 < n && s[i + 1] == u'*')
+                return false;
+            break;
+        case '[': case '"': {
+            const qsizetype j = sql.indexOf(c == u'[' ? u']' : u'"', i + 1);
+            if (j < 0)
+                return false;
+            out += QStringView(s + i, j + 1 - i);
+            i = j + 1;
+            // a bracketed name before "(" reads like a word before a call
+            prevWord = QStringView(u"name");
+            prevOp = QChar();
+            prevWordTouches = true;
+            continue;
+        }
+        case '(': {
+            const bool call = !prevWord.isEmpty() && !liftOpensValues(prevWord);
+            parens.append(call);
+            calls += call;
+            break;
+        }
+        case ')':
+            if (parens.isEmpty())
+                return false;
+            calls -= parens.back();
+            parens.removeLast();
+            break;
+        default:
+            break;
+        }
+        out += c;
+        ++i;
+        prevWord = QStringView();
+        prevOp = c;
+        prevWordTouches = false;
+    }
+    if (vals.isEmpty() || !parens.isEmpty())
+        return false;
+    *shape = std::move(out);
+    *values = std::move(vals);
+    return true;
+}
+
+} // namespace DbDialect

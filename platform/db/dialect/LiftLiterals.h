@@ -1,0 +1,16 @@
+// Literal values of a statement lifted into bound parameters, so that statements differing only in
+// their values share one rewritten and prepared form.
+#pragma once
+#include <QString>
+#include <QVariantList>
+
+namespace DbDialect {
+
+// For a single SELECT, INSERT, UPDATE or DELETE without parameters of its own: the statement with its
+// liftable literals replaced by "?" and their values in order (texts as QString, integers as qint64,
+// decimals as double, as the engine reads those literals). Literals whose text the rewriter reads
+// (inside function calls, TOP n, numbers after ORDER BY or GROUP BY, texts beside "+", N'...', aliases)
+// stay. False when nothing was lifted or the statement is not eligible.
+bool liftLiterals(const QString &sql, QString *shape, QVariantList *values);
+
+} // namespace DbDialect

@@ -1,0 +1,373 @@
+#include "core/query/DlgImportData.h"
+#include "core/query/ImportData.h"
+
+#include "core/data/KpConfig.h"
+#include "core/views/CtrlAndWBView.h"
+#include "core/views/ListRecordCmds.h"
+#include "platform/office/Workbook.h"
+#include "platform/win/MessageBoxService.h"
+#include "tests/common/MessageBoxScript.h"
+#include "tests/common/PageTest.h"
+#include "tests/core/views/ViewFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+namespace import_test {
+using namespace kpvt;
+using kp::office::WorkbookWriter;
+
+// A sheet: its name and rows of texts; a text starting with "#" is written as a number.
+struct SheetSpec
+{
+    QString name;
+    QList<QStringList> rows;
+};
+
+QString writeWorkbook(const QString &path, const QList<SheetSpec> &sheets)
+{
+    WorkbookWriter w;
+    if (!w.open(path))
+        return w.error();
+    for (const SheetSpec &s : sheets) {
+        const int i = w.addSheet(s.name);
+        for (int r = 0; r < s.rows.size(); ++r)
+            for (int c = 0; c < s.rows[r].size(); ++c) {
+                const QString &t = s.rows[r][c];
+                if (t.startsWith(u'#'))
+                    w.writeNumber(i, r, c, t.mid(1).toDouble());
+                else if (!t.isEmpty())
+                    w.writeText(i, r, c, t);
+            }
+    }
+    return w.close() ? QString() : w.error();
+}
+
+const QStringList kMainHead{"咨询单号", "咨询日期", "客户名称", "状态"};
+const QStringList kDetHead{"咨询单号", "回访日期", "回访人"};
+
+class ImportTest : public ViewDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ViewDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        run(QStringLiteral("delete from _tq_sysModDTCfg; delete from _tq_sysModCfg"));
+        // The customers the bills name (a linked field).
+        run(QStringLiteral("insert into customer (custId, custName) values ('K01', '甲');"
+                           "insert into customer (custId, custName) values ('K02', '乙');"
+                           "insert into customer (custId, custName) values ('K03', '丙')"));
+    }
+
+    // Runs the worker on this thread (its sheet tables live on this thread's connection).
+    QString import(const QList<SheetSpec> &sheets, int mode, int keep = 1)
+    {
+        const QString path = app.filePath(QStringLiteral("in.xlsx"));
+        EXPECT_EQ(writeWorkbook(path, sheets), QString());
+        return importFile(path, mode, keep);
+    }
+    QString importFile(const QString &path, int mode, int keep)
+    {
+        _stImpThreadParam p;
+        p.dwDOIdx = DO_CONSUL;
+        p.strFile = path;
+        p.nOption = mode;
+        p.bResBillID = keep;
+        statuses.clear();
+        p.status = [this](const QString &t) { statuses << t; };
+        QString log;
+        p.finished = [&log](const QString &l) { log = l; };
+        p.hIdleEvent.Reset();
+        ImportDataThread(&p);
+        EXPECT_TRUE(p.hIdleEvent.IsSet());
+        // The sheet tables are gone.
+        CKpRs rs;
+        {
+            kp::test::MessageBoxScript quiet;
+            quiet.answerRest(IDOK);
+            EXPECT_FALSE(rs.GetRs(QStringLiteral("select count(*) from [客户咨询]")));
+        }
+        return log;
+    }
+    QStringList column(const QString &sql)
+    {
+        QStringList out;
+        CKpRs rs;
+        EXPECT_TRUE(rs.GetRs(sql)) << qPrintable(sql);
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            QString v;
+            rs.GetFldVal(short(0), v);
+            out << v;
+        }
+        return out;
+    }
+    QStringList bills() { return column(QStringLiteral("select custConsulId from custConsul order by custConsulId")); }
+    QStringList visits() { return column(QStringLiteral("select custConsulId || ':' || visitor from custConsulDet order by custConsulId, visitor")); }
+
+    QStringList statuses;
+};
+
+TEST_P(ImportTest, BillsWithDetails)
+{
+    const QString log = import({{"客户咨询", {kMainHead, {" C'1 ", "2024-03-01", "甲", "跟进中"}, {"C2", "2024-03-02", "乙"}}},
+                                {"咨询回访记录", {kDetHead, {"C'1", "2024-03-05", "张"}, {"C2", "2024-03-06", "李"}, {"C'1", "2024-03-07", "王"}}},
+                                {"备忘", {{"x"}}}},
+                               1);
+    EXPECT_TRUE(log.contains(QStringLiteral("导入成功！"))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("由于数据表格【备忘】的名称与当前要导入数据的模块没有关系，所以该表格被忽略。")));
+    EXPECT_EQ(statuses.last(), QStringLiteral("导入成功！详细信息请查看日志"));
+    EXPECT_EQ(bills(), QStringList({"C'1", "C2"}));
+    EXPECT_EQ(visits(), QStringList({"C'1:张", "C'1:王", "C2:李"}));
+}
+
+TEST_P(ImportTest, RefusedWorkbooks)
+{
+    struct Case { const char *name; QList<SheetSpec> sheets; const char *text; };
+    const Case cases[] = {
+        {"no main sheet", {{"客户", {kMainHead, {"C1", "2024-03-01", "甲"}}}},
+         "数据文件没有提供主表【客户咨询】对应的数据表格！未能通过验证。"},
+        {"number column into a text field", {{"客户咨询", {kMainHead, {"C1", "2024-03-01", "#12"}}}},
+         "数据表格【客户咨询】的“客户名称”列现在是数值型，需要首先修改成文本型"},
+        {"detail without the key", {{"客户咨询", {kMainHead, {"C1", "2024-03-01", "甲"}}}, {"咨询回访记录", {{"回访日期"}, {"2024-03-05"}}}},
+         "数据文件包含明细【咨询回访记录】对应的数据表格，但由于缺少“咨询单号”，所以不能从中导入数据。"},
+        {"keys equal but for blanks", {{"客户咨询", {kMainHead, {"C1 ", "2024-03-01", "甲"}, {" C1", "2024-03-02", "乙"}}}},
+         "表格【客户咨询】第 3 行的“咨询单号”与之前的记录重复！未能通过验证。"},
+        {"detail of a missing bill", {{"客户咨询", {kMainHead, {"C1", "2024-03-01", "甲"}}}, {"咨询回访记录", {kDetHead, {"C9", "2024-03-05", "张"}}}},
+         "表格【咨询回访记录】的第 2 行数据指定的值为“C9”的【咨询单号】在主表中不存在，为无效数据！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString log = import(c.sheets, 4);
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.text))) << qPrintable(log);
+        EXPECT_FALSE(log.contains(QStringLiteral("导入成功")));
+        EXPECT_TRUE(bills().isEmpty());
+    }
+    // A damaged file: the open failure, nothing imported.
+    const QString bad = app.filePath(QStringLiteral("bad.xlsx"));
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("PK\x03\x04 not really");
+    f.close();
+    EXPECT_TRUE(importFile(bad, 1, 1).contains(QStringLiteral("无法打开指定的Excel文件")));
+    EXPECT_TRUE(bills().isEmpty());
+}
+
+// The modes on a workbook whose second bill lacks the customer name (a required field).
+TEST_P(ImportTest, Modes)
+{
+    const QList<SheetSpec> sheets{
+        {"客户咨询", {kMainHead, {"C1", "2024-03-01", "甲"}, {"C2", "2024-03-02", ""}, {"C3", "2024-03-03", "丙"}}},
+        {"咨询回访记录", {kDetHead, {"C1", "2024-03-05", "张"}, {"C2", "2024-03-06", "李"}, {"C3", "2024-03-07", "王"}}}};
+    struct Case { int mode; QStringList bills, visits; const char *text; };
+    const Case cases[] = {
+        {0, {}, {}, "未能通过验证。"},
+        {1, {}, {}, "现在验证【客户咨询】数据"},
+        {2, {"C1", "C3"}, {"C1:张", "C3:王"}, "之前导入的 在原Excel数据文件中咨询单号=“C2”的各种明细已经被删除。"},
+        {3, {"C1"}, {"C1:张"}, "成功保留了已导入的有效数据。"},
+        {4, {}, {}, "由于没有通过验证，未能完成导入。"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        run(QStringLiteral("delete from custConsulDet; delete from custConsul"));
+        const QString log = import(sheets, c.mode);
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.text))) << qPrintable(log);
+        EXPECT_EQ(bills(), c.bills);
+        EXPECT_EQ(visits(), c.visits);
+    }
+}
+
+TEST_P(ImportTest, EmptySheetAndWorkbookDuplicates)
+{
+    EXPECT_TRUE(import({{"客户咨询", {kMainHead}}}, 1).contains(QStringLiteral("没有可供导入的数据")));
+    EXPECT_TRUE(bills().isEmpty());
+    // Values differing only in case are duplicates, as the sheet tables compare them.
+    GetDOBlock(DO_CONSUL)->dupCheckCfg = QStringLiteral("custName");
+    const QString log = import({{"客户咨询", {kMainHead, {"C1", "2024-03-01", "ABC"}, {"C2", "2024-03-02", "abc"}}}}, 1);
+    GetDOBlock(DO_CONSUL)->dupCheckCfg.clear();
+    EXPECT_TRUE(log.contains(QStringLiteral("表格【客户咨询】有多条 客户名称=“"))) << qPrintable(log);
+    EXPECT_TRUE(bills().isEmpty());
+}
+
+TEST_P(ImportTest, KeptNumberOfAnExistingBill)
+{
+    run(QStringLiteral("insert into custConsul (custConsulId, custName) values ('C1', '旧')"));
+    const QString log = import({{"客户咨询", {kMainHead, {"C1", "2024-03-01", "甲"}}}}, 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("咨询单号=“C1”的 【客户咨询】已存在！未能通过验证。"))) << qPrintable(log);
+    EXPECT_EQ(column(QStringLiteral("select custName from custConsul")), QStringList({"旧"}));
+}
+
+TEST_P(ImportTest, SystemNumbers)
+{
+    // Without kept numbers the bills get numbers of the system; details follow their bill.
+    const QString log = import({{"客户咨询", {kMainHead, {"K1", "2024-03-01", "甲"}, {"K2", "2024-03-02", "乙"}}},
+                                {"咨询回访记录", {kDetHead, {"K2", "2024-03-05", "张"}}}},
+                               1, 0);
+    EXPECT_TRUE(log.contains(QStringLiteral("导入成功！"))) << qPrintable(log);
+    const QStringList b = bills();
+    ASSERT_EQ(b.size(), 2);
+    EXPECT_FALSE(b.contains(QStringLiteral("K1")));
+    const QStringList v = visits();
+    ASSERT_EQ(v.size(), 1);
+    EXPECT_EQ(column(QStringLiteral("select custConsulId from custConsul where custName='乙'")).value(0) + QStringLiteral(":张"), v[0]);
+}
+
+// Sheet tables: number columns sum on both engines, text columns compare without case.
+TEST_P(ImportTest, SheetTables)
+{
+    const QString path = app.filePath(QStringLiteral("t.xlsx"));
+    ASSERT_EQ(writeWorkbook(path, {{"金额表", {{"名称", "金额", "", "备注"}, {"ABC", "#1.5", "x", "#1"}, {"b", "#2", "", "二"}}}}), QString());
+    kp::office::WorkbookReader r;
+    ASSERT_TRUE(r.read(path));
+    QStringList cols, nums;
+    QString err;
+    ASSERT_TRUE(LoadSheetTable(r.sheets()[0], cols, nums, err)) << qPrintable(err);
+    EXPECT_EQ(cols, QStringList({"名称", "金额", "F3", "备注"}));
+    EXPECT_EQ(nums, QStringList({"金额"}));
+    EXPECT_EQ(column(QStringLiteral("select sum([金额]) from [金额表]")), QStringList({"3.5"}));
+    EXPECT_EQ(column(QStringLiteral("select [备注] from [金额表] where [名称]='abc'")), QStringList({"1"}));
+    DropSheetTable(QStringLiteral("金额表"));
+    kp::test::MessageBoxScript quiet;
+    quiet.answerRest(IDOK);
+    CKpRs rs;
+    EXPECT_FALSE(rs.GetRs(QStringLiteral("select count(*) from [金额表]")));
+}
+
+// A 97-2003 workbook (made from <build>/office-samples/import.xlsx by
+// tests/platform/office/fixtures/make-xls.sh) imports like its .xlsx.
+TEST_P(ImportTest, XlsWorkbook)
+{
+    const QString kept = binDir() + QStringLiteral("/office-samples");
+    QDir().mkpath(kept);
+    writeWorkbook(kept + QStringLiteral("/import.xlsx"),
+                  {{"客户咨询", {kMainHead, {"X1", "2024-03-01", "甲"}, {"X2", "2024-03-02", "乙"}}},
+                   {"咨询回访记录", {kDetHead, {"X2", "2024-03-05", "张"}}}});
+    const QString log = importFile(qEnvironmentVariable("KP_SOURCE_DIR") + QStringLiteral("/tests/core/query/fixtures/import.xls"), 1, 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("导入成功！"))) << qPrintable(log);
+    EXPECT_EQ(bills(), QStringList({"X1", "X2"}));
+    EXPECT_EQ(visits(), QStringList({"X2:张"}));
+}
+
+// The dialog offscreen with its settings, Escape and Exit.
+TEST_P(ImportTest, Dialog)
+{
+    _stImpParam param;
+    param.dwDOIdx = DO_CONSUL;
+    const QString cfg = app.filePath(QStringLiteral("config/impCfg/custConsul"));
+    QDir().mkpath(QFileInfo(cfg).path());
+    {
+        QFile f(cfg);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[main]\nresBillID=0\noption=7\nsaveSel=0\n");
+    }
+    {
+        CDlgImportData dlg(&param);
+        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("导入【客户咨询】"));
+        EXPECT_EQ(dlg.Mode(), 1);
+        EXPECT_FALSE(static_cast<QCheckBox *>(dlg.Ctrl(CDlgImportData::IDC_RESBILLID))->isChecked());
+        EXPECT_FALSE(static_cast<QCheckBox *>(dlg.Ctrl(CDlgImportData::IDC_SAVESEL))->isChecked());
+        EXPECT_TRUE(dlg.Ctrl(CDlgImportData::IDC_LOG)->isHidden());
+    }
+    // Manual numbering: the box is ticked and fixed, and the import keeps the numbers.
+    run(QStringLiteral("insert into _tq_sysModCfg (doName, getNoWay) values ('custConsul', 1)"));
+    const QString path = app.filePath(QStringLiteral("dlg.xlsx"));
+    QList<QStringList> rows{kMainHead};
+    for (int i = 1; i <= 400; ++i)
+        rows << QStringList{QStringLiteral("M%1").arg(i, 3, 10, QLatin1Char('0')), "2024-03-01", "甲"};
+    ASSERT_EQ(writeWorkbook(path, {{"客户咨询", rows}}), QString());
+    CDlgImportData dlg(&param);
+    auto *keep = static_cast<QCheckBox *>(dlg.Ctrl(CDlgImportData::IDC_RESBILLID));
+    EXPECT_TRUE(keep->isChecked());
+    EXPECT_FALSE(keep->isEnabled());
+    static_cast<QRadioButton *>(dlg.Ctrl(CDlgImportData::IDC_MODE2))->setChecked(true);
+    static_cast<QCheckBox *>(dlg.Ctrl(CDlgImportData::IDC_SAVESEL))->setChecked(true);
+    dlg.show();
+    {
+        kp::test::MessageBoxScript box;
+        box.answer(IDOK);
+        static_cast<QLineEdit *>(dlg.Ctrl(CDlgImportData::IDC_FILE))->setText(app.filePath(QStringLiteral("none.xlsx")));
+        dlg.OnBegin();
+        EXPECT_EQ(box.texts(), QStringList({QStringLiteral("指定的数据文件不存在！")}));
+    }
+    static_cast<QLineEdit *>(dlg.Ctrl(CDlgImportData::IDC_FILE))->setText(path);
+    dlg.OnBegin();
+    EXPECT_EQ(CKpConfig::GetConfigInt(cfg, QStringLiteral("main"), QStringLiteral("option"), -1), 2);
+    EXPECT_EQ(dlg.Block().bResBillID, 1);
+    // Escape cancels the running import; the dialog stays.
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_EQ(dlg.Block().bCancel.load(), 1);
+    EXPECT_TRUE(dlg.isVisible());
+    dlg.WaitForIdle();
+    QCoreApplication::processEvents();
+    const QString log = static_cast<QPlainTextEdit *>(dlg.Ctrl(CDlgImportData::IDC_LOG))->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("导入过程被取消！")) || log.contains(QStringLiteral("导入成功"))) << qPrintable(log);
+    EXPECT_TRUE(dlg.Ctrl(CDlgImportData::IDC_BEGIN)->isEnabled());
+    EXPECT_FALSE(dlg.Ctrl(CDlgImportData::IDC_CANCEL)->isEnabled());
+    dlg.OnViewLog();
+    EXPECT_FALSE(dlg.Ctrl(CDlgImportData::IDC_LOG)->isHidden());
+    kp::test::SaveScreenshot(&dlg, QStringLiteral("import_dialog_log"));
+    dlg.OnViewLog();
+    kp::test::SaveScreenshot(&dlg, QStringLiteral("import_dialog"));
+    // Exit during a run waits for the worker.
+    run(QStringLiteral("delete from custConsul"));
+    dlg.OnBegin();
+    dlg.OnQuit();
+    EXPECT_TRUE(dlg.Block().hIdleEvent.IsSet());
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+// The list commands open their dialogs only with the rights.
+TEST_P(ImportTest, ListCommandsNeedTheirRights)
+{
+    CCtrlAndWBView view;
+    view.m_nDOID = DO_CONSUL;
+    _VIEW_ATTR_ *va = KP_GetViewAttr(DO_CONSUL);
+    const _VIEW_ATTR_ saved = *va;
+    struct Case { int flags; quint32 granted; int import, exp; };
+    const Case cases[] = {
+        {KP_DOF_RECORD | KP_DOF_IMPORT, KP_RIGHT_IMPORT | KP_RIGHT_EXPORT, 1, 1},
+        {KP_DOF_RECORD | KP_DOF_IMPORT, 0, 0, 0},
+        {KP_DOF_RECORD, KP_RIGHT_IMPORT, 0, 0},
+        {KP_DOF_RECORD | KP_DOF_IMPORT | KP_DOF_LOG, KP_RIGHT_IMPORT, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flags << "/" << c.granted);
+        va->flags = c.flags;
+        va->controlled = KP_RIGHT_IMPORT | KP_RIGHT_EXPORT;
+        va->granted = c.granted;
+        QStringList opened;
+        auto closeModal = [&opened] {
+            QTimer::singleShot(50, [&opened] {
+                if (QWidget *w = QApplication::activeModalWidget()) {
+                    opened << QString::fromLatin1(w->metaObject()->className());
+                    static_cast<QDialog *>(w)->done(0);
+                }
+            });
+        };
+        closeModal();
+        EXPECT_EQ(OnImportData(&view), c.import);
+        closeModal();
+        EXPECT_EQ(OnExportList(&view), c.exp);
+        QStringList want;
+        if (c.import)
+            want << QStringLiteral("CDlgImportData");
+        if (c.exp)
+            want << QStringLiteral("CDlgExportQryData");
+        QTest::qWait(80);
+        EXPECT_EQ(opened, want);
+    }
+    *va = saved;
+}
+
+KPVT_ENGINES(ImportTest);
+
+}  // namespace import_test

@@ -1,0 +1,145 @@
+// Literal values lifted into bound parameters: which literals go, which stay, and statements run
+// lifted against the same statements run as written, on a real SQLite file.
+#include <gtest/gtest.h>
+#include <QTemporaryDir>
+#include "platform/db/DbConnection.h"
+#include "platform/db/dialect/LiftLiterals.h"
+#include "tests/common/QtPrint.h"
+
+namespace lift_test {
+
+TEST(LiftLiterals, WhichLiteralsGoAndWhichStay)
+{
+    const struct {
+        const char16_t *sql, *shape;   // shape null: not lifted
+        QVariantList values;
+    } cases[] = {
+        {u"insert into t (a, b, c) values ('001', 12.50, null)", u"insert into t (a, b, c) values (?, ?, null)", {QStringLiteral("001"), 12.5}},
+        {u"update t set a='it''s', n=-5 where id in (1,2)", u"update t set a=?, n=-? where id in (?,?)", {QStringLiteral("it's"), 5LL, 1LL, 2LL}},
+        {u"delete from [t x] where d>='2024-01-01'", u"delete from [t x] where d>=?", {QStringLiteral("2024-01-01")}},
+        // the rewriter reads these literals: function arguments, TOP n, ORDER BY numbers, texts beside "+"
+        {u"select top 5 a from t where round(b,2)=3 order by 1", u"select top 5 a from t where round(b,2)=? order by 1", {3LL}},
+        {u"select a from t where b = 'x' + c", nullptr, {}},
+        {u"select a from t where b = N'x'", nullptr, {}},
+        // result columns are named after their text
+        {u"select 1, 'k' from t where a = 'v'", u"select 1, 'k' from t where a = ?", {QStringLiteral("v")}},
+        // numbers the engine might read differently stay
+        {u"select a from t where b = 1e5 or c = 12345678901234567890 or d = 0.12345678901234567", nullptr, {}},
+        // not eligible: own parameters, several statements, dates, comments, definitions, catalogue
+        {u"select a from t where b = ? and c = 'x'", nullptr, {}},
+        {u"delete from t where a = 1; delete from u where a = 2", nullptr, {}},
+        {u"select a from t where d = #2024-01-05#", nullptr, {}},
+        {u"select a from t where b = 1 -- note", nullptr, {}},
+        {u"create table t (a text(20) default 'x')", nullptr, {}},
+        {u"select name from msysobjects where type = 1 and flags = 0", nullptr, {}},
+        {u"select a from t where b = 'unterminated", nullptr, {}},
+    };
+    for (const auto &c : cases) {
+        const QString sql = QString::fromUtf16(c.sql);
+        QString shape;
+        QVariantList values;
+        const bool lifted = DbDialect::liftLiterals(sql, &shape, &values);
+        ASSERT_EQ(lifted, c.shape != nullptr) << qPrintable(sql);
+        if (!lifted)
+            continue;
+        EXPECT_EQ(shape, QString::fromUtf16(c.shape)) << qPrintable(sql);
+        ASSERT_EQ(values.size(), c.values.size()) << qPrintable(sql);
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            EXPECT_EQ(values[i].typeId(), c.values[i].typeId()) << qPrintable(sql) << " #" << i;
+            EXPECT_EQ(values[i], c.values[i]) << qPrintable(sql) << " #" << i;
+        }
+    }
+}
+
+class LiftedRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DbConnectParams p;
+        p.path = dir.filePath(QStringLiteral("lift.db"));
+        p.create = true;
+        DbError err;
+        c = DbConnection::open(p, &err);
+        ASSERT_TRUE(c) << qPrintable(err.message);
+        for (const char *t : {"lifted", "asWritten"})
+            ASSERT_TRUE(c->execute(QStringLiteral("create table %1 (id integer primary key, t text, n numeric, r real, i integer)")
+                                       .arg(QLatin1String(t)), &err, {}, true)) << qPrintable(err.message);
+    }
+    // The rows of a table as "typeof:value" texts.
+    QStringList rowsOf(const char *table)
+    {
+        DbRows r;
+        DbError err;
+        EXPECT_TRUE(c->query(QStringLiteral("select typeof(t)||':'||coalesce(t,''), typeof(n)||':'||coalesce(n,''), "
+                                            "typeof(r)||':'||coalesce(r,''), typeof(i)||':'||coalesce(i,'') from %1 order by id")
+                                 .arg(QLatin1String(table)), &r, &err, {}, true)) << qPrintable(err.message);
+        QStringList out;
+        for (r.moveFirst(); !r.isEOF(); r.moveNext())
+            out << QStringLiteral("%1 %2 %3 %4").arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString());
+        return out;
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<DbConnection> c;
+};
+
+// Every kind of literal stores and compares as it does written into the statement.
+TEST_F(LiftedRun, ValuesKeepTheirMeaning)
+{
+    const QString longText(20000, u'\'');
+    const QStringList values = {
+        QStringLiteral("'001', '001', '001', '001'"), QStringLiteral("12.50, 12.50, 12.50, 12.50"),
+        QStringLiteral("'12.50', '12.50', '12.50', '12.50'"), QStringLiteral("0, 7, -3, 999999999999999999"),
+        QStringLiteral("null, null, .5, 2.0"), QStringLiteral("'a''b', 'x', 'y', 'z'"),
+        QStringLiteral("'%1', 1, 1, 1").arg(QString(longText).replace(u'\'', QLatin1String("''"))),
+        QStringLiteral("'宋体', '1e3', ' 5', '5 '"),
+    };
+    DbError err;
+    for (const QString &v : values) {
+        ASSERT_TRUE(c->execute(QStringLiteral("insert into lifted (t, n, r, i) values (%1)").arg(v), &err)) << qPrintable(err.message);
+        ASSERT_TRUE(c->execute(QStringLiteral("insert into asWritten (t, n, r, i) values (%1)").arg(v), &err, {}, true))
+            << qPrintable(err.message);
+    }
+    EXPECT_EQ(rowsOf("lifted"), rowsOf("asWritten"));
+    // conditions match alike: a text column against a number, a numeric one against a text
+    for (const char *cond : {"t = 1", "t = '001'", "n = '12.5'", "n = 12.5", "i > 0 and r < 3", "t like 'a%'", "t in ('x', '宋体')"}) {
+        DbRows a, b;
+        ASSERT_TRUE(c->query(QStringLiteral("select id from lifted where %1").arg(QLatin1String(cond)), &a, &err)) << cond;
+        ASSERT_TRUE(c->query(QStringLiteral("select id from asWritten where %1").arg(QLatin1String(cond)), &b, &err, {}, true)) << cond;
+        EXPECT_EQ(a.rowCount(), b.rowCount()) << cond;
+    }
+}
+
+// A cached statement follows the table when it changes on the same connection; a failing lifted
+// statement reports the statement as written.
+TEST_F(LiftedRun, SchemaChangesAndFailures)
+{
+    DbError err;
+    ASSERT_TRUE(c->execute(QStringLiteral("insert into lifted (t, i) values ('a', 1)"), &err)) << qPrintable(err.message);
+    ASSERT_TRUE(c->execute(QStringLiteral("drop table lifted"), &err, {}, true));
+    ASSERT_TRUE(c->execute(QStringLiteral("create table lifted (i integer, t text, extra text default 'e', id integer primary key)"), &err, {}, true));
+    ASSERT_TRUE(c->execute(QStringLiteral("insert into lifted (t, i) values ('b', 2)"), &err)) << qPrintable(err.message);
+    DbRows r;
+    ASSERT_TRUE(c->query(QStringLiteral("select t, i, extra from lifted where i = 2"), &r, &err)) << qPrintable(err.message);
+    ASSERT_EQ(r.rowCount(), 1);
+    EXPECT_EQ(r.value(0).toString(), QStringLiteral("b"));
+    EXPECT_EQ(r.value(2).toString(), QStringLiteral("e"));
+
+    const QString bad = QStringLiteral("insert into lifted (nosuch) values ('x')");
+    EXPECT_FALSE(c->execute(bad, &err));
+    EXPECT_EQ(err.statement, bad);
+    EXPECT_TRUE(err.message.contains(QLatin1String("nosuch"))) << qPrintable(err.message);
+    // the connection goes on after the failure, and a read left unfinished does not hold its lock
+    DbRows one;
+    one.setRowSink([](QVector<QVariant> &&) { return false; });
+    ASSERT_TRUE(c->query(QStringLiteral("select t from lifted where i = 2"), &one, &err));
+    DbConnectParams p;
+    p.path = dir.filePath(QStringLiteral("lift.db"));
+    auto other = DbConnection::open(p, &err);
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(other->execute(QStringLiteral("insert into lifted (t, i) values ('c', 3)"), &err)) << qPrintable(err.message);
+    ASSERT_TRUE(c->query(QStringLiteral("select count(*) from lifted where i > 0"), &r, &err));
+    EXPECT_EQ(r.value(0).toInt(), 2);
+}
+
+} // namespace lift_test
