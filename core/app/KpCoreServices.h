@@ -85,6 +85,8 @@ struct KpCoreServices
     std::function<void(QWidget *frame)> dataInit;
     std::function<void(QWidget *frame)> feedback;
     std::function<void(QWidget *frame)> modCfg;        // no module preselected
+    // The module configuration with the data object preselected; *saved set when one was saved.
+    std::function<void(QWidget *parent, quint32 doid, int *saved)> modCfgForDO;
     std::function<void(QWidget *frame)> updateDialog;  // the update dialog in its normal mode
     std::function<void(QWidget *frame)> dayTips;
     std::function<void(QWidget *frame)> phoneCallCfg;  // the telephone-box settings

@@ -36,6 +36,8 @@ struct KpHookerServices
     std::function<void()> updateProductName;
     // Telephone box: recording folder set-up.
     std::function<void(const QString &audioFormat, bool record, bool oneFolderOneDay)> setPhoneRecFolder;
+    // Form builder: the page-command script of a page kind (KP_PK_*) of a data object.
+    std::function<QString(int pageKind, quint32 doid)> commonPageJs;
     // Views: the condition text of the view's last list query.
     std::function<QString(QWidget *view)> viewQueryCondition;
     // Devices: the card-number and fingerprint registration dialog (modal); cdtn, when not empty,

@@ -192,6 +192,9 @@ public:
     // Loading and sorting. rs: rows already read (the list reads them on); null: the list runs sql
     // itself, the first rows at once and the rest on a worker with a connection of its own.
     void LoadContentFromRs(const QString &sql, CKpRs *rs);
+    // The same with the list running sql: 0 when the statement failed before any row came (with
+    // keepOnFail the rows and the statement of the last load stay then).
+    int LoadContentFromSql(const QString &sql, int keepOnFail);
     void WaitLoadFinish();
     void StopLoadContent();
     short GetLoadState() const;
@@ -299,7 +302,7 @@ private:
     void drainLoad();
     void finishLoad();
     void startWorker();
-    void loadFromSql(const QString &sql, int keepOnFail);
+    int loadFromSql(const QString &sql, int keepOnFail);
     void clearRows();
     QString sortSql() const;
     void openEditor();

@@ -286,7 +286,9 @@ void CAdvListCtrl::LoadContentFromRs(const QString &sql, CKpRs *rs)
     startWorker();
 }
 
-void CAdvListCtrl::loadFromSql(const QString &sql, int keepOnFail)
+int CAdvListCtrl::LoadContentFromSql(const QString &sql, int keepOnFail) { return loadFromSql(sql, keepOnFail); }
+
+int CAdvListCtrl::loadFromSql(const QString &sql, int keepOnFail)
 {
     if (loadState == 0)
         loadState = 2;
@@ -295,14 +297,14 @@ void CAdvListCtrl::loadFromSql(const QString &sql, int keepOnFail)
         clearRows();
     if (!prepareDisplayAttrs()) {
         clearRows();
-        return;
+        return 1;
     }
     QString stmt = sql;
     stmt.replace(u'\t', u' ');
     if (stmt.isEmpty() || !g_pDataAgent) {
         loadSql = stmt;
         loadState = 1;
-        return;
+        return 1;
     }
     // The worker runs the query on its own connection; the first rows are waited for here.
     auto job = std::make_shared<CAdvListLoadJob>();
@@ -335,7 +337,7 @@ void CAdvListCtrl::loadFromSql(const QString &sql, int keepOnFail)
     m_bFirstPhase = 0;
     if (keepOnFail && failedEmpty) {
         finishLoad();   // logs the error; the rows and the statement stay
-        return;
+        return 0;
     }
     if (keepOnFail)
         clearRows();
@@ -350,6 +352,7 @@ void CAdvListCtrl::loadFromSql(const QString &sql, int keepOnFail)
     }
     if (ended)
         finishLoad();
+    return failedEmpty ? 0 : 1;
 }
 
 void CAdvListCtrl::startWorker()

@@ -2,6 +2,7 @@
 
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreFuncs.h"
+#include "core/app/KpHookerServices.h"
 #include "core/data/KpConfig.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/HtmlUtil.h"
@@ -77,6 +78,10 @@ void KP_InstallFormViewMessageBoxes()
 void KP_InstallFormViewServices()
 {
     KP_InstallFormViewMessageBoxes();
+    KP_HookerServices().viewQueryCondition = [](QWidget *view) {
+        auto *v = qobject_cast<CCtrlAndWBView *>(view);
+        return v ? v->m_strListSql : QString();
+    };
     KP_InstallPickerServices();
 }
 
@@ -114,13 +119,20 @@ int CCtrlAndWBView::Create()
         if (v->focusProxy())
             WatchKeys(v->focusProxy());
     }
+    CreateList();
+    RecalcLayout();
+    return 1;
+}
+
+void CCtrlAndWBView::CreateList()
+{
+    if (m_pList)
+        return;
     m_pList = new CAdvListCtrl(this);
     m_pList->SetDlgCtrlID(IDC_RECORD_LIST);
     m_pList->hide();
     WatchKeys(m_pList);
-    connect(m_pList, &QAbstractItemView::doubleClicked, this, [this] { OpenSelectedRow(); });
-    RecalcLayout();
-    return 1;
+    connect(m_pList, &QAbstractItemView::doubleClicked, this, [this] { OnListDoubleClick(); });
 }
 
 void CCtrlAndWBView::WatchKeys(QObject *o)
@@ -201,13 +213,6 @@ bool CCtrlAndWBView::OnBeforeNavigate2(const QString &url)
 }
 
 void CCtrlAndWBView::OnNavigateComplete2(const QString &url) { Q_UNUSED(url); }
-
-void CCtrlAndWBView::ShowListPage(int loadList, int detail, quint32 detailDOID)
-{
-    Q_UNUSED(loadList);
-    Q_UNUSED(detail);
-    Q_UNUSED(detailDOID);
-}
 
 HtmlDocument *CCtrlAndWBView::GetHtmlDocument() const
 {

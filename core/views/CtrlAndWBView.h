@@ -7,6 +7,9 @@
 #include "core/data/KpGlobals.h"
 #include "core/forms/PrintStyle.h"
 #include "core/forms/PubViewInfo.h"
+#include "core/query/AdvPrintSetup.h"
+#include "core/query/QryCdtn.h"
+#include "platform/print/KpPrinters.h"
 
 #include <QHash>
 #include <QList>
@@ -16,6 +19,22 @@
 
 class CAdvListCtrl;
 class CCtrlAndWBView;
+class CKpDOHooker;
+class QPrinter;
+
+// What the print and preview commands hand to the view before a job: the view fills the device and
+// the pages; 0 from OnPreparePrinting cancels the job.
+struct KpPrintInfo
+{
+    int preview = 0;          // in: preview rather than print
+    int direct = 0;           // out: no print dialog
+    int minPage = 1, maxPage = 0xFFFF;
+    int fromPage = 1, toPage = 0xFFFF;
+    int previewPages = 2;     // out: pages shown at a time in the preview
+    KpDevNames devNames;      // out: the printer
+    KpDevMode devMode;
+    QPrinter *printer = nullptr;   // out: opened on the printer (owned by the caller once set)
+};
 
 inline constexpr int IDD_CTRLANDWB_VIEW = 413;
 inline constexpr int IDC_RECORD_LIST = 1056;
@@ -47,6 +66,11 @@ const KpPageCommand *KP_FindPageCommand(const KpPageCommandList &list, const QSt
 bool KP_DispatchPageCommand(const KpPageCommandList &list, CCtrlAndWBView *view, kp::html::HtmlDocument *doc,
                             const QString &url);
 
+// The commands of the list pages and the view commands that the record and bill views share:
+// "query", "mdfyass" and "modify" (gates), "refresh", "traverse", "selectAll", "delete", "ctmID",
+// "modCfg", "help" and "exit". The views put them into their own command lists.
+const KpPageCommandList &KP_ListViewCommands();
+
 class CCtrlAndWBView : public QWidget, public CKpDOView, public CWebCtrlNotifyTarget
 {
     Q_OBJECT
@@ -59,6 +83,8 @@ public:
     // Creates the browser over the client area and the record list; 0 when the browser cannot be made
     // (nothing is left then). A view without browser dispatches its addresses directly.
     int Create();
+    // The record list alone (Create makes it with the browser).
+    void CreateList();
 
     void OnInitialUpdate() override;
     // Goes to a page address: through the browser (queued, like the page's own commands), or at
@@ -74,8 +100,40 @@ public:
     virtual bool OnBeforeNavigate2(const QString &url);
     // A navigation completed: the concrete view builds the page of the new mode.
     virtual void OnNavigateComplete2(const QString &url);
-    // Writes the query-list page (the list views provide it).
+    // The list modes: loads the list (loadList 1) of the view's data object or, with detail, of the
+    // detail-query object detailDOID, and writes the page strip with the condition line and buttons.
     virtual void ShowListPage(int loadList, int detail, quint32 detailDOID);
+    // The strip page of the list as ShowListPage writes it.
+    QString BuildListPageHtml(int detail, quint32 detailDOID);
+    // 1 when the list shows check boxes (and the select-all and delete buttons).
+    int GetListSelectable(int detail, quint32 detailDOID) const;
+    // "query?start;way": the query dialog (way 0), the page's query form (1) or the navigation
+    // node (any other); 1 lets the list page show.
+    int OnQuery(const QString &command);
+    // Runs the list statement again into the list; columns and page stay.
+    void OnRefresh();
+    // "modify": the selected row becomes the record key and key condition; 1 lets the modify page show.
+    int OnModify();
+    // 1 when the current user must not change the record.
+    static int IsRecordReadOnly(int viewFlags, const QString &recordKey, quint32 doIdx);
+    // The handlers of the view commands.
+    int OnMdfyAss();
+    int OnTraverse(const QString &command);
+    void OnCtmID(const QString &command);
+    void OnModCfg();
+    void OnHelp();
+    void OnExit();
+    void OnFileSave();
+    void OnListDoubleClick();
+    virtual int OnPreparePrinting(KpPrintInfo *info);
+    // The state of the navigation bar's chosen node: its conditions, their SQL text and readable
+    // text; 0 when there is no navigation bar.
+    virtual int GetNavNodeState(QList<_st_QryCdtn> &cdtns, QString &where, QString &text) const;
+    // Appends the hooker's buttons that stand before the button named button on page page.
+    static void AddHookerButtons(CKpDOHooker *hooker, QString &html, const QString &button, const QString &page);
+    // Pop-up menus of the input and modify pages.
+    static QString GetQueryPopMenuHtml();
+    static QString GetPrintPopMenuHtml(int receipt, int custom);
     // WM_PAINT: the list modes paint the form background behind the list.
     virtual void PaintView(QPainter &painter);
 
@@ -118,6 +176,12 @@ public:
     _stPrintStyle m_stViewPrintStyle;   // applied to the print context when printing starts
     QByteArray m_pageTable;             // page starts built while printing
     int m_bClosing = 0;
+    int m_nLastQueryFailed = 0;          // the last list statement failed to run
+    QString m_strNavWhere;               // condition terms of the navigation node in force
+    _stQryCfgParam m_stQryParam;         // what the query dialog works on
+    QList<_st_QryCdtn> m_arrCdtn;        // conditions of the list statement
+    _stBillPrintParam m_stBillPrintParam;
+    _stStatPrintParam m_stStatPrintParam;
 
 protected:
     qintptr OnWebCtrlNotify(int ctrlId, const _stWebCtrlNotify *notify) override;
@@ -125,10 +189,17 @@ protected:
     virtual bool PreTranslateMessage(QObject *target, QEvent *event);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *e) override;
+    // Closing the view's window (by the user, or the frame closing every view) stops the loader first.
+    void closeEvent(QCloseEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
 
 private:
     void WatchKeys(QObject *o);
+    // Sets the closing flag, stops the list's loader and waits for it to end.
+    void StopListForClose();
+    // Runs the list statement into the list; 0 when it failed. The time-out is back afterwards.
+    int RunListQuery(int keepOnFail);
+    CKpDOHooker *ListHooker(int detail, quint32 detailDOID) const;
 
     CWebBrowserCtrl *m_pBrowser = nullptr;
     CAdvListCtrl *m_pList = nullptr;

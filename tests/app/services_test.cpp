@@ -40,13 +40,13 @@ const std::vector<Slot<KpCoreServices>> kCoreSlots = {
     CORE(createTopBar), CORE(createNavBar), CORE(navBarScript), CORE(navBarToggle),
     CORE(navLastCommand), CORE(navNodeCondition), CORE(navNodeTarget),
     CORE(psnlCfg), CORE(smsDialog), CORE(dataBackup), CORE(dataRestore), CORE(dataInit), CORE(feedback),
-    CORE(modCfg), CORE(updateDialog), CORE(dayTips), CORE(phoneCallCfg), CORE(remindCfg),
+    CORE(modCfg), CORE(modCfgForDO), CORE(updateDialog), CORE(dayTips), CORE(phoneCallCfg), CORE(remindCfg),
     CORE(checkZkemRegistered), CORE(onlineAtt),
 };
 
 const std::vector<Slot<KpHookerServices>> kHookerSlots = {
     HOOK(loadUserRights), HOOK(loadIdInfo), HOOK(updateProductName), HOOK(setPhoneRecFolder),
-    HOOK(viewQueryCondition), HOOK(fpRegDialog), HOOK(printFieldItems), HOOK(fkPicker), HOOK(advPrintCfg),
+    HOOK(commonPageJs), HOOK(viewQueryCondition), HOOK(fpRegDialog), HOOK(printFieldItems), HOOK(fkPicker), HOOK(advPrintCfg),
     HOOK(getPrinterCfg), HOOK(getPrinterDevice), HOOK(pickDate), HOOK(smsDialog), HOOK(msgTemplateDialog),
     HOOK(formalIdForJet), HOOK(setNavNodeDisCdtn), HOOK(setLNBElementStyle),
 };
@@ -75,12 +75,14 @@ const QHash<QString, QString> kLaterCore = {
     {QStringLiteral("smsDialog"), QStringLiteral("short messages: bulk dialog")},
     {QStringLiteral("feedback"), QStringLiteral("settings: feedback dialog")},
     {QStringLiteral("modCfg"), QStringLiteral("settings: module configuration")},
+    {QStringLiteral("modCfgForDO"), QStringLiteral("settings: module configuration")},
     {QStringLiteral("dayTips"), QStringLiteral("settings: tip of the day")},
 };
 
 const QHash<QString, QString> kLaterHooker = {
     {QStringLiteral("setPhoneRecFolder"), QStringLiteral("devices: telephone box")},
     {QStringLiteral("fpRegDialog"), QStringLiteral("devices: card and fingerprint registration")},
+    {QStringLiteral("commonPageJs"), QStringLiteral("page scripts: page-command script")},
     {QStringLiteral("smsDialog"), QStringLiteral("short messages: bulk dialog")},
     {QStringLiteral("msgTemplateDialog"), QStringLiteral("short messages: message templates")},
 };
