@@ -269,3 +269,81 @@ void KP_StatBuildLevelCdtns(KpStatQuery &q)
         KP_StatPrepareHooker(hd, nullptr, nullptr, nullptr);
     }
 }
+
+void KP_StatCutKeyChain(KpStatChain &c, quint32 dc)
+{
+    const _VIEW_ATTR_ *src = KP_GetViewAttr(c.srcDoid);
+    if (!src)
+        return;
+    for (int j = 0; j < 5; ++j) {
+        if (src->detailDO[j] == dc) {
+            if (c.keyCdtn.size() > j + 1)
+                c.keyCdtn = c.keyCdtn.mid(0, j + 1);
+            return;
+        }
+    }
+}
+
+QString KP_StatLevelSql(KpStatChain &c, int i, quint32 n, quint32 keyDO, const QString &key, bool noKey,
+                        QWidget *view)
+{
+    CKpDOHooker *h = statHooker(n);
+    const QHash<QString, QString> none;
+    KP_StatPrepareHooker(h, nullptr, view, &none);
+    QString from, clause;
+    int handled = 0;
+    if (statClause(h, "from", clause, handled))
+        from = clause;
+    if (!handled)
+        from += GetDOUpdTable(n);
+    KP_StatPrepareHooker(h, nullptr, nullptr, nullptr);
+
+    const _st_adbdd_do_ *blk = GetDOBlock(n);
+    const QString selectText = blk ? (g_nDbKind == 0 ? blk->selectListJet : blk->selectListSql) : QString();
+    QString select = GetDOSelectClause(n, true) + u',';
+    const _st_adbdd_field_ *head = GetDOFields(n);
+    if (i + 1 < 6) {
+        for (const QString &caption : c.cols[i + 1]) {
+            const _st_adbdd_field_ *f = FindQryFieldByCaption(head, caption);
+            if (!f || IsQryPrintOnlyField(f))
+                continue;
+            QString expr = f->fldName;
+            if (selectText != QLatin1String("*"))
+                CKpString::ParseSelectClause(selectText, nullptr, f->fldName, expr);
+            select += expr + u',';
+        }
+    }
+    select.chop(1);
+
+    const QString level = i < c.levelCdtn.size() ? c.levelCdtn[i] : QString();
+    QString cond;
+    QString keyCdtn;
+    if (c.statKind == 0) {
+        if (noKey)
+            cond = level.mid(5);
+        else {
+            GetIDColsCdtn(GetDOSelectClause(c.srcDoid, false), c.srcDoid, key, keyCdtn);
+            cond = QStringLiteral(" %1 %2 ").arg(keyCdtn, level);
+        }
+    } else if (c.statKind == 1) {
+        if (noKey)
+            cond = level.mid(5);
+        else {
+            GetIDColsCdtn(GetDOSelectClause(keyDO, false), keyDO, key, keyCdtn);
+            cond = QStringLiteral(" %1 %2 ").arg(keyCdtn, level);
+        }
+    } else {
+        if (!noKey)
+            GetIDColsCdtn(GetDOSelectClause(keyDO, false), keyDO, key, keyCdtn);
+        c.keyCdtn.append(keyCdtn);
+        QString joined;
+        for (const QString &k : c.keyCdtn)
+            if (!k.isEmpty())
+                joined += k + QStringLiteral(" and ");
+        statChop(joined, 5);
+        cond = joined.isEmpty() ? level.mid(5) : QStringLiteral(" %1 %2 ").arg(joined, level);
+    }
+    return QStringLiteral("select %1 from %2 %3 %4 %5")
+        .arg(select, from, cond.isEmpty() ? QString() : QStringLiteral("where"), cond,
+             blk ? blk->sqlTail : QString());
+}

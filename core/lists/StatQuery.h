@@ -63,3 +63,19 @@ void KP_StatPrepareHooker(CKpDOHooker *h, kp::html::HtmlDocument *doc, QWidget *
 int KP_StatBuildQuery(KpStatQuery &q);
 // The condition of each detail level (fills q.levelCdtn).
 void KP_StatBuildLevelCdtns(KpStatQuery &q);
+
+// What loading a detail level reads: the levels' conditions, their columns and the kind-2 key chain.
+struct KpStatChain {
+    quint32 srcDoid = 0;
+    int statKind = 0;            // 0 every level under the level-0 row, 1 the row above, 2 all rows above
+    QStringList levelCdtn;       // from KP_StatBuildQuery
+    QStringList cols[6];         // captions shown per level
+    QStringList keyCdtn;         // kind 2: one key condition per level chosen above
+};
+
+// Keeps the chain up to the level of data object dc (the first detail entry equal to it).
+void KP_StatCutKeyChain(KpStatChain &c, quint32 dc);
+// The statement that loads level i + 1 (data object n) under the row key of keyDO (noKey: none);
+// kind 2 appends the key condition to the chain. The hooker of n may give the from text.
+QString KP_StatLevelSql(KpStatChain &c, int i, quint32 n, quint32 keyDO, const QString &key, bool noKey,
+                        QWidget *view = nullptr);

@@ -206,6 +206,62 @@ TEST_F(StatQueryTest, AnSqlTextThatCannotBeSplitCancels)
     EXPECT_EQ(KP_StatBuildQuery(q), 0);
 }
 
+TEST_F(StatQueryTest, DetailLevelStatementsFollowTheKindsKeyChain)
+{
+    cat.blk(DET1)->selectListJet = QStringLiteral("billId, custName, amount*2 as amount");
+    cat.blk(DET1)->sqlTail = QStringLiteral("order by billId");
+    cat.blk(DET2)->selectListJet = QStringLiteral("*");
+    KpStatChain c;
+    c.srcDoid = SRC;
+    c.levelCdtn = {QStringLiteral(" and (x=1)"), QString()};
+    c.cols[1] = {QString::fromUtf8("客户"), QStringLiteral("amount")};
+    c.cols[2] = {QStringLiteral("amount")};
+
+    struct Case {
+        int kind;
+        const char *level1, *level2;
+    };
+    const Case cases[] = {
+        // kind 0: both levels under the level-0 row
+        {0, "select billId as kpRowID,custName,amount*2 as amount from custConsul where  ([custName] = 'k')    and (x=1)  order by billId",
+         "select lineId as kpRowID,amount from consulLine where  ([custName] = 'k')     "},
+        // kind 1: level 2 under the row of level 1
+        {1, "select billId as kpRowID,custName,amount*2 as amount from custConsul where  ([custName] = 'k')    and (x=1)  order by billId",
+         "select lineId as kpRowID,amount from consulLine where  ([billId] = 'b1')     "},
+        // kind 2: level 2 under both rows
+        {2, "select billId as kpRowID,custName,amount*2 as amount from custConsul where  ([custName] = 'k')    and (x=1)  order by billId",
+         "select lineId as kpRowID,amount from consulLine where  ([custName] = 'k')   and ([billId] = 'b1')     "},
+    };
+    for (const Case &k : cases) {
+        c.statKind = k.kind;
+        c.keyCdtn.clear();
+        EXPECT_EQ(KP_StatLevelSql(c, 0, DET1, SRC, QStringLiteral("k"), false), QString::fromUtf8(k.level1)) << k.kind;
+        const quint32 keyDO = k.kind == 0 ? SRC : DET1;
+        const QString key = k.kind == 0 ? QStringLiteral("k") : QStringLiteral("b1");
+        EXPECT_EQ(KP_StatLevelSql(c, 1, DET2, keyDO, key, false), QString::fromUtf8(k.level2)) << k.kind;
+    }
+    // kind 2: choosing another row in level 1 cuts the chain back to the level-0 key.
+    ASSERT_EQ(c.keyCdtn.size(), 2);
+    KP_StatCutKeyChain(c, DET1);
+    EXPECT_EQ(c.keyCdtn.size(), 1);
+    EXPECT_EQ(KP_StatLevelSql(c, 1, DET2, DET1, QStringLiteral("b2"), false),
+              QStringLiteral("select lineId as kpRowID,amount from consulLine where  ([custName] = 'k')   and ([billId] = 'b2')     "));
+
+    // Without a key (an empty row id) the level keeps only its own condition.
+    c.statKind = 1;
+    EXPECT_EQ(KP_StatLevelSql(c, 0, DET1, SRC, QString(), true),
+              QStringLiteral("select billId as kpRowID,custName,amount*2 as amount from custConsul where (x=1) order by billId"));
+
+    // A hooker's from text comes before the table, or replaces it.
+    StatHooker h;
+    h.answers = {{"from", {"extra e,", 0}}};
+    cat.va[DET2].hooker = &h;
+    EXPECT_TRUE(KP_StatLevelSql(c, 1, DET2, DET1, QStringLiteral("b1"), false).contains(QStringLiteral("from extra e,consulLine ")));
+    h.answers = {{"from", {"other", 1}}};
+    EXPECT_TRUE(KP_StatLevelSql(c, 1, DET2, DET1, QStringLiteral("b1"), false).contains(QStringLiteral("from other ")));
+    EXPECT_EQ(h.m_bForStat, 0);
+}
+
 TEST(StatQuery, PairsAndComposedStatements)
 {
     const auto pairs = KP_StatSplitPairs(QStringLiteral("a|1|b|2|c"));
