@@ -148,3 +148,23 @@ QString KP_StatResultPageHtml(quint32 doid, const QString &cdtnText, const QStri
                    "onmouseover=\"getElementById('qryKW').onmouseover()\">\n</form>\n</body>\n</html>\n");
     return html;
 }
+
+QString KP_StatNavCommand(const QString &url)
+{
+    if (!url.startsWith(QLatin1String("about:"), Qt::CaseInsensitive))
+        return url;
+    if (url.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0)
+        return QString();
+    if (url.startsWith(QLatin1String("about:blank"), Qt::CaseInsensitive))
+        return url.mid(11);
+    return url.mid(6);
+}
+
+int KP_StatNavPage(const QString &command)
+{
+    if (command.isEmpty() || command.startsWith(QLatin1String("backtoinput")))
+        return 1;
+    if (command.startsWith(QLatin1String("stat")))
+        return 5;
+    return 0;
+}

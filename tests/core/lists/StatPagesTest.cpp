@@ -124,3 +124,25 @@ TEST_F(StatPagesTest, ResultPageWritesTheConditionAndTheHookersButtons)
     EXPECT_TRUE(page.endsWith(QStringLiteral("</form>\n</body>\n</html>\n")));
 }
 } // namespace statpages_test
+
+TEST(StatPages, NavigationCommands)
+{
+    struct Case {
+        const char *url, *cmd;
+        int page;
+    };
+    const Case cases[] = {
+        {"about:blank", "", 1},
+        {"ABOUT:BLANK", "", 1},
+        {"about:blankstat?1;3", "stat?1;3", 5},
+        {"about:blankbacktoinput", "backtoinput", 1},
+        {"about:stat?0;1", "stat?0;1", 5},
+        {"about:blankrefresh", "refresh", 0},
+        {"file:///x.htm", "file:///x.htm", 0},
+    };
+    for (const Case &c : cases) {
+        const QString cmd = KP_StatNavCommand(QString::fromLatin1(c.url));
+        EXPECT_EQ(cmd, QString::fromLatin1(c.cmd)) << c.url;
+        EXPECT_EQ(KP_StatNavPage(cmd), c.page) << c.url;
+    }
+}
