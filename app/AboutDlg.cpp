@@ -5,7 +5,6 @@
 #include "core/app/KpCoreApp.h"
 #include "core/app/KpCoreFuncs.h"
 #include "core/lists/AdvStatic.h"
-#include "platform/win/Process.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -54,6 +53,9 @@ CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint 
     resize(m_bmp.isNull() ? QSize(346, 256) : m_bmp.size());
     KP_AdjustSizeForDPI(this, 2202);
     KP_FitDlgTexts(this);
+    // over its owner (the sizing above placed it, so the window system would leave it there)
+    if (parent && parent->window()->isVisible())
+        move(parent->window()->frameGeometry().center() - rect().center());
 }
 
 CAdvStatic *CAboutDlg::Control(int id) const
@@ -66,9 +68,9 @@ void CAboutDlg::OnCommand(int id)
     if (id == 3002 || id == 2622)
         accept();
     else if (id == 3000)
-        kp::win::OpenUrl(KP_VendorWebPage());
+        KP_OpenVendorWebPage();
     else if (id == 3001)
-        kp::win::OpenUrl(QStringLiteral("mailto:") + KP_VendorMail());
+        KP_OpenVendorMail();
 }
 
 void CAboutDlg::paintEvent(QPaintEvent *)

@@ -49,6 +49,7 @@ int CDlgInit::Show(unsigned ms, std::function<void()> done)
     KP_FitDlgTexts(this);
     show();
     repaint();
+    KP_StartupMark("splash");
     main->repaint();
     return 1;
 }

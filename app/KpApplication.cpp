@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QTimer>
 
 CKpApp::CKpApp()
 {
@@ -61,23 +62,40 @@ int CKpApp::InitInstance()
     if (!CKpCoreApp::InitInstance())
         return 0;
     auto *frame = new CMainFrame;
-    if (!frame->LoadFrame()) {
-        delete frame;
-        return 0;
-    }
     SetMainWnd(frame);
     frame->hide();
     if (!InitCore())
         return 0;
-    // the start-up goes on after the splash, also when the splash cannot be shown
-    if (!m_dlgInit.Show(2000, [this] { ContinueStartup(); }))
-        ContinueStartup();
+    // The splash comes first: the frame's bars start the browser engine, which takes its time
+    // behind it. The start-up goes on after the splash and the frame, also without a splash.
+    m_bFrameReady = 0;
+    m_bSplashDone = 0;
+    const int splash = m_dlgInit.Show(2000, [this] {
+        m_bSplashDone = 1;
+        if (m_bFrameReady)
+            ContinueStartup();
+    });
+    if (splash)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const bool loaded = frame->LoadFrame();
+    if (!loaded) {
+        m_dlgInit.close();
+        SetMainWnd(nullptr);
+        delete frame;
+        return 0;
+    }
+    KP_StartupMark("frame");
     frame->OnChangeLook(1);
+    m_bFrameReady = 1;
+    // from the message loop: the caller's loop (and its timers) runs before the login dialog
+    if (!splash || m_bSplashDone)
+        QTimer::singleShot(0, qApp, [this] { ContinueStartup(); });
     return 1;
 }
 
 void CKpApp::ContinueStartup()
 {
+    m_bStartupContinued = 1;
     // Waits for the worker; a box the worker shows meanwhile is served here.
     while (!WaitInitEvent(20))
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);

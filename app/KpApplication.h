@@ -35,6 +35,8 @@ public:
     // 1 once the program asked to end (also before the message loop runs).
     int QuitRequested() const { return m_bQuit; }
     CDlgInit &Splash() { return m_dlgInit; }
+    // 1 once the start-up went on past the splash (it may wait for the message loop).
+    int StartupContinued() const { return m_bStartupContinued; }
 
 protected:
     void QuitLoop() override;
@@ -42,4 +44,7 @@ protected:
 private:
     CDlgInit m_dlgInit;
     int m_bQuit = 0;
+    int m_bFrameReady = 0;  // the frame and its bars are made
+    int m_bSplashDone = 0;  // the splash has ended
+    int m_bStartupContinued = 0;
 };

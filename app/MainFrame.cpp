@@ -24,11 +24,19 @@ void KP_RegisterAppDialog(unsigned cmd, std::function<void(QWidget *)> run)
 
 CMainFrame::CMainFrame(QWidget *parent) : CKpMainFrame(parent)
 {
+    GetClientWnd()->SetCrBg(0xFEF6EC);
+}
+
+void CMainFrame::LoadPictures() const
+{
+    // read on first use, not while the program starts
+    if (m_bPicturesLoaded)
+        return;
+    m_bPicturesLoaded = true;
     for (unsigned id : KP_MODULE_PICTURES) {
         m_bitmaps.insert(id, KP_LoadBitmap(id));
         m_areas.insert(id, KP_LoadAreaTable(id));
     }
-    GetClientWnd()->SetCrBg(0xFEF6EC);
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -36,6 +44,7 @@ CMainFrame::~CMainFrame() = default;
 const QList<_stHtArea> &CMainFrame::AreaTable(unsigned bitmapId) const
 {
     static const QList<_stHtArea> none{_stHtArea{}};
+    LoadPictures();
     auto it = m_areas.constFind(bitmapId);
     return it == m_areas.cend() ? none : *it;
 }
@@ -46,6 +55,7 @@ void CMainFrame::OnChgMod(int module)
     client->SetHtArear(nullptr);
     const unsigned id = KP_ModulePicture(module);
     m_nModule = id == 2252 ? -1 : module;
+    LoadPictures();
     client->SetBGBmp(m_bitmaps.value(id));
     client->SetHtArear(AreaTable(id).constData());
     client->viewport()->update();
@@ -83,12 +93,12 @@ void CMainFrame::OnSetTitle()
 
 void CMainFrame::OpenVendorWebPage()
 {
-    kp::win::OpenUrl(KP_VendorWebPage());
+    KP_OpenVendorWebPage();
 }
 
 void CMainFrame::OpenVendorMail()
 {
-    kp::win::OpenUrl(QStringLiteral("mailto:") + KP_VendorMail());
+    KP_OpenVendorMail();
 }
 
 bool CMainFrame::RunAppDialog(unsigned cmd)

@@ -33,8 +33,10 @@ private:
     void OpenVendorMail();
     bool RunAppDialog(unsigned cmd);
 
-    QHash<unsigned, QImage> m_bitmaps;
-    QHash<unsigned, QList<_stHtArea>> m_areas;
+    void LoadPictures() const;
+    mutable bool m_bPicturesLoaded = false;
+    mutable QHash<unsigned, QImage> m_bitmaps;
+    mutable QHash<unsigned, QList<_stHtArea>> m_areas;
     int m_nModule = -1;
 };
 

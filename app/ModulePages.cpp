@@ -3,6 +3,8 @@
 #include "core/app/KpCoreFuncs.h"
 #include "core/data/KpConfig.h"
 #include "core/data/KpGlobals.h"
+#include "platform/win/MessageBoxService.h"
+#include "platform/win/Process.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -76,4 +78,22 @@ QString KP_VendorWebPage()
 QString KP_VendorMail()
 {
     return vendorSetting(QStringLiteral("serviceMail"), QStringLiteral("service@lumarin.example.com"));
+}
+
+int KP_OpenVendorWebPage()
+{
+    const QString url = KP_VendorWebPage();
+    if (kp::win::OpenUrl(url))
+        return 1;
+    KP_AfxMessageBox(QStringLiteral("没有找到可以打开网页的浏览器，请在浏览器中访问：\n%1").arg(url), MB_ICONINFORMATION);
+    return 0;
+}
+
+int KP_OpenVendorMail()
+{
+    const QString mail = KP_VendorMail();
+    if (kp::win::OpenUrl(QStringLiteral("mailto:") + mail))
+        return 1;
+    KP_AfxMessageBox(QStringLiteral("没有找到可以发送邮件的程序，请将邮件发送至：\n%1").arg(mail), MB_ICONINFORMATION);
+    return 0;
 }

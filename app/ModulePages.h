@@ -20,3 +20,7 @@ inline constexpr unsigned KP_MODULE_PICTURES[9] = {2240, 2244, 2245, 2247, 2248,
 // The vendor's web page and service mail address (settings of config\sys\inter\vendor).
 QString KP_VendorWebPage();
 QString KP_VendorMail();
+// Opens the vendor's web page or a mail to the service address in the desktop's programs; where
+// the desktop has none, a box gives the address to the user. 1 when the desktop took it.
+int KP_OpenVendorWebPage();
+int KP_OpenVendorMail();

@@ -1,5 +1,6 @@
 #include "platform/sys/HeapTuning.h"
 #include "app/KpApplication.h"
+#include "core/app/KpCoreFuncs.h"
 #include "core/app/KpCoreServices.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
     kp::sys::TuneHeap();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);   // for the browser engine
     QApplication qapp(argc, argv);
+    KP_StartupMark("app");
     qapp.setQuitOnLastWindowClosed(false);
     KP_InstallServices();
     CKpApp app;

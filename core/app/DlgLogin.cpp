@@ -478,6 +478,7 @@ void CDlgLogin::showEvent(QShowEvent *e)
     if (!m_bInitDone)
         OnInitDialog();
     QDialog::showEvent(e);
+    KP_StartupMark("login");
 }
 
 int CDlgLogin::OnInitDialog()

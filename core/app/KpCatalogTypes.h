@@ -11,32 +11,32 @@ class CKpDOHooker;
 struct _VIEW_ATTR_
 {
     QString doName;          // table or view; empty for an entry that only names a command
-    quint32 detailDO[5];     // detail objects / lower statistics levels in order; 0 ends the list
+    quint32 detailDO[5] = {};  // detail objects / lower statistics levels in order; 0 ends the list
     QString caption;
-    int viewKind;            // KP_VK_*; with KP_DOF_CUSTOM the number of a custom template
-    int flags;               // KP_DOF_* bits; -1 on objects without a view of their own
-    quint32 granted;         // rights the logged-in user holds (filled at login)
-    quint32 controlled;      // rights enforced for the object
-    quint16 statDO;          // object whose field definitions are used instead; 0 none
-    quint16 statKind;        // 0 independent levels; 1, 2 each level follows the row chosen above
-    CKpDOHooker *hooker;     // business rules, or null
+    int viewKind = 0;        // KP_VK_*; with KP_DOF_CUSTOM the number of a custom template
+    int flags = 0;           // KP_DOF_* bits; -1 on objects without a view of their own
+    quint32 granted = 0;     // rights the logged-in user holds (filled at login)
+    quint32 controlled = 0;  // rights enforced for the object
+    quint16 statDO = 0;      // object whose field definitions are used instead; 0 none
+    quint16 statKind = 0;    // 0 independent levels; 1, 2 each level follows the row chosen above
+    CKpDOHooker *hooker = nullptr;  // business rules, or null
 };
 
 // Special attributes of one data object: "|key=value" pairs. doid 0 ends the table.
 struct _VIEW_SPECIAL_ATTR_
 {
-    quint32 doid;
+    quint32 doid = 0;   // a table sized by resize() ends where no record was set
     QString attrs;
 };
 
 // One module of the navigation: data objects firstDO..lastDO (inclusive).
 struct _st_kpModule_
 {
-    quint32 id;
-    quint32 firstDO;
-    quint32 lastDO;
+    quint32 id = 0;
+    quint32 firstDO = 0;
+    quint32 lastDO = 0;
     QString name;            // at most 32 characters
-    int permitted;           // set by the login when the user holds a right in the module
+    int permitted = 0;       // set by the login when the user holds a right in the module
 };
 
 // View kinds.

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QThread>
 #include <QWidget>
+#include <cstdio>
 #include <cmath>
 
 namespace {
@@ -65,6 +66,15 @@ int KP_Help(quint32 data, unsigned command)
 {
     Q_UNUSED(command);
     return kp::win::OpenHelpTopic(data);
+}
+
+void KP_StartupMark(const char *what)
+{
+    static const bool on = !qEnvironmentVariableIsEmpty("KP_STARTUP_TRACE");
+    if (on) {
+        std::fprintf(stderr, "kp-startup %s\n", what);
+        std::fflush(stderr);
+    }
 }
 
 int KP_OS_VER_BE_VISTA()

@@ -19,6 +19,9 @@ QWidget *KP_MessageBoxOwner();
 bool KP_CheckFilled(QLineEdit *edit, const QString &message);
 // Opens the help topic (command 15: a context number); 1 when it was shown.
 int KP_Help(quint32 data, unsigned command = 15);
+// With KP_STARTUP_TRACE set, writes "kp-startup WHAT" to standard error at once (the start-up
+// benchmark times the lines as they arrive).
+void KP_StartupMark(const char *what);
 // This system answers as the newer systems do.
 int KP_OS_VER_BE_VISTA();
 // Sizes the dialog to its background picture, scaling every child's rectangle by the ratio of

@@ -5,6 +5,7 @@
 #include "core/app/KpCoreFuncs.h"
 #include "core/app/KpFormView.h"
 #include "core/app/KpMainFrame.h"
+#include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/DataDefine.h"
 #include "platform/win/MessageBoxService.h"
@@ -156,9 +157,9 @@ CKpDoc *OpenDOView(CKpCoreMDTemplate *tmpl, quint32 doid, const _stViewOpenParam
     const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
     KpViewFactory factory = tmpl->Factory();
     if (!factory) {
-        KP_AfxMessageBox(QStringLiteral("无法打开“%1”：视图 %2 尚未提供。")
-                             .arg(va ? va->caption : QString::number(doid), tmpl->ViewClass()),
-                         MB_ICONINFORMATION);
+        const QString caption = va ? va->caption : QString::number(doid);
+        WriteDiagLog(g_pDiagnose, QStringLiteral("“%1”（%2）无法打开：视图类 %3 尚未提供").arg(caption).arg(doid).arg(tmpl->ViewClass()));
+        KP_AfxMessageBox(QStringLiteral("“%1”在本版本中还不能打开。").arg(caption), MB_ICONINFORMATION);
         return nullptr;
     }
     auto *doc = new CKpDoc;

@@ -292,7 +292,8 @@ void CKpMainFrame::OnOpenAccountSet()
         // The user stays on the database that still works.
         KP_AfxMessageBox(QStringLiteral("升级数据库失败！"), MB_ICONINFORMATION);
     } else {
-        KP_AfxMessageBox(QStringLiteral("无法打开账套“%1”，请确认该文件是有效的数据文件！").arg(path), MB_ICONINFORMATION);
+        KP_AfxMessageBox(QStringLiteral("无法打开账套“%1”，请确认该文件是有效的数据文件！").arg(QDir::toNativeSeparators(path)),
+                         MB_ICONINFORMATION);
     }
     const QString previous =
         g_stDbEnv.strJetDbPath.isEmpty() ? CDataAgent::SystemDbFile() : g_stDbEnv.strJetDbPath;

@@ -108,12 +108,14 @@ bool LoadDataDefineFile(int doIdx, _st_adbdd_field_ *&pOut, bool withBlock)
     const _VIEW_ATTR_ *va = KP_GetViewAttr(quint32(doIdx));
     const QString doName = va ? va->doName : QString();
     const QString path = QStringLiteral("%1\\%2\\%3").arg(g_strAppPath, QStringLiteral("datadefine"), doName);
-    QFile f(kp::sys::AppPaths::nativePath(path));
+    // the messages name the file as this system writes paths
+    const QString shown = kp::sys::AppPaths::nativePath(path);
+    QFile f(shown);
     if (doName.isEmpty() || !f.open(QIODevice::ReadOnly)) {
-        infoBox(QStringLiteral("无法打开数据定义文件 %1 ！").arg(path));
+        infoBox(QStringLiteral("无法打开数据定义文件 %1 ！").arg(shown));
         return false;
     }
-    const QString readErr = QStringLiteral("读取数据定义文件 %1 错误！").arg(path);
+    const QString readErr = QStringLiteral("读取数据定义文件 %1 错误！").arg(shown);
     _st_adbdd_do_ *blk = withBlock ? GetDOBlock(quint32(doIdx)) : nullptr;
     if (withBlock) {
         const QByteArray b = f.read(kpdd::kDOBlockSize);
@@ -125,7 +127,7 @@ bool LoadDataDefineFile(int doIdx, _st_adbdd_field_ *&pOut, bool withBlock)
     }
     const qint64 len = f.size();
     if (len < 0) {
-        infoBox(QStringLiteral("无法确定数据定义文件 %1 的长度！").arg(path));
+        infoBox(QStringLiteral("无法确定数据定义文件 %1 的长度！").arg(shown));
         return false;
     }
     const qint64 rest = len - kpdd::kDOBlockSize;

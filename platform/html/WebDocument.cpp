@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QMutex>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
@@ -57,13 +58,29 @@ WebDocument::MessageBoxHandler &boxHandler()
     return h;
 }
 
+QMutex g_pageMissingMutex;
+QStringList g_pageMissingResources;
+
 // Serves the blank document and the files of the application folder's "interface" folder. Pages write
 // Windows-style paths (application folder + "\interface\..."); they arrive here as the URL's path.
+
 class ResourceHandler : public QWebEngineUrlSchemeHandler
 {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
     void requestStarted(QWebEngineUrlRequestJob *job) override
+    {
+        if (!serve(job)) {
+            const QString path = QUrl::fromPercentEncoding(job->requestUrl().path(QUrl::FullyEncoded).toUtf8());
+            qWarning("page resource not served: %s", qPrintable(path));
+            QMutexLocker lock(&g_pageMissingMutex);
+            g_pageMissingResources.append(path);
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        }
+    }
+
+private:
+    static bool serve(QWebEngineUrlRequestJob *job)
     {
         const QUrl url = job->requestUrl();
         QString path = QUrl::fromPercentEncoding(url.path(QUrl::FullyEncoded).toUtf8());
@@ -71,14 +88,12 @@ public:
             auto *buf = new QBuffer(job);
             buf->setData("<html><head></head><body></body></html>");
             job->reply("text/html", buf);
-            return;
+            return true;
         }
         path.replace(QLatin1Char('\\'), QLatin1Char('/'));
         const QString root = rootFolder();
-        if (root.isEmpty()) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
+        if (root.isEmpty())
+            return false;
         const QString iface = QDir(root).absoluteFilePath(QStringLiteral("interface"));
         QString file = QDir::cleanPath(path);
         // A path relative to nothing is taken inside the interface folder.
@@ -87,18 +102,16 @@ public:
         const QString canonical = QFileInfo(file).canonicalFilePath();
         const QString canonicalIface = QFileInfo(iface).canonicalFilePath();
         if (canonical.isEmpty() || canonicalIface.isEmpty()
-            || !canonical.startsWith(canonicalIface + QLatin1Char('/'))) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
+            || !canonical.startsWith(canonicalIface + QLatin1Char('/')))
+            return false;
         auto *f = new QFile(canonical, job);
         if (!f->open(QIODevice::ReadOnly)) {
             delete f;
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
+            return false;
         }
         static QMimeDatabase mimes;
         job->reply(mimes.mimeTypeForFile(canonical).name().toUtf8(), f);
+        return true;
     }
 };
 
@@ -238,6 +251,18 @@ WebDocument::~WebDocument()
 QWebEnginePage *WebDocument::page() const { return m_page; }
 
 void WebDocument::setResourceRoot(const QString &appFolder) { rootFolder() = appFolder; }
+
+QStringList WebDocument::missingResources()
+{
+    QMutexLocker lock(&g_pageMissingMutex);
+    return g_pageMissingResources;
+}
+
+void WebDocument::clearMissingResources()
+{
+    QMutexLocker lock(&g_pageMissingMutex);
+    g_pageMissingResources.clear();
+}
 QString WebDocument::resourceRoot() { return rootFolder(); }
 void WebDocument::setMessageBoxHandler(MessageBoxHandler handler) { boxHandler() = std::move(handler); }
 
@@ -349,6 +374,26 @@ QVariant WebDocument::run(const QString &js)
 
 QString WebDocument::elemExpr(HtmlElem e) const { return QStringLiteral("__kp.el(%1)").arg(e); }
 
+namespace {
+// The old engine took a "\\" inside a style sheet's url(...) as a path separator; style sheets here
+// read it as an escape. The pages' Windows-style paths get forward slashes there.
+QString pageCssPaths(const QString &html)
+{
+    QString out = html;
+    qsizetype from = 0;
+    while ((from = out.indexOf(QLatin1String("url("), from, Qt::CaseInsensitive)) >= 0) {
+        const qsizetype end = out.indexOf(QLatin1Char(')'), from);
+        if (end < 0)
+            break;
+        for (qsizetype i = from + 4; i < end; ++i)
+            if (out.at(i) == QLatin1Char('\\'))
+                out[i] = QLatin1Char('/');
+        from = end;
+    }
+    return out;
+}
+} // namespace
+
 int WebDocument::writePage(const QString &html)
 {
     if (!m_ready && !waitReady())
@@ -356,7 +401,7 @@ int WebDocument::writePage(const QString &html)
     m_snap.reset();
     if (!install())
         return 0;
-    const QVariant v = run(QStringLiteral("__kp.write(") + jsString(html) + QStringLiteral(")"));
+    const QVariant v = run(QStringLiteral("__kp.write(") + jsString(pageCssPaths(html)) + QStringLiteral(")"));
     m_snap.reset();
     return v.toInt() == 1 ? 1 : 0;
 }

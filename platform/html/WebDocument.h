@@ -50,6 +50,10 @@ public:
 
     // The application folder whose "interface" folder serves the pages' images.
     static void setResourceRoot(const QString &appFolder);
+    // Files of the resource folder a page asked for and did not get (missing, or outside
+    // "interface"), in order; shared by all pages.
+    static QStringList missingResources();
+    static void clearMissingResources();
     static QString resourceRoot();
     static void setMessageBoxHandler(MessageBoxHandler handler);
     // The box without a handler: alerts with the exclamation icon, confirms with OK and Cancel.

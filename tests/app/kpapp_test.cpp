@@ -99,6 +99,8 @@ protected:
         ASSERT_TRUE(kpApp->Splash().isVisible());
         steps << QStringLiteral("splash");
         QTest::keyClick(&kpApp->Splash(), Qt::Key_Space);
+        // a splash that ended while the frame made its bars leaves the rest to the message loop
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kpApp->StartupContinued() == 1; }, 20000));
     }
 
     CMainFrame *frameWithPicture()
@@ -168,6 +170,26 @@ TEST_F(KpAppTest, StartUpCreatesTheDatabaseThenLogsInAndExits)
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("确定要退出系统吗？")});
     EXPECT_EQ(kpApp->QuitRequested(), 1);
     EXPECT_EQ(kpApp->GetMainWnd(), nullptr);
+}
+
+// The splash shows before the frame makes its bars (the browser engine starts behind it); a splash
+// that ends first leaves the login to the message loop, once the frame is there.
+TEST_F(KpAppTest, SplashComesBeforeTheBarsAndTheLoginAfterBoth)
+{
+    bool splashUp = false;
+    KP_Services().createTopBar = [&](QWidget *) -> QDockWidget * {
+        splashUp = kpApp->Splash().isVisible();
+        steps << QStringLiteral("bars");
+        QTest::keyClick(&kpApp->Splash(), Qt::Key_Space);
+        return nullptr;
+    };
+    ASSERT_EQ(kpApp->InitInstance(), 1);
+    EXPECT_TRUE(splashUp);
+    EXPECT_FALSE(kpApp->Splash().isVisible());
+    EXPECT_EQ(steps, QStringList{QStringLiteral("bars")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return steps.contains(QStringLiteral("login")); }, 10000));
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("bars"), QStringLiteral("login")}));
+    EXPECT_TRUE(kpApp->MainFrame()->isVisible());
 }
 
 TEST_F(KpAppNoTemplateTest, StartUpFailsWhenTheDatabaseCannotBeCreated)
@@ -281,6 +303,17 @@ TEST_F(KpAppTest, HotAreasSendTheirCommands)
     EXPECT_EQ(opened, (QStringList{QStringLiteral("https://www.lumarin.example.com"),
                                    QStringLiteral("https://www.lumarin.example.com"),
                                    QStringLiteral("mailto:service@lumarin.example.com")}));
+    // without a desktop program for them the links give their address in a box
+    kp::win::SetUrlOpener([](const QUrl &) { return false; });
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDOK).answer(IDOK);
+        click(3000);
+        click(3001);
+        ASSERT_EQ(boxes.count(), 2);
+        EXPECT_TRUE(boxes.texts().at(0).endsWith(QStringLiteral("https://www.lumarin.example.com")));
+        EXPECT_TRUE(boxes.texts().at(1).endsWith(QStringLiteral("service@lumarin.example.com")));
+    }
     kp::win::SetUrlOpener({});
 
     // a box opens its data object: refused without a right, opened with one
@@ -301,7 +334,9 @@ TEST_F(KpAppTest, HotAreasSendTheirCommands)
         MessageBoxScript boxes;
         boxes.answer(IDOK);
         f->OnCommand(446);
-        EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("CConfigView")));
+        // in the user's words; the view class goes to the run log
+        EXPECT_FALSE(boxes.last().text.contains(QStringLiteral("CConfigView")));
+        EXPECT_TRUE(boxes.last().text.endsWith(QStringLiteral("在本版本中还不能打开。"))) << qPrintable(boxes.last().text);
     }
     KP_RegisterViewClass(QStringLiteral("CSingleTableView"), {});
 }
@@ -380,6 +415,14 @@ TEST_F(KpAppTest, SplashAndAboutTexts)
     EXPECT_EQ(KP_DlgTextsThatDoNotFit(&about), QStringList());
     QTest::mouseClick(about.Control(2622), Qt::LeftButton);
     EXPECT_EQ(about.result(), int(QDialog::Accepted));
+
+    // the program's about box opens over the main frame
+    QWidget *main = kpApp->GetMainWnd();
+    main->showNormal();
+    main->setGeometry(200, 100, 1000, 700);
+    CAboutDlg over(main);
+    over.show();
+    EXPECT_LE((over.frameGeometry().center() - main->frameGeometry().center()).manhattanLength(), 4);
 }
 
 TEST_F(KpAppTest, ConfiguredFieldsOfTheUpgradeSteps)

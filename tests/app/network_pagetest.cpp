@@ -166,6 +166,8 @@ protected:
     {
         ASSERT_EQ(kpApp->InitInstance(), 1);
         QTest::keyClick(&kpApp->Splash(), Qt::Key_Space);
+        // a splash that ended while the frame made its bars leaves the rest to the message loop
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kpApp->StartupContinued() == 1; }, 20000));
     }
 
     QString currentDatabase()

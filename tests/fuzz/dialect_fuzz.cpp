@@ -1,5 +1,5 @@
 // Fuzzes the dialect rewriter: token soups, mutated system statements and deep nesting, for both
-// engines. Holds: no crash, no statement over 50 ms of CPU, the cached path gives the fresh text,
+// engines. Holds: no crash, no statement over its CPU limit, the cached path gives the fresh text,
 // and a statement the quick check passes comes back unchanged.
 // fuzz_dialect SECONDS [SEED_DIR] [RANDOM_SEED]
 #include <QDir>
@@ -9,6 +9,14 @@
 #include <ctime>
 #include <random>
 #include "platform/db/dialect/Dialect.h"
+
+// A statement's CPU limit: far above any linear rewrite, far below a blow-up; the sanitised build
+// runs several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kCpuLimitMs = 400;
+#else
+constexpr double kCpuLimitMs = 50;
+#endif
 
 namespace {
 
@@ -98,7 +106,7 @@ struct Fuzzer
             const double t0 = cpuMs();
             const QString out = DbDialect::rewrite(s, e, &err);
             const double ms = cpuMs() - t0;
-            if (ms > 50)
+            if (ms > kCpuLimitMs)
                 fail(QStringLiteral("%1 ms").arg(ms, 0, 'f', 1).toUtf8().constData(), s, e);
             if (err.isSet() && !out.isNull())
                 fail("a refusal with a text", s, e);

@@ -10,16 +10,25 @@
 //   panel LEFT TOP RIGHT BOTTOM          framed text panel
 //   logo X Y SIZE                        the product's mark
 //   common home|module|module2           the six common text areas and the contact block
-//   box NAME COMMAND X Y STYLE CAPTION   a box of the flow chart (image area, 93 x 24);
+//   box NAME COMMAND X Y STYLE CAPTION   a box of the flow chart (image area, 93 x 24, wider
+//                                        or in two lines for a longer caption);
 //                                        STYLE info|bill|stat|func
+//   lane LEFT TOP RIGHT BOTTOM TITLE     a titled band of the chart; a data object may have a box
+//                                        in each lane, never two in one
 //   arrow NAME NAME                      an arrow between two boxes
 //   text COMMAND LEFT TOP RIGHT BOTTOM PHRASE   a blue phrase (text area)
 //   area COMMAND LEFT TOP RIGHT BOTTOM KIND     an area over artwork drawn otherwise
 //   legend X Y                           the legend of the box colours
+//
+// The tool refuses a picture whose texts do not fit: a caption keeps the body size (13 px bold) and
+// its box grows instead; boxes do not overlap; no arrow runs through a box, a lane title or a
+// text; a phrase fits its area.
 #include <QColor>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetrics>
+#include <QLineF>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
@@ -46,13 +55,40 @@ struct Area
     int kind;
 };
 
+struct Lane
+{
+    QRect r;
+    QRect title;
+};
+
 struct Picture
 {
     int id = 0;
     QImage image;
     QList<Area> areas;
     QHash<QString, QRect> boxes;
+    QHash<QString, int> boxCmd;
+    QList<Lane> lanes;
+    QList<QRect> texts; // rectangles of the texts an arrow must not cross
+    QList<QLineF> arrows;
+    QStringList problems;
 };
+
+constexpr int kCaptionPx = 13;
+constexpr int kCaptionPad = 6;     // room left and right of a caption inside its box
+constexpr int kOneLineMax = 130;   // widest box of one line; beyond it the caption takes two
+
+// Where a line crosses a rectangle (strictly inside it).
+bool lineCrosses(const QLineF &l, const QRectF &r)
+{
+    const int steps = int(l.length()) + 1;
+    for (int i = 1; i < steps; ++i) {
+        const QPointF pt = l.pointAt(double(i) / steps);
+        if (r.adjusted(1, 1, -1, -1).contains(pt))
+            return true;
+    }
+    return false;
+}
 
 QFont font(int px, bool bold = false)
 {
@@ -94,9 +130,13 @@ void addText(Picture &pic, QPainter &p, int cmd, const QRect &r, const QString &
 {
     drawPhrase(p, r, phrase);
     pic.areas.append({r, cmd, kTextColour, 1});
+    pic.texts.append(r);
+    QFont f = font(qMax(10, r.height() - 5));
+    if (QFontMetrics(f).horizontalAdvance(phrase) > r.width() + 2)
+        pic.problems << QStringLiteral("the phrase %1 is wider than its area").arg(phrase);
 }
 
-void drawArrow(QPainter &p, const QRect &a, const QRect &b)
+QLineF drawArrow(QPainter &p, const QRect &a, const QRect &b)
 {
     QPointF from, to;
     if (b.left() > a.right()) {
@@ -121,6 +161,7 @@ void drawArrow(QPainter &p, const QRect &a, const QRect &b)
     head.lineTo(to - QPointF(std::cos(ang + 0.45) * 8, std::sin(ang + 0.45) * 8));
     head.closeSubpath();
     p.fillPath(head, QColor(0x70, 0x78, 0x88));
+    return QLineF(from, to);
 }
 
 void drawCommon(Picture &pic, QPainter &p, const QString &variant)
@@ -226,9 +267,12 @@ int draw(const QString &path, const QString &outDir)
             p->setPen(QColor(0x1F, 0x3A, 0x68));
             p->drawText(QPoint(num(1), num(2)), rest(4));
         } else if (op == QLatin1String("label") && need(6)) {
-            p->setFont(font(num(3)));
+            const QFont f = font(num(3));
+            p->setFont(f);
             p->setPen(QColor(w.at(4)));
             p->drawText(QPoint(num(1), num(2)), rest(5));
+            const QFontMetrics fm(f);
+            pic.texts.append(QRect(num(1), num(2) - fm.ascent(), fm.horizontalAdvance(rest(5)), fm.height()));
         } else if (op == QLatin1String("panel") && need(5)) {
             const QRect r = tableRect(num(1), num(2), num(3), num(4));
             p->setPen(QColor(0xC8, 0xD0, 0xDC));
@@ -249,27 +293,60 @@ int draw(const QString &path, const QString &outDir)
         } else if (op == QLatin1String("common") && need(2)) {
             drawCommon(pic, *p, w.at(1));
         } else if (op == QLatin1String("box") && need(7)) {
-            const QRect r(num(3), num(4), kBoxW, kBoxH);
             if (pic.boxes.contains(w.at(1)))
                 return fail(path, n, QStringLiteral("box %1 twice").arg(w.at(1)));
+            const QString caption = rest(6);
+            const QFont f = font(kCaptionPx, true);
+            const QFontMetrics fm(f);
+            const int one = fm.horizontalAdvance(caption) + 2 * kCaptionPad;
+            QString text = caption;
+            QRect r(num(3), num(4), qMax(kBoxW, one), kBoxH);
+            if (one > kOneLineMax) {
+                // two lines, broken in the middle (before an opening bracket when there is one)
+                qsizetype at = caption.indexOf(u'（');
+                if (at <= 0)
+                    at = (caption.size() + 1) / 2;
+                text = caption.left(at) + u'\n' + caption.mid(at);
+                const int wide = qMax(fm.horizontalAdvance(caption.left(at)), fm.horizontalAdvance(caption.mid(at)));
+                r.setWidth(qMax(kBoxW, wide + 2 * kCaptionPad));
+                r.setHeight(2 * fm.lineSpacing() + 4);
+                if (r.width() > kOneLineMax + 40)
+                    return fail(path, n, QStringLiteral("the caption %1 does not fit two lines").arg(caption));
+            }
+            for (auto it = pic.boxes.cbegin(); it != pic.boxes.cend(); ++it)
+                if (it.value().intersects(r))
+                    pic.problems << QStringLiteral("box %1 overlaps box %2").arg(w.at(1), it.key());
             pic.boxes.insert(w.at(1), r);
+            pic.boxCmd.insert(w.at(1), num(2));
             const QColor c = styleColour(w.at(5));
             p->setPen(c.darker(130));
             p->setBrush(c);
             p->drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
             p->setBrush(Qt::NoBrush);
-            const QString caption = rest(6);
-            // one line up to ten characters, smaller as it grows; two lines beyond
-            const int len = int(caption.size());
-            const bool twoLines = len > 10;
-            p->setFont(font(twoLines ? 8 : len <= 6 ? 13 : len <= 7 ? 12 : 87 / len, true));
+            p->setFont(f);
             p->setPen(Qt::white);
-            p->drawText(r.adjusted(2, 0, -2, 0), Qt::AlignCenter | (twoLines ? Qt::TextWrapAnywhere : 0), caption);
+            p->drawText(r, Qt::AlignCenter, text);
             pic.areas.append({r, num(2), 0, 2});
+        } else if (op == QLatin1String("lane") && need(6)) {
+            const QRect r = tableRect(num(1), num(2), num(3), num(4));
+            p->setPen(QColor(0xD6, 0xDD, 0xE8));
+            p->setBrush(QColor(0xFF, 0xFF, 0xFF, 120));
+            p->drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+            p->setBrush(Qt::NoBrush);
+            const QFont f = font(12, true);
+            p->setFont(f);
+            p->setPen(QColor(0x5A, 0x66, 0x7A));
+            const QRect title(r.left() + 8, r.top() + 3, QFontMetrics(f).horizontalAdvance(rest(5)) + 2, 16);
+            p->drawText(title, Qt::AlignLeft | Qt::AlignVCenter, rest(5));
+            pic.lanes.append({r, title});
         } else if (op == QLatin1String("arrow") && need(3)) {
             if (!pic.boxes.contains(w.at(1)) || !pic.boxes.contains(w.at(2)))
                 return fail(path, n, QStringLiteral("arrow between unknown boxes"));
-            drawArrow(*p, pic.boxes.value(w.at(1)), pic.boxes.value(w.at(2)));
+            const QLineF l = drawArrow(*p, pic.boxes.value(w.at(1)), pic.boxes.value(w.at(2)));
+            pic.arrows.append(l);
+            for (auto it = pic.boxes.cbegin(); it != pic.boxes.cend(); ++it)
+                if (it.key() != w.at(1) && it.key() != w.at(2) && lineCrosses(l, it.value()))
+                    pic.problems << QStringLiteral("the arrow %1-%2 runs through box %3").arg(w.at(1), w.at(2), it.key());
         } else if (op == QLatin1String("text") && need(7)) {
             addText(pic, *p, num(1), tableRect(num(2), num(3), num(4), num(5)), rest(6));
         } else if (op == QLatin1String("area") && need(7)) {
@@ -296,6 +373,38 @@ int draw(const QString &path, const QString &outDir)
     if (!p)
         return fail(path, n, QStringLiteral("no picture"));
     p->end();
+    for (const QLineF &l : pic.arrows) {
+        for (const Lane &lane : pic.lanes)
+            if (lineCrosses(l, lane.title))
+                pic.problems << QStringLiteral("an arrow runs through the lane title at %1,%2").arg(lane.title.x()).arg(lane.title.y());
+        for (const QRect &t : pic.texts)
+            if (lineCrosses(l, t))
+                pic.problems << QStringLiteral("an arrow runs through the text at %1,%2").arg(t.x()).arg(t.y());
+    }
+    for (int i = 0; i < pic.texts.size(); ++i)
+        for (int j = i + 1; j < pic.texts.size(); ++j)
+            if (pic.texts.at(i).intersects(pic.texts.at(j)))
+                pic.problems << QStringLiteral("the texts at %1,%2 and %3,%4 overlap")
+                                    .arg(pic.texts.at(i).x()).arg(pic.texts.at(i).y())
+                                    .arg(pic.texts.at(j).x()).arg(pic.texts.at(j).y());
+    // one box of a data object per lane (the area outside the lanes counts as one)
+    QHash<QPair<int, int>, QString> seen;
+    for (auto it = pic.boxes.cbegin(); it != pic.boxes.cend(); ++it) {
+        int lane = -1;
+        for (int i = 0; i < pic.lanes.size(); ++i)
+            if (pic.lanes.at(i).r.contains(it.value()))
+                lane = i;
+        const QPair<int, int> key(pic.boxCmd.value(it.key()), lane);
+        if (seen.contains(key))
+            pic.problems << QStringLiteral("boxes %1 and %2 show the same data object in one lane").arg(seen.value(key), it.key());
+        seen.insert(key, it.key());
+    }
+    if (!pic.problems.isEmpty()) {
+        pic.problems.sort();
+        for (const QString &why : pic.problems)
+            fail(path, 0, why);
+        return 1;
+    }
     const QString stem = outDir + QLatin1Char('/') + QString::number(pic.id);
     if (QFileInfo(path).completeBaseName() != QString::number(pic.id))
         return fail(path, 0, QStringLiteral("the file must be named after its picture id"));

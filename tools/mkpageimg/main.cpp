@@ -3,14 +3,17 @@
 // them ".gif", and the browser goes by the content).
 //
 // Description lines (a line starting with "#" is a comment):
-//   NAME SIZE GLYPH #RRGGBB       (SIZE: N for a square, or WxH)
+//   NAME SIZE GLYPH #RRGGBB [#RRGGBB]     (SIZE: N for a square, or WxH)
 // GLYPH: plus minus cross left check pencil printer disk refresh boxout boxin door lines
 //        rowplus rowminus magnifier undo eraser desk folder folderopen page docfolder chart gear
-//        bell envelope database; backgrounds band band2 strip
+//        bell envelope database logo dot uparrow info person dleft dright users key windows switch
+//        power flag; backgrounds band band2 strip; vgrad fills the picture with a vertical
+//        gradient from the first colour to the second.
 #include <QColor>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -98,6 +101,51 @@ const QHash<QString, Glyph> &glyphs()
              p.setPen(pen(c.darker(140), 1)); p.setBrush(c);
              p.drawPolygon(QPolygonF({QPointF(2, 10), QPointF(8, 3), QPointF(14, 8), QPointF(9, 14), QPointF(5, 14)}));
              p.setBrush(Qt::white); p.drawPolygon(QPolygonF({QPointF(2, 10), QPointF(5, 7), QPointF(10, 12), QPointF(9, 14), QPointF(5, 14)})); }},
+        {"logo", [](QPainter &p, const QColor &c) {
+             p.setPen(Qt::NoPen); p.setBrush(c); p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+             p.setBrush(QColor(0xF2, 0xA0, 0x2A)); p.drawEllipse(QRectF(8.5, 8.5, 7, 7));
+             p.setPen(pen(Qt::white, 2.2)); p.drawPolyline(QPolygonF({QPointF(5.5, 3.8), QPointF(5.5, 11), QPointF(10, 11)})); }},
+        {"dot", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(c.darker(140), 1)); p.setBrush(c); p.drawEllipse(QRectF(3, 3, 10, 10));
+             p.setPen(Qt::NoPen); p.setBrush(QColor(255, 255, 255, 150)); p.drawEllipse(QRectF(5, 4.5, 4, 3)); }},
+        {"uparrow", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(c.darker(130), 1)); p.setBrush(Qt::NoBrush); p.drawEllipse(QRectF(1, 1, 14, 14));
+             arrow(p, QPointF(8, 12.5), QPointF(8, 3.5), c); }},
+        {"info", [](QPainter &p, const QColor &c) {
+             p.setPen(Qt::NoPen); p.setBrush(c); p.drawEllipse(QRectF(1, 1, 14, 14));
+             p.setBrush(Qt::white); p.drawEllipse(QRectF(7, 3.2, 2.2, 2.2)); p.drawRoundedRect(QRectF(7, 6.5, 2.2, 6.5), 1, 1); }},
+        {"person", [](QPainter &p, const QColor &c) {
+             p.setPen(Qt::NoPen); p.setBrush(c); p.drawEllipse(QRectF(5, 1.5, 6, 6));
+             QPainterPath b; b.moveTo(2, 15); b.cubicTo(2, 8, 14, 8, 14, 15); b.closeSubpath(); p.drawPath(b); }},
+        {"dleft", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(c, 2)); p.setBrush(Qt::NoBrush);
+             p.drawPolyline(QPolygonF({QPointF(8, 3), QPointF(3, 8), QPointF(8, 13)}));
+             p.drawPolyline(QPolygonF({QPointF(13, 3), QPointF(8, 8), QPointF(13, 13)})); }},
+        {"dright", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(c, 2)); p.setBrush(Qt::NoBrush);
+             p.drawPolyline(QPolygonF({QPointF(3, 3), QPointF(8, 8), QPointF(3, 13)}));
+             p.drawPolyline(QPolygonF({QPointF(8, 3), QPointF(13, 8), QPointF(8, 13)})); }},
+        {"users", [](QPainter &p, const QColor &c) {
+             p.setPen(Qt::NoPen); p.setBrush(c.lighter(140)); p.drawEllipse(QRectF(9, 2, 5, 5));
+             QPainterPath b2; b2.moveTo(7.5, 13); b2.cubicTo(7.5, 7.5, 15.5, 7.5, 15.5, 13); b2.closeSubpath(); p.drawPath(b2);
+             p.setBrush(c); p.drawEllipse(QRectF(2.5, 3.5, 6, 6));
+             QPainterPath b; b.moveTo(0.5, 15.5); b.cubicTo(0.5, 8.5, 10.5, 8.5, 10.5, 15.5); b.closeSubpath(); p.drawPath(b); }},
+        {"key", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(c, 2.2)); p.setBrush(Qt::NoBrush); p.drawEllipse(QRectF(1.5, 1.5, 6.5, 6.5));
+             p.drawLine(QPointF(7, 7), QPointF(14, 14)); p.drawLine(QPointF(11, 11), QPointF(13.5, 8.5)); p.drawLine(QPointF(13, 13), QPointF(15, 11)); }},
+        {"windows", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(QColor(0x50, 0x58, 0x66), 1)); p.setBrush(Qt::white); p.drawRect(QRectF(4.5, 1.5, 10, 8));
+             p.setBrush(QColor(0xDD, 0xE3, 0xEA)); p.drawRect(QRectF(1.5, 5.5, 10, 9));
+             p.setPen(pen(c, 1.8)); p.drawLine(QPointF(4, 8), QPointF(9, 13)); p.drawLine(QPointF(9, 8), QPointF(4, 13)); }},
+        {"switch", [](QPainter &p, const QColor &c) {
+             arrow(p, QPointF(2, 5), QPointF(13, 5), c); arrow(p, QPointF(14, 11), QPointF(3, 11), c.darker(120)); }},
+        {"power", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(c, 2.2)); p.setBrush(Qt::NoBrush); p.drawArc(QRectF(2, 2.5, 12, 12), 120 * 16, 300 * 16);
+             p.drawLine(QPointF(8, 1.5), QPointF(8, 8)); }},
+        {"flag", [](QPainter &p, const QColor &c) {
+             p.setPen(pen(QColor(0x70, 0x58, 0x40), 1.6)); p.drawLine(QPointF(3, 1.5), QPointF(3, 15));
+             p.setPen(Qt::NoPen); p.setBrush(c);
+             p.drawPolygon(QPolygonF({QPointF(3.8, 2), QPointF(14, 4.5), QPointF(3.8, 9)})); }},
         // navigation bar pictures
         {"desk", [](QPainter &p, const QColor &c) {
              p.setPen(pen(c.darker(150), 1)); p.setBrush(c); p.drawRoundedRect(QRectF(1.5, 2.5, 13, 9), 1, 1);
@@ -157,17 +205,19 @@ const QHash<QString, Glyph> &glyphs()
 
 bool draw(const QString &outDir, const QStringList &w, int line)
 {
-    if (w.size() != 4) {
-        std::fprintf(stderr, "pageimg:%d: expected NAME SIZE GLYPH #RRGGBB\n", line);
+    if (w.size() != 4 && w.size() != 5) {
+        std::fprintf(stderr, "pageimg:%d: expected NAME SIZE GLYPH #RRGGBB [#RRGGBB]\n", line);
         return false;
     }
     // SIZE is N (a square) or WxH
     const QStringList dims = w.at(1).split(u'x');
     const int width = dims.at(0).toInt();
     const int height = dims.size() == 2 ? dims.at(1).toInt() : width;
-    const QColor colour(w.at(3));
+    const QColor colour(w.at(3)), colour2(w.value(4, w.at(3)));
+    const bool grad = w.at(2) == QLatin1String("vgrad");
     const auto it = glyphs().constFind(w.at(2));
-    if (dims.size() > 2 || width < 8 || height < 8 || !colour.isValid() || it == glyphs().constEnd()) {
+    if (dims.size() > 2 || width < 1 || height < 1 || (!grad && qMin(width, height) < 8) || !colour.isValid()
+        || !colour2.isValid() || (!grad && it == glyphs().constEnd())) {
         std::fprintf(stderr, "pageimg:%d: bad size, glyph or colour\n", line);
         return false;
     }
@@ -175,8 +225,15 @@ bool draw(const QString &outDir, const QStringList &w, int line)
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(width / 16.0, height / 16.0);
-    it.value()(p, colour);
+    if (grad) {
+        QLinearGradient g(0, 0, 0, height);
+        g.setColorAt(0, colour);
+        g.setColorAt(1, colour2);
+        p.fillRect(img.rect(), g);
+    } else {
+        p.scale(width / 16.0, height / 16.0);
+        it.value()(p, colour);
+    }
     p.end();
     if (!img.save(outDir + u'/' + w.at(0), "PNG")) {
         std::fprintf(stderr, "pageimg:%d: cannot write %s\n", line, qPrintable(w.at(0)));

@@ -1,6 +1,8 @@
 // The main frame: opening data objects (rights, re-activation, navigation kinds), window messages,
 // timers, titles, login, logout and the forced logout.
 #include "tests/core/app/frame_fixture.h"
+#include "core/data/Diagnose.h"
+
 
 #include <QDockWidget>
 #include <QLineEdit>
@@ -125,9 +127,18 @@ TEST_F(FrameTest, MissingFieldDefinitionsOrViewClassOpenNothing)
     grant(DO_CONFIG, KP_RIGHT_QRY);
     MessageBoxScript boxes;
     boxes.answer(IDOK);
+    CDiagnose log(dir.path());
+    CDiagnose *const savedLog = g_pDiagnose;
+    g_pDiagnose = &log;
     frame->ProcDOCmd(DO_CONFIG);
+    g_pDiagnose = savedLog;
     EXPECT_TRUE(frame->ChildFrames().isEmpty());
-    EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("CConfigView")));
+    // the user reads what cannot open; the run log names the missing view class
+    EXPECT_TRUE(boxes.last().text.endsWith(QStringLiteral("在本版本中还不能打开。"))) << qPrintable(boxes.last().text);
+    EXPECT_FALSE(boxes.last().text.contains(QStringLiteral("CConfigView")));
+    QFile f(log.GetPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("CConfigView"));
 }
 
 TEST_F(FrameTest, NavigationKinds)

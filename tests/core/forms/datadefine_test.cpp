@@ -376,7 +376,8 @@ TEST_F(DataDefineFileLoad, ReadsChainsAndSetsHasSum)
 
 TEST_F(DataDefineFileLoad, ErrorsShowTheirMessage)
 {
-    const QString base = tmp.path() + QStringLiteral("\\datadefine\\");
+    // the file named as a path of this system
+    const QString base = tmp.path() + QStringLiteral("/datadefine/");
     struct Case { int doIdx; QString text; } cases[] = {
         {2, QStringLiteral("读取数据定义文件 %1 错误！").arg(base + QStringLiteral("blockOnly"))},
         {3, QStringLiteral("无法打开数据定义文件 %1 ！").arg(base + QStringLiteral("missing"))},

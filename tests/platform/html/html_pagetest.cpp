@@ -2,6 +2,7 @@
 #include "platform/html/WebDocument.h"
 #include "tests/common/PageTest.h"
 
+#include <QDirIterator>
 #include <QImage>
 #include <QMainWindow>
 #include <QTemporaryDir>
@@ -310,16 +311,14 @@ public:
 TEST(TopBarPage, ShowsInTheMainFrameAndDispatches)
 {
     QTemporaryDir dir;
+    // the pictures the build draws into the application folder
     QDir(dir.path()).mkpath("interface/image");
-    const char *images[] = {"topBG.gif", "topNavBar.gif", "logo.gif", "runingState.gif", "stopState.gif", "OLUpd.gif",
-                            "aboutSW.gif", "currUser.gif", "toggle.gif", "toggle2.gif", "backup.gif",
-                            "userAndRights.gif", "mdfyPwd.gif", "closeAllwin.gif", "logout.gif", "topExit.gif"};
-    for (const char *name : images) {
-        QImage img(QString(name).startsWith("top") ? 400 : 16, QString(name).startsWith("top") ? 56 : 16,
-                   QImage::Format_RGB32);
-        img.fill(QString(name).startsWith("top") ? QColor(40, 90, 170) : QColor(240, 200, 40));
-        img.save(dir.path() + "/interface/image/" + name, "PNG");
+    QDirIterator built(qEnvironmentVariable("KP_BINARY_DIR") + "/appdata/interface/image", QDir::Files);
+    while (built.hasNext()) {
+        built.next();
+        QFile::copy(built.filePath(), dir.path() + "/interface/image/" + built.fileName());
     }
+    WebDocument::clearMissingResources();
     const QString savedRoot = WebDocument::resourceRoot();
     WebDocument::setResourceRoot(QString());
     g_strAppPath = dir.path();
@@ -348,7 +347,17 @@ TEST(TopBarPage, ShowsInTheMainFrameAndDispatches)
     EXPECT_EQ(bar->height(), 86);
     EXPECT_EQ(doc->view()->width(), bar->widget()->width() - 5);
     // Images of the application folder are served; the clock runs in the page.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return doc->evaluate("document.getElementById('imgLogo').naturalWidth").toInt() == 16; }, 5000));
+    // Every picture of the page loads, the backgrounds too; the command strip fits the bar.
+    const char *unloaded = "Array.from(document.images).filter(i => !i.complete || i.naturalWidth == 0)"
+                           ".map(i => i.src).join(' ')";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return doc->evaluate("document.images.length > 10 && "
+                                                           "Array.from(document.images).every(i => i.complete)").toBool(); }, 5000));
+    EXPECT_EQ(doc->evaluate(unloaded).toString(), QString());
+    EXPECT_EQ(doc->evaluate("document.getElementById('imgLogo').naturalWidth").toInt(), 44);
+    EXPECT_EQ(WebDocument::missingResources(), QStringList());
+    EXPECT_LE(doc->evaluate("document.querySelector('.tblNB').getBoundingClientRect().bottom").toDouble(),
+              doc->view()->height());
+    EXPECT_LE(doc->evaluate("document.body.scrollHeight").toInt(), doc->view()->height());
     const QString t0 = GetHtmlElemAttr("currTime", doc, "innerText");
     EXPECT_TRUE(QTest::qWaitFor([&] { return GetHtmlElemAttr("currTime", doc, "innerText") != t0; }, 3000));
 
