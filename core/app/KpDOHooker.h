@@ -229,6 +229,8 @@ public:
     int m_bInAudit = 0;          // an approval trigger is running
     QHash<QString, QString> *m_pValMap = nullptr;
     QHash<QString, QString> *m_pOldVals = nullptr;  // stored values while linked copies are updated
+    int m_bForStat = 0;          // a statistic asks its clauses (SetStatClause)
+    const QHash<QString, QString> *m_pStatVal = nullptr;  // the statistic's condition values by field name
     QString m_strMsg;            // message a refusing hook leaves for the framework
     CKpRs m_rs;                  // for the hook's own queries
     CKpCoreAuditApi m_auditApi;
