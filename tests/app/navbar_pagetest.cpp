@@ -139,6 +139,8 @@ protected:
             boxes.answerRest(IDOK);
             ASSERT_EQ(kpApp->InitInstance(), 1);
             QTest::keyClick(&kpApp->Splash(), Qt::Key_Space);
+            // a splash that ended while the frame made its bars leaves the login to the message loop
+            ASSERT_TRUE(QTest::qWaitFor([&] { return kpApp->StartupContinued() == 1; }, 20000));
             ASSERT_EQ(kpApp->InitResult(), 1);
             for (const QString &t : boxes.texts())
                 EXPECT_TRUE(t.startsWith(QStringLiteral("如果不选择"))) << qPrintable(t);
