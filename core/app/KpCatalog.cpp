@@ -35,6 +35,12 @@ void KP_SetCatalog(quint32 doCount, quint32 moduleCount, _VIEW_ATTR_ *viewAttr,
 quint32 KP_GetDOCount() { return tables().doCount; }
 quint32 KP_GetModuleCount() { return tables().moduleCount; }
 _VIEW_ATTR_ *KP_GetViewAttrArray() { return tables().viewAttr; }
+QString KP_GetDOName(quint32 doid)
+{
+    const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
+    return va ? va->doName : QString();
+}
+
 _VIEW_SPECIAL_ATTR_ *KP_GetSpecialAttrArray() { return tables().specialAttr; }
 _st_kpModule_ *KP_GetModuleArray() { return tables().modules; }
 

@@ -18,6 +18,8 @@ _st_kpModule_ *KP_GetModuleArray();
 
 // Record of a data object; null before the hand-over or when doid is out of range.
 _VIEW_ATTR_ *KP_GetViewAttr(quint32 doid);
+// The data object's name (its table or view); empty for an unknown object.
+QString KP_GetDOName(quint32 doid);
 
 // Index of the data object (from 1) whose name, or caption with byCaption, equals text without regard
 // to case; 0 when none does.

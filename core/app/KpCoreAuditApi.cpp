@@ -24,11 +24,7 @@ const QString kViceManager = QStringLiteral("指定部门的副经理");
 
 QString auditQuote(const QString &v) { return CKpString::QuoteValue(v); }
 
-QString auditTableOf(quint32 doid)
-{
-    const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
-    return va ? va->doName : QString();
-}
+QString auditTableOf(quint32 doid) { return KP_GetDOName(doid); }
 
 quint32 auditFindDO(const QString &name) { return KP_FindDO(name); }
 

@@ -104,8 +104,7 @@ QString KP_InterMainPath()
 
 QString KP_SOTable()
 {
-    const _VIEW_ATTR_ *va = KP_GetViewAttr(KP_GetProduct().soDOID);
-    return va ? va->doName : QString();
+    return KP_GetDOName(KP_GetProduct().soDOID);
 }
 
 QString KP_SONameField()

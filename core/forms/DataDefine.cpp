@@ -68,6 +68,13 @@ void KP_SetDOFields(quint32 doIdx, _st_adbdd_field_ *head)
     g_ppDOFields[doIdx] = head;
 }
 
+QString GetDOTableName(quint32 doIdx)
+{
+    if (const _st_adbdd_do_ *blk = GetDOBlock(doIdx); blk && !blk->tableName.isEmpty())
+        return blk->tableName;
+    return KP_GetDOName(doIdx);
+}
+
 _st_adbdd_do_ *GetDOBlock(quint32 doIdx)
 {
     return doIdx < g_nDODefCount ? &g_pDOBlock[doIdx] : nullptr;

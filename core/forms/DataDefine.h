@@ -29,6 +29,8 @@ void KP_SetDOFields(quint32 doIdx, _st_adbdd_field_ *head);
 
 // Block and list of a data object; null when doIdx is out of range (or the list not loaded).
 _st_adbdd_do_ *GetDOBlock(quint32 doIdx);
+// The table the object's definition names, else the object's own name.
+QString GetDOTableName(quint32 doIdx);
 _st_adbdd_field_ *GetDOFields(quint32 doIdx);
 // Number of records in a list.
 int GetFieldCount(const _st_adbdd_field_ *head);

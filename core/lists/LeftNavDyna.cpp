@@ -33,11 +33,7 @@ void dynaMessage(const char *text)
 // The table a data object's definition names (its own name when the definition names none).
 QString dynaTableOf(quint32 idx)
 {
-    const _st_adbdd_do_ *blk = GetDOBlock(idx);
-    if (blk && !blk->tableName.isEmpty())
-        return blk->tableName;
-    const _VIEW_ATTR_ *va = KP_GetViewAttr(idx);
-    return va ? va->doName : QString();
+    return GetDOTableName(idx);
 }
 
 bool dynaLoad(quint32 idx)

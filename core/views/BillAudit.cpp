@@ -30,11 +30,7 @@ const QString kNoTrans = QStringLiteral("由于未能启动事务，提交审批
 
 QString baQ(const QString &v) { return CKpString::QuoteValue(v); }
 
-QString baTable(quint32 doid)
-{
-    const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
-    return va ? va->doName : QString();
-}
+QString baTable(quint32 doid) { return KP_GetDOName(doid); }
 
 CKpDOHooker *baHooker(quint32 doid)
 {

@@ -62,10 +62,7 @@ bool lpHasSumRow(quint32 doid)
 
 QString lpTable(quint32 doid)
 {
-    if (const _st_adbdd_do_ *blk = GetDOBlock(doid); blk && !blk->tableName.isEmpty())
-        return blk->tableName;
-    const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
-    return va ? va->doName : QString();
+    return GetDOTableName(doid);
 }
 
 // The condition "key field = key" of doid's record.
