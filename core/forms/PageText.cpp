@@ -1,4 +1,7 @@
 #include "core/forms/PageText.h"
+#include "core/app/KpHookerServices.h"
+#include "core/app/KpDOHooker.h"
+#include "core/forms/PageScripts.h"
 
 #include "core/app/KpCoreServices.h"
 #include "core/data/KpGlobals.h"
@@ -126,5 +129,9 @@ void KP_InstallPageTextServices()
         g_strCheckJS = BuildValidateJs();
         g_strFormulaJS = BuildFormulaJs();
         g_strPinyinJS = BuildPinyinJs();
+    };
+    // the page kinds of the hookers number the script pages alike
+    KP_HookerServices().commonPageJs = [](int pageKind, quint32 doid) {
+        return GetCommonPageJs(pageKind, doid, pageKind == KP_PK_STAT ? 1 : 0);
     };
 }
