@@ -182,6 +182,9 @@ public:
     QList<_st_QryCdtn> m_arrCdtn;        // conditions of the list statement
     _stBillPrintParam m_stBillPrintParam;
     _stStatPrintParam m_stStatPrintParam;
+    // Image and attachment controls: the file the view put into each (native path), by control name.
+    // A new page starts without any.
+    QHash<QString, QString> m_mapPageFiles;
 
 protected:
     qintptr OnWebCtrlNotify(int ctrlId, const _stWebCtrlNotify *notify) override;
