@@ -475,7 +475,7 @@ void CPubViewInfo::OnFKBlur(HtmlDocument *doc, quint32 viewDO, const QString &co
         const _st_adbdd_field_ *soKey = l.soField(0), *soName = l.soField(1);
         QString keys;
         for (const QString &piece : value.split(u',')) {
-            const QString where = QStringLiteral("where %1 [%2]=%3").arg(cdtn, soName->fldName, CKpString::QuoteValue(piece));
+            const QString where = QStringLiteral("where %1 [%2]='%3'").arg(cdtn, soName->fldName, CKpString::QuoteValue(piece));
             QString sql;
             CKpRs rs;
             if (!audit.CombinSqlWithAudit(l.linkedDO, u'[' + soKey->fldName + u']', table, where, sql, audited)

@@ -299,6 +299,78 @@ TEST_P(PageCmdLinks, ManyRecordsFillDetailRows)
     EXPECT_EQ(v.val("materialInfoId"), QString());
 }
 
+// A branch list: each typed name is looked up as a text of its own, quotes and all.
+TEST_P(PageCmdLinks, BranchNamesFillTheBranchKeys)
+{
+    run(QStringLiteral("delete from project"));
+    run(QStringLiteral("insert into project (projectId,projectName,operator) values ('P1','总部','')"));
+    run(QStringLiteral("insert into project (projectId,projectName,operator) values ('P2','李''s 项目','')"));
+    KpFormEnv env;
+    env.soDOID = 50;
+    KP_SetFormEnv(&env);
+    // The branches the user manages.
+    const QStringList branches = g_arrSOSelList;
+    g_arrSOSelList = {QStringLiteral("P1"), QStringLiteral("总部"), QStringLiteral("P2"), QStringLiteral("李's 项目")};
+    CKpRs rs;
+    ASSERT_TRUE(EnsureDOLoaded(3, rs));
+    ASSERT_TRUE(EnsureDOLoaded(50, rs));
+    _st_adbdd_field_ *branch = FindField(GetDOFields(3), QStringLiteral("projectName"));
+    ASSERT_TRUE(branch);
+    const QString cfg = branch->fkCfg;
+    branch->fkCfg = QStringLiteral("project|multiSelect|");
+    CmdView v(3);
+    const struct
+    {
+        const char *typed, *keys;
+    } cases[] = {
+        {"总部,李's 项目", ",P1,P2"},
+        {"李's 项目", ",P2"},
+        {"总部,无此项目", "old"},   // one unknown name: nothing is written
+        {"' or ''='", "old"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        v.dom.writePage(QStringLiteral("<html><body><input type=hidden name='currMode' value='input'>"
+                                       "<input type=hidden name='projectId' value='old'>"
+                                       "<input name='projectName' value=\"%1\" oldValue=''></body></html>")
+                            .arg(QString::fromUtf8(c.typed).toHtmlEscaped()));
+        v.DispatchNow(QStringLiteral("about:fkblur?projectName|3"));
+        EXPECT_EQ(v.val("projectId"), QString::fromUtf8(c.keys));
+    }
+    branch->fkCfg = cfg;
+    g_arrSOSelList = branches;
+    KP_SetFormEnv(nullptr);
+}
+
+// A filled field runs its change handler when its formula depends on it.
+TEST_P(PageCmdLinks, ChangeHandlersFollowTheFormulaText)
+{
+    CmdView v(DO_CONSUL);
+    _st_adbdd_field_ *id = FindField(GetDOFields(DO_CONSUL), QStringLiteral("custId"));
+    const QString attr = id->attrText;
+    const struct
+    {
+        const char *attrText;
+        bool fires;
+    } cases[] = {
+        {"", false},
+        {"form=x|=|custId|+|1", true},
+        {"form=x|=|custId_sum", false},
+        {"form=x|=|custId_sum|+|custId|", true},
+        {"form=x|=|a", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.attrText);
+        id->attrText = QString::fromLatin1(c.attrText);
+        v.dom.writePage(consulPage(QStringLiteral("张三"), QString(), QString()));
+        v.dom.clearScriptCalls();
+        v.DispatchNow(QStringLiteral("about:fkblur?custName|45"));
+        EXPECT_EQ(v.val("custId"), QStringLiteral("K1"));
+        EXPECT_EQ(v.changes().contains(QStringLiteral("custId")), c.fires);
+    }
+    id->attrText = attr;
+}
+
 KPVT_ENGINES(PageCmdLinks);
 
 } // namespace pagecmds_test
