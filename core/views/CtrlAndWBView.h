@@ -68,8 +68,12 @@ bool KP_DispatchPageCommand(const KpPageCommandList &list, CCtrlAndWBView *view,
 
 // The commands of the list pages and the view commands that the record and bill views share:
 // "query", "mdfyass" and "modify" (gates), "refresh", "traverse", "selectAll", "delete", "ctmID",
-// "modCfg", "help" and "exit". The views put them into their own command lists.
+// "modCfg", "help", "exit", "importData" and "expQryData". The views put them into their own
+// command lists.
 const KpPageCommandList &KP_ListViewCommands();
+// The five commands every form view serves the same way: "pickdate", "pickmonth", "picktime",
+// "getfkinfo" and "fkblur" (actions on the view's data object).
+const KpPageCommandList &KP_SharedPageCommands();
 
 class CCtrlAndWBView : public QWidget, public CKpDOView, public CWebCtrlNotifyTarget
 {
