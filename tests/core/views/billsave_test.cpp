@@ -303,6 +303,29 @@ TEST_P(BillSave, AppendingToAStoredBill)
     EXPECT_EQ(table(QStringLiteral("select operation,billID from _tq_opLog")), QStringList{QStringLiteral("添加|OLD-1")});
 }
 
+TEST_P(BillSave, ABillNumberedByTheDatabaseLendsItToItsRows)
+{
+    // no shipped bill has an auto-number key: the consultation bill on a table of its own that has one
+    run(QStringLiteral("create table tAutoBill (custConsulId counter primary key, consulDate datetime, custId text(20), "
+                       "custName text(100), consulWay text(20), consulCtnt text(255), followMonth text(7), receiver text(20), "
+                       "consulState text(10), isAudited long, memo text(255), operator text(20))"));
+    GetDOBlock(DO_CONSUL)->tableName = QStringLiteral("tAutoBill");
+    _st_adbdd_field_ *key = GetDOFields(DO_CONSUL);
+    key->keyType = u'1';
+    key->dataType = QStringLiteral("int");
+    KP_GetViewAttr(DO_CONSUL)->detailDO[1] = DO_ATTACH;
+    run(QStringLiteral("insert into custConsulDet (custConsulId,visitDate,visitor) values ('','2024-01-01','别的单据')"));
+    page(QString(), {{DO_CONSUL_DET, {visit("甲"), visit("乙")}}, {DO_ATTACH, {{{"attachName", "合同"}}}}});
+    MessageBoxScript mb;
+    mb.answer(IDNO);
+    ASSERT_EQ(KP_SaveNewBill(host, 0), 1);
+    const QStringList bill = table(QStringLiteral("select custConsulId from tAutoBill"));
+    ASSERT_EQ(bill.size(), 1);
+    EXPECT_EQ(visits(), (QStringList{"|别的单据|", bill.at(0) + QStringLiteral("|甲|"), bill.at(0) + QStringLiteral("|乙|")}));
+    EXPECT_EQ(table(QStringLiteral("select billId from billAttach")), bill);
+    EXPECT_EQ(g_billSaveLog.last(), QStringLiteral("main for %1").arg(bill.at(0)));
+}
+
 KPVT_ENGINES(BillSave);
 
 } // namespace billsave_test
