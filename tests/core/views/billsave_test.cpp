@@ -202,15 +202,20 @@ TEST_P(BillSave, RefusalsWriteNothing)
          {QStringLiteral("第 1 行的 “回访日期” 不能为空！")}},
         {"a date that is no date", {{{"visitDate", "2024-02-30"}}}, {}, "none", {QStringLiteral("第 1 行的“回访日期”格式不正确，请重新填写！")}},
         {"the bill's own date", {visit("甲")}, {{"consulDate", "明天"}}, "none", {QStringLiteral("日期 明天 的格式不正确，无法生成正式 ID ")}},
+        {"a picture field that cannot be stored", {visit("甲")}, {}, "none",
+         {QStringLiteral("未能保存【咨询回访记录】中的图片或附件字段，保存失败！"), QStringLiteral("保存失败！")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         page(QString(), {{DO_CONSUL_DET, c.rows}}, c.main);
         detHooker.refuseRow = QString::fromLatin1(c.refuseRow);
+        if (c.messages.size() > 1)
+            host.saveImages = [](quint32 doid, const QString &, const QString &) { return doid == DO_CONSUL_DET ? 0 : 1; };
         MessageBoxScript mb;
         mb.answerRest(IDOK);
         EXPECT_EQ(KP_SaveNewBill(host, 0), 0);
-        EXPECT_EQ(mb.texts().mid(qMax(0, int(mb.texts().size()) - 1)), QStringList{c.messages.last()}) << qPrintable(mb.texts().join(u'\n'));
+        host.saveImages = nullptr;
+        EXPECT_EQ(mb.texts().mid(qMax(0, int(mb.texts().size() - c.messages.size()))), c.messages) << qPrintable(mb.texts().join(u'\n'));
         EXPECT_TRUE(bills().isEmpty());
         EXPECT_TRUE(visits().isEmpty());
         EXPECT_EQ(g_pDataAgent->GetTransDepth(), 0);
