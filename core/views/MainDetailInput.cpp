@@ -337,6 +337,8 @@ QString kpbill::PresetScript(quint32 doid, const QString &presets)
     if (presets.isEmpty() || presets.startsWith(u'0'))
         return QString();
     QStringList items = presets.split(u'|');
+    if (presets.endsWith(u'|'))
+        items.removeLast();   // every item ends with a bar
     if (items.size() % 2)
         items.removeLast();
     QString s;
