@@ -4,6 +4,7 @@
 #include "core/app/KpDOHooker.h"
 #include "core/forms/DataDefineFile.h"
 #include "core/forms/DetailNames.h"
+#include "core/lists/AdvListCtrl.h"
 #include "core/views/MainDetailView.h"
 #include "platform/html/DomDocument.h"
 #include "tests/core/views/ViewFixture.h"
@@ -19,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 enum : quint32 {
     DO_STAFF = 3, DO_STAFF_EDU = 4, DO_STAFF_JOB = 5, DO_CONSUL_DQ = 47, DO_PROJECT = 50, DO_PROJ_PART = 51,
-    DO_QUOTA = 397, DO_QUOTA_DET = 398, DO_ATTACH = 423,
+    DO_QUOTA = 397, DO_QUOTA_DET = 398, DO_ATTACH = 423, DO_BILLAUDIT = 424,
 };
 
 // A bill view over a DomDocument; the list pages are recorded, not run.
@@ -70,7 +71,7 @@ protected:
         for (_VIEW_ATTR_ &va : cat)
             va.granted = KP_RIGHT_MASK;
         CKpRs rs;
-        for (quint32 d : {DO_STAFF, DO_CONSUL_DQ, DO_PROJECT, DO_QUOTA, DO_ATTACH})
+        for (quint32 d : {DO_STAFF, DO_CONSUL_DQ, DO_PROJECT, DO_QUOTA, DO_ATTACH, DO_BILLAUDIT})
             ASSERT_TRUE(EnsureDOLoaded(int(d), rs)) << d;
         for (const char *sql : {"delete from _tq_sysModCfg", "delete from _tq_sysModDTCfg", "delete from _tq_stPrintCfg"})
             ASSERT_TRUE(agent->Execute(QString::fromLatin1(sql)));
@@ -513,5 +514,158 @@ TEST_P(BillView, FailedSettingsLeaveThePage)
 }
 
 KPVT_ENGINES(BillView);
+
+} // namespace billview_test
+
+namespace billview_test {
+
+// ---- modify pages ----
+
+class BillModify : public BillView
+{
+protected:
+    void SetUp() override
+    {
+        BillView::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        savedUser = g_strCurrUserName;
+        g_strCurrUserName = u"张三"_s;
+        exec(u"insert into custConsul (custConsulId, consulDate, custName, consulWay, isAudited, operator) "
+             "values ('ZX0001', '2026-12-01', '蓝湾装饰', '电话', 0, '张三')"_s);
+        addRows(3);
+    }
+    void TearDown() override
+    {
+        g_strCurrUserName = savedUser;
+        BillView::TearDown();
+    }
+    void addRows(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            exec(u"insert into custConsulDet (custConsulId, visitDate, visitWay, visitor) values ('ZX0001', '2026-12-0%1', '电话', '李%1')"_s
+                     .arg(i + 2));
+    }
+    // The modify page of bill ZX0001; byKey: opened for that one record.
+    DomDocument &modify(bool byKey = true)
+    {
+        view = std::make_unique<TestBillView>();
+        view->m_nDOID = DO_CONSUL;
+        view->m_nDOFlags = 0x11;
+        view->m_strRecordKey = u"ZX0001"_s;
+        view->m_strKeyCdtn = u" custConsulId='ZX0001' "_s;
+        if (byKey)
+            view->m_stOpenParam.SetRecordKey(u"ZX0001"_s);
+        view->CreateList();
+        _st_AdvLCColsInfo col;
+        col.width = 100;
+        col.dataKind = 1;
+        col.name = u"custConsulId"_s;
+        col.title = u"单号"_s;
+        view->GetList()->Init(&col, 1, 0);
+        for (const char *k : {"ZX0001", "ZX0002", "ZX0003"})
+            view->GetList()->AddRow({u"1"_s, QString::fromLatin1(k)}, QString::fromLatin1(k));
+        view->GetList()->SetSelectedItem(quint32(selected), 1);
+        view->ShowModifyPage();
+        EXPECT_EQ(view->m_nCurrMode, KP_PM_MODIFY);
+        return view->dom;
+    }
+    QString modifyText()
+    {
+        QString h;
+        EXPECT_EQ(view->BuildModifyPage(h), 1);
+        return h;
+    }
+    QString savedUser;
+    int selected = 0;
+};
+
+TEST_P(BillModify, StoredRowsEmptyRowsAndReadOnlyPages)
+{
+    modify();
+    EXPECT_EQ(value(u"currMode"_s), u"modify"_s);
+    EXPECT_EQ(value(kpdt::RowCount(DO_CONSUL_DET)), u"5"_s);
+    EXPECT_EQ(value(kpdt::MaxRowIdx(DO_CONSUL_DET)), u"5"_s);
+    EXPECT_TRUE(view->dom.element(kpdt::DeletedRowsID(DO_CONSUL_DET)));
+    EXPECT_EQ(value(u"visitor_2"_s), u"李4"_s);
+    EXPECT_FALSE(value(u"custConsulDetId_2"_s).isEmpty());   // a stored row
+    EXPECT_TRUE(has("visitor_4"));
+    EXPECT_TRUE(value(u"custConsulDetId_4"_s).isEmpty());    // an empty row
+    EXPECT_FALSE(has("visitor_5"));
+    for (const char *id : {"a_save", "a_back", "a_exit", "AddRowFuncName", "deleteRowofID"})
+        EXPECT_TRUE(has(id)) << id;
+    EXPECT_FALSE(modifyText().contains(u"javascript:onTraverse("_s));   // opened by key
+
+    // seven stored rows: no empty row
+    addRows(4);
+    modify();
+    EXPECT_EQ(value(kpdt::RowCount(DO_CONSUL_DET)), u"7"_s);
+    EXPECT_FALSE(has("visitor_7"));
+
+    // without the update right: read-only, no empty rows, no save or row buttons, no check scripts
+    va(DO_CONSUL).controlled = KP_RIGHT_MASK;
+    va(DO_CONSUL).granted = KP_RIGHT_MASK & ~KP_RIGHT_UPD;
+    modify();
+    EXPECT_EQ(value(kpdt::RowCount(DO_CONSUL_DET)), u"7"_s);
+    for (const char *id : {"a_save", "AddRowFuncName", "deleteRowofID"})
+        EXPECT_FALSE(has(id)) << id;
+    const QString ro = modifyText();
+    EXPECT_FALSE(ro.contains(u"function onSvMdfy"_s));
+    EXPECT_FALSE(ro.contains(u"function "_s + kpdt::AddRowFunc(DO_CONSUL_DET)));
+    EXPECT_TRUE(ro.contains(u"function onExit"_s) || ro.contains(u"onExit()"_s));
+    EXPECT_EQ(view->dom.attribute(view->dom.element(u"visitor_0"_s), u"readOnly"_s), u"true"_s);
+
+    // approval past its first step: read-only whatever the rights
+    va(DO_CONSUL).granted = KP_RIGHT_MASK;
+    DbError err;
+    ASSERT_TRUE(agent->GetConn()->execute(u"DROP TABLE IF EXISTS custconsul_auditrec"_s, &err, {}, true)) << qPrintable(err.message);
+    exec(u"delete from _tq_auditCfg"_s);
+    exec(u"delete from billAuditState"_s);
+    exec(u"create table custConsul_auditRec (auditRecId COUNTER NOT NULL PRIMARY KEY, billId TEXT(60), auditStep LONG, "
+         "auditDate DATETIME, auditor TEXT(60), auditResult TEXT(20), mem1 TEXT(200), mem2 TEXT(200))"_s);
+    exec(u"insert into _tq_auditCfg (doName, auditStep, auditorType, auditor) values ('custConsul', 1, '指定人员之一', '张三')"_s);
+    exec(u"insert into _tq_auditCfg (doName, auditStep, auditorType, auditor) values ('custConsul', 2, '指定人员之一', '王五')"_s);
+    exec(u"insert into billAuditState (doName, billId, auditStepCfged, currAuditStep) values ('custConsul', 'ZX0001', 2, 2)"_s);
+    const int audit = g_bAuditFunc;
+    g_bAuditFunc = 1;
+    modify();
+    g_bAuditFunc = audit;
+    exec(u"drop table custConsul_auditRec"_s);
+    exec(u"delete from billAuditState"_s);
+    EXPECT_FALSE(has("a_save"));
+    EXPECT_FALSE(has("visitor_7"));   // no empty rows
+    EXPECT_EQ(view->dom.attribute(view->dom.element(u"visitor_0"_s), u"readOnly"_s), u"true"_s);
+}
+
+TEST_P(BillModify, HiddenSumTableAndTraverseButtons)
+{
+    // a hidden table that feeds sums: its sum inputs, no rows
+    _st_adbdd_do_ *blk = GetDOBlock(DO_CONSUL_DET);
+    _st_adbdd_field_ *way = FindField(GetDOFields(DO_CONSUL_DET), u"visitWay"_s);
+    const QString type = way->dataType;
+    blk->hasSum = u"1"_s;
+    way->dataType = u"int||sum"_s;
+    exec(u"insert into _tq_sysModDTCfg (doName, dtName, dtCNName, ctmDtCNName, isShow, defRowCount) "
+         "values ('custConsul', 'custConsulDet', '咨询回访记录', '', '否', 5)"_s);
+    modify(false);
+    blk->hasSum.clear();
+    way->dataType = type;
+    EXPECT_EQ(value(kpdt::RowCount(DO_CONSUL_DET)), u"0"_s);
+    EXPECT_TRUE(has("visitWay_sum"));
+    EXPECT_EQ(rows(DO_CONSUL_DET), -1);
+    exec(u"delete from _tq_sysModDTCfg"_s);
+
+    // the first row of three: first and previous are pictures, next and last links
+    modify(false);
+    const QString first = modifyText();
+    EXPECT_TRUE(first.contains(u"first1.gif"_s) && first.contains(u"prev1.gif"_s));
+    EXPECT_TRUE(first.contains(u"javascript:onTraverse(3)"_s) && first.contains(u"javascript:onTraverse(4)"_s));
+    selected = 2;
+    modify(false);
+    const QString last = modifyText();
+    EXPECT_TRUE(last.contains(u"javascript:onTraverse(1)"_s) && last.contains(u"next1.gif"_s) && last.contains(u"last1.gif"_s));
+}
+
+KPVT_ENGINES(BillModify);
 
 } // namespace billview_test
