@@ -14,6 +14,7 @@
 #include "core/query/QueryServices.h"
 #include "core/views/CtrlAndWBView.h"
 #include "core/views/SingleTableView.h"
+#include "core/views/MainDetailView.h"
 
 void KP_InstallServices()
 {
@@ -28,6 +29,7 @@ void KP_InstallServices()
     KP_InstallDeviceServices();
     KP_InstallFormViewServices();
     KP_InstallSingleTableView();
+    KP_RegisterBillView();
     KP_InstallPrintServices();
     KP_InstallQueryServices();
 }
