@@ -46,6 +46,9 @@ struct KpHookerServices
     // Print engines: writes the texts on the device context, mapping mode twips; 0 when a font
     // cannot be created.
     std::function<int(CDC *dc, const QList<KpPrintFieldItem> &items)> printFieldItems;
+    // Statistics view: empties the levels below level and loads the next one for the row (from 0) of
+    // level's list; 0 after a failed query. The list print engine reloads lower levels through it.
+    std::function<int(QWidget *statView, int level, int row)> loadStatLevelList;
     // Query and printing dialogs (1 when confirmed).
     std::function<int(_stDlgFkInfoParam *param, QWidget *parent)> fkPicker;
     std::function<int(_stAdvPrintSetup *setup, QWidget *parent)> advPrintCfg;
