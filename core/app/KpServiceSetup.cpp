@@ -9,6 +9,7 @@
 #include "core/devices/SmsSender.h"
 #include "core/forms/FormalID.h"
 #include "core/forms/PageText.h"
+#include "core/lists/LVStatView.h"
 #include "core/lists/LeftNavBar.h"
 #include "core/maint/ProgUpdate.h"
 #include "core/query/QueryServices.h"
@@ -26,6 +27,7 @@ void KP_InstallServices()
     KP_InstallUpdateServices();
     KP_InstallDeviceServices();
     KP_InstallFormViewServices();
+    KP_InstallStatViewServices();
     KP_InstallPrintServices();
     KP_InstallQueryServices();
 }

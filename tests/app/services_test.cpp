@@ -47,7 +47,7 @@ const std::vector<Slot<KpCoreServices>> kCoreSlots = {
 const std::vector<Slot<KpHookerServices>> kHookerSlots = {
     HOOK(loadUserRights), HOOK(loadIdInfo), HOOK(updateProductName), HOOK(setPhoneRecFolder),
     HOOK(commonPageJs), HOOK(viewQueryCondition), HOOK(fpRegDialog), HOOK(printFieldItems), HOOK(fkPicker), HOOK(advPrintCfg),
-    HOOK(getPrinterCfg), HOOK(getPrinterDevice), HOOK(pickDate), HOOK(smsDialog), HOOK(msgTemplateDialog),
+    HOOK(getPrinterCfg), HOOK(getPrinterDevice), HOOK(statPrintSetup), HOOK(printStatList), HOOK(pickDate), HOOK(smsDialog), HOOK(msgTemplateDialog),
     HOOK(formalIdForJet), HOOK(setNavNodeDisCdtn), HOOK(setLNBElementStyle),
 };
 
@@ -84,6 +84,8 @@ const QHash<QString, QString> kLaterHooker = {
     {QStringLiteral("fpRegDialog"), QStringLiteral("devices: card and fingerprint registration")},
     {QStringLiteral("smsDialog"), QStringLiteral("short messages: bulk dialog")},
     {QStringLiteral("msgTemplateDialog"), QStringLiteral("short messages: message templates")},
+    {QStringLiteral("statPrintSetup"), QStringLiteral("query: statistics and list print options")},
+    {QStringLiteral("printStatList"), QStringLiteral("query: list and statistics printing")},
 };
 
 template <class Table>
