@@ -9,6 +9,7 @@
 #include "core/devices/SmsSender.h"
 #include "core/forms/FormalID.h"
 #include "core/forms/PageText.h"
+#include "core/lists/LVStatView.h"
 #include "core/lists/LeftNavBar.h"
 #include "core/maint/ProgUpdate.h"
 #include "core/query/QueryServices.h"
@@ -30,6 +31,7 @@ void KP_InstallServices()
     KP_InstallFormViewServices();
     KP_InstallSingleTableView();
     KP_RegisterBillView();
+    KP_InstallStatViewServices();
     KP_InstallPrintServices();
     KP_InstallQueryServices();
 }
