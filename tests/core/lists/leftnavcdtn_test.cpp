@@ -84,7 +84,7 @@ class LeftNavCdtnTest : public TemplateAgentTest
 protected:
     void SetUp() override
     {
-        SetUpTemplateAgent(QStringLiteral("kp_navcdtn"), {});
+        SetUpTemplateAgent(QStringLiteral("kp_navcdtn"), {QStringLiteral("drop table if exists navT")});
         if (IsSkipped() || HasFatalFailure())
             return;
         catalogue = std::make_unique<NavTestCatalogue>(s_ncDOs, s_ncMods);
@@ -265,4 +265,7 @@ TEST_P(LeftNavCdtnTest, GeneratedChildrenFromTheData)
     g_nExpandWhenOpenMod = 1;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sqlite, LeftNavCdtnTest, ::testing::Values(DbEngine::Sqlite));
+INSTANTIATE_TEST_SUITE_P(Engines, LeftNavCdtnTest, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
+                         [](const ::testing::TestParamInfo<DbEngine> &i) {
+                             return std::string(i.param == DbEngine::Postgres ? "Postgres" : "Sqlite");
+                         });
