@@ -77,7 +77,8 @@ public:
     void SetPageDoc(kp::html::HtmlDocument *doc) { m_pPageDoc = doc; }
     // Where the navigation message goes: the bar's frame unless another window is set (tests).
     void SetNavTarget(QObject *target) { m_pNavTarget = target; }
-    // Today for the period conditions; an invalid date means the system's.
+    // Today for the period conditions: the program's clock (kp::SetClock), set to noon of the day; an
+    // invalid date puts the system clock back.
     static void SetToday(const QDate &today);
     static QDate Today();
 

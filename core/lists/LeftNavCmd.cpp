@@ -3,6 +3,7 @@
 #include "core/lists/LeftNavBar.h"
 
 #include "core/app/KpCatalog.h"
+#include "core/app/KpCoreFuncs.h"
 #include "core/app/KpFrameMessages.h"
 #include "core/app/KpMainFrame.h"
 #include "core/app/KpViewOpenParam.h"

@@ -3,6 +3,7 @@
 #include "core/lists/LeftNavBar.h"
 
 #include "core/app/KpCatalog.h"
+#include "core/app/KpCoreFuncs.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
