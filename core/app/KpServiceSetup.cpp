@@ -12,6 +12,7 @@
 #include "core/lists/LeftNavBar.h"
 #include "core/maint/ProgUpdate.h"
 #include "core/query/QueryServices.h"
+#include "core/views/ConfigView.h"
 #include "core/views/CtrlAndWBView.h"
 
 void KP_InstallServices()
@@ -26,6 +27,7 @@ void KP_InstallServices()
     KP_InstallUpdateServices();
     KP_InstallDeviceServices();
     KP_InstallFormViewServices();
+    KP_InstallConfigView();
     KP_InstallPrintServices();
     KP_InstallQueryServices();
 }
