@@ -12,6 +12,7 @@
 #include "core/forms/FormEnv.h"
 #include "core/forms/ModCfgReader.h"
 #include "platform/db/dialect/DateFormat.h"
+#include "platform/win/MessageBoxService.h"
 
 #include <QStringList>
 

@@ -101,8 +101,13 @@ const KpPageCommandList &CConfigView::PageCommands() const
 {
     using K = KpPageCommand;
     auto self = [](CCtrlAndWBView *v) { return static_cast<CConfigView *>(v); };
-    static const KpPageCommandList cmds = {
+    static const KpPageCommandList cmds = [self] {
+        KpPageCommandList l = {
         {QStringLiteral("save"), K::Action, [self](CCtrlAndWBView *v, HtmlDocument *, const QString &) { return self(v)->SaveConfigRecord(); }},
+        };
+        // "pickdate", "picktime", "pickmonth", "getfkinfo", "fkblur"
+        l += KP_SharedPageCommands();
+        l += KpPageCommandList{
         {QStringLiteral("selCtlFoc"), K::Action, [](CCtrlAndWBView *v, HtmlDocument *d, const QString &c) { return OnSelCtlFoc(v, d, c); }},
         {QStringLiteral("ajustSelCtrl"), K::Action,
          [](CCtrlAndWBView *v, HtmlDocument *d, const QString &c) { return OnAjustSelCtrl(v, d, c); }},
@@ -128,7 +133,9 @@ const KpPageCommandList &CConfigView::PageCommands() const
              CPubViewInfo::OnReqPop(v, d, c);
              return 1;
          }},
-    };
+        };
+        return l;
+    }();
     return cmds;
 }
 
