@@ -68,24 +68,17 @@ public:
     }
 
 protected:
-    bool run(const QString &sql, DbRows *rows, DbError *err, const QVariantList &params)
+    // Bound values in libpq's form: texts, bytea in binary, null pointers for nulls.
+    struct PgParams
     {
-        if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
-            fail(m_conn, nullptr, sql, err);
-            if (err)
-                err->connectionLost = true;
-            return false;
-        }
-        QByteArray text = sql.toUtf8();
-        PGresult *res;
-        if (params.isEmpty()) {
-            res = PQexec(m_conn, text.constData());
-        } else {
+        explicit PgParams(const QVariantList &params)
+        {
             const int n = int(params.size());
-            std::vector<QByteArray> store(n);
-            std::vector<const char *> values(n);
-            std::vector<int> lengths(n), formats(n);
-            std::vector<Oid> types(n);
+            store.resize(n);
+            values.resize(n);
+            lengths.resize(n);
+            formats.resize(n);
+            types.resize(n);
             for (int i = 0; i < n; ++i) {
                 const QVariant &v = params[i];
                 types[i] = 0;
@@ -110,8 +103,32 @@ protected:
                 values[i] = store[i].constData();
                 lengths[i] = int(store[i].size());
             }
-            res = PQexecParams(m_conn, text.constData(), n, types.data(), values.data(), lengths.data(),
-                               formats.data(), 0);
+        }
+        int count() const { return int(values.size()); }
+        std::vector<QByteArray> store;
+        std::vector<const char *> values;
+        std::vector<int> lengths, formats;
+        std::vector<Oid> types;
+    };
+
+    bool run(const QString &sql, DbRows *rows, DbError *err, const QVariantList &params)
+    {
+        if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+            fail(m_conn, nullptr, sql, err);
+            if (err)
+                err->connectionLost = true;
+            return false;
+        }
+        QByteArray text = sql.toUtf8();
+        if (rows && rows->hasRowSink())
+            return runStreamed(sql, text, rows, err, params);
+        PGresult *res;
+        if (params.isEmpty()) {
+            res = PQexec(m_conn, text.constData());
+        } else {
+            PgParams p(params);
+            res = PQexecParams(m_conn, text.constData(), p.count(), p.types.data(), p.values.data(), p.lengths.data(),
+                               p.formats.data(), 0);
         }
         ExecStatusType st = PQresultStatus(res);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) {
@@ -130,17 +147,68 @@ protected:
         return true;
     }
 
-    static void readRows(PGresult *res, DbRows *rows)
+    // Rows for a sink arrive one at a time (single-row mode), so the sink sees the first rows
+    // while the server still sends the rest. A sink that stops cancels the statement outside a
+    // transaction; inside one the rest is read and dropped, so the transaction stays usable.
+    bool runStreamed(const QString &sql, const QByteArray &text, DbRows *rows, DbError *err, const QVariantList &params)
     {
-        const int ncol = PQnfields(res), nrow = PQntuples(res);
+        const bool alone = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+        int sent;
+        if (params.isEmpty()) {
+            sent = PQsendQuery(m_conn, text.constData());
+        } else {
+            PgParams p(params);
+            sent = PQsendQueryParams(m_conn, text.constData(), p.count(), p.types.data(), p.values.data(),
+                                     p.lengths.data(), p.formats.data(), 0);
+        }
+        if (!sent) {
+            fail(m_conn, nullptr, sql, err);
+            return false;
+        }
+        PQsetSingleRowMode(m_conn);
+        rows->clear();
+        bool ok = true, columns = false, stopped = false, cancelled = false;
+        QVector<DbType> types;
+        while (PGresult *res = PQgetResult(m_conn)) {
+            const ExecStatusType st = PQresultStatus(res);
+            if (st == PGRES_SINGLE_TUPLE || st == PGRES_TUPLES_OK) {
+                if (!columns) {
+                    types = readColumns(res, rows);
+                    columns = true;
+                }
+                if (!stopped && st == PGRES_SINGLE_TUPLE && !readRow(res, 0, rows, types)) {
+                    stopped = true;
+                    if (alone) {
+                        if (PGcancel *c = PQgetCancel(m_conn)) {
+                            char buf[256];
+                            cancelled = PQcancel(c, buf, int(sizeof buf)) == 1;
+                            PQfreeCancel(c);
+                        }
+                    }
+                }
+            } else if (st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY) {
+                m_changes = QByteArray(PQcmdTuples(res)).toLongLong();
+            } else if (!(stopped && cancelled)) {
+                // a cancel the sink asked for ends the statement without error
+                if (ok)
+                    fail(m_conn, res, sql, err);
+                ok = false;
+            }
+            PQclear(res);
+        }
+        rows->moveFirst();
+        return ok;
+    }
+
+    static QVector<DbType> readColumns(PGresult *res, DbRows *rows)
+    {
+        const int ncol = PQnfields(res);
         QStringList names;
         QVector<DbType> types;
-        std::vector<Oid> oids(ncol);
         for (int c = 0; c < ncol; ++c) {
             names << QString::fromUtf8(PQfname(res, c));
-            oids[c] = PQftype(res, c);
             DbType t = DbType::Text;
-            switch (oids[c]) {
+            switch (PQftype(res, c)) {
             case kBool: t = DbType::Bool; break;
             case kInt2: case kInt4: case kInt8: case kOid: t = DbType::Integer; break;
             case kFloat4: case kFloat8: t = DbType::Real; break;
@@ -152,30 +220,43 @@ protected:
             types << t;
         }
         rows->setColumns(names, types);
-        for (int r = 0; r < nrow; ++r) {
-            QVariant *row = rows->appendRow();
-            for (int c = 0; c < ncol; ++c) {
-                if (PQgetisnull(res, r, c))
-                    continue;
-                const char *v = PQgetvalue(res, r, c);
-                int len = PQgetlength(res, r, c);
-                switch (types[c]) {
-                case DbType::Bool: row[c] = QVariant(qlonglong(v[0] == 't' ? 1 : 0)); break;
-                case DbType::Integer: row[c] = QVariant(QByteArray(v, len).toLongLong()); break;
-                case DbType::Real: row[c] = QVariant(QByteArray(v, len).toDouble()); break;
-                case DbType::Blob: {
-                    size_t n = 0;
-                    unsigned char *b = PQunescapeBytea(reinterpret_cast<const unsigned char *>(v), &n);
-                    row[c] = QVariant(QByteArray(reinterpret_cast<const char *>(b), qsizetype(n)));
-                    PQfreemem(b);
-                    break;
-                }
-                default: row[c] = QVariant(QString::fromUtf8(v, len)); break;
-                }
+        return types;
+    }
+
+    // Appends row r of the result; false when the sink wants no more.
+    static bool readRow(PGresult *res, int r, DbRows *rows, const QVector<DbType> &types)
+    {
+        const int ncol = int(types.size());
+        QVariant *row = rows->appendRow();
+        for (int c = 0; c < ncol; ++c) {
+            if (PQgetisnull(res, r, c))
+                continue;
+            const char *v = PQgetvalue(res, r, c);
+            int len = PQgetlength(res, r, c);
+            switch (types[c]) {
+            case DbType::Bool: row[c] = QVariant(qlonglong(v[0] == 't' ? 1 : 0)); break;
+            case DbType::Integer: row[c] = QVariant(QByteArray(v, len).toLongLong()); break;
+            case DbType::Real: row[c] = QVariant(QByteArray(v, len).toDouble()); break;
+            case DbType::Blob: {
+                size_t n = 0;
+                unsigned char *b = PQunescapeBytea(reinterpret_cast<const unsigned char *>(v), &n);
+                row[c] = QVariant(QByteArray(reinterpret_cast<const char *>(b), qsizetype(n)));
+                PQfreemem(b);
+                break;
             }
-            if (!rows->rowDone())
-                break;   // the sink has what it wants
+            default: row[c] = QVariant(QString::fromUtf8(v, len)); break;
+            }
         }
+        return rows->rowDone();
+    }
+
+    static void readRows(PGresult *res, DbRows *rows)
+    {
+        const QVector<DbType> types = readColumns(res, rows);
+        const int nrow = PQntuples(res);
+        for (int r = 0; r < nrow; ++r)
+            if (!readRow(res, r, rows, types))
+                break;   // the sink has what it wants
         rows->moveFirst();
     }
 
