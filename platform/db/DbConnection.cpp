@@ -71,16 +71,15 @@ bool DbConnection::checkText(const QString &sql, const QVariantList &params, DbE
     return ok;
 }
 
-// A statement of SQLite with its literals lifted: one rewritten and prepared form serves every statement
-// of the same shape. False with `handled` unset when the statement goes the old way.
+// A statement with its literals lifted: one rewritten and prepared form serves every statement of the
+// same shape. False with `handled` unset when the statement goes the old way.
 bool DbConnection::runLifted(const QString &sql, DbRows *rows, DbError *err, bool *handled)
 {
     *handled = false;
-    if (engine() != DbEngine::Sqlite)
-        return false;
     QString shape;
     QVariantList values;
-    if (!DbDialect::liftLiterals(sql, &shape, &values))
+    QByteArray kinds;
+    if (!DbDialect::liftLiterals(sql, &shape, &values, engine() == DbEngine::Postgres ? &kinds : nullptr))
         return false;
     QString native;
     DbError refused;
@@ -88,11 +87,21 @@ bool DbConnection::runLifted(const QString &sql, DbRows *rows, DbError *err, boo
         return *handled = true, false;
     if (!translate(shape, engine(), false, false, &native, &refused))
         return false;   // the rewriter reports on the statement itself
+    bool plain = false;
+    const bool ok = runLiftedNative(native, values, kinds, rows, err, &plain);
+    if (plain)
+        return false;
     *handled = true;
-    const bool ok = rows ? queryNative(native, rows, err, values) : execNative(native, err, values);
     if (!ok && err)
         err->statement = sql;
     return ok;
+}
+
+bool DbConnection::runLiftedNative(const QString &native, const QVariantList &values, const QByteArray &,
+                                   DbRows *rows, DbError *err, bool *plain)
+{
+    *plain = false;
+    return rows ? queryNative(native, rows, err, values) : execNative(native, err, values);
 }
 
 bool DbConnection::execute(const QString &sql, DbError *err, const QVariantList &params, bool raw)

@@ -66,5 +66,10 @@ protected:
     virtual bool queryNative(const QString &sql, DbRows *rows, DbError *err, const QVariantList &params) = 0;
     virtual QString beginStatement() const { return QStringLiteral("BEGIN"); }
     bool runLifted(const QString &sql, DbRows *rows, DbError *err, bool *handled);
+    // A statement whose literals were lifted (`kinds` as liftLiterals gives them; null rows: no rows
+    // wanted). Sets `plain` and runs nothing when the engine cannot take this form: the statement is then
+    // run as written.
+    virtual bool runLiftedNative(const QString &native, const QVariantList &values, const QByteArray &kinds,
+                                 DbRows *rows, DbError *err, bool *plain);
     int m_queryTimeout = 0;
 };

@@ -1,6 +1,9 @@
 // DbConnection over PostgreSQL through libpq.
 #include <libpq-fe.h>
 #include "platform/db/DbConnection.h"
+#include <QHash>
+#include <QSet>
+#include <cstdint>
 
 namespace {
 
@@ -23,6 +26,7 @@ public:
             PQfinish(m_conn);
             m_conn = nullptr;
         }
+        m_prepared.clear();
     }
     bool inTransaction() const override
     {
@@ -68,26 +72,38 @@ public:
     }
 
 protected:
-    // Bound values in libpq's form: texts, bytea in binary, null pointers for nulls.
-    struct PgParams
+    // Bound values in libpq's text form (bytes as binary); `kinds` as the literal lifter gives them types
+    // the server reads the literals with: integers as int4 or int8 by size, decimals as numeric, texts
+    // left to the statement's context, as a quoted literal is.
+    struct Binds
     {
-        explicit PgParams(const QVariantList &params)
+        std::vector<QByteArray> store;
+        std::vector<const char *> values;
+        std::vector<int> lengths, formats;
+        std::vector<Oid> types;
+
+        Binds(const QVariantList &params, const QByteArray &kinds)
+            : store(params.size()), values(params.size()), lengths(params.size()), formats(params.size()),
+              types(params.size())
         {
-            const int n = int(params.size());
-            store.resize(n);
-            values.resize(n);
-            lengths.resize(n);
-            formats.resize(n);
-            types.resize(n);
-            for (int i = 0; i < n; ++i) {
+            for (qsizetype i = 0; i < params.size(); ++i) {
                 const QVariant &v = params[i];
                 types[i] = 0;
                 formats[i] = 0;
+                lengths[i] = 0;
                 if (v.isNull()) {
                     values[i] = nullptr;
                     continue;
                 }
-                if (v.typeId() == QMetaType::QByteArray) {
+                const char kind = i < kinds.size() ? kinds[i] : 0;
+                if (kind == 'i') {
+                    const qlonglong n = v.toLongLong();
+                    types[i] = n >= INT32_MIN && n <= INT32_MAX ? kInt4 : kInt8;
+                    store[i] = QByteArray::number(n);
+                } else if (kind == 'd') {
+                    types[i] = kNumeric;
+                    store[i] = v.toString().toLatin1();
+                } else if (v.typeId() == QMetaType::QByteArray) {
                     store[i] = v.toByteArray();
                     formats[i] = 1;
                     types[i] = kBytea;
@@ -105,31 +121,21 @@ protected:
             }
         }
         int count() const { return int(values.size()); }
-        std::vector<QByteArray> store;
-        std::vector<const char *> values;
-        std::vector<int> lengths, formats;
-        std::vector<Oid> types;
     };
 
-    bool run(const QString &sql, DbRows *rows, DbError *err, const QVariantList &params)
+    bool connected(const QString &sql, DbError *err)
     {
-        if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
-            fail(m_conn, nullptr, sql, err);
-            if (err)
-                err->connectionLost = true;
-            return false;
-        }
-        QByteArray text = sql.toUtf8();
-        if (rows && rows->hasRowSink())
-            return runStreamed(sql, text, rows, err, params);
-        PGresult *res;
-        if (params.isEmpty()) {
-            res = PQexec(m_conn, text.constData());
-        } else {
-            PgParams p(params);
-            res = PQexecParams(m_conn, text.constData(), p.count(), p.types.data(), p.values.data(), p.lengths.data(),
-                               p.formats.data(), 0);
-        }
+        if (m_conn && PQstatus(m_conn) == CONNECTION_OK)
+            return true;
+        fail(m_conn, nullptr, sql, err);
+        if (err)
+            err->connectionLost = true;
+        return false;
+    }
+
+    // Takes the result: rows and the changed-row count, or the error.
+    bool finish(PGresult *res, const QString &sql, DbRows *rows, DbError *err)
+    {
         ExecStatusType st = PQresultStatus(res);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) {
             fail(m_conn, res, sql, err);
@@ -147,6 +153,27 @@ protected:
         return true;
     }
 
+    bool run(const QString &sql, DbRows *rows, DbError *err, const QVariantList &params)
+    {
+        if (!connected(sql, err))
+            return false;
+        QByteArray text = sql.toUtf8();
+        if (rows && rows->hasRowSink())
+            return runStreamed(sql, text, rows, err, params);
+        PGresult *res;
+        if (params.isEmpty()) {
+            res = PQexec(m_conn, text.constData());
+            // plans the server keeps may read the tables this statement changes
+            if (!m_prepared.isEmpty() && changesSchema(sql))
+                dropPrepared();
+        } else {
+            Binds b(params, {});
+            res = PQexecParams(m_conn, text.constData(), b.count(), b.types.data(), b.values.data(),
+                               b.lengths.data(), b.formats.data(), 0);
+        }
+        return finish(res, sql, rows, err);
+    }
+
     // Rows for a sink arrive one at a time (single-row mode), so the sink sees the first rows
     // while the server still sends the rest. A sink that stops cancels the statement outside a
     // transaction; inside one the rest is read and dropped, so the transaction stays usable.
@@ -157,9 +184,9 @@ protected:
         if (params.isEmpty()) {
             sent = PQsendQuery(m_conn, text.constData());
         } else {
-            PgParams p(params);
-            sent = PQsendQueryParams(m_conn, text.constData(), p.count(), p.types.data(), p.values.data(),
-                                     p.lengths.data(), p.formats.data(), 0);
+            Binds b(params, {});
+            sent = PQsendQueryParams(m_conn, text.constData(), b.count(), b.types.data(), b.values.data(),
+                                     b.lengths.data(), b.formats.data(), 0);
         }
         if (!sent) {
             fail(m_conn, nullptr, sql, err);
@@ -196,10 +223,124 @@ protected:
             }
             PQclear(res);
         }
+        // plans the server keeps may read the tables this statement changes
+        if (params.isEmpty() && !m_prepared.isEmpty() && changesSchema(sql))
+            dropPrepared();
         rows->moveFirst();
         return ok;
     }
 
+    static bool changesSchema(const QString &sql)
+    {
+        const QString head = sql.trimmed().left(8).toLower();
+        return head.startsWith(QLatin1String("create")) || head.startsWith(QLatin1String("alter"))
+               || head.startsWith(QLatin1String("drop")) || head.startsWith(QLatin1String("truncate"));
+    }
+
+    // The server-side statements of this connection, by shape and value types; the least recently used
+    // goes when the cache is full.
+    struct Prepared
+    {
+        QByteArray name;
+        quint64 used = 0;
+    };
+    static constexpr int kPreparedMax = 128;
+
+    void deallocate(const QByteArray &name)
+    {
+        if (PQtransactionStatus(m_conn) == PQTRANS_INERROR)
+            return;   // refused now; the statement stays on the server until the connection ends
+        PQclear(PQexec(m_conn, ("DEALLOCATE " + name).constData()));
+    }
+
+    void dropPrepared()
+    {
+        if (PQtransactionStatus(m_conn) != PQTRANS_INERROR)
+            PQclear(PQexec(m_conn, "DEALLOCATE ALL"));
+        m_prepared.clear();
+    }
+
+    bool exec(const char *sql) { PGresult *r = PQexec(m_conn, sql); const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK; PQclear(r); return ok; }
+
+    // Prepares a shape under a new name; false when the server cannot type it (a value whose type only its
+    // literal form settles, as in "? is null"). Inside a transaction a refused prepare would abort it, so
+    // the first prepare there runs under a savepoint.
+    bool prepare(const QByteArray &key, const QByteArray &text, const Binds &b, QByteArray *name)
+    {
+        const bool inTx = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+        if (inTx && !exec("SAVEPOINT kp_prepare"))
+            return false;
+        *name = "kp_l" + QByteArray::number(++m_preparedSeq);
+        PGresult *r = PQprepare(m_conn, name->constData(), text.constData(), b.count(), b.types.data());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (inTx) {
+            if (!ok)
+                exec("ROLLBACK TO SAVEPOINT kp_prepare");
+            exec("RELEASE SAVEPOINT kp_prepare");
+        }
+        if (!ok) {
+            if (m_unpreparable.size() >= 4 * kPreparedMax)
+                m_unpreparable.clear();
+            m_unpreparable.insert(key);
+            return false;
+        }
+        if (m_prepared.size() >= kPreparedMax) {
+            auto oldest = m_prepared.begin();
+            for (auto it = m_prepared.begin(); it != m_prepared.end(); ++it)
+                if (it->used < oldest->used)
+                    oldest = it;
+            deallocate(oldest->name);
+            m_prepared.erase(oldest);
+        }
+        m_prepared.insert(key, Prepared{*name, ++m_preparedTick});
+        return true;
+    }
+
+public:
+    bool runLiftedNative(const QString &native, const QVariantList &values, const QByteArray &kinds,
+                         DbRows *rows, DbError *err, bool *plain) override
+    {
+        *plain = false;
+        if (!connected(native, err))
+            return false;
+        if (PQtransactionStatus(m_conn) == PQTRANS_INERROR)
+            return *plain = true, false;   // the plain run reports the aborted transaction
+        if (rows && rows->hasRowSink())
+            return *plain = true, false;   // streamed rows come by the plain run
+        const QByteArray text = native.toUtf8();
+        const Binds b(values, kinds);
+        QByteArray key = text;
+        key += '\0';
+        for (Oid t : b.types)
+            key += QByteArray::number(t) + ',';
+        if (m_unpreparable.contains(key))
+            return *plain = true, false;
+        for (int attempt = 0;; ++attempt) {
+            QByteArray name;
+            auto it = m_prepared.find(key);
+            if (it != m_prepared.end()) {
+                it->used = ++m_preparedTick;
+                name = it->name;
+            } else if (!prepare(key, text, b, &name)) {
+                return *plain = true, false;
+            }
+            PGresult *res = PQexecPrepared(m_conn, name.constData(), b.count(), b.values.data(), b.lengths.data(),
+                                           b.formats.data(), 0);
+            // a table read by the plan changed its columns elsewhere: prepare anew, where a retry is safe
+            const char *state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+            if (attempt == 0 && state && qstrcmp(state, "0A000") == 0
+                && PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+                PQclear(res);
+                deallocate(name);
+                m_prepared.remove(key);
+                continue;
+            }
+            return finish(res, native, rows, err);
+        }
+    }
+
+protected:
     static QVector<DbType> readColumns(PGresult *res, DbRows *rows)
     {
         const int ncol = PQnfields(res);
@@ -274,6 +415,9 @@ protected:
 private:
     PGconn *m_conn;
     qint64 m_changes = 0;
+    QHash<QByteArray, Prepared> m_prepared;
+    QSet<QByteArray> m_unpreparable;
+    quint64 m_preparedTick = 0, m_preparedSeq = 0;
 };
 
 void noticeSink(void *, const char *) {}

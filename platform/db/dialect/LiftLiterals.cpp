@@ -55,13 +55,14 @@ bool liftNumber(QStringView t, QVariant *v)
 
 } // namespace
 
-bool liftLiterals(const QString &sql, QString *shape, QVariantList *values)
+bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByteArray *kinds)
 {
     const qsizetype n = sql.size();
     const QChar *s = sql.constData();
     QString out;
     out.reserve(n);
     QVariantList vals;
+    QByteArray kindsOut;
     // the open parentheses: true for a function call
     QVarLengthArray<bool, 32> parens;
     int calls = 0;
@@ -108,6 +109,7 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values)
             } else {
                 out += u'?';
                 vals.append(QVariant(text));
+                kindsOut += 't';
             }
             i = j + 1;
             resetPrev();
@@ -129,7 +131,9 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values)
                 out += QStringView(s + i, j - i);
             } else {
                 out += u'?';
-                vals.append(v);
+                const bool integer = v.typeId() == QMetaType::LongLong;
+                kindsOut += integer ? 'i' : 'd';
+                vals.append(integer || !kinds ? v : QVariant(QStringView(s + i, j - i).toString()));
             }
             i = j;
             resetPrev();
@@ -214,6 +218,8 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values)
         return false;
     *shape = std::move(out);
     *values = std::move(vals);
+    if (kinds)
+        *kinds = std::move(kindsOut);
     return true;
 }
 

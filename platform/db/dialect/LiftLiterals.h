@@ -11,6 +11,8 @@ namespace DbDialect {
 // decimals as double, as the engine reads those literals). Literals whose text the rewriter reads
 // (inside function calls, TOP n, numbers after ORDER BY or GROUP BY, texts beside "+", N'...', aliases)
 // stay. False when nothing was lifted or the statement is not eligible.
-bool liftLiterals(const QString &sql, QString *shape, QVariantList *values);
+// With `kinds`, one letter a value: 't' text, 'i' integer, 'd' decimal; decimals then keep their literal
+// text (a QString), for engines that read "12.50" as an exact number of its own scale.
+bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByteArray *kinds = nullptr);
 
 } // namespace DbDialect

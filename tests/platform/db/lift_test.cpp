@@ -4,7 +4,9 @@
 #include <QTemporaryDir>
 #include "platform/db/DbConnection.h"
 #include "platform/db/dialect/LiftLiterals.h"
+#include "tests/common/PgServer.h"
 #include "tests/common/QtPrint.h"
+#include "tests/common/TestDb.h"
 
 namespace lift_test {
 
@@ -140,6 +142,104 @@ TEST_F(LiftedRun, SchemaChangesAndFailures)
     EXPECT_TRUE(other->execute(QStringLiteral("insert into lifted (t, i) values ('c', 3)"), &err)) << qPrintable(err.message);
     ASSERT_TRUE(c->query(QStringLiteral("select count(*) from lifted where i > 0"), &r, &err));
     EXPECT_EQ(r.value(0).toInt(), 2);
+}
+
+// The same on PostgreSQL, where lifted shapes run as the connection's prepared statements.
+class LiftedRunPg : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!PgServer::instance().available())
+            GTEST_SKIP() << qPrintable(PgServer::instance().error());
+        db = std::make_unique<TestDb>(DbEngine::Postgres, QStringLiteral("lift"));
+        ASSERT_TRUE(db->ok()) << qPrintable(db->error());
+        DbError err;
+        c = db->connect(&err);
+        ASSERT_TRUE(c) << qPrintable(err.message);
+        for (const char *t : {"lifted", "asWritten"})
+            ASSERT_TRUE(c->execute(QStringLiteral("create table %1 (id serial primary key, t text, n numeric, r double precision, i bigint)")
+                                       .arg(QLatin1String(t)), &err, {}, true)) << qPrintable(err.message);
+    }
+    QStringList rowsOf(const char *table)
+    {
+        DbRows r;
+        DbError err;
+        EXPECT_TRUE(c->query(QStringLiteral("select coalesce(t,'~')||'|'||coalesce(n::text,'~')||'|'||coalesce(r::text,'~')"
+                                            "||'|'||coalesce(i::text,'~') from %1 order by id").arg(QLatin1String(table)),
+                             &r, &err, {}, true)) << qPrintable(err.message);
+        QStringList out;
+        for (r.moveFirst(); !r.isEOF(); r.moveNext())
+            out << r.value(0).toString();
+        return out;
+    }
+    int preparedCount()
+    {
+        DbRows r;
+        DbError err;
+        EXPECT_TRUE(c->query(QStringLiteral("select count(*) from pg_prepared_statements"), &r, &err, {}, true));
+        return r.value(0).toInt();
+    }
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<DbConnection> c;
+};
+
+TEST_F(LiftedRunPg, ValuesKeepTheirMeaning)
+{
+    const QString longText(20000, u'\'');
+    const QStringList values = {
+        QStringLiteral("'001', '001', '001', '001'"), QStringLiteral("12.50, 12.50, 12.50, 12.50"),
+        QStringLiteral("'12.50', '12.50', '12.50', '12'"), QStringLiteral("0, 7, -3, 999999999999999999"),
+        QStringLiteral("null, null, .5, 2.0"), QStringLiteral("'a''b', 1, 2, 3000000000"),
+        QStringLiteral("'%1', 1, 1, 1").arg(QString(longText).replace(u'\'', QLatin1String("''"))),
+        QStringLiteral("'宋体', '1e3', ' 5', '5 '"),
+    };
+    DbError err;
+    for (const QString &v : values) {
+        ASSERT_TRUE(c->execute(QStringLiteral("insert into lifted (t, n, r, i) values (%1)").arg(v), &err)) << qPrintable(err.message);
+        ASSERT_TRUE(c->execute(QStringLiteral("insert into asWritten (t, n, r, i) values (%1)").arg(v), &err, {}, true))
+            << qPrintable(err.message);
+    }
+    EXPECT_EQ(rowsOf("lifted"), rowsOf("asWritten"));
+    EXPECT_GT(preparedCount(), 0);
+    for (const char *cond : {"t = '001'", "n = '12.5'", "n = 12.5", "i > 0 and r < 3", "t like 'a%'", "t in ('x', '宋体')",
+                             "i = 3000000000", "'x' is not null and i = 1", "t = 1"}) {
+        DbRows a, b;
+        DbError ea, eb;
+        const bool okA = c->query(QStringLiteral("select id from lifted where %1").arg(QLatin1String(cond)), &a, &ea);
+        const bool okB = c->query(QStringLiteral("select id from asWritten where %1").arg(QLatin1String(cond)), &b, &eb, {}, true);
+        ASSERT_EQ(okA, okB) << cond << ": " << qPrintable(ea.message) << " / " << qPrintable(eb.message);
+        EXPECT_EQ(a.rowCount(), b.rowCount()) << cond;
+    }
+}
+
+// A shape the server cannot type runs as written, inside a transaction too, without aborting it; cached
+// plans follow the table's changes on this connection and on another.
+TEST_F(LiftedRunPg, UntypableShapesAndSchemaChanges)
+{
+    DbError err;
+    ASSERT_TRUE(c->begin(&err));
+    DbRows r;
+    ASSERT_TRUE(c->query(QStringLiteral("select count(*) from lifted where 'x' is null"), &r, &err)) << qPrintable(err.message);
+    ASSERT_TRUE(c->execute(QStringLiteral("insert into lifted (t, i) values ('a', 1)"), &err)) << qPrintable(err.message);
+    ASSERT_TRUE(c->commit(&err)) << qPrintable(err.message);
+    EXPECT_EQ(rowsOf("lifted"), QStringList{QStringLiteral("a|~|~|1")});
+
+    ASSERT_TRUE(c->query(QStringLiteral("select * from lifted where i = 1"), &r, &err)) << qPrintable(err.message);
+    ASSERT_TRUE(c->execute(QStringLiteral("alter table lifted add column extra text default 'e'"), &err, {}, true));
+    ASSERT_TRUE(c->query(QStringLiteral("select * from lifted where i = 1"), &r, &err)) << qPrintable(err.message);
+    EXPECT_EQ(r.columnCount(), 6);
+    auto other = db->connect(&err);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->execute(QStringLiteral("alter table lifted add column more text default 'm'"), &err, {}, true));
+    ASSERT_TRUE(c->query(QStringLiteral("select * from lifted where i = 1"), &r, &err)) << qPrintable(err.message);
+    ASSERT_EQ(r.columnCount(), 7);
+    EXPECT_EQ(r.value(6).toString(), QStringLiteral("m"));
+
+    const QString bad = QStringLiteral("insert into lifted (nosuch) values ('x')");
+    EXPECT_FALSE(c->execute(bad, &err));
+    EXPECT_EQ(err.statement, bad);
+    EXPECT_TRUE(c->execute(QStringLiteral("insert into lifted (t, i) values ('b', 2)"), &err)) << qPrintable(err.message);
 }
 
 } // namespace lift_test
