@@ -63,6 +63,8 @@ struct KpHookerServices
     // Navigation bar: node display conditions and page styles.
     std::function<void(const QString &node, const QString &cdtn)> setNavNodeDisCdtn;
     std::function<int(const QString &elem, const QString &style, const QString &value)> setLNBElementStyle;
+    // Devices: the camera dialog (modal); writes a snapshot to jpegPath as a JPEG picture, 1 when taken.
+    std::function<int(const QString &jpegPath, QWidget *parent)> videoCapture;
 };
 
 KpHookerServices &KP_HookerServices();

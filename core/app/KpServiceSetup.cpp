@@ -13,6 +13,7 @@
 #include "core/maint/ProgUpdate.h"
 #include "core/query/QueryServices.h"
 #include "core/views/CtrlAndWBView.h"
+#include "core/views/SingleTableView.h"
 
 void KP_InstallServices()
 {
@@ -26,6 +27,7 @@ void KP_InstallServices()
     KP_InstallUpdateServices();
     KP_InstallDeviceServices();
     KP_InstallFormViewServices();
+    KP_InstallSingleTableView();
     KP_InstallPrintServices();
     KP_InstallQueryServices();
 }

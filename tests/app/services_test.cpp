@@ -48,7 +48,7 @@ const std::vector<Slot<KpHookerServices>> kHookerSlots = {
     HOOK(loadUserRights), HOOK(loadIdInfo), HOOK(updateProductName), HOOK(setPhoneRecFolder),
     HOOK(commonPageJs), HOOK(viewQueryCondition), HOOK(fpRegDialog), HOOK(printFieldItems), HOOK(fkPicker), HOOK(advPrintCfg),
     HOOK(getPrinterCfg), HOOK(getPrinterDevice), HOOK(pickDate), HOOK(smsDialog), HOOK(msgTemplateDialog),
-    HOOK(formalIdForJet), HOOK(setNavNodeDisCdtn), HOOK(setLNBElementStyle),
+    HOOK(formalIdForJet), HOOK(setNavNodeDisCdtn), HOOK(setLNBElementStyle), HOOK(videoCapture),
 };
 
 // Provided by a later part: slot -> the part's subject.
@@ -84,6 +84,7 @@ const QHash<QString, QString> kLaterHooker = {
     {QStringLiteral("fpRegDialog"), QStringLiteral("devices: card and fingerprint registration")},
     {QStringLiteral("smsDialog"), QStringLiteral("short messages: bulk dialog")},
     {QStringLiteral("msgTemplateDialog"), QStringLiteral("short messages: message templates")},
+    {QStringLiteral("videoCapture"), QStringLiteral("devices: camera dialog")},
 };
 
 template <class Table>
