@@ -76,6 +76,22 @@ QString HeadText(const QString &caption, const KpPageTextOptions &opt)
          + u'\n' + t.script + QStringLiteral("\n</head>\n");
 }
 
+QString PageStart(quint32 doid, const DetailTableCfg cfg[5], const QString &caption, const QString &hookerJs,
+                  bool checkScripts, const char *mode)
+{
+    KpPageTextOptions opt;
+    opt.checkScripts = checkScripts;
+    opt.hookerJs = hookerJs;
+    opt.pinyin = NeedsPinyin(doid);
+    for (int k = 0; k < 5 && cfg[k].dtDOIndex && !opt.pinyin; ++k)
+        opt.pinyin = NeedsPinyin(quint32(cfg[k].dtDOIndex));
+    QString h;
+    h.reserve(g_strCheckJS.size() + g_strFormulaJS.size() + g_strCommonJS.size() + g_strStyleCss.size() + 65536);
+    h += HeadText(caption, opt);
+    h += BodyStart(mode);
+    return h;
+}
+
 QString BodyStart(const char *mode)
 {
     return QStringLiteral("<body  onkeydown='onAcceKey()'>\n"
@@ -183,16 +199,7 @@ bool CMainDetailView::BuildInputPage(QString &html)
     const bool viewTable = IsViewTable(m_nDOID);
     const bool canAdd = HasRight(m_nDOID, KP_RIGHT_ADD);
 
-    KpPageTextOptions opt;
-    opt.hookerJs = hooker ? hooker->GetInpExtJs() : QString();
-    opt.pinyin = NeedsPinyin(m_nDOID);
-    for (int k = 0; k < 5 && m_arrDTCfg[k].dtDOIndex && !opt.pinyin; ++k)
-        opt.pinyin = NeedsPinyin(quint32(m_arrDTCfg[k].dtDOIndex));
-
-    QString h;
-    h.reserve(g_strCheckJS.size() + g_strFormulaJS.size() + g_strCommonJS.size() + g_strStyleCss.size() + 65536);
-    h += HeadText(va->caption, opt);
-    h += BodyStart("input");
+    QString h = PageStart(m_nDOID, m_arrDTCfg, va->caption, hooker ? hooker->GetInpExtJs() : QString(), true, "input");
 
     _st_dhAddInfoParam head;
     bool used = false;
