@@ -14,6 +14,7 @@
 #include "core/forms/PageText.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/views/BillAudit.h"
+#include "core/views/ImageAttach.h"
 #include "core/views/MainDetailPage.h"
 #include "core/views/MainDetailView.h"
 #include "platform/win/MessageBoxService.h"
@@ -257,8 +258,7 @@ void CMainDetailView::ShowModifyPage()
     if (!WriteDocument(html))
         return;
     kp::html::HtmlDocument *doc = GetHtmlDocument();
-    if (const auto &show = KP_BillViewOps().showImages)
-        show(this, m_nDOID, m_strRecordKey);
+    LoadPageImages(this, int(m_nDOID), m_strRecordKey);
     FocusFirstInput(doc, int(m_nDOID), 1);
     m_nCurrMode = KP_PM_MODIFY;
 }

@@ -44,7 +44,5 @@ QString DetailInputs(quint32 d, int n);
 QString StartScript(const QString &setup);
 // Receipt printing applies to the data object and is switched on.
 bool ReceiptOn(quint32 doid, const STPrintCfg &st);
-// The statements that put the preset values into the form.
-QString PresetScript(quint32 doid, const QString &presets);
 
 }  // namespace kpbill
