@@ -488,7 +488,7 @@ TEST_P(BillView, PresetValuesFillOnePage)
     } cases[] = {
         {"custName|蓝湾|consulWay|电话|", "frmMain.custName.value='蓝湾';"},
         {"0custName|蓝湾|", ""},
-        {"custName|O'Brien \"x\"</script>|receiver|", "frmMain.custName.value='O\\'Brien \\\"x\\\"\\x3C/script>';"},
+        {"custName|O'Brien \"x\"</script>|receiver", "frmMain.custName.value='O\\'Brien \\\"x\\\"\\x3C/script>';"},
         {"noSuchField|x|", ""},
     };
     for (const auto &c : cases) {
