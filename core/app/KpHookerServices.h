@@ -14,6 +14,7 @@ class CDC;
 class CKpDOHooker;
 struct _stDlgFkInfoParam;
 struct _stAdvPrintSetup;
+struct _stStatPrintParam;
 
 // One text PrintFieldArray writes: position in twips (y negative downwards), font and text.
 struct KpPrintFieldItem
@@ -54,6 +55,10 @@ struct KpHookerServices
     std::function<int(_stAdvPrintSetup *setup, QWidget *parent)> advPrintCfg;
     std::function<int(_stAdvPrintSetup *setup)> getPrinterCfg;
     std::function<int(const QString &printer, void **devNames, void **devMode)> getPrinterDevice;
+    // The statistics and list print options on the parameter (1 when confirmed), and the job that
+    // previews or prints the chosen tables of the parameter's lists (1 when it ran).
+    std::function<int(_stStatPrintParam *param, QWidget *parent)> statPrintSetup;
+    std::function<int(_stStatPrintParam *param, QWidget *view)> printStatList;
     // Views: the date picker; the picked text, or empty when cancelled.
     std::function<QString(bool single, bool defPeriod)> pickDate;
     // Messages: the bulk short-message dialog and the message-template dialog (result code and
@@ -66,6 +71,8 @@ struct KpHookerServices
     // Navigation bar: node display conditions and page styles.
     std::function<void(const QString &node, const QString &cdtn)> setNavNodeDisCdtn;
     std::function<int(const QString &elem, const QString &style, const QString &value)> setLNBElementStyle;
+    // Devices: the camera dialog (modal); writes a snapshot to jpegPath as a JPEG picture, 1 when taken.
+    std::function<int(const QString &jpegPath, QWidget *parent)> videoCapture;
 };
 
 KpHookerServices &KP_HookerServices();

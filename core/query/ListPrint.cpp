@@ -8,8 +8,8 @@
 namespace {
 
 constexpr int kCellInset = 100;    // text band inside a cell, both sides
-constexpr int kTitleGap = 300;     // between the title and the table
-constexpr int kBottomGap = 80;     // above the bottom text
+constexpr int kListTitleGap = 300;     // between the title and the table
+constexpr int kListBottomGap = 80;     // above the bottom text
 constexpr int kPageNoGap = 100;    // above the page number
 constexpr int kMinColWidth = 100;
 constexpr int kEntryStep = 128;
@@ -298,7 +298,7 @@ void ListWalk::count()
         for (;;) {
             _stPrintTextBlock b;
             if (titleBand(y, skip, false, b)) {
-                y = b.y - kTitleGap;
+                y = b.y - kListTitleGap;
                 break;
             }
             if (b.printed == 0 && y == top) {   // no line of the title fits on any page
@@ -338,7 +338,7 @@ void ListWalk::count()
     entries.append(single ? KpListPageEntry{0, p.recTo, 0} : KpListPageEntry{p.recTo, lowerRows, 0});
     if (!bottomText.isEmpty()) {
         const KpListPageEntry endEntry = entries.last();
-        y -= kBottomGap;
+        y -= kListBottomGap;
         int skip = 0;
         bool freshPage = false;
         for (;;) {
@@ -369,7 +369,7 @@ void ListWalk::drawPage(const QList<KpListPageEntry> &e)
         _stPrintTextBlock b;
         titleBand(y, cur.skip, true, b);
         lowest = b.y;
-        y = b.y - kTitleGap;
+        y = b.y - kListTitleGap;
         titleEnds = k == p.titleOverflow;
     }
     if (titleEnds && k < p.lastRowPage) {
@@ -408,7 +408,7 @@ void ListWalk::drawPage(const QList<KpListPageEntry> &e)
         lowest = qMin(lowest, y);
     }
     if (k + 1 >= p.lastRowPage && !bottomText.isEmpty() && (titleEnds || k + 1 > p.lastRowPage)) {
-        const int by = k + 1 == p.lastRowPage ? y - kBottomGap : top;
+        const int by = k + 1 == p.lastRowPage ? y - kListBottomGap : top;
         if (by - lineH >= bottomLimit) {
             _stPrintTextBlock b;
             bottomBand(by, nx.skip, true, b);
