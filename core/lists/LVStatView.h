@@ -92,6 +92,8 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    // Runs the level-0 statement into m_rs[0]; 0 when it failed.
+    int OpenLevel0();
     void ShowLevel(int level);
     void HideLevel(int level);
     void ClearLevelsBelow(int level);

@@ -14,14 +14,15 @@
 namespace lvstatview_test {
 using fhelp::F;
 
-enum { GRP = 1, MID = 2, LEAF = 3 };
+enum { GRP = 1, MID = 2, LEAF = 3, PSTAT = 4, PMONTH = 5 };
 
 class LVStatViewTest : public TemplateAgentTest
 {
 protected:
     void SetUp() override
     {
-        SetUpTemplateAgent(QStringLiteral("kp_lvstat"), {});
+        SetUpTemplateAgent(QStringLiteral("kp_lvstat"),
+                           {QStringLiteral("delete from v_dayProjCost"), QStringLiteral("delete from project where projectId<>'00'")});
         if (IsSkipped() || HasFatalFailure())
             return;
         cat = std::make_unique<fhelp::Catalog>();
@@ -50,6 +51,28 @@ protected:
                            "insert into lvsLeaf values ('L3','M2','A');insert into lvsLeaf values ('L4','M3','B');"
                            "insert into lvsLeaf values ('L5','M2','B')"));
     }
+    // The project cost statistic over its source function, by month below.
+    void addProjectStat()
+    {
+        cat->add(PSTAT, "v_projectStat",
+                 {F("projectId", "varchar", "工程编号"), F("projectName", "varchar", "工程名称"), F("projType", "varchar", "工程状态"),
+                  F("costCount", "int", "笔数"), F("actCost", "money", "实际成本"), F("untilDate", "endDate", "截止日期"),
+                  F("minCost", "money", "最低成本")},
+                 "工程核算");
+        cat->add(PMONTH, "v_monthProjectStat", {F("costMonth", "varchar", "月份"), F("projectId", "varchar", "工程编号"),
+                                                F("actCost", "money", "实际成本")});
+        cat->blk(PSTAT)->dataSource = QStringLiteral("fn_projectStat(untilDate,projType,minCost)");
+        cat->blk(PSTAT)->selectListJet = cat->blk(PSTAT)->selectListSql = QStringLiteral("projectId,projectName,projType,costCount,actCost,");
+        cat->blk(PMONTH)->selectListJet = cat->blk(PMONTH)->selectListSql = QStringLiteral("*");
+        cat->va[PSTAT].viewKind = KP_VK_STAT;
+        cat->va[PSTAT].statDO = PSTAT;
+        cat->va[PSTAT].detailDO[0] = PMONTH;
+        run(QStringLiteral("insert into project (projectId,projectName,projStatus) values ('P1','江景花园','在建');"
+                           "insert into project (projectId,projectName,projStatus) values ('P2','城南小学','完工');"
+                           "insert into v_dayProjCost (tblName,costDate,projectId,actCost) values ('projPrg','2026-09-10','P1',100);"
+                           "insert into v_dayProjCost (tblName,costDate,projectId,actCost) values ('projPrg','2026-11-05','P1',50);"
+                           "insert into v_dayProjCost (tblName,costDate,projectId,actCost) values ('projPrg','2026-10-01','P2',300)"));
+    }
     void TearDown() override
     {
         delete view.data();
@@ -58,12 +81,12 @@ protected:
     }
 
     // Opens the statistic of the kind on the start address (with the handed-over pairs).
-    CLVStatView *open(int kind, const QString &start, const QString &pairs = QString())
+    CLVStatView *open(int kind, const QString &start, const QString &pairs = QString(), quint32 doid = GRP)
     {
-        cat->va[GRP].statKind = quint16(kind);
+        cat->va[doid].statKind = quint16(kind);
         view = new CLVStatView;
-        view->m_nDOID = GRP;
-        view->m_nStatDO = GRP;
+        view->m_nDOID = doid;
+        view->m_nStatDO = quint16(doid);
         view->m_nStatKind = quint16(kind);
         view->m_stOpenParam.pageCommand = start;
         view->m_stOpenParam.SetNavCondition(pairs);
@@ -168,6 +191,38 @@ TEST_P(LVStatViewTest, AFailedQueryClosesTheViewWithTheTimeoutBack)
     EXPECT_EQ(timeout(), KP_STAT_NORMAL_TIMEOUT);
     // no loader runs: the window closes at once
     EXPECT_TRUE(pumpUntil([&] { return !view->isVisible(); }, 3000));
+}
+
+TEST_P(LVStatViewTest, ASourceFunctionTakesTheConditionsAsItsArguments)
+{
+    addProjectStat();
+    struct Case {
+        const char *pairs;
+        QStringList projects;
+    };
+    const Case cases[] = {
+        {"", {QStringLiteral("P1"), QStringLiteral("P2")}},   // today, every state, any cost
+        {"untilDate|2026-10-31|", {QStringLiteral("P1"), QStringLiteral("P2")}},
+        {"projType|在建|", {QStringLiteral("P1")}},
+        {"minCost|200|", {QStringLiteral("P2")}},
+        {"untilDate|2026-09-30|minCost|120|", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pairs);
+        open(0, QStringLiteral("about:blankstat?1;2"), QString::fromUtf8(c.pairs), PSTAT);
+        ASSERT_EQ(view->m_nPageMode, 5);
+        EXPECT_FALSE(view->m_bClosing) << qPrintable(view->m_strSql);
+        EXPECT_EQ(keys(0), c.projects) << qPrintable(view->m_strSql);
+        delete view.data();
+    }
+    // the actual cost up to the date, and the project's months below
+    open(0, QStringLiteral("about:blankstat?1;2"), QStringLiteral("untilDate|2026-10-31|"), PSTAT);
+    CAdvListCtrl *l0 = view->LevelList(0);
+    ASSERT_GE(l0->GetItemCount(), 2);
+    const int p1 = l0->GetRowID(0) == QStringLiteral("P1") ? 0 : 1;
+    EXPECT_EQ(l0->GetItemText(p1, 5), QStringLiteral("100.00"));
+    choose(0, QStringLiteral("P1"));
+    EXPECT_EQ(keys(1), (QStringList{QStringLiteral("2026-09"), QStringLiteral("2026-11")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LVStatViewTest, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
