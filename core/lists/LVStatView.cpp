@@ -102,6 +102,8 @@ void CLVStatView::OnInitialUpdate()
     m_chain.statKind = m_nStatKind;
     m_stQryCfg.colsDO = int(m_nSrcDOID);
     m_stQryCfg.cdtnDO = int(m_nDOID);
+    KP_CoreEnsureDOLoaded(m_nDOID);
+    KP_CoreEnsureDOLoaded(m_nSrcDOID);
     if (const _VIEW_ATTR_ *src = KP_GetViewAttr(m_nSrcDOID)) {
         setWindowTitle(src->caption);
         for (QWidget *w = parentWidget(); w; w = w->parentWidget())
