@@ -12,6 +12,7 @@
 #include "core/forms/PubViewInfo.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/lists/LeftNavBar.h"
+#include "core/lists/NormalHtmlView.h"
 #include "core/lists/StatPages.h"
 #include "core/query/DlgQryConfig.h"
 #include "core/query/QryCdtn.h"
@@ -686,4 +687,5 @@ void KP_InstallStatViewServices()
         }
         return v;
     });
+    KP_RegisterViewClass(QStringLiteral("CNormalHtmlView"), [](QWidget *parent) -> QWidget * { return new CNormalHtmlView(parent); });
 }

@@ -14,7 +14,7 @@
 namespace lvstatview_test {
 using fhelp::F;
 
-enum { GRP = 1, MID = 2, LEAF = 3, PSTAT = 4, PMONTH = 5 };
+enum { GRP = 1, MID = 2, LEAF = 3, PSTAT = 4, PMONTH = 5, BOOK = 6 };
 
 class LVStatViewTest : public TemplateAgentTest
 {
@@ -223,6 +223,50 @@ TEST_P(LVStatViewTest, ASourceFunctionTakesTheConditionsAsItsArguments)
     EXPECT_EQ(l0->GetItemText(p1, 5), QStringLiteral("100.00"));
     choose(0, QStringLiteral("P1"));
     EXPECT_EQ(keys(1), (QStringList{QStringLiteral("2026-09"), QStringLiteral("2026-11")}));
+}
+
+TEST_P(LVStatViewTest, ARowOpensTheBillItsSettingNames)
+{
+    cat->add(BOOK, "lvsBook", {F("k", "varchar", "编号"), F("billId", "varchar", "单据"), F("tblName", "varchar", "表")});
+    DbError err;
+    agent->GetConn()->execute(QStringLiteral("drop table if exists lvsBook"), &err, {}, true);
+    run(QStringLiteral("create table lvsBook (k text(10), billId text(30), tblName text(30));"
+                       "insert into lvsBook values ('K1','SK-0001','payIn')"));
+    CAdvListCtrl list;
+    QStringList cols{QStringLiteral("编号"), QStringLiteral("单据"), QStringLiteral("表")};
+    _st_ALCInitParam p;
+    p.doIdx = BOOK;
+    p.fields = &cols;
+    list.Init(&p);
+    list.AddRow({QStringLiteral("1"), QStringLiteral("K1"), QStringLiteral("SK-0001"), QStringLiteral("payIn")}, QStringLiteral("K1"));
+    list.AddRow({QStringLiteral("2"), QStringLiteral("K9"), QStringLiteral("X"), QStringLiteral("y")}, QStringLiteral("K9"));
+    struct Case {
+        const char *attrs;
+        const char *hasSum;
+        int row;
+        int result;
+        const char *table, *key;
+    };
+    const Case cases[] = {
+        {"", "", 0, 0, "", ""},                                          // no setting: nothing opens
+        {"detailDO=|do=project;idCol=2;|", "", 0, 1, "project", "SK-0001"},   // a list column, no query
+        {"detailDO=|do=project;idCol=2;|", "1", 1, 0, "", ""},              // the total row opens nothing
+        {"detailDO=|idCol=billId;|", "", 0, 1, "payIn", "SK-0001"},          // the bill and its table from the record
+        {"detailDO=|do=payIn;|", "", 0, 1, "payIn", "K1"},                   // the key field by default
+        {"detailDO=|idCol=billId;|", "", 1, 0, "", ""},                    // no such record
+        {"detailDO=|idCol=3;|", "", 0, 1, "payIn", "payIn"},                // a column, the table from the record
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.attrs);
+        cat->blk(BOOK)->doAttrs = QString::fromLatin1(c.attrs);
+        cat->blk(BOOK)->hasSum = QString::fromLatin1(c.hasSum);
+        QString table, key;
+        EXPECT_EQ(KP_StatBillTarget(BOOK, &list, c.row, table, key), c.result);
+        if (c.result) {
+            EXPECT_EQ(table, QString::fromLatin1(c.table));
+            EXPECT_EQ(key, QString::fromLatin1(c.key));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LVStatViewTest, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
