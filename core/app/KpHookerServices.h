@@ -47,6 +47,9 @@ struct KpHookerServices
     // Print engines: writes the texts on the device context, mapping mode twips; 0 when a font
     // cannot be created.
     std::function<int(CDC *dc, const QList<KpPrintFieldItem> &items)> printFieldItems;
+    // Statistics view: empties the levels below level and loads the next one for the row (from 0) of
+    // level's list; 0 after a failed query. The list print engine reloads lower levels through it.
+    std::function<int(QWidget *statView, int level, int row)> loadStatLevelList;
     // Query and printing dialogs (1 when confirmed).
     std::function<int(_stDlgFkInfoParam *param, QWidget *parent)> fkPicker;
     std::function<int(_stAdvPrintSetup *setup, QWidget *parent)> advPrintCfg;
@@ -68,6 +71,8 @@ struct KpHookerServices
     // Navigation bar: node display conditions and page styles.
     std::function<void(const QString &node, const QString &cdtn)> setNavNodeDisCdtn;
     std::function<int(const QString &elem, const QString &style, const QString &value)> setLNBElementStyle;
+    // Devices: the camera dialog (modal); writes a snapshot to jpegPath as a JPEG picture, 1 when taken.
+    std::function<int(const QString &jpegPath, QWidget *parent)> videoCapture;
 };
 
 KpHookerServices &KP_HookerServices();

@@ -14,6 +14,8 @@
 #include "core/maint/ProgUpdate.h"
 #include "core/query/QueryServices.h"
 #include "core/views/CtrlAndWBView.h"
+#include "core/views/SingleTableView.h"
+#include "core/views/MainDetailView.h"
 
 void KP_InstallServices()
 {
@@ -27,6 +29,8 @@ void KP_InstallServices()
     KP_InstallUpdateServices();
     KP_InstallDeviceServices();
     KP_InstallFormViewServices();
+    KP_InstallSingleTableView();
+    KP_RegisterBillView();
     KP_InstallStatViewServices();
     KP_InstallPrintServices();
     KP_InstallQueryServices();

@@ -58,10 +58,27 @@ public:
                       const QDomNode &tmpl, const QString &templateId, int refresh);
     int RefreshStaticNode(const QString &elementId, const QDomNode &node, quint32 doIndex, int &built, int refresh);
 
+    // Sort trees (LeftNavSort.cpp). The classes of a data-object node marked beKPSortTree and, on refresh,
+    // the list condition of the class clicked (its records and those of every class below it).
+    int LoadSortInfoNodes(const QString &nodeIdText, const QString &elementId, const QDomNode &node, quint32 doIndex,
+                          int refresh);
+    // The commands of a sort-tree root's page nodes; the element id is the text after "?" in m_strCmd.
+    int LoadSTNodes(int refresh);
+    int CreateSTSort();
+    int RenameSTSort();
+    // Keys of the class and of every class below it, level by level, each once; false when a query fails.
+    static bool CollectSortKeys(const QStringList &sortInfo, qint64 key, QList<qint64> &keys);
+
+    // An element id for a page attribute and for the script call inside it.
+    static QString ScriptIdAttr(const QString &id);
+
     // The page the commands read: the bar's own unless another is set (tests).
     kp::html::HtmlDocument *PageDoc() const;
     void SetPageDoc(kp::html::HtmlDocument *doc) { m_pPageDoc = doc; }
-    // Today for the period conditions; an invalid date means the system's.
+    // Where the navigation message goes: the bar's frame unless another window is set (tests).
+    void SetNavTarget(QObject *target) { m_pNavTarget = target; }
+    // Today for the period conditions: the program's clock (kp::SetClock), set to noon of the day; an
+    // invalid date puts the system clock back.
     static void SetToday(const QDate &today);
     static QDate Today();
 
@@ -96,6 +113,7 @@ private:
     bool IsCustomDO(quint32 doid) const;
 
     kp::html::HtmlDocument *m_pPageDoc = nullptr;
+    QObject *m_pNavTarget = nullptr;
 };
 
 // The script calls of the desktop settings after they saved.

@@ -5,6 +5,7 @@
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreApi.h"
 #include "core/app/KpCoreFuncs.h"
+#include "core/data/KpClock.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpString.h"
 #include "core/forms/DataDefine.h"
@@ -20,8 +21,6 @@
 using kp::html::escapeHtmlText;
 
 namespace {
-
-QDate s_navToday;
 
 QString cdtnAttr(const QDomNode &node, const char *name)
 {
@@ -72,12 +71,12 @@ bool insideParens(const QString &text, QString &out)
 
 void CLeftNavBar::SetToday(const QDate &today)
 {
-    s_navToday = today;
+    kp::SetClock(today.isValid() ? QDateTime(today, QTime(12, 0)) : QDateTime());
 }
 
 QDate CLeftNavBar::Today()
 {
-    return s_navToday.isValid() ? s_navToday : QDate::currentDate();
+    return kp::Today();
 }
 
 kp::html::HtmlDocument *CLeftNavBar::PageDoc() const

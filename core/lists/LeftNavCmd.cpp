@@ -3,14 +3,17 @@
 #include "core/lists/LeftNavBar.h"
 
 #include "core/app/KpCatalog.h"
+#include "core/app/KpCoreFuncs.h"
 #include "core/app/KpFrameMessages.h"
 #include "core/app/KpMainFrame.h"
+#include "core/app/KpViewOpenParam.h"
 #include "core/app/TopBar.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/FieldSql.h"
 #include "core/forms/HtmlUtil.h"
 #include "platform/html/HtmlDocument.h"
 #include "platform/win/FrameMessage.h"
+#include "platform/win/MessageBoxService.h"
 
 #include <QDomElement>
 
@@ -25,7 +28,12 @@ QString cmdAttr(const QDomNode &node, const char *name)
 
 void CLeftNavBar::PostNav(quintptr kind, qintptr doid)
 {
-    QObject *target = frame() ? static_cast<QObject *>(frame()) : static_cast<QObject *>(CKpMainFrame::instance());
+    // a custom view's condition travels in the open parameter: a cut one would show the wrong rows
+    if (kind == 2 && m_szCustomCdtn.size() > _stViewOpenParam::kNavConditionLen - 1) {
+        KP_AfxMessageBox(QStringLiteral("导航条件过长"), MB_ICONINFORMATION);
+        return;
+    }
+    QObject *target = m_pNavTarget ? m_pNavTarget : frame() ? static_cast<QObject *>(frame()) : static_cast<QObject *>(CKpMainFrame::instance());
     if (target)
         kp::win::PostFrameMessage(target, WM_NAV, kind, doid);
 }
@@ -59,6 +67,11 @@ void CLeftNavBar::NodeCommand(const QString &elementId, int refresh)
         PostNav(1, index);
         if (!dyna)
             return;
+    }
+    if (cmdAttr(node, "beKPSortTree") == QLatin1String("1")) {
+        if (LoadSortInfoNodes(ElemAttr(elementId, "KPNodeId"), elementId, node, index, refresh) && refresh)
+            PostNav(2, index);
+        return;
     }
     int built = 0;
     if (dyna && (elemDyna.isEmpty() || (elemDyna == QLatin1String("1") && elemChildDyna == QLatin1String("1")))) {
@@ -103,6 +116,14 @@ bool CLeftNavBar::OnBeforeNavigate2(QString url, QString, QByteArray, quint32, Q
     } else if (starts("onRefreshSN")) {
         if (cmd.size() > 12)
             NodeCommand(id, 1);
+    } else if (starts("onCreateSTSort")) {
+        return CreateSTSort();
+    } else if (starts("onRenSTSort")) {
+        return RenameSTSort();
+    } else if (starts("onClickSTNode")) {
+        return LoadSTNodes(0);
+    } else if (starts("onRefreshSTNode")) {
+        return LoadSTNodes(1);
     } else if (starts("psnlCfg")) {
         PostNav(3, 0);
     } else if (starts("sendSMS")) {
@@ -127,7 +148,6 @@ bool CLeftNavBar::OnBeforeNavigate2(QString url, QString, QByteArray, quint32, Q
         if (auto *f = qobject_cast<CKpMainFrame *>(frame()))
             f->OnOpenAccountSet();
     } else {
-        // the sort-tree commands and anything else: not handled here
         return false;
     }
     return true;

@@ -49,15 +49,14 @@ bool dynaIsText(const _st_adbdd_field_ *f)
                  || f->dataType.startsWith(QLatin1String("month"), Qt::CaseInsensitive));
 }
 
-// An element id for a page attribute and for the script call inside it.
-QString dynaScriptId(const QString &id)
+} // namespace
+
+QString CLeftNavBar::ScriptIdAttr(const QString &id)
 {
     QString s = id;
     s.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
     return escapeHtmlAttr(s);
 }
-
-} // namespace
 
 int CLeftNavBar::LoadDynaNodes(const QString &elementId, const QDomNode &node, const QString &nodeId, quint32 doIndex,
                                int &built, const QDomNode &tmpl, const QString &templateId, int refresh)
@@ -259,7 +258,7 @@ int CLeftNavBar::LoadDynaNodes(const QString &elementId, const QDomNode &node, c
                                        customIcon ? QStringLiteral("1") : QStringLiteral("0"), empty ? QString() : childDyna);
                 row += QStringLiteral("KPRecID='%1' KPIsDynaCtnt='1' onclick='OnClickNode(this);' href='javascript:OnClickSN(\"%2\");'>"
                                       "\t\t\t<span><img style='margin-left:%3px'  src='%4'  >%5</span></a> </li>")
-                           .arg(escapeHtmlAttr(value), dynaScriptId(childId), QString::number((level - 2) * 16),
+                           .arg(escapeHtmlAttr(value), ScriptIdAttr(childId), QString::number((level - 2) * 16),
                                 empty ? nullIcon : icon, escapeHtmlText(title));
                 if (kids && !empty)
                     row += QStringLiteral("<ul style='display: none' id='%1Ctnt' class='U1' KPNodeOpened='0'></ul>").arg(escapeHtmlAttr(childId));
@@ -309,7 +308,7 @@ int CLeftNavBar::RefreshStaticNode(const QString &elementId, const QDomNode &nod
                                          dyna ? QStringLiteral("KPChildBeDyna='1'") : QString(), escapeHtmlAttr(title));
                         html += QStringLiteral("href='javascript:OnClickSN(\"%1\");'>\t\t\t\t\t\t<span><img style='margin-left:%2px'  "
                                                "src='%3'  >%4</span></a> </li>")
-                                    .arg(dynaScriptId(newId), QString::number((level - 2) * 16), icon, escapeHtmlText(title));
+                                    .arg(ScriptIdAttr(newId), QString::number((level - 2) * 16), icon, escapeHtmlText(title));
                         if (leaf == QLatin1String("0"))
                             html += QStringLiteral("<ul style='display: none' id='%1Ctnt' class='U1' KPNodeOpened='0'></ul>")
                                         .arg(escapeHtmlAttr(newId));

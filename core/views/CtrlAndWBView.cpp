@@ -222,6 +222,7 @@ HtmlDocument *CCtrlAndWBView::GetHtmlDocument() const
 int CCtrlAndWBView::WriteDocument(const QString &html)
 {
     HtmlDocument *doc = GetHtmlDocument();
+    m_mapPageFiles.clear();
     return doc ? doc->writePage(html) : 0;
 }
 

@@ -68,8 +68,12 @@ bool KP_DispatchPageCommand(const KpPageCommandList &list, CCtrlAndWBView *view,
 
 // The commands of the list pages and the view commands that the record and bill views share:
 // "query", "mdfyass" and "modify" (gates), "refresh", "traverse", "selectAll", "delete", "ctmID",
-// "modCfg", "help" and "exit". The views put them into their own command lists.
+// "modCfg", "help", "exit", "importData" and "expQryData". The views put them into their own
+// command lists.
 const KpPageCommandList &KP_ListViewCommands();
+// The five commands every form view serves the same way: "pickdate", "pickmonth", "picktime",
+// "getfkinfo" and "fkblur" (actions on the view's data object).
+const KpPageCommandList &KP_SharedPageCommands();
 
 class CCtrlAndWBView : public QWidget, public CKpDOView, public CWebCtrlNotifyTarget
 {
@@ -182,6 +186,9 @@ public:
     QList<_st_QryCdtn> m_arrCdtn;        // conditions of the list statement
     _stBillPrintParam m_stBillPrintParam;
     _stStatPrintParam m_stStatPrintParam;
+    // Image and attachment controls: the file the view put into each (native path), by control name.
+    // A new page starts without any.
+    QHash<QString, QString> m_mapPageFiles;
 
 protected:
     qintptr OnWebCtrlNotify(int ctrlId, const _stWebCtrlNotify *notify) override;

@@ -2,6 +2,7 @@
 // the bar's page with the navigation script in the main frame, modules opening and closing, clicks
 // reaching the bar's hook, the top bar's toggle, the desktop settings' calls, element styles; and the
 // bar of a user with few rights.
+#include "core/views/SingleTableView.h"
 #include "app/Catalogue.h"
 #include "app/KpApplication.h"
 #include "app/MainFrame.h"
@@ -12,6 +13,7 @@
 #include "core/app/TopBar.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
+#include "core/data/KpRs.h"
 #include "core/data/MD5Checksum.h"
 #include "core/lists/LeftNavBar.h"
 #include "platform/db/DbConnection.h"
@@ -93,6 +95,7 @@ protected:
             m.permitted = 0;
         for (const QString &v : kViews)
             KP_RegisterViewClass(v, {});
+        KP_InstallSingleTableView();
         g_nWinForMod = 1;
         g_nExpandWhenOpenMod = 1;
         QDir::setCurrent(cwd);
@@ -296,6 +299,86 @@ TEST_F(NavBarPage, GeneratedChildrenFillTheLivePage)
               QStringLiteral("家装,工装,未分类"));
     saveShot(QStringLiteral("navbar_generated"));
     EXPECT_TRUE(exists(QStringLiteral("ulRoot")));
+}
+
+TEST_F(NavBarPage, CategoriesAndClassesInTheLivePage)
+{
+    startAndLogIn(QStringLiteral("admin"), QStringLiteral("qorvt"));
+    auto *main = qobject_cast<CMainFrame *>(frame);
+    ASSERT_NE(main, nullptr);
+    for (const char *sql : {"insert into psnlNotepadSort (sortId,sortName,sortLevel,sortOrder) values (100,'工作',0,0)",
+                            "insert into psnlNotepadSort (sortId,sortName,sortLevel,sortOrder) values (101,'生活',0,1)",
+                            "insert into psnlNotepadSort (sortId,sortName,sortLevel,sortOrder) values (110,'项目',1,0)",
+                            "insert into psnlNotepadSortTree (sortId,parentSortId) values (110,100)",
+                            "insert into psnlNotepad (noteId,noteTitle,sortId,sortName) values (1,'周报',100,'工作')",
+                            "insert into psnlNotepad (noteId,noteTitle,sortId,sortName) values (2,'计划',110,'项目')"})
+        ASSERT_TRUE(g_pDataAgent->Execute(QString::fromUtf8(sql)));
+    clickNode(QStringLiteral("9"), false, QStringLiteral("onClickTN?9"));
+
+    // the category tree opens with its top categories
+    clickNode(QStringLiteral("9_s1"), false, QStringLiteral("onRefreshSTNode?9_s1"));
+    ASSERT_TRUE(pumpUntil([&] { return exists(QStringLiteral("9_s1_100")) && exists(QStringLiteral("9_s1_101")); }));
+    EXPECT_EQ(listDisplay(QStringLiteral("9_s1")), QString());
+    clickNode(QStringLiteral("9_s1_100"), false, QStringLiteral("onRefreshSTNode?9_s1_100"));
+    ASSERT_TRUE(pumpUntil([&] { return exists(QStringLiteral("9_s1_110")); }));
+
+    // a new category from the context menu, named in the box
+    js(QStringLiteral("DisplaySTMenu(document.getElementById('9_s1_100'));"));
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('STMenu').style.display")), QString());
+    bar->m_strCmd.clear();
+    js(QStringLiteral("KPSTMI_createSort();"));
+    ASSERT_TRUE(pumpUntil([&] { return bar->m_strCmd == QStringLiteral("onCreateSTSort?9_s1tmpSortId"); }));
+    QString key;
+    ASSERT_TRUE(pumpUntil([&] {
+        CKpRs rs;
+        if (rs.GetRs(QStringLiteral("select sortId from psnlNotepadSort where sortName='文档'")) && !rs.IsEOF())
+            rs.GetFldVal(short(0), key);
+        return !key.isEmpty() && exists(QStringLiteral("9_s1_") + key);
+    }));
+    EXPECT_FALSE(exists(QStringLiteral("9_s1tmpSortId")));
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('KPSTTextBox').style.display")), QString());
+    js(QStringLiteral("var b=document.getElementById('KPSTTextBox'); b.value='会议纪要'; SaveSTTBChange();"));
+    ASSERT_TRUE(pumpUntil([&] {
+        CKpRs rs;
+        QString name;
+        if (rs.GetRs(QStringLiteral("select sortName from psnlNotepadSort where sortId=") + key) && !rs.IsEOF())
+            rs.GetFldVal(short(0), name);
+        return name == QStringLiteral("会议纪要");
+    }));
+    {
+        CKpRs rs;
+        QString parent;
+        ASSERT_TRUE(rs.GetRs(QStringLiteral("select parentSortId from psnlNotepadSortTree where sortId=") + key));
+        ASSERT_FALSE(rs.IsEOF());
+        rs.GetFldVal(short(0), parent);
+        EXPECT_EQ(parent, QStringLiteral("100"));
+    }
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('9_s1_%1').innerText.trim()").arg(key)), QStringLiteral("会议纪要"));
+    saveShot(QStringLiteral("navbar_sorttree"));
+
+    // the notebook's classes: a class opens the notes of it and of the classes below it
+    clickNode(QStringLiteral("9_392"), true, QStringLiteral("inp"));
+    ASSERT_TRUE(pumpUntil([&] { return exists(QStringLiteral("9_392_100")); }));
+    EXPECT_TRUE(pumpUntil([&] { return openViews().contains(392u); }));
+    clickNode(QStringLiteral("9_392_100"), false, QStringLiteral("inp"));
+    ASSERT_TRUE(pumpUntil([&] { return exists(QStringLiteral("9_392_100_110")); }));
+    KpCoreServices &sv = KP_Services();
+    EXPECT_EQ(sv.navLastCommand(), QStringLiteral("inp"));
+    EXPECT_EQ(sv.navNodeTarget(), 392u);
+    EXPECT_TRUE(sv.navNodeCondition().isEmpty());
+    // the class, the one below it and the category made above
+    EXPECT_TRUE(bar->m_strWhere.startsWith(QStringLiteral(" ( [sortId] in (100,110,%1) )  and  ").arg(key))) << qPrintable(bar->m_strWhere);
+    EXPECT_EQ(bar->m_strCdtnText, QStringLiteral("分类 等于 工作 <b>并且</b> "));
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('9_392_100_110').innerText.trim()")), QStringLiteral("项目"));
+    saveShot(QStringLiteral("navbar_classes"));
+
+    // the my-desktop node shows no module (after one with its own page)
+    clickNode(QStringLiteral("1"), false, QStringLiteral("onClickTN?1"));
+    EXPECT_TRUE(pumpUntil([&] { return main->CurrentModule() == 1; }));
+    clickNode(QStringLiteral("-1"), false, QStringLiteral("onClickTN?-1"));
+    EXPECT_TRUE(pumpUntil([&] { return main->CurrentModule() == -1; }));
+    EXPECT_TRUE(bar->document()->scriptErrors().isEmpty()) << qPrintable(bar->document()->scriptErrors().join(u'\n'));
+    EXPECT_TRUE(bar->document()->refusedAddresses().isEmpty()) << qPrintable(bar->document()->refusedAddresses().join(u' '));
 }
 
 TEST_F(NavBarPage, UserWithFewRightsSeesHisModulesOnly)

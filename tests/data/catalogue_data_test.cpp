@@ -222,10 +222,13 @@ TEST(CatalogueData, NavigationNodesNameModulesAndObjects)
         const QString sortInfo = a.value(QLatin1String("sortInfo")).toString();
         if (!sortInfo.isEmpty()) {
             const QStringList s = sortInfo.split(u'|');
-            EXPECT_NE(navFindDO(s[0]), 0u) << id.toStdString() << " sortInfo " << sortInfo.toStdString();
             if (a.value(QLatin1String("beKPSortTree")) == QLatin1String("1")) {
+                // the classes come from a table or view pair (named_columns.txt checks their columns); the
+                // node's records carry the class key
                 ASSERT_GE(s.size(), 5) << id.toStdString();
-                checkFields(s[0], {s[1], s[2], s[3]}, id);
+                checkFields(source, {s[1]}, id);
+            } else {
+                EXPECT_NE(navFindDO(s[0]), 0u) << id.toStdString() << " sortInfo " << sortInfo.toStdString();
             }
         }
     }

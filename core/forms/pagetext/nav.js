@@ -267,7 +267,7 @@ function KPSTMI_createSort() {
 	a.setAttribute('href', 'javascript:void(0)');
 	var span = document.createElement('span');
 	var img = document.createElement('img');
-	img.style.marginLeft = ((level - 1) * 16) + 'px';
+	img.style.marginLeft = ((level - 2) * 16) + 'px';   // as the bar indents the node's siblings
 	img.src = icon ? icon.src : g_strUnActImgPath;
 	span.appendChild(img);
 	span.appendChild(document.createTextNode('文档'));
@@ -342,7 +342,7 @@ function KPSTMI_paste() {
 	src.setAttribute('KPNodeId', navAttr(p, 'KPNodeId'));
 	src.setAttribute('KPNodeLevel', String(level));
 	var img = navIcon(src);
-	if (img) img.style.marginLeft = (level * 16) + 'px';
+	if (img) img.style.marginLeft = ((level - 2) * 16) + 'px';
 	ctnt.appendChild(li);
 	if (srcCtnt) ctnt.appendChild(srcCtnt);
 	g_strCutNodeId = '';

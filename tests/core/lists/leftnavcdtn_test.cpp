@@ -47,6 +47,8 @@ const char *const kCdtnDef = R"xml(<oas oas="1">
     <node id="0_2" nodeTitle="定制" doid="2" KPBeDONode="1" KPNodeLevel="2" KPNodeBeLeaf="0">
       <node id="0_2_1" nodeTitle="按人" doid="2" KPChildBeDyna="1" byField="who" KPNodeLevel="3"/>
       <node id="0_2_2" nodeTitle="合计" doid="2" addCdtn="sum(x)|&amp;gt;|5|and|kind|=|a" KPNodeLevel="3"/>
+      <node id="0_2_3" nodeTitle="按谁" doid="2" KPChildBeDyna="1" byField="who" KPDOToLoad="navLogT" KPNodeLevel="3"/>
+      <node id="0_2_4" nodeTitle="按月" doid="2" KPChildBeDyna="1" byField="month(logDate)" KPDOToLoad="navLogT" KPNodeLevel="3"/>
     </node>
   </node>
 </oas>)xml";
@@ -77,6 +79,9 @@ const char *const kCdtnPage = R"xml(<html><body>
 <a id="0_2_1" KPParentNodeId="0_2" KPNodeId="0_2_1" KPRecID="按人"></a>
 <a id="0_2_1_O'Neil" KPParentNodeId="0_2_1" KPNodeId="0_2_1" KPRecID="O'Neil" KPIsDynaCtnt="1" KPXMLNodeLevel="1"></a>
 <a id="0_2_2" KPParentNodeId="0_2" KPNodeId="0_2_2" KPRecID="合计"></a>
+<ul id="0_2_1Ctnt" KPNodeOpened="0"></ul>
+<a id="0_2_3" KPParentNodeId="0_2" KPNodeId="0_2_3" KPRecID="按谁" KPNodeLevel="3"></a><ul id="0_2_3Ctnt" KPNodeOpened="0"></ul>
+<a id="0_2_4" KPParentNodeId="0_2" KPNodeId="0_2_4" KPRecID="按月" KPNodeLevel="3"></a><ul id="0_2_4Ctnt" KPNodeOpened="0"></ul>
 </body></html>)xml";
 
 class LeftNavCdtnTest : public TemplateAgentTest
@@ -84,7 +89,7 @@ class LeftNavCdtnTest : public TemplateAgentTest
 protected:
     void SetUp() override
     {
-        SetUpTemplateAgent(QStringLiteral("kp_navcdtn"), {});
+        SetUpTemplateAgent(QStringLiteral("kp_navcdtn"), {QStringLiteral("drop table if exists navT"), QStringLiteral("drop table if exists navLogT")});
         if (IsSkipped() || HasFatalFailure())
             return;
         catalogue = std::make_unique<NavTestCatalogue>(s_ncDOs, s_ncMods);
@@ -265,4 +270,62 @@ TEST_P(LeftNavCdtnTest, GeneratedChildrenFromTheData)
     g_nExpandWhenOpenMod = 1;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sqlite, LeftNavCdtnTest, ::testing::Values(DbEngine::Sqlite));
+TEST_P(LeftNavCdtnTest, CustomViewChildrenFromTheTableTheNodeNames)
+{
+    // a custom view (as the construction log is) has no table of its own: its nodes name one
+    run(QStringLiteral("create table navLogT (logDate datetime, who text(20));"
+                       "insert into navLogT values ('2024-03-05','O''Neil');"
+                       "insert into navLogT values ('2024-06-01','甲<乙>');"
+                       "insert into navLogT values ('2024-06-02','O''Neil');"
+                       "insert into navLogT values ('2023-12-31',null)"));
+    CLeftNavBar bar;
+    ASSERT_TRUE(bar.m_navDef.LoadXml(QString::fromUtf8(kCdtnDef)));
+    bar.SetPageDoc(&page);
+    auto childIds = [&](const QString &list) {
+        QStringList ids;
+        static const QRegularExpression re(QStringLiteral("<a id=\"([^\"]*)\""));
+        for (auto it = re.globalMatch(GetHtmlElemAttr(list, &page, QStringLiteral("innerHTML"))); it.hasNext();)
+            ids << it.next().captured(1);
+        return ids;
+    };
+    QDomNode n;
+    int built = -1;
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        ASSERT_TRUE(bar.FindDefNode(QStringLiteral("0_2_1"), n));
+        EXPECT_EQ(bar.LoadDynaNodes(QStringLiteral("0_2_1"), n, QStringLiteral("0_2_1"), 2, built, n, QStringLiteral("0_2_1"), 0), 0);
+        EXPECT_EQ(boxes.texts(), QStringList{u"定制视图模块的动态节点必须指定KPDOToLoad 属性值！"_s});
+    }
+    // values of the named table, the empty one last; a value's child condition selects its rows there
+    ASSERT_TRUE(bar.FindDefNode(QStringLiteral("0_2_3"), n));
+    bar.LoadDynaNodes(QStringLiteral("0_2_3"), n, QStringLiteral("0_2_3"), 2, built, n, QStringLiteral("0_2_3"), 0);
+    EXPECT_EQ(bar.m_nDOToLoad, 2u);
+    EXPECT_EQ(childIds(QStringLiteral("0_2_3Ctnt")), (QStringList{u"0_2_3_O'Neil"_s, u"0_2_3_甲<乙>"_s, u"0_2_3_"_s}));
+    EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("0_2_3_甲<乙>"), &page, QStringLiteral("innerText")).trimmed(), QStringLiteral("甲<乙>"));
+    EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("0_2_3_"), &page, QStringLiteral("innerText")).trimmed(), QStringLiteral("未指定"));
+    for (const char *value : {"O'Neil", "甲<乙>", ""}) {
+        SCOPED_TRACE(value);
+        const QString id = QStringLiteral("0_2_3_") + QString::fromUtf8(value);
+        ASSERT_TRUE(bar.BuildNodeCdtn(n, id, 1));
+        QString w = bar.m_strWhere;
+        w.chop(6);
+        CKpRs rs;
+        ASSERT_TRUE(rs.GetRs(QStringLiteral("select count(*) from navLogT where ") + w)) << qPrintable(w);
+        QString count;
+        rs.GetFldVal(short(0), count);
+        EXPECT_EQ(count, *value == 'O' ? u"2"_s : u"1"_s) << qPrintable(w);
+        // the list mode leaves the custom view's text
+        ASSERT_TRUE(bar.BuildNodeCdtn(n, id, 0));
+        EXPECT_EQ(bar.m_szCustomCdtn, QStringLiteral("who|=|%1|").arg(QString::fromUtf8(value)));
+    }
+    // a date of the named table: years first, descending
+    ASSERT_TRUE(bar.FindDefNode(QStringLiteral("0_2_4"), n));
+    bar.LoadDynaNodes(QStringLiteral("0_2_4"), n, QStringLiteral("0_2_4"), 2, built, n, QStringLiteral("0_2_4"), 0);
+    EXPECT_EQ(childIds(QStringLiteral("0_2_4Ctnt")), (QStringList{u"0_2_4_2024"_s, u"0_2_4_2023"_s}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LeftNavCdtnTest, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
+                         [](const ::testing::TestParamInfo<DbEngine> &i) {
+                             return std::string(i.param == DbEngine::Postgres ? "Postgres" : "Sqlite");
+                         });
