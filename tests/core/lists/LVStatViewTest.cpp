@@ -1,6 +1,8 @@
 // The statistics view without its browser on the template database of both engines: the statistic
 // of the navigation bar's (empty) conditions and of handed-over pairs, the drill-down of the three
 // statistics kinds, and a failed level-0 query closing the view with the time-out back at 15 seconds.
+#include "core/app/KpDOHooker.h"
+#include "core/app/KpHookerServices.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/lists/LVStatView.h"
 #include "tests/common/EventPump.h"
@@ -8,11 +10,21 @@
 #include "tests/common/TemplateAgentTest.h"
 #include "tests/core/forms/fhelp_fixture.h"
 
+#include <QMouseEvent>
 #include <QPointer>
+#include <QTest>
 #include <algorithm>
 
 namespace lvstatview_test {
 using fhelp::F;
+
+// Records the custom buttons that reach it.
+class LvsHooker : public CKpDOHooker
+{
+public:
+    QList<quint32> ids;
+    void CallCtmID(QWidget *, quint32 id) override { ids << id; }
+};
 
 enum { GRP = 1, MID = 2, LEAF = 3, PSTAT = 4, PMONTH = 5, BOOK = 6 };
 
@@ -267,6 +279,114 @@ TEST_P(LVStatViewTest, ARowOpensTheBillItsSettingNames)
             EXPECT_EQ(key, QString::fromLatin1(c.key));
         }
     }
+}
+
+TEST_P(LVStatViewTest, PageCommandsAreServedOrPassedOn)
+{
+    LvsHooker hooker;
+    cat->va[GRP].hooker = &hooker;
+    open(1, QStringLiteral("about:blankstat?1;3"));
+    ASSERT_EQ(view->m_nPageMode, 5);
+    struct Case {
+        const char *url;
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {"about:blankstat?1;3", false},     // a statistic that runs lets the result page follow
+        {"about:blankbacktoinput", false},  // the browser's own
+        {"about:blank", false},
+        {"about:blankselCtlFoc?custId|1", true},
+        {"about:blankctmID?7", true},
+        {"about:blankreqPop?custId", true},
+        {"about:blankrefresh", true},
+        {"about:blankunknownCmd", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(view->OnBeforeNavigate2(QString::fromLatin1(c.url)), c.cancelled) << c.url;
+    EXPECT_EQ(hooker.ids, QList<quint32>{7});
+    EXPECT_EQ(keys(0), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));   // refreshed
+    cat->va[GRP].hooker = nullptr;
+}
+
+TEST_P(LVStatViewTest, PrintHandsTheLevelsToTheOptionsAndRestoresTheLevelsBelow)
+{
+    KpHookerServices &hs = KP_HookerServices();
+    const KpHookerServices saved = hs;
+    _stStatPrintParam seen;
+    int printed = 0;
+    hs.statPrintSetup = [&](_stStatPrintParam *p, QWidget *) {
+        seen = *p;
+        p->singleTable = 0;   // levels 1 and 2 together
+        p->firstTable = 2;
+        p->lastTable = 3;
+        return 1;
+    };
+    hs.printStatList = [&](_stStatPrintParam *p, QWidget *v) {
+        ++printed;
+        // the engine reloads level 2 for the rows of level 1 it prints
+        KP_LoadStatLevelList(v, 1, 1);
+        EXPECT_EQ(p->statView, v);
+        return 1;
+    };
+    open(1, QStringLiteral("about:blankstat?1;3"));
+    choose(1, QStringLiteral("M1"));
+    view->OnStatPrint();
+    EXPECT_EQ(printed, 1);
+    EXPECT_EQ(seen.doIndex, int(GRP));
+    ASSERT_NE(seen.lists, nullptr);
+    EXPECT_EQ(seen.lists[0], view->LevelList(0));
+    // the row chosen before the print shows its rows again
+    EXPECT_EQ(keys(2), (QStringList{QStringLiteral("L1"), QStringLiteral("L2")}));
+
+    // an empty level 0: the message, no options
+    printed = 0;
+    view->LevelList(0)->DeleteAllRows();
+    {
+        kp::test::MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        view->OnStatPrint();
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("没有要打印的数据")});
+    }
+    EXPECT_EQ(printed, 0);
+    hs = saved;
+}
+
+TEST_P(LVStatViewTest, ADraggedSplitterStaysAfterTheInputPage)
+{
+    open(1, QStringLiteral("about:blankstat?1;3"));
+    ASSERT_EQ(view->m_nShownCount, 3);
+    const QRect before = view->LevelList(0)->geometry();
+    const int split = view->Layout().split[0].top + 4;
+    QTest::mousePress(view.data(), Qt::LeftButton, {}, QPoint(100, split));
+    EXPECT_EQ(view->Layout().dragSplit, 0);
+    QMouseEvent move(QEvent::MouseMove, QPointF(100, split + 60), view->mapToGlobal(QPointF(100, split + 60)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view.data(), &move);
+    QTest::mouseRelease(view.data(), Qt::LeftButton, {}, QPoint(100, split + 60));
+    EXPECT_EQ(view->Layout().dragSplit, -1);
+    EXPECT_TRUE(view->Layout().manual);
+    const QRect dragged = view->LevelList(0)->geometry();
+    EXPECT_GT(dragged.height(), before.height() + 50);
+    view->NavigateTo(QStringLiteral("about:blankbacktoinput"));
+    EXPECT_EQ(view->m_nPageMode, 1);
+    EXPECT_EQ(view->m_nShownCount, 0);
+    view->NavigateTo(QStringLiteral("about:blankstat?1;3"));
+    EXPECT_EQ(view->m_nPageMode, 5);
+    EXPECT_EQ(view->LevelList(0)->geometry(), dragged);
+}
+
+TEST_P(LVStatViewTest, ClosingWaitsForALoadingList)
+{
+    open(1, QStringLiteral("about:blankstat?1;3"));
+    CAdvListCtrl *l = view->LevelList(1);
+    l->SetLoadState(0);   // as while its loader reads
+    view->CloseStatView();
+    EXPECT_EQ(l->GetLoadState(), 2);   // asked to stop
+    l->SetLoadState(0);
+    QTest::qWait(250);
+    EXPECT_TRUE(view->isVisible());
+    l->SetLoadState(3);   // the loader ended
+    EXPECT_TRUE(pumpUntil([&] { return !view->isVisible(); }, 2000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LVStatViewTest, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
