@@ -59,6 +59,7 @@ const char *const kCdtnDef = R"xml(<oas oas="1">
       <node id="0_1_p14" nodeTitle="期14" doid="1" byField="lastN(signDate,1,y)" KPNodeLevel="3"/>
       <node id="0_1_p15" nodeTitle="期15" doid="1" byField="lastN(signDate,1,w)" KPNodeLevel="3"/>
       <node id="0_1_p16" nodeTitle="期16" doid="1" byField="lastN(signDate,2,q)" KPNodeLevel="3"/>
+      <node id="0_1_12" nodeTitle="按月份" doid="1" KPChildBeDyna="1" byField="month(mon)" KPNodeLevel="3"/>
       <node id="0_1_11" nodeTitle="按状态" doid="1" KPChildBeDyna="1" byField="state" titleForNull="无状态" KPNodeLevel="3"/>
     </node>
     <node id="0_2" nodeTitle="定制" doid="2" KPBeDONode="1" KPNodeLevel="2" KPNodeBeLeaf="0">
@@ -108,6 +109,8 @@ const char *const kCdtnPage = R"xml(<html><body>
 <a id="0_1_p14" KPParentNodeId="0_1" KPNodeId="0_1_p14" KPRecID="期14"></a>
 <a id="0_1_p15" KPParentNodeId="0_1" KPNodeId="0_1_p15" KPRecID="期15"></a>
 <a id="0_1_p16" KPParentNodeId="0_1" KPNodeId="0_1_p16" KPRecID="期16"></a>
+<a id="0_1_12x" KPParentNodeId="0_1" KPNodeId="0_1_12" KPRecID="按月份" KPNodeLevel="3"></a><ul id="0_1_12xCtnt" KPNodeOpened="0"></ul>
+<a id="0_1_12y" KPParentNodeId="0_1" KPNodeId="0_1_12" KPRecID="2024" KPIsDynaCtnt="1" KPXMLNodeLevel="1" KPNodeLevel="4"></a><ul id="0_1_12yCtnt" KPNodeOpened="0"></ul>
 <a id="-1_1_3" KPParentNodeId="-1" KPNodeId="-1_1_3" KPRecID="状态"></a>
 <a id="0_2" KPParentNodeId="0" KPNodeId="0_2" KPRecID="定制"></a>
 <a id="0_2_1" KPParentNodeId="0_2" KPNodeId="0_2_1" KPRecID="按人"></a>
@@ -130,7 +133,7 @@ protected:
         KP_AllocDODefines(std::size(s_ncDOs));
         QList<_st_adbdd_field_> flds;
         const char *const names[][3] = {{"id", "编号", "int"}, {"signDate", "签订日期", "date"}, {"state", "状态", "varchar"},
-                                        {"amt", "金额", "money"}, {"operator", "录入人", "varchar"}};
+                                        {"amt", "金额", "money"}, {"operator", "录入人", "varchar"}, {"mon", "月份", "month"}};
         for (const auto &n : names) {
             _st_adbdd_field_ f;
             f.fldName = QString::fromUtf8(n[0]);
@@ -140,13 +143,13 @@ protected:
             flds << f;
         }
         KP_SetDOFields(1, KP_TestFieldList(flds));
-        run(QStringLiteral("create table navT (id long, signDate datetime, state text(20), amt currency, operator text(20));"
-                           "insert into navT values (1,'2024-03-05','1',50,',张三,');"
-                           "insert into navT values (2,'2024-03-20','2',150,',李四,');"
-                           "insert into navT values (3,'2024-06-01','3',70,',张三,');"
-                           "insert into navT values (4,'2024-06-08','1',90,'x');"
-                           "insert into navT values (5,'2023-12-31',null,10,'x');"
-                           "insert into navT values (6,'2024-06-09','a_b<',10,'x')"));
+        run(QStringLiteral("create table navT (id long, signDate datetime, state text(20), amt currency, operator text(20), mon text(7));"
+                           "insert into navT values (1,'2024-03-05','1',50,',张三,','2024-03');"
+                           "insert into navT values (2,'2024-03-20','2',150,',李四,','2024-03');"
+                           "insert into navT values (3,'2024-06-01','3',70,',张三,','2024-06');"
+                           "insert into navT values (4,'2024-06-08','1',90,'x','2024-06');"
+                           "insert into navT values (5,'2023-12-31',null,10,'x','2023-12');"
+                           "insert into navT values (6,'2024-06-09','a_b<',10,'x','2024-06')"));
         g_strCurrUserName = QStringLiteral("张三");
         CLeftNavBar::SetToday(QDate(2024, 6, 10));
         ASSERT_TRUE(page.writePage(QString::fromUtf8(kCdtnPage)));
@@ -322,6 +325,14 @@ TEST_P(LeftNavCdtnTest, GeneratedChildrenFromTheData)
     EXPECT_EQ(childIds(QStringLiteral("0_1_1yCtnt")), (QStringList{u"0_1_1y_2024-03"_s, u"0_1_1y_2024-06"_s}));
     EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("0_1_1y_2024-03"), &page, QStringLiteral("KPXMLNodeLevel")), QStringLiteral("2"));
     EXPECT_EQ(built, 1);
+    EXPECT_EQ(rowsOf(bar.m_strWhere), QStringLiteral("1,2,3,4,6"));
+    // the same for a month kept as text: its first four and seven characters
+    QDomNode textMonth;
+    ASSERT_TRUE(bar.FindDefNode(QStringLiteral("0_1_12"), textMonth));
+    bar.LoadDynaNodes(QStringLiteral("0_1_12x"), textMonth, QStringLiteral("0_1_12"), 1, built, textMonth, QStringLiteral("0_1_12"), 0);
+    EXPECT_EQ(childIds(QStringLiteral("0_1_12xCtnt")), (QStringList{u"0_1_12x_2024"_s, u"0_1_12x_2023"_s}));
+    EXPECT_EQ(bar.LoadDynaNodes(QStringLiteral("0_1_12y"), textMonth, QStringLiteral("0_1_12"), 1, built, textMonth, QStringLiteral("0_1_12"), 0), 1);
+    EXPECT_EQ(childIds(QStringLiteral("0_1_12yCtnt")), (QStringList{u"0_1_12y_2024-03"_s, u"0_1_12y_2024-06"_s}));
     EXPECT_EQ(rowsOf(bar.m_strWhere), QStringLiteral("1,2,3,4,6"));
     // plain values: ascending, "_" kept apart from the id's separators, markup shown as text, the empty value last
     QDomNode state;
