@@ -1,4 +1,5 @@
 #include "core/app/KpCoreApp.h"
+#include "core/forms/FieldSql.h"
 #include "core/app/InstanceName.h"
 
 #include "core/app/KpCatalog.h"
@@ -142,6 +143,7 @@ void CKpCoreApp::SetProductAttr(const _stProduct *p)
     g_stDbEnv.strProductVer = p->version;
     g_stDbEnv.hookBeforeDBUPd = [](quint32 v) { return s_app ? s_app->HookBeforeDBUPd(v) : 1; };
     g_stDbEnv.hookAfterDBUPd = [](quint32 v) { return s_app ? s_app->HookAfterDBUPd(v) : 1; };
+    KP_BindDataEnvToDefinitions();
 }
 
 void CKpCoreApp::SetMainWnd(QWidget *w)

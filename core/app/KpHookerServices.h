@@ -14,6 +14,7 @@ class CDC;
 class CKpDOHooker;
 struct _stDlgFkInfoParam;
 struct _stAdvPrintSetup;
+struct _stStatPrintParam;
 
 // One text PrintFieldArray writes: position in twips (y negative downwards), font and text.
 struct KpPrintFieldItem
@@ -46,11 +47,18 @@ struct KpHookerServices
     // Print engines: writes the texts on the device context, mapping mode twips; 0 when a font
     // cannot be created.
     std::function<int(CDC *dc, const QList<KpPrintFieldItem> &items)> printFieldItems;
+    // Statistics view: empties the levels below level and loads the next one for the row (from 0) of
+    // level's list; 0 after a failed query. The list print engine reloads lower levels through it.
+    std::function<int(QWidget *statView, int level, int row)> loadStatLevelList;
     // Query and printing dialogs (1 when confirmed).
     std::function<int(_stDlgFkInfoParam *param, QWidget *parent)> fkPicker;
     std::function<int(_stAdvPrintSetup *setup, QWidget *parent)> advPrintCfg;
     std::function<int(_stAdvPrintSetup *setup)> getPrinterCfg;
     std::function<int(const QString &printer, void **devNames, void **devMode)> getPrinterDevice;
+    // The statistics and list print options on the parameter (1 when confirmed), and the job that
+    // previews or prints the chosen tables of the parameter's lists (1 when it ran).
+    std::function<int(_stStatPrintParam *param, QWidget *parent)> statPrintSetup;
+    std::function<int(_stStatPrintParam *param, QWidget *view)> printStatList;
     // Views: the date picker; the picked text, or empty when cancelled.
     std::function<QString(bool single, bool defPeriod)> pickDate;
     // Messages: the bulk short-message dialog and the message-template dialog (result code and
@@ -63,6 +71,8 @@ struct KpHookerServices
     // Navigation bar: node display conditions and page styles.
     std::function<void(const QString &node, const QString &cdtn)> setNavNodeDisCdtn;
     std::function<int(const QString &elem, const QString &style, const QString &value)> setLNBElementStyle;
+    // Devices: the camera dialog (modal); writes a snapshot to jpegPath as a JPEG picture, 1 when taken.
+    std::function<int(const QString &jpegPath, QWidget *parent)> videoCapture;
 };
 
 KpHookerServices &KP_HookerServices();

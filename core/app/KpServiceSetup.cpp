@@ -9,10 +9,13 @@
 #include "core/devices/SmsSender.h"
 #include "core/forms/FormalID.h"
 #include "core/forms/PageText.h"
+#include "core/lists/LVStatView.h"
 #include "core/lists/LeftNavBar.h"
 #include "core/maint/ProgUpdate.h"
 #include "core/query/QueryServices.h"
 #include "core/views/CtrlAndWBView.h"
+#include "core/views/SingleTableView.h"
+#include "core/views/MainDetailView.h"
 
 void KP_InstallServices()
 {
@@ -26,6 +29,9 @@ void KP_InstallServices()
     KP_InstallUpdateServices();
     KP_InstallDeviceServices();
     KP_InstallFormViewServices();
+    KP_InstallSingleTableView();
+    KP_RegisterBillView();
+    KP_InstallStatViewServices();
     KP_InstallPrintServices();
     KP_InstallQueryServices();
 }

@@ -336,6 +336,9 @@ int CDataAgent::LoadBLOBFieldToFile(int doIndex, const _st_adbdd_field_ *fld, co
         maMessage(QStringLiteral("调取 “%1” 时发生异常\n\n异常描述：%2").arg(fld->fldCNName, f.errorString()));
         return 0;
     }
+    f.close();
+    // a stored file is data: never runnable, whatever mode an older file of the name had
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/app/KpCatalog.h"
 #include "core/app/KpDOHooker.h"
+#include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
@@ -127,6 +128,22 @@ QString GetDOUpdTable(quint32 doid)
         || blk->dataSource.contains(QLatin1String("|notChgDSTbl|")))
         return blk->tableName;
     return name;
+}
+
+void KP_BindDataEnvToDefinitions()
+{
+    if (!g_stDbEnv.doTable)
+        g_stDbEnv.doTable = [](int d) {
+            const QString t = GetDOUpdTable(quint32(d));
+            return t.isEmpty() ? GetDOTableName(quint32(d)) : t;
+        };
+    if (!g_stDbEnv.doKeyField)
+        g_stDbEnv.doKeyField = [](int d) -> const _st_adbdd_field_ * { return GetDOFields(quint32(d)); };
+    if (!g_stDbEnv.doSource)
+        g_stDbEnv.doSource = [](int d) {
+            const _st_adbdd_do_ *blk = GetDOBlock(quint32(d));
+            return blk ? blk->dataSource : QString();
+        };
 }
 
 QString GetDOSelectClause(quint32 doid, bool convert)

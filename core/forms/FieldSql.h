@@ -13,6 +13,9 @@ class HtmlDocument;
 }
 
 QString GetDOUpdTable(quint32 doid);
+// Points the data layer's lookups of a data object (table to write, key field, data source) at the
+// loaded definitions; the ones already set stay.
+void KP_BindDataEnvToDefinitions();
 QString GetDOSelectClause(quint32 doid, bool convert);
 bool GetIDColsCdtn(const QString &keyExpr, quint32 doid, const QString &values, QString &cdtn);
 // Joiner mode 2 ends a non-empty condition with " and  ", any other with " and ".

@@ -70,7 +70,7 @@ QString JsArg(const QString &s)
 // Caption with the marks of an editable field.
 QString MarkedCaption(const _st_adbdd_field_ *f)
 {
-    QString c = f->fldCNName;
+    QString c = escapeHtmlText(f->fldCNName);
     if (f->optional.compare(QLatin1String("true"), Qt::CaseInsensitive) != 0)
         c += QStringLiteral("<font color=red>*</font>");
     if (!f->fkCfg.isEmpty())
@@ -503,7 +503,7 @@ QString GetInputFieldRowsHtml(QString &script, quint32 doid)
         const QString defAttr = escapeHtmlAttr(def);
         const QString oldValue = QStringLiteral(" oldValue='") + defAttr + QStringLiteral("' ");
         QString onBlur = QStringLiteral(" onblur=onInputBlur(this) ");
-        const QString caption = ro ? f->fldCNName : kprow::MarkedCaption(f);
+        const QString caption = ro ? escapeHtmlText(f->fldCNName) : kprow::MarkedCaption(f);
         // row
         const int covered = cover.covered(rows);
         if (covered + used >= cols) {
@@ -717,7 +717,7 @@ QString GetModifyFieldRowsHtml(CKpRs &rs, QString &script, quint32 doid, int rea
         const QString disabled = ro ? QStringLiteral(" disabled ") : QString();
         const QString onFocus = ro ? QString() : QStringLiteral(" onFocus='onInputFocus(this)' ");
         QString onBlur = ro ? QString() : QStringLiteral(" onblur=onInputBlur(this) ");
-        const QString caption = ro ? f->fldCNName : kprow::MarkedCaption(f);
+        const QString caption = ro ? escapeHtmlText(f->fldCNName) : kprow::MarkedCaption(f);
         if (KP_IsSeparator(f)) {
             if (kprow::IsHidden(f))
                 continue;

@@ -4,6 +4,7 @@
 
 #include "platform/html/HtmlDocument.h"
 
+#include <QPoint>
 #include <QString>
 #include <functional>
 
@@ -30,4 +31,22 @@ public:
     // Shows the print preview of the view in its child frame; paint draws the pages on the printer.
     // When the preview cannot start, the failed-command message is shown; 0 then, else 1.
     static int ShowPrintPreview(QWidget *view, std::function<void(QPrinter *)> paint);
+
+    // "pickdate?control[;onlyOne|;defPeriod]", "pickmonth?…", "picktime?…": the picker opens at the
+    // control; OK writes its text into the control's value (date and month: also its onchange and
+    // oldValue). The view is repainted either way.
+    static void OnPickDate(kp::html::HtmlDocument *doc, const QString &command, QWidget *view);
+    static void OnPickMonth(kp::html::HtmlDocument *doc, const QString &command, QWidget *view);
+    static void OnPickTime(kp::html::HtmlDocument *doc, const QString &command, QWidget *view);
+    // Where a picker for the page control name opens: its page position mapped through the browser's
+    // zoom into the view's coordinates.
+    static QPoint PickerPos(kp::html::HtmlDocument *doc, const QString &name, QWidget *view);
+
+    // "getfkinfo?control|value|doid" (percent-encoded): the linked-record picker for the control;
+    // the chosen record (with "|canMR" several, one per detail row) is copied into the form.
+    static void OnGetFKInfo(kp::html::HtmlDocument *doc, quint32 viewDO, const QString &command, QWidget *view);
+    // "fkblur?control|doid": the typed text is looked up; one match fills the form, several open the
+    // picker (a queued getfkinfo command to the view), none leaves the page; an emptied control
+    // clears the hidden fields of the last pick.
+    static void OnFKBlur(kp::html::HtmlDocument *doc, quint32 viewDO, const QString &command, QWidget *view);
 };

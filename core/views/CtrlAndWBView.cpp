@@ -222,6 +222,7 @@ HtmlDocument *CCtrlAndWBView::GetHtmlDocument() const
 int CCtrlAndWBView::WriteDocument(const QString &html)
 {
     HtmlDocument *doc = GetHtmlDocument();
+    m_mapPageFiles.clear();
     return doc ? doc->writePage(html) : 0;
 }
 
@@ -282,6 +283,11 @@ void CCtrlAndWBView::resizeEvent(QResizeEvent *e)
         return;
     if (m_nCurrMode == KP_PM_QUERY || m_nCurrMode == KP_PM_DETAILQUERY)
         RecalcLayout();
+    QueueResizeScript();
+}
+
+void CCtrlAndWBView::QueueResizeScript()
+{
     // The page answers in a nested event loop, which must not run inside the resize: asked once
     // after the resizes of this turn.
     if (m_bResizeScriptPending)

@@ -68,8 +68,12 @@ bool KP_DispatchPageCommand(const KpPageCommandList &list, CCtrlAndWBView *view,
 
 // The commands of the list pages and the view commands that the record and bill views share:
 // "query", "mdfyass" and "modify" (gates), "refresh", "traverse", "selectAll", "delete", "ctmID",
-// "modCfg", "help" and "exit". The views put them into their own command lists.
+// "modCfg", "help", "exit", "importData" and "expQryData". The views put them into their own
+// command lists.
 const KpPageCommandList &KP_ListViewCommands();
+// The five commands every form view serves the same way: "pickdate", "pickmonth", "picktime",
+// "getfkinfo" and "fkblur" (actions on the view's data object).
+const KpPageCommandList &KP_SharedPageCommands();
 
 class CCtrlAndWBView : public QWidget, public CKpDOView, public CWebCtrlNotifyTarget
 {
@@ -83,8 +87,8 @@ public:
     // Creates the browser over the client area and the record list; 0 when the browser cannot be made
     // (nothing is left then). A view without browser dispatches its addresses directly.
     int Create();
-    // The record list alone (Create makes it with the browser).
-    void CreateList();
+    // The record list alone (Create makes it with the browser); a view with lists of its own makes them here.
+    virtual void CreateList();
 
     void OnInitialUpdate() override;
     // Goes to a page address: through the browser (queued, like the page's own commands), or at
@@ -182,6 +186,9 @@ public:
     QList<_st_QryCdtn> m_arrCdtn;        // conditions of the list statement
     _stBillPrintParam m_stBillPrintParam;
     _stStatPrintParam m_stStatPrintParam;
+    // Image and attachment controls: the file the view put into each (native path), by control name.
+    // A new page starts without any.
+    QHash<QString, QString> m_mapPageFiles;
 
 protected:
     qintptr OnWebCtrlNotify(int ctrlId, const _stWebCtrlNotify *notify) override;
@@ -192,18 +199,21 @@ protected:
     // Closing the view's window (by the user, or the frame closing every view) stops the loader first.
     void closeEvent(QCloseEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
+    void WatchKeys(QObject *o);
+    // Asks the page's "onResize" once after the resizes of this turn (when it has the picker layer).
+    void QueueResizeScript();
+
+    CWebBrowserCtrl *m_pBrowser = nullptr;
+    int m_bInitialised = 0;
 
 private:
-    void WatchKeys(QObject *o);
     // Sets the closing flag, stops the list's loader and waits for it to end.
     void StopListForClose();
     // Runs the list statement into the list; 0 when it failed. The time-out is back afterwards.
     int RunListQuery(int keepOnFail);
     CKpDOHooker *ListHooker(int detail, quint32 detailDOID) const;
 
-    CWebBrowserCtrl *m_pBrowser = nullptr;
     CAdvListCtrl *m_pList = nullptr;
-    int m_bInitialised = 0;
     int m_bResizeScriptPending = 0;
     QStringList m_history;   // addresses of the completed navigations
 };

@@ -1,6 +1,7 @@
 // The list modes of the form views (the record list with its page strip, the query and refresh
 // commands, opening a listed record) and the view commands every form view shares.
 #include "core/views/CtrlAndWBView.h"
+#include "core/views/ListRecordCmds.h"
 
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreApp.h"
@@ -642,6 +643,10 @@ const KpPageCommandList &KP_ListViewCommands()
         {QStringLiteral("help"), K::Action, [](CCtrlAndWBView *v, HtmlDocument *, const QString &) { v->OnHelp(); return 1; }},
         {QStringLiteral("ctmID"), K::Action,
          [](CCtrlAndWBView *v, HtmlDocument *, const QString &c) { v->OnCtmID(c); return 1; }},
+        {QStringLiteral("importData"), K::Action,
+         [](CCtrlAndWBView *v, HtmlDocument *, const QString &) { OnImportData(v); return 1; }},
+        {QStringLiteral("expQryData"), K::Action,
+         [](CCtrlAndWBView *v, HtmlDocument *, const QString &) { OnExportList(v); return 1; }},
     };
     return cmds;
 }

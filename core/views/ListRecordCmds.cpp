@@ -25,11 +25,13 @@ int OnExportList(CCtrlAndWBView *view, const QList<_st_QryCdtn> *cdtns)
     const _VIEW_ATTR_ *va = view ? KP_GetViewAttr(view->m_nDOID) : nullptr;
     if (!va || !KP_HasDORight(*va, KP_RIGHT_EXPORT))
         return 0;
-    const bool detailList = view->m_nDetailDOID != 0;
+    const bool detailList = view->m_nCurrMode == KP_PM_DETAILQUERY && view->m_nDetailDOID;
+    if (!cdtns)
+        cdtns = &view->m_arrCdtn;
     CExpQDParam param;
     param.nFileDOIdx = int(detailList ? view->m_nDetailDOID : view->m_nDOID);
     param.nDOIdx = param.nFileDOIdx;
-    if (!detailList && va->viewKind == KP_VK_BILL && cdtns)
+    if (!detailList && va->viewKind == KP_VK_BILL && !cdtns->isEmpty())
         param.strCdtn = BuildStatCdtn(cdtns, view->m_nDOID, 0);
     CAdvListCtrl *lists[4] = {view->GetList(), nullptr, nullptr, nullptr};
     param.pLists = lists;

@@ -10,5 +10,6 @@ class CCtrlAndWBView;
 // object allows import, is no log, and the user holds the import right; else nothing (0).
 int OnImportData(CCtrlAndWBView *view);
 // Opens the export dialog on the view's list. Only with the export right (else 0). cdtns: the
-// view's current conditions; a bill list (not the detail-query list) passes their text on.
+// conditions of the list (null: the view's own); a bill list (not the detail-query list) passes
+// their text on.
 int OnExportList(CCtrlAndWBView *view, const QList<_st_QryCdtn> *cdtns = nullptr);

@@ -187,7 +187,7 @@ QString CMainDetailUtil::GetDetailTitleRowHtml(int mainDO, int detailDO, int rea
     const _st_adbdd_field_ *so = env.soDOID ? GetDOFields(env.soDOID) : nullptr;
     const QString marker = forModify == 1 ? QStringLiteral("|updRO|") : QStringLiteral("|inpRO|");
     for (const _st_adbdd_field_ *f : shown) {
-        QString text = f->fldCNName;
+        QString text = kp::html::escapeHtmlText(f->fldCNName);
         bool ro = f->inputCtrl.contains(QLatin1String("|readonly|")) || f->inputCtrl.contains(marker);
         if (batchPage && so && env.soDOID && g_arrSOSelList.size() == 2
             && (f->fldName.compare(so->fldName, Qt::CaseInsensitive) == 0

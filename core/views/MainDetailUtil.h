@@ -8,6 +8,9 @@
 #include <QtGlobal>
 
 class CKpRs;
+namespace kp::html {
+class HtmlDocument;
+}
 
 class CMainDetailUtil
 {
@@ -31,6 +34,26 @@ public:
     QString &GetModifyDetailRowsHtml(QString &out, int detailDO, CKpRs &rs, quint16 row, int readOnlyTable,
                                      QString &script);
 
+    // The INSERTs of the filled rows of detail table detailDO (rows of the batch page with batch 1):
+    // one statement per accepted row, with its row index and displayed number in rowPairs. mainKey
+    // is the bill's key (the master link of a bill numbered by the system); rows whose key is a bill
+    // number draw their own numbers, appended to issued when given. The number of statements, or -1
+    // after the message of a refused row.
+    int CreateDetailInsertSql(int mainDO, int detailDO, kp::html::HtmlDocument *doc, QStringList &statements,
+                              QStringList &rowPairs, const QString &mainKey, const QString &mainKeyCut, QStringList *issued,
+                              int batch, int manualNumbering);
+    // The statements of a modified bill's detail table, in their running order: the DELETE of the
+    // rows deleted on the page (two empty row texts), then an UPDATE per stored row, an INSERT per
+    // added row and a DELETE per emptied stored row. Every statement is limited to the bill whose
+    // stored key is billKey. An added row whose key is a bill number takes newKey (once), else a
+    // number of its own. The number of row statements, or -1 after the message of a refused row.
+    int CreateDetailUpdateSql(int mainDO, int detailDO, kp::html::HtmlDocument *doc, QStringList &statements,
+                              QStringList &rowPairs, const QString &newKey, const QString &billKey,
+                              QStringList *issued = nullptr);
+    // 1 when no two rows of m_arrRowIdx repeat a value of the table's single-field or field-group
+    // no-duplicate lists (a group marked "|confirm|" asks); 0 after the message.
+    int CheckDetailRowDup(int mainDO, int detailDO, kp::html::HtmlDocument *doc, int insertMode, int manualNumbering);
+
     // Row index and displayed row number of each statement of the last save of detail rows.
     QStringList m_arrRowIdx;
     QStringList m_arrRealRowIdx;
@@ -40,3 +63,12 @@ public:
 int KP_FindDetailQueryDO(int detailDO);
 // Whether the field of detail object detailDO links its rows to the main record.
 bool KP_IsMasterLinkField(int detailDO, const struct _st_adbdd_field_ *f);
+// A value of the field as an SQL literal: quoted for the quoted types, else a checked number; false
+// when a numeric field's value is no number.
+bool KP_DetailValueLiteral(const struct _st_adbdd_field_ *f, const QString &value, QString &literal);
+// The keys a page collected for deletion ("12,15,") as the in-list of the key field: numbers as
+// numbers, texts quoted; false when the list is empty or a key is malformed.
+bool KP_DeletedKeysInList(const struct _st_adbdd_field_ *keyFld, const QString &keys, QString &inList);
+// The condition that limits statements on detail table detailDO to the bill whose stored key is
+// billKey (the bill attachments by the bill's table and key); empty when it cannot be formed.
+QString KP_DetailBillCdtn(int mainDO, int detailDO, const QString &billKey);

@@ -103,6 +103,13 @@ CREATE TABLE _tq_stPrintFlds (
   fldName TEXT(128)
 );
 
+CREATE TABLE _tq_attSTPrintFlds (
+  attSTPrintFldId COUNTER NOT NULL PRIMARY KEY,
+  doName TEXT(64) NOT NULL,
+  fldOrder LONG,
+  fldName TEXT(128)
+);
+
 CREATE TABLE _tq_remindTrans (
   transId TEXT(30) NOT NULL PRIMARY KEY,
   transType LONG,

@@ -203,9 +203,8 @@ CREATE TABLE billAttach (
   doName TEXT(64),
   billType TEXT(64),
   billId TEXT(60),
-  attachName TEXT(100),
   attachFile LONGBINARY,
-  attachFExt TEXT(10),
+  attachName TEXT(100),
   lastUploadDate DATETIME,
   operator TEXT(20)
 );

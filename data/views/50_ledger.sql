@@ -72,3 +72,10 @@ select projectId,subProjectId,subProjectName,subProjType from subletContSubProjD
 
 CREATE VIEW v_slClmSubProjInfo AS
 select projectId,subProjectId,subProjectName,subProjType from subletClaimDet;
+
+-- the cash day book by month and by day (statistics 375 and its levels)
+CREATE VIEW v_cashMonthStat AS
+select Format(dayBookDate,'yyyy-mm') as dbMonth,count(*) as entryCount,sum(debit) as debit,sum(crebit) as crebit,sum(iif(debit is null,0,debit))-sum(iif(crebit is null,0,crebit)) as netAmount from v_cashDayBook group by Format(dayBookDate,'yyyy-mm');
+
+CREATE VIEW v_cashDayStat AS
+select dayBookDate,Format(dayBookDate,'yyyy-mm') as dbMonth,count(*) as entryCount,sum(debit) as debit,sum(crebit) as crebit,sum(iif(debit is null,0,debit))-sum(iif(crebit is null,0,crebit)) as netAmount from v_cashDayBook group by dayBookDate;

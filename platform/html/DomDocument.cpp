@@ -130,6 +130,7 @@ DomDocument::~DomDocument() = default;
 
 void DomDocument::clear()
 {
+    changed();
     m_nodes.clear();
     m_focused = 0;
     m_document = newNode();
@@ -369,42 +370,48 @@ QString DomDocument::html()
     return out;
 }
 
+const DomDocument::IndexEntry *DomDocument::lookup(const QString &nameOrId)
+{
+    if (!m_indexValid) {
+        m_index.clear();
+        std::function<void(Node *)> walk = [&](Node *n) {
+            for (Node *c : n->children) {
+                if (c->kind != Node::Element)
+                    continue;
+                const QString id = c->attr(QStringLiteral("id")), name = c->attr(QStringLiteral("name"));
+                auto add = [&](const QString &key) {
+                    IndexEntry &e = m_index[key];
+                    ++e.count;
+                    e.elem = c->id;
+                };
+                if (!id.isEmpty())
+                    add(id);
+                if (!name.isEmpty() && name != id)  // an element whose id and name agree counts once
+                    add(name);
+                walk(c);
+            }
+        };
+        walk(m_document);
+        m_indexValid = true;
+    }
+    const auto it = m_index.constFind(nameOrId);
+    return it == m_index.cend() ? nullptr : &*it;
+}
+
 HtmlElem DomDocument::element(const QString &nameOrId)
 {
-    HtmlElem found = 0;
-    int count = 0;
-    std::function<void(Node *)> walk = [&](Node *n) {
-        for (Node *c : n->children) {
-            if (c->kind != Node::Element)
-                continue;
-            if (c->attr(QStringLiteral("id")) == nameOrId || c->attr(QStringLiteral("name")) == nameOrId) {
-                ++count;
-                found = c->id;
-            }
-            walk(c);
-        }
-    };
     if (nameOrId.isEmpty())
         return 0;
-    walk(m_document);
-    return count == 1 ? found : 0;
+    const IndexEntry *e = lookup(nameOrId);
+    return e && e->count == 1 ? e->elem : 0;
 }
 
 int DomDocument::elementCount(const QString &nameOrId)
 {
-    int count = 0;
-    std::function<void(Node *)> walk = [&](Node *n) {
-        for (Node *c : n->children) {
-            if (c->kind != Node::Element)
-                continue;
-            if (c->attr(QStringLiteral("id")) == nameOrId || c->attr(QStringLiteral("name")) == nameOrId)
-                ++count;
-            walk(c);
-        }
-    };
-    if (!nameOrId.isEmpty())
-        walk(m_document);
-    return count;
+    if (nameOrId.isEmpty())
+        return 0;
+    const IndexEntry *e = lookup(nameOrId);
+    return e ? e->count : 0;
 }
 
 QList<HtmlElem> DomDocument::elementsByTag(const QString &tag)
@@ -503,6 +510,7 @@ bool DomDocument::hasAttribute(HtmlElem e, const QString &name)
 
 int DomDocument::setAttribute(HtmlElem e, const QString &name, const QString &value)
 {
+    changed();
     Node *n = node(e);
     if (!n)
         return 0;
@@ -538,6 +546,7 @@ int DomDocument::setAttribute(HtmlElem e, const QString &name, const QString &va
 
 int DomDocument::removeAttribute(HtmlElem e, const QString &name)
 {
+    changed();
     Node *n = node(e);
     if (!n)
         return 0;
@@ -633,6 +642,7 @@ QList<DomDocument::Node *> DomDocument::tableRows(Node *table)
 
 HtmlElem DomDocument::insertRow(HtmlElem table, int index)
 {
+    changed();
     Node *t = node(table);
     if (!t || (t->tag != QLatin1String("table") && t->tag != QLatin1String("tbody")
                && t->tag != QLatin1String("thead") && t->tag != QLatin1String("tfoot")))
@@ -661,6 +671,7 @@ HtmlElem DomDocument::insertRow(HtmlElem table, int index)
 
 int DomDocument::deleteRow(HtmlElem table, int index)
 {
+    changed();
     Node *t = node(table);
     if (!t)
         return 0;
@@ -690,6 +701,7 @@ static QList<DomDocument::Node *> rowCells(DomDocument::Node *row)
 
 HtmlElem DomDocument::insertCell(HtmlElem row, int index)
 {
+    changed();
     Node *r = node(row);
     if (!r || r->tag != QLatin1String("tr"))
         return 0;
@@ -708,6 +720,7 @@ HtmlElem DomDocument::insertCell(HtmlElem row, int index)
 
 int DomDocument::deleteCell(HtmlElem row, int index)
 {
+    changed();
     Node *r = node(row);
     if (!r)
         return 0;
@@ -728,6 +741,7 @@ int DomDocument::cellCount(HtmlElem row)
 
 int DomDocument::removeElement(HtmlElem e)
 {
+    changed();
     Node *n = node(e);
     if (!n || !n->parent)
         return 0;
@@ -739,6 +753,7 @@ int DomDocument::removeElement(HtmlElem e)
 
 int DomDocument::removeAllOptions(HtmlElem select)
 {
+    changed();
     Node *n = node(select);
     if (!n || n->tag != QLatin1String("select"))
         return 0;
@@ -759,6 +774,7 @@ int DomDocument::removeAllOptions(HtmlElem select)
 
 int DomDocument::appendOption(HtmlElem select, const QString &value, const QString &text)
 {
+    changed();
     Node *n = node(select);
     if (!n || n->tag != QLatin1String("select"))
         return 0;

@@ -85,6 +85,13 @@ private:
     void importGumbo(const void *gumboNode, Node *parent);
     QList<Node *> parseFragment(const QString &html, const QString &contextTag);
     QList<Node *> tableRows(Node *table);
+    // The all-collection by name and id, made on the first lookup after a change of the page.
+    struct IndexEntry {
+        HtmlElem elem = 0;
+        int count = 0;
+    };
+    const IndexEntry *lookup(const QString &nameOrId);
+    void changed() { m_indexValid = false; }
 
     std::vector<std::unique_ptr<Node>> m_nodes;
     Node *m_document = nullptr;
@@ -94,6 +101,8 @@ private:
     HtmlElem m_focused = 0;
     QList<ScriptCall> m_calls;
     QHash<QString, ScriptHandler> m_handlers;
+    QHash<QString, IndexEntry> m_index;
+    bool m_indexValid = false;
 };
 
 } // namespace kp::html

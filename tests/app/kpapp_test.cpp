@@ -1,6 +1,7 @@
 // The program's start-up (splash, database from the template, login), its main frame with the
 // module pictures and hot areas, the title, the own commands, the about box and the configured-field
 // upgrade. Saves screenshots of the main frame into the build folder.
+#include "core/views/SingleTableView.h"
 #include "app/AboutDlg.h"
 #include "app/Catalogue.h"
 #include "app/KpApplication.h"
@@ -338,7 +339,7 @@ TEST_F(KpAppTest, HotAreasSendTheirCommands)
         EXPECT_FALSE(boxes.last().text.contains(QStringLiteral("CConfigView")));
         EXPECT_TRUE(boxes.last().text.endsWith(QStringLiteral("在本版本中还不能打开。"))) << qPrintable(boxes.last().text);
     }
-    KP_RegisterViewClass(QStringLiteral("CSingleTableView"), {});
+    KP_InstallSingleTableView();
 }
 
 TEST_F(KpAppTest, ScreenshotsOfTheMainFrame)

@@ -2,6 +2,7 @@
 // the bar's page with the navigation script in the main frame, modules opening and closing, clicks
 // reaching the bar's hook, the top bar's toggle, the desktop settings' calls, element styles; and the
 // bar of a user with few rights.
+#include "core/views/SingleTableView.h"
 #include "app/Catalogue.h"
 #include "app/KpApplication.h"
 #include "app/MainFrame.h"
@@ -94,6 +95,7 @@ protected:
             m.permitted = 0;
         for (const QString &v : kViews)
             KP_RegisterViewClass(v, {});
+        KP_InstallSingleTableView();
         g_nWinForMod = 1;
         g_nExpandWhenOpenMod = 1;
         QDir::setCurrent(cwd);

@@ -2,6 +2,7 @@
 // login dialog against the test login server, the database on the test PostgreSQL server, the
 // heartbeat, a cut link with its silent re-login, the forced logout when the server refuses, the
 // synchronisation notice and the logout at exit; and login-server replies that go wrong.
+#include "core/views/SingleTableView.h"
 #include "app/Catalogue.h"
 #include "app/KpApplication.h"
 #include "app/MainFrame.h"
@@ -126,7 +127,7 @@ protected:
         g_stDbEnv.sqlCfg = _stConnCfg();
         for (auto &va : g_arrViewAttr)
             va.granted = 0;
-        KP_RegisterViewClass(QStringLiteral("CSingleTableView"), {});
+        KP_InstallSingleTableView();
         QDir::setCurrent(cwd);
         PgServer::instance().dropDatabase(QString::fromLatin1(kDb));
     }

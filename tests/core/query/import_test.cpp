@@ -365,6 +365,20 @@ TEST_P(ImportTest, ListCommandsNeedTheirRights)
         QTest::qWait(80);
         EXPECT_EQ(opened, want);
     }
+    // The list page's commands reach the same handlers.
+    va->flags = KP_DOF_RECORD | KP_DOF_IMPORT;
+    va->granted = KP_RIGHT_IMPORT | KP_RIGHT_EXPORT;
+    for (const char *cmd : {"about:blankimportData", "about:expQryData"}) {
+        QString opened;
+        QTimer::singleShot(50, [&opened] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                opened = QString::fromLatin1(w->metaObject()->className());
+                static_cast<QDialog *>(w)->done(0);
+            }
+        });
+        EXPECT_TRUE(KP_DispatchPageCommand(KP_ListViewCommands(), &view, nullptr, QString::fromLatin1(cmd)));
+        EXPECT_EQ(opened, QString::fromLatin1(cmd).endsWith(QLatin1String("importData")) ? "CDlgImportData" : "CDlgExportQryData");
+    }
     *va = saved;
 }
 

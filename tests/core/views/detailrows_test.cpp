@@ -138,7 +138,7 @@ TEST_P(DetailRows, TitleRowColumnsWidthsAndMarks)
     EXPECT_TRUE(util.GetDetailTitleRowHtml(int(DO_CONSUL_DET), int(DO_CONSUL_DET), 0, true, 0).contains(QLatin1String("tdfn_custConsulId")));
     // the attachment table: no link fields, the operator stays
     const QString att = util.GetDetailTitleRowHtml(int(DO_CONSUL), int(DO_ATTACH), 0, false, 0);
-    for (const char *n : {"doName", "billType", "billId", "attachFExt"})
+    for (const char *n : {"doName", "billType", "billId"})
         EXPECT_FALSE(att.contains(QStringLiteral("tdfn_%1'").arg(QLatin1String(n)))) << n;
     EXPECT_TRUE(att.contains(QLatin1String("tdfn_operator'")));
     EXPECT_TRUE(att.contains(QLatin1String("tdfn_attachName'")));
@@ -280,13 +280,13 @@ TEST_P(DetailRows, AttachmentRowsKeepTheirOperator)
         EXPECT_EQ(dom.element(QString::fromLatin1(n)), kp::html::HtmlElem(0)) << n;
     EXPECT_TRUE(in.contains(QLatin1String("<td><input type=text name='attachFile_2'doid='423' recId='' "))) << qPrintable(in);
     CKpRs rs;
-    ASSERT_TRUE(rs.GetRs(QStringLiteral("select billAttachId,doName,billType,billId,attachName,attachFExt,lastUploadDate,operator "
+    ASSERT_TRUE(rs.GetRs(QStringLiteral("select billAttachId,doName,billType,billId,attachName,lastUploadDate,operator "
                                         "from billAttach where billAttachId<0 union all select 9,'custConsul','custConsul','Z1',"
-                                        "'合同''一','pdf','2024-03-05 10:11:12','李四' from sysInfo")));
+                                        "'合同''一','2024-03-05 10:11:12','李四' from sysInfo")));
     ASSERT_FALSE(rs.IsEOF());
     QString out, script;
     util.GetModifyDetailRowsHtml(out, int(DO_ATTACH), rs, 0, 0, script);
-    EXPECT_TRUE(out.contains(QLatin1String("<td><input type=text name='attachFile_0'doid='423'  recId='9'  colIdx='1'  onmouseover="))) << qPrintable(out);
+    EXPECT_TRUE(out.contains(QLatin1String("<td><input type=text name='attachFile_0'doid='423'  recId='9'  colIdx='0'  onmouseover="))) << qPrintable(out);
     parse(out);
     EXPECT_EQ(attr(QStringLiteral("attachName_0"), "value"), QStringLiteral("合同'一"));
     EXPECT_EQ(attr(QStringLiteral("operator_0"), "value"), QStringLiteral("李四"));

@@ -1,0 +1,7 @@
+// Saving a modified bill.
+#include "core/views/MainDetailView.h"
+
+int CMainDetailView::OnSaveModify()
+{
+    return 0;
+}

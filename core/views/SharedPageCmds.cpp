@@ -1,0 +1,27 @@
+// The command entries of the pickers and the linked-record commands that every form view lists.
+#include "core/views/CtrlAndWBView.h"
+
+const KpPageCommandList &KP_SharedPageCommands()
+{
+    using K = KpPageCommand;
+    using kp::html::HtmlDocument;
+    static const KpPageCommandList cmds = {
+        {QStringLiteral("pickdate"), K::Action,
+         [](CCtrlAndWBView *v, HtmlDocument *d, const QString &c) { CPubViewInfo::OnPickDate(d, c, v); return 1; }},
+        {QStringLiteral("pickmonth"), K::Action,
+         [](CCtrlAndWBView *v, HtmlDocument *d, const QString &c) { CPubViewInfo::OnPickMonth(d, c, v); return 1; }},
+        {QStringLiteral("picktime"), K::Action,
+         [](CCtrlAndWBView *v, HtmlDocument *d, const QString &c) { CPubViewInfo::OnPickTime(d, c, v); return 1; }},
+        {QStringLiteral("getfkinfo"), K::Action,
+         [](CCtrlAndWBView *v, HtmlDocument *d, const QString &c) {
+             CPubViewInfo::OnGetFKInfo(d, v->m_nDOID, c, v);
+             return 1;
+         }},
+        {QStringLiteral("fkblur"), K::Action,
+         [](CCtrlAndWBView *v, HtmlDocument *d, const QString &c) {
+             CPubViewInfo::OnFKBlur(d, v->m_nDOID, c, v);
+             return 1;
+         }},
+    };
+    return cmds;
+}

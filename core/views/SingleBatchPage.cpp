@@ -1,0 +1,105 @@
+// The single-table view's batch-input page: one row per new record in the detail-row form, all rows
+// saved in one transaction.
+#include "core/views/SingleTableView.h"
+
+#include "core/app/KpCatalog.h"
+#include "core/app/KpCoreAuditApi.h"
+#include "core/app/KpCoreFuncs.h"
+#include "core/app/KpCoreServices.h"
+#include "core/app/KpDOHooker.h"
+#include "core/data/DataAgent.h"
+#include "core/data/KpGlobals.h"
+#include "core/data/OpLog.h"
+#include "core/forms/DOHelpers.h"
+#include "core/forms/DataDefine.h"
+#include "core/forms/DetailNames.h"
+#include "core/forms/FieldHelpers.h"
+#include "core/forms/HtmlUtil.h"
+#include "core/forms/ModCfgReader.h"
+#include "core/forms/PageScripts.h"
+#include "core/views/MainDetailUtil.h"
+#include "core/views/SingleTablePage.h"
+#include "platform/win/MessageBoxService.h"
+
+using kp::html::HtmlDocument;
+
+namespace {
+
+constexpr int kBatRows = 15;
+const QString kBatSpaces = QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;");
+
+} // namespace
+
+QString CSingleTableView::BuildBatInpPageHtml()
+{
+    using namespace kpstv;
+    const quint32 doid = m_nDOID;
+    const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
+    if (!va)
+        return QString();
+    KP_CoreEnsureDOLoaded(doid);
+    const int n = int(doid);
+    CMainDetailUtil util;
+    QString h;
+    h.reserve(g_strStyleCss.size() + g_strCheckJS.size() + g_strFormulaJS.size() + g_strCommonJS.size() + 131072);
+    h += PageHead(doid, QString(), true);
+    h += BodyStart(true);
+    h += QStringLiteral("<form name=frmMain id=frmMain method=post>\n<input type=hidden name=currMode value='")
+       + g_strPageMode[KP_PM_BATINP]
+       + QStringLiteral("'>\n<input type=hidden name=calcChain value=''><input type=hidden name=calcChainSrcCtrl value=''>");
+    h += QStringLiteral("<table  width=%1  border=1 borderColor=#555555 cellPadding=5 align=center  class='inpTable'>\n")
+             .arg(GetBatInpTableWidth(doid) + 36);
+    h += QStringLiteral("<TBODY>\n<TR>\n<TD class=tdFormTitle  colspan=%1  vAlign=center>\n<DIV align=center>")
+             .arg(GetFormColsPerRow(doid))
+       + va->caption + QStringLiteral("</DIV>\n</TD>\n</TR>\n");
+    h += util.GetDetailTitleRowHtml(n, n, 0, true, 0);
+    for (int r = 0; r < kBatRows; ++r)
+        util.GetInputDetailRowsHtml(h, n, quint16(r), 0, nullptr, 0, true);
+    h += QStringLiteral("</tbody></table>\n");
+    h += QStringLiteral("<input type=hidden name=%1_%2 value='%3'>").arg(QStringLiteral("rowCount")).arg(n).arg(kBatRows);
+    h += QStringLiteral("<input type=hidden name=maxRowIdx_%1 value='%2'>").arg(n).arg(kBatRows);
+    h += QStringLiteral("<input type=hidden name=currRowIdx_%1 value='' postfixRowIdx=''>").arg(n);
+    h += QStringLiteral("</td></tr>\n</TBODY></table>");
+    h += GetSaveVerifyJs(doid, KP_SP_BATCH, 0) + GetAddRowJs(doid, 1, 1) + QStringLiteral("<br><br>\n");
+
+    const QString d = QString::number(n);
+    h += QStringLiteral("<p align=center>\n");
+    h += QStringLiteral("<a href='javascript:onBack()' id=a_back><img src='") + g_strAppPath
+       + QStringLiteral("\\interface\\image\\singleInp.gif' border=0 align=center>&nbsp;单条录入</a>") + kBatSpaces;
+    h += ClearLink();
+    h += QStringLiteral("<a href='javascript:onAddRow_") + d + QStringLiteral("()' ><input type=hidden name=AddRowFuncName value='onAddRow_")
+       + d + QStringLiteral("'> <img src='") + g_strAppPath
+       + QStringLiteral("\\interface\\image\\addRow.gif' border=0 align=center alt='Ctrl+Shift+A'>&nbsp;增加行</a>") + kBatSpaces;
+    h += QStringLiteral("<a href='javascript:onDeleteRow(true,") + d
+       + QStringLiteral(")' ><input type=hidden name=DeleteRowForInput value=true><input type=hidden name=deleteRowofID value='") + d
+       + QStringLiteral("'><img src='") + g_strAppPath
+       + QStringLiteral("\\interface\\image\\delete.gif' border=0 align=center alt='Ctrl+D'>&nbsp;删除行</a>") + kBatSpaces;
+    h += QStringLiteral("<a href='javascript:onSvBatInp()' id=a_save><img alt='Ctrl+S' src='") + g_strAppPath
+       + QStringLiteral("\\interface\\image\\save.gif' border=0 align=center>保存</a>") + kBatSpaces;
+    if (m_nDOFlags & KP_DOF_IMPORT)
+        h += ImportLink();
+    h += QStringLiteral("<a href='javascript:onExit()' id=a_exit><img alt='Ctrl+E' src='") + g_strAppPath
+       + QStringLiteral("\\interface\\image\\exit.gif' border=0 align=center>退出</a>\n");
+    h += QStringLiteral("</p>\n");
+    h += QStringLiteral("<input type=hidden id='popFlag' value='0'><script language=javascript>;\n\tinitToolTips();\n</script>\n"
+                        "</form>\n</body>\n</html>\n");
+    return h;
+}
+
+void CSingleTableView::ShowBatInpPage()
+{
+    const QString html = BuildBatInpPageHtml();
+    if (html.isEmpty())
+        return;
+    WriteDocument(html);
+    FocusFirstInput(GetHtmlDocument(), int(m_nDOID), 0);
+    m_nCurrMode = KP_PM_BATINP;
+}
+
+int CSingleTableView::OnSaveBatInp()
+{
+    if (!CanEnterRecords())
+        return 0;
+    // The rows' statements come with the detail-row save of the bills.
+    return 0;
+}

@@ -1,0 +1,58 @@
+// The view of a single-table data object (catalogue view kinds 0 and 1): the input page of one new
+// record, the batch-input page, the query list and the modify page of a stored record, and their
+// saves. Every page is written into the browser; the page answers with "about:blank" commands.
+#pragma once
+
+#include "core/views/CtrlAndWBView.h"
+
+#include <QString>
+
+class CKpDOHooker;
+
+class CSingleTableView : public CCtrlAndWBView
+{
+    Q_OBJECT
+public:
+    explicit CSingleTableView(QWidget *parent = nullptr);
+    ~CSingleTableView() override;
+
+    // The commands of the view's pages, in the order they are tested.
+    const KpPageCommandList &PageCommands() const override;
+    // The page switch: builds the page of the mode the completed address names.
+    void OnNavigateComplete2(const QString &url) override;
+
+    // Input page of one new record (page mode 1); the page text alone (empty when the module settings
+    // cannot be read).
+    void ShowInputPage();
+    QString BuildInputPageHtml();
+    // "save" (print 0) and "svAndPrint" (1): stores the input page's record; 1 when committed.
+    int OnSave(int print);
+
+    // Batch-input page (page mode 2) and its save.
+    void ShowBatInpPage();
+    QString BuildBatInpPageHtml();
+    int OnSaveBatInp();
+
+    // Modify page of the view's current record (page mode 3) and its save.
+    void ShowModifyPage();
+    int OnSaveModify();
+
+    // Prints the record of the page with the view's print kind.
+    virtual int OnPrintCmd();
+
+    // Leaves list mode: the browser fills the view again.
+    void LeaveListMode();
+    // 1 when records may be entered on this view's pages: flag 0x01 or 0x08 without 0x20, a table
+    // that is no database view ("v_"), and the add right.
+    int CanEnterRecords() const;
+
+protected:
+    // The data object's hooker bound to the page of the given kind (null when it has none).
+    CKpDOHooker *BindHooker(int pageKind, kp::html::HtmlDocument *doc);
+    // Asks whether to go on entering (the hooker may answer); Yes navigates to address.
+    void AskContinue(CKpDOHooker *hooker, const QString &address);
+};
+
+// Registers CSingleTableView for the templates of view kinds 0 and 1 (start-up; tests that put a
+// fake under the name call it again to restore the view).
+void KP_InstallSingleTableView();

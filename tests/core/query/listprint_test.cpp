@@ -1,0 +1,423 @@
+// Lists printed as ruled tables: one table, two statistics levels, titles, split rows, ruling, widths.
+#include "core/query/ListPrint.h"
+
+#include "core/app/KpHookerServices.h"
+#include "core/lists/AdvListCtrl.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace listprint_test {
+
+struct Drawn {
+    QString kind;
+    int x = 0, y = 0, x2 = 0, y2 = 0;
+    QString text;
+};
+
+QList<Drawn> parse(const QStringList &rec)
+{
+    QList<Drawn> out;
+    for (const QString &l : rec) {
+        const QStringList p = l.split(u' ');
+        if (p.value(0) == QLatin1String("TextOut"))
+            out.append({p[0], p[1].toInt(), p[2].toInt(), 0, 0, l.section(u' ', 3)});
+        else if (p.value(0) == QLatin1String("Line"))
+            out.append({p[0], p[1].toInt(), p[2].toInt(), p[3].toInt(), p[4].toInt(), QString()});
+    }
+    return out;
+}
+
+QStringList texts(const QList<Drawn> &d)
+{
+    QStringList t;
+    for (const Drawn &x : d)
+        if (x.kind == QLatin1String("TextOut"))
+            t.append(x.text);
+    return t;
+}
+
+int lineCount(const QList<Drawn> &d)
+{
+    return int(std::count_if(d.begin(), d.end(), [](const Drawn &x) { return x.kind == QLatin1String("Line"); }));
+}
+
+// A list with a row-number column and `cols` text columns of the given widths.
+std::unique_ptr<CAdvListCtrl> makeList(const QList<int> &widths, const QString &prefix)
+{
+    auto l = std::make_unique<CAdvListCtrl>();
+    QVector<_st_AdvLCColsInfo> cols(widths.size());
+    for (int i = 0; i < widths.size(); ++i) {
+        cols[i].title = QStringLiteral("%1列%2").arg(prefix).arg(i + 1);
+        cols[i].name = QStringLiteral("f%1").arg(i + 1);
+        cols[i].width = quint16(widths[i]);
+        cols[i].dataKind = 1;
+        cols[i].align = i == 1 ? QStringLiteral("right") : QStringLiteral("left");
+    }
+    l->Init(cols.data(), quint16(cols.size()), 0);
+    return l;
+}
+
+void fill(CAdvListCtrl &l, int rows, const QString &prefix, const QMap<int, QString> &special = {})
+{
+    l.DeleteAllRows();
+    const int cols = l.GetColumnCount();
+    for (int r = 0; r < rows; ++r) {
+        QStringList cells{QString::number(r + 1)};
+        for (int c = 1; c < cols; ++c)
+            cells.append(c == 1 && special.contains(r) ? special.value(r) : QStringLiteral("%1r%2c%3").arg(prefix).arg(r + 1).arg(c));
+        l.AddRow(cells, QString());
+    }
+}
+
+class ListPrintTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { savedLoad = KP_HookerServices().loadStatLevelList; }
+    void TearDown() override
+    {
+        KP_HookerServices().loadStatLevelList = savedLoad;
+        delete[] starts;
+    }
+
+    _stStatPrintParam param(int rows)
+    {
+        _stStatPrintParam p;
+        p.firstTable = p.lastTable = 1;
+        p.singleTable = 1;
+        p.recFrom = 1;
+        p.recTo = rows;
+        p.pageStarts = &starts;
+        p.printDC = &dc;
+        p.lists = lists;
+        p.setup.paperType = QStringLiteral("A4");
+        p.setup.topMargin = p.setup.bottomMargin = p.setup.leftMargin = p.setup.rightMargin = 2;
+        p.setup.rowHeight = 18;
+        p.setup.titleAlign = 1;
+        p.setup.bottomAlign = 2;
+        return p;
+    }
+    // Counts, then draws each page.
+    QList<QList<Drawn>> printAll(_stStatPrintParam &p)
+    {
+        rec.clear();
+        const int n = CountListPages(&ctx, &p);
+        EXPECT_EQ(n, p.pageCount);
+        EXPECT_TRUE(rec.filter(QStringLiteral("TextOut")).isEmpty() && rec.filter(QStringLiteral("Line")).isEmpty())
+            << "counting draws nothing";
+        QList<QList<Drawn>> pages;
+        for (int page = 1; page <= n; ++page) {
+            rec.clear();
+            p.currPage = page;
+            EXPECT_EQ(PrintListPage(&ctx, &p), 1);
+            pages.append(parse(rec));
+        }
+        return pages;
+    }
+    static int cm(double v) { return int(v * 1440 / 2.54); }
+    static int usable() { return cm(21) - 2 * cm(2); }
+    // The lowest text top a line of the value font may have (its bottom at the limit).
+    int bottomLimit()
+    {
+        CDC m(nullptr, 1440);
+        m.SetMapMode(KP_MM_TWIPS);
+        m.SelectFont(ctx.fvFont);
+        return -(cm(29.7) - cm(2) - m.GetTextMetrics().height - 100);
+    }
+
+    QStringList rec;
+    CDC dc{&rec, 1440};
+    CPrintCtx ctx;
+    int *starts = nullptr;
+    CAdvListCtrl *lists[4] = {};
+    std::function<int(QWidget *, int, int)> savedLoad;
+};
+
+TEST_F(ListPrintTest, OneTableCountingAndDrawingAgree)
+{
+    auto l = makeList({60, 120, 90}, QString());
+    fill(*l, 120, QString());
+    lists[0] = l.get();
+    for (int headFirst : {0, 1}) {
+        SCOPED_TRACE(headFirst);
+        _stStatPrintParam p = param(118);
+        p.recFrom = 3;
+        p.setup.printHeadFirstPage = headFirst;
+        p.setup.titleCtnt = QStringLiteral("客户\t清单");
+        p.setup.btmCtnt = QStringLiteral("制表人：张三");
+        const auto pages = printAll(p);
+        ASSERT_GE(pages.size(), 3);
+        QStringList rowsSeen;
+        const int limit = bottomLimit();
+        for (int i = 0; i < pages.size(); ++i) {
+            const QStringList t = texts(pages[i]);
+            for (const QString &s : t)
+                if (s.endsWith(QLatin1String("c1")))
+                    rowsSeen.append(s);
+            // The page number is the last text, right-aligned at the right margin, below everything.
+            const Drawn &no = pages[i].last();
+            EXPECT_EQ(no.text, QStringLiteral("第%1页").arg(i + 1));
+            int lowest = 0;
+            for (const Drawn &d : pages[i])
+                if (d.kind == QLatin1String("TextOut") && &d != &no) {
+                    lowest = qMin(lowest, d.y);
+                    EXPECT_GE(d.y, limit) << qPrintable(d.text);
+                }
+            EXPECT_LT(no.y, lowest);
+            EXPECT_GT(no.x, cm(2) + usable() - 1200);
+            // Page 1 carries the title (tabs expanded) and the column titles; later pages by the flag.
+            EXPECT_EQ(t.contains(QStringLiteral("客户    清单")), i == 0);
+            EXPECT_EQ(t.contains(QStringLiteral("列2")), i == 0 || headFirst == 0) << i;
+            if (i > 0 && headFirst == 1) {
+                // A border line at the page's top instead of the titles.
+                const Drawn &first = *std::find_if(pages[i].begin(), pages[i].end(),
+                                                   [](const Drawn &d) { return d.kind == QLatin1String("Line"); });
+                EXPECT_EQ(first.y, -cm(2));
+                EXPECT_EQ(first.y2, -cm(2));
+                EXPECT_EQ(first.x2 - first.x, usable());
+            }
+        }
+        // Rows 3 to 118, each once, in order; the bottom text on the last page.
+        ASSERT_EQ(rowsSeen.size(), 116);
+        for (int r = 3; r <= 118; ++r)
+            EXPECT_EQ(rowsSeen[r - 3], QStringLiteral("r%1c1").arg(r));
+        EXPECT_TRUE(texts(pages.last()).contains(QStringLiteral("制表人：张三")));
+        // The page table: page 1 at row 3, the end entry at row 118.
+        const QList<KpListPageEntry> e = ListPageEntries(&p);
+        ASSERT_EQ(e.size(), pages.size() + 1);
+        EXPECT_EQ(e.first().row, 3);
+        EXPECT_EQ(e.at(p.lastRowPage).row, 118);
+    }
+}
+
+TEST_F(ListPrintTest, TallRowSplitsAcrossThePageBreak)
+{
+    auto l = makeList({40, 40, 40}, QString());
+    // 40 rows, row 30's first column holds some 60 wrapped lines.
+    QString tall;
+    for (int i = 0; i < 60; ++i)
+        tall += QStringLiteral("段%1").arg(i, 2, 10, QLatin1Char('0'));
+    fill(*l, 40, QString(), {{29, tall}});
+    lists[0] = l.get();
+    _stStatPrintParam p = param(40);
+    const auto pages = printAll(p);
+    int splitPage = -1;
+    for (int i = 0; i < pages.size(); ++i)
+        if (texts(pages[i]).contains(QStringLiteral("r30c2")))
+            splitPage = i;
+    ASSERT_GE(splitPage, 0);
+    ASSERT_LT(splitPage + 1, pages.size());
+    // The tall cell's text, read over both pages in order, is whole; its row's other cells print
+    // only on the first of them.
+    QString joined;
+    for (int i : {splitPage, splitPage + 1})
+        for (const QString &s : texts(pages[i]))
+            if (s.startsWith(u'段'))
+                joined += s;
+    EXPECT_EQ(joined, tall);
+    EXPECT_TRUE(texts(pages[splitPage]).filter(QRegularExpression(QStringLiteral("^段"))).size() > 0);
+    EXPECT_FALSE(texts(pages[splitPage + 1]).contains(QStringLiteral("r30c2")));
+    // The next page goes on at its top with the rest of the cell, then row 31.
+    const QStringList next = texts(pages[splitPage + 1]);
+    const int firstRest = int(next.indexOf(QRegularExpression(QStringLiteral("^段"))));
+    EXPECT_LT(firstRest, int(next.indexOf(QStringLiteral("r31c2"))));
+    const QList<KpListPageEntry> e = ListPageEntries(&p);
+    EXPECT_EQ(e.at(splitPage + 1).row, 30);
+    EXPECT_GT(e.at(splitPage + 1).skip, 0);
+}
+
+TEST_F(ListPrintTest, TitleLongerThanAPageAndNoGridLines)
+{
+    auto l = makeList({60, 60}, QString());
+    fill(*l, 5, QString());
+    lists[0] = l.get();
+    QStringList titleLines;
+    for (int i = 0; i < 40; ++i)
+        titleLines.append(QStringLiteral("标题%1").arg(i));
+    _stStatPrintParam p = param(5);
+    p.setup.titleCtnt = titleLines.join(u'\n');
+    p.setup.notPrintGridLine = 1;
+    const auto pages = printAll(p);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(p.titleOverflow, 1);
+    // Page 1: the title and the page number only; page 2 the rest of the title and the table.
+    QStringList p1 = texts(pages[0]);
+    EXPECT_EQ(p1.takeLast(), QStringLiteral("第1页"));
+    EXPECT_FALSE(p1.isEmpty());
+    QStringList seen = p1;
+    for (const QString &s : texts(pages[1]))
+        if (s.startsWith(u"标题"))
+            seen.append(s);
+    EXPECT_EQ(seen, titleLines) << texts(pages[1]).join(u',').toStdString();
+    EXPECT_TRUE(texts(pages[1]).contains(QStringLiteral("r5c2")));
+    for (const auto &pg : pages)
+        EXPECT_EQ(lineCount(pg), 0);
+}
+
+TEST_F(ListPrintTest, ColumnWidthsFillTheUsableWidth)
+{
+    struct Case {
+        QList<int> widths;   // text columns (the row-number column comes first)
+        int usable;
+    };
+    const QList<Case> cases = {
+        {{1, 1, 300}, 9000},        // narrow columns at 100, the last absorbs the rest
+        {{40, 40, 40, 40}, 9637},
+        {QList<int>(120, 20), 9000},  // 121 columns at 100 would not fit: all shrink together
+    };
+    for (const Case &k : cases) {
+        auto l = makeList(k.widths, QString());
+        CalcListColWidths(&ctx, l.get(), 0, k.usable);
+        const int n = l->GetColumnCount();
+        ASSERT_EQ(ctx.colWidths.size(), n);
+        int sum = 0;
+        for (int w : ctx.colWidths)
+            sum += w;
+        EXPECT_EQ(sum, k.usable);
+        const bool fits = 100 * n <= k.usable;
+        for (int i = 0; fits && i + 1 < n; ++i)
+            EXPECT_GE(ctx.colWidths[i], 100);
+        EXPECT_GT(ctx.colWidths.last(), 0);
+        if (k.widths.first() == 1) {
+            EXPECT_EQ(ctx.colWidths[1], 100);
+            EXPECT_EQ(ctx.colWidths[2], 100);
+        }
+    }
+}
+
+TEST_F(ListPrintTest, TwoLevelsGiveAPageRunPerUpperRow)
+{
+    auto up = makeList({80, 80}, QStringLiteral("上"));
+    fill(*up, 5, QStringLiteral("U"));
+    up->SetSelectedItem(1, 1);
+    auto low = makeList({60, 60, 60}, QStringLiteral("下"));
+    lists[0] = up.get();
+    lists[1] = low.get();
+    QWidget view;
+    const QMap<int, int> lowerRows{{1, 2}, {2, 3}, {3, 75}, {4, 1}};
+    QList<int> loads;
+    KP_HookerServices().loadStatLevelList = [&](QWidget *v, int level, int row) {
+        EXPECT_EQ(v, &view);
+        EXPECT_EQ(level, 0);
+        loads.append(row);
+        fill(*low, lowerRows.value(row + 1), QStringLiteral("L%1-").arg(row + 1));
+        return 1;
+    };
+    _stStatPrintParam p = param(0);
+    p.singleTable = 0;
+    p.firstTable = 1;
+    p.lastTable = 2;
+    p.recFrom = 2;
+    p.recTo = 4;
+    p.statView = &view;
+    p.setup.printHeadFirstPage = 1;
+    rec.clear();
+    const int n = CountListPages(&ctx, &p);
+    EXPECT_EQ(loads.last(), 1) << "the selected upper row's level is loaded again";
+    ASSERT_GE(n, 4);
+    QMap<int, QStringList> lowerSeen;
+    for (int page = 1; page <= n; ++page) {
+        rec.clear();
+        p.currPage = page;
+        PrintListPage(&ctx, &p);
+        const QStringList t = texts(parse(rec));
+        const QList<KpListPageEntry> e = ListPageEntries(&p);
+        const int u = e.at(page - 1).upper;
+        const bool begins = page == 1 || u > e.at(page - 2).upper;
+        // A run's first page starts with the upper header and the upper row.
+        EXPECT_EQ(t.contains(QStringLiteral("上列1")), begins) << page;
+        EXPECT_EQ(t.contains(QStringLiteral("Ur%1c1").arg(u)), begins) << page;
+        for (const QString &s : t) {
+            const auto m = QRegularExpression(QStringLiteral("^L(\\d)-r(\\d+)c1$")).match(s);
+            if (m.hasMatch()) {
+                EXPECT_EQ(m.captured(1).toInt(), u) << "lower rows belong to the page's upper row";
+                lowerSeen[u].append(m.captured(2));
+            }
+        }
+    }
+    for (int u = 2; u <= 4; ++u) {
+        QStringList expected;
+        for (int r = 1; r <= lowerRows.value(u); ++r)
+            expected.append(QString::number(r));
+        EXPECT_EQ(lowerSeen.value(u), expected) << u;
+    }
+}
+
+TEST_F(ListPrintTest, ListAndTwoLevelPagesToPdf)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils missing";
+    const QString shots = qEnvironmentVariable("KP_BINARY_DIR") + QStringLiteral("/screenshots");
+    QDir().mkpath(shots);
+    auto up = makeList({80, 80}, QStringLiteral("上"));
+    fill(*up, 3, QStringLiteral("U"));
+    auto low = makeList({50, 120, 60}, QStringLiteral("下"));
+    QWidget view;
+    KP_HookerServices().loadStatLevelList = [&](QWidget *, int, int row) {
+        fill(*low, 4 + row, QStringLiteral("L%1-").arg(row + 1), {{1, QStringLiteral("一段较长的说明文字，在单元格中换行显示，直到写完为止。")}});
+        return 1;
+    };
+    auto tool = [](const QString &prog, const QStringList &args) {
+        QProcess pc;
+        pc.start(prog, args);
+        pc.waitForFinished(30000);
+        return QString::fromUtf8(pc.readAllStandardOutput());
+    };
+    struct Case {
+        const char *name;
+        bool two;
+    };
+    for (const Case &k : {Case{"print_list", false}, Case{"print_list2", true}}) {
+        SCOPED_TRACE(k.name);
+        const QString file = shots + u'/' + QLatin1String(k.name) + QStringLiteral(".pdf");
+        QFile::remove(file);
+        QPrinter pr(QPrinter::HighResolution);
+        pr.setOutputFormat(QPrinter::PdfFormat);
+        pr.setOutputFileName(file);
+        pr.setPageSize(QPageSize(QPageSize::A4));
+        pr.setFullPage(true);
+        CDC pdf;
+        fill(*low, 30, QStringLiteral("L"), {{1, QStringLiteral("一段较长的说明文字，在单元格中换行显示，直到写完为止。")}});
+        lists[0] = k.two ? up.get() : low.get();
+        lists[1] = low.get();
+        _stStatPrintParam p = param(30);
+        p.printDC = &pdf;
+        p.setup.titleCtnt = QStringLiteral("材料清单");
+        p.setup.btmCtnt = QStringLiteral("审核：");
+        if (k.two) {
+            p.singleTable = 0;
+            p.lastTable = 2;
+            p.recFrom = 1;
+            p.recTo = 3;
+            p.statView = &view;
+        }
+        ASSERT_TRUE(pdf.StartDoc(&pr, QString::fromLatin1(k.name)));
+        const int n = CountListPages(&ctx, &p);
+        for (int page = 1; page <= n; ++page) {
+            ASSERT_TRUE(pdf.StartPage());
+            p.currPage = page;
+            PrintListPage(&ctx, &p);
+            ASSERT_TRUE(pdf.EndPage());
+        }
+        ASSERT_TRUE(pdf.EndDoc());
+        EXPECT_TRUE(tool(QStringLiteral("pdfinfo"), {file}).contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(n))));
+        const QString text = tool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                                QStringLiteral("1"), file, QStringLiteral("-")});
+        EXPECT_TRUE(text.contains(QStringLiteral("材料清单")));
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("第1[页⻚]"))));   // the font may map 页 to its radical
+        EXPECT_TRUE(text.contains(k.two ? QStringLiteral("Ur1c1") : QStringLiteral("Lr1c3")));
+        tool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"),
+                                          QStringLiteral("1"), QStringLiteral("-singlefile"), file,
+                                          shots + u'/' + QLatin1String(k.name)});
+        EXPECT_FALSE(QImage(shots + u'/' + QLatin1String(k.name) + QStringLiteral(".png")).isNull());
+    }
+}
+
+}  // namespace listprint_test

@@ -1,0 +1,176 @@
+// The bill view's pages in the real browser engine: the input pages of the consultation bill (45
+// with 46) and of staff (3 with 4 and 5), a row added by the page's own script and read back at once,
+// captions shown as text; the modify page of a stored bill with its approval records.
+#include "app/Catalogue.h"
+#include "core/app/KpCatalog.h"
+#include "core/app/KpCoreApp.h"
+#include "core/app/KpCoreServices.h"
+#include "core/data/DataAgent.h"
+#include "core/data/Diagnose.h"
+#include "core/data/KpGlobals.h"
+#include "core/data/KpRs.h"
+#include "core/forms/DataDefine.h"
+#include "core/forms/DataDefineFile.h"
+#include "core/forms/DetailNames.h"
+#include "core/forms/PageText.h"
+#include "core/views/MainDetailView.h"
+#include "tests/common/MessageBoxScript.h"
+#include "tests/common/PageTest.h"
+#include "tests/common/TestDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace billview_pagetest {
+
+using kp::test::PageEnv;
+using namespace Qt::StringLiterals;
+
+enum : quint32 { DO_STAFF = 3, DO_CONSUL = 45, DO_CONSUL_DET = 46, DO_SYSINFO = 417, DO_BILLAUDIT = 424 };
+
+class WebBillView : public CMainDetailView
+{
+public:
+    kp::html::HtmlDocument *GetHtmlDocument() const override { return doc; }
+    kp::html::HtmlDocument *doc = nullptr;
+};
+
+class BillPage : public kp::test::PageTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        kp::test::PageTest::SetUpTestSuite();
+        KP_InstallPageTextServices();
+        if (KP_Services().buildPageTexts)
+            KP_Services().buildPageTexts();
+    }
+    void SetUp() override
+    {
+        kp::test::PageTest::SetUp();
+        ASSERT_TRUE(app.isValid());
+        QDir dir(app.path());
+        dir.mkpath(u"datadefine"_s);
+        const QString dd = qEnvironmentVariable("KP_BINARY_DIR") + u"/appdata/datadefine"_s;
+        for (const QString &f : QDir(dd).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(dd + u'/' + f, dir.filePath(u"datadefine/"_s + f)));
+        dir.mkpath(u"data"_s);
+        saved = {g_strAppPath, g_strCurrUserName, g_bAuditFunc};
+        g_strAppPath = app.path();
+        g_nDbKind = 0;
+        g_nRunMode = 0;
+        g_stDbEnv = _stDbEnv();
+        g_stDbEnv.strProductVer = u"2.5.0.0"_s;
+        TestDb *db = nullptr;
+        ASSERT_TRUE(TestDb::PrepareTemplateDb(false, u"billpage"_s, {}, db).isEmpty());
+        log = std::make_unique<CDiagnose>(app.path());
+        g_pDiagnose = log.get();
+        agent = std::make_unique<CDataAgent>();
+        g_pDataAgent = agent.get();
+        ASSERT_TRUE(agent->Connect());
+        cat.assign(g_arrViewAttr, g_arrViewAttr + KP_DO_COUNT);
+        for (_VIEW_ATTR_ &va : cat)
+            va.granted = KP_RIGHT_MASK;
+        KP_SetCatalog(KP_DO_COUNT, KP_MODULE_COUNT, cat.data(), g_arrViewSpecialAttr, g_arrKpModule);
+        KP_AllocDODefines(KP_DO_COUNT);
+        CKpRs rs;
+        for (quint32 d : {DO_CONSUL, DO_STAFF, DO_SYSINFO, DO_BILLAUDIT})
+            ASSERT_TRUE(EnsureDOLoaded(int(d), rs)) << d;
+        g_strCurrUserName = u"张三"_s;
+        g_strAppPath = QDir::toNativeSeparators(PageEnv::appFolder());
+        PageEnv::addBuiltImages();
+        view.doc = &doc();
+    }
+    void TearDown() override
+    {
+        KP_FreeDODefines();
+        KP_SetCatalog(0, 0, nullptr, nullptr, nullptr);
+        g_pDataAgent = nullptr;
+        agent.reset();
+        g_pDiagnose = nullptr;
+        log.reset();
+        g_stDbEnv = _stDbEnv();
+        g_strAppPath = saved.appPath;
+        g_strCurrUserName = saved.user;
+        g_bAuditFunc = saved.audit;
+        kp::test::PageTest::TearDown();
+    }
+    void show(quint32 doid)
+    {
+        view.m_nDOID = doid;
+        view.m_nDOFlags = cat[doid].flags & 0xFF;
+        view.ShowInputPage();
+        kp::test::SettlePage();
+        EXPECT_EQ(view.m_nCurrMode, KP_PM_INPUT);
+        EXPECT_TRUE(doc().scriptErrors().isEmpty()) << doc().scriptErrors().join(u'\n').toStdString();
+        doc().clearScriptErrors();
+    }
+    QString js(const QString &expr) { return doc().evaluate(expr).toString(); }
+    QString value(const QString &name) { return doc().attribute(doc().element(name), u"value"_s); }
+
+    struct Saved {
+        QString appPath, user;
+        int audit = 0;
+    } saved;
+    QTemporaryDir app;
+    std::unique_ptr<CDiagnose> log;
+    std::unique_ptr<CDataAgent> agent;
+    std::vector<_VIEW_ATTR_> cat;
+    WebBillView view;
+};
+
+TEST_F(BillPage, AddRowScriptAddsARowThatTheViewReadsAtOnce)
+{
+    show(DO_CONSUL);
+    EXPECT_EQ(value(kpdt::RowCount(DO_CONSUL_DET)), u"5"_s);
+    EXPECT_EQ(js(u"document.getElementById('DataTable46').rows.length"_s), u"6"_s);   // title and 5 rows, no sum row
+    ASSERT_FALSE(doc().element(u"visitor_5"_s));
+    ASSERT_EQ(doc().callScript(u"onAddRow_46"_s, {}), 1);
+    // the new row's inputs are there right after the call
+    ASSERT_TRUE(doc().element(u"visitor_5"_s));
+    EXPECT_TRUE(doc().element(u"visitDate_5"_s));
+    EXPECT_EQ(value(kpdt::RowCount(DO_CONSUL_DET)), u"6"_s);
+    EXPECT_EQ(value(kpdt::MaxRowIdx(DO_CONSUL_DET)), u"6"_s);
+    doc().setAttribute(doc().element(u"visitor_5"_s), u"value"_s, u"李四"_s);
+    EXPECT_EQ(value(u"visitor_5"_s), u"李四"_s);
+    EXPECT_EQ(js(u"frmMain.beInited.value"_s), u"1"_s);
+}
+
+TEST_F(BillPage, CaptionsAndPresetsShowAsText)
+{
+    _st_adbdd_field_ *f = FindField(GetDOFields(DO_CONSUL), u"custName"_s);
+    ASSERT_TRUE(f);
+    const QString caption = f->fldCNName;
+    f->fldCNName = u"客户'\"<b>&名"_s;
+    view.m_stOpenParam.SetNavCondition(u"receiver|O'Brien \"<i>\"</script>&|"_s);
+    show(DO_CONSUL);
+    f->fldCNName = caption;
+    const QString text = js(u"document.body.innerText"_s);
+    EXPECT_TRUE(text.contains(u"客户'\"<b>&名"_s)) << text.left(400).toStdString();
+    EXPECT_EQ(value(u"receiver"_s), u"O'Brien \"<i>\"</script>&"_s);
+    EXPECT_EQ(js(u"document.getElementsByTagName('i').length"_s), u"0"_s);
+}
+
+TEST_F(BillPage, StaffBillWithTwoDetailTables)
+{
+    PageEnv::window()->resize(1000, 760);
+    show(DO_STAFF);
+    EXPECT_EQ(value(kpdt::RowCount(4)), u"3"_s);
+    EXPECT_EQ(value(kpdt::RowCount(5)), u"3"_s);
+    // each table's frame row adds to its own table
+    js(u"document.getElementsByName('a_addRow').length"_s);
+    ASSERT_EQ(doc().callScript(u"onAddRow_5"_s, {}), 1);
+    EXPECT_TRUE(doc().element(u"company_3"_s));
+    EXPECT_FALSE(doc().element(u"school_3"_s));
+    EXPECT_EQ(value(kpdt::MaxRowIdx(5)), u"4"_s);
+    EXPECT_EQ(value(kpdt::MaxRowIdx(4)), u"3"_s);
+    kp::test::SettlePage(300);
+    EXPECT_TRUE(kp::test::SaveScreenshot(PageEnv::window(), u"bill_input_staff"_s));
+    PageEnv::window()->resize(800, 600);
+}
+
+} // namespace billview_pagetest
