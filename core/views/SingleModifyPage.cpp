@@ -20,6 +20,7 @@
 #include "core/forms/PageScripts.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/views/BillAudit.h"
+#include "core/views/ImageAttach.h"
 #include "core/views/SingleTablePage.h"
 #include "core/views/UsedBy.h"
 #include "platform/win/MessageBoxService.h"
@@ -250,7 +251,7 @@ int CSingleTableView::OnSaveModify()
             written = it.value();
     if (doid != g_nUserDOID && doid != g_nRoleDOID)
         WriteOpLog(&doid, QStringLiteral("修改"), written);
-    if (!kpstv::SaveImagesAndAttachs(this, int(doid), written))
+    if (!SaveImagesAndAttachs(this, int(doid), written))
         return rollBack();
     if (!FixWaitSynQueue(nullptr, nullptr, g_pDataAgent->GetTransID(), doid, doc, QString()))
         return rollBack();
