@@ -680,6 +680,9 @@ TEST_P(SingleModify, PageLinksFollowTheRecordAndTheList)
         EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("currMode"), &v.dom, QStringLiteral("value")), QStringLiteral("modify"));
         EXPECT_TRUE(has(v, "当前记录已经是首条"));
         EXPECT_TRUE(has(v, "前面已没有记录"));
+        EXPECT_TRUE(has(v, "first1.gif"));
+        EXPECT_TRUE(has(v, "prev1.gif"));
+        EXPECT_FALSE(has(v, "next1.gif"));
         EXPECT_TRUE(has(v, "javascript:onTraverse(3)"));
         EXPECT_TRUE(has(v, "javascript:onTraverse(4)"));
         EXPECT_FALSE(has(v, "javascript:onTraverse(1)"));
