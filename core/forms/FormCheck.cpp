@@ -11,6 +11,7 @@
 #include "core/forms/FKCheck.h"
 #include "core/forms/FormEnv.h"
 #include "core/forms/ModCfgReader.h"
+#include "platform/win/MessageBoxService.h"
 #include "platform/db/dialect/DateFormat.h"
 #include "platform/win/MessageBoxService.h"
 

@@ -203,10 +203,8 @@ void CSingleTableView::AskContinue(CKpDOHooker *hooker, const QString &address)
 
 int CSingleTableView::OnPrintCmd()
 {
-    // The record prints come with the print engines of the views.
-    if (CKpCoreApp *app = CKpCoreApp::instance())
-        app->Log(QStringLiteral("单表打印尚不可用（打印方式 %1）").arg(m_nPrintKind));
-    return 0;
+    // Kind 2 prints the data object's own layout, as the bill view does.
+    return PrintFromPage();
 }
 
 void KP_InstallSingleTableView()
