@@ -15,7 +15,6 @@
 #include "core/query/QueryServices.h"
 #include "core/views/ConfigView.h"
 #include "core/views/CtrlAndWBView.h"
-#include "core/views/ImageAttach.h"
 #include "core/views/SingleTableView.h"
 #include "core/views/MainDetailView.h"
 
@@ -34,7 +33,6 @@ void KP_InstallServices()
     KP_InstallSingleTableView();
     KP_RegisterBillView();
     KP_InstallConfigView();
-    KP_InstallImageAttachServices();
     KP_InstallStatViewServices();
     KP_InstallPrintServices();
     KP_InstallQueryServices();
