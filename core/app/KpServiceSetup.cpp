@@ -15,7 +15,6 @@
 #include "core/query/QueryServices.h"
 #include "core/views/ConfigView.h"
 #include "core/views/CtrlAndWBView.h"
-#include "core/views/ImageAttach.h"
 #include "core/views/SingleTableView.h"
 #include "core/views/MainDetailView.h"
 

@@ -303,6 +303,11 @@ TEST_P(DetailSave, AttachmentRowsLinkToTheBill)
 
 TEST_P(DetailSave, BatchRowsNumbersAndManualNumbering)
 {
+    // PostgreSQL's database keeps the numbers other tests of the program issued
+    DbRows seq;
+    if (pg() && agent->ExecuteQuery(QStringLiteral("select count(*) from information_schema.tables where table_name='_tq_billidseq'"), seq)
+        && !seq.isEOF() && seq.value(0).toInt() > 0)
+        run(QStringLiteral("delete from _tq_billIdSeq"));
     run(QStringLiteral("insert into customer (custId,custName) values ('C1','甲公司')"));
     auto batchPage = [&](const QString &key0, const QString &key1) {
         page(DO_CONSUL, {row({{"custName", "甲公司"}, {"custId", "C1"}, {"custConsulId", key0.toUtf8().constData()}}),
