@@ -64,6 +64,7 @@ protected:
         ASSERT_TRUE(EnsureDOLoaded(int(DO_ATTACH), rs));
         ASSERT_TRUE(EnsureDOLoaded(int(DO_CONSUL_DET), rs));
         g_strCurrUserName = QStringLiteral("张三");
+        run(QStringLiteral("delete from billAttach"));  // the server database is shared by the program's tests
         KP_GetViewAttr(DO_CONSUL_DET)->hooker = &hooker;
     }
     void TearDown() override
