@@ -293,6 +293,7 @@ TEST_P(DetailSave, DuplicateRows)
 
 TEST_P(DetailSave, AttachmentRowsLinkToTheBill)
 {
+    run(QStringLiteral("delete from billAttach"));   // PostgreSQL's database is shared by the program's tests
     page(DO_ATTACH, {row({{"attachName", "合同扫描件"}, {"operator", "王五"}}), row({})});
     ASSERT_EQ(insert(DO_ATTACH), 1);
     EXPECT_EQ(stmts.value(0).left(stmts.value(0).indexOf(QLatin1String(" values"))),
