@@ -13,6 +13,7 @@
 #include "core/forms/DataDefineFile.h"
 #include "core/forms/DetailNames.h"
 #include "core/forms/PageText.h"
+#include "core/views/BillSave.h"
 #include "core/views/MainDetailView.h"
 #include "tests/common/MessageBoxScript.h"
 #include "tests/common/PageTest.h"
@@ -171,6 +172,62 @@ TEST_F(BillPage, StaffBillWithTwoDetailTables)
     kp::test::SettlePage(300);
     EXPECT_TRUE(kp::test::SaveScreenshot(PageEnv::window(), u"bill_input_staff"_s));
     PageEnv::window()->resize(800, 600);
+}
+
+TEST_F(BillPage, ABillTypedOnItsPageIsSaved)
+{
+    ASSERT_TRUE(agent->Execute(u"insert into customer (custId,custName) values ('C1','甲公司')"_s));
+    show(DO_CONSUL);
+    const auto type = [this](const QString &name, const QString &v) {
+        ASSERT_TRUE(doc().element(name)) << name.toStdString();
+        doc().setAttribute(doc().element(name), u"value"_s, v);
+    };
+    type(u"custName"_s, u"甲公司"_s);
+    type(u"custId"_s, u"C1"_s);
+    type(u"consulCtnt"_s, u"问价 '\"<>&</script>"_s);
+    type(u"visitor_0"_s, u"李四"_s);
+    type(u"visitCtnt_0"_s, u"电话回访"_s);
+    ASSERT_EQ(doc().callScript(u"onAddRow_46"_s, {}), 1);
+    type(u"visitor_5"_s, u"王五"_s);
+    type(u"visitDate_5"_s, u"2024-03-05"_s);
+    kp::test::MessageBoxScript mb;
+    mb.answer(IDNO);
+    // what the view's "save" command hands to the save
+    KpBillSaveHost host;
+    host.mainDO = DO_CONSUL;
+    host.doc = view.GetHtmlDocument();
+    host.view = &view;
+    host.util = &view.m_mdUtil;
+    host.printKind = &view.m_nPrintKind;
+    host.printFromSave = &view.m_bPrintAfterSave;
+    // the linked objects' definitions are read from the test's application folder
+    const QString pageFolder = g_strAppPath;
+    g_strAppPath = QDir::toNativeSeparators(app.path());
+    const int saved = KP_SaveNewBill(host, 0);
+    g_strAppPath = pageFolder;
+    ASSERT_EQ(saved, 1) << mb.texts().join(u'\n').toStdString();
+    EXPECT_EQ(mb.texts(), QStringList{u"保存成功！\n\n是否清空当前内容并继续录入下条数据？"_s});
+    const QString no = value(u"custConsulId"_s);
+    EXPECT_TRUE(no.startsWith(u"KHZX-"_s)) << no.toStdString();
+    CKpRs rs;
+    ASSERT_TRUE(rs.GetRs(u"select custName,consulCtnt,operator from custConsul where custConsulId='%1'"_s.arg(no)));
+    ASSERT_FALSE(rs.IsEOF());
+    QString v;
+    rs.GetFldVal(u"consulCtnt"_s, v);
+    EXPECT_EQ(v, u"问价 '\"<>&</script>"_s);
+    rs.GetFldVal(u"operator"_s, v);
+    EXPECT_EQ(v, u"张三"_s);
+    // the typed row and the added one; the rows left with their defaults are not saved
+    ASSERT_TRUE(rs.GetRs(u"select visitor,visitDate from custConsulDet where custConsulId='%1' order by custConsulDetId"_s.arg(no)));
+    QStringList rows;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        QString who;
+        rs.GetFldVal(u"visitor"_s, who);
+        rows << who;
+    }
+    EXPECT_EQ(rows, (QStringList{u"李四"_s, u"王五"_s}));
+    kp::test::SettlePage(300);
+    EXPECT_TRUE(kp::test::SaveScreenshot(PageEnv::window(), u"bill_saved_consultation"_s));
 }
 
 } // namespace billview_pagetest
