@@ -682,3 +682,141 @@ TEST_P(BillModify, HiddenSumTableAndTraverseButtons)
 KPVT_ENGINES(BillModify);
 
 } // namespace billview_test
+
+namespace billview_test {
+
+// ---- saving a modified bill ----
+
+class BillModifySave : public BillModify
+{
+protected:
+    void SetUp() override
+    {
+        BillModify::SetUp();
+        g_strAppPath = saved.app;   // the save's checks load further definitions
+    }
+    QStringList visits()
+    {
+        QStringList out;
+        CKpRs rs;
+        EXPECT_TRUE(rs.GetRs(u"select custConsulId, visitor from custConsulDet order by visitDate, visitor"_s));
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            QString a, b;
+            rs.GetFldVal(0, a);
+            rs.GetFldVal(1, b);
+            out << a + u':' + b;
+        }
+        return out;
+    }
+    QString custName(const char *key)
+    {
+        CKpRs rs;
+        QString v;
+        EXPECT_TRUE(rs.GetRs(u"select receiver from custConsul where custConsulId='%1'"_s.arg(QLatin1String(key))));
+        if (!rs.IsEOF())
+            rs.GetFldVal(0, v);
+        return v;
+    }
+    void set(const QString &name, const QString &v) { view->dom.setAttribute(view->dom.element(name), u"value"_s, v); }
+    // Removes the row of a control as the page's delete-row script does, listing its key.
+    void deleteRow(int r)
+    {
+        const QString key = value(u"custConsulDetId_%1"_s.arg(r));
+        set(kpdt::DeletedRowsID(DO_CONSUL_DET), value(kpdt::DeletedRowsID(DO_CONSUL_DET)) + key + u',');
+        auto tr = view->dom.parentOf(view->dom.parentOf(view->dom.element(u"visitor_%1"_s.arg(r))));
+        ASSERT_EQ(view->dom.tagName(tr), u"TR"_s);
+        view->dom.removeElement(tr);
+    }
+};
+
+TEST_P(BillModifySave, ChangedNewAndDeletedRowsAndTheMainRecord)
+{
+    modify();
+    set(u"receiver"_s, u"海天'\"<>&</script>"_s);
+    set(u"visitor_0"_s, u"张二"_s);
+    deleteRow(1);
+    set(u"visitor_3"_s, u"赵六"_s);
+    set(u"visitDate_3"_s, u"2026-12-09"_s);
+    // the last empty row goes too: its choice list shows its first item, which counts as typed
+    auto tr4 = view->dom.parentOf(view->dom.parentOf(view->dom.element(u"visitor_4"_s)));
+    view->dom.removeElement(tr4);
+    {
+        MessageBoxScript box;
+        box.answer(IDOK);
+        EXPECT_EQ(view->CMainDetailView::OnSaveModify(), 1);
+        EXPECT_EQ(box.texts(), QStringList{u"保存成功！"_s});
+    }
+    EXPECT_EQ(visits(), (QStringList{u"ZX0001:张二"_s, u"ZX0001:李4"_s, u"ZX0001:赵六"_s}));
+    EXPECT_EQ(custName("ZX0001"), u"海天'\"<>&</script>"_s);
+    EXPECT_EQ(view->m_bReloadList, 1);
+    EXPECT_EQ(g_pDataAgent->GetTransDepth(), 0);
+    // the rebuilt page shows what was stored, as text
+    view->ShowModifyPage();
+    EXPECT_EQ(value(u"receiver"_s), u"海天'\"<>&</script>"_s);
+    EXPECT_EQ(value(kpdt::RowCount(DO_CONSUL_DET)), u"5"_s);
+}
+
+TEST_P(BillModifySave, AnotherBillNamedByThePageAndAStaleApprovalChangeNothing)
+{
+    exec(u"insert into custConsul (custConsulId, consulDate, custName, consulWay, isAudited, operator) "
+         "values ('ZX0002', '2026-12-01', '别家', '电话', 0, '张三')"_s);
+    modify();
+    set(u"custConsulId"_s, u"ZX0002"_s);
+    set(u"receiver"_s, u"改名"_s);
+    {
+        MessageBoxScript box;
+        box.answerRest(IDOK);
+        view->CMainDetailView::OnSaveModify();
+    }
+    EXPECT_TRUE(custName("ZX0002").isEmpty());
+
+    // approved past step 1 after the page was written: nothing is written, nothing said
+    modify();
+    set(u"receiver"_s, u"迟到的修改"_s);
+    set(u"visitor_0"_s, u"迟到"_s);
+    DbError err;
+    ASSERT_TRUE(agent->GetConn()->execute(u"DROP TABLE IF EXISTS custconsul_auditrec"_s, &err, {}, true));
+    exec(u"delete from _tq_auditCfg"_s);
+    exec(u"delete from billAuditState"_s);
+    exec(u"insert into _tq_auditCfg (doName, auditStep, auditorType, auditor) values ('custConsul', 1, '指定人员之一', '张三')"_s);
+    exec(u"insert into _tq_auditCfg (doName, auditStep, auditorType, auditor) values ('custConsul', 2, '指定人员之一', '王五')"_s);
+    exec(u"insert into billAuditState (doName, billId, auditStepCfged, currAuditStep) values ('custConsul', 'ZX0001', 2, 2)"_s);
+    const int audit = g_bAuditFunc;
+    g_bAuditFunc = 1;
+    const QStringList before = visits();
+    const QString name = custName("ZX0001");
+    EXPECT_EQ(view->CMainDetailView::OnSaveModify(), 0);
+    g_bAuditFunc = audit;
+    exec(u"delete from billAuditState"_s);
+    exec(u"delete from _tq_auditCfg"_s);
+    EXPECT_EQ(visits(), before);
+    EXPECT_EQ(custName("ZX0001"), name);
+    EXPECT_EQ(g_pDataAgent->GetTransDepth(), 0);
+}
+
+TEST_P(BillModifySave, BadInputLeavesTheBill)
+{
+    const struct {
+        const char *name;
+        const char *control, *value;
+    } cases[] = {
+        {"a required field of a stored row cleared", "visitDate_0", ""},
+        {"a malformed deleted-row list", "deletedRowsID_46", "1) or (1=1,"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        modify();
+        const QStringList before = visits();
+        set(u"visitor_0"_s, u"改了"_s);
+        set(QString::fromLatin1(c.control), QString::fromUtf8(c.value));
+        MessageBoxScript box;
+        box.answerRest(IDOK);
+        EXPECT_EQ(view->CMainDetailView::OnSaveModify(), 0);
+        EXPECT_EQ(visits(), before);
+        EXPECT_EQ(value(u"visitor_0"_s), u"改了"_s);   // the page as typed
+    }
+}
+
+KPVT_ENGINES(BillModifySave);
+
+} // namespace billview_test
