@@ -817,6 +817,87 @@ TEST_P(BillModifySave, BadInputLeavesTheBill)
     }
 }
 
+// Records the hooks in the order they run; okAt sets ok 0 in that instead-trigger.
+class OrderHooker : public CKpDOHooker
+{
+public:
+    OrderHooker(QStringList &log, const char *tag) : calls(log), name(QString::fromLatin1(tag)) {}
+    int VerifyIns() override { return rec("VerifyIns"); }
+    int VerifyUpd() override { return rec("VerifyUpd"); }
+    int VerifyDel() override { return rec("VerifyDel"); }
+    int OnMDUpdBegin() override { return rec("OnMDUpdBegin"); }
+    int TrgInsteadIns(int *ok) override { return instead("TrgInsteadIns", ok); }
+    int TrgInsteadUpd(int *ok) override { return instead("TrgInsteadUpd", ok); }
+    int TrgInsteadDel(int *ok) override { return instead("TrgInsteadDel", ok); }
+    int TrgForIns() override { return rec("TrgForIns"); }
+    int TrgForUpd() override { return rec("TrgForUpd"); }
+    int TrgForDel() override { return rec("TrgForDel"); }
+    int rec(const char *hook)
+    {
+        calls << name + u'.' + QString::fromLatin1(hook) + (m_strRowID.isEmpty() ? QString() : u'(' + m_strRowIdx + u')');
+        return 1;
+    }
+    int instead(const char *hook, int *ok)
+    {
+        rec(hook);
+        if (okAt == QLatin1String(hook))
+            *ok = 0;
+        return insteadDone;
+    }
+    QStringList &calls;
+    QString name, okAt;
+    int insteadDone = 0;
+};
+
+TEST_P(BillModifySave, HooksRunInTheirOrderAndARefusalRollsBack)
+{
+    QStringList calls;
+    OrderHooker main(calls, "main"), det(calls, "det");
+    va(DO_CONSUL).hooker = &main;
+    va(DO_CONSUL_DET).hooker = &det;
+    modify();
+    set(u"visitor_0"_s, u"张二"_s);
+    deleteRow(1);
+    set(u"visitor_3"_s, u"赵六"_s);
+    view->dom.removeElement(view->dom.parentOf(view->dom.parentOf(view->dom.element(u"visitor_4"_s))));
+    {
+        MessageBoxScript box;
+        box.answer(IDOK);
+        EXPECT_EQ(view->CMainDetailView::OnSaveModify(), 1);
+    }
+    const QStringList expected = {
+        u"main.OnMDUpdBegin"_s,
+        u"det.VerifyDel"_s, u"det.TrgInsteadDel"_s, u"det.TrgForDel"_s,              // the listed deleted row
+        u"det.VerifyUpd(0)"_s, u"det.TrgInsteadUpd(0)"_s, u"det.TrgForUpd(0)"_s,     // rows in page order
+        u"det.VerifyUpd(2)"_s, u"det.TrgInsteadUpd(2)"_s, u"det.TrgForUpd(2)"_s,
+        u"det.VerifyIns"_s, u"det.TrgInsteadIns"_s, u"det.TrgForIns(3)"_s,   // keyed once inserted
+        u"main.VerifyUpd"_s, u"main.TrgInsteadUpd"_s, u"main.TrgForUpd"_s,
+    };
+    QStringList seen = calls;
+    for (QString &c : seen)
+        if (c.startsWith(u"main."_s))
+            c = c.section(u'(', 0, 0);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(visits().size(), 3);
+
+    // an instead-trigger setting ok 0 rolls the whole bill back
+    det.okAt = u"TrgInsteadIns"_s;
+    modify();
+    const QStringList before = visits();
+    set(u"visitor_0"_s, u"又改"_s);
+    set(u"visitor_3"_s, u"钱七"_s);
+    {
+        MessageBoxScript box;
+        box.answerRest(IDOK);
+        EXPECT_EQ(view->CMainDetailView::OnSaveModify(), 0);
+        EXPECT_EQ(box.texts().value(0), u"保存失败！"_s);
+    }
+    EXPECT_EQ(visits(), before);
+    EXPECT_EQ(g_pDataAgent->GetTransDepth(), 0);
+    va(DO_CONSUL).hooker = nullptr;
+    va(DO_CONSUL_DET).hooker = nullptr;
+}
+
 KPVT_ENGINES(BillModifySave);
 
 } // namespace billview_test
