@@ -737,7 +737,7 @@ TEST_P(BillModifySave, ChangedNewAndDeletedRowsAndTheMainRecord)
     deleteRow(1);
     set(u"visitor_3"_s, u"赵六"_s);
     set(u"visitDate_3"_s, u"2026-12-09"_s);
-    // the last empty row goes too: its choice list shows its first item, which counts as typed
+    // the last empty row goes too: on DomDocument its choice list reads its first item, as if chosen
     auto tr4 = view->dom.parentOf(view->dom.parentOf(view->dom.element(u"visitor_4"_s)));
     view->dom.removeElement(tr4);
     {
