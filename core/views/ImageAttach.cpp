@@ -15,6 +15,7 @@
 #include "core/forms/FormSql.h"
 #include "core/forms/HtmlUtil.h"
 #include "core/views/CtrlAndWBView.h"
+#include "core/views/MainDetailView.h"
 #include "platform/sys/AppPaths.h"
 #include "platform/win/MessageBoxService.h"
 #include "platform/win/Process.h"
@@ -642,9 +643,4 @@ int LoadPageImages(CCtrlAndWBView *view, int doIdx, const QString &recordKey)
         }
     }
     return 1;
-}
-
-void KP_InstallImageAttachServices()
-{
-    // the form views call the commands and the stores directly
 }
