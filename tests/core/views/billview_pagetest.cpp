@@ -4,6 +4,7 @@
 #include "app/Catalogue.h"
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreApp.h"
+#include "core/app/KpCoreAuditApi.h"
 #include "core/app/KpCoreServices.h"
 #include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
@@ -228,6 +229,43 @@ TEST_F(BillPage, ABillTypedOnItsPageIsSaved)
     EXPECT_EQ(rows, (QStringList{u"李四"_s, u"王五"_s}));
     kp::test::SettlePage(300);
     EXPECT_TRUE(kp::test::SaveScreenshot(PageEnv::window(), u"bill_saved_consultation"_s));
+}
+
+TEST_F(BillPage, ModifyPageWithApprovalRecords)
+{
+    for (const char *sql : {
+             "create table custConsul_auditRec (auditRecId COUNTER NOT NULL PRIMARY KEY, billId TEXT(60), auditStep LONG, "
+             "auditDate DATETIME, auditor TEXT(60), auditResult TEXT(20), mem1 TEXT(200), mem2 TEXT(200))",
+             "insert into _tq_auditCfg (doName, auditStep, auditorType, auditor) values ('custConsul', 1, '指定人员之一', '张三')",
+             "insert into _tq_auditCfg (doName, auditStep, auditorType, auditor) values ('custConsul', 2, '指定人员之一', '王五')",
+             "insert into custConsul (custConsulId, consulDate, custName, consulWay, receiver, isAudited, operator) "
+             "values ('ZX0001', '2026-12-01', '蓝湾装饰', '电话', '接待&<i>', 0, '张三')",
+             "insert into custConsulDet (custConsulId, visitDate, visitWay, visitor) values ('ZX0001', '2026-12-02', '电话', '李四')",
+             "insert into custConsulDet (custConsulId, visitDate, visitWay, visitor) values ('ZX0001', '2026-12-05', '上门', '王五')",
+         })
+        ASSERT_TRUE(agent->Execute(QString::fromUtf8(sql))) << sql;
+    CKpCoreAuditApi audit;
+    g_bAuditFunc = 1;
+    ASSERT_EQ(audit.CreateAuditInfoForNewRec(DO_CONSUL, u"ZX0001"_s, nullptr, nullptr, QString(), 0), 1);
+    PageEnv::window()->resize(1000, 760);
+    view.m_nDOID = DO_CONSUL;
+    view.m_nDOFlags = 0x11;
+    view.m_strRecordKey = u"ZX0001"_s;
+    view.m_strKeyCdtn = u" custConsulId='ZX0001' "_s;
+    view.m_stOpenParam.SetRecordKey(u"ZX0001"_s);
+    view.ShowModifyPage();
+    kp::test::SettlePage(300);
+    EXPECT_TRUE(doc().scriptErrors().isEmpty()) << doc().scriptErrors().join(u'\n').toStdString();
+    EXPECT_EQ(view.m_nCurrMode, KP_PM_MODIFY);
+    EXPECT_EQ(value(u"visitor_1"_s), u"王五"_s);
+    EXPECT_EQ(value(u"receiver"_s), u"接待&<i>"_s);
+    EXPECT_EQ(value(kpdt::RowCount(DO_CONSUL_DET)), u"5"_s);
+    EXPECT_TRUE(doc().element(u"AuditRecAuditStep_0"_s));   // the approver's editable row
+    EXPECT_EQ(js(u"frmMain.beInited.value"_s), u"1"_s);
+    js(u"window.scrollTo(0, document.body.scrollHeight)"_s);
+    kp::test::SettlePage(200);
+    EXPECT_TRUE(kp::test::SaveScreenshot(PageEnv::window(), u"bill_modify_approval"_s));
+    PageEnv::window()->resize(800, 600);
 }
 
 } // namespace billview_pagetest
