@@ -4,6 +4,7 @@
 #include "core/app/KpCatalog.h"
 #include "core/app/KpHookerServices.h"
 #include "core/app/KpMainFrame.h"
+#include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/DataDefine.h"
 #include "core/forms/FieldSql.h"
@@ -137,7 +138,7 @@ void CLVStatView::OpenRowBill()
     // A key longer than the record-key slot would open another record: refused.
     if (!custom) {
         if (key.size() >= _stViewOpenParam::kRecordKeyLen) {
-            KP_FormInfoBox(QStringLiteral("单据编号过长，无法打开"));
+            WriteDiagLog(g_pDiagnose, QStringLiteral("统计“%1”：单据编号“%2”超过 63 个字符，未打开").arg(KP_GetViewAttr(m_nDOID)->caption, key));
             return;
         }
         p.SetRecordKey(key);

@@ -12,8 +12,10 @@
 #include "core/forms/PubViewInfo.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/lists/LeftNavBar.h"
+#include "core/lists/NormalHtmlView.h"
 #include "core/lists/StatPages.h"
 #include "core/query/DlgQryConfig.h"
+#include "core/query/QryCdtn.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -101,6 +103,8 @@ void CLVStatView::OnInitialUpdate()
     m_chain.statKind = m_nStatKind;
     m_stQryCfg.colsDO = int(m_nSrcDOID);
     m_stQryCfg.cdtnDO = int(m_nDOID);
+    KP_CoreEnsureDOLoaded(m_nDOID);
+    KP_CoreEnsureDOLoaded(m_nSrcDOID);
     if (const _VIEW_ATTR_ *src = KP_GetViewAttr(m_nSrcDOID)) {
         setWindowTitle(src->caption);
         for (QWidget *w = parentWidget(); w; w = w->parentWidget())
@@ -347,7 +351,8 @@ int CLVStatView::RunStatCommand(const QString &command)
     }
     if (!KP_StatBuildQuery(q))
         return 0;
-    m_strSql = q.sql;
+    // The source function's arguments follow the conditions that are now in force.
+    m_strSql = KP_StatSourceArgs(m_nSrcDOID, q.qryCdtn, q.sql);
     m_strCdtnText = q.cdtnText;
     m_arrQryCdtn = q.qryCdtn;
     m_mapStatVal = q.statVal;
@@ -368,8 +373,11 @@ void CLVStatView::RefreshStat()
     ShowLevel(0);
 
     lvsSetTimeout(KP_STAT_QUERY_TIMEOUT);
-    m_rs[0].Close();
-    if (!m_rs[0].GetRs(m_strSql)) {
+    // The list may still read the last rows: they stay with it, the level gets new ones.
+    m_lists[0]->StopLoadContent();
+    m_lists[0]->WaitLoadFinish();
+    m_rs[0] = CKpRs();
+    if (!OpenLevel0()) {
         // Back to the normal time-out on the failed path too.
         lvsSetTimeout(KP_STAT_NORMAL_TIMEOUT);
         CloseStatView();
@@ -387,6 +395,35 @@ void CLVStatView::RefreshStat()
         m_lists[0]->scrollToTop();
         LoadStatLevelList(0, 0);
     }
+}
+
+int CLVStatView::OpenLevel0()
+{
+    // A source function with arguments runs on SQLite as its stored parameter query, the arguments
+    // bound by type from the conditions; the server runs the function itself.
+    QString source;
+    QStringList args;
+    int isFunction = 0;
+    ParseDOSource(m_nSrcDOID, source, &args, isFunction);
+    if (!isFunction || !g_pDataAgent || g_pDataAgent->GetEngine() != DbEngine::Sqlite)
+        return m_rs[0].GetRs(m_strSql);
+    if (!g_stDbEnv.doSource)
+        g_stDbEnv.doSource = [](int doIndex) {
+            const _st_adbdd_do_ *blk = GetDOBlock(quint32(doIndex));
+            return blk ? blk->dataSource : QString();
+        };
+    QStringList values;
+    for (const QString &a : args) {
+        const QString name = a.trimmed();
+        const _st_adbdd_field_ *f = GetDOFields(m_nSrcDOID);
+        while (f && f->fldName.compare(name, Qt::CaseInsensitive) != 0)
+            f = f->next;
+        QString v;
+        if (f)
+            GetDefCdtnValue(f, &m_arrQryCdtn, v);
+        values << name + u'=' + v;
+    }
+    return m_rs[0].GetRsFromParamQry(m_strSql, int(m_nSrcDOID), values);
 }
 
 void CLVStatView::ClearLevelsBelow(int level)
@@ -436,13 +473,15 @@ int CLVStatView::LoadStatLevelList(int a, int row)
         const QString sql = KP_StatLevelSql(m_chain, i, n, keyDO, key, noKey, this);
         if (m_nStatKind != 0 || a > 0)
             noKey = false;
+        CAdvListCtrl *list = m_lists[i + 1];
+        list->StopLoadContent();
+        list->WaitLoadFinish();
+        m_rs[i + 1] = CKpRs();
         CKpRs &rs = m_rs[i + 1];
-        rs.Close();
         if (!rs.GetRs(sql)) {
             CloseStatView();
             return 0;
         }
-        CAdvListCtrl *list = m_lists[i + 1];
         if (rs.IsEOF()) {
             rs.Close();
             list->DeleteAllRows();
@@ -648,4 +687,5 @@ void KP_InstallStatViewServices()
         }
         return v;
     });
+    KP_RegisterViewClass(QStringLiteral("CNormalHtmlView"), [](QWidget *parent) -> QWidget * { return new CNormalHtmlView(parent); });
 }
