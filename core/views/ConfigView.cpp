@@ -358,54 +358,10 @@ void CConfigView::PrintConfigRecord()
         return;
     // a configuration record has no detail tables: its main record is what prints
     m_stBillPrintParam.printFlag |= KP_PF_MAIN;
-    if (m_stBillPrintParam.preview) {
-        CPubViewInfo::ShowPrintPreview(this, [this](QPrinter *p) { RunPrintJob(p, windowTitle()); });
-        return;
-    }
-    for (int copy = 0; copy < qMax(1, m_stBillPrintParam.setup.defCount); ++copy)
-        if (!PrintOnce())
-            break;
+    RunPrintJob(m_stBillPrintParam.preview, qMax(1, m_stBillPrintParam.setup.defCount));
 }
 
-int CConfigView::PrintOnce()
-{
-    KpPrintInfo info;
-    if (!OnPreparePrinting(&info) || !info.printer)
-        return 0;
-    std::unique_ptr<QPrinter> printer(info.printer);
-    return RunPrintJob(printer.get(), windowTitle());
-}
-
-int CConfigView::RunPrintJob(QPrinter *printer, const QString &docName)
-{
-    KpPrintInfo info;
-    CDC dc;
-    // the first page's paper goes in before the job opens
-    CfgPrepareDC(&dc, &info);
-    if (!printer || !dc.StartDoc(printer, docName))
-        return 0;
-    m_bPrinting = 1;
-    CfgBeginPrinting(&dc, &info);
-    const int last = qMin(info.maxPage, info.toPage);
-    int ok = 1;
-    for (int page = qMax(info.minPage, info.fromPage); page <= last && ok; ++page) {
-        CfgPrepareDC(&dc, &info);
-        ok = dc.StartPage() ? 1 : 0;
-        if (ok) {
-            CfgPrint(&dc, page);
-            ok = dc.EndPage() ? 1 : 0;
-        }
-    }
-    CfgEndPrinting(&dc, &info);
-    m_bPrinting = 0;
-    if (!ok) {
-        dc.AbortDoc();
-        return 0;
-    }
-    return dc.EndDoc() ? 1 : 0;
-}
-
-void CConfigView::CfgBeginPrinting(CDC *dc, KpPrintInfo *info)
+int CConfigView::OnBeginPrinting(CDC *dc, KpPrintInfo *info)
 {
     LoadPrintStyle(m_stViewPrintStyle, m_nDOID);
     SetPrintStyle(&m_stViewPrintStyle, &m_printCtx);
@@ -423,39 +379,25 @@ void CConfigView::CfgBeginPrinting(CDC *dc, KpPrintInfo *info)
     }
     m_stBillPrintParam.pageCount = qint16(count);
     info->maxPage = count;
+    return 1;
 }
 
-void CConfigView::CfgPrepareDC(CDC *dc, KpPrintInfo *info)
+void CConfigView::OnPrepareDC(CDC *dc, KpPrintInfo *, int)
 {
-    Q_UNUSED(info);
     KpDevMode dm = KP_DevModeOfSetup(m_stBillPrintParam.setup);
     dm.copies = 1;   // the print command runs one job per copy
     dc->ResetDC(dm);
 }
 
-void CConfigView::CfgPrint(CDC *dc, int page)
+void CConfigView::OnDraw(CDC *dc, int page)
 {
     m_stBillPrintParam.currPage = qint16(page);
-    CfgDraw(dc);
-}
-
-void CConfigView::CfgDraw(CDC *dc)
-{
-    if (!m_bPrinting)
-        return;
     CKpDOHooker *h = Hooker();
     InitHooker(h, dc);
     if (h && h->PrintInput(quint32(m_stBillPrintParam.currPage)) == 1)
         return;
     m_stBillPrintParam.printDC = dc;
     PrintBillPage(&m_printCtx, &m_stBillPrintParam, nullptr);
-}
-
-void CConfigView::CfgEndPrinting(CDC *dc, KpPrintInfo *info)
-{
-    // nothing is released here: the page table lives until the next print command
-    Q_UNUSED(dc);
-    Q_UNUSED(info);
 }
 
 void KP_InstallConfigView()

@@ -37,27 +37,19 @@ public:
     // 1 when the user may print it (the page then has a print button).
     int CanPrint() const;
 
-    // The print cycle of one job on an opened printer: begin, then each page prepared, printed and
-    // drawn, then end. 1 when the job was written.
-    int RunPrintJob(QPrinter *printer, const QString &docName);
-    void CfgBeginPrinting(CDC *dc, KpPrintInfo *info);
-    void CfgPrepareDC(CDC *dc, KpPrintInfo *info);
-    void CfgPrint(CDC *dc, int page);
-    void CfgDraw(CDC *dc);
-    void CfgEndPrinting(CDC *dc, KpPrintInfo *info);
+    // The steps of the views' print loop (RunPrintJob) for the configuration record.
+    int OnBeginPrinting(CDC *dc, KpPrintInfo *info) override;
+    void OnPrepareDC(CDC *dc, KpPrintInfo *info, int page) override;
+    void OnDraw(CDC *dc, int page) override;
 
-    // The print job of the print command: prepared on the setup's printer, then run. 1 when printed.
-    int PrintOnce();
     // Frees the page starts of the last print.
     void FreePageTable();
 
-    CPrintCtx m_printCtx;
     int *m_pPageStarts = nullptr;
 
 private:
     CKpDOHooker *Hooker() const;
     void InitHooker(CKpDOHooker *h, CDC *dc) const;
-    int m_bPrinting = 0;
 };
 
 // Registers the view class "CConfigView".

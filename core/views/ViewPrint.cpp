@@ -295,15 +295,20 @@ int CCtrlAndWBView::OnBeginPrinting(CDC *dc, KpPrintInfo *info)
 
 void CCtrlAndWBView::OnPrepareDC(CDC *dc, KpPrintInfo *, int)
 {
+    // Copies are jobs of their own (RunPrintJob): the device prints each once.
     if (IsListMode()) {
-        dc->ResetDC(KP_DevModeOfSetup(m_stStatPrintParam.setup));
+        KpDevMode dm = KP_DevModeOfSetup(m_stStatPrintParam.setup);
+        dm.copies = 1;
+        dc->ResetDC(dm);
         return;
     }
     if (m_nCurrMode != KP_PM_INPUT && m_nCurrMode != KP_PM_MODIFY && m_nCurrMode != KP_PM_DETAIL)
         return;
     _stAdvPrintSetup &s = m_stBillPrintParam.setup;
     if (m_nPrintKind != 0) {
-        dc->ResetDC(KP_DevModeOfSetup(s));
+        KpDevMode dm = KP_DevModeOfSetup(s);
+        dm.copies = 1;
+        dc->ResetDC(dm);
         return;
     }
     // The receipt: the strip fitted to the printer's printable area once per job, then a paper as
