@@ -80,8 +80,12 @@ void CMainDetailView::OnAutoLoadAssist(const QString &command)
 
 void CMainDetailView::OnPrintCmd()
 {
-    if (const auto &f = KP_BillViewOps().print)
+    if (const auto &f = KP_BillViewOps().print) {
         f(this);
+        return;
+    }
+    m_strPrintCmdText = m_strPrintCmd;
+    PrintFromPage();
 }
 
 void CMainDetailView::SetPrintCommand(const QString &command)

@@ -295,7 +295,7 @@ int CCtrlAndWBView::OnBeginPrinting(CDC *dc, KpPrintInfo *info)
 
 void CCtrlAndWBView::OnPrepareDC(CDC *dc, KpPrintInfo *, int)
 {
-    // RunPrintJob runs one job per copy: each job asks the printer for one
+    // Copies are jobs of their own (RunPrintJob): the device prints each once.
     if (IsListMode()) {
         KpDevMode dm = KP_DevModeOfSetup(m_stStatPrintParam.setup);
         dm.copies = 1;
