@@ -19,7 +19,6 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
@@ -105,14 +104,8 @@ void CLVStatView::OnInitialUpdate()
     m_stQryCfg.cdtnDO = int(m_nDOID);
     KP_CoreEnsureDOLoaded(m_nDOID);
     KP_CoreEnsureDOLoaded(m_nSrcDOID);
-    if (const _VIEW_ATTR_ *src = KP_GetViewAttr(m_nSrcDOID)) {
-        setWindowTitle(src->caption);
-        for (QWidget *w = parentWidget(); w; w = w->parentWidget())
-            if (auto *sub = qobject_cast<QMdiSubWindow *>(w)) {
-                sub->setWindowTitle(src->caption);
-                break;
-            }
-    }
+    if (const _VIEW_ATTR_ *src = KP_GetViewAttr(m_nSrcDOID))
+        KP_SetViewTitle(this, src->caption);
     if (!m_lists[0])
         CreateList();
     m_lists[0]->hide();
