@@ -13,7 +13,9 @@
 #include "core/lists/LeftNavBar.h"
 #include "core/maint/ProgUpdate.h"
 #include "core/query/QueryServices.h"
+#include "core/views/ConfigView.h"
 #include "core/views/CtrlAndWBView.h"
+#include "core/views/ImageAttach.h"
 #include "core/views/SingleTableView.h"
 #include "core/views/MainDetailView.h"
 
@@ -31,6 +33,8 @@ void KP_InstallServices()
     KP_InstallFormViewServices();
     KP_InstallSingleTableView();
     KP_RegisterBillView();
+    KP_InstallConfigView();
+    KP_InstallImageAttachServices();
     KP_InstallStatViewServices();
     KP_InstallPrintServices();
     KP_InstallQueryServices();

@@ -10,7 +10,7 @@ struct ModAttrInfo {
     int getNoWay = 0;       // 0 numbered by the system, 1 typed by the user
     int reserved = 0;       // not set
     int useSvAndPrint = 0;  // 1: the bill page offers save-and-print
-    int defPrintST = 0;     // 1: printing defaults to the receipt print
+    int defPrintST = 0;     // 0: printing defaults to the receipt print, 1: to the normal print
     int enableAttach = 0;   // 1: bills take attachments
 };
 

@@ -96,6 +96,7 @@ CCtrlAndWBView::~CCtrlAndWBView()
 {
     m_bClosing = 1;
     m_pageTable.clear();
+    delete[] m_pPrintBuf;
     if (m_pList)
         m_pList->StopLoadContent();
 }

@@ -15,6 +15,7 @@
 #include "core/forms/FormSql.h"
 #include "core/forms/HtmlUtil.h"
 #include "core/views/CtrlAndWBView.h"
+#include "core/views/MainDetailView.h"
 #include "platform/sys/AppPaths.h"
 #include "platform/win/MessageBoxService.h"
 #include "platform/win/Process.h"
@@ -642,4 +643,17 @@ int LoadPageImages(CCtrlAndWBView *view, int doIdx, const QString &recordKey)
         }
     }
     return 1;
+}
+
+void KP_InstallImageAttachServices()
+{
+    KP_SetSharedPageCommand(QStringLiteral("procImg"),
+                            [](CCtrlAndWBView *v, HtmlDocument *, const QString &c) { return OnProcImgAttach(v, c, 1); });
+    KP_SetSharedPageCommand(QStringLiteral("procAttach"),
+                            [](CCtrlAndWBView *v, HtmlDocument *, const QString &c) { return OnProcImgAttach(v, c, 0); });
+    KpBillViewOps &ops = KP_BillViewOps();
+    ops.showImages = [](CMainDetailView *v, quint32 doid, const QString &key) { LoadPageImages(v, int(doid), key); };
+    ops.saveImages = [](CMainDetailView *v, quint32 doid, const QString &key, const QString &row) {
+        return SaveImagesAndAttachs(v, int(doid), key, row);
+    };
 }

@@ -248,8 +248,16 @@
         if (!a)
             return;
         var href = a.getAttribute('href');
-        if (href === null || /^\s*javascript:/i.test(href) || href === '' || href.charAt(0) === '#')
+        if (href === null || href === '' || href.charAt(0) === '#')
             return;
+        // A "javascript:" link runs its code as a task of the page: run by the engine as a navigation, a
+        // command it sends would find the page unable to answer the host until the command ended.
+        var jsCode = null;
+        var m = /^\s*javascript:([\s\S]*)$/i.exec(href);
+        if (m) {
+            jsCode = m[1];
+            try { jsCode = decodeURIComponent(jsCode); } catch (e) {}
+        }
         if (a.target && a.target !== '_self' && a.target !== '_top')
             return;
         var state = { prevented: false };
@@ -275,6 +283,14 @@
             set: function (v) { if (v === false) state.prevented = true; } });
         Object.defineProperty(ev, 'defaultPrevented', { get: function () { return state.prevented; } });
         nativePrevent.call(ev);
+        if (jsCode !== null) {
+            // The code runs after the click's handlers, in the page's global scope, as the link would.
+            setTimeout(function () {
+                if (!state.prevented)
+                    (0, eval)(jsCode);
+            }, 0);
+            return;
+        }
         setTimeout(function () {
             if (!state.prevented)
                 kp.send(href);

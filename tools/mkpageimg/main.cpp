@@ -61,6 +61,7 @@ const QHash<QString, Glyph> &glyphs()
         {"minus", [](QPainter &p, const QColor &c) { p.setPen(pen(c, 2.6)); p.drawLine(QPointF(3, 8), QPointF(13, 8)); }},
         {"cross", [](QPainter &p, const QColor &c) { p.setPen(pen(c, 2.4)); p.drawLine(QPointF(4, 4), QPointF(12, 12)); p.drawLine(QPointF(12, 4), QPointF(4, 12)); }},
         {"left", [](QPainter &p, const QColor &c) { arrow(p, QPointF(13, 8), QPointF(4, 8), c); }},
+        {"right", [](QPainter &p, const QColor &c) { arrow(p, QPointF(3, 8), QPointF(12, 8), c); }},
         {"check", [](QPainter &p, const QColor &c) { p.setPen(pen(c, 2.4)); p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)})); }},
         {"pencil", [](QPainter &p, const QColor &c) {
              p.setPen(pen(c.darker(130), 1)); p.setBrush(c);

@@ -39,7 +39,8 @@ protected:
             ASSERT_TRUE(QFile::copy(dd + u'/' + f, dir.filePath(QStringLiteral("datadefine/") + f)));
         SetUpTemplateAgent(QStringLiteral("views"),
                            {QStringLiteral("delete from customer"), QStringLiteral("delete from custconsul"),
-                            QStringLiteral("delete from custconsuldet"), QStringLiteral("delete from _tq_auditcfg")});
+                            QStringLiteral("delete from custconsuldet"), QStringLiteral("delete from _tq_auditcfg"),
+                            QStringLiteral("delete from billattach"), QStringLiteral("drop table if exists _tq_billidseq")});
         if (IsSkipped() || HasFatalFailure())
             return;
         KP_SetCatalog(KP_DO_COUNT, KP_MODULE_COUNT, g_arrViewAttr, g_arrViewSpecialAttr, g_arrKpModule);

@@ -32,8 +32,19 @@ public:
     {
         lists << QStringLiteral("%1,%2,%3").arg(load).arg(detail).arg(dq);
     }
+    int OnSave(int printAfter) override
+    {
+        ran << QStringLiteral("save%1").arg(printAfter);
+        return 1;
+    }
+    int OnSaveModify() override
+    {
+        ran << QStringLiteral("svmdfy");
+        return saveModifyAnswer;
+    }
     DomDocument dom;
-    QStringList lists;
+    QStringList lists, ran;
+    int saveModifyAnswer = 0;
 };
 
 class HeadHooker : public CKpDOHooker
@@ -160,7 +171,6 @@ TEST_P(BillView, DispatchCancelsOrProceedsAsEachWordSays)
     QStringList ran;
     int dqAnswer = 0;
     KpBillViewOps &ops = KP_BillViewOps();
-    ops.save = [&](CMainDetailView *, int p) { ran << QStringLiteral("save%1").arg(p); return 1; };
     ops.detailQuery = [&](CMainDetailView *, const QString &c) { ran << u"dq:"_s + c; return dqAnswer; };
     ops.autoLoad = [&](CMainDetailView *, const QString &c) { ran << u"al:"_s + c; };
     ops.autoLoadAssist = [&](CMainDetailView *, const QString &c) { ran << u"ala:"_s + c; };
@@ -173,7 +183,7 @@ TEST_P(BillView, DispatchCancelsOrProceedsAsEachWordSays)
         {"about:blanksave", "save0", true},
         {"about:blankSaVe?x", "save0", true},
         {"about:blanksvAndPrint", "save1", true},
-        {"about:blanksvmdfy", "", true},               // the modification save, which writes nothing here
+        {"about:blanksvmdfy", "svmdfy", true},         // answers 0
         {"about:blankdetailquery?47;1;1", "dq:detailquery?47;1;1", true},   // answers 0
         {"about:blankautoload|visitWay", "al:autoload|visitWay", true},
         {"about:blankautoload", "", false},            // the bar belongs to the word
@@ -187,9 +197,12 @@ TEST_P(BillView, DispatchCancelsOrProceedsAsEachWordSays)
     };
     for (const auto &c : cases) {
         ran.clear();
+        v.ran.clear();
         EXPECT_EQ(v.OnBeforeNavigate2(QString::fromUtf8(c.url)), c.cancelled) << c.url;
-        EXPECT_EQ(ran.join(u','), QString::fromUtf8(c.ran)) << c.url;
+        EXPECT_EQ((v.ran + ran).join(u','), QString::fromUtf8(c.ran)) << c.url;
     }
+    v.saveModifyAnswer = 1;
+    EXPECT_FALSE(v.OnBeforeNavigate2(QStringLiteral("about:blanksvmdfy")));
     EXPECT_EQ(v.m_strPrintCmd, QStringLiteral("print?3/home/a.cfg"));
     dqAnswer = 1;
     EXPECT_FALSE(v.OnBeforeNavigate2(QStringLiteral("about:blankDetailQuery?47;1;0")));
@@ -475,7 +488,7 @@ TEST_P(BillView, PresetValuesFillOnePage)
     } cases[] = {
         {"custName|蓝湾|consulWay|电话|", "frmMain.custName.value='蓝湾';"},
         {"0custName|蓝湾|", ""},
-        {"custName|O'Brien \"x\"</script>|receiver|", "frmMain.custName.value='O\\'Brien \\\"x\\\"\\x3C/script>';"},
+        {"custName|O'Brien \"x\"</script>|receiver", "frmMain.custName.value='O\\'Brien \\\"x\\\"\\x3C/script>';"},
         {"noSuchField|x|", ""},
     };
     for (const auto &c : cases) {

@@ -291,6 +291,7 @@ TEST_P(DetailSave, DuplicateRows)
 
 TEST_P(DetailSave, AttachmentRowsLinkToTheBill)
 {
+    run(QStringLiteral("delete from billAttach"));   // PostgreSQL's database is shared by the program's tests
     page(DO_ATTACH, {row({{"attachName", "合同扫描件"}, {"operator", "王五"}}), row({})});
     ASSERT_EQ(insert(DO_ATTACH), 1);
     EXPECT_EQ(stmts.value(0).left(stmts.value(0).indexOf(QLatin1String(" values"))),
@@ -312,27 +313,32 @@ TEST_P(DetailSave, BatchRowsNumbersAndManualNumbering)
     batchPage(QString(), QString());
     QStringList issued;
     ASSERT_EQ(insert(DO_CONSUL, &issued, 1, 0, DO_CONSUL), 2) << qPrintable(stmts.join(u'\n'));
-    EXPECT_EQ(issued, (QStringList{"KHZX-00001", "KHZX-00002"}));
-    EXPECT_TRUE(stmts.value(1).endsWith(QStringLiteral(",'张三','KHZX-00002')"))) << qPrintable(stmts.value(1));
+    // numbers drawn earlier in the program's run on the shared server database count
+    ASSERT_EQ(issued.size(), 2);
+    EXPECT_TRUE(issued.at(0).startsWith(QLatin1String("KHZX-"))) << qPrintable(issued.at(0));
+    EXPECT_EQ(issued.at(1).mid(5).toInt(), issued.at(0).mid(5).toInt() + 1);
+    EXPECT_TRUE(stmts.value(1).endsWith(QStringLiteral(",'张三','%1')").arg(issued.at(1)))) << qPrintable(stmts.value(1));
     runAll();
     EXPECT_EQ(table(QStringLiteral("select custConsulId,custId,operator from custConsul order by custConsulId")),
-              (QStringList{"KHZX-00001|C1|张三", "KHZX-00002|C1|张三"}));
+              (QStringList{issued.at(0) + QStringLiteral("|C1|张三"), issued.at(1) + QStringLiteral("|C1|张三")}));
+    const QString stored = issued.at(1);
 
     struct Case {
         const char *key0, *key1, *message, *focus;
     } cases[] = {
         {"M-1", "", "【客户咨询】现在采用手工编号方式，请填写第 2 行的“咨询单号”！", "custConsulId_1"},
-        {"M-1", "KHZX-00002", "“咨询单号”等于“KHZX-00002”的【客户咨询】已存在，请重新填写第 2 行的“咨询单号”！", "custConsulId_1"},
+        {"M-1", "", "“咨询单号”等于“%1”的【客户咨询】已存在，请重新填写第 2 行的“咨询单号”！", "custConsulId_1"},
         {"M-1", "m-1", "第 2 行和第 1 行的 “咨询单号” 重复！", nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
-        batchPage(QString::fromUtf8(c.key0), QString::fromUtf8(c.key1));
+        const bool existing = QString::fromUtf8(c.message).contains(QLatin1String("%1"));
+        batchPage(QString::fromUtf8(c.key0), existing ? stored : QString::fromUtf8(c.key1));
         MessageBoxScript mb;
         mb.answerRest(IDOK);
         issued.clear();
         EXPECT_EQ(insert(DO_CONSUL, &issued, 1, 1, DO_CONSUL), -1);
-        EXPECT_EQ(mb.texts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(mb.texts(), QStringList{existing ? QString::fromUtf8(c.message).arg(stored) : QString::fromUtf8(c.message)});
     }
     batchPage(QStringLiteral("M-1"), QStringLiteral("M-2"));
     issued.clear();

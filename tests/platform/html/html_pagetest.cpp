@@ -53,6 +53,8 @@ function ask(t){ return confirm(t) ? 'yes' : 'no'; }
 <a id='lnkBlank' href='about:blankexit'>x</a>
 <a id='lnkCancel' href='save' onclick='return false'>c</a>
 <a id='lnkJs' href='javascript:void(g_clicks=100)'>j</a>
+<a id='lnkJsCmd' href='javascript:sendCmd("about:blanksave%3F1")'>s</a>
+<a id='lnkJsCancel' href='javascript:sendCmd("about:blanknever")' onclick='return false'>n</a>
 <a id='lnkOut' href='http://example.com/'>o</a>
 <span id='sp' onclick='window.__tag = evtTag()'>s</span>
 <img id='pic' src=''>
@@ -255,6 +257,25 @@ TEST_F(PageTest, HandlerMayCallBackIntoThePage)
     EXPECT_EQ(commands, QStringList({"about:blankfirst", "about:blanksecond"}));
     EXPECT_EQ(seen, "B-001");
     EXPECT_EQ(d.evaluate("document.frmMain.memo.value").toString(), "saved");
+}
+
+TEST_F(PageTest, JavascriptLinkCommandsFindThePageAnswering)
+{
+    WebDocument &d = *s_doc;
+    QString seen;
+    d.setBeforeNavigate([&](const QString &url) {
+        commands << url;
+        seen = d.attribute(d.element("billNo"), "value");
+        return true;
+    });
+    // The link's code runs after its handlers (percent escapes decoded), so the command's handler can
+    // read the page; a handler that cancels the click runs no code.
+    click("lnkJsCancel");
+    click("lnkJsCmd");
+    ASSERT_TRUE(waitCommands(1));
+    kp::test::SettlePage(100);
+    EXPECT_EQ(commands, QStringList{"about:blanksave?1"});
+    EXPECT_EQ(seen, "B-001");
 }
 
 TEST_F(PageTest, OldEventModelAlertsAndImages)
