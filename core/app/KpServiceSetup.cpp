@@ -34,7 +34,6 @@ void KP_InstallServices()
     KP_InstallSingleTableView();
     KP_RegisterBillView();
     KP_InstallConfigView();
-    KP_InstallImageAttachServices();
     KP_InstallStatViewServices();
     KP_InstallPrintServices();
     KP_InstallQueryServices();

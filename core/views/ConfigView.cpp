@@ -381,22 +381,22 @@ int CConfigView::RunPrintJob(QPrinter *printer, const QString &docName)
     KpPrintInfo info;
     CDC dc;
     // the first page's paper goes in before the job opens
-    OnPrepareDC(&dc, &info);
+    CfgPrepareDC(&dc, &info);
     if (!printer || !dc.StartDoc(printer, docName))
         return 0;
     m_bPrinting = 1;
-    OnBeginPrinting(&dc, &info);
+    CfgBeginPrinting(&dc, &info);
     const int last = qMin(info.maxPage, info.toPage);
     int ok = 1;
     for (int page = qMax(info.minPage, info.fromPage); page <= last && ok; ++page) {
-        OnPrepareDC(&dc, &info);
+        CfgPrepareDC(&dc, &info);
         ok = dc.StartPage() ? 1 : 0;
         if (ok) {
-            OnPrint(&dc, page);
+            CfgPrint(&dc, page);
             ok = dc.EndPage() ? 1 : 0;
         }
     }
-    OnEndPrinting(&dc, &info);
+    CfgEndPrinting(&dc, &info);
     m_bPrinting = 0;
     if (!ok) {
         dc.AbortDoc();
@@ -405,7 +405,7 @@ int CConfigView::RunPrintJob(QPrinter *printer, const QString &docName)
     return dc.EndDoc() ? 1 : 0;
 }
 
-void CConfigView::OnBeginPrinting(CDC *dc, KpPrintInfo *info)
+void CConfigView::CfgBeginPrinting(CDC *dc, KpPrintInfo *info)
 {
     LoadPrintStyle(m_stViewPrintStyle, m_nDOID);
     SetPrintStyle(&m_stViewPrintStyle, &m_printCtx);
@@ -425,7 +425,7 @@ void CConfigView::OnBeginPrinting(CDC *dc, KpPrintInfo *info)
     info->maxPage = count;
 }
 
-void CConfigView::OnPrepareDC(CDC *dc, KpPrintInfo *info)
+void CConfigView::CfgPrepareDC(CDC *dc, KpPrintInfo *info)
 {
     Q_UNUSED(info);
     KpDevMode dm = KP_DevModeOfSetup(m_stBillPrintParam.setup);
@@ -433,13 +433,13 @@ void CConfigView::OnPrepareDC(CDC *dc, KpPrintInfo *info)
     dc->ResetDC(dm);
 }
 
-void CConfigView::OnPrint(CDC *dc, int page)
+void CConfigView::CfgPrint(CDC *dc, int page)
 {
     m_stBillPrintParam.currPage = qint16(page);
-    OnDraw(dc);
+    CfgDraw(dc);
 }
 
-void CConfigView::OnDraw(CDC *dc)
+void CConfigView::CfgDraw(CDC *dc)
 {
     if (!m_bPrinting)
         return;
@@ -451,7 +451,7 @@ void CConfigView::OnDraw(CDC *dc)
     PrintBillPage(&m_printCtx, &m_stBillPrintParam, nullptr);
 }
 
-void CConfigView::OnEndPrinting(CDC *dc, KpPrintInfo *info)
+void CConfigView::CfgEndPrinting(CDC *dc, KpPrintInfo *info)
 {
     // nothing is released here: the page table lives until the next print command
     Q_UNUSED(dc);

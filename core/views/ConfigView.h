@@ -40,11 +40,11 @@ public:
     // The print cycle of one job on an opened printer: begin, then each page prepared, printed and
     // drawn, then end. 1 when the job was written.
     int RunPrintJob(QPrinter *printer, const QString &docName);
-    virtual void OnBeginPrinting(CDC *dc, KpPrintInfo *info);
-    virtual void OnPrepareDC(CDC *dc, KpPrintInfo *info);
-    virtual void OnPrint(CDC *dc, int page);
-    virtual void OnDraw(CDC *dc);
-    virtual void OnEndPrinting(CDC *dc, KpPrintInfo *info);
+    void CfgBeginPrinting(CDC *dc, KpPrintInfo *info);
+    void CfgPrepareDC(CDC *dc, KpPrintInfo *info);
+    void CfgPrint(CDC *dc, int page);
+    void CfgDraw(CDC *dc);
+    void CfgEndPrinting(CDC *dc, KpPrintInfo *info);
 
     // The print job of the print command: prepared on the setup's printer, then run. 1 when printed.
     int PrintOnce();

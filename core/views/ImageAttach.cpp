@@ -644,16 +644,3 @@ int LoadPageImages(CCtrlAndWBView *view, int doIdx, const QString &recordKey)
     }
     return 1;
 }
-
-void KP_InstallImageAttachServices()
-{
-    KP_SetSharedPageCommand(QStringLiteral("procImg"),
-                            [](CCtrlAndWBView *v, HtmlDocument *, const QString &c) { return OnProcImgAttach(v, c, 1); });
-    KP_SetSharedPageCommand(QStringLiteral("procAttach"),
-                            [](CCtrlAndWBView *v, HtmlDocument *, const QString &c) { return OnProcImgAttach(v, c, 0); });
-    KpBillViewOps &ops = KP_BillViewOps();
-    ops.showImages = [](CMainDetailView *v, quint32 doid, const QString &key) { LoadPageImages(v, int(doid), key); };
-    ops.saveImages = [](CMainDetailView *v, quint32 doid, const QString &key, const QString &row) {
-        return SaveImagesAndAttachs(v, int(doid), key, row);
-    };
-}

@@ -52,8 +52,6 @@ int LoadPageImages(CCtrlAndWBView *view, int doIdx, const QString &recordKey);
 // The file the view put into the control, when the page's text (a src or a value) still names it;
 // empty otherwise. Native path.
 QString KP_PageFileOf(const CCtrlAndWBView *view, const QString &ctrl, const QString &pageText);
-// Puts the two commands and the save and show helpers where the bill view takes them.
-void KP_InstallImageAttachServices();
 
 // 1 when the desktop would run the file (executables, scripts, desktop entries).
 int KP_IsRunnableFile(const QString &nativePath);
