@@ -3,6 +3,7 @@
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreFuncs.h"
 #include "core/app/KpDOHooker.h"
+#include "core/app/KpHookerServices.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/DataDefine.h"
@@ -297,6 +298,7 @@ void CLVStatView::WriteResultPage()
     if (CLeftNavBar *bar = KP_FrameNavBar())
         bar->setFocus(Qt::OtherFocusReason);
     m_nPageMode = 5;
+    m_nCurrMode = KP_PM_QUERY;   // the base prints the lists in this mode
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -680,5 +682,6 @@ void KP_InstallStatViewServices()
         }
         return v;
     });
+    KP_HookerServices().loadStatLevelList = KP_LoadStatLevelList;
     KP_RegisterViewClass(QStringLiteral("CNormalHtmlView"), [](QWidget *parent) -> QWidget * { return new CNormalHtmlView(parent); });
 }
