@@ -139,6 +139,10 @@ public:
     int PrintFromPage();
     // A job over the print steps below: the preview in the view's frame, or copies on the printer.
     int RunPrintJob(int preview, int copies);
+    // The list print options of doid on the lists (the statistics view passes itself as statView):
+    // the stored setup, the printer, a measuring device for the page count; 1 when confirmed, with
+    // m_stStatPrintParam filled.
+    int RunListPrintOptions(quint32 doid, CAdvListCtrl **lists, QWidget *statView);
     // Print steps: the page count once the job is open (0 ends it), the device mode before each
     // page, the page's drawing.
     virtual int OnBeginPrinting(CDC *dc, KpPrintInfo *info);
