@@ -77,6 +77,8 @@ const KpPageCommandList &KP_ListViewCommands();
 // The five commands every form view serves the same way: "pickdate", "pickmonth", "picktime",
 // "getfkinfo" and "fkblur" (actions on the view's data object).
 const KpPageCommandList &KP_SharedPageCommands();
+// One of them by its word.
+KpPageCommand KP_SharedPageCommand(const char *name);
 
 class CCtrlAndWBView : public QWidget, public CKpDOView, public CWebCtrlNotifyTarget
 {

@@ -60,20 +60,11 @@ const KpPageCommandList &CSingleTableView::PageCommands() const
             {QStringLiteral("save"), K::Action, [](V *v, D *, const QString &) { return stvOf(v)->OnSave(0); }},
             {QStringLiteral("svAndPrint"), K::Action, [](V *v, D *, const QString &) { return stvOf(v)->OnSave(1); }},
             {QStringLiteral("svbatinp"), K::Action, [](V *v, D *, const QString &) { return stvOf(v)->OnSaveBatInp(); }},
-            {QStringLiteral("pickdate"), K::Action,
-             [](V *v, D *d, const QString &c) { CPubViewInfo::OnPickDate(d, c, v); return 1; }},
-            {QStringLiteral("picktime"), K::Action,
-             [](V *v, D *d, const QString &c) { CPubViewInfo::OnPickTime(d, c, v); return 1; }},
-            {QStringLiteral("pickmonth"), K::Action,
-             [](V *v, D *d, const QString &c) { CPubViewInfo::OnPickMonth(d, c, v); return 1; }},
-            {QStringLiteral("getfkinfo"), K::Action,
-             [](V *v, D *d, const QString &c) {
-                 v->repaint();
-                 CPubViewInfo::OnGetFKInfo(d, v->m_nDOID, c, v);
-                 return 1;
-             }},
-            {QStringLiteral("fkblur"), K::Action,
-             [](V *v, D *d, const QString &c) { CPubViewInfo::OnFKBlur(d, v->m_nDOID, c, v); return 1; }},
+            KP_SharedPageCommand("pickdate"),
+            KP_SharedPageCommand("picktime"),
+            KP_SharedPageCommand("pickmonth"),
+            KP_SharedPageCommand("getfkinfo"),
+            KP_SharedPageCommand("fkblur"),
             {QStringLiteral("selCtlFoc"), K::Action, OnSelCtlFoc},
             {QStringLiteral("ajustSelCtrl"), K::Action, OnAjustSelCtrl},
             {QStringLiteral("clearCtrl"), K::Action, OnClearCtrl},
