@@ -1,5 +1,4 @@
 #include "core/views/CtrlAndWBView.h"
-#include "core/views/MainDetailView.h"
 
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreFuncs.h"
