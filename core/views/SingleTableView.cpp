@@ -3,7 +3,9 @@
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreApp.h"
 #include "core/app/KpCoreFuncs.h"
+#include "core/app/KpCoreServices.h"
 #include "core/app/KpDOHooker.h"
+#include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/DataDefine.h"
 #include "core/forms/PubViewInfo.h"
@@ -55,25 +57,26 @@ const KpPageCommandList &CSingleTableView::PageCommands() const
     using K = KpPageCommand;
     using D = HtmlDocument;
     using V = CCtrlAndWBView;
+    // The pickers and linked-record commands every form view shares.
+    static const auto shared = [](const char *name) {
+        const KpPageCommand *c = KP_FindPageCommand(KP_SharedPageCommands(), QString::fromLatin1(name));
+        Q_ASSERT(c);
+        return *c;
+    };
     static const KpPageCommandList cmds = [] {
         KpPageCommandList l = {
             {QStringLiteral("save"), K::Action, [](V *v, D *, const QString &) { return stvOf(v)->OnSave(0); }},
             {QStringLiteral("svAndPrint"), K::Action, [](V *v, D *, const QString &) { return stvOf(v)->OnSave(1); }},
             {QStringLiteral("svbatinp"), K::Action, [](V *v, D *, const QString &) { return stvOf(v)->OnSaveBatInp(); }},
-            {QStringLiteral("pickdate"), K::Action,
-             [](V *v, D *d, const QString &c) { CPubViewInfo::OnPickDate(d, c, v); return 1; }},
-            {QStringLiteral("picktime"), K::Action,
-             [](V *v, D *d, const QString &c) { CPubViewInfo::OnPickTime(d, c, v); return 1; }},
-            {QStringLiteral("pickmonth"), K::Action,
-             [](V *v, D *d, const QString &c) { CPubViewInfo::OnPickMonth(d, c, v); return 1; }},
+            shared("pickdate"),
+            shared("picktime"),
+            shared("pickmonth"),
             {QStringLiteral("getfkinfo"), K::Action,
              [](V *v, D *d, const QString &c) {
-                 v->repaint();
-                 CPubViewInfo::OnGetFKInfo(d, v->m_nDOID, c, v);
-                 return 1;
+                 v->repaint();   // the picker opens over a painted view
+                 return shared("getfkinfo").handler(v, d, c);
              }},
-            {QStringLiteral("fkblur"), K::Action,
-             [](V *v, D *d, const QString &c) { CPubViewInfo::OnFKBlur(d, v->m_nDOID, c, v); return 1; }},
+            shared("fkblur"),
             {QStringLiteral("selCtlFoc"), K::Action, OnSelCtlFoc},
             {QStringLiteral("ajustSelCtrl"), K::Action, OnAjustSelCtrl},
             {QStringLiteral("clearCtrl"), K::Action, OnClearCtrl},
@@ -185,6 +188,22 @@ CKpDOHooker *CSingleTableView::BindHooker(int pageKind, HtmlDocument *doc)
     hook.pView = this;
     h->Init(&hook);
     return h;
+}
+
+int CSingleTableView::PrepareSave(KpStvSave &s, int pageKind, int batch)
+{
+    s.va = KP_GetViewAttr(m_nDOID);
+    s.doc = GetHtmlDocument();
+    KP_CoreEnsureDOLoaded(m_nDOID);
+    s.key = GetDOFields(m_nDOID);
+    if (!s.va || !s.key || !g_pDataAgent)
+        return 0;
+    s.hooker = s.va->hooker;
+    if (s.hooker) {
+        s.hooker->SetForBatInp(batch);
+        BindHooker(pageKind, s.doc);
+    }
+    return ReadModAttr(int(m_nDOID), s.mod) ? 1 : 0;
 }
 
 void CSingleTableView::AskContinue(CKpDOHooker *hooker, const QString &address)
