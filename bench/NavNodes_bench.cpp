@@ -1,7 +1,7 @@
 // Navigation nodes read from the data, each beside its bare queries in the same run: the class
 // condition of a class with 1,000 classes below it over 8 levels (the level queries alone), and the
 // generated children of a node grouping by a field with 5,000 distinct values (the distinct query
-// read through CKpRs alone).
+// read through CKpRs alone; the test page's own share, parsing the new list, shown apart).
 #include "bench/BenchTemplateDb.h"
 #include "core/data/KpRs.h"
 #include "core/forms/DataDefine.h"
@@ -80,17 +80,21 @@ void BM_NavClassCondition(benchmark::State &state)
         QElapsedTimer t;
         t.start();
         ok = nnBareLevels(s) == 1001 && ok;
-        bare = t.nsecsElapsed() / 1e6;
+        bare += t.nsecsElapsed() / 1e6;
         state.ResumeTiming();
         t.restart();
         QList<qint64> keys;
         ok = CLeftNavBar::CollectSortKeys(s, 1, keys) && ok;
-        cond = t.nsecsElapsed() / 1e6;
+        const double ms = t.nsecsElapsed() / 1e6;
+        cond += ms;
         found = keys.size();
-        state.SetIterationTime(cond / 1e3);
+        state.SetIterationTime(ms / 1e3);
     }
     if (!ok || found != 1001)
         state.SkipWithError("the class tree could not be read");
+    // averages over the iterations (the machine is shared: one iteration's figure varies)
+    bare /= double(state.iterations());
+    cond /= double(state.iterations());
     state.counters["bare_ms"] = bare;
     state.counters["cond_ms"] = cond;
     state.counters["ratio"] = bare > 0 ? cond / bare : 0;
@@ -146,7 +150,7 @@ void BM_NavDynaNodes(benchmark::State &state)
     bar.SetPageDoc(&page);
     QDomNode node;
     ok = ok && bar.FindDefNode(QStringLiteral("0_1"), node);
-    double bare = 0, nodes = 0;
+    double bare = 0, nodes = 0, write = 0;
     int values = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -160,14 +164,23 @@ void BM_NavDynaNodes(benchmark::State &state)
                 rs.GetFldVal(short(0), v);
                 ++values;
             }
-        bare = t.nsecsElapsed() / 1e6;
+        bare += t.nsecsElapsed() / 1e6;
         page.setAttribute(page.element(QStringLiteral("0_1Ctnt")), QStringLiteral("innerHTML"), QString());
         state.ResumeTiming();
         t.restart();
         int built = 0;
         bar.LoadDynaNodes(QStringLiteral("0_1"), node, QStringLiteral("0_1"), 1, built, node, QStringLiteral("0_1"), 0);
-        nodes = t.nsecsElapsed() / 1e6;
-        state.SetIterationTime(nodes / 1e3);
+        const double ms = t.nsecsElapsed() / 1e6;
+        nodes += ms;
+        state.SetIterationTime(ms / 1e3);
+        // the test page's share: writing the same markup into the list again
+        state.PauseTiming();
+        const kp::html::HtmlElem list = page.element(QStringLiteral("0_1Ctnt"));
+        const QString html = page.innerHtml(list);
+        t.restart();
+        page.setAttribute(list, QStringLiteral("innerHTML"), html);
+        write += t.nsecsElapsed() / 1e6;
+        state.ResumeTiming();
     }
     const int children = int(page.innerHtml(page.element(QStringLiteral("0_1Ctnt"))).count(QLatin1String("<a ")));
     kp::win::MessageBoxService::setResponder({});
@@ -178,12 +191,17 @@ void BM_NavDynaNodes(benchmark::State &state)
         why = QStringLiteral("the nodes could not be made (%1 values, %2 nodes) %3").arg(values).arg(children).arg(box).toStdString();
         state.SkipWithError(why.c_str());
     }
+    bare /= double(state.iterations());
+    nodes /= double(state.iterations());
+    write /= double(state.iterations());
     state.counters["bare_ms"] = bare;
     state.counters["nodes_ms"] = nodes;
+    state.counters["page_write_ms"] = write;
     state.counters["ratio"] = bare > 0 ? nodes / bare : 0;
+    state.counters["ratio_without_page"] = bare > 0 ? (nodes - write) / bare : 0;
 }
 
 } // namespace
 
 BENCHMARK(BM_NavClassCondition)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NavDynaNodes)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavDynaNodes)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);

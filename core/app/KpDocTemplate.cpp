@@ -8,11 +8,13 @@
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/DataDefine.h"
+#include "platform/sys/AppPaths.h"
 #include "platform/win/MessageBoxService.h"
 
 #include <QCloseEvent>
 #include <QHash>
 #include <QMdiArea>
+#include <QUrl>
 
 namespace {
 QHash<QString, KpViewFactory> &viewClasses()
@@ -33,6 +35,18 @@ QList<CKpCoreMDTemplate *> &customTemplates()
 CKpDOView *KP_DOViewOf(QWidget *w)
 {
     return dynamic_cast<CKpDOView *>(w);
+}
+
+void KP_SetViewTitle(QWidget *view, const QString &title)
+{
+    if (!view)
+        return;
+    view->setWindowTitle(title);
+    for (QWidget *w = view->parentWidget(); w; w = w->parentWidget())
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(w)) {
+            sub->setWindowTitle(title);
+            return;
+        }
 }
 
 void KP_RegisterViewClass(const QString &className, KpViewFactory factory)
@@ -99,10 +113,11 @@ QString plainPageUrl(quint32 doid)
     const _st_adbdd_do_ *blk = GetDOBlock(doid);
     if (!blk)
         return QString();
-    QString text = (g_nDbKind != 0 ? blk->selectListSql : blk->selectListJet).toLower();
-    if (!text.contains(QLatin1String("http://")))
-        text = QStringLiteral("file:\\\\%1\\%2").arg(g_strAppPath, text);
-    return text;
+    // The text keeps its case: file names and web paths are case-sensitive here.
+    const QString text = (g_nDbKind != 0 ? blk->selectListSql : blk->selectListJet).trimmed();
+    if (text.contains(QLatin1String("http://"), Qt::CaseInsensitive))
+        return text;
+    return QUrl::fromLocalFile(kp::sys::AppPaths::nativePath(g_strAppPath + u'\\' + text)).toString();
 }
 } // namespace
 

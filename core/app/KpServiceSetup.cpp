@@ -13,6 +13,7 @@
 #include "core/lists/LeftNavBar.h"
 #include "core/maint/ProgUpdate.h"
 #include "core/query/QueryServices.h"
+#include "core/views/ConfigView.h"
 #include "core/views/CtrlAndWBView.h"
 #include "core/views/SingleTableView.h"
 #include "core/views/MainDetailView.h"
@@ -31,6 +32,7 @@ void KP_InstallServices()
     KP_InstallFormViewServices();
     KP_InstallSingleTableView();
     KP_RegisterBillView();
+    KP_InstallConfigView();
     KP_InstallStatViewServices();
     KP_InstallPrintServices();
     KP_InstallQueryServices();

@@ -32,6 +32,18 @@ int CKpRs::GetRs(CDataAgent *agent, const QString &stmt, unsigned cursorType, un
     return m_rs->open ? 1 : 0;
 }
 
+int CKpRs::GetRsFromParamQry(const QString &stmt, int doIndex, const QStringList &values)
+{
+    if (!m_rs)
+        m_rs = std::make_shared<Rows>();
+    m_rs->open = false;
+    m_rs->rows.clear();
+    if (!g_pDataAgent)
+        return 0;
+    m_rs->open = g_pDataAgent->GetRsFromParamQry(stmt, m_rs->rows, doIndex, values) != 0;
+    return m_rs->open ? 1 : 0;
+}
+
 int CKpRs::IsOpen(int) const
 {
     return m_rs && m_rs->open ? 1 : 0;

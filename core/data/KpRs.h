@@ -2,6 +2,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include "platform/db/DbTypes.h"
 
@@ -20,6 +21,8 @@ public:
     int GetRs(const QString &stmt, unsigned cursorType = 0, unsigned lockType = 1, unsigned options = 1, int clientCursor = 1);
     int GetRs(CDataAgent *agent, const QString &stmt, unsigned cursorType = 0, unsigned lockType = 1,
               unsigned options = 1, int clientCursor = 1);
+    // Opens a statement over a data object's stored parameter query (CDataAgent::GetRsFromParamQry).
+    int GetRsFromParamQry(const QString &stmt, int doIndex, const QStringList &values);
     int IsOpen(int unused = 0) const;
     int Close();
 

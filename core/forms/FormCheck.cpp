@@ -13,6 +13,7 @@
 #include "core/forms/ModCfgReader.h"
 #include "platform/win/MessageBoxService.h"
 #include "platform/db/dialect/DateFormat.h"
+#include "platform/win/MessageBoxService.h"
 
 #include <QStringList>
 

@@ -3,6 +3,7 @@
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreFuncs.h"
 #include "core/app/KpDOHooker.h"
+#include "core/app/KpHookerServices.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/DataDefine.h"
@@ -12,12 +13,13 @@
 #include "core/forms/PubViewInfo.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/lists/LeftNavBar.h"
+#include "core/lists/NormalHtmlView.h"
 #include "core/lists/StatPages.h"
 #include "core/query/DlgQryConfig.h"
+#include "core/query/QryCdtn.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
@@ -101,14 +103,10 @@ void CLVStatView::OnInitialUpdate()
     m_chain.statKind = m_nStatKind;
     m_stQryCfg.colsDO = int(m_nSrcDOID);
     m_stQryCfg.cdtnDO = int(m_nDOID);
-    if (const _VIEW_ATTR_ *src = KP_GetViewAttr(m_nSrcDOID)) {
-        setWindowTitle(src->caption);
-        for (QWidget *w = parentWidget(); w; w = w->parentWidget())
-            if (auto *sub = qobject_cast<QMdiSubWindow *>(w)) {
-                sub->setWindowTitle(src->caption);
-                break;
-            }
-    }
+    KP_CoreEnsureDOLoaded(m_nDOID);
+    KP_CoreEnsureDOLoaded(m_nSrcDOID);
+    if (const _VIEW_ATTR_ *src = KP_GetViewAttr(m_nSrcDOID))
+        KP_SetViewTitle(this, src->caption);
     if (!m_lists[0])
         CreateList();
     m_lists[0]->hide();
@@ -300,6 +298,7 @@ void CLVStatView::WriteResultPage()
     if (CLeftNavBar *bar = KP_FrameNavBar())
         bar->setFocus(Qt::OtherFocusReason);
     m_nPageMode = 5;
+    m_nCurrMode = KP_PM_QUERY;   // the base prints the lists in this mode
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -347,7 +346,8 @@ int CLVStatView::RunStatCommand(const QString &command)
     }
     if (!KP_StatBuildQuery(q))
         return 0;
-    m_strSql = q.sql;
+    // The source function's arguments follow the conditions that are now in force.
+    m_strSql = KP_StatSourceArgs(m_nSrcDOID, q.qryCdtn, q.sql);
     m_strCdtnText = q.cdtnText;
     m_arrQryCdtn = q.qryCdtn;
     m_mapStatVal = q.statVal;
@@ -368,8 +368,11 @@ void CLVStatView::RefreshStat()
     ShowLevel(0);
 
     lvsSetTimeout(KP_STAT_QUERY_TIMEOUT);
-    m_rs[0].Close();
-    if (!m_rs[0].GetRs(m_strSql)) {
+    // The list may still read the last rows: they stay with it, the level gets new ones.
+    m_lists[0]->StopLoadContent();
+    m_lists[0]->WaitLoadFinish();
+    m_rs[0] = CKpRs();
+    if (!OpenLevel0()) {
         // Back to the normal time-out on the failed path too.
         lvsSetTimeout(KP_STAT_NORMAL_TIMEOUT);
         CloseStatView();
@@ -387,6 +390,35 @@ void CLVStatView::RefreshStat()
         m_lists[0]->scrollToTop();
         LoadStatLevelList(0, 0);
     }
+}
+
+int CLVStatView::OpenLevel0()
+{
+    // A source function with arguments runs on SQLite as its stored parameter query, the arguments
+    // bound by type from the conditions; the server runs the function itself.
+    QString source;
+    QStringList args;
+    int isFunction = 0;
+    ParseDOSource(m_nSrcDOID, source, &args, isFunction);
+    if (!isFunction || !g_pDataAgent || g_pDataAgent->GetEngine() != DbEngine::Sqlite)
+        return m_rs[0].GetRs(m_strSql);
+    if (!g_stDbEnv.doSource)
+        g_stDbEnv.doSource = [](int doIndex) {
+            const _st_adbdd_do_ *blk = GetDOBlock(quint32(doIndex));
+            return blk ? blk->dataSource : QString();
+        };
+    QStringList values;
+    for (const QString &a : args) {
+        const QString name = a.trimmed();
+        const _st_adbdd_field_ *f = GetDOFields(m_nSrcDOID);
+        while (f && f->fldName.compare(name, Qt::CaseInsensitive) != 0)
+            f = f->next;
+        QString v;
+        if (f)
+            GetDefCdtnValue(f, &m_arrQryCdtn, v);
+        values << name + u'=' + v;
+    }
+    return m_rs[0].GetRsFromParamQry(m_strSql, int(m_nSrcDOID), values);
 }
 
 void CLVStatView::ClearLevelsBelow(int level)
@@ -436,13 +468,15 @@ int CLVStatView::LoadStatLevelList(int a, int row)
         const QString sql = KP_StatLevelSql(m_chain, i, n, keyDO, key, noKey, this);
         if (m_nStatKind != 0 || a > 0)
             noKey = false;
+        CAdvListCtrl *list = m_lists[i + 1];
+        list->StopLoadContent();
+        list->WaitLoadFinish();
+        m_rs[i + 1] = CKpRs();
         CKpRs &rs = m_rs[i + 1];
-        rs.Close();
         if (!rs.GetRs(sql)) {
             CloseStatView();
             return 0;
         }
-        CAdvListCtrl *list = m_lists[i + 1];
         if (rs.IsEOF()) {
             rs.Close();
             list->DeleteAllRows();
@@ -648,4 +682,6 @@ void KP_InstallStatViewServices()
         }
         return v;
     });
+    KP_HookerServices().loadStatLevelList = KP_LoadStatLevelList;
+    KP_RegisterViewClass(QStringLiteral("CNormalHtmlView"), [](QWidget *parent) -> QWidget * { return new CNormalHtmlView(parent); });
 }

@@ -92,6 +92,8 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    // Runs the level-0 statement into m_rs[0]; 0 when it failed.
+    int OpenLevel0();
     void ShowLevel(int level);
     void HideLevel(int level);
     void ClearLevelsBelow(int level);
@@ -114,5 +116,5 @@ int KP_StatBillTarget(quint32 levelDO, CAdvListCtrl *list, int row, QString &tab
 // statistics view (0 when the widget is none).
 int KP_LoadStatLevelList(QWidget *statView, int level, int row);
 
-// Registers the view class "CLVStatView" with the document templates.
+// Registers the view classes "CLVStatView" and "CNormalHtmlView" with the document templates.
 void KP_InstallStatViewServices();

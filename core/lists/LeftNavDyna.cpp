@@ -236,6 +236,11 @@ int CLeftNavBar::LoadDynaNodes(const QString &elementId, const QDomNode &node, c
         if (rs.GetRs(QStringLiteral("select %1 from [%2] %3 %4 order by %5")
                          .arg(select, table, m_strWhere.isEmpty() ? QString() : QStringLiteral("where"), m_strWhere, orderBy))) {
             const QString titleForNull = dynaAttr(tmpl, "titleForNull").isEmpty() ? QStringLiteral("未指定") : dynaAttr(tmpl, "titleForNull");
+            // the parts every row shares
+            const QString rowHead = QStringLiteral("' KPParentNodeId='%1' KPNodeId='%2' KPNodeLevel='%3' %4 KPNodeBeLeaf='")
+                                        .arg(escapeHtmlAttr(elementId), escapeHtmlAttr(templateId), QString::number(level), levelText);
+            const QString rowImg = QStringLiteral("\");'>\t\t\t<span><img style='margin-left:%1px'  src='").arg((level - 2) * 16);
+            html.reserve(rs.GetRecordCount() > 0 ? int(rs.GetRecordCount()) * 480 : 4096);
             for (; !rs.IsEOF(); rs.MoveNext()) {
                 QString first, value, title;
                 rs.GetFldVal(short(0), first);
@@ -251,18 +256,29 @@ int CLeftNavBar::LoadDynaNodes(const QString &elementId, const QDomNode &node, c
                     value.clear();
                 }
                 const QString childId = elementId + u'_' + QString(value).replace(u'_', u'|');
-                QString row = QStringLiteral("<li class='subNode'><a id='%1' KPParentNodeId='%2' KPNodeId='%3' KPNodeLevel='%4' %5 "
-                                             "KPNodeBeLeaf='%6' KPCTMIcon='%7' %8 ")
-                                  .arg(escapeHtmlAttr(childId), escapeHtmlAttr(elementId), escapeHtmlAttr(templateId),
-                                       QString::number(level), levelText, kids && !empty ? QStringLiteral("0") : QStringLiteral("1"),
-                                       customIcon ? QStringLiteral("1") : QStringLiteral("0"), empty ? QString() : childDyna);
-                row += QStringLiteral("KPRecID='%1' KPIsDynaCtnt='1' onclick='OnClickNode(this);' href='javascript:OnClickSN(\"%2\");'>"
-                                      "\t\t\t<span><img style='margin-left:%3px'  src='%4'  >%5</span></a> </li>")
-                           .arg(escapeHtmlAttr(value), ScriptIdAttr(childId), QString::number((level - 2) * 16),
-                                empty ? nullIcon : icon, escapeHtmlText(title));
-                if (kids && !empty)
-                    row += QStringLiteral("<ul style='display: none' id='%1Ctnt' class='U1' KPNodeOpened='0'></ul>").arg(escapeHtmlAttr(childId));
-                (empty ? nullRow : html) += row;
+                const QString childIdA = escapeHtmlAttr(childId);
+                QString &row = empty ? nullRow : html;
+                row += QStringLiteral("<li class='subNode'><a id='");
+                row += childIdA;
+                row += rowHead;
+                row += kids && !empty ? u'0' : u'1';
+                row += customIcon ? QStringLiteral("' KPCTMIcon='1' ") : QStringLiteral("' KPCTMIcon='0' ");
+                if (!empty)
+                    row += childDyna;
+                row += QStringLiteral(" KPRecID='");
+                row += escapeHtmlAttr(value);
+                row += QStringLiteral("' KPIsDynaCtnt='1' onclick='OnClickNode(this);' href='javascript:OnClickSN(\"");
+                row += ScriptIdAttr(childId);
+                row += rowImg;
+                row += empty ? nullIcon : icon;
+                row += QStringLiteral("'  >");
+                row += escapeHtmlText(title);
+                row += QStringLiteral("</span></a> </li>");
+                if (kids && !empty) {
+                    row += QStringLiteral("<ul style='display: none' id='");
+                    row += childIdA;
+                    row += QStringLiteral("Ctnt' class='U1' KPNodeOpened='0'></ul>");
+                }
             }
         }
         html += nullRow;

@@ -347,3 +347,41 @@ QString KP_StatLevelSql(KpStatChain &c, int i, quint32 n, quint32 keyDO, const Q
         .arg(select, from, cond.isEmpty() ? QString() : QStringLiteral("where"), cond,
              blk ? blk->sqlTail : QString());
 }
+
+QString KP_StatSourceArgs(quint32 srcDoid, const QList<_st_QryCdtn> &cdtns, const QString &sql)
+{
+    QString name;
+    QStringList args;
+    int isFunction = 0;
+    ParseDOSource(srcDoid, name, &args, isFunction);
+    if (!isFunction || name.isEmpty())
+        return sql;
+    const qsizetype at = sql.indexOf(QStringLiteral(" from ") + name + u'(', 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return sql;
+    const qsizetype open = at + 6 + name.size();
+    int depth = 0;
+    qsizetype close = -1;
+    bool quoted = false;
+    for (qsizetype i = open; i < sql.size() && close < 0; ++i) {
+        const QChar c = sql.at(i);
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (!quoted && c == u'(')
+            ++depth;
+        else if (!quoted && c == u')' && --depth == 0)
+            close = i;
+    }
+    if (close < 0)
+        return sql;
+    QStringList values;
+    for (const QString &a : args) {
+        const _st_adbdd_field_ *f = statField(srcDoid, a.trimmed());
+        if (!f)
+            return sql;
+        QString v;
+        GetDefCdtnValue(f, &cdtns, v);
+        values << (v.isEmpty() ? QStringLiteral("NULL") : v);
+    }
+    return sql.left(open + 1) + values.join(u',') + sql.mid(close);
+}

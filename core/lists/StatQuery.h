@@ -64,6 +64,11 @@ int KP_StatBuildQuery(KpStatQuery &q);
 // The condition of each detail level (fills q.levelCdtn).
 void KP_StatBuildLevelCdtns(KpStatQuery &q);
 
+// A level-0 statement over a source function with arguments ("from fn_x(a,b)") gets the argument
+// values of the conditions (as the query dialog writes them: quoted, NULL for an empty number);
+// other statements stay as they are.
+QString KP_StatSourceArgs(quint32 srcDoid, const QList<_st_QryCdtn> &cdtns, const QString &sql);
+
 // What loading a detail level reads: the levels' conditions, their columns and the kind-2 key chain.
 struct KpStatChain {
     quint32 srcDoid = 0;

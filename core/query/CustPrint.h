@@ -32,6 +32,8 @@ public:
     int PrintPage(int nPage, int &result);
     // The layout file a path names: "/..." as it is, any other path inside the application folder.
     static QString LayoutFilePath(const QString &path);
+    // The device context of the next walks.
+    void SetDC(CDC *dc) { m_param.pDC = dc; }
 
     int preview = 1;
     // Page margins, item defaults (twips), default font.

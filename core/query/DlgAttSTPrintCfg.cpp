@@ -30,8 +30,6 @@
 namespace {
 constexpr unsigned kSlipInfo = 0x40;
 
-int slipTwips(double cm) { return int(cm * 1440 / 2.54); }
-
 QString slipTable(int doIdx)
 {
     KP_CoreEnsureDOLoaded(quint32(doIdx));
@@ -39,23 +37,6 @@ QString slipTable(int doIdx)
     return blk ? blk->tableName : QString();
 }
 }  // namespace
-
-KpStripGeometry KP_StripGeometry(const QPrinter &printer, const _stAdvPrintSetup &s)
-{
-    KpStripGeometry g;
-    const int dpi = qMax(1, printer.resolution());
-    const QRect full = printer.pageLayout().fullRectPixels(dpi);
-    const QRect paint = printer.pageLayout().paintRectPixels(dpi);
-    g.offsetCm = paint.left() * 2.54 / dpi;
-    g.leftCm = qMax(0.0, s.leftMargin - g.offsetCm);
-    g.paperWidthCm = full.width() * 2.54 / dpi;
-    g.rightCm = qMax(s.rightMargin, 2 * g.offsetCm);
-    g.lineHeight = s.rowHeight * 20;
-    g.leftX = slipTwips(g.leftCm);
-    g.top = slipTwips(s.topMargin);
-    g.width = slipTwips(g.paperWidthCm) - slipTwips(g.rightCm) - slipTwips(g.leftCm);
-    return g;
-}
 
 int LoadAttSTPrintFlds(int doIdx, QStringList &out)
 {

@@ -3,24 +3,15 @@
 #pragma once
 
 #include "core/query/AdvPrintSetup.h"
+#include "core/query/PrintCtx.h"
 #include "platform/print/KpDC.h"
 
 #include <QDialog>
 #include <QStringList>
 
 class CAdvListBox;
-class QPrinter;
 class QPushButton;
 
-// A strip printer's geometry for a setup (receipts and slips), from the device: the left margin
-// reduced by the unprintable strip but not below 0, the paper's full width, the right margin at
-// least twice that strip. Centimetres, and twips as the strip is laid out.
-struct KpStripGeometry
-{
-    double offsetCm = 0, leftCm = 0, rightCm = 0, paperWidthCm = 0;
-    int lineHeight = 0, leftX = 0, top = 0, width = 0;   // twips
-};
-KpStripGeometry KP_StripGeometry(const QPrinter &printer, const _stAdvPrintSetup &setup);
 
 // The slip fields of the data object in their order: 1 with out replaced, 0 when the query fails.
 int LoadAttSTPrintFlds(int doIdx, QStringList &out);

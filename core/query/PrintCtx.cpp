@@ -1,5 +1,7 @@
 #include "core/query/PrintCtx.h"
 
+#include "core/query/AdvPrintSetup.h"
+
 #include "core/app/KpCoreFuncs.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
@@ -7,7 +9,12 @@
 #include "kpCtrl/KpFonts.h"
 #include "platform/print/KpPrinters.h"
 
+#include <QPrinter>
 #include <QPrinterInfo>
+
+namespace {
+int stripTwips(double cm) { return int(cm * 1440 / 2.54); }
+}  // namespace
 
 CPrintCtx::CPrintCtx()
 {
@@ -169,4 +176,21 @@ int GetPrinterDevice(const QString &printer, void **phDevNames, void **phDevMode
     *phDevNames = names;
     *phDevMode = new KpDevMode(info.devMode);
     return 1;
+}
+
+KpStripGeometry KP_StripGeometry(const QPrinter &printer, const _stAdvPrintSetup &s)
+{
+    KpStripGeometry g;
+    const int dpi = qMax(1, printer.resolution());
+    const QRect full = printer.pageLayout().fullRectPixels(dpi);
+    const QRect paint = printer.pageLayout().paintRectPixels(dpi);
+    g.offsetCm = paint.left() * 2.54 / dpi;
+    g.leftCm = qMax(0.0, s.leftMargin - g.offsetCm);
+    g.paperWidthCm = full.width() * 2.54 / dpi;
+    g.rightCm = qMax(s.rightMargin, 2 * g.offsetCm);
+    g.lineHeight = s.rowHeight * 20;
+    g.leftX = stripTwips(g.leftCm);
+    g.top = stripTwips(s.topMargin);
+    g.width = stripTwips(g.paperWidthCm) - stripTwips(g.rightCm) - stripTwips(g.leftCm);
+    return g;
 }

@@ -12,6 +12,8 @@
 #include <QString>
 
 struct _st_adbdd_field_;
+struct _stAdvPrintSetup;
+class QPrinter;
 
 // A band of wrapped text for PrintTextBlock (twips; y at or below 0).
 struct _stPrintTextBlock
@@ -105,3 +107,13 @@ int KP_CutPrintLine(const QString &text, int start, int byteBudget);
 // The printer's description and device mode, each a new record owned by the caller (KpDevNames,
 // KpDevMode); 1, or 0 after a message.
 int GetPrinterDevice(const QString &printer, void **phDevNames, void **phDevMode);
+
+// A strip printer's geometry for a setup (receipts and slips), from the device: the left margin
+// reduced by the unprintable strip but not below 0, the paper's full width, the right margin at
+// least twice that strip. Centimetres, and twips as the strip is laid out.
+struct KpStripGeometry
+{
+    double offsetCm = 0, leftCm = 0, rightCm = 0, paperWidthCm = 0;
+    int lineHeight = 0, leftX = 0, top = 0, width = 0;   // twips
+};
+KpStripGeometry KP_StripGeometry(const QPrinter &printer, const _stAdvPrintSetup &setup);

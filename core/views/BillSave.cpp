@@ -183,7 +183,7 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
             const int done = DH ? DH->TrgInsteadIns(&ok) : 0;
             if (!ok)
                 return fail(QString());
-            if (!done && !agent->Execute(t.statements.at(i)))
+            if (!done && !agent->Execute(t.statements.at(i), 1))
                 return fail(QString());
             QString rowKey;
             if (dkind == u'1') {
@@ -231,7 +231,7 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
             if (!ok)
                 return fail(QString());
         }
-        if (!done && !agent->Execute(mainInsert))
+        if (!done && !agent->Execute(mainInsert, 1))
             return fail(QString());
         // 14. the formal key
         if (keyKind == u'1') {
@@ -258,13 +258,14 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
         if (attach && !billKey.isEmpty() && formalKey != billKey) {
             if (!agent->Execute(QStringLiteral("update [%1] set [billId]='%2' where [doName]='%3' and [billId]='%4' ")
                                     .arg(kpdt::BillAttachDO, CKpString::QuoteValue(formalKey), CKpString::QuoteValue(blk->tableName),
-                                         CKpString::QuoteValue(billKey))))
+                                         CKpString::QuoteValue(billKey)),
+                                1))
                 return fail(QStringLiteral("未能保存附件信息，保存失败！"));
         }
         if (H)
             H->SetRowID(formalKey);
         for (const QString &s : mainExtra)
-            if (!agent->Execute(s))
+            if (!agent->Execute(s, 1))
                 return fail(QString());
         if (H) {
             H->m_bInAudit = 0;
@@ -279,7 +280,7 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
     if (!append) {
         if (host.saveImages && !host.saveImages(mainDO, formalKey, QString()))
             return fail(QString());
-        if (formalKey != billKey && !FixWaitSynQueue(nullptr, &billKey, agent->GetTransID(), mainDO, doc, formalKey))
+        if (!FixWaitSynQueue(nullptr, &billKey, agent->GetTransID(), mainDO, doc, formalKey))
             return fail(QString());
         CKpCoreAuditApi audit;
         if (!audit.CreateAuditInfoForNewRec(mainDO, formalKey, nullptr, doc, QString(), 0))

@@ -1,4 +1,5 @@
 #include "core/views/CtrlAndWBView.h"
+#include "core/views/MainDetailView.h"
 
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreFuncs.h"
@@ -83,6 +84,9 @@ void KP_InstallFormViewServices()
         return v ? v->m_strListSql : QString();
     };
     KP_InstallPickerServices();
+    // The pickers and the linked-record commands serve every form view.
+    for (const KpPageCommand &c : KP_SharedPageCommands())
+        KP_SetSharedPageCommand(c.name, c.handler);
 }
 
 CCtrlAndWBView::CCtrlAndWBView(QWidget *parent) : QWidget(parent)
@@ -96,6 +100,7 @@ CCtrlAndWBView::~CCtrlAndWBView()
 {
     m_bClosing = 1;
     m_pageTable.clear();
+    delete[] m_pPrintBuf;
     if (m_pList)
         m_pList->StopLoadContent();
 }

@@ -8,6 +8,8 @@
 #include "core/forms/PrintStyle.h"
 #include "core/forms/PubViewInfo.h"
 #include "core/query/AdvPrintSetup.h"
+#include "core/query/CustPrint.h"
+#include "core/query/PrintCtx.h"
 #include "core/query/QryCdtn.h"
 #include "platform/print/KpPrinters.h"
 
@@ -16,6 +18,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class CAdvListCtrl;
 class CCtrlAndWBView;
@@ -130,6 +133,21 @@ public:
     void OnFileSave();
     void OnListDoubleClick();
     virtual int OnPreparePrinting(KpPrintInfo *info);
+    // Printing from the page, one path for the form views: the list modes print the list, the
+    // input, modify and detail pages the record by m_nPrintKind (0 receipt, 1 bill, 2 the data
+    // object's own layout, 3 the layout named in m_strPrintCmdText). 1 when a job ran.
+    int PrintFromPage();
+    // A job over the print steps below: the preview in the view's frame, or copies on the printer.
+    int RunPrintJob(int preview, int copies);
+    // The list print options of doid on the lists (the statistics view passes itself as statView):
+    // the stored setup, the printer, a measuring device for the page count; 1 when confirmed, with
+    // m_stStatPrintParam filled.
+    int RunListPrintOptions(quint32 doid, CAdvListCtrl **lists, QWidget *statView);
+    // Print steps: the page count once the job is open (0 ends it), the device mode before each
+    // page, the page's drawing.
+    virtual int OnBeginPrinting(CDC *dc, KpPrintInfo *info);
+    virtual void OnPrepareDC(CDC *dc, KpPrintInfo *info, int page);
+    virtual void OnDraw(CDC *dc, int page);
     // The state of the navigation bar's chosen node: its conditions, their SQL text and readable
     // text; 0 when there is no navigation bar.
     virtual int GetNavNodeState(QList<_st_QryCdtn> &cdtns, QString &where, QString &text) const;
@@ -186,6 +204,12 @@ public:
     QList<_st_QryCdtn> m_arrCdtn;        // conditions of the list statement
     _stBillPrintParam m_stBillPrintParam;
     _stStatPrintParam m_stStatPrintParam;
+    QString m_strPrintCmdText;           // the print command of kind 3 ("print?3" and the layout's name)
+    int *m_pPrintBuf = nullptr;          // page table of the print engines, freed per print command
+    CPrintCtx m_printCtx;
+    std::unique_ptr<CCustPrint> m_pCustPrint;
+    _stCustPrintParam m_stCustParam;
+    double m_dReceiptLength = 0;         // cm, measured for the receipt's paper
     // Image and attachment controls: the file the view put into each (native path), by control name.
     // A new page starts without any.
     QHash<QString, QString> m_mapPageFiles;
@@ -207,6 +231,14 @@ protected:
     int m_bInitialised = 0;
 
 private:
+    int PrintList();
+    int PrintRecord();
+    int PrintCustom();
+    bool PrintPages(QPrinter *printer, KpPrintInfo info);
+    bool IsListMode() const;
+    QPrinter *m_pJobPrinter = nullptr;
+    bool m_bReceiptFitted = false;
+    CAdvListCtrl *m_printLists[4] = {};
     // Sets the closing flag, stops the list's loader and waits for it to end.
     void StopListForClose();
     // Runs the list statement into the list; 0 when it failed. The time-out is back afterwards.

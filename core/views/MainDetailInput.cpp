@@ -15,6 +15,7 @@
 #include "core/forms/PageText.h"
 #include "core/views/MainDetailPage.h"
 #include "core/views/MainDetailView.h"
+#include "core/views/PresetValues.h"
 
 using kp::html::HtmlDocument;
 
@@ -74,6 +75,22 @@ QString HeadText(const QString &caption, const KpPageTextOptions &opt)
     return QStringLiteral("<html><head>\n<title>") + kp::html::escapeHtmlText(caption)
          + QStringLiteral("</title>\n<META http-equiv=Content-Type content=\"text/html; charset=gb2312\">\n") + t.style
          + u'\n' + t.script + QStringLiteral("\n</head>\n");
+}
+
+QString PageStart(quint32 doid, const DetailTableCfg cfg[5], const QString &caption, const QString &hookerJs,
+                  bool checkScripts, const char *mode)
+{
+    KpPageTextOptions opt;
+    opt.checkScripts = checkScripts;
+    opt.hookerJs = hookerJs;
+    opt.pinyin = NeedsPinyin(doid);
+    for (int k = 0; k < 5 && cfg[k].dtDOIndex && !opt.pinyin; ++k)
+        opt.pinyin = NeedsPinyin(quint32(cfg[k].dtDOIndex));
+    QString h;
+    h.reserve(g_strCheckJS.size() + g_strFormulaJS.size() + g_strCommonJS.size() + g_strStyleCss.size() + 65536);
+    h += HeadText(caption, opt);
+    h += BodyStart(mode);
+    return h;
 }
 
 QString BodyStart(const char *mode)
@@ -183,16 +200,7 @@ bool CMainDetailView::BuildInputPage(QString &html)
     const bool viewTable = IsViewTable(m_nDOID);
     const bool canAdd = HasRight(m_nDOID, KP_RIGHT_ADD);
 
-    KpPageTextOptions opt;
-    opt.hookerJs = hooker ? hooker->GetInpExtJs() : QString();
-    opt.pinyin = NeedsPinyin(m_nDOID);
-    for (int k = 0; k < 5 && m_arrDTCfg[k].dtDOIndex && !opt.pinyin; ++k)
-        opt.pinyin = NeedsPinyin(quint32(m_arrDTCfg[k].dtDOIndex));
-
-    QString h;
-    h.reserve(g_strCheckJS.size() + g_strFormulaJS.size() + g_strCommonJS.size() + g_strStyleCss.size() + 65536);
-    h += HeadText(va->caption, opt);
-    h += BodyStart("input");
+    QString h = PageStart(m_nDOID, m_arrDTCfg, va->caption, hooker ? hooker->GetInpExtJs() : QString(), true, "input");
 
     _st_dhAddInfoParam head;
     bool used = false;
@@ -313,7 +321,7 @@ bool CMainDetailView::BuildInputPage(QString &html)
          "\\interface\\image\\exit.gif' border=0 align=center>退出</a>\n", false);
     h += QStringLiteral("</p>\n<input type=hidden name='beInited' value='0'><input type=hidden id='popFlag' value='0'>");
 
-    h += StartScript(setup + PresetScript(m_nDOID, m_stOpenParam.navCondition));
+    h += StartScript(setup + KP_PresetValuesJs(m_nDOID, m_stOpenParam.navCondition));
     h += QStringLiteral("</form>\n</body>\n</html>\n");
     html = std::move(h);
     return true;
@@ -332,25 +340,3 @@ void CMainDetailView::ShowInputPage()
     m_nCurrMode = KP_PM_INPUT;
 }
 
-QString kpbill::PresetScript(quint32 doid, const QString &presets)
-{
-    if (presets.isEmpty() || presets.startsWith(u'0'))
-        return QString();
-    QStringList items = presets.split(u'|');
-    if (presets.endsWith(u'|'))
-        items.removeLast();   // every item ends with a bar
-    if (items.size() % 2)
-        items.removeLast();
-    QString s;
-    for (int i = 0; i + 1 < items.size(); i += 2) {
-        const _st_adbdd_field_ *f = FindField(GetDOFields(doid), items.at(i));
-        if (!f)
-            continue;
-        const QString &n = f->fldName;
-        const QString v = kp::html::escapeJsString(items.at(i + 1));
-        s += QStringLiteral("frmMain.%1.value='%2';\n").arg(n, v);
-        s += QStringLiteral("if(frmMain.%1.onblur != null){frmMain.%1.onblur();}else if(frmMain.%1.onchange != null){frmMain.%1.onchange();}\n").arg(n);
-        s += QStringLiteral("frmMain.%1.oldValue='%2';\n").arg(n, v);
-    }
-    return s;
-}

@@ -14,6 +14,7 @@
 #include "core/forms/PageText.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/views/BillAudit.h"
+#include "core/views/ImageAttach.h"
 #include "core/views/MainDetailPage.h"
 #include "core/views/MainDetailView.h"
 #include "platform/win/MessageBoxService.h"
@@ -76,17 +77,7 @@ int CMainDetailView::BuildModifyPage(QString &html)
     const bool upd = HasRight(m_nDOID, KP_RIGHT_UPD);
     const bool viewTable = IsViewTable(m_nDOID);
 
-    KpPageTextOptions opt;
-    opt.checkScripts = upd;
-    opt.hookerJs = hooker ? hooker->GetMdfyExtJs() : QString();
-    opt.pinyin = NeedsPinyin(m_nDOID);
-    for (int k = 0; k < 5 && m_arrDTCfg[k].dtDOIndex && !opt.pinyin; ++k)
-        opt.pinyin = NeedsPinyin(quint32(m_arrDTCfg[k].dtDOIndex));
-
-    QString h;
-    h.reserve(g_strCheckJS.size() + g_strFormulaJS.size() + g_strCommonJS.size() + g_strStyleCss.size() + 65536);
-    h += HeadText(va->caption, opt);
-    h += BodyStart("modify");
+    QString h = PageStart(m_nDOID, m_arrDTCfg, va->caption, hooker ? hooker->GetMdfyExtJs() : QString(), upd, "modify");
 
     _st_dhAddInfoParam head;
     bool used = false;
@@ -267,8 +258,7 @@ void CMainDetailView::ShowModifyPage()
     if (!WriteDocument(html))
         return;
     kp::html::HtmlDocument *doc = GetHtmlDocument();
-    if (const auto &show = KP_BillViewOps().showImages)
-        show(this, m_nDOID, m_strRecordKey);
+    LoadPageImages(this, int(m_nDOID), m_strRecordKey);
     FocusFirstInput(doc, int(m_nDOID), 1);
     m_nCurrMode = KP_PM_MODIFY;
 }

@@ -30,6 +30,9 @@ void ResetSums(quint32 doid);
 QString HeadText(const QString &caption, const KpPageTextOptions &opt);
 // The body start to the form's hidden mode inputs.
 QString BodyStart(const char *mode);
+// Head and body start of a bill page (the pinyin script when a field of the bill uses it).
+QString PageStart(quint32 doid, const DetailTableCfg cfg[5], const QString &caption, const QString &hookerJs,
+                  bool checkScripts, const char *mode);
 // The hooker's head or foot text; used tells whether it replaces the default.
 QString AddInfo(int rc, const _st_dhAddInfoParam &p, bool &used);
 // The bill table's start to its title cell.
@@ -41,7 +44,5 @@ QString DetailInputs(quint32 d, int n);
 QString StartScript(const QString &setup);
 // Receipt printing applies to the data object and is switched on.
 bool ReceiptOn(quint32 doid, const STPrintCfg &st);
-// The statements that put the preset values into the form.
-QString PresetScript(quint32 doid, const QString &presets);
 
 }  // namespace kpbill

@@ -5,11 +5,12 @@
 #include "core/forms/PubViewInfo.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/views/BillAudit.h"
+#include "core/views/BillSave.h"
+#include "core/views/ImageAttach.h"
 #include "core/views/ListRecordCmds.h"
 #include "core/views/PickerDlgs.h"
 #include "core/views/SelCtrl.h"
 
-#include <QHash>
 
 using kp::html::HtmlDocument;
 
@@ -17,24 +18,6 @@ KpBillViewOps &KP_BillViewOps()
 {
     static KpBillViewOps ops;
     return ops;
-}
-
-namespace {
-QHash<QString, KpPageCommand::Handler> &billSharedCmds()
-{
-    static QHash<QString, KpPageCommand::Handler> h;
-    return h;
-}
-}  // namespace
-
-void KP_SetSharedPageCommand(const QString &word, KpPageCommand::Handler handler)
-{
-    billSharedCmds().insert(word.toLower(), std::move(handler));
-}
-
-KpPageCommand::Handler KP_SharedPageCommand(const QString &word)
-{
-    return billSharedCmds().value(word.toLower());
 }
 
 CMainDetailView::CMainDetailView(QWidget *parent) : CCtrlAndWBView(parent)
@@ -62,8 +45,19 @@ void KP_RegisterBillView()
 
 int CMainDetailView::OnSave(int printAfter)
 {
-    const auto &f = KP_BillViewOps().save;
-    return f ? f(this, printAfter) : 0;
+    KpBillSaveHost host;
+    host.mainDO = m_nDOID;
+    host.doc = GetHtmlDocument();
+    host.view = this;
+    host.util = &m_mdUtil;
+    host.printKind = &m_nPrintKind;
+    host.printFromSave = &m_bPrintAfterSave;
+    host.print = [this] { OnPrintCmd(); };
+    host.saveImages = [this](quint32 doid, const QString &key, const QString &row) {
+        return SaveImagesAndAttachs(this, int(doid), key, row);
+    };
+    host.newInput = [this] { NavigateTo(QString::fromUtf16(KP_PAGE_BLANK)); };
+    return host.doc ? KP_SaveNewBill(host, printAfter) : 0;
 }
 
 int CMainDetailView::ShowDetailQuery(const QString &command)
@@ -86,8 +80,12 @@ void CMainDetailView::OnAutoLoadAssist(const QString &command)
 
 void CMainDetailView::OnPrintCmd()
 {
-    if (const auto &f = KP_BillViewOps().print)
+    if (const auto &f = KP_BillViewOps().print) {
         f(this);
+        return;
+    }
+    m_strPrintCmdText = m_strPrintCmd;
+    PrintFromPage();
 }
 
 void CMainDetailView::SetPrintCommand(const QString &command)
@@ -114,14 +112,13 @@ KpPageCommand billListCmd(const char *name)
     return {QString::fromLatin1(name), KpPageCommand::Action, {}};
 }
 
-// A shared command of another part, looked up when it runs.
+// An entry of the pickers and linked-record commands every form view lists.
 KpPageCommand billSharedCmd(const char *name)
 {
-    const QString word = QString::fromLatin1(name);
-    return {word, KpPageCommand::Action, [word](CCtrlAndWBView *v, HtmlDocument *d, const QString &c) {
-                const KpPageCommand::Handler h = KP_SharedPageCommand(word);
-                return h ? h(v, d, c) : 0;
-            }};
+    for (const KpPageCommand &c : KP_SharedPageCommands())
+        if (c.name == QLatin1String(name))
+            return c;
+    return {QString::fromLatin1(name), KpPageCommand::Action, {}};
 }
 
 KpPageCommandList billCommands()
@@ -138,7 +135,7 @@ KpPageCommandList billCommands()
     KpPageCommand fk = billSharedCmd("getfkinfo");
     fk.handler = [h = fk.handler](CCtrlAndWBView *v, HtmlDocument *d, const QString &c) {
         v->repaint();
-        return h(v, d, c);
+        return h ? h(v, d, c) : 0;
     };
     l.append(fk);
     l.append(billSharedCmd("fkblur"));
@@ -146,8 +143,10 @@ KpPageCommandList billCommands()
     l.append({QStringLiteral("ajustSelCtrl"), K::Action, OnAjustSelCtrl});
     l.append({QStringLiteral("clearCtrl"), K::Action, OnClearCtrl});
     l.append(billListCmd("query"));
-    l.append(billSharedCmd("procImg"));
-    l.append(billSharedCmd("procAttach"));
+    l.append({QStringLiteral("procImg"), K::Action,
+              [](CCtrlAndWBView *v, HtmlDocument *, const QString &c) { return OnProcImgAttach(v, c, 1); }});
+    l.append({QStringLiteral("procAttach"), K::Action,
+              [](CCtrlAndWBView *v, HtmlDocument *, const QString &c) { return OnProcImgAttach(v, c, 0); }});
     l.append(billListCmd("refresh"));
     l.append({QStringLiteral("detailquery"), K::Gate,
               [](CCtrlAndWBView *v, HtmlDocument *, const QString &c) { return billView(v)->ShowDetailQuery(c); }});

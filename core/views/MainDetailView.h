@@ -11,28 +11,17 @@
 
 class CMainDetailView;
 
-// Operations of the bill view that other parts build (the bill save, the detail query, the
-// auto-load and its assistant, printing). The view dispatches to them; an empty slot does nothing
-// and answers 0.
+// Operations of the bill view that other parts build (the detail query, the auto-load and its
+// assistant, printing). The view dispatches to them; an empty slot does nothing and answers 0, but
+// an empty print slot prints through the views' print path (PrintFromPage).
 struct KpBillViewOps
 {
-    std::function<int(CMainDetailView *view, int printAfter)> save;
     std::function<int(CMainDetailView *view, const QString &command)> detailQuery;
     std::function<void(CMainDetailView *view, const QString &command)> autoLoad;
     std::function<void(CMainDetailView *view, const QString &command)> autoLoadAssist;
     std::function<void(CMainDetailView *view)> print;
-    // The picture and attachment fields: shown after a modify page is written, stored by a save
-    // (row: the detail row's index, empty for the main record); 1 when stored.
-    std::function<void(CMainDetailView *view, quint32 doid, const QString &key)> showImages;
-    std::function<int(CMainDetailView *view, quint32 doid, const QString &key, const QString &row)> saveImages;
 };
 KpBillViewOps &KP_BillViewOps();
-
-// Handlers of page commands that every form view shares and other parts provide ("pickdate",
-// "picktime", "pickmonth", "getfkinfo", "fkblur", "procImg", "procAttach"), by command word. A word
-// without a registered handler does nothing.
-void KP_SetSharedPageCommand(const QString &word, KpPageCommand::Handler handler);
-KpPageCommand::Handler KP_SharedPageCommand(const QString &word);
 
 class CMainDetailView : public CCtrlAndWBView
 {
@@ -58,14 +47,15 @@ public:
     // The list page of the detail-query object named by "detailquery?%d;%d;%d" (its first number).
     void ShowDetailQueryList(int reload, const QString &command);
 
+    // "save" and "svAndPrint": the new bill on the page; 1 when committed.
+    virtual int OnSave(int printAfter);
     // Operations of other parts (KP_BillViewOps).
-    int OnSave(int printAfter);
     int ShowDetailQuery(const QString &command);
     void OnAutoLoad(const QString &command);
     void OnAutoLoadAssist(const QString &command);
     void OnPrintCmd();
     // "svmdfy": writes the changed bill back; 1 when committed (the page is rebuilt).
-    int OnSaveModify();
+    virtual int OnSaveModify();
 
     // The print command: kind from its seventh character; the whole text kept.
     void SetPrintCommand(const QString &command);

@@ -81,8 +81,8 @@ const KpPageCommandList &CSingleTableView::PageCommands() const
             {QStringLiteral("ajustSelCtrl"), K::Action, OnAjustSelCtrl},
             {QStringLiteral("clearCtrl"), K::Action, OnClearCtrl},
             {QStringLiteral("query"), K::Gate, [](V *v, D *, const QString &c) { return v->OnQuery(c); }},
-            {QStringLiteral("procImg"), K::Action, [](V *v, D *, const QString &c) { OnProcImgAttach(v, c, 1); return 1; }},
-            {QStringLiteral("procAttach"), K::Action, [](V *v, D *, const QString &c) { OnProcImgAttach(v, c, 0); return 1; }},
+            {QStringLiteral("procImg"), K::Action, [](V *v, D *, const QString &c) { return OnProcImgAttach(v, c, 1); }},
+            {QStringLiteral("procAttach"), K::Action, [](V *v, D *, const QString &c) { return OnProcImgAttach(v, c, 0); }},
             {QStringLiteral("refresh"), K::Action, [](V *v, D *, const QString &) { v->OnRefresh(); return 1; }},
             {QStringLiteral("importData"), K::Action, [](V *v, D *, const QString &) { return OnImportData(v); }},
             {QStringLiteral("expQryData"), K::Action,
@@ -218,10 +218,8 @@ void CSingleTableView::AskContinue(CKpDOHooker *hooker, const QString &address)
 
 int CSingleTableView::OnPrintCmd()
 {
-    // The record prints come with the print engines of the views.
-    if (CKpCoreApp *app = CKpCoreApp::instance())
-        app->Log(QStringLiteral("单表打印尚不可用（打印方式 %1）").arg(m_nPrintKind));
-    return 0;
+    // Kind 2 prints the data object's own layout, as the bill view does.
+    return PrintFromPage();
 }
 
 void KP_InstallSingleTableView()

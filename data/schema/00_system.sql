@@ -4,6 +4,12 @@ CREATE TABLE _tq_kpSys (
   dbVer TEXT(30) NOT NULL
 );
 
+-- stored parameter queries: the SQLite form of the statistics sources that take arguments
+CREATE TABLE _tq_paramQry (
+  qryName TEXT(64) NOT NULL PRIMARY KEY,
+  qrySql MEMO
+);
+
 CREATE TABLE _tq_waitSyn (
   waitSynId COUNTER NOT NULL PRIMARY KEY,
   transID TEXT(36) NOT NULL,

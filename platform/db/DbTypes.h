@@ -36,6 +36,8 @@ public:
     // clear() keeps the sink.
     using RowSink = std::function<bool(QVector<QVariant> &&row)>;
     void setRowSink(RowSink sink) { m_sink = std::move(sink); }
+    // A sink is set: readers may hand rows over while the engine still reads.
+    bool hasRowSink() const { return bool(m_sink); }
     bool rowDone()
     {
         if (!m_sink)

@@ -158,6 +158,8 @@ protected:
         if (!connected(sql, err))
             return false;
         QByteArray text = sql.toUtf8();
+        if (rows && rows->hasRowSink())
+            return runStreamed(sql, text, rows, err, params);
         PGresult *res;
         if (params.isEmpty()) {
             res = PQexec(m_conn, text.constData());
@@ -170,6 +172,62 @@ protected:
                                b.lengths.data(), b.formats.data(), 0);
         }
         return finish(res, sql, rows, err);
+    }
+
+    // Rows for a sink arrive one at a time (single-row mode), so the sink sees the first rows
+    // while the server still sends the rest. A sink that stops cancels the statement outside a
+    // transaction; inside one the rest is read and dropped, so the transaction stays usable.
+    bool runStreamed(const QString &sql, const QByteArray &text, DbRows *rows, DbError *err, const QVariantList &params)
+    {
+        const bool alone = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+        int sent;
+        if (params.isEmpty()) {
+            sent = PQsendQuery(m_conn, text.constData());
+        } else {
+            Binds b(params, {});
+            sent = PQsendQueryParams(m_conn, text.constData(), b.count(), b.types.data(), b.values.data(),
+                                     b.lengths.data(), b.formats.data(), 0);
+        }
+        if (!sent) {
+            fail(m_conn, nullptr, sql, err);
+            return false;
+        }
+        PQsetSingleRowMode(m_conn);
+        rows->clear();
+        bool ok = true, columns = false, stopped = false, cancelled = false;
+        QVector<DbType> types;
+        while (PGresult *res = PQgetResult(m_conn)) {
+            const ExecStatusType st = PQresultStatus(res);
+            if (st == PGRES_SINGLE_TUPLE || st == PGRES_TUPLES_OK) {
+                if (!columns) {
+                    types = readColumns(res, rows);
+                    columns = true;
+                }
+                if (!stopped && st == PGRES_SINGLE_TUPLE && !readRow(res, 0, rows, types)) {
+                    stopped = true;
+                    if (alone) {
+                        if (PGcancel *c = PQgetCancel(m_conn)) {
+                            char buf[256];
+                            cancelled = PQcancel(c, buf, int(sizeof buf)) == 1;
+                            PQfreeCancel(c);
+                        }
+                    }
+                }
+            } else if (st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY) {
+                m_changes = QByteArray(PQcmdTuples(res)).toLongLong();
+            } else if (!(stopped && cancelled)) {
+                // a cancel the sink asked for ends the statement without error
+                if (ok)
+                    fail(m_conn, res, sql, err);
+                ok = false;
+            }
+            PQclear(res);
+        }
+        // plans the server keeps may read the tables this statement changes
+        if (params.isEmpty() && !m_prepared.isEmpty() && changesSchema(sql))
+            dropPrepared();
+        rows->moveFirst();
+        return ok;
     }
 
     static bool changesSchema(const QString &sql)
@@ -248,6 +306,8 @@ public:
             return false;
         if (PQtransactionStatus(m_conn) == PQTRANS_INERROR)
             return *plain = true, false;   // the plain run reports the aborted transaction
+        if (rows && rows->hasRowSink())
+            return *plain = true, false;   // streamed rows come by the plain run
         const QByteArray text = native.toUtf8();
         const Binds b(values, kinds);
         QByteArray key = text;
@@ -281,17 +341,15 @@ public:
     }
 
 protected:
-    static void readRows(PGresult *res, DbRows *rows)
+    static QVector<DbType> readColumns(PGresult *res, DbRows *rows)
     {
-        const int ncol = PQnfields(res), nrow = PQntuples(res);
+        const int ncol = PQnfields(res);
         QStringList names;
         QVector<DbType> types;
-        std::vector<Oid> oids(ncol);
         for (int c = 0; c < ncol; ++c) {
             names << QString::fromUtf8(PQfname(res, c));
-            oids[c] = PQftype(res, c);
             DbType t = DbType::Text;
-            switch (oids[c]) {
+            switch (PQftype(res, c)) {
             case kBool: t = DbType::Bool; break;
             case kInt2: case kInt4: case kInt8: case kOid: t = DbType::Integer; break;
             case kFloat4: case kFloat8: t = DbType::Real; break;
@@ -303,30 +361,43 @@ protected:
             types << t;
         }
         rows->setColumns(names, types);
-        for (int r = 0; r < nrow; ++r) {
-            QVariant *row = rows->appendRow();
-            for (int c = 0; c < ncol; ++c) {
-                if (PQgetisnull(res, r, c))
-                    continue;
-                const char *v = PQgetvalue(res, r, c);
-                int len = PQgetlength(res, r, c);
-                switch (types[c]) {
-                case DbType::Bool: row[c] = QVariant(qlonglong(v[0] == 't' ? 1 : 0)); break;
-                case DbType::Integer: row[c] = QVariant(QByteArray(v, len).toLongLong()); break;
-                case DbType::Real: row[c] = QVariant(QByteArray(v, len).toDouble()); break;
-                case DbType::Blob: {
-                    size_t n = 0;
-                    unsigned char *b = PQunescapeBytea(reinterpret_cast<const unsigned char *>(v), &n);
-                    row[c] = QVariant(QByteArray(reinterpret_cast<const char *>(b), qsizetype(n)));
-                    PQfreemem(b);
-                    break;
-                }
-                default: row[c] = QVariant(QString::fromUtf8(v, len)); break;
-                }
+        return types;
+    }
+
+    // Appends row r of the result; false when the sink wants no more.
+    static bool readRow(PGresult *res, int r, DbRows *rows, const QVector<DbType> &types)
+    {
+        const int ncol = int(types.size());
+        QVariant *row = rows->appendRow();
+        for (int c = 0; c < ncol; ++c) {
+            if (PQgetisnull(res, r, c))
+                continue;
+            const char *v = PQgetvalue(res, r, c);
+            int len = PQgetlength(res, r, c);
+            switch (types[c]) {
+            case DbType::Bool: row[c] = QVariant(qlonglong(v[0] == 't' ? 1 : 0)); break;
+            case DbType::Integer: row[c] = QVariant(QByteArray(v, len).toLongLong()); break;
+            case DbType::Real: row[c] = QVariant(QByteArray(v, len).toDouble()); break;
+            case DbType::Blob: {
+                size_t n = 0;
+                unsigned char *b = PQunescapeBytea(reinterpret_cast<const unsigned char *>(v), &n);
+                row[c] = QVariant(QByteArray(reinterpret_cast<const char *>(b), qsizetype(n)));
+                PQfreemem(b);
+                break;
             }
-            if (!rows->rowDone())
-                break;   // the sink has what it wants
+            default: row[c] = QVariant(QString::fromUtf8(v, len)); break;
+            }
         }
+        return rows->rowDone();
+    }
+
+    static void readRows(PGresult *res, DbRows *rows)
+    {
+        const QVector<DbType> types = readColumns(res, rows);
+        const int nrow = PQntuples(res);
+        for (int r = 0; r < nrow; ++r)
+            if (!readRow(res, r, rows, types))
+                break;   // the sink has what it wants
         rows->moveFirst();
     }
 

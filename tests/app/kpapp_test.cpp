@@ -1,6 +1,7 @@
 // The program's start-up (splash, database from the template, login), its main frame with the
 // module pictures and hot areas, the title, the own commands, the about box and the configured-field
 // upgrade. Saves screenshots of the main frame into the build folder.
+#include "core/views/ConfigView.h"
 #include "core/views/SingleTableView.h"
 #include "app/AboutDlg.h"
 #include "app/Catalogue.h"
@@ -330,7 +331,8 @@ TEST_F(KpAppTest, HotAreasSendTheirCommands)
     click(43);
     ASSERT_EQ(f->ChildFrames().size(), 1);
     EXPECT_EQ(KP_DOViewOf(f->ChildFrames().first()->GetView())->m_nDOID, 43u);
-    // 446 opens without rights (its view kind's class is not here yet: it says so)
+    // 446 opens without rights; a view class that is missing says so
+    KP_RegisterViewClass(QStringLiteral("CConfigView"), {});
     {
         MessageBoxScript boxes;
         boxes.answer(IDOK);
@@ -339,7 +341,12 @@ TEST_F(KpAppTest, HotAreasSendTheirCommands)
         EXPECT_FALSE(boxes.last().text.contains(QStringLiteral("CConfigView")));
         EXPECT_TRUE(boxes.last().text.endsWith(QStringLiteral("在本版本中还不能打开。"))) << qPrintable(boxes.last().text);
     }
+    KP_RegisterViewClass(QStringLiteral("CConfigView"), [](QWidget *p) { return new PageView(p); });
+    f->OnCommand(446);
+    ASSERT_EQ(f->ChildFrames().size(), 2);
+    EXPECT_EQ(KP_DOViewOf(f->ChildFrames().last()->GetView())->m_nDOID, 446u);
     KP_InstallSingleTableView();
+    KP_InstallConfigView();
 }
 
 TEST_F(KpAppTest, ScreenshotsOfTheMainFrame)

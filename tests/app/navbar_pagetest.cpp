@@ -16,6 +16,7 @@
 #include "core/data/KpRs.h"
 #include "core/data/MD5Checksum.h"
 #include "core/lists/LeftNavBar.h"
+#include "core/views/ConfigView.h"
 #include "platform/db/DbConnection.h"
 #include "platform/html/WebDocument.h"
 #include "platform/sys/AppPaths.h"
@@ -400,4 +401,32 @@ TEST_F(NavBarPage, UserWithFewRightsSeesHisModulesOnly)
     clickNode(QStringLiteral("1_45"), true, QStringLiteral("inp"));
     EXPECT_EQ(listDisplay(QStringLiteral("1_45")), QString());
     saveShot(QStringLiteral("navbar_few_rights"));
+}
+
+// The system information opens from its node in the configuration view, with the record shown.
+TEST_F(NavBarPage, SystemInformationOpensInTheConfigurationView)
+{
+    startAndLogIn(QStringLiteral("admin"), QStringLiteral("qorvt"));
+    clickNode(QStringLiteral("10"), false, QStringLiteral("onClickTN?10"));
+    clickNode(QStringLiteral("10_4"), false, QString());
+    bar->m_strCmd.clear();
+    js(QStringLiteral("document.getElementById('10_4_417').click()"));
+    ASSERT_TRUE(pumpUntil([&] { return openViews().contains(417u); })) << qPrintable(bar->m_strCmd);
+    kp::test::SettlePage(500);
+    EXPECT_EQ(openViews().count(417u), 1) << qPrintable(bar->m_strCmd);
+    CConfigView *view = nullptr;
+    for (CKpChildFrame *f : frame->ChildFrames())
+        if (auto *v = qobject_cast<CConfigView *>(f->GetActiveView()); v && v->m_nDOID == 417)
+            view = v;
+    ASSERT_NE(view, nullptr);
+    kp::html::WebDocument *page = view->GetBrowser() ? view->GetBrowser()->document() : nullptr;
+    ASSERT_NE(page, nullptr);
+    auto value = [&](const char *name) {
+        return page->evaluate(QStringLiteral("(document.getElementsByName('%1')[0]||{}).value").arg(QLatin1String(name))).toString();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return value("corpName") == QStringLiteral("我的装饰公司"); }, 8000)) << qPrintable(value("corpName"));
+    EXPECT_EQ(value("currMode"), QStringLiteral("input"));
+    EXPECT_FALSE(view->m_strRecordKey.isEmpty());
+    EXPECT_TRUE(page->scriptErrors().isEmpty()) << qPrintable(page->scriptErrors().join(u'\n'));
+    saveShot(QStringLiteral("app_sysinfo"));
 }

@@ -90,7 +90,11 @@ protected:
         EXPECT_TRUE(v) << "no single-table view";
         if (!v)
             return nullptr;
-        EXPECT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("!!(window.frmMain && frmMain.%1)").arg(QLatin1String(firstInput))) == QLatin1String("true"); }, 15000));
+        // typed values go in after the page's start-up script, which fills the presets
+        EXPECT_TRUE(pumpUntil([&] {
+            return js(v, QStringLiteral("!!(window.frmMain && frmMain.%1 && frmMain.beInited && frmMain.beInited.value == '1')")
+                             .arg(QLatin1String(firstInput))) == QLatin1String("true");
+        }, 15000));
         kp::test::SettlePage(200);
         return v;
     }

@@ -1,7 +1,9 @@
 // mktemplate: builds the template database from the authored schema, views and seed rows.
 //   mktemplate OUT.db OUT_PG.sql INITMGR_INI FILE.sql...
 // The statements are the system's Jet SQL; the database layer rewrites them for SQLite, and the
-// PostgreSQL form of the same statements is written to OUT_PG.sql for new server databases.
+// PostgreSQL form of the same statements is written to OUT_PG.sql for new server databases. A file
+// named *.pg.sql holds PostgreSQL's own statements (functions the server runs in place of SQLite's
+// stored queries): they go into OUT_PG.sql as they are, after the others, and not into OUT.db.
 #include "platform/db/DbConnection.h"
 #include "platform/db/dialect/Dialect.h"
 #include "platform/sys/IniFile.h"
@@ -81,14 +83,14 @@ int main(int argc, char **argv)
     if (mgrId.isEmpty() || mgrPwd.isEmpty())
         return fail(QStringLiteral("%1: userID and password are required").arg(a[3]));
 
-    QStringList stmts;
+    QStringList stmts, pgOnly;
     for (const QString &f : a.mid(4)) {
         QFile in(f);
         if (!in.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("cannot read %1").arg(f));
         QString text = QString::fromUtf8(in.readAll());
         text.replace(QLatin1String("{initMgrID}"), q(mgrId));
-        stmts << splitStatements(text);
+        (f.endsWith(QLatin1String(".pg.sql"), Qt::CaseInsensitive) ? pgOnly : stmts) << splitStatements(text);
     }
     stmts << QStringLiteral("insert into kpUser (userID,password,userName,roleName,projectName,deptName,operator) "
                             "values ('%1','%2','%3','','公司总部','','')")
@@ -131,6 +133,8 @@ int main(int argc, char **argv)
             return fail(QStringLiteral("%1\n  in: %2").arg(refused.message, s));
         script += native + QStringLiteral(";\n");
     }
+    for (const QString &s : pgOnly)
+        script += s + QStringLiteral(";\n");
     pg.write(script.toUtf8());
     return 0;
 }

@@ -42,6 +42,24 @@ const char *const kCdtnDef = R"xml(<oas oas="1">
       <node id="0_1_8" nodeTitle="本年" doid="1" byField="currYear(signDate)" KPNodeLevel="3"/>
       <node id="0_1_9" nodeTitle="本月" doid="1" byField="currMonth(signDate)" KPNodeLevel="3"/>
       <node id="0_1_10" nodeTitle="金额" doid="1" KPChildBeDyna="1" byField="amt" KPNodeLevel="3"/>
+      <node id="0_1_p0" nodeTitle="期0" doid="1" byField="currWeek(signDate)" KPNodeLevel="3"/>
+      <node id="0_1_p1" nodeTitle="期1" doid="1" byField="prevWeek(signDate)" KPNodeLevel="3"/>
+      <node id="0_1_p2" nodeTitle="期2" doid="1" byField="nextWeek(signDate)" KPNodeLevel="3"/>
+      <node id="0_1_p3" nodeTitle="期3" doid="1" byField="currSeason(signDate)" KPNodeLevel="3"/>
+      <node id="0_1_p4" nodeTitle="期4" doid="1" byField="prevSeason(signDate)" KPNodeLevel="3"/>
+      <node id="0_1_p5" nodeTitle="期5" doid="1" byField="nextSeason(signDate)" KPNodeLevel="3"/>
+      <node id="0_1_p6" nodeTitle="期6" doid="1" byField="prevYear(signDate)" KPNodeLevel="3"/>
+      <node id="0_1_p7" nodeTitle="期7" doid="1" byField="nextYear(signDate)" KPNodeLevel="3"/>
+      <node id="0_1_p8" nodeTitle="期8" doid="1" byField="currDate(signDate)" KPNodeLevel="3"/>
+      <node id="0_1_p9" nodeTitle="期9" doid="1" byField="prevDate(signDate)" KPNodeLevel="3"/>
+      <node id="0_1_p10" nodeTitle="期10" doid="1" byField="nextDate(signDate)" KPNodeLevel="3"/>
+      <node id="0_1_p11" nodeTitle="期11" doid="1" byField="prevMonth(signDate)" KPNodeLevel="3"/>
+      <node id="0_1_p12" nodeTitle="期12" doid="1" byField="nextMonth(signDate)" KPNodeLevel="3"/>
+      <node id="0_1_p13" nodeTitle="期13" doid="1" byField="lastN(signDate,3,m)" KPNodeLevel="3"/>
+      <node id="0_1_p14" nodeTitle="期14" doid="1" byField="lastN(signDate,1,y)" KPNodeLevel="3"/>
+      <node id="0_1_p15" nodeTitle="期15" doid="1" byField="lastN(signDate,1,w)" KPNodeLevel="3"/>
+      <node id="0_1_p16" nodeTitle="期16" doid="1" byField="lastN(signDate,2,q)" KPNodeLevel="3"/>
+      <node id="0_1_12" nodeTitle="按月份" doid="1" KPChildBeDyna="1" byField="month(mon)" KPNodeLevel="3"/>
       <node id="0_1_11" nodeTitle="按状态" doid="1" KPChildBeDyna="1" byField="state" titleForNull="无状态" KPNodeLevel="3"/>
     </node>
     <node id="0_2" nodeTitle="定制" doid="2" KPBeDONode="1" KPNodeLevel="2" KPNodeBeLeaf="0">
@@ -74,6 +92,25 @@ const char *const kCdtnPage = R"xml(<html><body>
 <a id="0_1_1x" KPParentNodeId="0_1" KPNodeId="0_1_1" KPRecID="按月" KPNodeLevel="3"></a><ul id="0_1_1xCtnt" KPNodeOpened="0"></ul>
 <a id="0_1_1y" KPParentNodeId="0_1" KPNodeId="0_1_1" KPRecID="2024" KPIsDynaCtnt="1" KPXMLNodeLevel="1" KPNodeLevel="4"></a><ul id="0_1_1yCtnt" KPNodeOpened="0"></ul>
 <a id="0_1_11" KPParentNodeId="0_1" KPNodeId="0_1_11" KPRecID="按状态" KPNodeLevel="3"></a><ul id="0_1_11Ctnt" KPNodeOpened="0" style="display:none"></ul>
+<a id="0_1_p0" KPParentNodeId="0_1" KPNodeId="0_1_p0" KPRecID="期0"></a>
+<a id="0_1_p1" KPParentNodeId="0_1" KPNodeId="0_1_p1" KPRecID="期1"></a>
+<a id="0_1_p2" KPParentNodeId="0_1" KPNodeId="0_1_p2" KPRecID="期2"></a>
+<a id="0_1_p3" KPParentNodeId="0_1" KPNodeId="0_1_p3" KPRecID="期3"></a>
+<a id="0_1_p4" KPParentNodeId="0_1" KPNodeId="0_1_p4" KPRecID="期4"></a>
+<a id="0_1_p5" KPParentNodeId="0_1" KPNodeId="0_1_p5" KPRecID="期5"></a>
+<a id="0_1_p6" KPParentNodeId="0_1" KPNodeId="0_1_p6" KPRecID="期6"></a>
+<a id="0_1_p7" KPParentNodeId="0_1" KPNodeId="0_1_p7" KPRecID="期7"></a>
+<a id="0_1_p8" KPParentNodeId="0_1" KPNodeId="0_1_p8" KPRecID="期8"></a>
+<a id="0_1_p9" KPParentNodeId="0_1" KPNodeId="0_1_p9" KPRecID="期9"></a>
+<a id="0_1_p10" KPParentNodeId="0_1" KPNodeId="0_1_p10" KPRecID="期10"></a>
+<a id="0_1_p11" KPParentNodeId="0_1" KPNodeId="0_1_p11" KPRecID="期11"></a>
+<a id="0_1_p12" KPParentNodeId="0_1" KPNodeId="0_1_p12" KPRecID="期12"></a>
+<a id="0_1_p13" KPParentNodeId="0_1" KPNodeId="0_1_p13" KPRecID="期13"></a>
+<a id="0_1_p14" KPParentNodeId="0_1" KPNodeId="0_1_p14" KPRecID="期14"></a>
+<a id="0_1_p15" KPParentNodeId="0_1" KPNodeId="0_1_p15" KPRecID="期15"></a>
+<a id="0_1_p16" KPParentNodeId="0_1" KPNodeId="0_1_p16" KPRecID="期16"></a>
+<a id="0_1_12x" KPParentNodeId="0_1" KPNodeId="0_1_12" KPRecID="按月份" KPNodeLevel="3"></a><ul id="0_1_12xCtnt" KPNodeOpened="0"></ul>
+<a id="0_1_12y" KPParentNodeId="0_1" KPNodeId="0_1_12" KPRecID="2024" KPIsDynaCtnt="1" KPXMLNodeLevel="1" KPNodeLevel="4"></a><ul id="0_1_12yCtnt" KPNodeOpened="0"></ul>
 <a id="-1_1_3" KPParentNodeId="-1" KPNodeId="-1_1_3" KPRecID="状态"></a>
 <a id="0_2" KPParentNodeId="0" KPNodeId="0_2" KPRecID="定制"></a>
 <a id="0_2_1" KPParentNodeId="0_2" KPNodeId="0_2_1" KPRecID="按人"></a>
@@ -96,7 +133,7 @@ protected:
         KP_AllocDODefines(std::size(s_ncDOs));
         QList<_st_adbdd_field_> flds;
         const char *const names[][3] = {{"id", "编号", "int"}, {"signDate", "签订日期", "date"}, {"state", "状态", "varchar"},
-                                        {"amt", "金额", "money"}, {"operator", "录入人", "varchar"}};
+                                        {"amt", "金额", "money"}, {"operator", "录入人", "varchar"}, {"mon", "月份", "month"}};
         for (const auto &n : names) {
             _st_adbdd_field_ f;
             f.fldName = QString::fromUtf8(n[0]);
@@ -106,13 +143,13 @@ protected:
             flds << f;
         }
         KP_SetDOFields(1, KP_TestFieldList(flds));
-        run(QStringLiteral("create table navT (id long, signDate datetime, state text(20), amt currency, operator text(20));"
-                           "insert into navT values (1,'2024-03-05','1',50,',张三,');"
-                           "insert into navT values (2,'2024-03-20','2',150,',李四,');"
-                           "insert into navT values (3,'2024-06-01','3',70,',张三,');"
-                           "insert into navT values (4,'2024-06-08','1',90,'x');"
-                           "insert into navT values (5,'2023-12-31',null,10,'x');"
-                           "insert into navT values (6,'2024-06-09','a_b<',10,'x')"));
+        run(QStringLiteral("create table navT (id long, signDate datetime, state text(20), amt currency, operator text(20), mon text(7));"
+                           "insert into navT values (1,'2024-03-05','1',50,',张三,','2024-03');"
+                           "insert into navT values (2,'2024-03-20','2',150,',李四,','2024-03');"
+                           "insert into navT values (3,'2024-06-01','3',70,',张三,','2024-06');"
+                           "insert into navT values (4,'2024-06-08','1',90,'x','2024-06');"
+                           "insert into navT values (5,'2023-12-31',null,10,'x','2023-12');"
+                           "insert into navT values (6,'2024-06-09','a_b<',10,'x','2024-06')"));
         g_strCurrUserName = QStringLiteral("张三");
         CLeftNavBar::SetToday(QDate(2024, 6, 10));
         ASSERT_TRUE(page.writePage(QString::fromUtf8(kCdtnPage)));
@@ -192,6 +229,44 @@ TEST_P(LeftNavCdtnTest, ConditionsOfNodesAndTheirAncestors)
     EXPECT_EQ(bar.m_arrCdtn.first().combinWay, 0);
 }
 
+TEST_P(LeftNavCdtnTest, EveryPeriodPrefixOnTheSetDay)
+{
+    // 2024-06-10 is a Monday; the rows are dated 03-05, 03-20, 06-01, 06-08, 2023-12-31 and 06-09
+    CLeftNavBar bar;
+    ASSERT_TRUE(bar.m_navDef.LoadXml(QString::fromUtf8(kCdtnDef)));
+    bar.SetPageDoc(&page);
+    bar.m_nDOToLoad = 1;
+    struct Case { const char *prefix; const char *rows; const char *from; };
+    const Case cases[] = {
+        {"currWeek", "", "2024-06-10"},           {"prevWeek", "4,6", "2024-06-03"}, {"nextWeek", "", "2024-06-17"},
+        {"currSeason", "3,4,6", "2024-04-01"},    {"prevSeason", "1,2", "2024-01-01"}, {"nextSeason", "", "2024-07-01"},
+        {"prevYear", "5", "2023-01-01"},          {"nextYear", "", "2025-01-01"},    {"currDate", "", "2024-06-10"},
+        {"prevDate", "6", "2024-06-09"},          {"nextDate", "", "2024-06-11"},    {"prevMonth", "", "2024-05"},
+        {"nextMonth", "", "2024-07"},             {"lastN m", "2,3,4,6", "2024-03-10"}, {"lastN y", "1,2,3,4,5,6", "2023-06-10"},
+        {"lastN w", "4,6", "2024-06-03"},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.prefix);
+        const QString id = QStringLiteral("0_1_p%1").arg(i);
+        QDomNode node;
+        ASSERT_TRUE(bar.FindDefNode(id, node));
+        ASSERT_EQ(bar.BuildNodeCdtn(node, id, 0), 1);
+        EXPECT_EQ(rowsOf(bar.m_strWhere), QLatin1String(c.rows)) << qPrintable(bar.m_strWhere);
+        EXPECT_TRUE(bar.m_strCdtnText.startsWith(QStringLiteral("签订日期 ")));
+        EXPECT_TRUE(bar.m_strCdtnText.contains(QLatin1String(c.from))) << qPrintable(bar.m_strCdtnText);
+        EXPECT_FALSE(bar.m_arrCdtn.isEmpty());
+    }
+    // a unit lastN does not know
+    MessageBoxScript boxes;
+    boxes.answer(IDOK);
+    const QString bad = QStringLiteral("0_1_p%1").arg(std::size(cases));
+    QDomNode node;
+    ASSERT_TRUE(bar.FindDefNode(bad, node));
+    EXPECT_EQ(bar.BuildNodeCdtn(node, bad, 0), 0);
+    EXPECT_EQ(boxes.texts(), QStringList{u"错误的 byField->lastN 属性值！"_s});
+}
+
 TEST_P(LeftNavCdtnTest, CustomViewTextsAndTheTwoMessages)
 {
     CLeftNavBar bar;
@@ -250,6 +325,14 @@ TEST_P(LeftNavCdtnTest, GeneratedChildrenFromTheData)
     EXPECT_EQ(childIds(QStringLiteral("0_1_1yCtnt")), (QStringList{u"0_1_1y_2024-03"_s, u"0_1_1y_2024-06"_s}));
     EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("0_1_1y_2024-03"), &page, QStringLiteral("KPXMLNodeLevel")), QStringLiteral("2"));
     EXPECT_EQ(built, 1);
+    EXPECT_EQ(rowsOf(bar.m_strWhere), QStringLiteral("1,2,3,4,6"));
+    // the same for a month kept as text: its first four and seven characters
+    QDomNode textMonth;
+    ASSERT_TRUE(bar.FindDefNode(QStringLiteral("0_1_12"), textMonth));
+    bar.LoadDynaNodes(QStringLiteral("0_1_12x"), textMonth, QStringLiteral("0_1_12"), 1, built, textMonth, QStringLiteral("0_1_12"), 0);
+    EXPECT_EQ(childIds(QStringLiteral("0_1_12xCtnt")), (QStringList{u"0_1_12x_2024"_s, u"0_1_12x_2023"_s}));
+    EXPECT_EQ(bar.LoadDynaNodes(QStringLiteral("0_1_12y"), textMonth, QStringLiteral("0_1_12"), 1, built, textMonth, QStringLiteral("0_1_12"), 0), 1);
+    EXPECT_EQ(childIds(QStringLiteral("0_1_12yCtnt")), (QStringList{u"0_1_12y_2024-03"_s, u"0_1_12y_2024-06"_s}));
     EXPECT_EQ(rowsOf(bar.m_strWhere), QStringLiteral("1,2,3,4,6"));
     // plain values: ascending, "_" kept apart from the id's separators, markup shown as text, the empty value last
     QDomNode state;

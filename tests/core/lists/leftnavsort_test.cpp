@@ -405,8 +405,9 @@ TEST_P(LeftNavSortTest, CommandTextsAndTheMessagesTheyPost)
         bar.m_strCdtnText = QStringLiteral("old");
         EXPECT_EQ(command(QLatin1String(c.text)), c.handled);
         EXPECT_EQ(posted, c.posts);
-        if (c.cmd)
+        if (c.cmd) {
             EXPECT_EQ(bar.m_strCmd, QLatin1String(c.cmd));
+        }
         if (tooLong) {
             EXPECT_EQ(boxes.texts(), QStringList{u"导航条件过长"_s});
             EXPECT_EQ(bar.m_szCustomCdtn, QStringLiteral("who|=|%1|").arg(custom600));   // kept whole, never cut

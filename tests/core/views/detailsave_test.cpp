@@ -64,6 +64,7 @@ protected:
         ASSERT_TRUE(EnsureDOLoaded(int(DO_ATTACH), rs));
         ASSERT_TRUE(EnsureDOLoaded(int(DO_CONSUL_DET), rs));
         g_strCurrUserName = QStringLiteral("张三");
+        run(QStringLiteral("delete from billAttach"));  // the server database is shared by the program's tests
         KP_GetViewAttr(DO_CONSUL_DET)->hooker = &hooker;
     }
     void TearDown() override
@@ -263,10 +264,11 @@ TEST_P(DetailSave, DuplicateRows)
     } cases[] = {
         {"visitor", "", {row({{"visitor", "abc"}}), row({{"visitor", ""}}), row({{"visitor", "ABC "}})}, {}, -1,
          "【咨询回访记录】第 3 行和第 1 行的 “回访人” 重复！"},
-        {"visitor,noSuchField", "", {row({{"visitor", ""}}), row({{"visitor", ""}})}, {}, 2, nullptr},
+        {"visitor,noSuchField", "", {row({{"visitor", ""}, {"visitCtnt", "x"}}), row({{"visitor", ""}, {"visitCtnt", "x"}})}, {}, 2,
+         nullptr},
         {"", "visitWay,visitor", {row({{"visitor", "a"}}), row({{"visitor", "A"}})}, {}, -1,
          "【咨询回访记录】第 2 行和第 1 行的 “回访方式”，“回访人” 都相同，不能继续录入"},
-        {"", "visitor,visitCtnt", {row({{"visitor", ""}}), row({{"visitor", ""}})}, {}, 2, nullptr},
+        {"", "visitor,visitCtnt", {row({{"visitResult", "a"}}), row({{"visitResult", "b"}})}, {}, 2, nullptr},
         {"", "|confirm|visitWay,visitor", {row({{"visitor", "a"}}), row({{"visitor", "a"}})}, {IDNO}, -1,
          "【咨询回访记录】第 2 行和第 1 行的“回访方式”，“回访人” 都相同，是否要继续录入当前信息？"},
         {"", "|confirm|visitWay,visitor", {row({{"visitor", "a"}}), row({{"visitor", "a"}})}, {IDYES}, 2,
@@ -291,6 +293,7 @@ TEST_P(DetailSave, DuplicateRows)
 
 TEST_P(DetailSave, AttachmentRowsLinkToTheBill)
 {
+    run(QStringLiteral("delete from billAttach"));   // PostgreSQL's database is shared by the program's tests
     page(DO_ATTACH, {row({{"attachName", "合同扫描件"}, {"operator", "王五"}}), row({})});
     ASSERT_EQ(insert(DO_ATTACH), 1);
     EXPECT_EQ(stmts.value(0).left(stmts.value(0).indexOf(QLatin1String(" values"))),
@@ -302,6 +305,11 @@ TEST_P(DetailSave, AttachmentRowsLinkToTheBill)
 
 TEST_P(DetailSave, BatchRowsNumbersAndManualNumbering)
 {
+    // PostgreSQL's database keeps the numbers other tests of the program issued
+    DbRows seq;
+    if (pg() && agent->ExecuteQuery(QStringLiteral("select count(*) from information_schema.tables where table_name='_tq_billidseq'"), seq)
+        && !seq.isEOF() && seq.value(0).toInt() > 0)
+        run(QStringLiteral("delete from _tq_billIdSeq"));
     run(QStringLiteral("insert into customer (custId,custName) values ('C1','甲公司')"));
     auto batchPage = [&](const QString &key0, const QString &key1) {
         page(DO_CONSUL, {row({{"custName", "甲公司"}, {"custId", "C1"}, {"custConsulId", key0.toUtf8().constData()}}),
@@ -312,27 +320,32 @@ TEST_P(DetailSave, BatchRowsNumbersAndManualNumbering)
     batchPage(QString(), QString());
     QStringList issued;
     ASSERT_EQ(insert(DO_CONSUL, &issued, 1, 0, DO_CONSUL), 2) << qPrintable(stmts.join(u'\n'));
-    EXPECT_EQ(issued, (QStringList{"KHZX-00001", "KHZX-00002"}));
-    EXPECT_TRUE(stmts.value(1).endsWith(QStringLiteral(",'张三','KHZX-00002')"))) << qPrintable(stmts.value(1));
+    // numbers drawn earlier in the program's run on the shared server database count
+    ASSERT_EQ(issued.size(), 2);
+    EXPECT_TRUE(issued.at(0).startsWith(QLatin1String("KHZX-"))) << qPrintable(issued.at(0));
+    EXPECT_EQ(issued.at(1).mid(5).toInt(), issued.at(0).mid(5).toInt() + 1);
+    EXPECT_TRUE(stmts.value(1).endsWith(QStringLiteral(",'张三','%1')").arg(issued.at(1)))) << qPrintable(stmts.value(1));
     runAll();
     EXPECT_EQ(table(QStringLiteral("select custConsulId,custId,operator from custConsul order by custConsulId")),
-              (QStringList{"KHZX-00001|C1|张三", "KHZX-00002|C1|张三"}));
+              (QStringList{issued.at(0) + QStringLiteral("|C1|张三"), issued.at(1) + QStringLiteral("|C1|张三")}));
+    const QString stored = issued.at(1);
 
     struct Case {
         const char *key0, *key1, *message, *focus;
     } cases[] = {
         {"M-1", "", "【客户咨询】现在采用手工编号方式，请填写第 2 行的“咨询单号”！", "custConsulId_1"},
-        {"M-1", "KHZX-00002", "“咨询单号”等于“KHZX-00002”的【客户咨询】已存在，请重新填写第 2 行的“咨询单号”！", "custConsulId_1"},
+        {"M-1", "", "“咨询单号”等于“%1”的【客户咨询】已存在，请重新填写第 2 行的“咨询单号”！", "custConsulId_1"},
         {"M-1", "m-1", "第 2 行和第 1 行的 “咨询单号” 重复！", nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
-        batchPage(QString::fromUtf8(c.key0), QString::fromUtf8(c.key1));
+        const bool existing = QString::fromUtf8(c.message).contains(QLatin1String("%1"));
+        batchPage(QString::fromUtf8(c.key0), existing ? stored : QString::fromUtf8(c.key1));
         MessageBoxScript mb;
         mb.answerRest(IDOK);
         issued.clear();
         EXPECT_EQ(insert(DO_CONSUL, &issued, 1, 1, DO_CONSUL), -1);
-        EXPECT_EQ(mb.texts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(mb.texts(), QStringList{existing ? QString::fromUtf8(c.message).arg(stored) : QString::fromUtf8(c.message)});
     }
     batchPage(QStringLiteral("M-1"), QStringLiteral("M-2"));
     issued.clear();

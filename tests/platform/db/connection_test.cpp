@@ -211,4 +211,55 @@ TEST(ConnectionFailure, WrongPasswordAndDroppedServerConnection)
     EXPECT_FALSE(c->isOpen());
 }
 
+// A row sink gets the first rows while the server still runs the statement; a sink that stops ends
+// it (cancelled outside a transaction, read to its end inside one) and the connection goes on.
+TEST(PgStreaming, SinkSeesRowsBeforeTheStatementEnds)
+{
+    PgServer &pg = PgServer::instance();
+    if (!pg.available())
+        GTEST_SKIP() << qPrintable(pg.error());
+    TestDb db(DbEngine::Postgres, QStringLiteral("streamed"));
+    ASSERT_TRUE(db.ok()) << qPrintable(db.error());
+    DbError err;
+    auto c = db.connect(&err);
+    auto watcher = db.connect(&err);
+    ASSERT_TRUE(c && watcher);
+    DbRows pid;
+    ASSERT_TRUE(c->query(QStringLiteral("select pg_backend_pid()"), &pid, &err, {}, true));
+    // Enough rows to fill the server's send buffer, then a pause the statement is still in.
+    const QString slow = QStringLiteral("select g::text as t from generate_series(1,20000) g "
+                                        "union all select pg_sleep(%1)::text");
+    for (const bool inTrans : {false, true}) {
+        SCOPED_TRACE(inTrans ? "in a transaction" : "alone");
+        if (inTrans)
+            ASSERT_TRUE(c->begin(&err));
+        QString stateAtFirstRow;
+        int seen = 0;
+        DbRows rows;
+        rows.setRowSink([&](QVector<QVariant> &&row) {
+            if (seen++ == 0) {
+                EXPECT_EQ(row.value(0).toString(), QStringLiteral("1"));
+                DbRows st;
+                EXPECT_TRUE(watcher->query(QStringLiteral("select state from pg_stat_activity where pid = %1").arg(pid.value(0).toLongLong()),
+                                           &st, nullptr, {}, true));
+                stateAtFirstRow = st.value(0).toString();
+            }
+            return seen < 3;
+        });
+        EXPECT_TRUE(c->query(slow.arg(inTrans ? 1 : 30), &rows, &err, {}, true)) << qPrintable(err.message);
+        EXPECT_EQ(stateAtFirstRow, QStringLiteral("active"));
+        EXPECT_EQ(seen, 3);
+        DbRows one;
+        ASSERT_TRUE(c->query(QStringLiteral("select 41 + 1"), &one, &err, {}, true)) << qPrintable(err.message);
+        EXPECT_EQ(one.value(0).toInt(), 42);
+        if (inTrans)
+            EXPECT_TRUE(c->commit(&err)) << qPrintable(err.message);
+    }
+    // A failing statement still reports its error through the streamed path.
+    DbRows rows;
+    rows.setRowSink([](QVector<QVariant> &&) { return true; });
+    EXPECT_FALSE(c->query(QStringLiteral("select 1/0"), &rows, &err, {}, true));
+    EXPECT_TRUE(err.message.contains(QLatin1String("division"))) << qPrintable(err.message);
+}
+
 } // namespace
