@@ -84,9 +84,6 @@ void KP_InstallFormViewServices()
         return v ? v->m_strListSql : QString();
     };
     KP_InstallPickerServices();
-    // The pickers and the linked-record commands serve every form view.
-    for (const KpPageCommand &c : KP_SharedPageCommands())
-        KP_SetSharedPageCommand(c.name, c.handler);
 }
 
 CCtrlAndWBView::CCtrlAndWBView(QWidget *parent) : QWidget(parent)

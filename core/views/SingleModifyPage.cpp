@@ -177,7 +177,7 @@ void CSingleTableView::ShowModifyPage()
     h += QStringLiteral("</form>\n</body>\n</html>\n");
 
     WriteDocument(h);
-    kpstv::LoadPageImages(this, int(doid), m_strRecordKey);
+    LoadPageImages(this, int(doid), m_strRecordKey);
     FocusFirstInput(doc, int(doid), 1);
     m_nCurrMode = KP_PM_MODIFY;
 }
