@@ -296,20 +296,14 @@ int CSingleTableView::OnSave(int print)
     if (!CanEnterRecords())
         return 0;
     const quint32 doid = m_nDOID;
-    const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
-    HtmlDocument *doc = GetHtmlDocument();
-    KP_CoreEnsureDOLoaded(doid);
-    _st_adbdd_field_ *key = GetDOFields(doid);
-    if (!va || !key || !g_pDataAgent)
+    KpStvSave ctx;
+    if (!PrepareSave(ctx, KP_PK_INPUT, 0))
         return 0;
-    CKpDOHooker *hooker = va->hooker;
-    if (hooker) {
-        hooker->SetForBatInp(0);
-        BindHooker(KP_PK_INPUT, doc);
-    }
-    ModAttrInfo mod;
-    if (!ReadModAttr(int(doid), mod))
-        return 0;
+    const _VIEW_ATTR_ *va = ctx.va;
+    HtmlDocument *doc = ctx.doc;
+    _st_adbdd_field_ *key = ctx.key;
+    CKpDOHooker *hooker = ctx.hooker;
+    const ModAttrInfo &mod = ctx.mod;
 
     // The key: typed by the user, or a formal bill number made now, which the INSERT carries.
     QString tmpKey, formalKey;
