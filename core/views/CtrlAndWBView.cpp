@@ -75,6 +75,21 @@ void KP_InstallFormViewMessageBoxes()
     });
 }
 
+bool KP_BeginViewSave()
+{
+    if (g_pDataAgent->BeginTrans())
+        return true;
+    KP_AfxMessageBox(QStringLiteral("无法启动事务，保存失败！"), MB_ICONINFORMATION);
+    return false;
+}
+
+int KP_FailViewSave()
+{
+    g_pDataAgent->RollbackTrans();
+    KP_AfxMessageBox(QStringLiteral("保存失败！"), MB_ICONINFORMATION);
+    return 0;
+}
+
 void KP_InstallFormViewServices()
 {
     KP_InstallFormViewMessageBoxes();

@@ -120,17 +120,13 @@ int CSingleTableView::OnSaveBatInp()
         return 0;
     }
     const bool billNo = mod.getNoWay == 0 && key->keyType == u'2';
-    if (!g_pDataAgent->BeginTrans()) {
-        KP_AfxMessageBox(QStringLiteral("无法启动事务，保存失败！"), MB_ICONINFORMATION);
+    if (!KP_BeginViewSave())
         return 0;
-    }
     QStringList shown;   // key inputs that show a formal number
     const auto rollBack = [&shown, doc] {
         for (const QString &ctrl : shown)
             SetHtmlElemAttr(ctrl, doc, QStringLiteral("value"), QString());
-        g_pDataAgent->RollbackTrans();
-        KP_AfxMessageBox(QStringLiteral("保存失败！"), MB_ICONINFORMATION);
-        return 0;
+        return KP_FailViewSave();
     };
     for (int i = 0; i < statements.size(); ++i) {
         const QString rowIdx = pairs.value(2 * i), realIdx = pairs.value(2 * i + 1);
