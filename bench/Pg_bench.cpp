@@ -1,6 +1,7 @@
 // The PostgreSQL edition beside bare libpq: inserts with their values in the statement text, reading the
 // rows back, and the list of a 10-column query. The server is a throw-away cluster started on first use;
 // without one the benchmarks skip with the reason.
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include "core/data/DataAgent.h"
@@ -174,6 +175,7 @@ void BM_PgListLoad(benchmark::State &state)
     g_stDbEnv.sqlCfg.field[2] = s.user();
     g_stDbEnv.sqlCfg.field[3] = s.password();
     g_stDbEnv.sqlCfg.field[4] = QStringLiteral("kpbench");
+    double firstMs = 0;
     {
         CDataAgent agent;
         g_pDataAgent = &agent;
@@ -188,12 +190,17 @@ void BM_PgListLoad(benchmark::State &state)
                 cols[i].dataKind = 1;
             }
             l.Init(cols, 9, 0);
+            QElapsedTimer t;
+            t.start();
+            // returns with the first screen; the rest streams on the worker
             l.LoadContentFromRs(QString::fromLatin1(kPgListSql), nullptr);
+            firstMs += double(t.nsecsElapsed()) / 1e6;
             l.WaitLoadFinish();
             if (l.GetItemCount() != 100000)
                 state.SkipWithError("not all rows loaded");
         }
     }
+    state.counters["first_screen_ms"] = benchmark::Counter(firstMs / double(std::max<qint64>(1, state.iterations())));
     g_pDataAgent = savedAgent;
     g_nDbKind = kind;
     g_nRunMode = mode;

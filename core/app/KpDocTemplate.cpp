@@ -37,6 +37,18 @@ CKpDOView *KP_DOViewOf(QWidget *w)
     return dynamic_cast<CKpDOView *>(w);
 }
 
+void KP_SetViewTitle(QWidget *view, const QString &title)
+{
+    if (!view)
+        return;
+    view->setWindowTitle(title);
+    for (QWidget *w = view->parentWidget(); w; w = w->parentWidget())
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(w)) {
+            sub->setWindowTitle(title);
+            return;
+        }
+}
+
 void KP_RegisterViewClass(const QString &className, KpViewFactory factory)
 {
     viewClasses().insert(className, std::move(factory));

@@ -51,6 +51,9 @@ public:
 // The data-object view of a widget, or null.
 CKpDOView *KP_DOViewOf(QWidget *w);
 
+// The view's title, and its child frame's (the first frame among its parents), become the text.
+void KP_SetViewTitle(QWidget *view, const QString &title);
+
 // Makes a view of a class for its frame.
 using KpViewFactory = std::function<QWidget *(QWidget *parent)>;
 // View classes register themselves by name ("CSingleTableView", "CMainDetailView", "CConfigView",

@@ -14,7 +14,6 @@ class CDC;
 class CKpDOHooker;
 struct _stDlgFkInfoParam;
 struct _stAdvPrintSetup;
-struct _stStatPrintParam;
 
 // One text PrintFieldArray writes: position in twips (y negative downwards), font and text.
 struct KpPrintFieldItem
@@ -55,10 +54,6 @@ struct KpHookerServices
     std::function<int(_stAdvPrintSetup *setup, QWidget *parent)> advPrintCfg;
     std::function<int(_stAdvPrintSetup *setup)> getPrinterCfg;
     std::function<int(const QString &printer, void **devNames, void **devMode)> getPrinterDevice;
-    // The statistics and list print options on the parameter (1 when confirmed), and the job that
-    // previews or prints the chosen tables of the parameter's lists (1 when it ran).
-    std::function<int(_stStatPrintParam *param, QWidget *parent)> statPrintSetup;
-    std::function<int(_stStatPrintParam *param, QWidget *view)> printStatList;
     // Views: the date picker; the picked text, or empty when cancelled.
     std::function<QString(bool single, bool defPeriod)> pickDate;
     // Messages: the bulk short-message dialog and the message-template dialog (result code and

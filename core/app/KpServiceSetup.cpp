@@ -16,7 +16,6 @@
 #include "core/views/BillDetailOps.h"
 #include "core/views/ConfigView.h"
 #include "core/views/CtrlAndWBView.h"
-#include "core/views/ImageAttach.h"
 #include "core/views/SingleTableView.h"
 #include "core/views/MainDetailView.h"
 

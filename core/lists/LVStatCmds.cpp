@@ -2,7 +2,6 @@
 #include "core/lists/LVStatView.h"
 
 #include "core/app/KpCatalog.h"
-#include "core/app/KpHookerServices.h"
 #include "core/app/KpMainFrame.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
@@ -162,16 +161,11 @@ void CLVStatView::OnStatPrint()
         KP_FormInfoBox(QStringLiteral("没有要打印的数据"));
         return;
     }
-    const KpHookerServices &hs = KP_HookerServices();
-    _stStatPrintParam &sp = m_stStatPrintParam;
-    const _stPrintStyle style = m_stListPrintStyle;
-    sp = _stStatPrintParam();
-    sp.doIndex = int(m_nDOID);
-    sp.lists = m_lists;
-    sp.statView = this;
-    sp.printStyle = style;
-    if (!hs.statPrintSetup || !hs.statPrintSetup(&sp, this))
+    delete[] m_pPrintBuf;
+    m_pPrintBuf = nullptr;
+    if (!RunListPrintOptions(m_nDOID, m_lists, this))
         return;
+    _stStatPrintParam &sp = m_stStatPrintParam;
     // The table printed alone, or the upper one of two, must have rows.
     const int table = sp.singleTable ? sp.lastTable : sp.firstTable;
     CAdvListCtrl *first = table >= 1 && table <= kStatLevelMax ? m_lists[table - 1] : nullptr;
@@ -180,9 +174,8 @@ void CLVStatView::OnStatPrint()
         return;
     }
     m_nPrintRow = sp.singleTable ? -1 : first->GetSelectedItem();
-    if (hs.printStatList)
-        hs.printStatList(&sp, this);
-    // The levels under the first printed table show the selected row's rows again.
+    RunPrintJob(sp.preview, qMax(1, sp.setup.defCount));
+    // The levels under the upper table show the selected row's rows again.
     if (!sp.singleTable && m_nPrintRow != -1)
         LoadStatLevelList(sp.firstTable - 1, m_nPrintRow);
 }

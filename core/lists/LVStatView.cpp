@@ -3,6 +3,7 @@
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreFuncs.h"
 #include "core/app/KpDOHooker.h"
+#include "core/app/KpHookerServices.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/DataDefine.h"
@@ -19,7 +20,6 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
@@ -105,14 +105,8 @@ void CLVStatView::OnInitialUpdate()
     m_stQryCfg.cdtnDO = int(m_nDOID);
     KP_CoreEnsureDOLoaded(m_nDOID);
     KP_CoreEnsureDOLoaded(m_nSrcDOID);
-    if (const _VIEW_ATTR_ *src = KP_GetViewAttr(m_nSrcDOID)) {
-        setWindowTitle(src->caption);
-        for (QWidget *w = parentWidget(); w; w = w->parentWidget())
-            if (auto *sub = qobject_cast<QMdiSubWindow *>(w)) {
-                sub->setWindowTitle(src->caption);
-                break;
-            }
-    }
+    if (const _VIEW_ATTR_ *src = KP_GetViewAttr(m_nSrcDOID))
+        KP_SetViewTitle(this, src->caption);
     if (!m_lists[0])
         CreateList();
     m_lists[0]->hide();
@@ -304,6 +298,7 @@ void CLVStatView::WriteResultPage()
     if (CLeftNavBar *bar = KP_FrameNavBar())
         bar->setFocus(Qt::OtherFocusReason);
     m_nPageMode = 5;
+    m_nCurrMode = KP_PM_QUERY;   // the base prints the lists in this mode
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -687,5 +682,6 @@ void KP_InstallStatViewServices()
         }
         return v;
     });
+    KP_HookerServices().loadStatLevelList = KP_LoadStatLevelList;
     KP_RegisterViewClass(QStringLiteral("CNormalHtmlView"), [](QWidget *parent) -> QWidget * { return new CNormalHtmlView(parent); });
 }

@@ -99,8 +99,10 @@ int CLeftNavBar::LoadSortInfoNodes(const QString &nodeIdText, const QString &ele
     const QStringList s = sortAttr(node, "sortInfo").split(u'|');
     if (s.size() < 5)
         return 0;
+    // a class node carries its key; the data-object node's KPRecID is its title
     qint64 key = 0;
-    const bool isClass = sortKey(ElemAttr(elementId, "KPRecID"), key) && key > 0;
+    const bool isClass = ElemAttr(elementId, "KPIsDynaCtnt") == QLatin1String("1") && sortKey(ElemAttr(elementId, "KPRecID"), key)
+                         && key > 0;
 
     bool loadChildren = true;
     if (refresh) {

@@ -3,7 +3,6 @@
 #include "core/app/KpCatalog.h"
 #include "core/app/KpMainFrame.h"
 
-#include <QMdiSubWindow>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -17,14 +16,8 @@ CNormalHtmlView::CNormalHtmlView(QWidget *parent) : QWidget(parent), m_pBrowser(
 
 void CNormalHtmlView::OnInitialUpdate()
 {
-    if (const _VIEW_ATTR_ *va = KP_GetViewAttr(m_nDOID)) {
-        setWindowTitle(va->caption);
-        for (QWidget *w = parentWidget(); w; w = w->parentWidget())
-            if (auto *sub = qobject_cast<QMdiSubWindow *>(w)) {
-                sub->setWindowTitle(va->caption);
-                break;
-            }
-    }
+    if (const _VIEW_ATTR_ *va = KP_GetViewAttr(m_nDOID))
+        KP_SetViewTitle(this, va->caption);
     if (CKpMainFrame *f = CKpMainFrame::instance())
         f->update();
     m_pBrowser->load(QUrl(m_strPageUrl));

@@ -16,17 +16,10 @@
 #include "core/forms/HtmlUtil.h"
 #include "core/forms/PageScripts.h"
 #include "core/forms/PageText.h"
-#include "core/forms/PrintStyle.h"
-#include "core/query/BillPrint.h"
-#include "core/query/DlgAdvPrintSetup.h"
-#include "core/query/DlgBillPrintSetup.h"
 #include "core/views/ImageAttach.h"
 #include "core/views/SelCtrl.h"
-#include "platform/print/KpDC.h"
 #include "platform/win/MessageBoxService.h"
 
-#include <QPrinter>
-#include <memory>
 
 using kp::html::HtmlDocument;
 
@@ -55,14 +48,6 @@ bool cfgKeyUnstorable(const _st_adbdd_field_ *f)
 } // namespace
 
 CConfigView::CConfigView(QWidget *parent) : CCtrlAndWBView(parent) {}
-
-CConfigView::~CConfigView() { FreePageTable(); }
-
-void CConfigView::FreePageTable()
-{
-    delete[] m_pPageStarts;
-    m_pPageStarts = nullptr;
-}
 
 CKpDOHooker *CConfigView::Hooker() const
 {
@@ -345,117 +330,8 @@ void CConfigView::PrintConfigRecord()
     // the button is drawn with these rights; Ctrl+P reaches here whatever the page shows
     if (!CanPrint())
         return;
-    FreePageTable();
-    m_stBillPrintParam = _stBillPrintParam();
-    m_stBillPrintParam.doIndex = int(m_nDOID);
-    m_stBillPrintParam.htmlDoc = GetHtmlDocument();
-    m_stBillPrintParam.pageStarts = &m_pPageStarts;
-    m_stBillPrintParam.setup.forBill = 1;
-    m_stBillPrintParam.setup.forReceipt = 0;
-    m_stBillPrintParam.setup.doIndex = int(m_nDOID);
-    CDlgBillPrintSetup dlg(&m_stBillPrintParam);
-    if (!m_stBillPrintParam.notPrompt && dlg.exec() != QDialog::Accepted)
-        return;
-    // a configuration record has no detail tables: its main record is what prints
-    m_stBillPrintParam.printFlag |= KP_PF_MAIN;
-    if (m_stBillPrintParam.preview) {
-        CPubViewInfo::ShowPrintPreview(this, [this](QPrinter *p) { RunPrintJob(p, windowTitle()); });
-        return;
-    }
-    for (int copy = 0; copy < qMax(1, m_stBillPrintParam.setup.defCount); ++copy)
-        if (!PrintOnce())
-            break;
-}
-
-int CConfigView::PrintOnce()
-{
-    KpPrintInfo info;
-    if (!OnPreparePrinting(&info) || !info.printer)
-        return 0;
-    std::unique_ptr<QPrinter> printer(info.printer);
-    return RunPrintJob(printer.get(), windowTitle());
-}
-
-int CConfigView::RunPrintJob(QPrinter *printer, const QString &docName)
-{
-    KpPrintInfo info;
-    CDC dc;
-    // the first page's paper goes in before the job opens
-    CfgPrepareDC(&dc, &info);
-    if (!printer || !dc.StartDoc(printer, docName))
-        return 0;
-    m_bPrinting = 1;
-    CfgBeginPrinting(&dc, &info);
-    const int last = qMin(info.maxPage, info.toPage);
-    int ok = 1;
-    for (int page = qMax(info.minPage, info.fromPage); page <= last && ok; ++page) {
-        CfgPrepareDC(&dc, &info);
-        ok = dc.StartPage() ? 1 : 0;
-        if (ok) {
-            CfgPrint(&dc, page);
-            ok = dc.EndPage() ? 1 : 0;
-        }
-    }
-    CfgEndPrinting(&dc, &info);
-    m_bPrinting = 0;
-    if (!ok) {
-        dc.AbortDoc();
-        return 0;
-    }
-    return dc.EndDoc() ? 1 : 0;
-}
-
-void CConfigView::CfgBeginPrinting(CDC *dc, KpPrintInfo *info)
-{
-    LoadPrintStyle(m_stViewPrintStyle, m_nDOID);
-    SetPrintStyle(&m_stViewPrintStyle, &m_printCtx);
-    m_stBillPrintParam.printDC = dc;
-    m_stBillPrintParam.printStyle = m_stViewPrintStyle;
-    CKpDOHooker *h = Hooker();
-    InitHooker(h, dc);
-    quint32 pages = 0;
-    int count;
-    if (h && h->GetInputPageCount(&pages) == 1) {
-        count = int(pages);
-        FreePageTable();
-    } else {
-        count = CountBillPages(&m_printCtx, &m_stBillPrintParam, nullptr);
-    }
-    m_stBillPrintParam.pageCount = qint16(count);
-    info->maxPage = count;
-}
-
-void CConfigView::CfgPrepareDC(CDC *dc, KpPrintInfo *info)
-{
-    Q_UNUSED(info);
-    KpDevMode dm = KP_DevModeOfSetup(m_stBillPrintParam.setup);
-    dm.copies = 1;   // the print command runs one job per copy
-    dc->ResetDC(dm);
-}
-
-void CConfigView::CfgPrint(CDC *dc, int page)
-{
-    m_stBillPrintParam.currPage = qint16(page);
-    CfgDraw(dc);
-}
-
-void CConfigView::CfgDraw(CDC *dc)
-{
-    if (!m_bPrinting)
-        return;
-    CKpDOHooker *h = Hooker();
-    InitHooker(h, dc);
-    if (h && h->PrintInput(quint32(m_stBillPrintParam.currPage)) == 1)
-        return;
-    m_stBillPrintParam.printDC = dc;
-    PrintBillPage(&m_printCtx, &m_stBillPrintParam, nullptr);
-}
-
-void CConfigView::CfgEndPrinting(CDC *dc, KpPrintInfo *info)
-{
-    // nothing is released here: the page table lives until the next print command
-    Q_UNUSED(dc);
-    Q_UNUSED(info);
+    m_nPrintKind = 1;
+    PrintFromPage();
 }
 
 void KP_InstallConfigView()

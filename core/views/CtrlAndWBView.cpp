@@ -1,4 +1,5 @@
 #include "core/views/CtrlAndWBView.h"
+#include "core/views/MainDetailView.h"
 
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreFuncs.h"

@@ -77,6 +77,8 @@ const KpPageCommandList &KP_ListViewCommands();
 // The five commands every form view serves the same way: "pickdate", "pickmonth", "picktime",
 // "getfkinfo" and "fkblur" (actions on the view's data object).
 const KpPageCommandList &KP_SharedPageCommands();
+// One of them by its word.
+KpPageCommand KP_SharedPageCommand(const char *name);
 
 class CCtrlAndWBView : public QWidget, public CKpDOView, public CWebCtrlNotifyTarget
 {
@@ -139,6 +141,10 @@ public:
     int PrintFromPage();
     // A job over the print steps below: the preview in the view's frame, or copies on the printer.
     int RunPrintJob(int preview, int copies);
+    // The list print options of doid on the lists (the statistics view passes itself as statView):
+    // the stored setup, the printer, a measuring device for the page count; 1 when confirmed, with
+    // m_stStatPrintParam filled.
+    int RunListPrintOptions(quint32 doid, CAdvListCtrl **lists, QWidget *statView);
     // Print steps: the page count once the job is open (0 ends it), the device mode before each
     // page, the page's drawing.
     virtual int OnBeginPrinting(CDC *dc, KpPrintInfo *info);

@@ -286,11 +286,11 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
         }
         if (gone)
             continue;
-        if (missing || !anyColumn) {
-            if (!entered) {
-                ++R;  // a blank row: skipped, still counted
-                continue;
-            }
+        if (!entered || !anyColumn) {
+            ++R;  // a blank row (defaults only): skipped, still counted
+            continue;
+        }
+        if (missing) {
             if (isBatch && manual && missing == head)
                 return dtsRefuse(doc,
                                  QStringLiteral("【%1】现在采用手工编号方式，请填写第 %2 行的“%3”！")
@@ -493,12 +493,12 @@ int CMainDetailUtil::CreateDetailUpdateSql(int mainDO, int detailDO, HtmlDocumen
         }
         if (removed)
             continue;  // the row was removed on the page: not counted
+        if (!stored && !entered) {
+            ++R;  // an added row of defaults only: skipped, still counted
+            continue;
+        }
         QString stmt;
         if (missing) {
-            if (!stored && !entered) {
-                ++R;
-                continue;
-            }
             if (!stored || shown)
                 return dtsEmptyRefuse(doc, mainDO, detailDO, R, missing, r);
             // every visible field was cleared: the stored row goes

@@ -15,7 +15,6 @@
 #include "core/forms/FormSql.h"
 #include "core/forms/HtmlUtil.h"
 #include "core/views/CtrlAndWBView.h"
-#include "core/views/MainDetailView.h"
 #include "platform/sys/AppPaths.h"
 #include "platform/win/MessageBoxService.h"
 #include "platform/win/Process.h"

@@ -52,6 +52,5 @@ int LoadPageImages(CCtrlAndWBView *view, int doIdx, const QString &recordKey);
 // The file the view put into the control, when the page's text (a src or a value) still names it;
 // empty otherwise. Native path.
 QString KP_PageFileOf(const CCtrlAndWBView *view, const QString &ctrl, const QString &pageText);
-
 // 1 when the desktop would run the file (executables, scripts, desktop entries).
 int KP_IsRunnableFile(const QString &nativePath);

@@ -80,8 +80,12 @@ void CMainDetailView::OnAutoLoadAssist(const QString &command)
 
 void CMainDetailView::OnPrintCmd()
 {
-    if (const auto &f = KP_BillViewOps().print)
+    if (const auto &f = KP_BillViewOps().print) {
         f(this);
+        return;
+    }
+    m_strPrintCmdText = m_strPrintCmd;
+    PrintFromPage();
 }
 
 void CMainDetailView::SetPrintCommand(const QString &command)
@@ -108,15 +112,6 @@ KpPageCommand billListCmd(const char *name)
     return {QString::fromLatin1(name), KpPageCommand::Action, {}};
 }
 
-// An entry of the pickers and linked-record commands every form view lists.
-KpPageCommand billSharedCmd(const char *name)
-{
-    for (const KpPageCommand &c : KP_SharedPageCommands())
-        if (c.name == QLatin1String(name))
-            return c;
-    return {QString::fromLatin1(name), KpPageCommand::Action, {}};
-}
-
 KpPageCommandList billCommands()
 {
     using K = KpPageCommand;
@@ -125,16 +120,16 @@ KpPageCommandList billCommands()
               [](CCtrlAndWBView *v, HtmlDocument *, const QString &) { return billView(v)->OnSave(0); }});
     l.append({QStringLiteral("svAndPrint"), K::Action,
               [](CCtrlAndWBView *v, HtmlDocument *, const QString &) { return billView(v)->OnSave(1); }});
-    l.append(billSharedCmd("pickdate"));
-    l.append(billSharedCmd("picktime"));
-    l.append(billSharedCmd("pickmonth"));
-    KpPageCommand fk = billSharedCmd("getfkinfo");
+    l.append(KP_SharedPageCommand("pickdate"));
+    l.append(KP_SharedPageCommand("picktime"));
+    l.append(KP_SharedPageCommand("pickmonth"));
+    KpPageCommand fk = KP_SharedPageCommand("getfkinfo");
     fk.handler = [h = fk.handler](CCtrlAndWBView *v, HtmlDocument *d, const QString &c) {
         v->repaint();
         return h ? h(v, d, c) : 0;
     };
     l.append(fk);
-    l.append(billSharedCmd("fkblur"));
+    l.append(KP_SharedPageCommand("fkblur"));
     l.append({QStringLiteral("selCtlFoc"), K::Action, OnSelCtlFoc});
     l.append({QStringLiteral("ajustSelCtrl"), K::Action, OnAjustSelCtrl});
     l.append({QStringLiteral("clearCtrl"), K::Action, OnClearCtrl});

@@ -12,7 +12,8 @@
 class CMainDetailView;
 
 // Operations of the bill view that other parts build (the detail query, the auto-load and its
-// assistant, printing). The view dispatches to them; an empty slot does nothing and answers 0.
+// assistant, printing). The view dispatches to them; an empty slot does nothing and answers 0, but
+// an empty print slot prints through the views' print path (PrintFromPage).
 struct KpBillViewOps
 {
     std::function<int(CMainDetailView *view, const QString &command)> detailQuery;

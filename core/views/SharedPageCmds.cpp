@@ -25,3 +25,11 @@ const KpPageCommandList &KP_SharedPageCommands()
     };
     return cmds;
 }
+
+KpPageCommand KP_SharedPageCommand(const char *name)
+{
+    for (const KpPageCommand &c : KP_SharedPageCommands())
+        if (c.name == QLatin1String(name))
+            return c;
+    return {QString::fromLatin1(name), KpPageCommand::Action, {}};
+}

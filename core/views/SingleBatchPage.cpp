@@ -100,6 +100,97 @@ int CSingleTableView::OnSaveBatInp()
 {
     if (!CanEnterRecords())
         return 0;
-    // The rows' statements come with the detail-row save of the bills.
-    return 0;
+    const quint32 doid = m_nDOID;
+    const int n = int(doid);
+    const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
+    HtmlDocument *doc = GetHtmlDocument();
+    KP_CoreEnsureDOLoaded(doid);
+    const _st_adbdd_field_ *key = GetDOFields(doid);
+    if (!va || !key || !g_pDataAgent)
+        return 0;
+    CKpDOHooker *hooker = va->hooker;
+    if (hooker) {
+        hooker->SetForBatInp(1);
+        BindHooker(KP_PK_BATINP, doc);
+    }
+    ModAttrInfo mod;
+    if (!ReadModAttr(n, mod))
+        return 0;
+    // Every row gets its formal number from the builder before the transaction; the INSERTs carry them.
+    CMainDetailUtil util;
+    QStringList statements, pairs, issued;
+    const int count = util.CreateDetailInsertSql(n, n, doc, statements, pairs, QString(), QString(), &issued, 1, mod.getNoWay);
+    if (count < 0)
+        return 0;
+    if (statements.isEmpty()) {
+        KP_AfxMessageBox(QStringLiteral("没有可以保存的数据"), MB_ICONINFORMATION);
+        return 0;
+    }
+    const bool billNo = mod.getNoWay == 0 && key->keyType == u'2';
+    if (!g_pDataAgent->BeginTrans()) {
+        KP_AfxMessageBox(QStringLiteral("无法启动事务，保存失败！"), MB_ICONINFORMATION);
+        return 0;
+    }
+    QStringList shown;   // key inputs that show a formal number
+    const auto rollBack = [&shown, doc] {
+        for (const QString &ctrl : shown)
+            SetHtmlElemAttr(ctrl, doc, QStringLiteral("value"), QString());
+        g_pDataAgent->RollbackTrans();
+        KP_AfxMessageBox(QStringLiteral("保存失败！"), MB_ICONINFORMATION);
+        return 0;
+    };
+    for (int i = 0; i < statements.size(); ++i) {
+        const QString rowIdx = pairs.value(2 * i), realIdx = pairs.value(2 * i + 1);
+        QString formal = billNo ? issued.value(i) : QString();
+        if (!billNo && key->keyType != u'1')
+            formal = GetHtmlElemAttr(kpdt::RowCtrl(key->fldName, rowIdx.toInt()), doc, QStringLiteral("value")).trimmed();
+        int instead = 0;
+        if (hooker) {
+            hooker->SetRowIdx(rowIdx);
+            hooker->SetRealRowIdx(realIdx);
+            hooker->SetRowID(formal);
+            int ok = 1;
+            instead = hooker->TrgInsteadIns(&ok);
+            if (!ok)
+                return rollBack();
+        }
+        if (!instead && !g_pDataAgent->Execute(statements.at(i), 1))
+            return rollBack();
+        if (key->keyType == u'1') {
+            // The row this connection inserted, not the highest key.
+            const qint64 id = g_pDataAgent->GetLastInsertId();
+            if (id <= 0) {
+                KP_AfxMessageBox(QStringLiteral("未能取得正式ID，保存失败！"), MB_ICONINFORMATION);
+                for (const QString &ctrl : shown)
+                    SetHtmlElemAttr(ctrl, doc, QStringLiteral("value"), QString());
+                g_pDataAgent->RollbackTrans();
+                return 0;
+            }
+            formal = QString::number(id);
+            if (hooker)
+                hooker->SetRowID(formal);
+        }
+        if (hooker) {
+            hooker->m_bInAudit = 0;
+            if (!hooker->TrgForIns())
+                return rollBack();
+        }
+        if (billNo) {
+            const QString ctrl = kpdt::RowCtrl(key->fldName, rowIdx.toInt());
+            SetHtmlElemAttr(ctrl, doc, QStringLiteral("value"), formal);
+            shown << ctrl;
+        }
+        if (!FixWaitSynQueue(nullptr, &formal, g_pDataAgent->GetTransID(), doid, doc, formal))
+            return rollBack();
+        CKpCoreAuditApi audit;
+        if (!audit.CreateAuditInfoForNewRec(doid, formal, nullptr, doc, kpdt::RowSuffix(rowIdx.toInt()), 0))
+            return rollBack();
+        WriteOpLog(&doid, QStringLiteral("添加"), formal);
+    }
+    if (!g_pDataAgent->CommitTrans()) {
+        KP_AfxMessageBox(QStringLiteral("无法提交事务，保存失败！"), MB_ICONINFORMATION);
+        return 0;
+    }
+    AskContinue(hooker, QStringLiteral("about:blankbatinp"));
+    return 1;
 }

@@ -19,6 +19,7 @@
 #include "core/forms/ModCfgReader.h"
 #include "core/forms/PageScripts.h"
 #include "core/forms/PageText.h"
+#include "core/views/ImageAttach.h"
 #include "core/views/PresetValues.h"
 #include "core/views/SingleTablePage.h"
 #include "platform/win/MessageBoxService.h"
@@ -384,7 +385,7 @@ int CSingleTableView::OnSave(int print)
     }
     if (doid != g_nUserDOID && doid != g_nRoleDOID)
         WriteOpLog(&doid, QStringLiteral("添加"), formalKey);
-    if (!kpstv::SaveImagesAndAttachs(this, int(doid), formalKey))
+    if (!SaveImagesAndAttachs(this, int(doid), formalKey))
         return rollBack();
     if (!FixWaitSynQueue(nullptr, &tmpKey, g_pDataAgent->GetTransID(), doid, doc, formalKey))
         return rollBack();

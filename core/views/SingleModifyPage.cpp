@@ -20,6 +20,7 @@
 #include "core/forms/PageScripts.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/views/BillAudit.h"
+#include "core/views/ImageAttach.h"
 #include "core/views/SingleTablePage.h"
 #include "core/views/UsedBy.h"
 #include "platform/win/MessageBoxService.h"
@@ -48,7 +49,7 @@ QString mdfyNavLink(bool enabled, int dir, const char *picture, const char *capt
         return QStringLiteral("<a href='javascript:onTraverse(%1)'><img alt='Ctrl+%1' src='").arg(dir) + g_strAppPath
              + QStringLiteral("\\interface\\image\\%1.gif' border=0 align=center>%2</a>").arg(pic, cap) + kMdfySpaces;
     return QStringLiteral("<img alt='") + QString::fromUtf8(hint) + QStringLiteral("' src='") + g_strAppPath
-         + QStringLiteral("\\interface\\image\\%11.gif' border=0 align=center>%2").arg(pic, cap) + kMdfySpaces;
+         + QStringLiteral("\\interface\\image\\") + pic + QStringLiteral("1.gif' border=0 align=center>") + cap + kMdfySpaces;
 }
 
 // The record's approval stops a save when it is approved or past its first step: 1; 0 when it may be
@@ -176,7 +177,7 @@ void CSingleTableView::ShowModifyPage()
     h += QStringLiteral("</form>\n</body>\n</html>\n");
 
     WriteDocument(h);
-    kpstv::LoadPageImages(this, int(doid), m_strRecordKey);
+    ::LoadPageImages(this, int(doid), m_strRecordKey);
     FocusFirstInput(doc, int(doid), 1);
     m_nCurrMode = KP_PM_MODIFY;
 }
@@ -250,7 +251,7 @@ int CSingleTableView::OnSaveModify()
             written = it.value();
     if (doid != g_nUserDOID && doid != g_nRoleDOID)
         WriteOpLog(&doid, QStringLiteral("修改"), written);
-    if (!kpstv::SaveImagesAndAttachs(this, int(doid), written))
+    if (!SaveImagesAndAttachs(this, int(doid), written))
         return rollBack();
     if (!FixWaitSynQueue(nullptr, nullptr, g_pDataAgent->GetTransID(), doid, doc, QString()))
         return rollBack();

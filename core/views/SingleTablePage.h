@@ -34,8 +34,4 @@ QString ImportLink();
 // The script that runs once the page is ready: the formula set-up, the presets, the "inited" mark.
 QString StartupScript(const QString &formulas, const QString &presets, bool modify);
 
-// The record's image and attachment files, stored under key / shown on the modify page.
-int SaveImagesAndAttachs(CCtrlAndWBView *view, int doIdx, const QString &key);
-int LoadPageImages(CCtrlAndWBView *view, int doIdx, const QString &key);
-
 } // namespace kpstv

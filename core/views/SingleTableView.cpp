@@ -31,15 +31,6 @@ KpListDeleteTarget stvListTarget(CCtrlAndWBView *v, HtmlDocument *doc)
     return t;
 }
 
-// Page commands whose handlers belong to parts not in this program yet: the command is cancelled and
-// the run log says so.
-int stvNotProvided(CCtrlAndWBView *, HtmlDocument *, const QString &command)
-{
-    if (CKpCoreApp *app = CKpCoreApp::instance())
-        app->Log(QStringLiteral("页面命令“%1”尚不可用").arg(command.section(u'?', 0, 0)));
-    return 1;
-}
-
 // "print", "print?0", "print?12": the digit in the last character of a command of 7 characters or
 // more (a character that is no digit gives 0), else 1.
 int stvPrintKind(const QString &command)
@@ -69,15 +60,11 @@ const KpPageCommandList &CSingleTableView::PageCommands() const
             {QStringLiteral("save"), K::Action, [](V *v, D *, const QString &) { return stvOf(v)->OnSave(0); }},
             {QStringLiteral("svAndPrint"), K::Action, [](V *v, D *, const QString &) { return stvOf(v)->OnSave(1); }},
             {QStringLiteral("svbatinp"), K::Action, [](V *v, D *, const QString &) { return stvOf(v)->OnSaveBatInp(); }},
-            {QStringLiteral("pickdate"), K::Action, stvNotProvided},
-            {QStringLiteral("picktime"), K::Action, stvNotProvided},
-            {QStringLiteral("pickmonth"), K::Action, stvNotProvided},
-            {QStringLiteral("getfkinfo"), K::Action,
-             [](V *v, D *d, const QString &c) {
-                 v->repaint();
-                 return stvNotProvided(v, d, c);
-             }},
-            {QStringLiteral("fkblur"), K::Action, stvNotProvided},
+            KP_SharedPageCommand("pickdate"),
+            KP_SharedPageCommand("picktime"),
+            KP_SharedPageCommand("pickmonth"),
+            KP_SharedPageCommand("getfkinfo"),
+            KP_SharedPageCommand("fkblur"),
             {QStringLiteral("selCtlFoc"), K::Action, OnSelCtlFoc},
             {QStringLiteral("ajustSelCtrl"), K::Action, OnAjustSelCtrl},
             {QStringLiteral("clearCtrl"), K::Action, OnClearCtrl},

@@ -88,6 +88,14 @@ int CCtrlAndWBView::PrintList()
         return 0;
     }
     const quint32 doid = m_nCurrMode == KP_PM_DETAILQUERY && m_nDetailDOID ? m_nDetailDOID : m_nDOID;
+    m_printLists[0] = m_pList;
+    if (!RunListPrintOptions(doid, m_printLists, nullptr))
+        return 0;
+    return RunPrintJob(m_stStatPrintParam.preview, qMax(1, m_stStatPrintParam.setup.defCount));
+}
+
+int CCtrlAndWBView::RunListPrintOptions(quint32 doid, CAdvListCtrl **lists, QWidget *statView)
+{
     _stStatPrintParam &p = m_stStatPrintParam;
     p = _stStatPrintParam();
     p.doIndex = int(doid);
@@ -100,16 +108,15 @@ int CCtrlAndWBView::PrintList()
     KpMeasureDevice measure(*printer);
     if (!measure.ok())
         return 0;
-    m_printLists[0] = m_pList;
-    p.lists = m_printLists;
+    p.lists = lists;
+    p.statView = statView;
     p.printDC = &measure.dc;
     p.pageStarts = &m_pPrintBuf;
     p.printStyle = m_stListPrintStyle;
     CDlgPrintSetup dlg(this, &p);
-    if (dlg.exec() != QDialog::Accepted)
-        return 0;
+    const bool ok = dlg.exec() == QDialog::Accepted;
     p.printDC = nullptr;
-    return RunPrintJob(p.preview, qMax(1, p.setup.defCount));
+    return ok ? 1 : 0;
 }
 
 int CCtrlAndWBView::PrintRecord()
@@ -295,15 +302,20 @@ int CCtrlAndWBView::OnBeginPrinting(CDC *dc, KpPrintInfo *info)
 
 void CCtrlAndWBView::OnPrepareDC(CDC *dc, KpPrintInfo *, int)
 {
+    // Copies are jobs of their own (RunPrintJob): the device prints each once.
     if (IsListMode()) {
-        dc->ResetDC(KP_DevModeOfSetup(m_stStatPrintParam.setup));
+        KpDevMode dm = KP_DevModeOfSetup(m_stStatPrintParam.setup);
+        dm.copies = 1;
+        dc->ResetDC(dm);
         return;
     }
     if (m_nCurrMode != KP_PM_INPUT && m_nCurrMode != KP_PM_MODIFY && m_nCurrMode != KP_PM_DETAIL)
         return;
     _stAdvPrintSetup &s = m_stBillPrintParam.setup;
     if (m_nPrintKind != 0) {
-        dc->ResetDC(KP_DevModeOfSetup(s));
+        KpDevMode dm = KP_DevModeOfSetup(s);
+        dm.copies = 1;
+        dc->ResetDC(dm);
         return;
     }
     // The receipt: the strip fitted to the printer's printable area once per job, then a paper as

@@ -47,7 +47,7 @@ const std::vector<Slot<KpCoreServices>> kCoreSlots = {
 const std::vector<Slot<KpHookerServices>> kHookerSlots = {
     HOOK(loadUserRights), HOOK(loadIdInfo), HOOK(updateProductName), HOOK(setPhoneRecFolder),
     HOOK(commonPageJs), HOOK(viewQueryCondition), HOOK(fpRegDialog), HOOK(printFieldItems), HOOK(loadStatLevelList), HOOK(fkPicker), HOOK(advPrintCfg),
-    HOOK(getPrinterCfg), HOOK(getPrinterDevice), HOOK(statPrintSetup), HOOK(printStatList), HOOK(pickDate), HOOK(smsDialog), HOOK(msgTemplateDialog),
+    HOOK(getPrinterCfg), HOOK(getPrinterDevice), HOOK(pickDate), HOOK(smsDialog), HOOK(msgTemplateDialog),
     HOOK(formalIdForJet), HOOK(setNavNodeDisCdtn), HOOK(setLNBElementStyle), HOOK(videoCapture),
 };
 
@@ -81,13 +81,10 @@ const QHash<QString, QString> kLaterCore = {
 
 const QHash<QString, QString> kLaterHooker = {
     {QStringLiteral("setPhoneRecFolder"), QStringLiteral("devices: telephone box")},
-    {QStringLiteral("loadStatLevelList"), QStringLiteral("statistics view: loading a lower level")},
     {QStringLiteral("fpRegDialog"), QStringLiteral("devices: card and fingerprint registration")},
     {QStringLiteral("smsDialog"), QStringLiteral("short messages: bulk dialog")},
     {QStringLiteral("msgTemplateDialog"), QStringLiteral("short messages: message templates")},
     {QStringLiteral("videoCapture"), QStringLiteral("devices: camera dialog")},
-    {QStringLiteral("statPrintSetup"), QStringLiteral("query: statistics and list print options")},
-    {QStringLiteral("printStatList"), QStringLiteral("query: list and statistics printing")},
 };
 
 template <class Table>

@@ -90,7 +90,11 @@ protected:
         EXPECT_TRUE(v) << "no single-table view";
         if (!v)
             return nullptr;
-        EXPECT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("!!(window.frmMain && frmMain.%1)").arg(QLatin1String(firstInput))) == QLatin1String("true"); }, 15000));
+        // typed values go in after the page's start-up script, which fills the presets
+        EXPECT_TRUE(pumpUntil([&] {
+            return js(v, QStringLiteral("!!(window.frmMain && frmMain.%1 && frmMain.beInited && frmMain.beInited.value == '1')")
+                             .arg(QLatin1String(firstInput))) == QLatin1String("true");
+        }, 15000));
         kp::test::SettlePage(200);
         return v;
     }
@@ -234,6 +238,66 @@ TEST_P(SingleTablePage, EnterListAndDeleteRecords)
     EXPECT_TRUE(rows(QStringLiteral("select custId from customer")).isEmpty());
     EXPECT_TRUE(cust->GetBrowser()->document()->scriptErrors().isEmpty())
         << qPrintable(cust->GetBrowser()->document()->scriptErrors().join(u'\n'));
+}
+
+TEST_P(SingleTablePage, ModifyFromTheListAndBatchInput)
+{
+    run(QStringLiteral("insert into customer (custId, custName, operator) values ('K1', '蓝湾', '系统管理员');"
+                       "insert into customer (custId, custName, operator) values ('K2', '海天', '系统管理员')"));
+    CSingleTableView *v = openDO(DO_CUSTOMER, "custName");
+    ASSERT_TRUE(v);
+    ASSERT_EQ(queryAll(v), 2);
+    // Enter on the list opens the selected record.
+    CAdvListCtrl *list = v->GetList();
+    list->clearSelection();
+    list->SetSelectedItem(0, 1);
+    list->setFocus();
+    const QString first = list->GetRowID(0);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); }, 10000));
+    EXPECT_EQ(js(v, QStringLiteral("frmMain.custId.value")), first);
+    typeInto(v, "custName", QStringLiteral("蓝湾装饰工程"));
+    EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot("customer_modify")));
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        click(v, "a_save");
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！"));
+    }
+    EXPECT_EQ(rows(QStringLiteral("select custName from customer where custId='%1'").arg(first)),
+              QStringList{QStringLiteral("蓝湾装饰工程")});
+    bool listed = false;
+    for (int c = 0; c < list->GetColumnCount(); ++c)
+        listed = listed || list->GetItemText(0, c) == QStringLiteral("蓝湾装饰工程");
+    EXPECT_TRUE(listed);
+    // Next record and back.
+    js(v, QStringLiteral("onTraverse(3)"));
+    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.custId.value")) == list->GetRowID(1); }, 10000));
+    js(v, QStringLiteral("onTraverse(2)"));
+    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.custId.value")) == first; }, 10000));
+
+    // Batch input: three rows typed and saved.
+    v->NavigateTo(QStringLiteral("about:blankbatinp"));
+    ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_BATINP && js(v, QStringLiteral("!!frmMain.custName_2")) == QLatin1String("true"); }, 10000));
+    kp::test::SettlePage(300);
+    const char *names[] = {"绿城", "万科", "龙湖"};
+    for (int r = 0; r < 3; ++r)
+        js(v, QStringLiteral("frmMain.custName_%1.value='%2'").arg(r).arg(QString::fromUtf8(names[r])));
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDNO);
+        click(v, "a_save");
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？"))
+            << qPrintable(boxes.texts().join(u'|'));
+    }
+    EXPECT_EQ(rows(QStringLiteral("select custId from customer")).size(), 5);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_FALSE(js(v, QStringLiteral("frmMain.custId_%1.value").arg(r)).isEmpty()) << r;
+    EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot("customer_batch")));
+    EXPECT_TRUE(v->GetBrowser()->document()->scriptErrors().isEmpty())
+        << qPrintable(v->GetBrowser()->document()->scriptErrors().join(u'\n'));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SingleTablePage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),

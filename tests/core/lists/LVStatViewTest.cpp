@@ -2,7 +2,9 @@
 // of the navigation bar's (empty) conditions and of handed-over pairs, the drill-down of the three
 // statistics kinds, and a failed level-0 query closing the view with the time-out back at 15 seconds.
 #include "core/app/KpDOHooker.h"
-#include "core/app/KpHookerServices.h"
+#include "core/query/DlgPrintSetup.h"
+#include "platform/print/KpPrinters.h"
+#include "platform/sys/AppPaths.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/lists/LVStatView.h"
 #include "tests/common/EventPump.h"
@@ -10,7 +12,16 @@
 #include "tests/common/TemplateAgentTest.h"
 #include "tests/core/forms/fhelp_fixture.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QPointer>
 #include <QTest>
 #include <algorithm>
@@ -44,6 +55,8 @@ protected:
         for (quint32 d : {GRP, MID, LEAF}) {
             cat->blk(d)->selectListJet = QStringLiteral("*");
             cat->blk(d)->selectListSql = QStringLiteral("*");
+            for (_st_adbdd_field_ *f = GetDOFields(d); f; f = f->next)
+                f->width = QStringLiteral("100");
         }
         cat->va[GRP].viewKind = KP_VK_STAT;
         cat->va[GRP].statDO = GRP;
@@ -308,47 +321,80 @@ TEST_P(LVStatViewTest, PageCommandsAreServedOrPassedOn)
     cat->va[GRP].hooker = nullptr;
 }
 
-TEST_P(LVStatViewTest, PrintHandsTheLevelsToTheOptionsAndRestoresTheLevelsBelow)
+TEST_P(LVStatViewTest, PrintWritesTheChosenLevelsAndRestoresTheLevelsBelow)
 {
-    KpHookerServices &hs = KP_HookerServices();
-    const KpHookerServices saved = hs;
-    _stStatPrintParam seen;
-    int printed = 0;
-    hs.statPrintSetup = [&](_stStatPrintParam *p, QWidget *) {
-        seen = *p;
-        p->singleTable = 0;   // levels 1 and 2 together
-        p->firstTable = 2;
-        p->lastTable = 3;
-        return 1;
-    };
-    hs.printStatList = [&](_stStatPrintParam *p, QWidget *v) {
-        ++printed;
-        // the engine reloads level 2 for the rows of level 1 it prints
-        KP_LoadStatLevelList(v, 1, 1);
-        EXPECT_EQ(p->statView, v);
-        return 1;
-    };
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils missing";
+    const QString savedFolder = kp::sys::AppPaths::appFolder();
+    kp::sys::AppPaths::setAppFolder(app.path());
+    QDir(app.path()).mkpath(QStringLiteral("config/AdvBillPrintCfg"));
+    QFile ini(app.filePath(QStringLiteral("printers.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Office PDF]\nfolder=office\npaper=A4\ndefault=1\n");
+    ini.close();
+    KpPrinters::SetConfigFile(ini.fileName());
+    struct Restore {
+        QString folder;
+        ~Restore()
+        {
+            KpPrinters::SetConfigFile(QString());
+            kp::sys::AppPaths::setAppFolder(folder);
+        }
+    } restore{savedFolder};
+
+    KP_InstallStatViewServices();   // the engine reloads level 2 per level-1 row through the view
     open(1, QStringLiteral("about:blankstat?1;3"));
     choose(1, QStringLiteral("M1"));
+    // levels 1 and 2 together: a run of level-2 rows under each level-1 row
+    QTimer::singleShot(0, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = dynamic_cast<CDlgPrintSetup *>(w); d && d->isVisible()) {
+                EXPECT_EQ(d->TableCount(), 3);
+                d->ComboButton()->click();
+                d->TableBox(1)->setChecked(false);
+                d->TableBox(2)->click();
+                d->TableBox(3)->click();
+                d->OkButton()->click();
+            }
+    });
     view->OnStatPrint();
-    EXPECT_EQ(printed, 1);
-    EXPECT_EQ(seen.doIndex, int(GRP));
-    ASSERT_NE(seen.lists, nullptr);
-    EXPECT_EQ(seen.lists[0], view->LevelList(0));
+    const _stStatPrintParam &sp = view->m_stStatPrintParam;
+    EXPECT_EQ(sp.statView, view.data());
+    EXPECT_EQ(sp.lists[0], view->LevelList(0));
+    EXPECT_EQ(sp.singleTable, 0);
+    EXPECT_EQ(sp.firstTable, 2);
+    const QStringList files = QDir(app.filePath(QStringLiteral("office"))).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    QProcess pc;
+    pc.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), app.filePath(QStringLiteral("office/") + files.first()), QStringLiteral("-")});
+    pc.waitForFinished(30000);
+    // narrow cells wrap their texts: compare without the breaks
+    QString text = QString::fromUtf8(pc.readAllStandardOutput());
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    const qsizetype pageEnd = text.indexOf(QStringLiteral("第1"));
+    ASSERT_GT(pageEnd, 0) << qPrintable(text);
+    const QString page1 = text.left(pageEnd), page2 = text.mid(pageEnd);
+    // one page per level-1 row, its level-2 rows under it
+    for (const char *k : {"M1", "L1", "L2"})
+        EXPECT_TRUE(page1.contains(QLatin1String(k))) << k << qPrintable(text);
+    for (const char *k : {"M2", "L3", "L5"})
+        EXPECT_TRUE(page2.contains(QLatin1String(k))) << k << qPrintable(text);
+    EXPECT_FALSE(page2.contains(QStringLiteral("L1"))) << qPrintable(text);
+    if (!pg()) {
+        const QString shots = binDir() + QStringLiteral("/screenshots");
+        QDir().mkpath(shots);
+        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-singlefile"),
+                                                       app.filePath(QStringLiteral("office/") + files.first()), shots + QStringLiteral("/statview_print")});
+    }
     // the row chosen before the print shows its rows again
     EXPECT_EQ(keys(2), (QStringList{QStringLiteral("L1"), QStringLiteral("L2")}));
 
     // an empty level 0: the message, no options
-    printed = 0;
     view->LevelList(0)->DeleteAllRows();
-    {
-        kp::test::MessageBoxScript boxes;
-        boxes.answer(IDOK);
-        view->OnStatPrint();
-        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("没有要打印的数据")});
-    }
-    EXPECT_EQ(printed, 0);
-    hs = saved;
+    kp::test::MessageBoxScript boxes;
+    boxes.answer(IDOK);
+    view->OnStatPrint();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("没有要打印的数据")});
 }
 
 TEST_P(LVStatViewTest, ADraggedSplitterStaysAfterTheInputPage)

@@ -6,6 +6,7 @@
 #include "core/lists/AdvListBox.h"
 #include "core/query/DlgAdvPrintSetup.h"
 #include "platform/print/KpPrinters.h"
+#include "tests/common/StoredPrintSetup.h"
 #include "tests/core/views/ViewFixture.h"
 
 #include <QDir>
@@ -81,16 +82,12 @@ protected:
         _stAdvPrintSetup s;
         s.forAttSlip = 1;
         s.doIndex = int(DO_STAFF);
-        QFile ini(kp::sys::AppPaths::absolutePath(CDlgAdvPrintSetup::SettingsFile(s)));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ini.write(QStringLiteral("[main]\nautoLoadTemplate=1\ndefPrinter=%1\ntopMargin=0.5\nleftMargin=%2\nrightMargin=%3\n"
-                                 "rowHeight=12\ndefCount=%4\nprintLogo=0\n")
-                      .arg(printer)
-                      .arg(left)
-                      .arg(right)
-                      .arg(copies)
-                      .toUtf8());
-        ini.close();
+        ASSERT_TRUE(KP_TestStoreSetup(s, QStringLiteral("defPrinter=%1\ntopMargin=0.5\nleftMargin=%2\nrightMargin=%3\n"
+                                                         "rowHeight=12\ndefCount=%4\nprintLogo=0\n")
+                                              .arg(printer)
+                                              .arg(left)
+                                              .arg(right)
+                                              .arg(copies)));
         for (bool t : {true, false}) {
             QFile f(kp::sys::AppPaths::absolutePath(CDlgAdvPrintSetup::TextFile(s, t)));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -91,6 +91,8 @@ protected:
         KP_GetViewAttr(DO_CONSUL_DET)->hooker = nullptr;
         KP_GetViewAttr(DO_CONSUL)->detailDO[1] = 0;
         KP_GetViewAttr(DO_CONSUL)->granted = savedGranted;
+        if (agent)
+            agent->Execute(QStringLiteral("delete from billAttach"));  // the server database is shared by the program's tests
         g_strCurrUserName.clear();
         ViewDbTest::TearDown();
     }
@@ -329,6 +331,7 @@ TEST_P(BillSave, ABillNumberedByTheDatabaseLendsItToItsRows)
     EXPECT_EQ(visits(), (QStringList{"|别的单据|", bill.at(0) + QStringLiteral("|甲|"), bill.at(0) + QStringLiteral("|乙|")}));
     EXPECT_EQ(table(QStringLiteral("select billId from billAttach")), bill);
     EXPECT_EQ(g_billSaveLog.last(), QStringLiteral("main for %1").arg(bill.at(0)));
+    run(QStringLiteral("drop table tAutoBill"));
 }
 
 KPVT_ENGINES(BillSave);

@@ -4,6 +4,7 @@
 #include "app/Catalogue.h"
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreApp.h"
+#include "core/app/KpCoreAuditApi.h"
 #include "core/app/KpCoreServices.h"
 #include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
@@ -13,6 +14,7 @@
 #include "core/forms/DataDefineFile.h"
 #include "core/forms/DetailNames.h"
 #include "core/forms/PageText.h"
+#include "core/views/BillSave.h"
 #include "core/views/MainDetailView.h"
 #include "tests/common/MessageBoxScript.h"
 #include "tests/common/PageTest.h"
@@ -170,6 +172,99 @@ TEST_F(BillPage, StaffBillWithTwoDetailTables)
     EXPECT_EQ(value(kpdt::MaxRowIdx(4)), u"3"_s);
     kp::test::SettlePage(300);
     EXPECT_TRUE(kp::test::SaveScreenshot(PageEnv::window(), u"bill_input_staff"_s));
+    PageEnv::window()->resize(800, 600);
+}
+
+TEST_F(BillPage, ABillTypedOnItsPageIsSaved)
+{
+    ASSERT_TRUE(agent->Execute(u"insert into customer (custId,custName) values ('C1','甲公司')"_s));
+    show(DO_CONSUL);
+    const auto type = [this](const QString &name, const QString &v) {
+        ASSERT_TRUE(doc().element(name)) << name.toStdString();
+        doc().setAttribute(doc().element(name), u"value"_s, v);
+    };
+    type(u"custName"_s, u"甲公司"_s);
+    type(u"custId"_s, u"C1"_s);
+    type(u"consulCtnt"_s, u"问价 '\"<>&</script>"_s);
+    type(u"visitor_0"_s, u"李四"_s);
+    type(u"visitCtnt_0"_s, u"电话回访"_s);
+    ASSERT_EQ(doc().callScript(u"onAddRow_46"_s, {}), 1);
+    type(u"visitor_5"_s, u"王五"_s);
+    type(u"visitDate_5"_s, u"2024-03-05"_s);
+    kp::test::MessageBoxScript mb;
+    mb.answer(IDNO);
+    // what the view's "save" command hands to the save
+    KpBillSaveHost host;
+    host.mainDO = DO_CONSUL;
+    host.doc = view.GetHtmlDocument();
+    host.view = &view;
+    host.util = &view.m_mdUtil;
+    host.printKind = &view.m_nPrintKind;
+    host.printFromSave = &view.m_bPrintAfterSave;
+    // the linked objects' definitions are read from the test's application folder
+    const QString pageFolder = g_strAppPath;
+    g_strAppPath = QDir::toNativeSeparators(app.path());
+    const int saved = KP_SaveNewBill(host, 0);
+    g_strAppPath = pageFolder;
+    ASSERT_EQ(saved, 1) << mb.texts().join(u'\n').toStdString();
+    EXPECT_EQ(mb.texts(), QStringList{u"保存成功！\n\n是否清空当前内容并继续录入下条数据？"_s});
+    const QString no = value(u"custConsulId"_s);
+    EXPECT_TRUE(no.startsWith(u"KHZX-"_s)) << no.toStdString();
+    CKpRs rs;
+    ASSERT_TRUE(rs.GetRs(u"select custName,consulCtnt,operator from custConsul where custConsulId='%1'"_s.arg(no)));
+    ASSERT_FALSE(rs.IsEOF());
+    QString v;
+    rs.GetFldVal(u"consulCtnt"_s, v);
+    EXPECT_EQ(v, u"问价 '\"<>&</script>"_s);
+    rs.GetFldVal(u"operator"_s, v);
+    EXPECT_EQ(v, u"张三"_s);
+    // the typed row and the added one; the rows left with their defaults are not saved
+    ASSERT_TRUE(rs.GetRs(u"select visitor,visitDate from custConsulDet where custConsulId='%1' order by custConsulDetId"_s.arg(no)));
+    QStringList rows;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        QString who;
+        rs.GetFldVal(u"visitor"_s, who);
+        rows << who;
+    }
+    EXPECT_EQ(rows, (QStringList{u"李四"_s, u"王五"_s}));
+    kp::test::SettlePage(300);
+    EXPECT_TRUE(kp::test::SaveScreenshot(PageEnv::window(), u"bill_saved_consultation"_s));
+}
+
+TEST_F(BillPage, ModifyPageWithApprovalRecords)
+{
+    for (const char *sql : {
+             "create table custConsul_auditRec (auditRecId COUNTER NOT NULL PRIMARY KEY, billId TEXT(60), auditStep LONG, "
+             "auditDate DATETIME, auditor TEXT(60), auditResult TEXT(20), mem1 TEXT(200), mem2 TEXT(200))",
+             "insert into _tq_auditCfg (doName, auditStep, auditorType, auditor) values ('custConsul', 1, '指定人员之一', '张三')",
+             "insert into _tq_auditCfg (doName, auditStep, auditorType, auditor) values ('custConsul', 2, '指定人员之一', '王五')",
+             "insert into custConsul (custConsulId, consulDate, custName, consulWay, receiver, isAudited, operator) "
+             "values ('ZX0001', '2026-12-01', '蓝湾装饰', '电话', '接待&<i>', 0, '张三')",
+             "insert into custConsulDet (custConsulId, visitDate, visitWay, visitor) values ('ZX0001', '2026-12-02', '电话', '李四')",
+             "insert into custConsulDet (custConsulId, visitDate, visitWay, visitor) values ('ZX0001', '2026-12-05', '上门', '王五')",
+         })
+        ASSERT_TRUE(agent->Execute(QString::fromUtf8(sql))) << sql;
+    CKpCoreAuditApi audit;
+    g_bAuditFunc = 1;
+    ASSERT_EQ(audit.CreateAuditInfoForNewRec(DO_CONSUL, u"ZX0001"_s, nullptr, nullptr, QString(), 0), 1);
+    PageEnv::window()->resize(1000, 760);
+    view.m_nDOID = DO_CONSUL;
+    view.m_nDOFlags = 0x11;
+    view.m_strRecordKey = u"ZX0001"_s;
+    view.m_strKeyCdtn = u" custConsulId='ZX0001' "_s;
+    view.m_stOpenParam.SetRecordKey(u"ZX0001"_s);
+    view.ShowModifyPage();
+    kp::test::SettlePage(300);
+    EXPECT_TRUE(doc().scriptErrors().isEmpty()) << doc().scriptErrors().join(u'\n').toStdString();
+    EXPECT_EQ(view.m_nCurrMode, KP_PM_MODIFY);
+    EXPECT_EQ(value(u"visitor_1"_s), u"王五"_s);
+    EXPECT_EQ(value(u"receiver"_s), u"接待&<i>"_s);
+    EXPECT_EQ(value(kpdt::RowCount(DO_CONSUL_DET)), u"5"_s);
+    EXPECT_TRUE(doc().element(u"AuditRecAuditStep_0"_s));   // the approver's editable row
+    EXPECT_EQ(js(u"frmMain.beInited.value"_s), u"1"_s);
+    js(u"window.scrollTo(0, document.body.scrollHeight)"_s);
+    kp::test::SettlePage(200);
+    EXPECT_TRUE(kp::test::SaveScreenshot(PageEnv::window(), u"bill_modify_approval"_s));
     PageEnv::window()->resize(800, 600);
 }
 

@@ -682,3 +682,222 @@ TEST_P(BillModify, HiddenSumTableAndTraverseButtons)
 KPVT_ENGINES(BillModify);
 
 } // namespace billview_test
+
+namespace billview_test {
+
+// ---- saving a modified bill ----
+
+class BillModifySave : public BillModify
+{
+protected:
+    void SetUp() override
+    {
+        BillModify::SetUp();
+        g_strAppPath = saved.app;   // the save's checks load further definitions
+    }
+    QStringList visits()
+    {
+        QStringList out;
+        CKpRs rs;
+        EXPECT_TRUE(rs.GetRs(u"select custConsulId, visitor from custConsulDet order by visitDate, visitor"_s));
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            QString a, b;
+            rs.GetFldVal(0, a);
+            rs.GetFldVal(1, b);
+            out << a + u':' + b;
+        }
+        return out;
+    }
+    QString custName(const char *key)
+    {
+        CKpRs rs;
+        QString v;
+        EXPECT_TRUE(rs.GetRs(u"select receiver from custConsul where custConsulId='%1'"_s.arg(QLatin1String(key))));
+        if (!rs.IsEOF())
+            rs.GetFldVal(0, v);
+        return v;
+    }
+    void set(const QString &name, const QString &v) { view->dom.setAttribute(view->dom.element(name), u"value"_s, v); }
+    // Removes the row of a control as the page's delete-row script does, listing its key.
+    void deleteRow(int r)
+    {
+        const QString key = value(u"custConsulDetId_%1"_s.arg(r));
+        set(kpdt::DeletedRowsID(DO_CONSUL_DET), value(kpdt::DeletedRowsID(DO_CONSUL_DET)) + key + u',');
+        auto tr = view->dom.parentOf(view->dom.parentOf(view->dom.element(u"visitor_%1"_s.arg(r))));
+        ASSERT_EQ(view->dom.tagName(tr), u"TR"_s);
+        view->dom.removeElement(tr);
+    }
+};
+
+TEST_P(BillModifySave, ChangedNewAndDeletedRowsAndTheMainRecord)
+{
+    modify();
+    set(u"receiver"_s, u"海天'\"<>&</script>"_s);
+    set(u"visitor_0"_s, u"张二"_s);
+    deleteRow(1);
+    set(u"visitor_3"_s, u"赵六"_s);
+    set(u"visitDate_3"_s, u"2026-12-09"_s);
+    // the last empty row goes too: on DomDocument its choice list reads its first item, as if chosen
+    auto tr4 = view->dom.parentOf(view->dom.parentOf(view->dom.element(u"visitor_4"_s)));
+    view->dom.removeElement(tr4);
+    {
+        MessageBoxScript box;
+        box.answer(IDOK);
+        EXPECT_EQ(view->CMainDetailView::OnSaveModify(), 1);
+        EXPECT_EQ(box.texts(), QStringList{u"保存成功！"_s});
+    }
+    EXPECT_EQ(visits(), (QStringList{u"ZX0001:张二"_s, u"ZX0001:李4"_s, u"ZX0001:赵六"_s}));
+    EXPECT_EQ(custName("ZX0001"), u"海天'\"<>&</script>"_s);
+    EXPECT_EQ(view->m_bReloadList, 1);
+    EXPECT_EQ(g_pDataAgent->GetTransDepth(), 0);
+    // the rebuilt page shows what was stored, as text
+    view->ShowModifyPage();
+    EXPECT_EQ(value(u"receiver"_s), u"海天'\"<>&</script>"_s);
+    EXPECT_EQ(value(kpdt::RowCount(DO_CONSUL_DET)), u"5"_s);
+}
+
+TEST_P(BillModifySave, AnotherBillNamedByThePageAndAStaleApprovalChangeNothing)
+{
+    exec(u"insert into custConsul (custConsulId, consulDate, custName, consulWay, isAudited, operator) "
+         "values ('ZX0002', '2026-12-01', '别家', '电话', 0, '张三')"_s);
+    modify();
+    set(u"custConsulId"_s, u"ZX0002"_s);
+    set(u"receiver"_s, u"改名"_s);
+    {
+        MessageBoxScript box;
+        box.answerRest(IDOK);
+        view->CMainDetailView::OnSaveModify();
+    }
+    EXPECT_TRUE(custName("ZX0002").isEmpty());
+
+    // approved past step 1 after the page was written: nothing is written, nothing said
+    modify();
+    set(u"receiver"_s, u"迟到的修改"_s);
+    set(u"visitor_0"_s, u"迟到"_s);
+    DbError err;
+    ASSERT_TRUE(agent->GetConn()->execute(u"DROP TABLE IF EXISTS custconsul_auditrec"_s, &err, {}, true));
+    exec(u"delete from _tq_auditCfg"_s);
+    exec(u"delete from billAuditState"_s);
+    exec(u"insert into _tq_auditCfg (doName, auditStep, auditorType, auditor) values ('custConsul', 1, '指定人员之一', '张三')"_s);
+    exec(u"insert into _tq_auditCfg (doName, auditStep, auditorType, auditor) values ('custConsul', 2, '指定人员之一', '王五')"_s);
+    exec(u"insert into billAuditState (doName, billId, auditStepCfged, currAuditStep) values ('custConsul', 'ZX0001', 2, 2)"_s);
+    const int audit = g_bAuditFunc;
+    g_bAuditFunc = 1;
+    const QStringList before = visits();
+    const QString name = custName("ZX0001");
+    EXPECT_EQ(view->CMainDetailView::OnSaveModify(), 0);
+    g_bAuditFunc = audit;
+    exec(u"delete from billAuditState"_s);
+    exec(u"delete from _tq_auditCfg"_s);
+    EXPECT_EQ(visits(), before);
+    EXPECT_EQ(custName("ZX0001"), name);
+    EXPECT_EQ(g_pDataAgent->GetTransDepth(), 0);
+}
+
+TEST_P(BillModifySave, BadInputLeavesTheBill)
+{
+    const struct {
+        const char *name;
+        const char *control, *value;
+    } cases[] = {
+        {"a required field of a stored row cleared", "visitDate_0", ""},
+        {"a malformed deleted-row list", "deletedRowsID_46", "1) or (1=1,"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        modify();
+        const QStringList before = visits();
+        set(u"visitor_0"_s, u"改了"_s);
+        set(QString::fromLatin1(c.control), QString::fromUtf8(c.value));
+        MessageBoxScript box;
+        box.answerRest(IDOK);
+        EXPECT_EQ(view->CMainDetailView::OnSaveModify(), 0);
+        EXPECT_EQ(visits(), before);
+        EXPECT_EQ(value(u"visitor_0"_s), u"改了"_s);   // the page as typed
+    }
+}
+
+// Records the hooks in the order they run; okAt sets ok 0 in that instead-trigger.
+class OrderHooker : public CKpDOHooker
+{
+public:
+    OrderHooker(QStringList &log, const char *tag) : calls(log), name(QString::fromLatin1(tag)) {}
+    int VerifyIns() override { return rec("VerifyIns"); }
+    int VerifyUpd() override { return rec("VerifyUpd"); }
+    int VerifyDel() override { return rec("VerifyDel"); }
+    int OnMDUpdBegin() override { return rec("OnMDUpdBegin"); }
+    int TrgInsteadIns(int *ok) override { return instead("TrgInsteadIns", ok); }
+    int TrgInsteadUpd(int *ok) override { return instead("TrgInsteadUpd", ok); }
+    int TrgInsteadDel(int *ok) override { return instead("TrgInsteadDel", ok); }
+    int TrgForIns() override { return rec("TrgForIns"); }
+    int TrgForUpd() override { return rec("TrgForUpd"); }
+    int TrgForDel() override { return rec("TrgForDel"); }
+    int rec(const char *hook)
+    {
+        calls << name + u'.' + QString::fromLatin1(hook) + (m_strRowID.isEmpty() ? QString() : u'(' + m_strRowIdx + u')');
+        return 1;
+    }
+    int instead(const char *hook, int *ok)
+    {
+        rec(hook);
+        if (okAt == QLatin1String(hook))
+            *ok = 0;
+        return insteadDone;
+    }
+    QStringList &calls;
+    QString name, okAt;
+    int insteadDone = 0;
+};
+
+TEST_P(BillModifySave, HooksRunInTheirOrderAndARefusalRollsBack)
+{
+    QStringList calls;
+    OrderHooker main(calls, "main"), det(calls, "det");
+    va(DO_CONSUL).hooker = &main;
+    va(DO_CONSUL_DET).hooker = &det;
+    modify();
+    set(u"visitor_0"_s, u"张二"_s);
+    deleteRow(1);
+    set(u"visitor_3"_s, u"赵六"_s);
+    view->dom.removeElement(view->dom.parentOf(view->dom.parentOf(view->dom.element(u"visitor_4"_s))));
+    {
+        MessageBoxScript box;
+        box.answer(IDOK);
+        EXPECT_EQ(view->CMainDetailView::OnSaveModify(), 1);
+    }
+    const QStringList expected = {
+        u"main.OnMDUpdBegin"_s,
+        u"det.VerifyDel"_s, u"det.TrgInsteadDel"_s, u"det.TrgForDel"_s,              // the listed deleted row
+        u"det.VerifyUpd(0)"_s, u"det.TrgInsteadUpd(0)"_s, u"det.TrgForUpd(0)"_s,     // rows in page order
+        u"det.VerifyUpd(2)"_s, u"det.TrgInsteadUpd(2)"_s, u"det.TrgForUpd(2)"_s,
+        u"det.VerifyIns"_s, u"det.TrgInsteadIns"_s, u"det.TrgForIns(3)"_s,   // keyed once inserted
+        u"main.VerifyUpd"_s, u"main.TrgInsteadUpd"_s, u"main.TrgForUpd"_s,
+    };
+    QStringList seen = calls;
+    for (QString &c : seen)
+        if (c.startsWith(u"main."_s))
+            c = c.section(u'(', 0, 0);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(visits().size(), 3);
+
+    // an instead-trigger setting ok 0 rolls the whole bill back
+    det.okAt = u"TrgInsteadIns"_s;
+    modify();
+    const QStringList before = visits();
+    set(u"visitor_0"_s, u"又改"_s);
+    set(u"visitor_3"_s, u"钱七"_s);
+    {
+        MessageBoxScript box;
+        box.answerRest(IDOK);
+        EXPECT_EQ(view->CMainDetailView::OnSaveModify(), 0);
+        EXPECT_EQ(box.texts().value(0), u"保存失败！"_s);
+    }
+    EXPECT_EQ(visits(), before);
+    EXPECT_EQ(g_pDataAgent->GetTransDepth(), 0);
+    va(DO_CONSUL).hooker = nullptr;
+    va(DO_CONSUL_DET).hooker = nullptr;
+}
+
+KPVT_ENGINES(BillModifySave);
+
+} // namespace billview_test

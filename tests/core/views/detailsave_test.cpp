@@ -64,6 +64,7 @@ protected:
         ASSERT_TRUE(EnsureDOLoaded(int(DO_ATTACH), rs));
         ASSERT_TRUE(EnsureDOLoaded(int(DO_CONSUL_DET), rs));
         g_strCurrUserName = QStringLiteral("张三");
+        run(QStringLiteral("delete from billAttach"));  // the server database is shared by the program's tests
         KP_GetViewAttr(DO_CONSUL_DET)->hooker = &hooker;
     }
     void TearDown() override
@@ -263,10 +264,11 @@ TEST_P(DetailSave, DuplicateRows)
     } cases[] = {
         {"visitor", "", {row({{"visitor", "abc"}}), row({{"visitor", ""}}), row({{"visitor", "ABC "}})}, {}, -1,
          "【咨询回访记录】第 3 行和第 1 行的 “回访人” 重复！"},
-        {"visitor,noSuchField", "", {row({{"visitor", ""}}), row({{"visitor", ""}})}, {}, 2, nullptr},
+        {"visitor,noSuchField", "", {row({{"visitor", ""}, {"visitCtnt", "x"}}), row({{"visitor", ""}, {"visitCtnt", "x"}})}, {}, 2,
+         nullptr},
         {"", "visitWay,visitor", {row({{"visitor", "a"}}), row({{"visitor", "A"}})}, {}, -1,
          "【咨询回访记录】第 2 行和第 1 行的 “回访方式”，“回访人” 都相同，不能继续录入"},
-        {"", "visitor,visitCtnt", {row({{"visitor", ""}}), row({{"visitor", ""}})}, {}, 2, nullptr},
+        {"", "visitor,visitCtnt", {row({{"visitResult", "a"}}), row({{"visitResult", "b"}})}, {}, 2, nullptr},
         {"", "|confirm|visitWay,visitor", {row({{"visitor", "a"}}), row({{"visitor", "a"}})}, {IDNO}, -1,
          "【咨询回访记录】第 2 行和第 1 行的“回访方式”，“回访人” 都相同，是否要继续录入当前信息？"},
         {"", "|confirm|visitWay,visitor", {row({{"visitor", "a"}}), row({{"visitor", "a"}})}, {IDYES}, 2,
@@ -303,6 +305,11 @@ TEST_P(DetailSave, AttachmentRowsLinkToTheBill)
 
 TEST_P(DetailSave, BatchRowsNumbersAndManualNumbering)
 {
+    // PostgreSQL's database keeps the numbers other tests of the program issued
+    DbRows seq;
+    if (pg() && agent->ExecuteQuery(QStringLiteral("select count(*) from information_schema.tables where table_name='_tq_billidseq'"), seq)
+        && !seq.isEOF() && seq.value(0).toInt() > 0)
+        run(QStringLiteral("delete from _tq_billIdSeq"));
     run(QStringLiteral("insert into customer (custId,custName) values ('C1','甲公司')"));
     auto batchPage = [&](const QString &key0, const QString &key1) {
         page(DO_CONSUL, {row({{"custName", "甲公司"}, {"custId", "C1"}, {"custConsulId", key0.toUtf8().constData()}}),

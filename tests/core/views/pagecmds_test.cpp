@@ -1,5 +1,6 @@
 // The shared page commands on in-memory pages: the pickers with their real dialogs, and the
 // linked-record commands over the shipped consultation and quota-detail fields on both engines.
+#include "core/app/KpDOHooker.h"
 #include "core/app/KpHookerServices.h"
 #include "core/forms/FormEnv.h"
 #include "core/forms/HtmlUtil.h"
@@ -10,6 +11,8 @@
 #include "tests/core/views/ViewFixture.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QTimeEdit>
@@ -369,6 +372,67 @@ TEST_P(PageCmdLinks, ChangeHandlersFollowTheFormulaText)
         EXPECT_EQ(v.changes().contains(QStringLiteral("custId")), c.fires);
     }
     id->attrText = attr;
+}
+
+// A picture of the linked record that another data object holds, named by the hooker.
+class ImgSrcHooker : public CKpDOHooker
+{
+public:
+    int CommonProc(const QString &cmd, QStringList &in, QStringList &out) override
+    {
+        if (cmd != KpHookCmd::setFKSrcDOForImgFld)
+            return 0;
+        asked << in.join(u',');
+        out = {QStringLiteral("417")};
+        return 1;
+    }
+    QStringList asked;
+};
+
+TEST_P(PageCmdLinks, PictureOfTheLinkedRecordFromTheHookersObject)
+{
+    QImage pic(30, 10, QImage::Format_RGB32);
+    pic.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    pic.save(&buf, "PNG");
+    run(QStringLiteral("delete from sysInfo"));
+    ASSERT_EQ(agent->ExecuteParams(QStringLiteral("insert into sysInfo (sysInfoId,corpName,logoImg,logoImgFExt) values (7,'c',?,'png')"),
+                                   {QVariant(png)}),
+              1);
+    // The consultation form shows the picture field of the system information.
+    _st_adbdd_field_ *last = GetDOFields(DO_CONSUL);
+    while (last->next)
+        last = last->next;
+    _st_adbdd_field_ logo = *FindField(GetDOFields(DO_SYSINFO), QStringLiteral("logoImg"));
+    _st_adbdd_field_ ext = *FindField(GetDOFields(DO_SYSINFO), QStringLiteral("logoImgFExt"));
+    logo.next = &ext;
+    ext.next = nullptr;
+    last->next = &logo;
+    ImgSrcHooker hooker;
+    _VIEW_ATTR_ *va = KP_GetViewAttr(DO_CONSUL);
+    CKpDOHooker *savedHooker = va->hooker;
+    va->hooker = &hooker;
+    answer = [](_stDlgFkInfoParam *p) {
+        p->fkValues->insert(QStringLiteral("custId"), QStringLiteral("K1"));
+        p->fkValues->insert(QStringLiteral("sysInfoId"), QStringLiteral("7"));
+        return 1;
+    };
+    CmdView v(DO_CONSUL);
+    v.dom.writePage(QStringLiteral("<html><body><input type=hidden name='currMode' value='input'>"
+                                   "<input name='custName' value='' oldValue=''><input type=hidden name='custId' value=''>"
+                                   "<table><tr><td id='td_logoImg' clientWidth='60' clientHeight='60'><img id='logoImg' src=''></td></tr></table>"
+                                   "</body></html>"));
+    v.DispatchNow(QStringLiteral("about:getfkinfo?custName||45"));
+    last->next = nullptr;
+    va->hooker = savedHooker;
+    EXPECT_EQ(hooker.asked, QStringList{"logoImg"});
+    EXPECT_EQ(v.val("custId"), QStringLiteral("K1"));
+    const QString src = v.val("logoImg", "src");
+    EXPECT_TRUE(src.contains(QLatin1String("/temp/custConsul_logoImg.png?"))) << qPrintable(src);
+    EXPECT_EQ(v.val("logoImg", "width"), QStringLiteral("60"));
+    EXPECT_EQ(v.val("logoImg", "height"), QStringLiteral("20"));
 }
 
 KPVT_ENGINES(PageCmdLinks);

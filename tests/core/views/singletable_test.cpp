@@ -29,9 +29,9 @@ public:
     int TrgInsteadIns(int *ok) override
     {
         calls << QStringLiteral("InsteadIns(%1)").arg(m_strRowID);
-        *ok = insteadOk;
         if (during)
             during();
+        *ok = insteadOk;
         return insteadResult;
     }
     int TrgForIns() override
@@ -590,5 +590,411 @@ TEST_P(SingleTable, BadInputKeepsThePage)
 }
 
 KPVT_ENGINES(SingleTable);
+
+// ---------------------------------------------------------------------------------------------
+// Modifying a stored record
+
+class MdfyHooker : public StHooker
+{
+public:
+    int TrgInsteadUpd(int *ok) override
+    {
+        calls << QStringLiteral("InsteadUpd(%1)").arg(m_strRowID);
+        *ok = 1;
+        return insteadUpd;
+    }
+    int TrgForUpd() override
+    {
+        calls << QStringLiteral("ForUpd(%1)").arg(m_strRowID);
+        return forUpd;
+    }
+    int insteadUpd = 0, forUpd = 1;
+};
+
+class SingleModify : public SingleTable
+{
+protected:
+    void SetUp() override
+    {
+        SingleTable::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        run(QStringLiteral("insert into _tq_sysModCfg (doName, getNoWay) values ('customer', 1);"
+                           "insert into customer (custId, custName, operator) values ('K1', '蓝湾', '张三');"
+                           "insert into customer (custId, custName, operator) values ('K2', '海天', '张三');"
+                           "insert into customer (custId, custName, operator) values ('K3', '绿城', '李四');"
+                           "insert into custConsul (custConsulId, custId, custName) values ('Z1', 'K1', '蓝湾')"));
+        saved2 = {g_bAuditFunc};
+    }
+    void TearDown() override
+    {
+        g_bAuditFunc = saved2.audit;
+        DbError e;
+        // The shared server database loses the approval column a test added.
+        if (agent && pg())
+            agent->GetConn()->execute(QStringLiteral("ALTER TABLE customer DROP COLUMN IF EXISTS isaudited"), &e, {}, true);
+        SingleTable::TearDown();
+    }
+    // The view on its list of the three customers, the row of key selected and opened.
+    void openFromList(StView &v, const char *key)
+    {
+        v.m_nDOID = DO_CUSTOMER;
+        v.m_nDOFlags = 0x11;
+        v.DispatchNow(QStringLiteral("about:blankquery?1;2"));
+        ASSERT_EQ(v.m_nCurrMode, KP_PM_QUERY);
+        v.GetList()->WaitLoadFinish();
+        ASSERT_GE(v.GetList()->GetItemCount(), 3);
+        v.GetList()->clearSelection();
+        for (int r = 0; r < v.GetList()->GetItemCount(); ++r)
+            if (v.GetList()->GetRowID(r) == QLatin1String(key))
+                v.GetList()->SetSelectedItem(quint32(r), 1);
+        ASSERT_EQ(v.GetList()->GetRowID(v.GetList()->GetSelectedItem()), QLatin1String(key));
+        v.DispatchNow(QStringLiteral("about:blankmodify"));
+        ASSERT_EQ(v.m_nCurrMode, KP_PM_MODIFY);
+    }
+    QString html(StView &v) { return v.dom.html(); }
+    int saveModify(StView &v, std::initializer_list<int> answers, QStringList *texts = nullptr)
+    {
+        MessageBoxScript boxes;
+        for (int a : answers)
+            boxes.answer(a);
+        const int rc = v.OnSaveModify();
+        if (texts)
+            *texts = boxes.texts();
+        return rc;
+    }
+    struct
+    {
+        int audit = 0;
+    } saved2;
+};
+
+TEST_P(SingleModify, PageLinksFollowTheRecordAndTheList)
+{
+    auto has = [](StView &v, const char *what) { return v.dom.html().contains(QString::fromUtf8(what)); };
+    {
+        StView v;
+        openFromList(v, "K1");   // the first row: first and previous disabled
+        EXPECT_TRUE(HtmlElemExists(QStringLiteral("a_save"), &v.dom));
+        EXPECT_EQ(val(v, "custName"), QStringLiteral("蓝湾"));
+        EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("currMode"), &v.dom, QStringLiteral("value")), QStringLiteral("modify"));
+        EXPECT_TRUE(has(v, "当前记录已经是首条"));
+        EXPECT_TRUE(has(v, "前面已没有记录"));
+        EXPECT_TRUE(has(v, "first1.gif"));
+        EXPECT_TRUE(has(v, "prev1.gif"));
+        EXPECT_FALSE(has(v, "next1.gif"));
+        EXPECT_TRUE(has(v, "javascript:onTraverse(3)"));
+        EXPECT_TRUE(has(v, "javascript:onTraverse(4)"));
+        EXPECT_FALSE(has(v, "javascript:onTraverse(1)"));
+        // Next goes to K2 and shows it.
+        v.follow = true;
+        EXPECT_TRUE(v.OnBeforeNavigate2(QStringLiteral("about:blanktraverse?3")));
+        EXPECT_EQ(val(v, "custName"), QStringLiteral("海天"));
+        EXPECT_TRUE(has(v, "javascript:onTraverse(1)"));
+    }
+    {
+        // With a total row the row before it is the last record.
+        _st_adbdd_do_ *blk = GetDOBlock(DO_CUSTOMER);
+        const QString sum = blk->hasSum;
+        blk->hasSum = QStringLiteral("1");
+        StView v;
+        v.m_nDOID = DO_CUSTOMER;
+        v.m_nDOFlags = 0x11;
+        openFromList(v, "K3");
+        blk->hasSum = sum;
+        EXPECT_TRUE(has(v, "后面已没有记录"));
+        EXPECT_TRUE(has(v, "当前记录已经是末条"));
+        EXPECT_TRUE(has(v, "javascript:onTraverse(2)"));
+    }
+    {
+        // Opened on one record: no navigation at all.
+        StView v;
+        v.m_nDOID = DO_CUSTOMER;
+        v.m_nDOFlags = 0x11;
+        v.m_stOpenParam.SetRecordKey(QStringLiteral("K2"));
+        v.DispatchNow(QStringLiteral("about:blankmdfyass"));
+        EXPECT_EQ(val(v, "custName"), QStringLiteral("海天"));
+        EXPECT_FALSE(has(v, "javascript:onTraverse("));
+        EXPECT_FALSE(has(v, "当前记录已经是首条"));
+    }
+    {
+        // Another user's record without updOther: read-only, no save link.
+        g_arrViewAttr[DO_CUSTOMER].granted = KP_RIGHT_MASK & ~KP_RIGHT_UPD_OTHER;
+        StView v;
+        openFromList(v, "K3");
+        EXPECT_FALSE(HtmlElemExists(QStringLiteral("a_save"), &v.dom));
+        EXPECT_TRUE(has(v, "onExit()"));
+        EXPECT_TRUE(has(v, "onBack()"));
+        MessageBoxScript boxes;
+        EXPECT_EQ(v.OnSaveModify(), 0);
+        g_arrViewAttr[DO_CUSTOMER].granted = KP_RIGHT_MASK;
+    }
+    {
+        // A record gone meanwhile: back to the list with the message.
+        StView v;
+        v.m_nDOID = DO_CUSTOMER;
+        v.m_nDOFlags = 0x11;
+        v.m_stOpenParam.SetRecordKey(QStringLiteral("K9"));
+        MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        v.DispatchNow(QStringLiteral("about:blankmdfyass"));
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("您要查看的记录已经被删除！")});
+        EXPECT_EQ(v.navigated, QStringList{QStringLiteral("about:blankbacktoquery")});
+    }
+}
+
+TEST_P(SingleModify, ApprovedRecordIsLockedOnThePageAndInTheSave)
+{
+    DbError err;
+    ASSERT_TRUE(agent->GetConn()->execute(QStringLiteral("DROP TABLE IF EXISTS customer_auditrec"), &err, {}, true));
+    // A data object under approval keeps its state in the record (the approval set-up adds the column).
+    ASSERT_TRUE(agent->GetConn()->execute(pg() ? QStringLiteral("ALTER TABLE customer ADD COLUMN IF NOT EXISTS isaudited INTEGER")
+                                               : QStringLiteral("ALTER TABLE customer ADD COLUMN isAudited INTEGER"),
+                                          &err, {}, true))
+        << qPrintable(err.message);
+
+    run(QStringLiteral("create table customer_auditRec (auditRecId COUNTER NOT NULL PRIMARY KEY, billId TEXT(60), "
+                       "auditStep LONG, auditDate DATETIME, auditor TEXT(60), auditResult TEXT(20), mem1 TEXT(200), mem2 TEXT(200));"
+                       "delete from _tq_auditCfg;"
+                       "insert into _tq_auditCfg (doName, auditStep, auditorType, auditor) values ('customer', 1, '指定人员之一', '张三');"
+                       "insert into _tq_auditCfg (doName, auditStep, auditorType, auditor) values ('customer', 2, '指定人员之一', '王五')"));
+    g_bAuditFunc = 1;
+    StView v;
+    openFromList(v, "K1");
+    ASSERT_TRUE(HtmlElemExists(QStringLiteral("a_save"), &v.dom));
+    // Saved before approval: the approval starts again at step 1.
+    type(v, "custName", QStringLiteral("蓝湾装饰"));
+    EXPECT_EQ(saveModify(v, {IDOK}), 1);
+    EXPECT_EQ(rows(QStringLiteral("select currAuditStep from billAuditState where billId='K1'")), QStringList{QStringLiteral("1")});
+    // The first step passes in another window; the page still offers its save.
+    run(QStringLiteral("update billAuditState set currAuditStep=2 where billId='K1'"));
+    type(v, "custName", QStringLiteral("改名"));
+    MessageBoxScript boxes;
+    EXPECT_EQ(v.OnSaveModify(), 0);
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(rows(QStringLiteral("select custName from customer where custId='K1'")), QStringList{QStringLiteral("蓝湾装饰")});
+    EXPECT_EQ(rows(QStringLiteral("select currAuditStep from billAuditState where billId='K1'")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(agent->GetTransDepth(), 0);
+    // Rebuilt now, the page shows no save link but back, navigation, print and exit.
+    v.DispatchNow(QStringLiteral("about:blankmodify"));
+    const QString page = html(v);
+    EXPECT_FALSE(HtmlElemExists(QStringLiteral("a_save"), &v.dom));
+    for (const char *s : {"onBack()", "onTraverse(3)", "onPrint(1)", "onExit()"})
+        EXPECT_TRUE(page.contains(QLatin1String(s))) << s;
+}
+
+TEST_P(SingleModify, SaveWritesTheViewsRecordAndCarriesNames)
+{
+    MdfyHooker hk;
+    KP_GetViewAttr(DO_CUSTOMER)->hooker = &hk;
+    StView v;
+    openFromList(v, "K1");
+    // The page names another record as its key: the view's record is saved, K2 stays.
+    type(v, "custName", QStringLiteral("蓝湾装饰"));
+    SetHtmlElemAttr(QStringLiteral("custId"), &v.dom, QStringLiteral("value"), QStringLiteral("K1"));
+    QStringList texts;
+    EXPECT_EQ(saveModify(v, {IDOK}, &texts), 1);
+    EXPECT_EQ(texts, QStringList{QStringLiteral("保存成功！")});
+    EXPECT_EQ(rows(QStringLiteral("select custId, custName from customer order by custId")),
+              (QStringList{QStringLiteral("K1|蓝湾装饰"), QStringLiteral("K2|海天"), QStringLiteral("K3|绿城")}));
+    // The consultation that copied the name follows.
+    EXPECT_EQ(rows(QStringLiteral("select custName from custConsul")), QStringList{QStringLiteral("蓝湾装饰")});
+    EXPECT_EQ(hk.calls, (QStringList{QStringLiteral("InsteadUpd(K1)"), QStringLiteral("ForUpd(K1)")}));
+    EXPECT_EQ(rows(QStringLiteral("select operation, billID from _tq_opLog")), QStringList{QStringLiteral("修改|K1")});
+    // The list row shows the new name.
+    bool listed = false;
+    QStringList cells;
+    for (int c = 0; c < v.GetList()->GetColumnCount(); ++c) {
+        cells << v.GetList()->GetItemText(v.GetList()->GetSelectedItem(), c);
+        listed = listed || cells.last() == QStringLiteral("蓝湾装饰");
+    }
+    EXPECT_TRUE(listed) << qPrintable(cells.join(u'|') + u' ' + QStringList(v.m_mapModify.keys()).join(u','));
+
+    // A hooker that does the UPDATE itself: nothing written by the view, the rest runs.
+    hk.calls.clear();
+    hk.insteadUpd = 1;
+    type(v, "custName", QStringLiteral("不写"));
+    EXPECT_EQ(saveModify(v, {IDOK}), 1);
+    EXPECT_EQ(rows(QStringLiteral("select custName from customer where custId='K1'")), QStringList{QStringLiteral("蓝湾装饰")});
+    EXPECT_EQ(rows(QStringLiteral("select custName from custConsul")), QStringList{QStringLiteral("不写")});
+    EXPECT_EQ(hk.calls.size(), 2);
+    hk.insteadUpd = 0;
+
+    // The after-update trigger refuses: everything rolls back.
+    hk.forUpd = 0;
+    type(v, "custName", QStringLiteral("回滚"));
+    EXPECT_EQ(saveModify(v, {IDOK}, &texts), 0);
+    EXPECT_EQ(texts, QStringList{QStringLiteral("保存失败！")});
+    EXPECT_EQ(rows(QStringLiteral("select custName from custConsul")), QStringList{QStringLiteral("不写")});
+    EXPECT_EQ(agent->GetTransDepth(), 0);
+}
+
+TEST_P(SingleModify, BadInputKeepsTheStoredRecord)
+{
+    struct Case {
+        const char *name, *field, *value, *message;
+    } cases[] = {
+        {"required field emptied", "custName", "", "“客户名称”"},
+        {"duplicate name", "custName", "海天", "已经存在"},
+        {"date that is no date", "createDate", "2026-13-45", "登记日期"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StView v;
+        openFromList(v, "K1");
+        type(v, c.field, QString::fromUtf8(c.value));
+        MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
+        EXPECT_EQ(v.OnSaveModify(), 0);
+        ASSERT_GE(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().text.contains(QString::fromUtf8(c.message))) << qPrintable(boxes.last().text);
+        EXPECT_EQ(val(v, c.field), QString::fromUtf8(c.value));
+        EXPECT_EQ(rows(QStringLiteral("select custName from customer where custId='K1'")), QStringList{QStringLiteral("蓝湾")});
+        EXPECT_EQ(agent->GetTransDepth(), 0);
+    }
+    // Markup stored as typed and shown as text on the page.
+    StView v;
+    openFromList(v, "K1");
+    const QString odd = QStringLiteral("A'\"<>&</script>");
+    type(v, "custName", odd);
+    EXPECT_EQ(saveModify(v, {IDOK}), 1);
+    v.DispatchNow(QStringLiteral("about:blankmodify"));
+    EXPECT_EQ(val(v, "custName"), odd);
+    EXPECT_EQ(rows(QStringLiteral("select custName from customer where custId='K1'")), QStringList{odd});
+}
+
+KPVT_ENGINES(SingleModify);
+
+// ---------------------------------------------------------------------------------------------
+// Batch input
+
+class SingleBatch : public SingleTable
+{
+protected:
+    void openBatch(StView &v, quint32 doid)
+    {
+        v.m_nDOID = doid;
+        v.m_nDOFlags = KP_GetViewAttr(doid)->flags & 0xFF;
+        v.DispatchNow(QStringLiteral("about:blankbatinp"));
+        ASSERT_EQ(v.m_nCurrMode, KP_PM_BATINP);
+        ASSERT_EQ(GetHtmlElemAttr(QStringLiteral("maxRowIdx_%1").arg(doid), &v.dom, QStringLiteral("value")), QStringLiteral("15"));
+    }
+    static void cell(StView &v, const char *field, int row, const QString &value)
+    {
+        const QString name = QStringLiteral("%1_%2").arg(QLatin1String(field)).arg(row);
+        ASSERT_TRUE(HtmlElemExists(name, &v.dom)) << qPrintable(name);
+        SetHtmlElemAttr(name, &v.dom, QStringLiteral("value"), value);
+    }
+    static QString cellVal(StView &v, const char *field, int row)
+    {
+        return GetHtmlElemAttr(QStringLiteral("%1_%2").arg(QLatin1String(field)).arg(row), &v.dom, QStringLiteral("value"));
+    }
+};
+
+TEST_P(SingleBatch, EmptyRowsAndThePage)
+{
+    StView v;
+    openBatch(v, DO_CUSTOMER);
+    const QString page = v.BuildBatInpPageHtml();
+    for (const char *s : {"onBack()' id=a_back", "onAddRow_43()", "onDeleteRow(true,43)", "onSvBatInp()", "id=a_exit",
+                          "name=rowCount_43 value='15'"})
+        EXPECT_TRUE(page.contains(QLatin1String(s))) << s;
+    MessageBoxScript boxes;
+    boxes.answer(IDOK);
+    EXPECT_EQ(v.OnSaveBatInp(), 0);
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("没有可以保存的数据")});
+    EXPECT_EQ(agent->GetTransDepth(), 0);
+}
+
+TEST_P(SingleBatch, RowsGetTheirKeys)
+{
+    {
+        StView v;
+        openBatch(v, DO_CUSTOMER);
+        const char *names[] = {"甲", "乙", "丙"};
+        for (int r = 0; r < 3; ++r)
+            cell(v, "custName", r, QString::fromUtf8(names[r]));
+        MessageBoxScript boxes;
+        boxes.answer(IDNO);
+        EXPECT_EQ(v.OnSaveBatInp(), 1);
+        QStringList shown;
+        for (int r = 0; r < 3; ++r)
+            shown << cellVal(v, "custId", r);
+        QStringList keys = rows(QStringLiteral("select custId from customer order by custId"));
+        shown.sort();
+        EXPECT_EQ(keys, shown);
+        EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 3);
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from _tq_opLog")), QStringList{QStringLiteral("3")});
+    }
+    {
+        StView v;
+        v.follow = true;
+        openBatch(v, DO_CUSTTYPE);
+        for (int r = 0; r < 3; ++r)
+            cell(v, "custType", r, QStringLiteral("类别%1").arg(r));
+        MessageBoxScript boxes;
+        boxes.answer(IDYES);
+        EXPECT_EQ(v.OnSaveBatInp(), 1);
+        EXPECT_EQ(v.navigated, QStringList{QStringLiteral("about:blankbatinp")});
+        EXPECT_EQ(cellVal(v, "custType", 0), QString());   // the empty batch page again
+        const QStringList ids = rows(QStringLiteral("select custTypeId from custType order by custTypeId"));
+        ASSERT_EQ(ids.size(), 3);
+        EXPECT_EQ(rows(QStringLiteral("select billID from _tq_opLog where billID in ('%1')").arg(ids.join(QStringLiteral("','")))).size(), 3);
+    }
+}
+
+TEST_P(SingleBatch, RefusedRowLeavesNothing)
+{
+    StView v;
+    openBatch(v, DO_CUSTOMER);
+    StHooker hk;
+    int n = 0;
+    hk.during = [&] {
+        if (++n == 2)
+            hk.insteadOk = 0;
+    };
+    KP_GetViewAttr(DO_CUSTOMER)->hooker = &hk;
+    cell(v, "custName", 0, QStringLiteral("甲"));
+    cell(v, "custName", 1, QStringLiteral("乙"));
+    MessageBoxScript boxes;
+    boxes.answer(IDOK);
+    EXPECT_EQ(v.OnSaveBatInp(), 0);
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("保存失败！")});
+    EXPECT_TRUE(rows(QStringLiteral("select custId from customer")).isEmpty());
+    EXPECT_EQ(cellVal(v, "custId", 0), QString());
+    EXPECT_EQ(agent->GetTransDepth(), 0);
+}
+
+TEST_P(SingleBatch, BadRowNamesItsField)
+{
+    run(QStringLiteral("insert into customer (custId, custName) values ('K1', '已有')"));
+    struct Case {
+        const char *name, *field, *value, *message;
+    } cases[] = {
+        {"duplicate name", "custName", "已有", "已经存在"},
+        {"date that is no date", "createDate", "2026-13-45", "登记日期"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StView v;
+        openBatch(v, DO_CUSTOMER);
+        cell(v, "custName", 0, QStringLiteral("甲"));
+        cell(v, "custName", 1, QStringLiteral("乙"));
+        cell(v, "custName", 2, QStringLiteral("丙"));
+        cell(v, c.field, 2, QString::fromUtf8(c.value));
+        MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
+        EXPECT_EQ(v.OnSaveBatInp(), 0);
+        ASSERT_GE(boxes.count(), 1);
+        EXPECT_TRUE(boxes.last().text.contains(QString::fromUtf8(c.message))) << qPrintable(boxes.last().text);
+        EXPECT_EQ(cellVal(v, c.field, 2), QString::fromUtf8(c.value));
+        EXPECT_EQ(rows(QStringLiteral("select custId from customer")), QStringList{QStringLiteral("K1")});
+        EXPECT_EQ(agent->GetTransDepth(), 0);
+    }
+}
+
+KPVT_ENGINES(SingleBatch);
+
+
 
 } // namespace singletable_test

@@ -9,6 +9,7 @@
 #include "core/query/DlgAdvPrintSetup.h"
 #include "core/query/DlgPrintSetup.h"
 #include "platform/html/DomDocument.h"
+#include "tests/common/StoredPrintSetup.h"
 #include "tests/core/views/ViewFixture.h"
 
 #include <QApplication>
@@ -96,14 +97,11 @@ protected:
         s.forBill = 1;
         s.forReceipt = receipt;
         s.doIndex = int(doid);
-        QFile f(kp::sys::AppPaths::absolutePath(CDlgAdvPrintSetup::SettingsFile(s)));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QStringLiteral("[main]\nautoLoadTemplate=1\ndefPrinter=%1\ndefCount=%2\nleftMargin=%3\nrightMargin=0.2\ntopMargin=0.5\n"
-                               "bottomMargin=1\nrowHeight=12\npaperType=A4\n")
-                    .arg(printer)
-                    .arg(copies)
-                    .arg(left)
-                    .toUtf8());
+        ASSERT_TRUE(KP_TestStoreSetup(s, QStringLiteral("defPrinter=%1\ndefCount=%2\nleftMargin=%3\nrightMargin=0.2\ntopMargin=0.5\n"
+                                                         "bottomMargin=1\nrowHeight=12\npaperType=A4\n")
+                                              .arg(printer)
+                                              .arg(copies)
+                                              .arg(left)));
     }
     // The stored content choice: asked or not, and the flags.
     void storeChoice(quint32 doid, int notPrompt, int flags)
@@ -166,7 +164,7 @@ TEST_P(ViewPrintTest, RecordPrintRoutes)
         SCOPED_TRACE(k.what);
         storeSetup(DO_CUSTOMER, false, QStringLiteral("Office PDF"), k.copies);
         storeChoice(DO_CUSTOMER, k.notPrompt, k.storedFlags);
-        KP_GetViewAttr(DO_CUSTOMER)->granted = k.granted ? KP_RIGHT_PRN_BILL : 0;
+        KP_GetViewAttr(DO_CUSTOMER)->granted = k.granted ? quint32(KP_RIGHT_PRN_BILL) : 0u;
         PrintView v;
         v.m_nDOID = DO_CUSTOMER;
         v.m_nCurrMode = quint16(k.mode);
