@@ -430,3 +430,16 @@ TEST_F(NavBarPage, SystemInformationOpensInTheConfigurationView)
     EXPECT_TRUE(page->scriptErrors().isEmpty()) << qPrintable(page->scriptErrors().join(u'\n'));
     saveShot(QStringLiteral("app_sysinfo"));
 }
+
+// A click on a data object's icon opens it once, as a click on its caption does.
+TEST_F(NavBarPage, IconClickOpensTheDataObjectOnce)
+{
+    startAndLogIn(QStringLiteral("admin"), QStringLiteral("qorvt"));
+    clickNode(QStringLiteral("10"), false, QStringLiteral("onClickTN?10"));
+    clickNode(QStringLiteral("10_4"), false, QString());
+    bar->m_strCmd.clear();
+    js(QStringLiteral("document.getElementById('10_4_417').getElementsByTagName('img')[0].click()"));
+    ASSERT_TRUE(pumpUntil([&] { return openViews().contains(417u); })) << qPrintable(bar->m_strCmd);
+    kp::test::SettlePage(800);
+    EXPECT_EQ(openViews().count(417u), 1) << qPrintable(bar->m_strCmd);
+}
