@@ -13,6 +13,7 @@
 #include "core/lists/LeftNavBar.h"
 #include "core/maint/ProgUpdate.h"
 #include "core/query/QueryServices.h"
+#include "core/views/BillDetailOps.h"
 #include "core/views/ConfigView.h"
 #include "core/views/CtrlAndWBView.h"
 #include "core/views/SingleTableView.h"
@@ -32,6 +33,7 @@ void KP_InstallServices()
     KP_InstallFormViewServices();
     KP_InstallSingleTableView();
     KP_RegisterBillView();
+    KP_InstallBillDetailOps();
     KP_InstallConfigView();
     KP_InstallStatViewServices();
     KP_InstallPrintServices();

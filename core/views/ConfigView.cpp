@@ -272,45 +272,38 @@ int CConfigView::SaveConfigRecord()
         if (g_pDataAgent->ExecuteQuery(QStringLiteral("select [%1] from [%2]").arg(f->fldName, table), r) && !r.isEOF() && !r.isNull(0))
             keptPwd.insert(f->fldName, r.value(0));
     }
-    if (!g_pDataAgent->BeginTrans()) {
-        KP_AfxMessageBox(QStringLiteral("无法启动事务，保存失败！"), MB_ICONINFORMATION);
+    if (!KP_BeginViewSave())
         return 0;
-    }
-    auto fail = [] {
-        g_pDataAgent->RollbackTrans();
-        KP_AfxMessageBox(QStringLiteral("保存失败！"), MB_ICONINFORMATION);
-        return 0;
-    };
     int ok = 1;
     const int done = h ? h->TrgInsteadIns(&ok) : 0;
     if (!ok)
-        return fail();
+        return KP_FailViewSave();
     if (!done) {
         // a failed delete would leave the old row beside the new one
         if (!g_pDataAgent->Execute(QStringLiteral("delete from ") + table) || !g_pDataAgent->Execute(insert))
-            return fail();
+            return KP_FailViewSave();
         for (auto it = keptPwd.cbegin(); it != keptPwd.cend(); ++it)
             if (!g_pDataAgent->ExecuteParams(QStringLiteral("update [%1] set [%2]=?").arg(table, it.key()), {it.value()}))
-                return fail();
+                return KP_FailViewSave();
     }
     if (h) {
         h->m_bInAudit = 0;
         if (!h->TrgForIns())
-            return fail();
+            return KP_FailViewSave();
     }
     for (const QString &stmt : follow)
         if (!g_pDataAgent->Execute(stmt))
-            return fail();
+            return KP_FailViewSave();
     if (m_nDOID != g_nUserDOID && (!g_nRoleDOID || m_nDOID != g_nRoleDOID))
         WriteOpLog(&m_nDOID, QStringLiteral("添加"), QString());
     const _st_adbdd_field_ *key = GetDOFields(m_nDOID);
     if (key && !KP_IsSeparatorField(key) && !kprow::IsPrintOnly(key)) {
         DbRows r;
         if (!g_pDataAgent->ExecuteQuery(QStringLiteral("select %1 from %2").arg(key->fldName, table), r) || r.isEOF())
-            return fail();
+            return KP_FailViewSave();
         m_strRecordKey = r.value(0).toString();
         if (!SaveImagesAndAttachs(this, int(m_nDOID), m_strRecordKey))
-            return fail();
+            return KP_FailViewSave();
     }
     if (!g_pDataAgent->CommitTrans()) {
         g_pDataAgent->RollbackTrans();

@@ -1,5 +1,4 @@
 #include "core/views/CtrlAndWBView.h"
-#include "core/views/MainDetailView.h"
 
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreFuncs.h"
@@ -74,6 +73,21 @@ void KP_InstallFormViewMessageBoxes()
         const int rc = KP_AfxMessageBox(text, (kind == 1 ? MB_OKCANCEL : MB_OK) | MB_ICONINFORMATION);
         return kind == 1 ? rc == IDOK : true;
     });
+}
+
+bool KP_BeginViewSave()
+{
+    if (g_pDataAgent->BeginTrans())
+        return true;
+    KP_AfxMessageBox(QStringLiteral("无法启动事务，保存失败！"), MB_ICONINFORMATION);
+    return false;
+}
+
+int KP_FailViewSave()
+{
+    g_pDataAgent->RollbackTrans();
+    KP_AfxMessageBox(QStringLiteral("保存失败！"), MB_ICONINFORMATION);
+    return 0;
 }
 
 void KP_InstallFormViewServices()

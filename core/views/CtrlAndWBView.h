@@ -255,6 +255,10 @@ private:
 // Installs the script message boxes of the browser pages: in a form view's page they go through
 // KP_AfxMessageBox with the information icon (the first form view does it too).
 void KP_InstallFormViewMessageBoxes();
+// The transaction of a view's save: false (with "无法启动事务，保存失败！") when it cannot begin;
+// KP_FailViewSave rolls it back, says "保存失败！" and gives 0.
+bool KP_BeginViewSave();
+int KP_FailViewSave();
 // Registers what the form views provide to the rest of the system (the message boxes of their pages,
 // the date service). Called once at start-up.
 void KP_InstallFormViewServices();

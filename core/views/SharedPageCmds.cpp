@@ -28,8 +28,7 @@ const KpPageCommandList &KP_SharedPageCommands()
 
 KpPageCommand KP_SharedPageCommand(const char *name)
 {
-    for (const KpPageCommand &c : KP_SharedPageCommands())
-        if (c.name == QLatin1String(name))
-            return c;
-    return {QString::fromLatin1(name), KpPageCommand::Action, {}};
+    const KpPageCommand *c = KP_FindPageCommand(KP_SharedPageCommands(), QString::fromLatin1(name));
+    Q_ASSERT(c);
+    return c ? *c : KpPageCommand{QString::fromLatin1(name), KpPageCommand::Action, {}};
 }

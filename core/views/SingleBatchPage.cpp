@@ -102,20 +102,13 @@ int CSingleTableView::OnSaveBatInp()
         return 0;
     const quint32 doid = m_nDOID;
     const int n = int(doid);
-    const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
-    HtmlDocument *doc = GetHtmlDocument();
-    KP_CoreEnsureDOLoaded(doid);
-    const _st_adbdd_field_ *key = GetDOFields(doid);
-    if (!va || !key || !g_pDataAgent)
+    KpStvSave ctx;
+    if (!PrepareSave(ctx, KP_PK_BATINP, 1))
         return 0;
-    CKpDOHooker *hooker = va->hooker;
-    if (hooker) {
-        hooker->SetForBatInp(1);
-        BindHooker(KP_PK_BATINP, doc);
-    }
-    ModAttrInfo mod;
-    if (!ReadModAttr(n, mod))
-        return 0;
+    HtmlDocument *doc = ctx.doc;
+    const _st_adbdd_field_ *key = ctx.key;
+    CKpDOHooker *hooker = ctx.hooker;
+    const ModAttrInfo &mod = ctx.mod;
     // Every row gets its formal number from the builder before the transaction; the INSERTs carry them.
     CMainDetailUtil util;
     QStringList statements, pairs, issued;
@@ -127,17 +120,13 @@ int CSingleTableView::OnSaveBatInp()
         return 0;
     }
     const bool billNo = mod.getNoWay == 0 && key->keyType == u'2';
-    if (!g_pDataAgent->BeginTrans()) {
-        KP_AfxMessageBox(QStringLiteral("无法启动事务，保存失败！"), MB_ICONINFORMATION);
+    if (!KP_BeginViewSave())
         return 0;
-    }
     QStringList shown;   // key inputs that show a formal number
     const auto rollBack = [&shown, doc] {
         for (const QString &ctrl : shown)
             SetHtmlElemAttr(ctrl, doc, QStringLiteral("value"), QString());
-        g_pDataAgent->RollbackTrans();
-        KP_AfxMessageBox(QStringLiteral("保存失败！"), MB_ICONINFORMATION);
-        return 0;
+        return KP_FailViewSave();
     };
     for (int i = 0; i < statements.size(); ++i) {
         const QString rowIdx = pairs.value(2 * i), realIdx = pairs.value(2 * i + 1);

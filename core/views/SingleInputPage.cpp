@@ -296,20 +296,14 @@ int CSingleTableView::OnSave(int print)
     if (!CanEnterRecords())
         return 0;
     const quint32 doid = m_nDOID;
-    const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
-    HtmlDocument *doc = GetHtmlDocument();
-    KP_CoreEnsureDOLoaded(doid);
-    _st_adbdd_field_ *key = GetDOFields(doid);
-    if (!va || !key || !g_pDataAgent)
+    KpStvSave ctx;
+    if (!PrepareSave(ctx, KP_PK_INPUT, 0))
         return 0;
-    CKpDOHooker *hooker = va->hooker;
-    if (hooker) {
-        hooker->SetForBatInp(0);
-        BindHooker(KP_PK_INPUT, doc);
-    }
-    ModAttrInfo mod;
-    if (!ReadModAttr(int(doid), mod))
-        return 0;
+    const _VIEW_ATTR_ *va = ctx.va;
+    HtmlDocument *doc = ctx.doc;
+    _st_adbdd_field_ *key = ctx.key;
+    CKpDOHooker *hooker = ctx.hooker;
+    const ModAttrInfo &mod = ctx.mod;
 
     // The key: typed by the user, or a formal bill number made now, which the INSERT carries.
     QString tmpKey, formalKey;
@@ -339,25 +333,18 @@ int CSingleTableView::OnSave(int print)
     const QString insert = CreateInsertSql(extra, tmpKey, int(doid), doc);
     if (insert.isEmpty())
         return 0;
-    if (!g_pDataAgent->BeginTrans()) {
-        KP_AfxMessageBox(QStringLiteral("无法启动事务，保存失败！"), MB_ICONINFORMATION);
+    if (!KP_BeginViewSave())
         return 0;
-    }
-    const auto rollBack = [] {
-        g_pDataAgent->RollbackTrans();
-        KP_AfxMessageBox(QStringLiteral("保存失败！"), MB_ICONINFORMATION);
-        return 0;
-    };
     int instead = 0;
     if (hooker) {
         hooker->SetRowID(tmpKey);
         int ok = 1;
         instead = hooker->TrgInsteadIns(&ok);
         if (!ok)
-            return rollBack();
+            return KP_FailViewSave();
     }
     if (!instead && !g_pDataAgent->Execute(insert, 1))
-        return rollBack();
+        return KP_FailViewSave();
     if (key->keyType == u'1') {
         // The row this connection inserted, not the highest key (another user's row).
         const qint64 id = g_pDataAgent->GetLastInsertId();
@@ -377,21 +364,21 @@ int CSingleTableView::OnSave(int print)
         hooker->SetRowID(formalKey);
     for (const QString &s : extra)
         if (!g_pDataAgent->Execute(s, 1))
-            return rollBack();
+            return KP_FailViewSave();
     if (hooker) {
         hooker->m_bInAudit = 0;
         if (!hooker->TrgForIns())
-            return rollBack();
+            return KP_FailViewSave();
     }
     if (doid != g_nUserDOID && doid != g_nRoleDOID)
         WriteOpLog(&doid, QStringLiteral("添加"), formalKey);
     if (!SaveImagesAndAttachs(this, int(doid), formalKey))
-        return rollBack();
+        return KP_FailViewSave();
     if (!FixWaitSynQueue(nullptr, &tmpKey, g_pDataAgent->GetTransID(), doid, doc, formalKey))
-        return rollBack();
+        return KP_FailViewSave();
     CKpCoreAuditApi audit;
     if (!audit.CreateAuditInfoForNewRec(doid, formalKey, nullptr, doc, QString(), 0))
-        return rollBack();
+        return KP_FailViewSave();
     if (!g_pDataAgent->CommitTrans()) {
         KP_AfxMessageBox(QStringLiteral("无法提交事务，保存失败！"), MB_ICONINFORMATION);
         return 0;

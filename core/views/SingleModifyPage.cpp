@@ -209,19 +209,12 @@ int CSingleTableView::OnSaveModify()
     const QString update = CreateUpdateSql(extra, &m_mapModify, int(doid), doc, current);
     if (update.isEmpty())
         return 0;
-    if (!g_pDataAgent->BeginTrans()) {
-        KP_AfxMessageBox(QStringLiteral("无法启动事务，保存失败！"), MB_ICONINFORMATION);
+    if (!KP_BeginViewSave())
         return 0;
-    }
-    const auto rollBack = [] {
-        g_pDataAgent->RollbackTrans();
-        KP_AfxMessageBox(QStringLiteral("保存失败！"), MB_ICONINFORMATION);
-        return 0;
-    };
     // A page built before the record was approved (or a script) must not write it.
     if (const int locked = mdfyLockedByApproval(doid, current)) {
         if (locked < 0)
-            return rollBack();
+            return KP_FailViewSave();
         g_pDataAgent->RollbackTrans();
         return 0;
     }
@@ -229,21 +222,21 @@ int CSingleTableView::OnSaveModify()
     if (hooker) {
         hooker->SetRowID(current);
         if (!hooker->VerifyUpd())
-            return rollBack();
+            return KP_FailViewSave();
         int ok = 1;
         instead = hooker->TrgInsteadUpd(&ok);
         if (!ok)
-            return rollBack();
+            return KP_FailViewSave();
     }
     if (!UpdateLinkedValues(doid, current, doc, hooker, nullptr))
-        return rollBack();
+        return KP_FailViewSave();
     if (!instead && !g_pDataAgent->Execute(update, 1))
-        return rollBack();
+        return KP_FailViewSave();
     for (const QString &s : extra)
         if (!g_pDataAgent->Execute(s, 1))
-            return rollBack();
+            return KP_FailViewSave();
     if (hooker && !hooker->TrgForUpd())
-        return rollBack();
+        return KP_FailViewSave();
     // From here on the record stands under the key the UPDATE wrote.
     QString written = current;
     for (auto it = m_mapModify.cbegin(); it != m_mapModify.cend(); ++it)
@@ -252,12 +245,12 @@ int CSingleTableView::OnSaveModify()
     if (doid != g_nUserDOID && doid != g_nRoleDOID)
         WriteOpLog(&doid, QStringLiteral("修改"), written);
     if (!SaveImagesAndAttachs(this, int(doid), written))
-        return rollBack();
+        return KP_FailViewSave();
     if (!FixWaitSynQueue(nullptr, nullptr, g_pDataAgent->GetTransID(), doid, doc, QString()))
-        return rollBack();
+        return KP_FailViewSave();
     CKpCoreAuditApi audit;
     if (!audit.CreateAuditInfoForNewRec(doid, written, nullptr, doc, QString(), 1))
-        return rollBack();
+        return KP_FailViewSave();
     if (!g_pDataAgent->CommitTrans()) {
         KP_AfxMessageBox(QStringLiteral("无法提交事务，保存失败！"), MB_ICONINFORMATION);
         return 0;

@@ -3,7 +3,9 @@
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreApp.h"
 #include "core/app/KpCoreFuncs.h"
+#include "core/app/KpCoreServices.h"
 #include "core/app/KpDOHooker.h"
+#include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/DataDefine.h"
 #include "core/forms/PubViewInfo.h"
@@ -63,7 +65,11 @@ const KpPageCommandList &CSingleTableView::PageCommands() const
             KP_SharedPageCommand("pickdate"),
             KP_SharedPageCommand("picktime"),
             KP_SharedPageCommand("pickmonth"),
-            KP_SharedPageCommand("getfkinfo"),
+            {QStringLiteral("getfkinfo"), K::Action,
+             [](V *v, D *d, const QString &c) {
+                 v->repaint();   // the picker opens over a painted view
+                 return KP_SharedPageCommand("getfkinfo").handler(v, d, c);
+             }},
             KP_SharedPageCommand("fkblur"),
             {QStringLiteral("selCtlFoc"), K::Action, OnSelCtlFoc},
             {QStringLiteral("ajustSelCtrl"), K::Action, OnAjustSelCtrl},
@@ -176,6 +182,22 @@ CKpDOHooker *CSingleTableView::BindHooker(int pageKind, HtmlDocument *doc)
     hook.pView = this;
     h->Init(&hook);
     return h;
+}
+
+int CSingleTableView::PrepareSave(KpStvSave &s, int pageKind, int batch)
+{
+    s.va = KP_GetViewAttr(m_nDOID);
+    s.doc = GetHtmlDocument();
+    KP_CoreEnsureDOLoaded(m_nDOID);
+    s.key = GetDOFields(m_nDOID);
+    if (!s.va || !s.key || !g_pDataAgent)
+        return 0;
+    s.hooker = s.va->hooker;
+    if (s.hooker) {
+        s.hooker->SetForBatInp(batch);
+        BindHooker(pageKind, s.doc);
+    }
+    return ReadModAttr(int(m_nDOID), s.mod) ? 1 : 0;
 }
 
 void CSingleTableView::AskContinue(CKpDOHooker *hooker, const QString &address)

@@ -3,11 +3,24 @@
 // saves. Every page is written into the browser; the page answers with "about:blank" commands.
 #pragma once
 
+#include "core/forms/ModCfgReader.h"
 #include "core/views/CtrlAndWBView.h"
 
 #include <QString>
 
 class CKpDOHooker;
+struct _VIEW_ATTR_;
+struct _st_adbdd_field_;
+
+// What a save of new records works on.
+struct KpStvSave
+{
+    const _VIEW_ATTR_ *va = nullptr;
+    kp::html::HtmlDocument *doc = nullptr;
+    _st_adbdd_field_ *key = nullptr;
+    CKpDOHooker *hooker = nullptr;   // bound to the page, or null
+    ModAttrInfo mod;
+};
 
 class CSingleTableView : public CCtrlAndWBView
 {
@@ -49,6 +62,9 @@ public:
 protected:
     // The data object's hooker bound to the page of the given kind (null when it has none).
     CKpDOHooker *BindHooker(int pageKind, kp::html::HtmlDocument *doc);
+    // The catalogue record, page, key field, hooker (its batch flag set, bound to the page of pageKind)
+    // and module settings of a save of new records; 0 when one of them cannot be had.
+    int PrepareSave(KpStvSave &s, int pageKind, int batch);
     // Asks whether to go on entering (the hooker may answer); Yes navigates to address.
     void AskContinue(CKpDOHooker *hooker, const QString &address);
 };
