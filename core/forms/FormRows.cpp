@@ -438,6 +438,14 @@ QString frowsCheckCaptionCell(const QString &open, const QString &rows, const QS
     return open + labelSize + id + content + QStringLiteral("</td>\n");
 }
 
+// A picture's caption cell stands beside the picture over all the rows it spans.
+QString frowsImageCaption(const QString &captionCell, int rows)
+{
+    return rows > 1 ? QString(captionCell).replace(QLatin1String(" style='text-align:"),
+                                                   QStringLiteral(" rowspan=%1 style='text-align:").arg(rows))
+                    : captionCell;
+}
+
 QString frowsImageScript(const QString &name)
 {
     return QStringLiteral("<script language=javascript>function set%1Visible(vis){document.getElementById('%1').style.visibility=vis;}</script>")
@@ -608,6 +616,7 @@ QString GetInputFieldRowsHtml(QString &script, quint32 doid)
             QString sizeText;
             int n = 0;
             GetImageCtrlSize(f, sizeText, &n);
+            out += frowsImageCaption(captionCell, n);
             if (hookVal) {
                 out += hookCell;
             } else {
@@ -619,7 +628,7 @@ QString GetInputFieldRowsHtml(QString &script, quint32 doid)
                        + GetImageMenuHtml();
             }
             for (int r = 1; r < n; ++r)
-                cover.add(rows + r, valueSpan);
+                cover.add(rows + r, labelSpan + valueSpan);
         } else if (f->dataType.contains(QLatin1String("attach"))) {
             out += captionCell;
             if (hookVal)
@@ -841,6 +850,7 @@ QString GetModifyFieldRowsHtml(CKpRs &rs, QString &script, quint32 doid, int rea
             QString sizeText;
             int n = 0;
             GetImageCtrlSize(f, sizeText, &n);
+            out += frowsImageCaption(captionCell(false), n);
             if (hookVal) {
                 out += hookCell;
             } else {
@@ -851,7 +861,7 @@ QString GetModifyFieldRowsHtml(CKpRs &rs, QString &script, quint32 doid, int rea
             }
             out += GetImageMenuHtml();
             for (int r = 1; r < n; ++r)
-                cover.add(row + r, valueSpan);
+                cover.add(row + r, labelSpan + valueSpan);
         } else if (f->dataType.contains(QLatin1String("attach"))) {
             out += captionCell(false);
             if (hookVal)

@@ -147,7 +147,8 @@ QString CCtrlAndWBView::BuildListPageHtml(int detail, quint32 detailDOID)
        + QStringLiteral("<script language=javascript>") + g_strCommonJS + QStringLiteral("</script>");
     h += QStringLiteral("<body onkeydown='onAcceKey()' leftmargin=0 rightmargin=0 topmargin=0 bottommargin=0>")
        + QStringLiteral("<div id='ttLayer' style='position: absolute; visibility: hidden'></div>\n")
-       + QStringLiteral("<form name=frmMain id=frmMain method=post>\n");
+       // the strip's pane is only as high as its lines: the form's default bottom margin would scroll it
+       + QStringLiteral("<form name=frmMain id=frmMain method=post style='margin:0'>\n");
     h += QStringLiteral("<table width='100%' border='1' align='center' cellpadding='0' cellspacing='0'  frame=hsides>")
        + QStringLiteral("\t<tr><td height='1' width='100%'><a id='qryKW' href='javascript:")
        + (detail ? QStringLiteral("onDetailQuery(%1,0,0)").arg(detailDOID) : QStringLiteral("onQuery(0,0)"))

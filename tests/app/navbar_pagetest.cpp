@@ -177,6 +177,14 @@ protected:
         }
         kp::test::SettlePage(100);
     }
+    // The manager logged in, with the system information node of the settings module in view.
+    void showSystemInformationNode()
+    {
+        startAndLogIn(QStringLiteral("admin"), QStringLiteral("qorvt"));
+        clickNode(QStringLiteral("10"), false, QStringLiteral("onClickTN?10"));
+        clickNode(QStringLiteral("10_4"), false, QString());
+        bar->m_strCmd.clear();
+    }
     void saveShot(const QString &name)
     {
         QDir().mkpath(buildDir() + QStringLiteral("/screenshots"));
@@ -406,10 +414,7 @@ TEST_F(NavBarPage, UserWithFewRightsSeesHisModulesOnly)
 // The system information opens from its node in the configuration view, with the record shown.
 TEST_F(NavBarPage, SystemInformationOpensInTheConfigurationView)
 {
-    startAndLogIn(QStringLiteral("admin"), QStringLiteral("qorvt"));
-    clickNode(QStringLiteral("10"), false, QStringLiteral("onClickTN?10"));
-    clickNode(QStringLiteral("10_4"), false, QString());
-    bar->m_strCmd.clear();
+    showSystemInformationNode();
     js(QStringLiteral("document.getElementById('10_4_417').click()"));
     ASSERT_TRUE(pumpUntil([&] { return openViews().contains(417u); })) << qPrintable(bar->m_strCmd);
     kp::test::SettlePage(500);
@@ -429,4 +434,14 @@ TEST_F(NavBarPage, SystemInformationOpensInTheConfigurationView)
     EXPECT_FALSE(view->m_strRecordKey.isEmpty());
     EXPECT_TRUE(page->scriptErrors().isEmpty()) << qPrintable(page->scriptErrors().join(u'\n'));
     saveShot(QStringLiteral("app_sysinfo"));
+}
+
+// A click on a data object's icon opens it once, as a click on its caption does.
+TEST_F(NavBarPage, IconClickOpensTheDataObjectOnce)
+{
+    showSystemInformationNode();
+    js(QStringLiteral("document.getElementById('10_4_417').getElementsByTagName('img')[0].click()"));
+    ASSERT_TRUE(pumpUntil([&] { return openViews().contains(417u); })) << qPrintable(bar->m_strCmd);
+    kp::test::SettlePage(800);
+    EXPECT_EQ(openViews().count(417u), 1) << qPrintable(bar->m_strCmd);
 }

@@ -106,7 +106,11 @@ function OnClickNode(currNode) {
 	}
 	currNode.className = 'active';
 	if (navAttr(currNode, 'KPNodeBeLeaf') == '1' || !ctnt) {
-		if (icon) navSend('onRefreshSN', id);
+		if (icon) {
+			navSend('onRefreshSN', id);
+			// the link would send the same request a second time
+			if (window.event) window.event.preventDefault();
+		}
 		return;
 	}
 	var sub = navAttr(currNode, 'KPBeSubModNode') == '1', level1 = navAttr(currNode, 'KPNodeLevel') == '1';

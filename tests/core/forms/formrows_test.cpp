@@ -102,7 +102,11 @@ TEST_F(FormRowsTest, GridPlacesFieldsByTheirSpans)
     EXPECT_TRUE(pic.contains(QLatin1String("<td colspan=2  rowspan=3   align=center valign=center id='td_img'name='td_img' doid='1'  onmouseover=")))
         << qPrintable(pic);
     EXPECT_TRUE(pic.contains(QLatin1String("function setimgVisible(vis)")));
-    EXPECT_FALSE(pic.contains(QLatin1String("tdfn_img")));
+    // the picture keeps its caption beside it, over the rows it covers
+    EXPECT_TRUE(pic.contains(QLatin1String("<td class=tdMTFieldName width=25%  rowspan=3 style='text-align:")))
+        << qPrintable(pic);
+    EXPECT_LT(pic.indexOf(QLatin1String("id='tdfn_img'>img<font color=red>*</font></td>")), pic.indexOf(QLatin1String("id='td_img'")))
+        << qPrintable(pic);
 }
 
 TEST_F(FormRowsTest, ControlKindsCarryTheirMarksAndPickers)

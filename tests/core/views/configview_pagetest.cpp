@@ -216,6 +216,12 @@ TEST_F(ConfigPage, FilledTableShowsTheRowAndItsLogo)
     const int h = js(QStringLiteral("document.getElementById('logoImg').height")).toInt();
     EXPECT_GT(w, 1);
     EXPECT_NEAR(double(w) / double(h), 3.0, 0.1);
+    // the logo's caption stands left of it, and the row after it lines up with the grid
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('tdfn_logoImg').innerText.trim()")), QStringLiteral("公司标志"));
+    EXPECT_LT(js(QStringLiteral("document.getElementById('tdfn_logoImg').getBoundingClientRect().right")).toDouble(),
+              js(QStringLiteral("document.getElementById('td_logoImg').getBoundingClientRect().left")).toDouble() + 1);
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('td_logoImg').parentNode.cells.length")),
+              js(QStringLiteral("document.getElementById('tdfn_corpName').parentNode.cells.length")));
     kp::test::SaveScreenshot(PageEnv::window(), QStringLiteral("configview_sysinfo"));
 
     // saved again: the logo goes back in from the file the page shows

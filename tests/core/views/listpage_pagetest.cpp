@@ -63,6 +63,11 @@ TEST_P(ListStrip, ListWithStripAndTheConditionLineOpensTheQuery)
     kp::html::WebDocument *web = v.GetBrowser()->document();
     EXPECT_EQ(web->evaluate(QStringLiteral("document.getElementsByName('currMode')[0].value")).toString(), QStringLiteral("query"));
     EXPECT_TRUE(web->scriptErrors().isEmpty()) << qPrintable(web->scriptErrors().join(u'\n'));
+    // the strip fits its pane: no scroll bar beside the buttons
+    const QString fit = QStringLiteral("document.documentElement.scrollHeight + '/' + window.innerHeight");
+    const QStringList sizes = web->evaluate(fit).toString().split(u'/');
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_LE(sizes[0].toInt(), sizes[1].toInt()) << qPrintable(sizes.join(u'/'));
     kp::test::SaveScreenshot(&v, QStringLiteral("listpage_strip"));
 
     // The condition line's click reaches the view's query command: the dialog opens, cancelled here.
