@@ -21,6 +21,7 @@
 #include "tests/common/FieldList.h"
 #include "tests/common/MessageBoxScript.h"
 #include "tests/common/PageTest.h"
+#include "tests/common/PageTestDb.h"
 #include "tests/common/TestDb.h"
 
 #include <QDir>
@@ -63,26 +64,8 @@ protected:
     {
         kp::test::PageTest::SetUp();
         ASSERT_TRUE(app.isValid());
-        QDir dir(app.path());
-        dir.mkpath(QStringLiteral("datadefine"));
-        const QString bin = qEnvironmentVariable("KP_BINARY_DIR");
-        const QString dd = bin + QStringLiteral("/appdata/datadefine");
-        for (const QString &f : QDir(dd).entryList(QDir::Files))
-            ASSERT_TRUE(QFile::copy(dd + u'/' + f, dir.filePath(QStringLiteral("datadefine/") + f)));
-        dir.mkpath(QStringLiteral("data"));
         saved = g_strAppPath;
-        g_strAppPath = app.path();
-        g_nDbKind = 0;
-        g_nRunMode = 0;
-        g_stDbEnv = _stDbEnv();
-        g_stDbEnv.strProductVer = QStringLiteral("2.5.0.0");
-        TestDb *db = nullptr;
-        ASSERT_TRUE(TestDb::PrepareTemplateDb(false, QStringLiteral("rowspage"), {}, db).isEmpty());
-        log = std::make_unique<CDiagnose>(app.path());
-        g_pDiagnose = log.get();
-        agent = std::make_unique<CDataAgent>();
-        g_pDataAgent = agent.get();
-        ASSERT_TRUE(agent->Connect());
+        ASSERT_EQ(kp::test::OpenPageTestDb(app.path(), QStringLiteral("rowspage"), log, agent), QString());
         KP_SetCatalog(KP_DO_COUNT, KP_MODULE_COUNT, g_arrViewAttr, g_arrViewSpecialAttr, g_arrKpModule);
         KP_AllocDODefines(KP_DO_COUNT);
         CKpRs rs;
@@ -101,11 +84,7 @@ protected:
         KP_GetViewAttr(DO_STAFF_EDU)->hooker = nullptr;
         KP_FreeDODefines();
         KP_SetCatalog(0, 0, nullptr, nullptr, nullptr);
-        g_pDataAgent = nullptr;
-        agent.reset();
-        g_pDiagnose = nullptr;
-        log.reset();
-        g_stDbEnv = _stDbEnv();
+        kp::test::ClosePageTestDb(log, agent);
         g_strAppPath = saved;
         g_strFldNameAlign.clear();
         kp::test::PageTest::TearDown();

@@ -16,6 +16,7 @@
 #include "core/views/BillAudit.h"
 #include "tests/common/MessageBoxScript.h"
 #include "tests/common/PageTest.h"
+#include "tests/common/PageTestDb.h"
 #include "tests/common/TestDb.h"
 
 #include <QDate>
@@ -60,25 +61,8 @@ protected:
     {
         kp::test::PageTest::SetUp();
         ASSERT_TRUE(app.isValid());
-        QDir dir(app.path());
-        dir.mkpath(QStringLiteral("datadefine"));
-        const QString dd = qEnvironmentVariable("KP_BINARY_DIR") + QStringLiteral("/appdata/datadefine");
-        for (const QString &f : QDir(dd).entryList(QDir::Files))
-            ASSERT_TRUE(QFile::copy(dd + u'/' + f, dir.filePath(QStringLiteral("datadefine/") + f)));
-        dir.mkpath(QStringLiteral("data"));
         saved = {g_strAppPath, g_strCurrUserName, g_bAuditFunc, g_nSysInfoDOID};
-        g_strAppPath = app.path();
-        g_nDbKind = 0;
-        g_nRunMode = 0;
-        g_stDbEnv = _stDbEnv();
-        g_stDbEnv.strProductVer = QStringLiteral("2.5.0.0");
-        TestDb *db = nullptr;
-        ASSERT_TRUE(TestDb::PrepareTemplateDb(false, QStringLiteral("auditpage"), {}, db).isEmpty());
-        log = std::make_unique<CDiagnose>(app.path());
-        g_pDiagnose = log.get();
-        agent = std::make_unique<CDataAgent>();
-        g_pDataAgent = agent.get();
-        ASSERT_TRUE(agent->Connect());
+        ASSERT_EQ(kp::test::OpenPageTestDb(app.path(), QStringLiteral("auditpage"), log, agent), QString());
         KP_SetCatalog(KP_DO_COUNT, KP_MODULE_COUNT, g_arrViewAttr, g_arrViewSpecialAttr, g_arrKpModule);
         KP_AllocDODefines(KP_DO_COUNT);
         CKpRs rs;
@@ -110,11 +94,7 @@ protected:
             KP_GetViewAttr(DO_SYSINFO)->hooker = nullptr;
         KP_FreeDODefines();
         KP_SetCatalog(0, 0, nullptr, nullptr, nullptr);
-        g_pDataAgent = nullptr;
-        agent.reset();
-        g_pDiagnose = nullptr;
-        log.reset();
-        g_stDbEnv = _stDbEnv();
+        kp::test::ClosePageTestDb(log, agent);
         g_strAppPath = saved.appPath;
         g_strCurrUserName = saved.user;
         g_bAuditFunc = saved.audit;

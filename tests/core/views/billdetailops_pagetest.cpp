@@ -16,6 +16,7 @@
 #include "core/views/MainDetailView.h"
 #include "tests/common/MessageBoxScript.h"
 #include "tests/common/PageTest.h"
+#include "tests/common/PageTestDb.h"
 #include "tests/common/TestDb.h"
 
 #include <QDir>
@@ -53,25 +54,8 @@ protected:
     {
         kp::test::PageTest::SetUp();
         ASSERT_TRUE(app.isValid());
-        QDir dir(app.path());
-        dir.mkpath(u"datadefine"_s);
-        const QString dd = qEnvironmentVariable("KP_BINARY_DIR") + u"/appdata/datadefine"_s;
-        for (const QString &f : QDir(dd).entryList(QDir::Files))
-            ASSERT_TRUE(QFile::copy(dd + u'/' + f, dir.filePath(u"datadefine/"_s + f)));
-        dir.mkpath(u"data"_s);
         saved = {g_strAppPath, g_strCurrUserName, g_bAuditFunc};
-        g_strAppPath = app.path();
-        g_nDbKind = 0;
-        g_nRunMode = 0;
-        g_stDbEnv = _stDbEnv();
-        g_stDbEnv.strProductVer = u"2.5.0.0"_s;
-        TestDb *db = nullptr;
-        ASSERT_TRUE(TestDb::PrepareTemplateDb(false, u"billpage"_s, {}, db).isEmpty());
-        log = std::make_unique<CDiagnose>(app.path());
-        g_pDiagnose = log.get();
-        agent = std::make_unique<CDataAgent>();
-        g_pDataAgent = agent.get();
-        ASSERT_TRUE(agent->Connect());
+        ASSERT_EQ(kp::test::OpenPageTestDb(app.path(), u"billpage"_s, log, agent), QString());
         cat.assign(g_arrViewAttr, g_arrViewAttr + KP_DO_COUNT);
         for (_VIEW_ATTR_ &va : cat)
             va.granted = KP_RIGHT_MASK;
@@ -93,11 +77,7 @@ protected:
         KP_BillViewOps() = KpBillViewOps();
         KP_FreeDODefines();
         KP_SetCatalog(0, 0, nullptr, nullptr, nullptr);
-        g_pDataAgent = nullptr;
-        agent.reset();
-        g_pDiagnose = nullptr;
-        log.reset();
-        g_stDbEnv = _stDbEnv();
+        kp::test::ClosePageTestDb(log, agent);
         g_strAppPath = saved.appPath;
         g_strCurrUserName = saved.user;
         g_bAuditFunc = saved.audit;
