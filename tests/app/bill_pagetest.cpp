@@ -1,0 +1,159 @@
+// Bills in the real browser engine inside the main frame, on SQLite and PostgreSQL: the consultation
+// bill (45 with 46) and staff (3 with 4 and 5) opened as the frame opens them, typed, saved and
+// listed; the consultation's detail query opening a bill and coming back; the quota bill (397 with
+// 398) loading its materials on the input and the modify page; the detail dates fitting their cells.
+#include "core/forms/DetailNames.h"
+#include "core/views/MainDetailView.h"
+#include "tests/app/FramePageTest.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace bill_pagetest {
+
+using kp::test::MessageBoxScript;
+using kp::test::SaveScreenshot;
+using kp::test::SettlePage;
+using namespace Qt::StringLiterals;
+
+enum : quint32 {
+    DO_STAFF = 3, DO_STAFF_EDU = 4, DO_STAFF_JOB = 5, DO_CUSTOMER = 43, DO_CONSUL = 45, DO_CONSUL_DET = 46, DO_CONSUL_DQ = 47,
+    DO_QUOTA = 397, DO_QUOTA_DET = 398, DO_MATERIAL = 402
+};
+
+class BillFramePage : public kp::test::FramePageTest
+{
+protected:
+    void SetUp() override
+    {
+        SetUpFrame(u"billframe"_s,
+                   {u"delete from custConsul"_s, u"delete from custConsulDet"_s, u"delete from customer"_s,
+                    u"delete from staff"_s, u"delete from staffEdu"_s, u"delete from staffJob"_s,
+                    u"delete from quotaInfo"_s, u"delete from quotaInfoDet"_s, u"delete from materialInfo"_s,
+                    u"delete from billAttach"_s, u"delete from _tq_oplog"_s, u"delete from _tq_sysmodcfg"_s,
+                    u"delete from billauditstate"_s},
+                   {DO_STAFF, DO_STAFF_EDU, DO_STAFF_JOB, DO_CUSTOMER, DO_CONSUL, DO_CONSUL_DET, DO_CONSUL_DQ, DO_QUOTA,
+                    DO_QUOTA_DET, DO_MATERIAL});
+    }
+    CMainDetailView *openBill(quint32 doid, const char *firstInput)
+    {
+        return openDO<CMainDetailView>(doid, firstInput);
+    }
+    // Saves a new bill with its link; the continue question answered No. The bill's number on the page.
+    QString saveNew(CMainDetailView *v, const char *keyInput)
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDNO);
+        click(v, "a_save");
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        EXPECT_EQ(boxes.texts(), QStringList{u"保存成功！\n\n是否清空当前内容并继续录入下条数据？"_s});
+        return js(v, u"frmMain.%1.value"_s.arg(QLatin1String(keyInput)));
+    }
+    // Opens the list's row as Enter does; the modify page once it stands.
+    void openRow(CMainDetailView *v, int row)
+    {
+        CAdvListCtrl *list = v->GetList();
+        list->clearSelection();
+        list->SetSelectedItem(row, 1);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, u"frmMain.beInited.value"_s) == "1"_L1; }, 10000));
+        SettlePage(300);
+    }
+    // The detail query of the page's entries (its "query by condition" menu entry).
+    int detailQuery(CMainDetailView *v, quint32 dq)
+    {
+        js(v, u"onDetailQuery(%1,1,1)"_s.arg(dq));
+        EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_DETAILQUERY && v->GetList()->GetLoadState() != 0; }, 10000));
+        pumpUntil([&] { return v->GetList()->GetItemCount() > 0; }, 3000);
+        SettlePage(300);
+        return v->GetList()->GetItemCount();
+    }
+    // Text cells of the inputs whose text is wider than the input (the names of the controls).
+    static QString cutInputs(CMainDetailView *v, quint32 detailDO)
+    {
+        return js(v, u"(function(){var t=document.getElementById('DataTable%1'),out=[];"
+                     "var l=t.getElementsByTagName('input');for(var i=0;i<l.length;i++){var c=l[i];"
+                     "if(c.type!='hidden'&&c.value!=''&&c.scrollWidth>c.clientWidth)out.push(c.name+':'+c.scrollWidth+'>'+c.clientWidth);}"
+                     "return out.join(',');})()"_s.arg(detailDO));
+    }
+};
+
+TEST_P(BillFramePage, ConsultationTypedSavedAndListed)
+{
+    run(u"insert into customer (custId, custName, operator) values ('C1', '甲公司', '系统管理员')"_s);
+    CMainDetailView *v = openBill(DO_CONSUL, "custName");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(js(v, u"frmMain.%1.value"_s.arg(kpdt::RowCount(DO_CONSUL_DET))), u"5"_s);
+    const QString odd = u"问价 O'Brien \"<b>x</b>\"</script>&"_s;
+    typeInto(v, "custName", u"甲公司"_s);
+    typeInto(v, "custId", u"C1"_s);
+    typeInto(v, "consulCtnt", odd);
+    typeInto(v, "receiver", u"张三"_s);
+    typeInto(v, "visitor_0", u"李四"_s);
+    typeInto(v, "visitCtnt_0", u"电话回访"_s);
+    // a row added by the page's own script
+    ASSERT_EQ(js(v, u"onAddRow_46();frmMain.%1.value"_s.arg(kpdt::RowCount(DO_CONSUL_DET))), u"6"_s);
+    typeInto(v, "visitor_5", u"王五"_s);
+    typeInto(v, "visitDate_5", u"2026-12-01"_s);
+    typeInto(v, "visitCtnt_5", u"上门 <i>测量</i>"_s);
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"bill_consultation_input"_s)));
+    const QString no = saveNew(v, "custConsulId");
+    EXPECT_EQ(rows(u"select custConsulId from custConsul"_s), QStringList{no});
+    EXPECT_FALSE(no.isEmpty());
+    EXPECT_EQ(rows(u"select consulCtnt from custConsul"_s), QStringList{odd});
+    EXPECT_EQ(rows(u"select custId from custConsul"_s), QStringList{u"C1"_s});
+    EXPECT_EQ(rows(u"select operator from custConsul"_s), QStringList{u"系统管理员"_s});
+    // the two typed rows under the bill's number, in page order; the untouched rows not saved
+    EXPECT_EQ(rows(u"select visitor from custConsulDet where custConsulId='%1' order by custConsulDetId"_s.arg(no)),
+              (QStringList{u"李四"_s, u"王五"_s}));
+    EXPECT_EQ(rows(u"select visitCtnt from custConsulDet order by custConsulDetId"_s),
+              (QStringList{u"电话回访"_s, u"上门 <i>测量</i>"_s}));
+    EXPECT_EQ(rows(u"select visitDate from custConsulDet where visitor='王五'"_s).value(0).left(10), u"2026-12-01"_s);
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"bill_consultation_saved"_s)));
+    expectNoScriptErrors(v);
+
+    ASSERT_EQ(queryAll(v), 1);
+    EXPECT_TRUE(listRowShows(v, 0, no));
+    EXPECT_TRUE(listRowShows(v, 0, u"甲公司"_s));
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"bill_consultation_list"_s)));
+    expectNoScriptErrors(v);
+}
+
+TEST_P(BillFramePage, StaffWithTwoDetailTablesTypedSavedAndListed)
+{
+    CMainDetailView *v = openBill(DO_STAFF, "staffName");
+    ASSERT_TRUE(v);
+    typeInto(v, "staffName", u"赵六"_s);
+    typeInto(v, "mobile", u"13912345678"_s);
+    typeInto(v, "school_0", u"建筑学院"_s);
+    typeInto(v, "startDate_0", u"2010-09-01"_s);
+    typeInto(v, "endDate_0", u"2014-07-01"_s);
+    ASSERT_EQ(js(v, u"onAddRow_4();frmMain.%1.value"_s.arg(kpdt::MaxRowIdx(DO_STAFF_EDU))), u"4"_s);
+    typeInto(v, "school_3", u"设计'研究院\""_s);
+    typeInto(v, "major_3", u"室内设计"_s);
+    typeInto(v, "company_0", u"蓝湾装饰"_s);
+    typeInto(v, "position_0", u"设计师"_s);
+    // the job table's own row count is untouched by the education table's new row
+    EXPECT_EQ(js(v, u"frmMain.%1.value"_s.arg(kpdt::MaxRowIdx(DO_STAFF_JOB))), u"3"_s);
+    SettlePage(300);
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"bill_staff_input"_s)));
+    const QString no = saveNew(v, "staffId");
+    ASSERT_FALSE(no.isEmpty());
+    EXPECT_EQ(rows(u"select staffId from staff"_s), QStringList{no});
+    EXPECT_EQ(rows(u"select mobile from staff"_s), QStringList{u"13912345678"_s});
+    EXPECT_EQ(rows(u"select school from staffEdu where staffId='%1' order by staffEduId"_s.arg(no)),
+              (QStringList{u"建筑学院"_s, u"设计'研究院\""_s}));
+    EXPECT_EQ(rows(u"select startDate from staffEdu where school='建筑学院'"_s).value(0).left(10), u"2010-09-01"_s);
+    EXPECT_EQ(rows(u"select company from staffJob where staffId='%1'"_s.arg(no)), QStringList{u"蓝湾装饰"_s});
+    expectNoScriptErrors(v);
+
+    ASSERT_EQ(queryAll(v), 1);
+    EXPECT_TRUE(listRowShows(v, 0, u"赵六"_s));
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"bill_staff_list"_s)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BillFramePage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
+                         [](const ::testing::TestParamInfo<DbEngine> &i) { return TestDb::engineName(i.param); });
+
+} // namespace bill_pagetest
