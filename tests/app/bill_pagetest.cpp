@@ -153,6 +153,98 @@ TEST_P(BillFramePage, StaffWithTwoDetailTablesTypedSavedAndListed)
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"bill_staff_list"_s)));
 }
 
+TEST_P(BillFramePage, DetailQueryOpensTheBillAndComesBack)
+{
+    run(u"insert into customer (custId, custName, operator) values ('C1', '甲公司', '系统管理员')"_s);
+    CMainDetailView *v = openBill(DO_CONSUL, "custName");
+    ASSERT_TRUE(v);
+    // two bills, one of them with a measuring visit
+    typeInto(v, "custName", u"甲公司"_s);
+    typeInto(v, "visitor_0", u"李四"_s);
+    typeInto(v, "visitCtnt_0", u"电话回访"_s);
+    typeInto(v, "visitor_1", u"王五"_s);
+    typeInto(v, "visitCtnt_1", u"上门测量"_s);
+    saveAndContinue(v);
+    typeInto(v, "custName", u"甲公司"_s);
+    typeInto(v, "visitor_0", u"李四"_s);
+    typeInto(v, "visitCtnt_0", u"电话回访"_s);
+    const QString second = saveNew(v, "custConsulId");
+    const QString first = rows(u"select custConsulId from custConsulDet where visitCtnt='上门测量'"_s).value(0);
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_NE(first, second);
+    ASSERT_EQ(rows(u"select custConsulDetId from custConsulDet"_s).size(), 3);
+
+    // the visit text typed on an empty input page: only its row is listed
+    v->NavigateTo(u"about:blank"_s);
+    ASSERT_TRUE(waitInput(v, "custName"));
+    typeInto(v, "visitCtnt_0", u"上门测量"_s);
+    ASSERT_EQ(detailQuery(v, DO_CONSUL_DQ), 1);
+    EXPECT_EQ(v->m_nDetailDOID, quint32(DO_CONSUL_DQ));
+    EXPECT_TRUE(listRowShows(v, 0, first));
+    EXPECT_TRUE(listRowShows(v, 0, u"王五"_s));
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"bill_consultation_detailquery"_s)));
+
+    // the row opens its bill's modify page; the page's back link returns to the detail list
+    openRow(v, 0);
+    EXPECT_EQ(js(v, u"frmMain.custConsulId.value"_s), first);
+    EXPECT_EQ(js(v, u"frmMain.visitCtnt_1.value"_s), u"上门测量"_s);
+    js(v, u"onBack()"_s);
+    ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_DETAILQUERY && v->GetList()->GetItemCount() == 1; }, 10000));
+    EXPECT_TRUE(listRowShows(v, 0, first));
+    expectNoScriptErrors(v);
+}
+
+TEST_P(BillFramePage, QuotaMaterialsLoadedOnInputAndModifyPage)
+{
+    run(u"insert into materialInfo (materialInfoId,materialName,spec,unit,price) values ('M01','钢管','DN20','米',2);"
+        "insert into materialInfo (materialInfoId,materialName,spec,unit,price) values ('M02','线管','PVC16','米',3);"
+        "insert into materialInfo (materialInfoId,materialName,spec,unit,price) values ('M03','乳胶漆','白色','平方米',5)"_s);
+    // the unit's formula loads the materials of the typed unit into the quota's rows
+    CKpRs rs;
+    ASSERT_TRUE(EnsureDOLoaded(int(DO_QUOTA), rs));
+    _st_adbdd_field_ *unit = FindField(GetDOFields(DO_QUOTA), u"unit"_s);
+    ASSERT_TRUE(unit);
+    unit->attrText = u"form=autoload|quotaInfoDet|materialInfo|unit|=|unit"_s;
+    CMainDetailView *v = openBill(DO_QUOTA, "quotaName");
+    ASSERT_TRUE(v);
+    typeInto(v, "quotaName", u"水电改造"_s);
+    typeInto(v, "unit", u"米"_s);
+    ASSERT_TRUE(pumpUntil([&] { return js(v, u"frmMain.materialInfoId_1.value"_s) == "M02"_L1; }, 10000));
+    EXPECT_EQ(js(v, u"frmMain.materialInfoId_0.value"_s), u"M01"_s);
+    typeInto(v, "quantity_0", u"10"_s);
+    typeInto(v, "quantity_1", u"4"_s);
+    const QString no = saveNew(v, "quotaId");
+    ASSERT_FALSE(no.isEmpty());
+    EXPECT_EQ(rows(u"select materialInfoId from quotaInfoDet where quotaId='%1' order by quotaInfoDetId"_s.arg(no)),
+              (QStringList{u"M01"_s, u"M02"_s}));
+    const QStringList ids = rows(u"select quotaInfoDetId from quotaInfoDet order by quotaInfoDetId"_s);
+
+    // on the modify page another unit loads its materials in place of every stored row
+    ASSERT_EQ(queryAll(v), 1);
+    openRow(v, 0);
+    ASSERT_EQ(js(v, u"frmMain.materialInfoId_1.value"_s), u"M02"_s);
+    typeInto(v, "unit", u"平方米"_s);
+    ASSERT_TRUE(pumpUntil([&] { return js(v, u"frmMain.materialInfoId_0.value"_s) == "M03"_L1; }, 10000));
+    EXPECT_EQ(js(v, u"frmMain.%1.value"_s.arg(kpdt::DeletedRowsID(DO_QUOTA_DET))), u"all"_s);
+    EXPECT_EQ(js(v, u"frmMain.materialInfoId_1.value"_s), QString());
+    typeInto(v, "quantity_0", u"3"_s);
+    SettlePage(200);
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"bill_quota_autoload_modify"_s)));
+    {
+        MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
+        click(v, "a_save");
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
+        EXPECT_EQ(boxes.texts(), QStringList{u"保存成功！"_s});
+    }
+    EXPECT_EQ(rows(u"select materialInfoId from quotaInfoDet"_s), QStringList{u"M03"_s});
+    EXPECT_EQ(rows(u"select quotaId from quotaInfoDet"_s), QStringList{no});
+    EXPECT_EQ(rows(u"select quantity from quotaInfoDet"_s).value(0).toDouble(), 3.0);
+    EXPECT_FALSE(ids.contains(rows(u"select quotaInfoDetId from quotaInfoDet"_s).value(0)));
+    EXPECT_EQ(rows(u"select unit from quotaInfo"_s), QStringList{u"平方米"_s});
+    expectNoScriptErrors(v);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, BillFramePage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
                          [](const ::testing::TestParamInfo<DbEngine> &i) { return TestDb::engineName(i.param); });
 
