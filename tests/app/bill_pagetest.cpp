@@ -77,6 +77,38 @@ protected:
                      "if(c.type!='hidden'&&c.value!=''&&c.scrollWidth>c.clientWidth)out.push(c.name+':'+c.scrollWidth+'>'+c.clientWidth);}"
                      "return out.join(',');})()"_s.arg(detailDO));
     }
+    // Captions of the table's title row that take more than one line.
+    static QString wrappedTitles(CMainDetailView *v, quint32 detailDO)
+    {
+        return js(v, u"(function(){var t=document.getElementById('DataTable%1'),out=[],cells=t.rows[0].cells;"
+                     "for(var i=0;i<cells.length;i++){var r=document.createRange();r.selectNodeContents(cells[i]);"
+                     "var tops={},n=0,l=r.getClientRects();for(var k=0;k<l.length;k++){var y=Math.round(l[k].top);"
+                     "if(!tops[y]){tops[y]=1;n++;}}if(n>1)out.push(cells[i].innerText);}return out.join(',');})()"_s.arg(detailDO));
+    }
+    // The bill opened in a view 800 pixels wide, `typed` date controls filled (a row added to a
+    // consultation first): no detail input cuts its text, no detail table is wider than the form.
+    void checkDatesFit(quint32 bill, const char *first, const QList<quint32> &tables, const QStringList &typed,
+                       const QString &picture)
+    {
+        CMainDetailView *v = openBill(bill, first);
+        ASSERT_TRUE(v);
+        frame->resize(frame->width() + 800 - v->width(), frame->height());
+        SettlePage(300);
+        ASSERT_EQ(v->width(), 800);
+        if (bill == DO_CONSUL)
+            js(v, u"onAddRow_46()"_s);
+        for (const QString &name : typed)
+            typeInto(v, name, u"2026-12-28"_s);
+        SettlePage(200);
+        for (quint32 t : tables) {
+            EXPECT_EQ(cutInputs(v, t).toStdString(), "") << t;
+            EXPECT_EQ(wrappedTitles(v, t).toStdString(), "") << t;
+            EXPECT_LE(js(v, u"document.getElementById('DataTable%1').offsetWidth"_s.arg(t)).toInt(),
+                      js(v, u"document.getElementById('DataTable%1').parentNode.clientWidth"_s.arg(t)).toInt()) << t;
+        }
+        EXPECT_TRUE(SaveScreenshot(frame, shot(picture)));
+        expectNoScriptErrors(v);
+    }
 };
 
 TEST_P(BillFramePage, ConsultationTypedSavedAndListed)
@@ -243,6 +275,18 @@ TEST_P(BillFramePage, QuotaMaterialsLoadedOnInputAndModifyPage)
     EXPECT_FALSE(ids.contains(rows(u"select quotaInfoDetId from quotaInfoDet"_s).value(0)));
     EXPECT_EQ(rows(u"select unit from quotaInfo"_s), QStringList{u"平方米"_s});
     expectNoScriptErrors(v);
+}
+
+// In a view 800 pixels wide the dates of the detail rows show whole and the tables keep to the form.
+TEST_P(BillFramePage, ConsultationDatesFitTheirCellsInANarrowView)
+{
+    checkDatesFit(DO_CONSUL, "custName", {DO_CONSUL_DET}, {u"visitDate_5"_s}, u"bill_consultation_800"_s);
+}
+
+TEST_P(BillFramePage, StaffDatesFitTheirCellsInANarrowView)
+{
+    checkDatesFit(DO_STAFF, "staffName", {DO_STAFF_EDU, DO_STAFF_JOB},
+                  {u"startDate_0"_s, u"endDate_0"_s, u"jobStartDate_0"_s, u"jobEndDate_0"_s}, u"bill_staff_800"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BillFramePage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
