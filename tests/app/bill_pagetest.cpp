@@ -3,10 +3,15 @@
 // listed; the consultation's detail query opening a bill and coming back; the quota bill (397 with
 // 398) loading its materials on the input and the modify page; the detail dates fitting their cells.
 #include "core/forms/DetailNames.h"
+#include "core/query/DlgQryConfig.h"
 #include "core/views/MainDetailView.h"
 #include "tests/app/FramePageTest.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace bill_pagetest {
@@ -274,6 +279,61 @@ TEST_P(BillFramePage, QuotaMaterialsLoadedOnInputAndModifyPage)
     EXPECT_EQ(rows(u"select quantity from quotaInfoDet"_s).value(0).toDouble(), 3.0);
     EXPECT_FALSE(ids.contains(rows(u"select quotaInfoDetId from quotaInfoDet"_s).value(0)));
     EXPECT_EQ(rows(u"select unit from quotaInfo"_s), QStringList{u"平方米"_s});
+    expectNoScriptErrors(v);
+}
+
+TEST_P(BillFramePage, AdvancedDetailQueryThroughTheDialog)
+{
+    run(u"insert into custConsul (custConsulId, consulDate, custName, operator) values ('ZX1', '2026-12-01', '甲公司', '系统管理员');"
+        "insert into custConsul (custConsulId, consulDate, custName, operator) values ('ZX2', '2026-12-02', '乙公司', '系统管理员');"
+        "insert into custConsulDet (custConsulId, visitDate, visitor, visitCtnt) values ('ZX1', '2026-12-03', '李四', '电话回访');"
+        "insert into custConsulDet (custConsulId, visitDate, visitor, visitCtnt) values ('ZX1', '2026-12-04', '王五', '上门测量');"
+        "insert into custConsulDet (custConsulId, visitDate, visitor, visitCtnt) values ('ZX2', '2026-12-05', '李四', '报价')"_s);
+    CMainDetailView *v = openBill(DO_CONSUL, "custName");
+    ASSERT_TRUE(v);
+    // Opens the query dialog from the page and answers it: `accept` adds a condition and confirms.
+    const auto ask = [&](bool accept) {
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(30);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = dynamic_cast<CDlgQryConfig *>(w); d && d->isVisible()) {
+                    poll.stop();
+                    seen = true;
+                    if (!accept) {
+                        d->reject();
+                        return;
+                    }
+                    auto *field = qobject_cast<QComboBox *>(d->Item(IDC_QRY_FIELD));
+                    auto *way = qobject_cast<QComboBox *>(d->Item(IDC_QRY_WAY));
+                    field->setCurrentIndex(field->findText(u"回访人"_s));
+                    way->setCurrentIndex(way->findText(u"等于"_s));
+                    qobject_cast<QLineEdit *>(d->Item(IDC_QRY_VALUE))->setText(u"王五"_s);
+                    d->OnAddCdtn();
+                    SaveScreenshot(d, shot(u"bill_detailquery_dialog"_s));
+                    d->OnOK();
+                }
+        });
+        poll.start();
+        // the page's "advanced detail query" entry
+        js(v, u"onDetailQuery(%1,1,0)"_s.arg(DO_CONSUL_DQ));
+        EXPECT_TRUE(pumpUntil([&] { return seen; }, 10000));
+        SettlePage(300);
+    };
+    // cancelled: the input page stays
+    ask(false);
+    EXPECT_EQ(v->m_nCurrMode, KP_PM_INPUT);
+    EXPECT_EQ(js(v, u"frmMain.beInited.value"_s), u"1"_s);
+    // confirmed: the detail rows of the condition are listed
+    ask(true);
+    ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_DETAILQUERY && v->GetList()->GetItemCount() > 0; }, 10000));
+    SettlePage(300);
+    EXPECT_EQ(v->GetList()->GetItemCount(), 1);
+    EXPECT_TRUE(listRowShows(v, 0, u"ZX1"_s));
+    EXPECT_TRUE(listRowShows(v, 0, u"上门测量"_s));
+    EXPECT_TRUE(v->m_strCdtnText.contains(u"王五"_s)) << qPrintable(v->m_strCdtnText);
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"bill_detailquery_advanced"_s)));
     expectNoScriptErrors(v);
 }
 
