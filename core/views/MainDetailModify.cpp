@@ -186,7 +186,8 @@ int CMainDetailView::BuildModifyPage(QString &html)
             h += text + (spaces ? kBillSixSpaces : QString());
     };
     const QString dn = QString::number(m_nDTRowBtnDO);
-    const bool rowBtns = upd && !ro && m_nDTCount == 1
+    // as the table frames' links: none for a detail that takes no rows
+    const bool rowBtns = upd && !ro && m_nDTCount == 1 && !IsReadOnlyDetail(quint32(m_nDTRowBtnDO))
                       && GetDOSpecialAttr(va->detailDO[0], QStringLiteral("NoAddDelButton")) != QLatin1String("true");
     h += QStringLiteral("<p align=center>\n");
     button("back", true,

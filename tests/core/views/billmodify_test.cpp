@@ -134,6 +134,51 @@ TEST_P(BillMdfyCases, PrintButtonFollowsTheHookerAndTheMenuItsOwnAnswer)
     }
 }
 
+// A main hooker that declares the bill read-only.
+class UpdRoHooker : public CKpDOHooker
+{
+public:
+    int IsUpdRO() override { return 1; }
+};
+
+TEST_P(BillMdfyCases, ReadOnlyByHookerOrDetailAndTheLastRowBeforeASumRow)
+{
+    UpdRoHooker ro;
+    const struct {
+        const char *name;
+        bool hooker, roDetail;
+        bool save, rowButtons, emptyRows;
+    } cases[] = {
+        {"the hooker says read-only", true, false, false, false, false},
+        // a detail that takes no rows: no empty rows and no buttons to add them, the form stays editable
+        {"a read-only detail", false, true, true, false, false},
+        {"neither", false, false, true, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        va(DO_CONSUL).hooker = c.hooker ? &ro : nullptr;
+        GetDOBlock(DO_CONSUL_DET)->doAttrs = c.roDetail ? u"readonly|"_s : QString();
+        modify();
+        GetDOBlock(DO_CONSUL_DET)->doAttrs.clear();
+        EXPECT_EQ(has("a_save"), c.save);
+        EXPECT_EQ(has("AddRowFuncName") || has("deleteRowofID"), c.rowButtons);
+        EXPECT_EQ(value(kpdt::RowCount(DO_CONSUL_DET)), c.emptyRows ? u"5"_s : u"3"_s);
+        EXPECT_EQ(view->dom.hasAttribute(view->dom.element(u"receiver"_s), u"readonly"_s), c.hooker);
+    }
+    va(DO_CONSUL).hooker = nullptr;
+
+    // the list ends with a sum row: the row above it is the last record
+    _st_adbdd_do_ *blk = GetDOBlock(DO_CONSUL);
+    blk->hasSum = u"1"_s;
+    selected = 1;
+    modify(false);
+    const QString page = modifyText();
+    blk->hasSum.clear();
+    EXPECT_TRUE(page.contains(u"javascript:onTraverse(1)"_s) && page.contains(u"javascript:onTraverse(2)"_s));
+    EXPECT_TRUE(page.contains(u"next1.gif"_s) && page.contains(u"last1.gif"_s));
+    EXPECT_FALSE(page.contains(u"javascript:onTraverse(3)"_s));
+}
+
 TEST_P(BillMdfyCases, AttachmentsFollowAsSecondOrThirdTable)
 {
     g_bAttachFunc = 1;
