@@ -128,8 +128,9 @@ TEST_P(BillMdfyCases, PrintButtonFollowsTheHookerAndTheMenuItsOwnAnswer)
         modify();
         EXPECT_EQ(has("print") || has("a_print"), c.button);
         EXPECT_EQ(has("idPrintPopMenu"), c.menu);
-        if (*c.link)
+        if (*c.link) {
             EXPECT_TRUE(modifyText().contains(QString::fromLatin1(c.link)));
+        }
         EXPECT_TRUE(has("a_save") && has("a_exit"));
     }
 }
@@ -411,11 +412,12 @@ TEST_P(BillMdfyCases, ReferencedRowsWithTextKeysStay)
         set(kpdt::DeletedRowsID(DO_CONSUL_DET), QString::fromLatin1(c.deleted));
         QStringList texts;
         EXPECT_EQ(save(&texts), c.result) << qPrintable(texts.join(u'|'));
-        if (*c.message)
+        if (*c.message) {
             EXPECT_EQ(texts.value(0), QString::fromUtf8(c.message));
-        else   // the reference named, then the failure
+        } else {   // the reference named, then the failure
             EXPECT_TRUE(texts.size() == 2 && !texts.at(0).isEmpty() && texts.at(1) == u"保存失败！"_s)
                 << qPrintable(texts.join(u'|'));
+        }
         QStringList left;
         for (const char *k : c.left)
             left << QString::fromLatin1(k);
@@ -441,6 +443,46 @@ TEST_P(BillMdfyCases, LettersInANumberFieldLeaveTheBill)
     EXPECT_EQ(column(u"select school from staffEdu where staffId='S1'"_s), QStringList{u"建筑学院"_s});
     EXPECT_EQ(column(u"select cardNO from staff where staffId='S1'"_s), QStringList{QString()});
     EXPECT_EQ(agent->GetTransDepth(), 0);
+}
+
+TEST_P(BillMdfyCases, SaveRestartsTheApprovalAndUpdatesTheListRow)
+{
+    raw(u"DROP TABLE IF EXISTS custconsul_auditrec"_s);
+    exec(u"create table custConsul_auditRec (auditRecId COUNTER NOT NULL PRIMARY KEY, billId TEXT(60), auditStep LONG, "
+         "auditDate DATETIME, auditor TEXT(60), auditResult TEXT(20), mem1 TEXT(200), mem2 TEXT(200))"_s);
+    exec(u"delete from billAuditState"_s);
+    exec(u"insert into _tq_auditCfg (doName, auditStep, auditorType, auditor) values ('custConsul', 1, '指定人员之一', '张三')"_s);
+    exec(u"insert into _tq_auditCfg (doName, auditStep, auditorType, auditor) values ('custConsul', 2, '指定人员之一', '王五')"_s);
+    // at its first step, marked as approved by a stale flag
+    exec(u"insert into billAuditState (doName, billId, auditStepCfged, currAuditStep) values ('custConsul', 'ZX0001', 9, 1)"_s);
+    exec(u"update custConsul set isAudited=1 where custConsulId='ZX0001'"_s);
+    const int audit = g_bAuditFunc;
+    g_bAuditFunc = 1;
+    modify(false);
+    // the list shows the receiver beside the key
+    _st_AdvLCColsInfo cols[2];
+    cols[0].width = cols[1].width = 100;
+    cols[0].dataKind = cols[1].dataKind = 1;
+    cols[0].name = u"custConsulId"_s;
+    cols[1].name = u"receiver"_s;
+    CAdvListCtrl *list = view->GetList();
+    list->Init(cols, 2, 0);
+    for (const char *k : {"ZX0001", "ZX0002"})
+        list->AddRow({u"1"_s, QString::fromLatin1(k), u"旧"_s}, QString::fromLatin1(k));
+    list->SetSelectedItem(0, 1);
+    set(u"receiver"_s, u"新接待"_s);
+    QStringList texts;
+    const int rc = save(&texts);
+    g_bAuditFunc = audit;
+    EXPECT_EQ(rc, 1) << qPrintable(texts.join(u'|'));
+    EXPECT_EQ(column(u"select auditStepCfged, currAuditStep from billAuditState where billId='ZX0001'"_s), QStringList{u"2|1"_s});
+    EXPECT_EQ(column(u"select isAudited from custConsul where custConsulId='ZX0001'"_s), QStringList{u"0"_s});
+    EXPECT_EQ(list->GetItemText(0, 2), u"新接待"_s);
+    EXPECT_EQ(list->GetItemText(1, 2), u"旧"_s);
+    EXPECT_EQ(list->GetRowID(0), u"ZX0001"_s);
+    EXPECT_EQ(view->m_bReloadList, 1);
+    raw(u"DROP TABLE IF EXISTS custconsul_auditrec"_s);
+    exec(u"delete from billAuditState"_s);
 }
 
 KPVT_ENGINES(BillMdfyCases);
