@@ -65,12 +65,13 @@ public:
     KpMoney before(const QString &key, QDate date) const
     {
         const auto g = m_groups.find(key);
-        KpMoney sum;
         if (g == m_groups.end())
-            return sum;
-        for (auto it = g->second.at.begin(); it != g->second.at.end() && it->first < date; ++it)
-            sum += it->second;
-        return sum;
+            return KpMoney();
+        // from the later end: postings in date order find their date there
+        KpMoney later;
+        for (auto it = g->second.at.rbegin(); it != g->second.at.rend() && !(it->first < date); ++it)
+            later += it->second;
+        return g->second.total - later;
     }
     void add(const QString &key, const QString &table, const QString &acct, const QString &proj, QDate date, KpMoney amt)
     {
@@ -79,6 +80,7 @@ public:
         g.acct = acct;
         g.proj = proj;
         g.at[date] += amt;
+        g.total += amt;
     }
     bool Flush(CDataAgent &agent) override
     {
@@ -115,6 +117,7 @@ private:
     {
         QString table, acct, proj;
         std::map<QDate, KpMoney> at;
+        KpMoney total;
     };
     std::map<QString, Group> m_groups;
 };
@@ -149,9 +152,11 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
     if (!parseDate(billDate, &date))
         return refuse(pHooker, QStringLiteral("日期格式不正确 "));
     const QString d = date.toString(QStringLiteral("yyyy-MM-dd"));
-    QDateTime entry(date, QTime(0, 0, 0));
-    if (!inTime.trimmed().isEmpty() && !parseDateTime(inTime, &entry))
+    QDate entryDate = date;
+    QTime entryTime(0, 0, 0);
+    if (!inTime.trimmed().isEmpty() && !parseDateParts(inTime, &entryDate, &entryTime))
         return refuse(pHooker, QStringLiteral("日期格式不正确 "));
+    const QString entry = entryDate.toString(QStringLiteral("yyyy-MM-dd")) + u' ' + entryTime.toString(QStringLiteral("HH:mm:ss"));
     KpMoney amt;
     if (!KpMoney::parse(amount, &amt))
         return refuse(pHooker, QStringLiteral("金额格式不正确 "));
@@ -304,7 +309,7 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
     const QString tail = hasProj ? QStringLiteral(",'%1','%2',%3)").arg(q(proj), q(projectName), soBalance.toString())
                                  : QStringLiteral(")");
     const QString ins = QStringLiteral("insert into %1 %2 values (%3'%4','%5',%6,'%7','%8',%9%10,%11,'%12'%13")
-                            .arg(table, cols, acctPre, d, entry.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                            .arg(table, cols, acctPre, d, entry,
                                  QString::number(order), q(digest), q(billId), modePre, debCre,
                                  balance.toString(), q(tblName), tail);
     if (!exec(pHooker, ins))

@@ -2,6 +2,7 @@
 
 #include <QVarLengthArray>
 
+#include <array>
 #include <cstring>
 
 namespace DbDialect {
@@ -28,15 +29,17 @@ struct LiftWord
         }
         size = int(w.size());
     }
-    bool is(const char *word) const
+    template <size_t N>
+    bool is(const char (&word)[N]) const
     {
-        const size_t n = strlen(word);
-        return size == int(n) && memcmp(text, word, n) == 0;
+        return size == int(N - 1) && memcmp(text, word, N - 1) == 0;
     }
+    bool is(const char *word, int n) const { return size == n && memcmp(text, word, size_t(n)) == 0; }
     bool empty() const { return size == 0; }
 };
 
-bool liftWordIs(const LiftWord &w, const char *word) { return w.is(word); }
+template <size_t N>
+bool liftWordIs(const LiftWord &w, const char (&word)[N]) { return w.is(word); }
 
 // A word before "(" that opens no function call: its literals are plain values.
 bool liftOpensValues(const LiftWord &w)
@@ -44,8 +47,14 @@ bool liftOpensValues(const LiftWord &w)
     static const char *const words[] = {"values", "in", "exists", "and", "or", "not", "on", "where", "select",
                                         "when", "then", "else", "set", "from", "join", "union", "all", "any",
                                         "some", "like", "between", "is", "case", "having", "distinct"};
-    for (const char *k : words)
-        if (w.is(k))
+    static const auto sizes = [] {
+        std::array<int, std::size(words)> n{};
+        for (size_t k = 0; k < n.size(); ++k)
+            n[k] = int(strlen(words[k]));
+        return n;
+    }();
+    for (size_t k = 0; k < sizes.size(); ++k)
+        if (w.is(words[k], sizes[k]))
             return true;
     return false;
 }
@@ -138,7 +147,8 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
                 if (doubled)
                     text.replace(QLatin1String("''"), QLatin1String("'"));
                 vals.append(QVariant(std::move(text)));
-                kindsOut += 't';
+                if (kinds)
+                    kindsOut += 't';
             }
             i = j + 1;
             resetPrev();
@@ -161,7 +171,8 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
             } else {
                 out += u'?';
                 const bool integer = v.typeId() == QMetaType::LongLong;
-                kindsOut += integer ? 'i' : 'd';
+                if (kinds)
+                    kindsOut += integer ? 'i' : 'd';
                 vals.append(integer || !kinds ? v : QVariant(QStringView(s + i, j - i).toString()));
             }
             i = j;
