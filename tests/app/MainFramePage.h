@@ -1,0 +1,201 @@
+// The form views in the real browser engine inside the main frame, on SQLite and PostgreSQL: an
+// application folder from the build's appdata, the program's services and catalogue, the record and
+// bill views as the frame opens them, and the steps a user takes on their pages.
+#pragma once
+
+#include "app/Catalogue.h"
+#include "core/app/KpCatalog.h"
+#include "core/app/KpCoreServices.h"
+#include "core/app/KpDocTemplate.h"
+#include "core/app/KpHookerServices.h"
+#include "core/app/KpMainFrame.h"
+#include "core/data/KpGlobals.h"
+#include "core/data/KpRs.h"
+#include "core/forms/DataDefine.h"
+#include "core/forms/HtmlUtil.h"
+#include "core/lists/AdvListCtrl.h"
+#include "core/views/CtrlAndWBView.h"
+#include "platform/html/WebDocument.h"
+#include "platform/sys/AppPaths.h"
+#include "platform/win/MessageBoxService.h"
+#include "tests/app/ProgramFolder.h"
+#include "tests/common/EventPump.h"
+#include "tests/common/MessageBoxScript.h"
+#include "tests/common/PageTest.h"
+#include "tests/common/TemplateAgentTest.h"
+
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace kp::test {
+
+class MainFramePage : public TemplateAgentTest
+{
+protected:
+    // The database `name` (the `reset` statements empty PostgreSQL's shared copy), the main frame
+    // shown, the initial manager logged in with every right on the data objects `granted`.
+    void SetUpFrame(const QString &name, const QStringList &reset, const QList<quint32> &granted)
+    {
+        SetUpTemplateAgent(name, reset);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const QString out = buildDir() + QStringLiteral("/appdata");
+        for (const char *d : {"interface", "datadefine", "config"})
+            copyTree(out + u'/' + QString::fromLatin1(d), app.path() + u'/' + QString::fromLatin1(d));
+        QDir(app.path()).mkpath(QStringLiteral("temp"));
+        kp::sys::AppPaths::setAppFolder(app.path());
+        kp::html::WebDocument::setResourceRoot(app.path());
+        KP_Services() = KpCoreServices();
+        KP_HookerServices() = KpHookerServices();
+        KP_InstallServices();
+        KP_Services().buildPageTexts();
+        KP_SetCatalog(KP_DO_COUNT, KP_MODULE_COUNT, g_arrViewAttr, g_arrViewSpecialAttr, g_arrKpModule);
+        KP_AllocDODefines(KP_DO_COUNT);
+        KP_SetCoreTemplate(0, new CKpCoreMDTemplate(0, QStringLiteral("CSingleTableView")));
+        KP_SetCoreTemplate(2, new CKpCoreMDTemplate(2, QStringLiteral("CMainDetailView")));
+        g_strCurrUserID = QStringLiteral("admin");
+        g_strCurrUserName = QStringLiteral("系统管理员");
+        m_granted = granted;
+        for (quint32 d : m_granted)
+            g_arrViewAttr[d].granted = KP_RIGHT_MASK;
+        frame = new CKpMainFrame;
+        frame->resize(1100, 760);
+        frame->show();
+    }
+    void TearDown() override
+    {
+        delete frame;
+        frame = nullptr;
+        KP_SetCoreTemplate(0, nullptr);
+        KP_SetCoreTemplate(2, nullptr);
+        for (quint32 d : m_granted)
+            g_arrViewAttr[d].granted = 0;
+        g_strCurrUserID.clear();
+        g_strCurrUserName.clear();
+        KP_FreeDODefines();
+        KP_Services() = KpCoreServices();
+        KP_HookerServices() = KpHookerServices();
+        TemplateAgentTest::TearDown();
+    }
+
+    // The page of the view is built: its start-up script ran (the presets are in).
+    bool waitInited(CCtrlAndWBView *v, const QString &control, int ms = 15000)
+    {
+        const bool ok = pumpUntil([&] {
+            return js(v, QStringLiteral("!!(window.frmMain && frmMain.%1 && frmMain.beInited && frmMain.beInited.value == '1')")
+                             .arg(control)) == QLatin1String("true");
+        }, ms);
+        kp::test::SettlePage(200);
+        return ok;
+    }
+    // Opens the data object as the frame does (with the open parameter, if any); the view of the
+    // active child frame once its page stands with the control firstInput.
+    template <class View>
+    View *openDO(quint32 doid, const char *firstInput, const _stViewOpenParam *param = nullptr)
+    {
+        if (param)
+            frame->ProcDOCmdEx(doid, param);
+        else
+            frame->ProcDOCmd(doid);
+        CKpChildFrame *child = frame->ActiveChildFrame();
+        EXPECT_TRUE(child);
+        auto *v = child ? qobject_cast<View *>(child->GetView()) : nullptr;
+        EXPECT_TRUE(v) << "no view of the expected class for " << doid;
+        if (!v)
+            return nullptr;
+        EXPECT_TRUE(waitInited(v, QLatin1String(firstInput)));
+        return v;
+    }
+    static QString js(CCtrlAndWBView *v, const QString &script)
+    {
+        const QVariant r = v->GetBrowser()->document()->evaluate(script);
+        return r.isValid() ? r.toString() : QString();
+    }
+    // Types a value as the user does: the control gets it, then its change handlers run.
+    static void typeInto(CCtrlAndWBView *v, const char *name, const QString &value)
+    {
+        EXPECT_EQ(js(v, QStringLiteral("(function(){var c=frmMain.%1; c.focus(); c.value='%2'; "
+                                       "if(c.onchange) c.onchange(); if(c.onblur) c.onblur(); return 1;})()")
+                            .arg(QLatin1String(name), kp::html::escapeJsString(value))),
+                  QStringLiteral("1"))
+            << name;
+    }
+    static void click(CCtrlAndWBView *v, const char *id)
+    {
+        js(v, QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
+    }
+    QStringList rows(const QString &sql)
+    {
+        CKpRs rs;
+        QStringList out;
+        EXPECT_TRUE(rs.GetRs(sql));
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            QString a;
+            rs.GetFldVal(short(0), a);
+            out << a;
+        }
+        return out;
+    }
+    // Saves the page with its link; the continue question answered with Yes.
+    void saveAndContinue(CCtrlAndWBView *v)
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDYES);
+        click(v, "a_save");
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？"))
+            << qPrintable(boxes.texts().join(u'|'));
+        // Yes: an empty input page again.
+        kp::test::SettlePage(800);
+        EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_INPUT && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); }, 10000));
+    }
+    // "query" with the page's query-all entry; the list's rows once loaded.
+    int queryAll(CCtrlAndWBView *v)
+    {
+        js(v, QStringLiteral("onClear(true);onQuery(1,1)"));
+        EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_QUERY && v->GetList()->GetLoadState() != 0; }, 10000));
+        pumpUntil([&] { return v->GetList()->GetItemCount() > 0; }, 3000);
+        kp::test::SettlePage(300);
+        return v->GetList()->GetItemCount();
+    }
+    // Enter on the list's first row: the record on the modify page.
+    void openFirstRow(CCtrlAndWBView *v, const char *control)
+    {
+        CAdvListCtrl *list = v->GetList();
+        list->clearSelection();
+        list->SetSelectedItem(0, 1);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); }, 10000));
+        waitInited(v, QLatin1String(control));
+    }
+    void deleteAll(CCtrlAndWBView *v)
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDOK).answer(IDOK);
+        js(v, QStringLiteral("onSelectAll()"));
+        kp::test::SettlePage(300);
+        js(v, QStringLiteral("onDelete()"));
+        EXPECT_TRUE(pumpUntil([&] { return v->GetList()->GetItemCount() == 0; }, 10000));
+        EXPECT_EQ(boxes.texts(),
+                  (QStringList{QStringLiteral("记录被删除后无法恢复，确定要删除选中的记录吗？"), QStringLiteral("删除成功！")}));
+    }
+    static void expectNoScriptError(CCtrlAndWBView *v)
+    {
+        EXPECT_TRUE(v->GetBrowser()->document()->scriptErrors().isEmpty())
+            << qPrintable(v->GetBrowser()->document()->scriptErrors().join(u'\n'));
+    }
+    // A screenshot name of the engine: prefix_name_sqlite / _pg.
+    QString shot(const char *prefix, const char *name) const
+    {
+        return QStringLiteral("%1_%2_%3").arg(QLatin1String(prefix), QLatin1String(name), pg() ? QStringLiteral("pg") : QStringLiteral("sqlite"));
+    }
+
+    CKpMainFrame *frame = nullptr;
+
+private:
+    QList<quint32> m_granted;
+};
+
+} // namespace kp::test
