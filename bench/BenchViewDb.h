@@ -85,12 +85,14 @@ struct KpBenchViewDb
     // The server of the program, stopped when the program ends (after its databases went).
     static bool startServer()
     {
+        // the server object first, so that it outlives the guard
+        PgServer &server = PgServer::instance();
         struct Stop
         {
             ~Stop() { PgServer::instance().stop(); }
         };
         static Stop stop;
-        return PgServer::instance().start() || PgServer::instance().available();
+        return server.start() || server.available();
     }
     // The template's tables on the program's PostgreSQL database (made once), the reset statements
     // run, the system's server settings pointed at it. The database is left to the server, which the
