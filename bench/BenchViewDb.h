@@ -29,10 +29,12 @@ struct KpBenchViewDb
     TestDb *pgDb = nullptr;
     QString error;   // empty when ready
     bool pg = false;
+    bool catalogue = true;
 
-    // reset: statements run first on PostgreSQL's shared copy (SQLite starts from a fresh copy).
-    KpBenchViewDb(bool onPg, const QStringList &reset)
-        : pg(onPg)
+    // reset: statements run first on PostgreSQL's shared copy (SQLite starts from a fresh copy);
+    // without the program's catalogue the benchmark sets its own.
+    KpBenchViewDb(bool onPg, const QStringList &reset, bool programCatalogue = true)
+        : pg(onPg), catalogue(programCatalogue)
     {
         if (qEnvironmentVariableIsEmpty("KP_BINARY_DIR"))
             qputenv("KP_BINARY_DIR", QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).toUtf8());
@@ -62,8 +64,10 @@ struct KpBenchViewDb
             error = QStringLiteral("the agent does not connect");
             return;
         }
-        KP_SetCatalog(KP_DO_COUNT, KP_MODULE_COUNT, g_arrViewAttr, g_arrViewSpecialAttr, g_arrKpModule);
-        KP_AllocDODefines(KP_DO_COUNT);
+        if (catalogue) {
+            KP_SetCatalog(KP_DO_COUNT, KP_MODULE_COUNT, g_arrViewAttr, g_arrViewSpecialAttr, g_arrKpModule);
+            KP_AllocDODefines(KP_DO_COUNT);
+        }
         g_strStyleCss = BuildPageCss();
         g_strCommonJS = BuildCommonJs();
         g_strCheckJS = BuildValidateJs();
@@ -81,12 +85,14 @@ struct KpBenchViewDb
     // The server of the program, stopped when the program ends (after its databases went).
     static bool startServer()
     {
+        // the server object first, so that it outlives the guard
+        PgServer &server = PgServer::instance();
         struct Stop
         {
             ~Stop() { PgServer::instance().stop(); }
         };
         static Stop stop;
-        return PgServer::instance().start() || PgServer::instance().available();
+        return server.start() || server.available();
     }
     // The template's tables on the program's PostgreSQL database (made once), the reset statements
     // run, the system's server settings pointed at it. The database is left to the server, which the

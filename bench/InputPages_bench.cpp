@@ -219,7 +219,13 @@ void BM_InputPage60_Bill(benchmark::State &state)
     if (!v.dom.element(QStringLiteral("b59")) || !v.dom.element(QStringLiteral("d11_4")) || !v.dom.element(QStringLiteral("e11_4")))
         state.SkipWithError("the bill page lacks its fields or detail rows");
     QString page;
+    QElapsedTimer t;
+    t.start();
     v.BuildInputPage(page);
+    state.counters["build_only_ms"] = ipbSeconds(t) * 1e3;
+    t.restart();
+    v.dom.writePage(page);
+    state.counters["write_only_ms"] = ipbSeconds(t) * 1e3;
     ipbReport(state, pageS, rowsS, page.size());
 }
 BENCHMARK(BM_InputPage60_Bill)->UseManualTime()->Unit(benchmark::kMillisecond);

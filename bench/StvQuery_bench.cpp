@@ -69,7 +69,7 @@ void sqbRun(benchmark::State &state, bool pg)
     SqbFixture fx(pg);
     if (!fx.db.error.isEmpty())
         return state.SkipWithError(qPrintable(fx.db.error));
-    double viewS = 0, listS = 0;
+    double viewS = 0, listS = 0, connectS = 0;
     int rowsShown = 0, bareRows = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -89,7 +89,9 @@ void sqbRun(benchmark::State &state, bool pg)
         rowsShown = v->GetList()->GetItemCount();
         const QString sql = v->m_strListSql;
         QStringList fields = v->m_arrDispCols, sorts = v->m_arrSortCols;
+        // stopped and waited for as closing the view does, before it goes
         v->GetList()->StopLoadContent();
+        v->GetList()->WaitLoadFinish();
         v.reset();
         // the bare list control, set up as the view sets it, on the same statement
         {
@@ -106,6 +108,16 @@ void sqbRun(benchmark::State &state, bool pg)
             listS += double(b.nsecsElapsed()) / 1e9;
             bareRows = l.GetItemCount();
             l.StopLoadContent();
+            l.WaitLoadFinish();
+        }
+        // what a list's load spends on its own connection before the statement (the worker connects
+        // anew for each load)
+        if (pg) {
+            QElapsedTimer c;
+            c.start();
+            DbError err;
+            std::unique_ptr<DbConnection> conn = fx.db.pgDb->connect(&err);
+            connectS += double(c.nsecsElapsed()) / 1e9;
         }
         state.ResumeTiming();
     }
@@ -115,6 +127,7 @@ void sqbRun(benchmark::State &state, bool pg)
     state.counters["first_screen_ms"] = viewS / n * 1e3;
     state.counters["bare_list_ms"] = listS / n * 1e3;
     state.counters["ratio"] = listS > 0 ? viewS / listS : 0;
+    state.counters["connect_ms"] = connectS / n * 1e3;
     state.counters["rows_at_first_screen"] = rowsShown;
 }
 
