@@ -65,9 +65,13 @@ protected:
         frame = new CKpMainFrame;
         frame->resize(1100, 760);
         frame->show();
+        unansweredBefore = kp::html::WebDocument::unansweredCalls();
     }
     void TearDown() override
     {
+        // Every call to a page got its answer in time (none waited for the guard).
+        if (frame)
+            EXPECT_EQ(kp::html::WebDocument::unansweredCalls(), unansweredBefore);
         delete frame;
         KP_SetCoreTemplate(0, nullptr);
         for (quint32 d : {DO_CUSTOMER, DO_CUSTTYPE})
@@ -167,6 +171,7 @@ protected:
     }
 
     CKpMainFrame *frame = nullptr;
+    int unansweredBefore = 0;
 };
 
 TEST_P(SingleTablePage, EnterListAndDeleteRecords)
