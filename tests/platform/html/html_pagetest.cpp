@@ -7,12 +7,12 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QThread>
-#include <QVBoxLayout>
-#include <functional>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QVBoxLayout>
 #include <QWebEngineView>
+#include <functional>
 #include <gtest/gtest.h>
 
 using kp::html::HtmlElem;
