@@ -65,9 +65,13 @@ protected:
         frame = new CKpMainFrame;
         frame->resize(width, height);
         frame->show();
+        unansweredBefore = kp::html::WebDocument::unansweredCalls();
     }
     void TearDown() override
     {
+        // Every call to a page got its answer in time (none waited for the guard).
+        if (frame)
+            EXPECT_EQ(kp::html::WebDocument::unansweredCalls(), unansweredBefore) << "a page call waited for the guard";
         delete frame;
         frame = nullptr;
         KP_SetCoreTemplate(KP_VK_SINGLE, nullptr);
@@ -213,6 +217,7 @@ protected:
 
     CKpMainFrame *frame = nullptr;
     QList<quint32> grantedDOs;
+    int unansweredBefore = 0;
 };
 
 } // namespace kp::test
