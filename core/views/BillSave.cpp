@@ -19,6 +19,7 @@
 #include "core/forms/FormalID.h"
 #include "core/forms/HtmlUtil.h"
 #include "core/forms/ModCfgReader.h"
+#include "core/views/CtrlAndWBView.h"
 #include "core/views/MainDetailUtil.h"
 #include "platform/win/MessageBoxService.h"
 
@@ -154,10 +155,8 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
 
     // 7. the transaction
     CDataAgent *agent = g_pDataAgent;
-    if (!agent->BeginTrans()) {
-        billSaveBox(QStringLiteral("无法启动事务，保存失败！"));
+    if (!KP_BeginViewSave())
         return 0;
-    }
     auto fail = [agent](const QString &why) {
         if (!why.isEmpty())
             billSaveBox(why);
@@ -290,11 +289,9 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
         if (!audit.CreateAuditInfoForNewRec(mainDO, formalKey, nullptr, doc, QString(), 0))
             return fail(QString());
     }
-    // 16. commit; a refused commit is rolled back by the agent
-    if (!agent->CommitTrans()) {
-        billSaveBox(QStringLiteral("无法提交事务，保存失败！"));
+    // 16. commit
+    if (!KP_CommitViewSave())
         return 0;
-    }
 
     // 17.-20. after the commit
     {

@@ -305,11 +305,8 @@ int CConfigView::SaveConfigRecord()
         if (!SaveImagesAndAttachs(this, int(m_nDOID), m_strRecordKey))
             return KP_FailViewSave();
     }
-    if (!g_pDataAgent->CommitTrans()) {
-        g_pDataAgent->RollbackTrans();
-        KP_AfxMessageBox(QStringLiteral("无法提交事务，保存失败！"), MB_ICONINFORMATION);
+    if (!KP_CommitViewSave())
         return 0;
-    }
     if (table.compare(QLatin1String("sysInfo"), Qt::CaseInsensitive) == 0)
         CDlgLogin::StartBgServices();
     KP_AfxMessageBox(QStringLiteral("保存成功！"), MB_ICONINFORMATION);

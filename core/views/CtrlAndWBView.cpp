@@ -44,6 +44,11 @@ const KpPageCommand *KP_FindPageCommand(const KpPageCommandList &list, const QSt
     return nullptr;
 }
 
+namespace {
+// The unanswered page calls when the running page command began; -1 outside a command.
+int g_unansweredAtCommand = -1;
+} // namespace
+
 bool KP_DispatchPageCommand(const KpPageCommandList &list, CCtrlAndWBView *view, HtmlDocument *doc,
                             const QString &url)
 {
@@ -53,7 +58,10 @@ bool KP_DispatchPageCommand(const KpPageCommandList &list, CCtrlAndWBView *view,
     const KpPageCommand *c = KP_FindPageCommand(list, command);
     if (!c)
         return false;
+    const int outer = g_unansweredAtCommand;
+    g_unansweredAtCommand = WebDocument::unansweredCalls();
     const int rc = c->handler ? c->handler(view, doc, command) : 0;
+    g_unansweredAtCommand = outer;
     if (c->kind == KpPageCommand::Action)
         return true;
     return rc == 0;
@@ -75,8 +83,18 @@ void KP_InstallFormViewMessageBoxes()
     });
 }
 
+bool KP_ViewSavePageAnswered()
+{
+    if (g_unansweredAtCommand < 0 || WebDocument::unansweredCalls() <= g_unansweredAtCommand)
+        return true;
+    KP_AfxMessageBox(QString::fromUtf16(kPageNoAnswerText), MB_ICONINFORMATION);
+    return false;
+}
+
 bool KP_BeginViewSave()
 {
+    if (!KP_ViewSavePageAnswered())
+        return false;
     if (g_pDataAgent->BeginTrans())
         return true;
     KP_AfxMessageBox(QStringLiteral("无法启动事务，保存失败！"), MB_ICONINFORMATION);
@@ -87,6 +105,19 @@ int KP_FailViewSave()
 {
     g_pDataAgent->RollbackTrans();
     KP_AfxMessageBox(QStringLiteral("保存失败！"), MB_ICONINFORMATION);
+    return 0;
+}
+
+int KP_CommitViewSave()
+{
+    if (!KP_ViewSavePageAnswered()) {
+        g_pDataAgent->RollbackTrans();
+        return 0;
+    }
+    // a refused commit is rolled back by the agent
+    if (g_pDataAgent->CommitTrans())
+        return 1;
+    KP_AfxMessageBox(QStringLiteral("无法提交事务，保存失败！"), MB_ICONINFORMATION);
     return 0;
 }
 

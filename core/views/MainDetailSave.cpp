@@ -14,6 +14,7 @@
 #include "core/forms/FieldSql.h"
 #include "core/forms/FormSql.h"
 #include "core/lists/AdvListCtrl.h"
+#include "core/views/CtrlAndWBView.h"
 #include "core/views/ImageAttach.h"
 #include "core/views/MainDetailView.h"
 #include "core/views/UsedBy.h"
@@ -111,10 +112,8 @@ int CMainDetailView::OnSaveModify()
         return 0;
 
     // 7. the transaction
-    if (!agent->BeginTrans()) {
-        billMdfyBox(QStringLiteral("无法启动事务，保存失败！"));
+    if (!KP_BeginViewSave())
         return 0;
-    }
     auto fail = [agent](const QString &why) {
         if (!why.isEmpty())
             billMdfyBox(why);
@@ -253,11 +252,9 @@ int CMainDetailView::OnSaveModify()
         return fail(QString());
     if (!audit.CreateAuditInfoForNewRec(m_nDOID, written, nullptr, doc, QString(), 1))
         return fail(QString());
-    // 15. a refused commit is rolled back by the agent
-    if (!agent->CommitTrans()) {
-        billMdfyBox(QStringLiteral("无法提交事务，保存失败！"));
+    // 15. commit
+    if (!KP_CommitViewSave())
         return 0;
-    }
 
     // 16.-20. after the commit
     QString none;

@@ -176,8 +176,10 @@ int CSingleTableView::OnSaveBatInp()
             return rollBack();
         WriteOpLog(&doid, QStringLiteral("添加"), formal);
     }
-    if (!g_pDataAgent->CommitTrans()) {
-        KP_AfxMessageBox(QStringLiteral("无法提交事务，保存失败！"), MB_ICONINFORMATION);
+    if (!KP_CommitViewSave()) {
+        // the numbers shown were not stored
+        for (const QString &ctrl : shown)
+            SetHtmlElemAttr(ctrl, doc, QStringLiteral("value"), QString());
         return 0;
     }
     AskContinue(hooker, QStringLiteral("about:blankbatinp"));

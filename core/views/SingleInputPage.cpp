@@ -379,10 +379,8 @@ int CSingleTableView::OnSave(int print)
     CKpCoreAuditApi audit;
     if (!audit.CreateAuditInfoForNewRec(doid, formalKey, nullptr, doc, QString(), 0))
         return KP_FailViewSave();
-    if (!g_pDataAgent->CommitTrans()) {
-        KP_AfxMessageBox(QStringLiteral("无法提交事务，保存失败！"), MB_ICONINFORMATION);
+    if (!KP_CommitViewSave())
         return 0;
-    }
     QString notice;
     audit.SendAuditNoticeSM(doid, formalKey, notice);
     if (billNo)

@@ -252,10 +252,8 @@ int CSingleTableView::OnSaveModify()
     CKpCoreAuditApi audit;
     if (!audit.CreateAuditInfoForNewRec(doid, written, nullptr, doc, QString(), 1))
         return KP_FailViewSave();
-    if (!g_pDataAgent->CommitTrans()) {
-        KP_AfxMessageBox(QStringLiteral("无法提交事务，保存失败！"), MB_ICONINFORMATION);
+    if (!KP_CommitViewSave())
         return 0;
-    }
     QString notice;
     audit.SendAuditNoticeSM(doid, written, notice);
     if (CAdvListCtrl *list = GetList(); list && !m_mapModify.isEmpty()) {

@@ -61,6 +61,9 @@ WebDocument::MessageBoxHandler &boxHandler()
 }
 
 std::atomic<int> g_unanswered{0};
+// The test hook's calls that get no answer, and its guard.
+std::function<bool(const QString &)> g_silentCalls;
+int g_silentGuardMs = 20000;
 
 QMutex g_pageMissingMutex;
 QStringList g_pageMissingResources;
@@ -283,6 +286,11 @@ void WebDocument::clearMissingResources()
 }
 QString WebDocument::resourceRoot() { return rootFolder(); }
 int WebDocument::unansweredCalls() { return g_unanswered.load(); }
+void WebDocument::setSilentCallsForTest(std::function<bool(const QString &)> silent, int guardMs)
+{
+    g_silentCalls = std::move(silent);
+    g_silentGuardMs = g_silentCalls ? guardMs : 20000;
+}
 void WebDocument::setMessageBoxHandler(MessageBoxHandler handler) { boxHandler() = std::move(handler); }
 
 bool WebDocument::messageBox(const QString &text, int kind)
@@ -366,12 +374,13 @@ QVariant WebDocument::run(const QString &js)
     };
     auto st = std::make_shared<State>();
     ++m_trips;
-    m_page->runJavaScript(js, [st](const QVariant &v) {
-        st->value = v;
-        st->done = true;
-        if (st->loop)
-            st->loop->quit();
-    });
+    if (!g_silentCalls || !g_silentCalls(js))
+        m_page->runJavaScript(js, [st](const QVariant &v) {
+            st->value = v;
+            st->done = true;
+            if (st->loop)
+                st->loop->quit();
+        });
     if (!st->done) {
         QEventLoop loop;
         st->loop = &loop;
@@ -383,7 +392,7 @@ QVariant WebDocument::run(const QString &js)
             if (st->loop)
                 st->loop->quit();
         });
-        guard.start(20000);
+        guard.start(g_silentGuardMs);
         ++m_depth;
         execNested(loop, [&st] { return st->done || st->lost; });
         --m_depth;

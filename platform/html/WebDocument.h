@@ -94,6 +94,10 @@ public:
     bool hasSnapshot() const { return m_snap.has_value(); }
     // Calls that the pages (all of them) did not answer before the guard ran out, so far.
     static int unansweredCalls();
+    // Test hook: while set, a call whose script `silent` accepts is not sent to the page; it waits for the
+    // guard (`guardMs` instead of 20 s) and comes back unanswered, as from a busy or crashed renderer.
+    // An empty function ends it.
+    static void setSilentCallsForTest(std::function<bool(const QString &script)> silent, int guardMs = 20000);
     // Round trips to the page so far.
     quint64 roundTrips() const { return m_trips; }
     // Script errors the page reported on its console.

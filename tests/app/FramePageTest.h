@@ -176,6 +176,28 @@ protected:
         SettlePage(800);
         EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_INPUT && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); }, 10000));
     }
+    // Saves the page with its link while the page calls `silent` accepts get no answer (a short guard): the
+    // boxes the save showed, answered OK. The calls it left unanswered are not counted against the test.
+    QStringList saveUnanswered(CCtrlAndWBView *v, std::function<bool(const QString &)> silent)
+    {
+        MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
+        const int before = kp::html::WebDocument::unansweredCalls();
+        kp::html::WebDocument::setSilentCallsForTest(std::move(silent), 100);
+        click(v, "a_save");
+        const bool shown = pumpUntil([&] { return boxes.count() >= 1; }, 20000);
+        kp::html::WebDocument::setSilentCallsForTest(nullptr);
+        EXPECT_TRUE(shown);
+        EXPECT_GT(kp::html::WebDocument::unansweredCalls(), before) << "no page call was left unanswered";
+        unansweredBefore += kp::html::WebDocument::unansweredCalls() - before;
+        SettlePage(300);
+        return boxes.texts();
+    }
+    // Reads of attributes other than the values (the snapshot of the values still answers).
+    static bool attributeColumnRead(const QString &script)
+    {
+        return script.startsWith(QLatin1String("__kp.column(")) && !script.startsWith(QLatin1String("__kp.column('value'"));
+    }
     // "query" with the page's query-all entry; the list's rows once loaded.
     int queryAll(CCtrlAndWBView *v)
     {

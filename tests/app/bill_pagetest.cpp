@@ -158,6 +158,29 @@ TEST_P(BillFramePage, ConsultationTypedSavedAndListed)
     expectNoScriptErrors(v);
 }
 
+TEST_P(BillFramePage, SaveWritesNothingWhenThePageDoesNotAnswer)
+{
+    run(u"insert into customer (custId, custName, operator) values ('C1', '甲公司', '系统管理员')"_s);
+    CMainDetailView *v = openBill(DO_CONSUL, "custName");
+    ASSERT_TRUE(v);
+    typeInto(v, "custName", u"甲公司"_s);
+    typeInto(v, "custId", u"C1"_s);
+    typeInto(v, "receiver", u"张三"_s);
+    typeInto(v, "visitor_0", u"李四"_s);
+    typeInto(v, "visitCtnt_0", u"电话回访"_s);
+    EXPECT_EQ(saveUnanswered(v, attributeColumnRead), QStringList{QString::fromUtf16(kPageNoAnswerText)});
+    EXPECT_TRUE(rows(u"select custConsulId from custConsul"_s).isEmpty());
+    EXPECT_TRUE(rows(u"select custConsulDetId from custConsulDet"_s).isEmpty());
+    EXPECT_EQ(v->m_nCurrMode, KP_PM_INPUT);
+    EXPECT_EQ(js(v, u"frmMain.receiver.value"_s), u"张三"_s);
+    EXPECT_EQ(js(v, u"frmMain.visitor_0.value"_s), u"李四"_s);
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"bill_consultation_unanswered"_s)));
+    // once the page answers, the same page saves what was typed
+    const QString no = saveNew(v, "custConsulId");
+    EXPECT_EQ(rows(u"select receiver from custConsul"_s), QStringList{u"张三"_s});
+    EXPECT_EQ(rows(u"select visitCtnt from custConsulDet where custConsulId='%1'"_s.arg(no)), QStringList{u"电话回访"_s});
+}
+
 TEST_P(BillFramePage, StaffWithTwoDetailTablesTypedSavedAndListed)
 {
     CMainDetailView *v = openBill(DO_STAFF, "staffName");

@@ -105,6 +105,25 @@ TEST_P(SingleTablePage, EnterListAndDeleteRecords)
         << qPrintable(cust->GetBrowser()->document()->scriptErrors().join(u'\n'));
 }
 
+TEST_P(SingleTablePage, SaveWritesNothingWhenThePageDoesNotAnswer)
+{
+    CSingleTableView *types = openDO(DO_CUSTTYPE, "custType");
+    ASSERT_TRUE(types);
+    typeInto(types, "custType", QStringLiteral("家装客户"));
+    typeInto(types, "memo", QStringLiteral("个人住宅装修"));
+    const QStringList boxes = saveUnanswered(types, attributeColumnRead);
+    EXPECT_EQ(boxes, QStringList{QString::fromUtf16(kPageNoAnswerText)});
+    EXPECT_TRUE(rows(QStringLiteral("select custType from custType")).isEmpty());
+    // the page as it was: the same page, what was typed still there, and a save that now goes through
+    EXPECT_EQ(types->m_nCurrMode, KP_PM_INPUT);
+    EXPECT_EQ(js(types, QStringLiteral("frmMain.custType.value")), QStringLiteral("家装客户"));
+    EXPECT_EQ(js(types, QStringLiteral("frmMain.memo.value")), QStringLiteral("个人住宅装修"));
+    EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot("custtype_unanswered")));
+    saveAndContinue(types);
+    EXPECT_EQ(rows(QStringLiteral("select memo from custType where custType='家装客户'")),
+              QStringList{QStringLiteral("个人住宅装修")});
+}
+
 TEST_P(SingleTablePage, ModifyFromTheListAndBatchInput)
 {
     run(QStringLiteral("insert into customer (custId, custName, operator) values ('K1', '蓝湾', '系统管理员');"
