@@ -158,6 +158,57 @@ TEST_P(BillModifyPage, EnterFindChangeAndDeleteABill)
         << qPrintable(v->GetBrowser()->document()->scriptErrors().join(u'\n'));
 }
 
+TEST_P(BillModifyPage, ModifySaveWritesNothingWhenThePageDoesNotAnswer)
+{
+    run(QStringLiteral("insert into customer (custId, custName, operator) values ('K1', '蓝湾装饰', '系统管理员')"));
+    auto *v = openDO<CMainDetailView>(DO_CONSUL, "custName");
+    ASSERT_TRUE(v);
+    typeInto(v, "custName", QStringLiteral("蓝湾装饰"));
+    typeInto(v, "receiver", QStringLiteral("张工"));
+    typeInto(v, "visitDate_0", QStringLiteral("2026-12-02"));
+    typeInto(v, "visitor_0", QStringLiteral("李一"));
+    typeInto(v, "visitDate_1", QStringLiteral("2026-12-03"));
+    typeInto(v, "visitor_1", QStringLiteral("李二"));
+    saveAndContinue(v);
+    const QStringList bills = rows(QStringLiteral("select custConsulId from custConsul"));
+    ASSERT_EQ(bills.size(), 1);
+    const QString bill = bills.first();
+    const QStringList stored{QStringLiteral("2026-12-02 李一"), QStringLiteral("2026-12-03 李二")};
+    ASSERT_EQ(visits(bill), stored);
+    ASSERT_EQ(queryAll(v), 1);
+    openFirstRow(v, "receiver");
+    ASSERT_EQ(shownVisits(v), stored);
+
+    // the second row deleted, the receiver changed: refused while the page does not answer
+    typeInto(v, "receiver", QStringLiteral("王工"));
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        js(v, QStringLiteral("frmMain.currRowIdx_46.value='1'; onDeleteRow(false,46)"));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 5000));
+    }
+    EXPECT_EQ(saveUnanswered(v, attributeColumnRead), QStringList{QString::fromUtf16(kPageNoAnswerText)});
+    EXPECT_EQ(visits(bill), stored);
+    EXPECT_EQ(rows(QStringLiteral("select receiver from custConsul")), QStringList{QStringLiteral("张工")});
+    // the page as it was: the change and the deletion still on it
+    EXPECT_EQ(v->m_nCurrMode, KP_PM_MODIFY);
+    EXPECT_EQ(js(v, QStringLiteral("frmMain.receiver.value")), QStringLiteral("王工"));
+    EXPECT_EQ(shownVisits(v), QStringList{QStringLiteral("2026-12-02 李一")});
+    EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot("unanswered")));
+
+    // once the page answers, the same page saves both
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        click(v, "a_save");
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！"));
+    }
+    ASSERT_TRUE(modifyPageStands(v));
+    EXPECT_EQ(visits(bill), QStringList{QStringLiteral("2026-12-02 李一")});
+    EXPECT_EQ(rows(QStringLiteral("select receiver from custConsul")), QStringList{QStringLiteral("王工")});
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, BillModifyPage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
                          [](const ::testing::TestParamInfo<DbEngine> &i) { return TestDb::engineName(i.param); });
 
