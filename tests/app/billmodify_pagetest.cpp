@@ -158,6 +158,7 @@ TEST_P(BillModifyPage, EnterFindChangeAndDeleteABill)
         << qPrintable(v->GetBrowser()->document()->scriptErrors().join(u'\n'));
 }
 
-KPFP_ENGINES(BillModifyPage);
+INSTANTIATE_TEST_SUITE_P(Engines, BillModifyPage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
+                         [](const ::testing::TestParamInfo<DbEngine> &i) { return TestDb::engineName(i.param); });
 
 } // namespace billmodify_pagetest
