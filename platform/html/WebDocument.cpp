@@ -649,6 +649,36 @@ int WebDocument::rowCount(HtmlElem table)
     return run(QStringLiteral("(function(t){return t&&t.rows?t.rows.length:0})(%1)").arg(elemExpr(table))).toInt();
 }
 
+int WebDocument::insertRows(HtmlElem table, int index, const QList<QList<HtmlCell>> &rows)
+{
+    if (table <= 0 || !m_ready || rows.isEmpty())
+        return 0;
+    QJsonArray all;
+    for (const QList<HtmlCell> &cells : rows) {
+        QJsonArray row;
+        for (const HtmlCell &c : cells) {
+            QJsonArray attrs;
+            for (const auto &[name, value] : c.attributes)
+                attrs << name << value;
+            row.append(QJsonArray{attrs, c.innerHtml});
+        }
+        all.append(row);
+    }
+    m_snap.reset();
+    const QVariant v = run(QStringLiteral("__kp.insertRows(%1,%2,").arg(elemExpr(table)).arg(index)
+                           + QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)) + u')');
+    m_snap.reset();
+    return v.toInt();
+}
+
+int WebDocument::deleteRows(HtmlElem table, int first)
+{
+    if (table <= 0 || !m_ready)
+        return 0;
+    m_snap.reset();
+    return run(QStringLiteral("__kp.deleteRows(%1,%2)").arg(elemExpr(table)).arg(first)).toInt();
+}
+
 int WebDocument::cellCount(HtmlElem row)
 {
     if (row <= 0 || !m_ready)

@@ -82,6 +82,8 @@ public:
     int deleteCell(HtmlElem row, int index) override;
     int rowCount(HtmlElem table) override;
     int cellCount(HtmlElem row) override;
+    int insertRows(HtmlElem table, int index, const QList<QList<HtmlCell>> &rows) override;
+    int deleteRows(HtmlElem table, int first) override;
     int removeElement(HtmlElem e) override;
     int removeAllOptions(HtmlElem select) override;
     int appendOption(HtmlElem select, const QString &value, const QString &text) override;

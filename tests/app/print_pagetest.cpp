@@ -8,7 +8,7 @@
 #include "core/views/MainDetailView.h"
 #include "core/views/SingleTableView.h"
 #include "platform/print/KpPrinters.h"
-#include "tests/app/MainFramePage.h"
+#include "tests/app/FramePageTest.h"
 #include "tests/common/PdfTools.h"
 #include "tests/common/StoredPrintSetup.h"
 
@@ -28,7 +28,7 @@ using kp::test::PdfText;
 enum : quint32 { DO_CUSTOMER = 43, DO_CONSUL = 45, DO_CONSUL_DET = 46 };
 constexpr int kReceiptFlag = 0x80;   // catalogue flag: the bill prints receipts
 
-class PrintPage : public kp::test::MainFramePage
+class PrintPage : public kp::test::FramePageTest
 {
 protected:
     void SetUp() override
@@ -72,7 +72,7 @@ protected:
         KpPrinters::SetConfigFile(QString());
         g_bAuditFunc = savedAudit;
         g_arrViewAttr[DO_CONSUL].flags &= ~kReceiptFlag;
-        MainFramePage::TearDown();
+        FramePageTest::TearDown();
     }
 
     // The PDFs a printer wrote, oldest first.
@@ -145,7 +145,7 @@ protected:
         ASSERT_EQ(js(v, QStringLiteral("!!") + entry), QStringLiteral("true")) << "no print menu entry " << kind;
         clickLater(v, entry);
     }
-    QString pageShot(const char *name) const { return shot("print", name); }
+    QString pageShot(const char *name) const { return shot(QStringLiteral("print_") + QLatin1String(name)); }
     static void writeFile(const QString &path, const QByteArray &text)
     {
         QFile f(path);
@@ -200,7 +200,7 @@ TEST_P(PrintPage, CustomerSavedListedAndPrintedWithAPreview)
     EXPECT_TRUE(kp::test::PdfPageScreenshot(listPdf, pageShot("customer_list")));
 
     // The record from the list on its modify page, printed by its print link.
-    openFirstRow(v, "custName");
+    openRow(v, 0);
     ASSERT_EQ(js(v, QStringLiteral("!!document.getElementById('a_print')")), QStringLiteral("true"));
     auto billOptions = onDialog<CDlgBillPrintSetup>([](CDlgBillPrintSetup *d) { d->OkButton()->click(); });
     before = pdfs("office").size();
@@ -253,7 +253,7 @@ TEST_P(PrintPage, CustomerSavedListedAndPrintedWithAPreview)
         EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！"));
     }
     EXPECT_EQ(rows(QStringLiteral("select mobile from customer")), QStringList{QStringLiteral("13800000000")});
-    expectNoScriptError(v);
+    expectNoScriptErrors(v);
 }
 
 TEST_P(PrintPage, ConsultationBillPrintedFromItsSaveAndItsModifyPage)
@@ -399,7 +399,7 @@ TEST_P(PrintPage, ConsultationBillPrintedFromItsSaveAndItsModifyPage)
     }
     EXPECT_EQ(rows(QStringLiteral("select visitCtnt from custConsulDet order by custConsulDetId")),
               (QStringList{QStringLiteral("电话回访，约周六量房"), QStringLiteral("到店洽谈")}));
-    expectNoScriptError(v);
+    expectNoScriptErrors(v);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PrintPage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),

@@ -2,7 +2,7 @@
 // customer type 395 (auto-numbered key) and customer 43 (bill number, unique name, linked type)
 // opened as the frame opens them, typed into, saved, listed by "query" and deleted; screenshots.
 #include "core/views/SingleTableView.h"
-#include "tests/app/MainFramePage.h"
+#include "tests/app/FramePageTest.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ using kp::test::MessageBoxScript;
 
 enum : quint32 { DO_CUSTOMER = 43, DO_CUSTTYPE = 395 };
 
-class SingleTablePage : public kp::test::MainFramePage
+class SingleTablePage : public kp::test::FramePageTest
 {
 protected:
     void SetUp() override
@@ -24,8 +24,14 @@ protected:
                     QStringLiteral("delete from billauditstate")},
                    {DO_CUSTOMER, DO_CUSTTYPE});
     }
-    CSingleTableView *openDO(quint32 doid, const char *firstInput) { return MainFramePage::openDO<CSingleTableView>(doid, firstInput); }
-    QString shot(const char *name) const { return MainFramePage::shot("singletable", name); }
+    CSingleTableView *openDO(quint32 doid, const char *firstInput)
+    {
+        return FramePageTest::openDO<CSingleTableView>(doid, firstInput);
+    }
+    QString shot(const char *name) const
+    {
+        return FramePageTest::shot(QStringLiteral("singletable_") + QLatin1String(name));
+    }
 };
 
 TEST_P(SingleTablePage, EnterListAndDeleteRecords)

@@ -187,6 +187,51 @@ TEST_F(PageTest, AddRowThenReadNewRowAtOnce)
     EXPECT_EQ(d.callScript("noSuchFunction", {}), 0);
 }
 
+// Rows made in one call come out as the same rows made call by call (the base class's way).
+TEST_F(PageTest, ManyRowsInOneCallMatchRowByRowCalls)
+{
+    WebDocument &d = *s_doc;
+    QList<QList<kp::html::HtmlCell>> rows;
+    for (int r = 0; r < 3; ++r) {
+        kp::html::HtmlCell no{{{"className", "tdDTFieldName"}, {"align", "center"}}, QString::number(r + 2)};
+        kp::html::HtmlCell qty{{{"colspan", "2"}},
+                               QStringLiteral("<input name='qty_%1' value='%2' oldValue='x'>").arg(r + 1).arg(r + 7)};
+        kp::html::HtmlCell memo{{}, QStringLiteral("<input name='memo_%1' value=\"a'&quot;&lt;b&gt;&amp;</script>\">").arg(r + 1)};
+        kp::html::HtmlCell empty;
+        rows.append({no, qty, memo, empty});
+    }
+    const auto tableText = [&] { return d.attribute(d.element("DataTable7"), "innerHTML"); };
+    struct Case {
+        const char *name;
+        int index;
+    } cases[] = {{"appended", -1}, {"before the stored row", 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(writePage(QString::fromUtf8(kFormPage)), 1);
+        ASSERT_EQ(d.attribute(d.element("qty_0"), "value"), "3");   // a snapshot before the rows
+        const HtmlElem table = d.element("DataTable7");
+        const quint64 trips = d.roundTrips();
+        EXPECT_EQ(d.insertRows(table, c.index, rows), 3);
+        EXPECT_EQ(d.roundTrips() - trips, 1u);
+        // the new rows are read at once
+        EXPECT_EQ(d.attribute(d.element("qty_3"), "value"), "9");
+        EXPECT_EQ(d.attribute(d.element("qty_3"), "oldValue"), "x");
+        EXPECT_EQ(d.attribute(d.element("memo_2"), "value"), "a'\"<b>&</script>");
+        const QString one = tableText();
+        ASSERT_EQ(writePage(QString::fromUtf8(kFormPage)), 1);
+        EXPECT_EQ(d.HtmlDocument::insertRows(d.element("DataTable7"), c.index, rows), 3);
+        EXPECT_EQ(tableText(), one);
+        EXPECT_EQ(d.rowCount(d.element("DataTable7")), 5);
+    }
+    // rows from index 1 to the end go in one call; the title row stays
+    EXPECT_EQ(d.deleteRows(d.element("DataTable7"), 1), 4);
+    EXPECT_EQ(d.rowCount(d.element("DataTable7")), 1);
+    EXPECT_EQ(d.element("qty_1"), 0);
+    EXPECT_EQ(d.deleteRows(d.element("DataTable7"), 1), 0);
+    EXPECT_EQ(d.insertRows(0, -1, rows), 0);
+    EXPECT_TRUE(d.scriptErrors().isEmpty()) << d.scriptErrors().join(u'\n').toStdString();
+}
+
 TEST_F(PageTest, NavigateReachesHostQueuedWithAddressUnchanged)
 {
     WebDocument &d = *s_doc;

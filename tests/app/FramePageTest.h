@@ -1,6 +1,7 @@
-// The form views in the real browser engine inside the main frame, on SQLite and PostgreSQL: an
-// application folder from the build's appdata, the program's services and catalogue, the record and
-// bill views as the frame opens them, and the steps a user takes on their pages.
+// The views in the real browser engine inside the main frame, on SQLite and PostgreSQL: the template
+// database, the build's field definitions and pictures in a temporary application folder, the
+// program's services, the core view templates, the initial manager logged in with every right on the
+// objects a test names; data objects opened by the frame's ProcDOCmd, typed into as the user does.
 #pragma once
 
 #include "app/Catalogue.h"
@@ -30,12 +31,13 @@
 
 namespace kp::test {
 
-class MainFramePage : public TemplateAgentTest
+class FramePageTest : public TemplateAgentTest
 {
 protected:
-    // The database `name` (the `reset` statements empty PostgreSQL's shared copy), the main frame
-    // shown, the initial manager logged in with every right on the data objects `granted`.
-    void SetUpFrame(const QString &name, const QStringList &reset, const QList<quint32> &granted)
+    // The database `name` (the `reset` statements empty PostgreSQL's shared copy), the frame shown
+    // at width x height; `granted` get every right.
+    void SetUpFrame(const QString &name, const QStringList &reset, const QList<quint32> &granted, int width = 1100,
+                    int height = 760)
     {
         SetUpTemplateAgent(name, reset);
         if (IsSkipped() || HasFatalFailure())
@@ -52,24 +54,25 @@ protected:
         KP_Services().buildPageTexts();
         KP_SetCatalog(KP_DO_COUNT, KP_MODULE_COUNT, g_arrViewAttr, g_arrViewSpecialAttr, g_arrKpModule);
         KP_AllocDODefines(KP_DO_COUNT);
-        KP_SetCoreTemplate(0, new CKpCoreMDTemplate(0, QStringLiteral("CSingleTableView")));
-        KP_SetCoreTemplate(2, new CKpCoreMDTemplate(2, QStringLiteral("CMainDetailView")));
+        KP_SetCoreTemplate(KP_VK_SINGLE, new CKpCoreMDTemplate(KP_VK_SINGLE, QStringLiteral("CSingleTableView")));
+        KP_SetCoreTemplate(KP_VK_BILL, new CKpCoreMDTemplate(KP_VK_BILL, QStringLiteral("CMainDetailView")));
+        // The initial manager is logged in.
         g_strCurrUserID = QStringLiteral("admin");
         g_strCurrUserName = QStringLiteral("系统管理员");
-        m_granted = granted;
-        for (quint32 d : m_granted)
+        grantedDOs = granted;
+        for (quint32 d : grantedDOs)
             g_arrViewAttr[d].granted = KP_RIGHT_MASK;
         frame = new CKpMainFrame;
-        frame->resize(1100, 760);
+        frame->resize(width, height);
         frame->show();
     }
     void TearDown() override
     {
         delete frame;
         frame = nullptr;
-        KP_SetCoreTemplate(0, nullptr);
-        KP_SetCoreTemplate(2, nullptr);
-        for (quint32 d : m_granted)
+        KP_SetCoreTemplate(KP_VK_SINGLE, nullptr);
+        KP_SetCoreTemplate(KP_VK_BILL, nullptr);
+        for (quint32 d : grantedDOs)
             g_arrViewAttr[d].granted = 0;
         g_strCurrUserID.clear();
         g_strCurrUserName.clear();
@@ -79,18 +82,8 @@ protected:
         TemplateAgentTest::TearDown();
     }
 
-    // The page of the view is built: its start-up script ran (the presets are in).
-    bool waitInited(CCtrlAndWBView *v, const QString &control, int ms = 15000)
-    {
-        const bool ok = pumpUntil([&] {
-            return js(v, QStringLiteral("!!(window.frmMain && frmMain.%1 && frmMain.beInited && frmMain.beInited.value == '1')")
-                             .arg(control)) == QLatin1String("true");
-        }, ms);
-        kp::test::SettlePage(200);
-        return ok;
-    }
-    // Opens the data object as the frame does (with the open parameter, if any); the view of the
-    // active child frame once its page stands with the control firstInput.
+    // Opens the data object as the frame does (with an open parameter as another view passes it:
+    // a record key opens the modify page); the view once its page stands.
     template <class View>
     View *openDO(quint32 doid, const char *firstInput, const _stViewOpenParam *param = nullptr)
     {
@@ -104,8 +97,19 @@ protected:
         EXPECT_TRUE(v) << "no view of the expected class for " << doid;
         if (!v)
             return nullptr;
-        EXPECT_TRUE(waitInited(v, QLatin1String(firstInput)));
+        // typed values go in after the page's start-up script, which fills the presets
+        EXPECT_TRUE(waitInput(v, firstInput));
         return v;
+    }
+    // Waits for the page's form to hold that control and to have run its start-up script.
+    static bool waitInput(CCtrlAndWBView *v, const char *input, int ms = 15000)
+    {
+        const bool ok = pumpUntil([&] {
+            return js(v, QStringLiteral("!!(window.frmMain && frmMain.%1 && frmMain.beInited && frmMain.beInited.value == '1')")
+                             .arg(QLatin1String(input))) == QLatin1String("true");
+        }, ms);
+        SettlePage(200);
+        return ok;
     }
     static QString js(CCtrlAndWBView *v, const QString &script)
     {
@@ -113,23 +117,28 @@ protected:
         return r.isValid() ? r.toString() : QString();
     }
     // Types a value as the user does: the control gets it, then its change handlers run.
+    static void typeInto(CCtrlAndWBView *v, const QString &name, const QString &value)
+    {
+        EXPECT_EQ(js(v, QStringLiteral("(function(){var c=frmMain.elements['%1']; c.focus(); c.value='%2'; "
+                                       "if(c.onchange) c.onchange(); if(c.onblur) c.onblur(); return 1;})()")
+                            .arg(name, kp::html::escapeJsString(value))),
+                  QStringLiteral("1"))
+            << qPrintable(name);
+    }
     static void typeInto(CCtrlAndWBView *v, const char *name, const QString &value)
     {
-        EXPECT_EQ(js(v, QStringLiteral("(function(){var c=frmMain.%1; c.focus(); c.value='%2'; "
-                                       "if(c.onchange) c.onchange(); if(c.onblur) c.onblur(); return 1;})()")
-                            .arg(QLatin1String(name), kp::html::escapeJsString(value))),
-                  QStringLiteral("1"))
-            << name;
+        typeInto(v, QString::fromLatin1(name), value);
     }
     static void click(CCtrlAndWBView *v, const char *id)
     {
         js(v, QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
     }
+    // The first column of each row of the statement.
     QStringList rows(const QString &sql)
     {
         CKpRs rs;
         QStringList out;
-        EXPECT_TRUE(rs.GetRs(sql));
+        EXPECT_TRUE(rs.GetRs(sql)) << qPrintable(sql);
         for (; !rs.IsEOF(); rs.MoveNext()) {
             QString a;
             rs.GetFldVal(short(0), a);
@@ -147,7 +156,7 @@ protected:
         EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？"))
             << qPrintable(boxes.texts().join(u'|'));
         // Yes: an empty input page again.
-        kp::test::SettlePage(800);
+        SettlePage(800);
         EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_INPUT && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); }, 10000));
     }
     // "query" with the page's query-all entry; the list's rows once loaded.
@@ -156,46 +165,52 @@ protected:
         js(v, QStringLiteral("onClear(true);onQuery(1,1)"));
         EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_QUERY && v->GetList()->GetLoadState() != 0; }, 10000));
         pumpUntil([&] { return v->GetList()->GetItemCount() > 0; }, 3000);
-        kp::test::SettlePage(300);
+        SettlePage(300);
         return v->GetList()->GetItemCount();
     }
-    // Enter on the list's first row: the record on the modify page.
-    void openFirstRow(CCtrlAndWBView *v, const char *control)
+    // Opens the list's row as Enter does; the modify page once it stands.
+    static void openRow(CCtrlAndWBView *v, int row)
     {
         CAdvListCtrl *list = v->GetList();
         list->clearSelection();
-        list->SetSelectedItem(0, 1);
+        list->SetSelectedItem(row, 1);
         list->setFocus();
         QTest::keyClick(list, Qt::Key_Return);
         ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); }, 10000));
-        waitInited(v, QLatin1String(control));
+        SettlePage(300);
+    }
+    // Whether some cell of the list's row shows that text.
+    static bool listRowShows(CCtrlAndWBView *v, int row, const QString &text)
+    {
+        for (int c = 0; c < v->GetList()->GetColumnCount(); ++c)
+            if (v->GetList()->GetItemText(row, c) == text)
+                return true;
+        return false;
     }
     void deleteAll(CCtrlAndWBView *v)
     {
         MessageBoxScript boxes;
         boxes.answer(IDOK).answer(IDOK);
         js(v, QStringLiteral("onSelectAll()"));
-        kp::test::SettlePage(300);
+        SettlePage(300);
         js(v, QStringLiteral("onDelete()"));
         EXPECT_TRUE(pumpUntil([&] { return v->GetList()->GetItemCount() == 0; }, 10000));
         EXPECT_EQ(boxes.texts(),
                   (QStringList{QStringLiteral("记录被删除后无法恢复，确定要删除选中的记录吗？"), QStringLiteral("删除成功！")}));
     }
-    static void expectNoScriptError(CCtrlAndWBView *v)
+    static void expectNoScriptErrors(CCtrlAndWBView *v)
     {
         EXPECT_TRUE(v->GetBrowser()->document()->scriptErrors().isEmpty())
             << qPrintable(v->GetBrowser()->document()->scriptErrors().join(u'\n'));
     }
-    // A screenshot name of the engine: prefix_name_sqlite / _pg.
-    QString shot(const char *prefix, const char *name) const
+    // A screenshot name with the database kind.
+    QString shot(const QString &name) const
     {
-        return QStringLiteral("%1_%2_%3").arg(QLatin1String(prefix), QLatin1String(name), pg() ? QStringLiteral("pg") : QStringLiteral("sqlite"));
+        return name + (pg() ? QStringLiteral("_pg") : QStringLiteral("_sqlite"));
     }
 
     CKpMainFrame *frame = nullptr;
-
-private:
-    QList<quint32> m_granted;
+    QList<quint32> grantedDOs;
 };
 
 } // namespace kp::test
