@@ -1,12 +1,13 @@
-// Import from .xlsx on SQLite: 10,000 bills with 30,000 detail rows in mode 1 (validate, then import)
-// beside InsertDORecord of the same rows given directly; and the loading of a 10,000-row sheet into
-// its table beside the reader's bare pass over the same file.
+// Import from .xlsx on SQLite and PostgreSQL: 10,000 bills with 30,000 detail rows in mode 1 (validate,
+// then import) beside InsertDORecord of the same rows given directly; and the loading of a 10,000-row
+// sheet into its table beside the reader's bare pass over the same file.
 #include "core/app/KpCatalog.h"
 #include "core/data/DOSave.h"
 #include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/DataDefine.h"
+#include "bench/PgBenchDb.h"
 #include "core/query/ImportData.h"
 #include "platform/office/Workbook.h"
 #include "platform/sys/AppPaths.h"
@@ -36,7 +37,8 @@ const char *kImpSchema =
     "create table _tq_sysModDTCfg (modDTCfgId integer primary key, doName text, dtName text, dtCNName text,"
     " ctmDtCNName text, isShow text, defRowCount integer);"
     "create table iBill (billId text(30) not null primary key, title text(40), operator text(20));"
-    "create table iDet (detId integer primary key, billId text(30), item text(40), qty long)";
+    "create table iDet (detId counter primary key, billId text(30), item text(40), qty long)";
+const char *kImpTables[] = {"_tq_kpSys", "_tq_opLog", "_tq_waitSyn", "_tq_sysModCfg", "_tq_sysModDTCfg", "iBill", "iDet"};
 
 struct ImportBenchEnv
 {
@@ -125,24 +127,50 @@ struct ImportBenchEnv
     }
     static QString billId(int b) { return QString::asprintf("B%06d", b); }
 
-    // An empty database and a fresh agent on it.
-    void freshDb()
+    // An empty database and a fresh agent on it: the SQLite system file, or the tables made anew in
+    // the PostgreSQL server's "kpbench" (pg given), with the system's settings pointed at it.
+    bool freshDb(const PgBenchDb *pg = nullptr)
     {
         g_pDataAgent = nullptr;
         agent.reset();
-        const QString file = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());
-        for (const char *ext : {"", "-wal", "-shm"})
-            QFile::remove(file + QString::fromLatin1(ext));
-        DbConnectParams p;
-        p.path = file;
-        p.create = true;
         DbError err;
-        auto c = DbConnection::open(p, &err);
-        c->executeScript(QString::fromUtf8(kImpSchema), &err);
+        std::unique_ptr<DbConnection> c;
+        if (pg) {
+            pg->useAsSystemDb();
+            c = DbConnection::open(pg->params(), &err);
+            for (const char *t : kImpTables)
+                if (c)
+                    c->execute(QStringLiteral("drop table if exists %1").arg(QLatin1String(t)), &err, {}, true);
+        } else {
+            g_nDbKind = 0;
+            g_nRunMode = 0;
+            const QString file = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());
+            for (const char *ext : {"", "-wal", "-shm"})
+                QFile::remove(file + QString::fromLatin1(ext));
+            DbConnectParams p;
+            p.path = file;
+            p.create = true;
+            c = DbConnection::open(p, &err);
+        }
+        const bool made = c && c->executeScript(QString::fromUtf8(kImpSchema), &err);
         c.reset();
         agent = std::make_unique<CDataAgent>();
         g_pDataAgent = agent.get();
-        agent->Connect();
+        return made && agent->Connect();
+    }
+};
+
+// After a run: the agent closed and the system settings of SQLite back.
+struct ImportBenchEngineRestore
+{
+    ImportBenchEnv &env;
+    ~ImportBenchEngineRestore()
+    {
+        g_pDataAgent = nullptr;
+        env.agent.reset();
+        g_nDbKind = 0;
+        g_nRunMode = 0;
+        g_stDbEnv.sqlCfg = _stConnCfg();
     }
 };
 
@@ -152,12 +180,17 @@ ImportBenchEnv &importEnv()
     return e;
 }
 
-void BM_ImportBills10kMode1(benchmark::State &state)
+void importBenchMode1(benchmark::State &state, bool pg)
 {
     ImportBenchEnv &env = importEnv();
+    ImportBenchEngineRestore restore{env};
+    PgBenchDb *server = pg ? KpPgBenchDb(state) : nullptr;
+    if (pg && !server)
+        return;
     for (auto _ : state) {
         state.PauseTiming();
-        env.freshDb();
+        if (!env.freshDb(server))
+            state.SkipWithError("the database could not be made");
         state.ResumeTiming();
         _stImpThreadParam p;
         p.dwDOIdx = DO_IMP_BILL;
@@ -172,15 +205,19 @@ void BM_ImportBills10kMode1(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kImpBills * (1 + kImpDetailsPerBill));
 }
-BENCHMARK(BM_ImportBills10kMode1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same rows through the save engine directly, in one transaction, verified as the import pass does.
-void BM_InsertBills10kDirect(benchmark::State &state)
+void importBenchDirect(benchmark::State &state, bool pg)
 {
     ImportBenchEnv &env = importEnv();
+    ImportBenchEngineRestore restore{env};
+    PgBenchDb *server = pg ? KpPgBenchDb(state) : nullptr;
+    if (pg && !server)
+        return;
     for (auto _ : state) {
         state.PauseTiming();
-        env.freshDb();
+        if (!env.freshDb(server))
+            state.SkipWithError("the database could not be made");
         state.ResumeTiming();
         _stDOSaveParam bill, det;
         int ok = PrepareDOSaveParam(nullptr, DO_IMP_BILL, bill, DO_IMP_BILL, {"billId", "title"});
@@ -201,12 +238,18 @@ void BM_InsertBills10kDirect(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kImpBills * (1 + kImpDetailsPerBill));
 }
-BENCHMARK(BM_InsertBills10kDirect)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_LoadSheet10k(benchmark::State &state)
+void importBenchLoadSheet(benchmark::State &state, bool pg)
 {
     ImportBenchEnv &env = importEnv();
-    env.freshDb();
+    ImportBenchEngineRestore restore{env};
+    PgBenchDb *server = pg ? KpPgBenchDb(state) : nullptr;
+    if (pg && !server)
+        return;
+    if (!env.freshDb(server)) {
+        state.SkipWithError("the database could not be made");
+        return;
+    }
     for (auto _ : state) {
         kp::office::WorkbookReader r;
         r.read(env.book);
@@ -218,7 +261,19 @@ void BM_LoadSheet10k(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kImpBills);
 }
+
+void BM_ImportBills10kMode1(benchmark::State &state) { importBenchMode1(state, false); }
+void BM_InsertBills10kDirect(benchmark::State &state) { importBenchDirect(state, false); }
+void BM_LoadSheet10k(benchmark::State &state) { importBenchLoadSheet(state, false); }
+void BM_PgImportBills10kMode1(benchmark::State &state) { importBenchMode1(state, true); }
+void BM_PgInsertBills10kDirect(benchmark::State &state) { importBenchDirect(state, true); }
+void BM_PgLoadSheet10k(benchmark::State &state) { importBenchLoadSheet(state, true); }
+BENCHMARK(BM_ImportBills10kMode1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_InsertBills10kDirect)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LoadSheet10k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PgImportBills10kMode1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PgInsertBills10kDirect)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PgLoadSheet10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ReadWorkbookBare(benchmark::State &state)
 {

@@ -8,59 +8,16 @@
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 #include "core/lists/AdvListCtrl.h"
+#include "bench/PgBenchDb.h"
 #include "tests/common/PgServer.h"
 
 namespace {
 
 constexpr int kPgRows = 20000;
 
-struct PgBenchDb
-{
-    QString error;
-    bool ready = false;
-    PgBenchDb()
-    {
-        PgServer &s = PgServer::instance();
-        if (!s.start() && !s.available()) {
-            error = s.error();
-            return;
-        }
-        error = s.createDatabase(QStringLiteral("kpbench"));
-        ready = error.isEmpty();
-    }
-    ~PgBenchDb() { PgServer::instance().stop(); }
-    QString connStr() const
-    {
-        const PgServer &s = PgServer::instance();
-        return QStringLiteral("Provider=sqloledb;Data Source=%1,%2;Initial Catalog=kpbench;User Id=%3;Password=%4;")
-            .arg(s.host()).arg(s.port()).arg(s.user(), s.password());
-    }
-    QByteArray libpqConnInfo() const
-    {
-        const PgServer &s = PgServer::instance();
-        return QStringLiteral("host=%1 port=%2 dbname=kpbench user=%3 password=%4")
-            .arg(s.host()).arg(s.port()).arg(s.user(), s.password()).toUtf8();
-    }
-    void freshTable(CDataAgent &agent)
-    {
-        agent.Execute(QStringLiteral("drop table if exists bench"));
-        agent.Execute(QStringLiteral("create table bench (id long, name text(50), amt currency)"));
-    }
-};
-
-PgBenchDb *pgBenchDb(benchmark::State &state)
-{
-    static PgBenchDb d;
-    if (!d.ready) {
-        state.SkipWithError(qPrintable(QStringLiteral("no PostgreSQL server: ") + d.error));
-        return nullptr;
-    }
-    return &d;
-}
-
 void BM_PgInsertThroughAgent(benchmark::State &state)
 {
-    PgBenchDb *d = pgBenchDb(state);
+    PgBenchDb *d = KpPgBenchDb(state);
     if (!d)
         return;
     for (auto _ : state) {
@@ -80,7 +37,7 @@ BENCHMARK(BM_PgInsertThroughAgent)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 void BM_PgInsertBarePrepared(benchmark::State &state)
 {
-    PgBenchDb *d = pgBenchDb(state);
+    PgBenchDb *d = KpPgBenchDb(state);
     if (!d)
         return;
     for (auto _ : state) {
@@ -131,7 +88,7 @@ const char *const kPgListSql = "select id, c1, c2, c3, c4, c5, c6, c7, c8, c9 fr
 
 void BM_PgBareRead(benchmark::State &state)
 {
-    PgBenchDb *d = pgBenchDb(state);
+    PgBenchDb *d = KpPgBenchDb(state);
     if (!d)
         return;
     pgFillOnce(d);
@@ -159,7 +116,7 @@ BENCHMARK(BM_PgBareRead)->Unit(benchmark::kMillisecond);
 // The list of the same rows through the list control on the network edition's connection.
 void BM_PgListLoad(benchmark::State &state)
 {
-    PgBenchDb *d = pgBenchDb(state);
+    PgBenchDb *d = KpPgBenchDb(state);
     if (!d)
         return;
     pgFillOnce(d);
@@ -168,13 +125,7 @@ void BM_PgListLoad(benchmark::State &state)
     const QString savedVer = g_stDbEnv.strProductVer;
     g_stDbEnv.strProductVer = QStringLiteral("1.0.8.0");
     CDataAgent *savedAgent = g_pDataAgent;
-    const PgServer &s = PgServer::instance();
-    g_nDbKind = 3;
-    g_nRunMode = 1;
-    g_stDbEnv.sqlCfg.field[1] = QStringLiteral("%1,%2").arg(s.host()).arg(s.port());
-    g_stDbEnv.sqlCfg.field[2] = s.user();
-    g_stDbEnv.sqlCfg.field[3] = s.password();
-    g_stDbEnv.sqlCfg.field[4] = QStringLiteral("kpbench");
+    d->useAsSystemDb();
     double firstMs = 0;
     {
         CDataAgent agent;

@@ -41,6 +41,14 @@ bool DbIsStorableText(const QString &text)
 {
     const qsizetype n = text.size();
     const QChar *d = text.constData();
+    // most texts hold neither a NUL nor a surrogate: one branch-free look first
+    bool suspect = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i].unicode();
+        suspect |= (c == 0) | ((c & 0xF800) == 0xD800);
+    }
+    if (!suspect)
+        return true;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = d[i].unicode();
         if (c == 0)

@@ -92,6 +92,8 @@ public:
 
     void dropSnapshot() { m_snap.reset(); }
     bool hasSnapshot() const { return m_snap.has_value(); }
+    // Calls that the pages (all of them) did not answer before the guard ran out, so far.
+    static int unansweredCalls();
     // Round trips to the page so far.
     quint64 roundTrips() const { return m_trips; }
     // Script errors the page reported on its console.

@@ -110,8 +110,14 @@ void CDC::record(const QString &line)
         m_record->append(line);
 }
 
-QFont CDC::deviceFont() const
+const CDC::FontCache &CDC::deviceFontCache() const
 {
+    FontCache &c = m_fontCache;
+    const QPaintDevice *dev = m_painter ? m_painter->device() : nullptr;
+    const int dpi = dpiY();
+    if (c.valid && c.mapMode == m_mapMode && c.device == dev && c.dpi == dpi && c.font.height == m_font.height
+        && c.font.weight == m_font.weight && c.font.face == m_font.face)
+        return c;
     QFont f(m_font.face.isEmpty() ? PrintFace(false) : m_font.face);
     f.setFamilies({f.family(), QStringLiteral("Noto Sans CJK SC")});
     f.setWeight(m_font.weight >= 600 ? QFont::Bold : QFont::Normal);
@@ -128,13 +134,20 @@ QFont CDC::deviceFont() const
     }
     f.setPixelSize(std::max(1, int(std::lround(px))));
     f.setKerning(false);
-    return f;
+    c.font = m_font;
+    c.mapMode = m_mapMode;
+    c.device = dev;
+    c.dpi = dpi;
+    c.qfont = f;
+    // QFontMetricsF has no assignment from another device: made anew.
+    c.metrics = std::make_unique<QFontMetricsF>(f, dev);
+    c.valid = true;
+    return c;
 }
 
 KpTextMetrics CDC::GetTextMetrics() const
 {
-    const QFont f = deviceFont();
-    const QFontMetricsF fm(f, m_painter ? m_painter->device() : nullptr);
+    const QFontMetricsF &fm = deviceMetrics();
     KpTextMetrics tm;
     tm.ascent = int(std::lround(DPtoLen(fm.ascent())));
     tm.descent = int(std::lround(DPtoLen(fm.descent())));
@@ -146,19 +159,19 @@ KpTextMetrics CDC::GetTextMetrics() const
 
 long CDC::GetTextExtent(const QString &text) const
 {
-    const QFontMetricsF fm(deviceFont(), m_painter ? m_painter->device() : nullptr);
-    return long(std::lround(DPtoLen(fm.horizontalAdvance(text))));
+    return long(std::lround(DPtoLen(deviceMetrics().horizontalAdvance(text))));
 }
 
 int CDC::GetFitCount(const QString &strText, long nMaxExtent) const
 {
-    const QFontMetricsF fm(deviceFont(), m_painter ? m_painter->device() : nullptr);
+    const QFontMetricsF &fm = deviceMetrics();
     const double limit = LenToDP(nMaxExtent) + 0.01;
     double w = 0;
     int i = 0;
     while (i < strText.size()) {
         const int n = (strText.at(i).isHighSurrogate() && i + 1 < strText.size()) ? 2 : 1;
-        w += fm.horizontalAdvance(strText.mid(i, n));
+        // the character measured in place, without a copy
+        w += fm.horizontalAdvance(QString::fromRawData(strText.constData() + i, n));
         if (w > limit)
             break;
         i += n;
@@ -177,25 +190,25 @@ void CDC::applyPen()
 
 void CDC::TextOut(long x, long y, const QString &text)
 {
-    record(QStringLiteral("TextOut %1 %2 %3").arg(x).arg(y).arg(text));
+    if (m_record)
+        record(QStringLiteral("TextOut %1 %2 %3").arg(x).arg(y).arg(text));
     if (!m_painter)
         return;
-    const QFont f = deviceFont();
-    m_painter->setFont(f);
+    const FontCache &fc = deviceFontCache();
+    m_painter->setFont(fc.qfont);
     m_painter->setPen(m_textColor);
-    const QFontMetricsF fm(f, m_painter->device());
     // (x, y) is the top left of the text cell.
     const QPointF p = LPtoDP(x, y);
-    m_painter->drawText(QPointF(p.x(), p.y() + fm.ascent()), text);
+    m_painter->drawText(QPointF(p.x(), p.y() + fc.metrics->ascent()), text);
 }
 
 void CDC::DrawText(const QString &text, long left, long top, long right, long bottom, int flags)
 {
-    record(QStringLiteral("DrawText %1 %2 %3 %4 %5 %6").arg(left).arg(top).arg(right).arg(bottom).arg(flags).arg(text));
+    if (m_record)
+        record(QStringLiteral("DrawText %1 %2 %3 %4 %5 %6").arg(left).arg(top).arg(right).arg(bottom).arg(flags).arg(text));
     if (!m_painter)
         return;
-    const QFont f = deviceFont();
-    m_painter->setFont(f);
+    m_painter->setFont(deviceFont());
     m_painter->setPen(m_textColor);
     const QRectF r = QRectF(LPtoDP(left, top), LPtoDP(right, bottom)).normalized();
     int qf = Qt::TextSingleLine;
@@ -212,7 +225,8 @@ void CDC::MoveTo(long x, long y)
 
 void CDC::LineTo(long x, long y)
 {
-    record(QStringLiteral("Line %1 %2 %3 %4").arg(m_curL.x()).arg(m_curL.y()).arg(x).arg(y));
+    if (m_record)
+        record(QStringLiteral("Line %1 %2 %3 %4").arg(m_curL.x()).arg(m_curL.y()).arg(x).arg(y));
     m_curL = QPoint(int(x), int(y));
     const QPointF to = LPtoDP(x, y);
     if (m_painter) {
@@ -224,7 +238,8 @@ void CDC::LineTo(long x, long y)
 
 void CDC::Rectangle(long left, long top, long right, long bottom)
 {
-    record(QStringLiteral("Rectangle %1 %2 %3 %4").arg(left).arg(top).arg(right).arg(bottom));
+    if (m_record)
+        record(QStringLiteral("Rectangle %1 %2 %3 %4").arg(left).arg(top).arg(right).arg(bottom));
     if (!m_painter)
         return;
     applyPen();
@@ -234,7 +249,8 @@ void CDC::Rectangle(long left, long top, long right, long bottom)
 
 void CDC::DrawImage(const QImage &img, long left, long top, long right, long bottom)
 {
-    record(QStringLiteral("Image %1 %2 %3 %4").arg(left).arg(top).arg(right).arg(bottom));
+    if (m_record)
+        record(QStringLiteral("Image %1 %2 %3 %4").arg(left).arg(top).arg(right).arg(bottom));
     if (!m_painter || img.isNull())
         return;
     // Mapped corners keep the picture upright whatever the mapping's y direction.

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
@@ -135,7 +136,21 @@ public:
     double DPtoLen(double dev) const;
 
 private:
-    QFont deviceFont() const;
+    // The selected font on the device (or at the recording's resolution) and its metrics, made
+    // again only when the font, the mapping or the device changed.
+    struct FontCache
+    {
+        KpDCFont font;
+        int mapMode = 0;
+        const QPaintDevice *device = nullptr;
+        int dpi = 0;
+        bool valid = false;
+        QFont qfont;
+        std::unique_ptr<QFontMetricsF> metrics;
+    };
+    const FontCache &deviceFontCache() const;
+    const QFont &deviceFont() const { return deviceFontCache().qfont; }
+    const QFontMetricsF &deviceMetrics() const { return *deviceFontCache().metrics; }
     int dpiX() const;
     int dpiY() const;
     void record(const QString &line);
@@ -156,4 +171,5 @@ private:
     int m_recDpi = 0;
     KpDevMode m_devMode;
     bool m_devModePending = false;
+    mutable FontCache m_fontCache;
 };

@@ -26,6 +26,7 @@
 #include "tests/common/TemplateAgentTest.h"
 
 #include <QDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace kp::test {
@@ -64,9 +65,13 @@ protected:
         frame = new CKpMainFrame;
         frame->resize(width, height);
         frame->show();
+        unansweredBefore = kp::html::WebDocument::unansweredCalls();
     }
     void TearDown() override
     {
+        // Every call to a page got its answer in time (none waited for the guard).
+        if (frame)
+            EXPECT_EQ(kp::html::WebDocument::unansweredCalls(), unansweredBefore) << "a page call waited for the guard";
         delete frame;
         frame = nullptr;
         KP_SetCoreTemplate(KP_VK_SINGLE, nullptr);
@@ -81,11 +86,15 @@ protected:
         TemplateAgentTest::TearDown();
     }
 
-    // Opens the data object as the frame does; the view once its input page stands.
+    // Opens the data object as the frame does (with the open parameter, if any); the view of the
+    // active child frame once its input page stands.
     template <class View>
-    View *openDO(quint32 doid, const char *firstInput)
+    View *openDO(quint32 doid, const char *firstInput, const _stViewOpenParam *param = nullptr)
     {
-        frame->ProcDOCmd(doid);
+        if (param)
+            frame->ProcDOCmdEx(doid, param);
+        else
+            frame->ProcDOCmd(doid);
         CKpChildFrame *child = frame->ActiveChildFrame();
         EXPECT_TRUE(child);
         auto *v = child ? qobject_cast<View *>(child->GetView()) : nullptr;
@@ -95,6 +104,19 @@ protected:
         // typed values go in after the page's start-up script, which fills the presets
         EXPECT_TRUE(waitInput(v, firstInput));
         return v;
+    }
+    // Enter on the list's first row: the record on the modify page.
+    void openFirstRow(CCtrlAndWBView *v, const char *control)
+    {
+        CAdvListCtrl *list = v->GetList();
+        list->clearSelection();
+        list->SetSelectedItem(0, 1);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(pumpUntil([&] {
+            return v->m_nCurrMode == KP_PM_MODIFY && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1");
+        }, 10000));
+        waitInput(v, control);
     }
     // Waits for the page's form to hold that control and to have run its start-up script.
     static bool waitInput(CCtrlAndWBView *v, const char *input, int ms = 15000)
@@ -195,6 +217,7 @@ protected:
 
     CKpMainFrame *frame = nullptr;
     QList<quint32> grantedDOs;
+    int unansweredBefore = 0;
 };
 
 } // namespace kp::test

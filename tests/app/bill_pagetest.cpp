@@ -1,7 +1,8 @@
 // Bills in the real browser engine inside the main frame, on SQLite and PostgreSQL: the consultation
 // bill (45 with 46) and staff (3 with 4 and 5) opened as the frame opens them, typed, saved and
-// listed; the consultation's detail query opening a bill and coming back; the quota bill (397 with
-// 398) loading its materials on the input and the modify page; the detail dates fitting their cells.
+// listed; the consultation's detail query (by the page and by the query dialog) opening a bill and
+// coming back; the quota bill (397 with 398) loading its materials on the input and the modify page;
+// the detail dates fitting their cells.
 #include "core/forms/DetailNames.h"
 #include "core/query/DlgQryConfig.h"
 #include "core/views/MainDetailView.h"
@@ -74,7 +75,7 @@ protected:
         SettlePage(300);
         return v->GetList()->GetItemCount();
     }
-    // Text cells of the inputs whose text is wider than the input (the names of the controls).
+    // The table's inputs whose text is wider than the input, as "name:scrollWidth>clientWidth".
     static QString cutInputs(CMainDetailView *v, quint32 detailDO)
     {
         return js(v, u"(function(){var t=document.getElementById('DataTable%1'),out=[];"

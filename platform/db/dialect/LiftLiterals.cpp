@@ -36,6 +36,11 @@ struct LiftWord
     }
     bool is(const char *word, int n) const { return size == n && memcmp(text, word, size_t(n)) == 0; }
     bool empty() const { return size == 0; }
+    template <size_t N>
+    bool startsWith(const char (&word)[N]) const
+    {
+        return size >= int(N - 1) && memcmp(text, word, N - 1) == 0;
+    }
 };
 
 template <size_t N>
@@ -63,25 +68,30 @@ bool liftOpensValues(const LiftWord &w)
 // hexadecimal, integers beyond 18 digits, decimals beyond 15 significant digits).
 bool liftNumber(QStringView t, QVariant *v)
 {
-    int digits = 0, dots = 0;
+    int digits = 0, dots = 0, decimals = 0;
+    qint64 mantissa = 0;
     for (QChar c : t) {
-        if (c == u'.')
+        if (c == u'.') {
             ++dots;
-        else if (c.unicode() >= u'0' && c.unicode() <= u'9')
+        } else if (c.unicode() >= u'0' && c.unicode() <= u'9') {
             ++digits;
-        else
+            decimals += dots;
+            if (digits <= 18)
+                mantissa = mantissa * 10 + (c.unicode() - u'0');
+        } else {
             return false;
+        }
     }
-    bool ok = false;
     if (dots == 0 && digits <= 18) {
-        const qlonglong n = t.toLongLong(&ok);
-        *v = QVariant(n);
-        return ok;
+        *v = QVariant(qlonglong(mantissa));
+        return true;
     }
     if (dots == 1 && digits <= 15) {
-        const double d = t.toDouble(&ok);
-        *v = QVariant(d);
-        return ok;
+        // both below 2^53 and exact as doubles: one correctly rounded division, as the engine's own
+        // reading of the literal gives
+        static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        *v = QVariant(double(mantissa) / kPow10[decimals]);
+        return true;
     }
     return false;
 }
@@ -107,11 +117,11 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
     QChar prevOp;               // the last operator character, when it is the token just before
     bool prevWordTouches = false;  // no blank between that word and the next token
     qsizetype i = 0;
+    qsizetype copied = 0;   // the text before this is in `out`
     auto resetPrev = [&] { hasPrevWord = false; prevOp = QChar(); };
     while (i < n) {
         const QChar c = s[i];
         if (c.isSpace()) {
-            out += c;
             ++i;
             prevWordTouches = false;
             continue;
@@ -139,9 +149,9 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
             const bool stays = calls > 0 || inSelectList || prevOp == u'+' || plusNext
                                || (hasPrevWord && prevWordTouches && liftWordIs(prevWord, "n"))
                                || (hasPrevWord && (liftWordIs(prevWord, "as") || liftWordIs(prevWord, "escape")));
-            if (stays) {
-                out += QStringView(s + i, j + 1 - i);
-            } else {
+            if (!stays) {
+                out += QStringView(s + copied, i - copied);
+                copied = j + 1;
                 out += u'?';
                 QString text(s + i + 1, j - i - 1);
                 if (doubled)
@@ -167,8 +177,9 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
             if (stays) {
                 while (j < n && liftIdentChar(s[j]))
                     ++j;
-                out += QStringView(s + i, j - i);
             } else {
+                out += QStringView(s + copied, i - copied);
+                copied = j;
                 out += u'?';
                 const bool integer = v.typeId() == QMetaType::LongLong;
                 if (kinds)
@@ -191,7 +202,8 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
                 first = false;
             }
             // the catalogue queries are recognised by their whole text
-            if (w.startsWith(QLatin1String("sys"), Qt::CaseInsensitive) || w.startsWith(QLatin1String("msys"), Qt::CaseInsensitive)
+            if ((lw.empty() ? w.startsWith(QLatin1String("sys"), Qt::CaseInsensitive) || w.startsWith(QLatin1String("msys"), Qt::CaseInsensitive)
+                            : lw.startsWith("sys") || lw.startsWith("msys"))
                 || lw.is("dbo") || lw.is("master"))
                 return false;
             if (lw.is("select"))
@@ -201,7 +213,6 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
             if (lw.is("by") && lastWasOrderOrGroup)
                 numbersStay = true;
             lastWasOrderOrGroup = lw.is("order") || lw.is("group");
-            out += w;
             i = j;
             prevWord = lw;
             hasPrevWord = true;
@@ -227,7 +238,6 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
             const qsizetype j = sql.indexOf(c == u'[' ? u']' : u'"', i + 1);
             if (j < 0)
                 return false;
-            out += QStringView(s + i, j + 1 - i);
             i = j + 1;
             // a bracketed name before "(" reads like a word before a call
             prevWord = LiftWord(u"name");
@@ -251,7 +261,6 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
         default:
             break;
         }
-        out += c;
         ++i;
         hasPrevWord = false;
         prevOp = c;
@@ -259,6 +268,7 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
     }
     if (vals.isEmpty() || !parens.isEmpty())
         return false;
+    out += QStringView(s + copied, n - copied);
     *shape = std::move(out);
     *values = std::move(vals);
     if (kinds)

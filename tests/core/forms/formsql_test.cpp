@@ -319,22 +319,15 @@ TEST_P(FormSqlShipped, ShippedObjectsFromTheirPages)
     g_strCurrUserName = QStringLiteral("O'Neil");
     // The PostgreSQL database serves the whole program: this test's rows go again at its end.
     auto clean = [this] {
-        run(QStringLiteral("delete from project where projectId in ('P1','P2')"));
         run(QStringLiteral("delete from staff where staffId='YG9'"));
         run(QStringLiteral("delete from kpUser where userID='u''9'"));
         run(QStringLiteral("delete from sysInfo where corpName='O''Corp'"));
     };
     clean();
     const auto cleanAtEnd = qScopeGuard(clean);
-    run(QStringLiteral("insert into project (projectId,projectName,operator) values ('P1','一号工程','')"));
-    run(QStringLiteral("insert into project (projectId,projectName,operator) values ('P2','李''s 工程','')"));
     run(QStringLiteral("insert into customer (custId,custName) values ('KH1','O''Hara')"));
-    // The manager manages both projects; the branch object's lookups keep to them.
-    KpFormEnv env;
-    env.soDOID = 50;
-    KP_SetFormEnv(&env);
-    const QStringList branches = g_arrSOSelList;
-    g_arrSOSelList = {QStringLiteral("P1"), QStringLiteral("一号工程"), QStringLiteral("P2"), QStringLiteral("李's 工程")};
+    // (the branch object's lookups keep to the projects the manager manages)
+    const kpvt::ManagedProjects projects(*agent);
 
     DomDocument page;
     auto stored = [](const QString &table, const QString &key, const QString &id, const char *column) {
@@ -349,8 +342,16 @@ TEST_P(FormSqlShipped, ShippedObjectsFromTheirPages)
             return clear;
         return v;
     };
-    const QByteArray digest = CMD5Checksum::DigestHexOfText(QStringLiteral("secret")).toLatin1();
     struct Stored { const char *column, *value; };
+    auto expectStored = [&stored](const QString &table, const QString &key, const QString &id, const QList<Stored> &want) {
+        for (const Stored &s : want) {
+            const QString v = stored(table, key, id, s.column);
+            // dates come back with a time on some engines
+            EXPECT_TRUE(v == QString::fromUtf8(s.value) || v.startsWith(QString::fromUtf8(s.value) + u' '))
+                << s.column << " = " << qPrintable(v);
+        }
+    };
+    const QByteArray digest = CMD5Checksum::DigestHexOfText(QStringLiteral("secret")).toLatin1();
     struct Case {
         quint32 doid;
         const char *table, *key, *billNo, *id;
@@ -402,12 +403,7 @@ TEST_P(FormSqlShipped, ShippedObjectsFromTheirPages)
         QStringList extra;
         const QString ins = CreateInsertSql(extra, QString::fromUtf8(c.billNo), int(c.doid), &page);
         ASSERT_EQ(agent->Execute(ins), 1) << qPrintable(ins);
-        for (const Stored &s : c.afterInsert) {
-            const QString v = stored(table, key, id, s.column);
-            // dates come back with a time on some engines
-            EXPECT_TRUE(v == QString::fromUtf8(s.value) || v.startsWith(QString::fromUtf8(s.value) + u' '))
-                << s.column << " = " << qPrintable(v);
-        }
+        expectStored(table, key, id, c.afterInsert);
 
         CKpRs rs;
         ASSERT_TRUE(rs.GetRs(QStringLiteral("select * from %1 where %2='%3'").arg(table, key, QString(id).replace(u'\'', QStringLiteral("''")))));
@@ -419,11 +415,7 @@ TEST_P(FormSqlShipped, ShippedObjectsFromTheirPages)
         const QString upd = CreateUpdateSql(extra, nullptr, int(c.doid), &page,
                                             c.doid == kpvt::DO_SYSINFO ? recordKey : QString(id));
         ASSERT_EQ(agent->Execute(upd), 1) << qPrintable(upd);
-        for (const Stored &s : c.afterUpdate) {
-            const QString v = stored(table, key, id, s.column);
-            EXPECT_TRUE(v == QString::fromUtf8(s.value) || v.startsWith(QString::fromUtf8(s.value) + u' '))
-                << s.column << " = " << qPrintable(v);
-        }
+        expectStored(table, key, id, c.afterUpdate);
     }
 
     {
@@ -442,8 +434,6 @@ TEST_P(FormSqlShipped, ShippedObjectsFromTheirPages)
     QStringList extra;
     EXPECT_TRUE(CreateInsertSql(extra, QString(), DO_USER, &page).isEmpty());
     EXPECT_TRUE(mb.last().text.startsWith(QStringLiteral("可管理的项目部=“无此工程” 的 【工程信息】 无效！"))) << qPrintable(mb.last().text);
-    g_arrSOSelList = branches;
-    KP_SetFormEnv(nullptr);
     g_strCurrUserName.clear();
 }
 

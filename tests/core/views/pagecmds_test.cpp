@@ -351,14 +351,7 @@ TEST_P(PageCmdLinks, BranchNamesFillTheBranchKeys)
 TEST_P(PageCmdLinks, UserBranchListOnTheUserPage)
 {
     enum : quint32 { DO_USER = 419, DO_PROJECT = 50 };
-    run(QStringLiteral("delete from project where projectId in ('P1','P2')"));
-    run(QStringLiteral("insert into project (projectId,projectName,operator) values ('P1','一号工程','')"));
-    run(QStringLiteral("insert into project (projectId,projectName,operator) values ('P2','李''s 工程','')"));
-    KpFormEnv env;
-    env.soDOID = DO_PROJECT;
-    KP_SetFormEnv(&env);
-    const QStringList branches = g_arrSOSelList;
-    g_arrSOSelList = {QStringLiteral("P1"), QStringLiteral("一号工程"), QStringLiteral("P2"), QStringLiteral("李's 工程")};
+    const ManagedProjects projects(*agent);
     CKpRs rs;
     ASSERT_TRUE(EnsureDOLoaded(int(DO_USER), rs));
     ASSERT_TRUE(EnsureDOLoaded(int(DO_PROJECT), rs));
@@ -394,9 +387,6 @@ TEST_P(PageCmdLinks, UserBranchListOnTheUserPage)
     }
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_EQ(mb.count(), 0);
-    g_arrSOSelList = branches;
-    KP_SetFormEnv(nullptr);
-    run(QStringLiteral("delete from project where projectId in ('P1','P2')"));
 }
 
 // A filled field runs its change handler when its formula depends on it.
