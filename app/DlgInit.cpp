@@ -4,12 +4,14 @@
 #include "core/app/DlgTextFit.h"
 #include "core/app/KpCoreApp.h"
 #include "core/app/KpCoreFuncs.h"
+#include "platform/win/EarlySplash.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 
 CDlgInit::CDlgInit(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog), m_pLabel(new QLabel(this))
 {
@@ -34,7 +36,9 @@ int CDlgInit::Show(unsigned ms, std::function<void()> done)
     if (!main || main->isMinimized())
         return 0;
     m_bmp = KP_LoadBitmap(2201);
-    m_nTimer = startTimer(int(m_nTime));
+    // the launcher's picture has been up for a while already: the splash's time counts from it
+    const long long early = kp::win::EarlySplashElapsed();
+    m_nTimer = startTimer(int(early > 0 ? std::max<long long>(m_nTime - early, 1) : m_nTime));
     const QList<_stHtArea> areas = KP_LoadAreaTable(2201);
     const QRect label = KP_AreaRect(areas, 3009);
     m_pLabel->setGeometry(label.isValid() ? label : QRect(206, 38, 238, 34));
@@ -49,7 +53,9 @@ int CDlgInit::Show(unsigned ms, std::function<void()> done)
     KP_FitDlgTexts(this);
     show();
     repaint();
-    KP_StartupMark("splash");
+    // the splash with its texts replaces the launcher's picture at the same place
+    kp::win::EndEarlySplash();
+    KP_StartupMark(early < 0 ? "splash" : "splash-texts");
     main->repaint();
     return 1;
 }

@@ -71,18 +71,41 @@ bool isIntList(const QString &text)
     return !parts.isEmpty();
 }
 
-bool parseDate(const QString &text, QDate *out)
+namespace {
+
+// "yyyy-MM-dd" with an optional " HH:mm" or " HH:mm:ss", the forms the database gives, read without
+// the pattern; false for any other text.
+bool parseIsoParts(QStringView t, QDate *date, QTime *time)
 {
-    QDateTime dt;
-    if (!parseDateTime(text, &dt))
+    auto digits = [&](qsizetype at, qsizetype n, int *v) {
+        *v = 0;
+        for (qsizetype k = at; k < at + n; ++k) {
+            const char16_t c = t[k].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            *v = *v * 10 + (c - u'0');
+        }
+        return true;
+    };
+    const qsizetype n = t.size();
+    int y, mo, d, h = 0, mi = 0, sec = 0;
+    if ((n != 10 && n != 16 && n != 19) || t[4] != u'-' || t[7] != u'-' || !digits(0, 4, &y) || !digits(5, 2, &mo)
+        || !digits(8, 2, &d))
         return false;
-    if (out)
-        *out = dt.date();
-    return true;
+    if (n > 10 && (t[10] != u' ' || t[13] != u':' || !digits(11, 2, &h) || !digits(14, 2, &mi)
+                   || (n == 19 && (t[16] != u':' || !digits(17, 2, &sec)))))
+        return false;
+    *date = QDate(y, mo, d);
+    *time = QTime(h, mi, sec);
+    return date->isValid() && time->isValid();
 }
 
-bool parseDateTime(const QString &text, QDateTime *out)
+}  // namespace
+
+bool parseDateParts(const QString &text, QDate *date, QTime *time)
 {
+    if (parseIsoParts(text, date, time))
+        return true;
     static const QRegularExpression re(QStringLiteral(
         "^\\s*([0-9]{4})[-/.年]([0-9]{1,2})[-/.月]([0-9]{1,2})日?(?:[ T]+([0-9]{1,2})[:：]([0-9]{1,2})(?:[:：]([0-9]{1,2}))?)?\\s*$"));
     const auto m = re.match(text);
@@ -97,6 +120,28 @@ bool parseDateTime(const QString &text, QDateTime *out)
         if (!t.isValid())
             return false;
     }
+    *date = d;
+    *time = t;
+    return true;
+}
+
+bool parseDate(const QString &text, QDate *out)
+{
+    QDate d;
+    QTime t;
+    if (!parseDateParts(text, &d, &t))
+        return false;
+    if (out)
+        *out = d;
+    return true;
+}
+
+bool parseDateTime(const QString &text, QDateTime *out)
+{
+    QDate d;
+    QTime t;
+    if (!parseDateParts(text, &d, &t))
+        return false;
     if (out)
         *out = QDateTime(d, t);
     return true;

@@ -31,6 +31,8 @@ bool isIntList(const QString &text);
 // A date (time part allowed and ignored), in the forms users and the database write.
 bool parseDate(const QString &text, QDate *out);
 bool parseDateTime(const QString &text, QDateTime *out);
+// The same forms as a date and a time of day (midnight when the text has none).
+bool parseDateParts(const QString &text, QDate *date, QTime *time);
 // A number read from a record-set text (empty: 0).
 double num(const QString &text);
 // printf-style "%.Nf" of a double.

@@ -6,7 +6,13 @@
 #include "core/app/KpDOHooker.h"
 #include "core/data/KpRs.h"
 
+#include "core/data/DataAgent.h"
+#include "core/data/KpGlobals.h"
+
 #include <QDate>
+
+#include <map>
+#include <optional>
 
 using namespace kppost;
 
@@ -41,6 +47,81 @@ bool firstValue(CKpRs &rs, const QString &sql, QString *value, bool *found)
     return true;
 }
 
+// The later rows' balance shifts of day-book postings inside one transaction. Every row of a book
+// holds its true balance less the held amounts dated before it; a flush adds those with one UPDATE
+// per stretch of days between two held dates, so each row is written once however many postings
+// came before it.
+class DayBookShifts final : public CKpDeferred
+{
+public:
+    static constexpr const char *kKey = "dayBookShifts";
+
+    // A balance (project empty) or project-balance stretch of one book and account filter.
+    static QString key(const QString &table, const QString &acct, const QString &proj)
+    {
+        return table.toLower() + u'\x1f' + acct + u'\x1f' + proj;
+    }
+    // The held amounts dated before `date`.
+    KpMoney before(const QString &key, QDate date) const
+    {
+        const auto g = m_groups.find(key);
+        if (g == m_groups.end())
+            return KpMoney();
+        // from the later end: postings in date order find their date there
+        KpMoney later;
+        for (auto it = g->second.at.rbegin(); it != g->second.at.rend() && !(it->first < date); ++it)
+            later += it->second;
+        return g->second.total - later;
+    }
+    void add(const QString &key, const QString &table, const QString &acct, const QString &proj, QDate date, KpMoney amt)
+    {
+        Group &g = m_groups[key];
+        g.table = table;
+        g.acct = acct;
+        g.proj = proj;
+        g.at[date] += amt;
+        g.total += amt;
+    }
+    bool Flush(CDataAgent &agent) override
+    {
+        for (const auto &[k, g] : m_groups) {
+            KpMoney cum;
+            for (auto it = g.at.begin(); it != g.at.end(); ++it) {
+                cum += it->second;
+                const auto next = std::next(it);
+                if (cum == KpMoney())
+                    continue;
+                const QString upTo = next == g.at.end() ? QString()
+                                                         : QStringLiteral(" and dayBookDate<='%1'").arg(next->first.toString(QStringLiteral("yyyy-MM-dd")));
+                const QString col = g.proj.isEmpty() ? QStringLiteral("balance") : QStringLiteral("soBalance");
+                const QString sql = QStringLiteral("update %1 set %2=round(iif(isnull(%2),0,%2)+(%3),4) where dayBookDate>'%4'%5 %6%7")
+                                        .arg(g.table, col, cum.toString(), it->first.toString(QStringLiteral("yyyy-MM-dd")), upTo, g.acct,
+                                             g.proj.isEmpty() ? QString() : QStringLiteral(" and projectId='%1'").arg(q(g.proj)));
+                if (!agent.Execute(sql, 1))
+                    return false;
+            }
+        }
+        m_groups.clear();
+        return true;
+    }
+    // Plain inserts into other tables neither read nor change a balance.
+    bool Sees(const QString &stmt) const override
+    {
+        const QStringView s = QStringView(stmt).trimmed();
+        return !s.startsWith(QLatin1String("insert"), Qt::CaseInsensitive) || s.contains(QLatin1String("select"), Qt::CaseInsensitive)
+               || s.contains(QLatin1String("daybook"), Qt::CaseInsensitive);
+    }
+
+private:
+    struct Group
+    {
+        QString table, acct, proj;
+        std::map<QDate, KpMoney> at;
+        KpMoney total;
+    };
+    std::map<QString, Group> m_groups;
+};
+
 }  // namespace
 
 int PostRecvPayLedger(int bReceivable, const QString &tblName, const QString &billType, const QString &billId,
@@ -71,9 +152,11 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
     if (!parseDate(billDate, &date))
         return refuse(pHooker, QStringLiteral("日期格式不正确 "));
     const QString d = date.toString(QStringLiteral("yyyy-MM-dd"));
-    QDateTime entry(date, QTime(0, 0, 0));
-    if (!inTime.trimmed().isEmpty() && !parseDateTime(inTime, &entry))
+    QDate entryDate = date;
+    QTime entryTime(0, 0, 0);
+    if (!inTime.trimmed().isEmpty() && !parseDateParts(inTime, &entryDate, &entryTime))
         return refuse(pHooker, QStringLiteral("日期格式不正确 "));
+    const QString entry = entryDate.toString(QStringLiteral("yyyy-MM-dd")) + u' ' + entryTime.toString(QStringLiteral("HH:mm:ss"));
     KpMoney amt;
     if (!KpMoney::parse(amount, &amt))
         return refuse(pHooker, QStringLiteral("金额格式不正确 "));
@@ -118,55 +201,125 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
                                  .arg(table, a, soMinus, d, acct));
     }
 
-    // position and opening balance
+    // Inside a transaction of the agent the later rows' shifts are held back and run together
+    // (DayBookShifts), unless the deposit book is posted without an account (a shift over all
+    // accounts): the reads below then add the held amounts to what they find.
+    CDataAgent *agent = g_pDataAgent;
+    const bool defer = agent && agent->GetTransDepth() > 0 && (!deposit || !acct.isEmpty());
+    std::optional<CDataAgent::DeferredScope> own;
+    DayBookShifts *held = nullptr;
+    if (defer) {
+        held = static_cast<DayBookShifts *>(agent->GetDeferred(DayBookShifts::kKey));
+        if (!held) {
+            auto fresh = std::make_unique<DayBookShifts>();
+            held = fresh.get();
+            if (!agent->SetDeferred(DayBookShifts::kKey, std::move(fresh)))
+                held = nullptr;
+        }
+        if (held)
+            own.emplace(*agent);
+    }
+    const QString balKey = held ? DayBookShifts::key(table, acct, QString()) : QString();
+    const QString soKey = held && hasProj ? DayBookShifts::key(table, acct, proj) : QString();
+    auto heldBefore = [&](const QString &key, const QString &rowDate) {
+        QDate rd;
+        return held && parseDate(rowDate, &rd) ? held->before(key, rd) : KpMoney();
+    };
+
+    // position and opening balance; the day's last row (or the latest earlier one) also gives the
+    // project balance when it is the project's own
     qint64 order = 1;
-    KpMoney prev;
-    if (!rs.GetRs(QStringLiteral("select top 1 dayBookOrder,balance from %1 where dayBookDate=#%2# %3 order by dayBookOrder desc")
-                      .arg(table, d, acct)))
+    KpMoney prev, prevSo;
+    bool soFound = false;
+    const QString soCols = hasProj ? QStringLiteral(",projectId,soBalance") : QString();
+    if (!rs.GetRs(QStringLiteral("select top 1 dayBookOrder,balance%1 from %2 where dayBookDate='%3' %4 order by dayBookOrder desc")
+                      .arg(soCols, table, d, acct)))
         return 0;
     QString v;
     bool found = false;
     if (!rs.IsEOF()) {
+        if (hasProj) {
+            rs.GetFldVal(short(2), v);
+            if (v == proj) {
+                rs.GetFldVal(short(3), v);
+                prevSo = KpMoney::fromDb(v) + heldBefore(soKey, d);
+                soFound = true;
+            }
+        }
         rs.GetFldVal(short(0), v);
         if (v.toLongLong() > 0) {
             order = v.toLongLong() + 1;
             rs.GetFldVal(short(1), v);
-            prev = KpMoney::fromDb(v);
+            prev = KpMoney::fromDb(v) + heldBefore(balKey, d);
             found = true;
         }
     }
+    bool earlierSo = false;   // the latest earlier row is the project's
+    KpMoney earlierSoValue;
     if (!found) {
-        if (!firstValue(rs, QStringLiteral("select top 1 balance from %1 where dayBookDate<#%2# %3 order by dayBookDate desc,dayBookOrder desc")
-                                .arg(table, d, acct), &v, &found))
+        if (!rs.GetRs(QStringLiteral("select top 1 balance,dayBookDate%1 from %2 where dayBookDate<'%3' %4 order by dayBookDate desc,dayBookOrder desc")
+                          .arg(soCols, table, d, acct), 0, 1, 1, 1))
             return 0;
-        prev = KpMoney::fromDb(v);
+        if (!rs.IsEOF()) {
+            QString rowDate;
+            rs.GetFldVal(short(1), rowDate);
+            rs.GetFldVal(short(0), v);
+            prev = KpMoney::fromDb(v) + heldBefore(balKey, rowDate);
+            if (hasProj) {
+                rs.GetFldVal(short(2), v);
+                if (v == proj) {
+                    rs.GetFldVal(short(3), v);
+                    earlierSoValue = KpMoney::fromDb(v) + heldBefore(soKey, rowDate);
+                    earlierSo = true;
+                }
+            }
+        }
     }
-    KpMoney prevSo;
-    if (hasProj) {
-        if (!firstValue(rs, QStringLiteral("select top 1 soBalance from %1 where dayBookDate=#%2# %3 %4 order by dayBookOrder desc")
-                                .arg(table, d, acct, pf), &v, &found))
+    if (hasProj && !soFound) {
+        if (!firstValue(rs, QStringLiteral("select top 1 soBalance from %1 where dayBookDate='%2' %3 %4 order by dayBookOrder desc")
+                                .arg(table, d, acct, pf), &v, &soFound))
             return 0;
-        if (!found && !firstValue(rs, QStringLiteral("select top 1 soBalance from %1 where dayBookDate<#%2# %3 %4 order by dayBookDate desc,dayBookOrder desc")
-                                          .arg(table, d, acct, pf), &v, &found))
-            return 0;
-        prevSo = KpMoney::fromDb(v);
+        if (soFound) {
+            prevSo = KpMoney::fromDb(v) + heldBefore(soKey, d);
+        } else if (earlierSo) {
+            prevSo = earlierSoValue;
+        } else {
+            if (!rs.GetRs(QStringLiteral("select top 1 soBalance,dayBookDate from %1 where dayBookDate<'%2' %3 %4 order by dayBookDate desc,dayBookOrder desc")
+                              .arg(table, d, acct, pf), 0, 1, 1, 1))
+                return 0;
+            if (!rs.IsEOF()) {
+                QString rowDate;
+                rs.GetFldVal(short(1), rowDate);
+                rs.GetFldVal(short(0), v);
+                prevSo = KpMoney::fromDb(v) + heldBefore(soKey, rowDate);
+            }
+        }
     }
     rs.Close();
 
+    // a held shift reaches the new row too when it runs: the row stores its balance less that
+    const KpMoney balance = prev + amt - (held ? held->before(balKey, date) : KpMoney());
+    const KpMoney soBalance = prevSo + amt - (held && hasProj ? held->before(soKey, date) : KpMoney());
     QString cols = deposit ? QStringLiteral(" (accountId,dayBookDate,inTime,dayBookOrder,digest,billId,settleMode,debit,crebit,balance,tblName")
                            : QStringLiteral(" (dayBookDate,inTime,dayBookOrder,digest,billId,debit,crebit,balance,tblName");
     cols += hasProj ? QStringLiteral(",projectId,projectName,soBalance) ") : QStringLiteral(") ");
     const QString acctPre = deposit ? QStringLiteral("'%1',").arg(q(accountId)) : QString();
     const QString modePre = deposit ? QStringLiteral("'%1',").arg(q(settleMode)) : QString();
     const QString debCre = amt > KpMoney() ? amt.toString() + QStringLiteral(",null") : QStringLiteral("null,") + (-amt).toString();
-    const QString tail = hasProj ? QStringLiteral(",'%1','%2',%3)").arg(q(proj), q(projectName), (prevSo + amt).toString())
+    const QString tail = hasProj ? QStringLiteral(",'%1','%2',%3)").arg(q(proj), q(projectName), soBalance.toString())
                                  : QStringLiteral(")");
     const QString ins = QStringLiteral("insert into %1 %2 values (%3'%4','%5',%6,'%7','%8',%9%10,%11,'%12'%13")
-                            .arg(table, cols, acctPre, d, entry.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                            .arg(table, cols, acctPre, d, entry,
                                  QString::number(order), q(digest), q(billId), modePre, debCre,
-                                 (prev + amt).toString(), q(tblName), tail);
+                                 balance.toString(), q(tblName), tail);
     if (!exec(pHooker, ins))
         return 0;
+    if (held) {
+        held->add(balKey, table, acct, QString(), date, amt);
+        if (hasProj)
+            held->add(soKey, table, acct, proj, date, amt);
+        return 1;
+    }
     // the later days gain the amount (the project balance only on the project's entries)
     const QString soPlus = hasProj ? QStringLiteral(",soBalance=iif(projectId='%1',round(iif(isnull(soBalance),0,soBalance)+(%2),4),soBalance)")
                                          .arg(q(proj), a)

@@ -73,38 +73,49 @@ void initColumns(CAdvListCtrl &l)
     l.Init(cols, 9, 0);
 }
 
-// The same rows read with the sqlite3 API into texts.
-void BM_BareSqliteRead(benchmark::State &state)
+// The same rows read with the sqlite3 API into texts; seconds.
+double bareRead()
 {
     ListFixture &f = listFixture();
-    for (auto _ : state) {
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(f.dbFile.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, kSql, -1, &st, nullptr);
-        QVector<QStringList> rows;
-        rows.reserve(kListRows);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            QStringList r;
-            r.reserve(10);
-            for (int c = 0; c < 10; ++c)
-                r << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
-            rows.append(std::move(r));
-        }
-        sqlite3_finalize(st);
-        sqlite3_close_v2(db);
-        benchmark::DoNotOptimize(rows);
+    QElapsedTimer t;
+    t.start();
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(f.dbFile.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, kSql, -1, &st, nullptr);
+    QVector<QStringList> rows;
+    rows.reserve(kListRows);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QStringList r;
+        r.reserve(10);
+        for (int c = 0; c < 10; ++c)
+            r << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+        rows.append(std::move(r));
     }
+    sqlite3_finalize(st);
+    sqlite3_close_v2(db);
+    benchmark::DoNotOptimize(rows);
+    return t.nsecsElapsed() / 1e9;
+}
+
+void BM_BareSqliteRead(benchmark::State &state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(bareRead());
     state.SetItemsProcessed(state.iterations() * kListRows);
 }
-BENCHMARK(BM_BareSqliteRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSqliteRead)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// To the first screen (LoadContentFromRs returns with the first rows) and to all rows.
+// To the first screen (LoadContentFromRs returns with the first rows) and to all rows, beside the
+// bare read of the same run (`ratio`: all rows to the bare read).
 void BM_AdvListLoad(benchmark::State &state)
 {
     listFixture();
-    double firstMs = 0;
+    double firstMs = 0, allS = 0, bareS = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        bareS += bareRead();
+        state.ResumeTiming();
         CAdvListCtrl l;
         l.resize(800, 600);
         initColumns(l);
@@ -113,13 +124,18 @@ void BM_AdvListLoad(benchmark::State &state)
         l.LoadContentFromRs(QString::fromUtf8(kSql), nullptr);
         firstMs += double(t.nsecsElapsed()) / 1e6;
         l.WaitLoadFinish();
+        allS += t.nsecsElapsed() / 1e9;
         if (l.GetItemCount() != kListRows)
             state.SkipWithError("not all rows loaded");
         state.PauseTiming();
         l.DeleteAllRows();
         state.ResumeTiming();
     }
-    state.counters["first_screen_ms"] = benchmark::Counter(firstMs / double(state.iterations()));
+    const double n = double(state.iterations());
+    state.counters["first_screen_ms"] = benchmark::Counter(firstMs / n);
+    state.counters["all_rows_ms"] = benchmark::Counter(allS * 1e3 / n);
+    state.counters["bare_ms"] = benchmark::Counter(bareS * 1e3 / n);
+    state.counters["ratio"] = benchmark::Counter(bareS > 0 ? allS / bareS : 0);
     state.SetItemsProcessed(state.iterations() * kListRows);
 }
 BENCHMARK(BM_AdvListLoad)->Unit(benchmark::kMillisecond);

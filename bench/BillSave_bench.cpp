@@ -1,9 +1,11 @@
 // A new bill of 200 detail rows of 10 fields saved from its page (KP_SaveNewBill on the DOM document
 // and on the browser engine's page), a detail hooker posting one day-book row per row, the operation
 // log and the sync journal on; beside every row that save writes inserted by bare prepared statements
-// in one transaction, and beside the 201 bill rows alone.
+// in one transaction, and beside the 201 bill rows alone; on SQLite and on PostgreSQL (the throw-away
+// server of the tests, each save beginning with emptied tables there).
 #include "app/PostingHelpers.h"
 #include "bench/BenchTemplateDb.h"
+#include "bench/BenchViewDb.h"
 #include "core/app/KpDOHooker.h"
 #include "core/forms/DataDefine.h"
 #include "core/views/BillSave.h"
@@ -16,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QWebEngineView>
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace {
@@ -50,9 +53,12 @@ public:
     }
 };
 
+// The tables a save writes; their rows are counted, and on PostgreSQL emptied before each save.
+const char *const kBsTables[] = {"bsBill", "bsDet", "v_cashDayBook", "_tq_opLog", "_tq_waitSyn"};
+
 struct BsFixture
 {
-    KpBenchTemplateDb db;
+    KpBenchViewDb db;
     _VIEW_ATTR_ va[kBsCount];
     _st_kpModule_ mods[2];
     _VIEW_SPECIAL_ATTR_ spec[2];
@@ -60,8 +66,14 @@ struct BsFixture
     QString page;
     CMainDetailUtil util;
 
-    BsFixture()
+    explicit BsFixture(bool pg)
+        : db(pg, {QStringLiteral("drop table if exists bsBill"), QStringLiteral("drop table if exists bsDet"),
+                  QStringLiteral("delete from v_cashDayBook"), QStringLiteral("delete from _tq_opLog"),
+                  QStringLiteral("delete from _tq_waitSyn"), QStringLiteral("drop table if exists _tq_billIdSeq")},
+             false)
     {
+        if (!db.error.isEmpty())
+            return;
         KpBenchClearViewAttrs(va, int(kBsCount));
         va[1].doName = QStringLiteral("bsBill");
         va[1].caption = QStringLiteral("单据");
@@ -112,9 +124,8 @@ struct BsFixture
     }
     ~BsFixture()
     {
-        g_pDataAgent->SetSynData(0);
-        KP_FreeDODefines();
-        KP_SetCatalog(0, 0, nullptr, nullptr, nullptr);
+        if (g_pDataAgent)
+            g_pDataAgent->SetSynData(0);
     }
     int count(const char *table)
     {
@@ -137,7 +148,9 @@ struct BsBoxes
     ~BsBoxes() { kp::win::MessageBoxService::setResponder({}); }
 };
 
-// The rows a save wrote, inserted again by prepared statements in one transaction; seconds.
+// The rows a save wrote, inserted again by prepared statements in one transaction, then removed (left
+// in place, their texts sort after every date and the next save's postings would shift them all);
+// seconds.
 double bsBare(const QString &path, int bills, int details, int dayBook, int opLog, int journal)
 {
     sqlite3 *h = nullptr;
@@ -153,6 +166,15 @@ double bsBare(const QString &path, int bills, int details, int dayBook, int opLo
         {"insert into _tq_opLog (userID,userName,operation,doName,billID) values (?,?,?,?,?)", opLog, 5},
         {"insert into _tq_waitSyn (transID,soID,orderInTrans,opStmt) values (?,?,?,?)", journal, 4},
     };
+    QList<qint64> lastRow;
+    for (const Tbl &tb : tables) {
+        const QByteArray table = QByteArray(tb.sql).split(' ').value(2);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(h, ("select coalesce(max(rowid), 0) from " + table).constData(), -1, &st, nullptr);
+        sqlite3_step(st);
+        lastRow << sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
     QElapsedTimer t;
     t.start();
     sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
@@ -172,14 +194,80 @@ double bsBare(const QString &path, int bills, int details, int dayBook, int opLo
     }
     sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
     const double s = t.nsecsElapsed() / 1e9;
+    int k = 0;
+    for (const Tbl &tb : tables) {
+        const QByteArray table = QByteArray(tb.sql).split(' ').value(2);
+        sqlite3_exec(h, ("delete from " + table + " where rowid > " + QByteArray::number(lastRow.value(k++))).constData(), nullptr, nullptr,
+                     nullptr);
+    }
     sqlite3_close(h);
     return s;
 }
 
-void bsRun(benchmark::State &state, bool web)
+// PostgreSQL: the rows the save wrote, read back as texts, inserted again by prepared statements in
+// one transaction into copies of their tables (same columns and types, no keys); seconds. billRows:
+// the bill's own two tables only.
+double bsBarePg(PGconn *c, bool billRows)
+{
+    struct Rows {
+        QByteArray table, insert;
+        int cols = 0;
+        QList<QList<QByteArray>> values;
+        QList<QList<bool>> nulls;
+    };
+    QList<Rows> all;
+    for (const char *t : kBsTables) {
+        if (billRows && qstrcmp(t, "bsBill") != 0 && qstrcmp(t, "bsDet") != 0)
+            break;
+        Rows r;
+        r.table = QByteArray(t).toLower();
+        PQclear(PQexec(c, ("create table if not exists bare_" + r.table + " (like " + r.table + " including defaults)").constData()));
+        PQclear(PQexec(c, ("truncate bare_" + r.table).constData()));
+        PGresult *res = PQexec(c, ("select * from " + r.table).constData());
+        r.cols = PQnfields(res);
+        QByteArray names, params;
+        for (int k = 0; k < r.cols; ++k) {
+            names += (k ? "," : "") + QByteArray(PQfname(res, k));
+            params += (k ? ",$" : "$") + QByteArray::number(k + 1);
+        }
+        r.insert = "insert into bare_" + r.table + " (" + names + ") values (" + params + ")";
+        for (int i = 0; i < PQntuples(res); ++i) {
+            QList<QByteArray> v;
+            QList<bool> n;
+            for (int k = 0; k < r.cols; ++k) {
+                v << QByteArray(PQgetvalue(res, i, k), PQgetlength(res, i, k));
+                n << bool(PQgetisnull(res, i, k));
+            }
+            r.values << v;
+            r.nulls << n;
+        }
+        PQclear(res);
+        all << r;
+    }
+    QElapsedTimer t;
+    t.start();
+    PQclear(PQexec(c, "BEGIN"));
+    static int serial = 0;
+    for (const Rows &r : all) {
+        const QByteArray name = "bsbare" + QByteArray::number(++serial);
+        PQclear(PQprepare(c, name.constData(), r.insert.constData(), r.cols, nullptr));
+        std::vector<const char *> p(size_t(r.cols));
+        for (int i = 0; i < r.values.size(); ++i) {
+            for (int k = 0; k < r.cols; ++k)
+                p[size_t(k)] = r.nulls[i][k] ? nullptr : r.values[i][k].constData();
+            PQclear(PQexecPrepared(c, name.constData(), r.cols, p.data(), nullptr, nullptr, 0));
+        }
+    }
+    PQclear(PQexec(c, "COMMIT"));
+    return t.nsecsElapsed() / 1e9;
+}
+
+void bsRun(benchmark::State &state, bool web, bool pg = false)
 {
     BsBoxes boxes;
-    BsFixture fx;
+    BsFixture fx(pg);
+    if (!fx.db.error.isEmpty())
+        return state.SkipWithError(qPrintable(fx.db.error));
     std::unique_ptr<kp::html::HtmlDocument> doc;
     if (web) {
         auto w = std::make_unique<kp::html::WebDocument>();
@@ -194,10 +282,17 @@ void bsRun(benchmark::State &state, bool web)
     host.mainDO = 1;
     host.doc = doc.get();
     host.util = &fx.util;
-    int saved = 0;
+    int saved = 0, rowsWritten = 0;
     double saveS = 0, bareS = 0, billRowsS = 0;
     const QString path = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());
+    PGconn *conn = pg ? PQconnectdb(fx.db.libpqConnInfo().constData()) : nullptr;
     for (auto _ : state) {
+        if (pg) {
+            state.PauseTiming();
+            for (const char *t : kBsTables)
+                fx.db.exec(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+            state.ResumeTiming();
+        }
         const int b0 = fx.count("bsBill"), d0 = fx.count("bsDet"), k0 = fx.count("v_cashDayBook"), l0 = fx.count("_tq_opLog"),
                   j0 = fx.count("_tq_waitSyn");
         doc->setAttribute(doc->element(QStringLiteral("billId")), QStringLiteral("value"), QString());
@@ -208,10 +303,19 @@ void bsRun(benchmark::State &state, bool web)
         state.SetIterationTime(saveS);
         state.PauseTiming();
         const int bills = fx.count("bsBill") - b0, details = fx.count("bsDet") - d0;
-        bareS = bsBare(path, bills, details, fx.count("v_cashDayBook") - k0, fx.count("_tq_opLog") - l0, fx.count("_tq_waitSyn") - j0);
-        billRowsS = bsBare(path, bills, details, 0, 0, 0);
+        if (pg) {
+            bareS = bsBarePg(conn, false);
+            billRowsS = bsBarePg(conn, true);
+        } else {
+            bareS = bsBare(path, bills, details, fx.count("v_cashDayBook") - k0, fx.count("_tq_opLog") - l0, fx.count("_tq_waitSyn") - j0);
+            billRowsS = bsBare(path, bills, details, 0, 0, 0);
+        }
+        rowsWritten = bills + details + fx.count("v_cashDayBook") - k0 + fx.count("_tq_opLog") - l0 + fx.count("_tq_waitSyn") - j0;
         state.ResumeTiming();
     }
+    if (conn)
+        PQfinish(conn);
+    state.counters["rows_written"] = rowsWritten;
     if (saved != int(state.iterations()))
         state.SkipWithError(qPrintable(QStringLiteral("a save failed: ") + boxes.shown.join(u' ')));
     state.counters["save_ms"] = saveS * 1e3;
@@ -224,5 +328,7 @@ void BM_BillSave200_DomDocument(benchmark::State &state) { bsRun(state, false); 
 void BM_BillSave200_WebDocument(benchmark::State &state) { bsRun(state, true); }
 BENCHMARK(BM_BillSave200_DomDocument)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BillSave200_WebDocument)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+void BM_BillSave200_Postgres_DomDocument(benchmark::State &state) { bsRun(state, false, true); }
+BENCHMARK(BM_BillSave200_Postgres_DomDocument)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

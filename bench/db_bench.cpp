@@ -2,6 +2,7 @@
 // and the dialect rewriter's cost on a cached and an uncached statement and on deep ones.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
@@ -40,52 +41,83 @@ RsBenchDb &rsDb()
 
 QString connStr() { return QStringLiteral("Provider=Microsoft.JET.OLEDB.4.0;Data Source=%1;").arg(rsDb().path()); }
 
+// Bare prepared inserts of the same rows into a fresh table; seconds of the transaction.
+double bareInserts()
+{
+    rsDb().fresh();
+    sqlite3 *h = nullptr;
+    sqlite3_open(rsDb().path().toUtf8().constData(), &h);
+    sqlite3_exec(h, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    QElapsedTimer t;
+    t.start();
+    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(h, "insert into bench (id, name, amt) values (?, ?, ?)", -1, &st, nullptr);
+    for (int i = 0; i < kDbRows; ++i) {
+        QByteArray name = "name" + QByteArray::number(i);
+        sqlite3_bind_int(st, 1, i);
+        sqlite3_bind_text(st, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(st, 3, i + 0.5);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    const double s = t.nsecsElapsed() / 1e9;
+    sqlite3_close(h);
+    return s;
+}
+
+// The statements as the system writes them (values in the text) through the agent, beside bare
+// prepared inserts in the same run: `ratio` with the texts formatted in the loop, `ratio_execute`
+// for Execute alone (the texts formatted beforehand).
 void BM_InsertThroughAgent(benchmark::State &state)
 {
+    QStringList texts;
+    texts.reserve(kDbRows);
+    for (int i = 0; i < kDbRows; ++i)
+        texts << QStringLiteral("insert into bench (id, name, amt) values (%1, 'name%1', %1.5)").arg(i);
+    double formatted = 0, ready = 0, bare = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        rsDb().fresh();
-        CDataAgent agent;
-        agent.Connect(connStr());
+        bare = bareInserts();
+        for (int pass = 0; pass < 2; ++pass) {
+            rsDb().fresh();
+            CDataAgent agent;
+            agent.Connect(connStr());
+            QElapsedTimer t;
+            if (pass == 1)
+                state.ResumeTiming();
+            t.start();
+            agent.BeginTrans();
+            if (pass == 0)
+                for (const QString &s : std::as_const(texts))
+                    agent.Execute(s);
+            else
+                for (int i = 0; i < kDbRows; ++i)
+                    agent.Execute(QStringLiteral("insert into bench (id, name, amt) values (%1, 'name%1', %1.5)").arg(i));
+            agent.CommitTrans();
+            (pass == 0 ? ready : formatted) = t.nsecsElapsed() / 1e9;
+            if (pass == 1)
+                state.PauseTiming();
+        }
         state.ResumeTiming();
-        agent.BeginTrans();
-        for (int i = 0; i < kDbRows; ++i)
-            agent.Execute(QStringLiteral("insert into bench (id, name, amt) values (%1, 'name%1', %1.5)").arg(i));
-        agent.CommitTrans();
     }
+    state.counters["bare_ms"] = bare * 1e3;
+    state.counters["execute_ms"] = ready * 1e3;
+    state.counters["ratio_execute"] = bare > 0 ? ready / bare : 0;
+    state.counters["ratio"] = bare > 0 ? formatted / bare : 0;
     state.SetItemsProcessed(state.iterations() * kDbRows);
 }
 BENCHMARK(BM_InsertThroughAgent)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_InsertBarePrepared(benchmark::State &state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        rsDb().fresh();
-        sqlite3 *h = nullptr;
-        sqlite3_open(rsDb().path().toUtf8().constData(), &h);
-        sqlite3_exec(h, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-        state.ResumeTiming();
-        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(h, "insert into bench (id, name, amt) values (?, ?, ?)", -1, &st, nullptr);
-        for (int i = 0; i < kDbRows; ++i) {
-            QByteArray name = "name" + QByteArray::number(i);
-            sqlite3_bind_int(st, 1, i);
-            sqlite3_bind_text(st, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_double(st, 3, i + 0.5);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-        state.PauseTiming();
-        sqlite3_close(h);
-        state.ResumeTiming();
-    }
+    for (auto _ : state)
+        state.SetIterationTime(bareInserts());
     state.SetItemsProcessed(state.iterations() * kDbRows);
 }
-BENCHMARK(BM_InsertBarePrepared)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InsertBarePrepared)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void fillOnce()
 {
@@ -228,6 +260,8 @@ void BM_SimpleQueryRaw(benchmark::State &state)
 }
 BENCHMARK(BM_SimpleQueryRaw);
 
+// The same statement with its rewrite (cached) beside the engine's text run as it is, alternating in
+// rounds so that both see the same machine: `ratio` of the rewritten to the raw.
 void BM_SimpleQueryRewritten(benchmark::State &state)
 {
     fillOnce();
@@ -236,8 +270,26 @@ void BM_SimpleQueryRewritten(benchmark::State &state)
     auto c = DbConnection::open(p, nullptr);
     DbRows r;
     const QString sys = QStringLiteral("select top 1 name from bench where id=%1").arg(77);
-    for (auto _ : state)
-        c->query(sys, &r, nullptr);
+    const QString native = DbDialect::rewrite(sys, DbEngine::Sqlite);
+    constexpr int kRound = 200;
+    qint64 rawNs = 0, sysNs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < kRound; ++i)
+            c->query(native, &r, nullptr, {}, true);
+        rawNs += t.nsecsElapsed();
+        state.ResumeTiming();
+        t.start();
+        for (int i = 0; i < kRound; ++i)
+            c->query(sys, &r, nullptr);
+        sysNs += t.nsecsElapsed();
+    }
+    state.counters["raw_us"] = rawNs / 1e3 / double(state.iterations() * kRound);
+    state.counters["rewritten_us"] = sysNs / 1e3 / double(state.iterations() * kRound);
+    state.counters["ratio"] = rawNs > 0 ? double(sysNs) / double(rawNs) : 0;
+    state.SetItemsProcessed(state.iterations() * kRound);
 }
 BENCHMARK(BM_SimpleQueryRewritten);
 

@@ -39,6 +39,8 @@ public:
     // Browser-hosted views: the browser goes back one page / reloads; 1 when the view has a browser.
     virtual int WebGoBack() { return 0; }
     virtual int WebRefresh() { return 0; }
+    // The frame's save command (Ctrl+S) reaching the active view.
+    virtual void OnFileSave() {}
 
     quint32 m_nDOID = 0;
     int m_nDOFlags = 0;              // low byte of the catalogue flags (page views)

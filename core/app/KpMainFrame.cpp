@@ -14,6 +14,7 @@
 #include <QPointer>
 #include "platform/win/MessageBoxService.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -127,6 +128,12 @@ CKpMainFrame::CKpMainFrame(QWidget *parent) : QMainWindow(parent), m_pClient(new
                 v->OnActivateView(true);
         }, Qt::QueuedConnection);
     });
+    // Ctrl+S anywhere in the window, the pages' browsers included, is the save command.
+    auto *save = new QAction(this);
+    save->setShortcut(QKeySequence::Save);
+    save->setShortcutContext(Qt::WindowShortcut);
+    addAction(save);
+    connect(save, &QAction::triggered, this, [this] { OnCommand(ID_FILE_SAVE); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {
         const bool active = st == Qt::ApplicationActive;
         // Back in the application: the main window comes to the front.

@@ -31,6 +31,7 @@ enum : unsigned {
     ID_DATA_INIT = 440,
     ID_DATA_EXPORT = 442,
     ID_DATA_IMPORT = 443,
+    ID_FILE_SAVE = 57603,
     ID_APP_ABOUT = 57664,
     ID_HELP_MAIN = 2611,
     ID_NEW_USER = 2630,
@@ -153,6 +154,8 @@ public:
     void OnExeSqlScript();
     void OnWebBack();
     void OnWebRefresh();
+    // Ctrl+S: the save command of the active view (none while a preview is shown).
+    void OnFileSave();
     void OnlineAtt(_st_FPRegParam *param, CAttendanceHandler *handler);
 
     // Runs the CREATE statements of a UTF-16LE script file after asking; the number of statements

@@ -106,6 +106,7 @@ bool CKpMainFrame::OnCommand(unsigned id)
     case ID_DATA_EXPORT: OnDataExport(); return true;
     case ID_DATA_IMPORT: OnDataImport(); return true;
     case ID_MOD_CFG: OnModCfg(); return true;
+    case ID_FILE_SAVE: OnFileSave(); return true;
     default: {
         CKpCoreApp *app = CKpCoreApp::instance();
         return app && app->OnCommand(id);
@@ -256,6 +257,13 @@ void webCommand(CKpMainFrame *frame, bool back)
         web->reload();
 }
 } // namespace
+
+void CKpMainFrame::OnFileSave()
+{
+    CKpChildFrame *f = ActiveChildFrame();
+    if (CKpDOView *v = f ? KP_DOViewOf(f->GetActiveView()) : nullptr)
+        v->OnFileSave();
+}
 
 void CKpMainFrame::OnWebBack()
 {

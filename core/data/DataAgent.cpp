@@ -40,6 +40,9 @@ struct CDataAgent::ThreadConn
     int gen = 0;          // the database choice the connection was opened for
     qint64 changes = 0;   // rows written by the last Execute
     QStringList levels;   // savepoint names; the first is the transaction itself
+    std::vector<std::pair<QByteArray, std::unique_ptr<CKpDeferred>>> deferred;
+    int ownDepth = 0;     // DeferredScope nesting
+    bool flushing = false;
 };
 
 struct CDataAgent::Shared
@@ -224,6 +227,7 @@ int CDataAgent::openConn(ThreadConn &t, const QString &s, bool versionCheck)
     t.conn.reset();
     t.levels.clear();
     t.transId.clear();
+    dropDeferred(t);
     DbConnectParams p;
     DbError err;
     QString why;
@@ -266,6 +270,7 @@ int CDataAgent::SetDbFile(const QString &path, int reconnect)
 void CDataAgent::CloseConn()
 {
     ThreadConn &t = tc();
+    dropDeferred(t);
     if (t.conn)
         t.conn->close();
     t.conn.reset();
@@ -282,6 +287,7 @@ void CDataAgent::closeAllConns()
         t.conn.reset();
         t.levels.clear();
         t.transId.clear();
+        dropDeferred(t);
     }
 }
 
@@ -293,7 +299,10 @@ int CDataAgent::ResetConn()
 
 DbConnection *CDataAgent::GetConn()
 {
-    return tc().conn.get();
+    ThreadConn &t = tc();
+    // whatever the caller runs on the connection itself sees the held work done
+    flushFor(t, nullptr);
+    return t.conn.get();
 }
 
 DbEngine CDataAgent::GetEngine() const
@@ -340,6 +349,8 @@ int CDataAgent::Execute(const QString &stmt, int journal)
     if (!Connect())
         return 0;
     ThreadConn &t = tc();
+    if (!flushFor(t, &stmt))
+        return 0;
     DbError err;
     if (!t.conn->execute(stmt, &err)) {
         // One silent reconnect after a lost connection, never inside a transaction.
@@ -371,6 +382,8 @@ int CDataAgent::ExecuteParams(const QString &stmt, const QVariantList &params)
     if (!Connect())
         return 0;
     ThreadConn &t = tc();
+    if (!flushFor(t, &stmt))
+        return 0;
     DbError err;
     if (!t.conn->execute(stmt, &err, params)) {
         LogDbError(stmt, err);
@@ -385,6 +398,8 @@ int CDataAgent::ExecuteQueryParams(const QString &stmt, DbRows &rs, const QVaria
     if (!Connect())
         return 0;
     ThreadConn &t = tc();
+    if (!flushFor(t, &stmt))
+        return 0;
     DbError err;
     if (!t.conn->query(stmt, &rs, &err, params)) {
         rs.clear();
@@ -400,6 +415,8 @@ int CDataAgent::ExecuteQuery(const QString &stmt, DbRows &rs, unsigned, unsigned
     if (!Connect())
         return 0;
     ThreadConn &t = tc();
+    if (!flushFor(t, &stmt))
+        return 0;
     DbError err;
     if (!t.conn->query(stmt, &rs, &err)) {
         rs.clear();
@@ -450,6 +467,63 @@ void CDataAgent::LogDbError(const QString &stmt, const DbError &err)
 
 // ---- transactions and the sync journal ----
 
+// Runs the held work before a statement that could see it (any statement when `stmt` is null).
+bool CDataAgent::flushFor(ThreadConn &t, const QString *stmt)
+{
+    if (t.deferred.empty() || t.ownDepth > 0 || t.flushing)
+        return true;
+    if (stmt) {
+        bool seen = false;
+        for (const auto &d : t.deferred)
+            seen = seen || d.second->Sees(*stmt);
+        if (!seen)
+            return true;
+    }
+    auto work = std::move(t.deferred);
+    t.deferred.clear();
+    t.flushing = true;
+    bool ok = true;
+    for (auto &d : work)
+        ok = d.second->Flush(*this) && ok;
+    tc().flushing = false;
+    return ok;
+}
+
+void CDataAgent::dropDeferred(ThreadConn &t)
+{
+    t.deferred.clear();
+}
+
+CKpDeferred *CDataAgent::GetDeferred(const char *key)
+{
+    for (auto &d : tc().deferred)
+        if (d.first == key)
+            return d.second.get();
+    return nullptr;
+}
+
+bool CDataAgent::SetDeferred(const char *key, std::unique_ptr<CKpDeferred> work)
+{
+    ThreadConn &t = tc();
+    if (t.levels.isEmpty() || !t.conn)
+        return false;
+    for (auto &d : t.deferred)
+        if (d.first == key) {
+            d.second = std::move(work);
+            return true;
+        }
+    t.deferred.emplace_back(QByteArray(key), std::move(work));
+    return true;
+}
+
+int CDataAgent::FlushDeferred()
+{
+    return flushFor(tc(), nullptr) ? 1 : 0;
+}
+
+CDataAgent::DeferredScope::DeferredScope(CDataAgent &agent) : m_agent(agent) { ++m_agent.tc().ownDepth; }
+CDataAgent::DeferredScope::~DeferredScope() { --m_agent.tc().ownDepth; }
+
 int CDataAgent::GetTransDepth()
 {
     return int(tc().levels.size());
@@ -461,6 +535,9 @@ int CDataAgent::beginLevel(const QString &name)
     DbError err;
     bool ok;
     QString level = name.isEmpty() ? QStringLiteral("kp%1").arg(t.levels.size()) : name;
+    // held work belongs before the savepoint, so that rolling back to it forgets only later work
+    if (!t.levels.isEmpty() && !flushFor(t, nullptr))
+        return 0;
     if (t.levels.isEmpty())
         ok = t.conn->begin(&err);
     else
@@ -480,6 +557,14 @@ int CDataAgent::endTrans(bool commit, const QString &, bool)
         WriteDiagLog(g_pDiagnose, commit ? QStringLiteral("CommitTrans: 没有打开的事务") : QStringLiteral("RollbackTrans: 没有打开的事务"));
         return 0;
     }
+    if (t.levels.size() == 1 && commit && !flushFor(t, nullptr)) {
+        // the held work failed: nothing of the transaction is kept
+        t.levels.clear();
+        t.conn->rollback(nullptr);
+        return 0;
+    }
+    if (!commit)
+        dropDeferred(t);   // all of it lies after the transaction's or the savepoint's start
     QString level = t.levels.takeLast();
     DbError err;
     bool ok;

@@ -10,6 +10,7 @@
 
 struct _st_adbdd_field_;
 class CKpRs;
+class CDataAgent;
 
 // Connection inputs and hooks that other parts fill in (application object, login, account sets).
 struct _stDbEnv
@@ -30,6 +31,19 @@ struct _stDbEnv
     std::function<QString(int doIndex)> doSource;
 };
 extern _stDbEnv g_stDbEnv;
+
+// Work held back on the calling thread's transaction (the day books' balance shifts), run at once
+// before the first statement that could see it, before a savepoint and before the commit; forgotten
+// when the transaction rolls back.
+class CKpDeferred
+{
+public:
+    virtual ~CKpDeferred() = default;
+    // Runs the held work through the agent; false when a statement of it failed.
+    virtual bool Flush(CDataAgent &agent) = 0;
+    // Whether the statement could read or change what the held work would write.
+    virtual bool Sees(const QString &stmt) const { Q_UNUSED(stmt); return true; }
+};
 
 enum { KP_CURSOR_FORWARD = 0, KP_LOCK_READONLY = 1, KP_LOCK_OPTIMISTIC = 3, KP_CMD_TEXT = 1 };
 
@@ -82,6 +96,26 @@ public:
     // Transactions open on the calling thread's connection (nesting depth).
     int GetTransDepth();
 
+    // Held work of the calling thread's transaction under its key (null when none is held).
+    CKpDeferred *GetDeferred(const char *key);
+    // Holds the work until a statement could see it; only inside a transaction of the agent (false
+    // otherwise, and the work is not kept).
+    bool SetDeferred(const char *key, std::unique_ptr<CKpDeferred> work);
+    // Runs the held work now; 0 when it failed (the statement that needed it then fails too).
+    int FlushDeferred();
+    // The holder's own statements: while a scope lives on the thread, they leave the work held.
+    class DeferredScope
+    {
+    public:
+        explicit DeferredScope(CDataAgent &agent);
+        ~DeferredScope();
+        DeferredScope(const DeferredScope &) = delete;
+        DeferredScope &operator=(const DeferredScope &) = delete;
+
+    private:
+        CDataAgent &m_agent;
+    };
+
     // Maintenance
     int CreateDB(const QString &name, const QString &unused = QString());
     int CheckIfDbExist(QString &name, int create, int *exists, int *created);
@@ -120,6 +154,8 @@ private:
     int endTrans(bool commit, const QString &name, bool named);
     int beginLevel(const QString &name);
     bool inTrans(ThreadConn &t) const;
+    bool flushFor(ThreadConn &t, const QString *stmt);
+    static void dropDeferred(ThreadConn &t);
     void closeAllConns();
 
     std::shared_ptr<Shared> m_shared;

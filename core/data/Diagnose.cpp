@@ -52,6 +52,8 @@ void CDiagnose::PurgeOldRunLogs(const QString &folder)
 
 CDiagnose::CDiagnose(const QString &appFolder)
 {
+    const QString verbose = qEnvironmentVariable("KP_VERBOSE_LOG");
+    m_bVerbose = !verbose.isEmpty() && verbose != QLatin1String("0");
     if (g_strAppPath.isEmpty())
         g_strAppPath = kp::sys::AppPaths::appFolder();
     const QString base = appFolder.isEmpty() ? g_strAppPath : appFolder;
@@ -118,6 +120,12 @@ void CDiagnose::Write(const QString &text)
 void WriteDiagLog(CDiagnose *log, const QString &text)
 {
     if (log)
+        log->Write(text);
+}
+
+void WriteVerboseLog(CDiagnose *log, const QString &text)
+{
+    if (log && log->IsVerbose())
         log->Write(text);
 }
 

@@ -15,6 +15,10 @@ public:
     void Write(const QString &text);
 
     bool IsOpen() const { return m_fd >= 0; }
+    // A verbose log also takes the step notes of long operations (the bill save's); on from the
+    // start when KP_VERBOSE_LOG is set to anything but "0".
+    bool IsVerbose() const { return m_bVerbose; }
+    void SetVerbose(bool on) { m_bVerbose = on; }
     // Full path of this run's log file.
     const QString &GetPath() const { return m_strPath; }
 
@@ -27,11 +31,14 @@ private:
     int m_fd = -1;
     std::atomic<qint64> m_lastTicks{0};
     std::atomic<bool> m_written{false};
+    bool m_bVerbose = false;
     QString m_strPath;
 };
 
 // Appends one entry when the log exists and is open.
 void WriteDiagLog(CDiagnose *log, const QString &text);
+// Appends one entry when the log exists, is open and is verbose.
+void WriteVerboseLog(CDiagnose *log, const QString &text);
 // Appends "错误码：%d，错误内容：%s" with the system's text for the code.
 void LogWin32Error(int code, CDiagnose *log);
 // Logs the calling thread's last system error (errno) into the global log when it is not 0.

@@ -5,6 +5,9 @@
 #include "core/app/KpCoreFuncs.h"
 #include "platform/win/MessageBoxService.h"
 
+#include <QDate>
+#include <QTime>
+
 CKpRs::CKpRs() = default;
 CKpRs::CKpRs(const CKpRs &other) = default;
 CKpRs &CKpRs::operator=(const CKpRs &other) = default;
@@ -96,6 +99,29 @@ int CKpRs::IsBOF() const
     return IsOpen() && m_rs->rows.isBOF() ? -1 : 0;
 }
 
+// A stored moment already in the form ValueText gives ("yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss") and valid:
+// 10 when it is to be shown without its time (midnight), 19 when as it is, 0 for other texts.
+static int rsCanonicalMoment(const QString &s)
+{
+    const qsizetype n = s.size();
+    if (n != 10 && n != 19)
+        return 0;
+    int f[6] = {};
+    const int at[6] = {0, 5, 8, 11, 14, 17}, len[6] = {4, 2, 2, 2, 2, 2};
+    for (int k = 0; k < (n == 10 ? 3 : 6); ++k)
+        for (int c = at[k]; c < at[k] + len[k]; ++c) {
+            const char16_t u = s[c].unicode();
+            if (u < u'0' || u > u'9')
+                return 0;
+            f[k] = f[k] * 10 + (u - u'0');
+        }
+    if (s[4] != u'-' || s[7] != u'-' || (n == 19 && (s[10] != u' ' || s[13] != u':' || s[16] != u':')))
+        return 0;
+    if (f[0] == 0 || !QDate::isValid(f[0], f[1], f[2]) || !QTime::isValid(f[3], f[4], f[5]))
+        return 0;
+    return n == 19 && (f[3] || f[4] || f[5]) ? 19 : 10;
+}
+
 QString CKpRs::ValueText(const QVariant &v, DbType type)
 {
     if (v.isNull() || !v.isValid())
@@ -118,6 +144,9 @@ QString CKpRs::ValueText(const QVariant &v, DbType type)
         return s;
     }
     if (type == DbType::DateTime) {
+        // the usual forms need no time-zone look-up
+        if (const int keep = rsCanonicalMoment(s))
+            return keep == int(s.size()) ? s : s.left(keep);
         bool hasTime = false;
         QDateTime dt = DbJet::parseDate(s, &hasTime);
         if (dt.isValid())

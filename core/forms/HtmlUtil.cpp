@@ -179,10 +179,9 @@ bool tagAttr(const QString &tag, const QString &name, QString &value)
 }
 } // namespace
 
-bool InsertCellsFromHtml(const QString &strRowHtml, HtmlDocument *pDoc, HtmlElem row)
+QList<kp::html::HtmlCell> ParseRowCells(const QString &strRowHtml)
 {
-    if (!pDoc || !row)
-        return false;
+    QList<kp::html::HtmlCell> cells;
     const QString &t = strRowHtml;
     const QString td = QStringLiteral("<td");
     const QString endTd = QStringLiteral("</td>");
@@ -192,10 +191,8 @@ bool InsertCellsFromHtml(const QString &strRowHtml, HtmlDocument *pDoc, HtmlElem
     while (true) {
         const int p = t.indexOf(td, pos);
         if (p < 0)
-            return true;
-        const HtmlElem cell = pDoc->insertCell(row, -1);
-        if (!cell)
-            return false;
+            return cells;
+        kp::html::HtmlCell &cell = cells.emplace_back();
         int tagEnd = t.indexOf(QLatin1Char('>'), p);
         if (tagEnd < 0)
             tagEnd = int(t.size()) - 1;
@@ -205,10 +202,7 @@ bool InsertCellsFromHtml(const QString &strRowHtml, HtmlDocument *pDoc, HtmlElem
             QString v;
             if (!tagAttr(tag, QLatin1String(n), v))
                 continue;
-            if (qstrcmp(n, "class") == 0)
-                pDoc->setAttribute(cell, QStringLiteral("className"), v);
-            else
-                pDoc->setAttribute(cell, QLatin1String(n), v);
+            cell.attributes.append({qstrcmp(n, "class") == 0 ? QStringLiteral("className") : QString::fromLatin1(n), v});
         }
         const int cStart = tagEnd + 1;
         int cEnd = t.indexOf(endTd, cStart);
@@ -244,11 +238,26 @@ bool InsertCellsFromHtml(const QString &strRowHtml, HtmlDocument *pDoc, HtmlElem
         } else {
             inner = content + trailing;
         }
-        if (!inner.isEmpty())
-            pDoc->setInnerHtml(cell, inner);
+        cell.innerHtml = inner;
         ++index;
         pos = after;
     }
+}
+
+bool InsertCellsFromHtml(const QString &strRowHtml, HtmlDocument *pDoc, HtmlElem row)
+{
+    if (!pDoc || !row)
+        return false;
+    for (const kp::html::HtmlCell &c : ParseRowCells(strRowHtml)) {
+        const HtmlElem cell = pDoc->insertCell(row, -1);
+        if (!cell)
+            return false;
+        for (const auto &[name, value] : c.attributes)
+            pDoc->setAttribute(cell, name, value);
+        if (!c.innerHtml.isEmpty())
+            pDoc->setInnerHtml(cell, c.innerHtml);
+    }
+    return true;
 }
 
 bool GetHtmlElemExtAttr(HtmlDocument *pDoc, const QString &strName, const QString &strKey, QString &strValue)

@@ -37,6 +37,8 @@ bool FocusHtmlElem(const QString &strName, HtmlDocument *pDoc);
 void FocusFirstInput(HtmlDocument *pDoc, int doIdx, int bSkipKey);
 // Appends one cell to the row for each "<td" of the row text.
 bool InsertCellsFromHtml(const QString &strRowHtml, HtmlDocument *pDoc, HtmlElem row);
+// The cells InsertCellsFromHtml makes of a row text: their attributes and inner markup.
+QList<kp::html::HtmlCell> ParseRowCells(const QString &strRowHtml);
 // The value of one pair "|key=value|" of the element's kpExtAttr.
 bool GetHtmlElemExtAttr(HtmlDocument *pDoc, const QString &strName, const QString &strKey, QString &strValue);
 

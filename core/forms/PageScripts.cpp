@@ -170,7 +170,9 @@ QString pscQueryChecks(quint32 doid)
         const QString &t = f->dataType;
         const QString c = QStringLiteral("document.frmMain.") + f->fldName, cap = pscCap(f);
         if (pscIsNumber(t)) {
-            s += QStringLiteral("\t\t\tif(") + c + QStringLiteral(".value!='' && isNaN(") + c + QStringLiteral(".value)){")
+            // only a plain decimal number is sent: the query's number terms take nothing else
+            s += QStringLiteral("\t\t\tif(") + c + QStringLiteral(".value!='' && !/^\\s*[+-]?\\d+(\\.\\d+)?\\s*$/.test(") + c
+                 + QStringLiteral(".value)){")
                  + QStringLiteral("\t\t\t\talert('") + cap + QStringLiteral("必须是数值！');\n") + QStringLiteral("\t\t\t\t") + c
                  + QStringLiteral(".focus();\n\t\t\t\treturn false;\n\t\t\t}\n");
         } else if (kprow::Starts(t, "endDate")) {

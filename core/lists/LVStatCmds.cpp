@@ -8,6 +8,7 @@
 #include "core/forms/DataDefine.h"
 #include "core/forms/FieldSql.h"
 #include "core/forms/FormEnv.h"
+#include "core/forms/HtmlUtil.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/query/DlgExportQryData.h"
 
@@ -150,6 +151,13 @@ void CLVStatView::OpenRowBill()
             v->m_stOpenParam.SetNavCondition(QStringLiteral("billID|=|%1").arg(key));
             v->OnNav();
         }
+}
+
+void CLVStatView::OnFileSave()
+{
+    kp::html::HtmlDocument *doc = GetHtmlDocument();
+    if (doc && GetHtmlElemAttr(QStringLiteral("currMode"), doc, QStringLiteral("value")) == QLatin1String("input"))
+        CHtmlUtil::CallJScript(doc, QStringLiteral("onStat"), {QStringLiteral("1"), QStringLiteral("1")});
 }
 
 void CLVStatView::OnStatPrint()

@@ -53,6 +53,8 @@ public:
     void CloseStatView();
     // Double click or Enter in a list: opens the bill behind the selected row of the focused list.
     void OpenRowBill();
+    // The frame's save command: on the input page the ordinary statistic ("onStat(1,1)").
+    void OnFileSave() override;
     // "print": the print options on the lists, then the preview or the print.
     void OnStatPrint();
     // "expQryData": the export dialog on the six lists.

@@ -145,8 +145,7 @@ void KP_BillAutoLoad(CMainDetailView *view, const QString &command)
     const HtmlElem table = doc->element(kpdt::DataTable(detailDO));
     if (!table || doc->tagName(table) != QLatin1String("TABLE"))
         return;
-    for (int r = doc->rowCount(table) - 1; r >= 1; --r)
-        doc->deleteRow(table, r);
+    doc->deleteRows(table, 1);
     CKpRs rs;
     if (!rs.GetRs(sql)) {
         view->OnExit();
@@ -155,30 +154,27 @@ void KP_BillAutoLoad(CMainDetailView *view, const QString &command)
     _st_adbdd_field_ *fields = GetDOFields(detailDO);
     for (_st_adbdd_field_ *f = fields; f; f = f->next)
         f->sumVal = 0;
-    int n = 0;
-    for (;; ++n) {
+    // every row's cells made first, then written in one page call
+    QList<QList<kp::html::HtmlCell>> rows;
+    for (int n = 0;; ++n) {
         const bool fromRs = !rs.IsEOF();
         if (!fromRs && n >= emptyRows)
             break;
-        const HtmlElem row = doc->insertRow(table, n + 1);
-        if (!row)
-            return;
         QString html;
         view->m_mdUtil.GetInputDetailRowsHtml(html, int(detailDO), quint16(n), 0, fromRs ? &rs : nullptr,
                                               fromRs ? int(srcDO) : 0, false);
         if (fromRs)
             rs.MoveNext();
-        if (!InsertCellsFromHtml(html, doc, row)) {
-            ++n;
-            break;
-        }
+        rows.append(ParseRowCells(html));
     }
+    const int n = rows.isEmpty() ? 0 : doc->insertRows(table, 1, rows);
+    if (n == 0 && !rows.isEmpty())
+        return;
     const _st_adbdd_do_ *blk = GetDOBlock(detailDO);
     if (blk && blk->hasSum == QLatin1String("1")) {
         const QString sumRow = GetSumRowHtml(detailDO, 1);
         if (sumRow.contains(QLatin1String("<td"))) {
-            if (const HtmlElem row = doc->insertRow(table, -1))
-                InsertCellsFromHtml(sumRow, doc, row);
+            doc->insertRows(table, -1, {ParseRowCells(sumRow)});
         } else {
             for (const _st_adbdd_field_ *f = fields; f; f = f->next) {
                 if (!f->dataType.contains(QLatin1String("|sum")) && !f->dataType.contains(QLatin1String("|capsSum")))

@@ -6,6 +6,7 @@
 #include "core/app/KpDOHooker.h"
 #include "core/data/DOSave.h"
 #include "core/data/DataAgent.h"
+#include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpString.h"
 #include "core/data/OpLog.h"
@@ -165,6 +166,7 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
         return 0;
     };
 
+    WriteVerboseLog(g_pDiagnose, QStringLiteral("before insert detail data "));
     // 9.-11. detail rows, table by table in catalogue order
     for (BillSaveTable &t : tables) {
         const _VIEW_ATTR_ *dva = KP_GetViewAttr(t.doid);
@@ -223,6 +225,7 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
         }
     } else {
         // 13. the main record
+        WriteVerboseLog(g_pDiagnose, QStringLiteral("before insert main data "));
         int done = 0;
         if (H) {
             H->SetRowID(billKey);
@@ -272,6 +275,7 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
             if (!H->TrgForIns())
                 return fail(QString());
         }
+        WriteVerboseLog(g_pDiagnose, QStringLiteral("after insert main data "));
     }
 
     // 15. log, pictures, journal, approval

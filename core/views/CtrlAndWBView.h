@@ -132,7 +132,7 @@ public:
     void OnModCfg();
     void OnHelp();
     void OnExit();
-    void OnFileSave();
+    void OnFileSave() override;
     void OnListDoubleClick();
     virtual int OnPreparePrinting(KpPrintInfo *info);
     // Printing from the page, one path for the form views: the list modes print the list, the

@@ -114,7 +114,7 @@ int CMainDetailView::BuildModifyPage(QString &html)
         const QString dTable = GetDOTableName(d);
         const QString sql = int(d) == attachDO
             ? QStringLiteral("select * from [%1] where [doname]=%2 and [billId]=%3 %4")
-                  .arg(dTable, CKpString::QuoteValue(table), CKpString::QuoteValue(m_strRecordKey), mdfyOrderTail(d))
+                  .arg(dTable, CKpString::QuotedLiteral(table), CKpString::QuotedLiteral(m_strRecordKey), mdfyOrderTail(d))
             : QStringLiteral("select * from [%1] where %2 %3").arg(dTable, m_strKeyCdtn, mdfyOrderTail(d));
         CKpRs rs;
         if (!rs.GetRs(sql, 0, 1, 1, 1)) {
@@ -186,7 +186,8 @@ int CMainDetailView::BuildModifyPage(QString &html)
             h += text + (spaces ? kBillSixSpaces : QString());
     };
     const QString dn = QString::number(m_nDTRowBtnDO);
-    const bool rowBtns = upd && !ro && m_nDTCount == 1
+    // as the table frames' links: none for a detail that takes no rows
+    const bool rowBtns = upd && !ro && m_nDTCount == 1 && !IsReadOnlyDetail(quint32(m_nDTRowBtnDO))
                       && GetDOSpecialAttr(va->detailDO[0], QStringLiteral("NoAddDelButton")) != QLatin1String("true");
     h += QStringLiteral("<p align=center>\n");
     button("back", true,
@@ -227,7 +228,8 @@ int CMainDetailView::BuildModifyPage(QString &html)
         trav("lastRec", sel < last, 4, "Ctrl+4", "last.gif", "当前记录已经是末条", "last1.gif", "末条");
     }
     if (prnBill && (!hooker || hooker->ProvideMdfyPrint() != 0)) {
-        if (receiptOn || m_bHasCtmPrint)
+        // the pop-up only over a menu the page has
+        if (printMenu || m_bHasCtmPrint)
             button("print", true,
                    QStringLiteral("<a href='#' id=print name=print onMouseover=\"popMenu(this,'idPrintPopMenu','center')\"><img src='")
                        + Img("printer.gif") + QStringLiteral("' border=0 align=center>打印</a>"));

@@ -85,6 +85,22 @@ bool mdIsPrintOnlyType(const _st_adbdd_field_ *f)
     return f->dataType.compare(QLatin1String("printonly"), Qt::CaseInsensitive) == 0;
 }
 
+// Characters a value of a fixed-width kind shows ("2026-12-16 08:30:00", "2026-12-16", "08:30:00",
+// "2026-12"); 0 for the other kinds.
+int mdFixedChars(const _st_adbdd_field_ *f)
+{
+    const QString &t = f->dataType;
+    if (kprow::Starts(t, "datetime"))
+        return 19;
+    if (kprow::Starts(t, "date") || kprow::Starts(t, "endDate"))
+        return 10;
+    if (kprow::Starts(t, "time"))
+        return 8;
+    if (kprow::Starts(t, "month"))
+        return 7;
+    return 0;
+}
+
 } // namespace
 
 int KP_FindDetailQueryDO(int detailDO)
@@ -182,7 +198,8 @@ QString CMainDetailUtil::GetDetailTitleRowHtml(int mainDO, int detailDO, int rea
     for (const _st_adbdd_field_ *f : shown)
         total += KP_Atoi(f->width);
     auto pct = [total](int w) { return total > 0 ? w * 100 / total : 0; };
-    out += QStringLiteral("<td class=tdDTFieldName align=center width=%1%>序号</td>\n").arg(pct(36));
+    // the row number keeps its width (and its caption one line) beside fixed-width columns
+    out += QStringLiteral("<td class=tdDTFieldName align=center width=%1% style='width:max(36px,calc(2em + 6px))'>序号</td>\n").arg(pct(36));
     const KpFormEnv env = KP_FormEnv();
     const _st_adbdd_field_ *so = env.soDOID ? GetDOFields(env.soDOID) : nullptr;
     const QString marker = forModify == 1 ? QStringLiteral("|updRO|") : QStringLiteral("|inpRO|");
@@ -200,7 +217,13 @@ QString CMainDetailUtil::GetDetailTitleRowHtml(int mainDO, int detailDO, int rea
                 || kprow::Starts(t, "time") || kprow::Starts(t, "month"))
                 text = QStringLiteral("<a href='javascript:onDetailFk(%1,\"%2\")'>%3</a>").arg(n, f->fldName, text);
         }
-        out += QStringLiteral("<td class=tdDTFieldName align=center width=%1% id='tdfn_").arg(pct(KP_Atoi(f->width))) + f->fldName
+        // a fixed-width value takes its configured width in pixels, widened to its whole text (the
+        // input's padding and border beside the characters); the other columns share the rest
+        const int w = KP_Atoi(f->width);
+        const int p = pct(w);
+        const int chars = mdFixedChars(f);
+        const QString least = chars ? QStringLiteral(" style='width:max(%1px,calc(%2ch + 8px))'").arg(w).arg(chars) : QString();
+        out += QStringLiteral("<td class=tdDTFieldName align=center width=%1%%2 id='tdfn_").arg(p).arg(least) + f->fldName
                + QStringLiteral("'>") + text + QStringLiteral("</td>\n");
     }
     out += QStringLiteral("</tr>\n");

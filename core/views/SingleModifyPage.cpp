@@ -136,7 +136,8 @@ void CSingleTableView::ShowModifyPage()
     if (hooker)
         h += mdfyAddInfo(hooker->SetBillUpdFoot(&f), f);
     h += QStringLiteral("<br><br>\n") + GetSaveVerifyJs(doid, KP_SP_MODIFY, 0) + GetAttachMenuHtml(readOnly, 0);
-    h += PrintMenu(hooker, doid, receipts, m_bHasCtmPrint);
+    const QString printMenu = PrintMenu(hooker, doid, receipts, m_bHasCtmPrint);
+    h += printMenu;
 
     const QString page = QStringLiteral("modify");
     h += QStringLiteral("<p align=center>\n");
@@ -165,7 +166,7 @@ void CSingleTableView::ShowModifyPage()
     }
     if (HasRight(doid, KP_RIGHT_PRN_BILL) && (!hooker || hooker->ProvideMdfyPrint())) {
         AddHookerButtons(hooker, h, QStringLiteral("print"), page);
-        h += PrintLink(receipts || m_bHasCtmPrint);
+        h += PrintLink(!printMenu.isEmpty());   // the pop-up only over a menu the page has
     }
     AddHookerButtons(hooker, h, QStringLiteral("help"), page);
     AddHookerButtons(hooker, h, QStringLiteral("exit"), page);

@@ -380,7 +380,9 @@ CREATE TABLE payOutDet1 (
 
 CREATE INDEX ix_cashDayBook_date ON v_cashDayBook (dayBookDate, dayBookOrder);
 CREATE INDEX ix_cashDayBook_bill ON v_cashDayBook (billId);
+CREATE INDEX ix_cashDayBook_proj ON v_cashDayBook (projectId, dayBookDate, dayBookOrder);
 CREATE INDEX ix_depositDayBook_date ON v_depositDayBook (accountId, dayBookDate, dayBookOrder);
+CREATE INDEX ix_depositDayBook_proj ON v_depositDayBook (accountId, projectId, dayBookDate, dayBookOrder);
 CREATE INDEX ix_depositDayBook_bill ON v_depositDayBook (billId);
 CREATE INDEX ix_spiBill_bill ON v_spiBill (billId);
 CREATE INDEX ix_spoBill_bill ON v_spoBill (billId);

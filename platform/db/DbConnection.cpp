@@ -2,6 +2,8 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/dialect/Dialect.h"
 
+#include <QHash>
+
 std::unique_ptr<DbConnection> makeSqliteConnection(const DbConnectParams &p, DbError *err);
 std::unique_ptr<DbConnection> makePgConnection(const DbConnectParams &p, DbError *err);
 
@@ -39,6 +41,14 @@ bool DbIsStorableText(const QString &text)
 {
     const qsizetype n = text.size();
     const QChar *d = text.constData();
+    // most texts hold neither a NUL nor a surrogate: one branch-free look first
+    bool suspect = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i].unicode();
+        suspect |= (c == 0) | ((c & 0xF800) == 0xD800);
+    }
+    if (!suspect)
+        return true;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = d[i].unicode();
         if (c == 0)
@@ -81,12 +91,25 @@ bool DbConnection::runLifted(const QString &sql, DbRows *rows, DbError *err, boo
     QByteArray kinds;
     if (!DbDialect::liftLiterals(sql, &shape, &values, engine() == DbEngine::Postgres ? &kinds : nullptr))
         return false;
-    QString native;
-    DbError refused;
     if (!checkText(sql, {}, err))
         return *handled = true, false;
-    if (!translate(shape, engine(), false, false, &native, &refused))
-        return false;   // the rewriter reports on the statement itself
+    // the engine's form of the shapes this thread ran, without the shared cache's lock and its look
+    // for anything to rewrite (bounded: emptied when full)
+    thread_local QHash<QString, QString> natives[2];
+    QHash<QString, QString> &known = natives[engine() == DbEngine::Postgres ? 1 : 0];
+    QString native;
+    if (const auto it = known.constFind(shape); it != known.constEnd()) {
+        native = *it;
+    } else {
+        DbError refused;
+        if (!translate(shape, engine(), false, false, &native, &refused))
+            return false;   // the rewriter reports on the statement itself
+        if (shape.size() <= 4096) {
+            if (known.size() >= 1024)
+                known.clear();
+            known.insert(shape, native);
+        }
+    }
     bool plain = false;
     const bool ok = runLiftedNative(native, values, kinds, rows, err, &plain);
     if (plain)

@@ -1,6 +1,8 @@
 #include "platform/html/DomDocument.h"
 
 #include <QRegularExpression>
+#include <cctype>
+#include <functional>
 #include <gumbo.h>
 
 namespace kp::html {
@@ -208,17 +210,168 @@ void DomDocument::importGumbo(const void *gn, Node *parent)
     }
 }
 
+namespace {
+
+// Case-insensitive test for an ASCII word at p (the word in lower case).
+bool domWordAt(const QByteArray &t, qsizetype p, const char *word)
+{
+    for (qsizetype k = 0; word[k]; ++k)
+        if (p + k >= t.size() || (t[p + k] | 0x20) != word[k])
+            return false;
+    return true;
+}
+
+bool domTagEnds(const QByteArray &t, qsizetype p)
+{
+    if (p >= t.size())
+        return true;
+    const char c = t[p];
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '/' || c == '>';
+}
+
+// Index after the '>' closing the tag that starts at p, passing quoted attribute values; -1 when none.
+qsizetype domTagEnd(const QByteArray &t, qsizetype p)
+{
+    for (qsizetype i = p + 1; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '>')
+            return i + 1;
+        if (c != '=')
+            continue;
+        qsizetype v = i + 1;
+        while (v < t.size() && (t[v] == ' ' || t[v] == '\t' || t[v] == '\n' || t[v] == '\r' || t[v] == '\f'))
+            ++v;
+        if (v < t.size() && (t[v] == '"' || t[v] == '\'')) {
+            const qsizetype q = t.indexOf(t[v], v + 1);
+            if (q < 0)
+                return -1;
+            i = q;
+        }
+    }
+    return -1;
+}
+
+// Index of the case-insensitive end tag "</word" at or after p; -1 when none.
+qsizetype domEndTag(const QByteArray &t, qsizetype p, const char *word)
+{
+    for (qsizetype i = t.indexOf("</", p); i >= 0; i = t.indexOf("</", i + 2))
+        if (domWordAt(t, i + 2, word) && domTagEnds(t, i + 2 + qsizetype(qstrlen(word))))
+            return i;
+    return -1;
+}
+
+// The page with the bodies of its script and style elements cut out (they go to bodies, in order);
+// false when the page cannot be read so (an element not closed).
+bool domCutRawText(const QByteArray &in, QByteArray &out, QList<QByteArray> &bodies)
+{
+    out.reserve(in.size());
+    qsizetype from = 0;
+    for (qsizetype i = in.indexOf('<'); i >= 0 && i < in.size(); i = in.indexOf('<', i)) {
+        if (in.mid(i, 4) == "<!--") {
+            const qsizetype e = in.indexOf("-->", i + 4);
+            if (e < 0)
+                break;
+            i = e + 3;
+            continue;
+        }
+        const char *raw = nullptr;
+        bool cut = false;
+        for (const char *w : {"script", "style", "textarea", "title"}) {
+            if (domWordAt(in, i + 1, w) && domTagEnds(in, i + 1 + qsizetype(qstrlen(w)))) {
+                raw = w;
+                cut = w[0] == 's';
+                break;
+            }
+        }
+        const qsizetype tagEnd = (i + 1 < in.size() && (std::isalpha(uchar(in[i + 1])) || in[i + 1] == '/' || in[i + 1] == '!'))
+                                     ? domTagEnd(in, i)
+                                     : i + 1;
+        if (tagEnd < 0)
+            return false;
+        if (!raw) {
+            i = tagEnd;
+            continue;
+        }
+        const qsizetype close = domEndTag(in, tagEnd, raw);
+        if (close < 0)
+            return false;
+        if (cut) {
+            out.append(in.constData() + from, tagEnd - from);
+            bodies.append(in.mid(tagEnd, close - tagEnd));
+            from = close;
+        }
+        i = close + 2;
+    }
+    out.append(in.constData() + from, in.size() - from);
+    return true;
+}
+
+// The text the parser makes of a raw-text body: line ends as line feeds, NULs replaced.
+QString domRawText(const QByteArray &body)
+{
+    QString t = QString::fromUtf8(body);
+    if (t.contains(u'\r')) {
+        t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        t.replace(u'\r', u'\n');
+    }
+    t.replace(QChar(0), QChar(0xFFFD));
+    return t;
+}
+
+} // namespace
+
 int DomDocument::writePage(const QString &html)
 {
     const QString address = m_address;
     clear();
     m_address = address;
     const QByteArray utf8 = html.toUtf8();
-    GumboOutput *out = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size()));
+    // Script and style bodies are most of a page's text and the parser walks them character by
+    // character: they are cut out before parsing and given back to their elements after, in order.
+    // Where the elements do not match the bodies the page is parsed whole.
+    QByteArray cutText;
+    QList<QByteArray> bodies;
+    const bool cut = domCutRawText(utf8, cutText, bodies) && !bodies.isEmpty();
+    const QByteArray &text = cut ? cutText : utf8;
+    GumboOutput *out = gumbo_parse_with_options(&kGumboDefaultOptions, text.constData(), size_t(text.size()));
     if (!out)
         return 0;
     importGumbo(out->document, m_document);
     gumbo_destroy_output(&kGumboDefaultOptions, out);
+    if (cut) {
+        QList<Node *> raw;
+        std::function<void(Node *)> walk = [&](Node *n) {
+            for (Node *c : n->children) {
+                if (c->kind != Node::Element)
+                    continue;
+                if (c->tag == QLatin1String("script") || c->tag == QLatin1String("style"))
+                    raw.append(c);
+                walk(c);
+            }
+        };
+        walk(m_document);
+        bool match = raw.size() == bodies.size();
+        for (qsizetype k = 0; match && k < raw.size(); ++k)
+            match = raw[k]->children.isEmpty();
+        if (!match) {
+            clear();
+            m_address = address;
+            out = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size()));
+            if (!out)
+                return 0;
+            importGumbo(out->document, m_document);
+            gumbo_destroy_output(&kGumboDefaultOptions, out);
+        } else {
+            for (qsizetype k = 0; k < raw.size(); ++k) {
+                if (bodies[k].isEmpty())
+                    continue;
+                Node *t = newNode();
+                t->kind = Node::Text;
+                t->text = domRawText(bodies[k]);
+                raw[k]->append(t);
+            }
+        }
+    }
     m_pageText = html;
     m_loaded = true;
     return 1;
@@ -508,13 +661,23 @@ bool DomDocument::hasAttribute(HtmlElem e, const QString &name)
     return n && n->attrIndex(attrName(name)) >= 0;
 }
 
+namespace {
+// Attributes the all-collection is keyed by.
+bool indexedAttr(const QString &lowerName)
+{
+    return lowerName == QLatin1String("id") || lowerName == QLatin1String("name");
+}
+} // namespace
+
 int DomDocument::setAttribute(HtmlElem e, const QString &name, const QString &value)
 {
-    changed();
     Node *n = node(e);
     if (!n)
         return 0;
     const QString l = name.toLower();
+    // the all-collection follows names, ids and the elements inside; other attributes leave it
+    if (l == QLatin1String("innerhtml") || l == QLatin1String("innertext") || indexedAttr(l))
+        changed();
     if (l == QLatin1String("innerhtml")) {
         const QList<Node *> kids = n->children;
         for (Node *c : kids)
@@ -546,10 +709,11 @@ int DomDocument::setAttribute(HtmlElem e, const QString &name, const QString &va
 
 int DomDocument::removeAttribute(HtmlElem e, const QString &name)
 {
-    changed();
     Node *n = node(e);
     if (!n)
         return 0;
+    if (indexedAttr(name.toLower()))
+        changed();
     n->removeAttr(attrName(name));
     return 1;
 }

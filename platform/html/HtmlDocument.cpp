@@ -2,6 +2,35 @@
 
 namespace kp::html {
 
+int HtmlDocument::insertRows(HtmlElem table, int index, const QList<QList<HtmlCell>> &rows)
+{
+    int made = 0;
+    for (const QList<HtmlCell> &cells : rows) {
+        const HtmlElem row = insertRow(table, index < 0 ? -1 : index + made);
+        if (!row)
+            return made;
+        for (const HtmlCell &c : cells) {
+            const HtmlElem cell = insertCell(row, -1);
+            if (!cell)
+                return made;
+            for (const auto &[name, value] : c.attributes)
+                setAttribute(cell, name, value);
+            if (!c.innerHtml.isEmpty())
+                setInnerHtml(cell, c.innerHtml);
+        }
+        ++made;
+    }
+    return made;
+}
+
+int HtmlDocument::deleteRows(HtmlElem table, int first)
+{
+    int gone = 0;
+    for (int r = rowCount(table) - 1; r >= first && r >= 0; --r)
+        gone += deleteRow(table, r) ? 1 : 0;
+    return gone;
+}
+
 QString escapeHtmlText(const QString &text)
 {
     QString o;

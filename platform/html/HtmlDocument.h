@@ -19,6 +19,14 @@ struct HtmlElemMetrics
     HtmlElem offsetParent = 0;
 };
 
+// One cell that insertRows makes: the attributes set on it, in order (as setAttribute takes them), then
+// its inner markup (left alone when empty).
+struct HtmlCell
+{
+    QList<std::pair<QString, QString>> attributes;
+    QString innerHtml;
+};
+
 class HtmlDocument
 {
 public:
@@ -67,6 +75,11 @@ public:
     virtual int deleteCell(HtmlElem row, int index) = 0;
     virtual int rowCount(HtmlElem table) = 0;
     virtual int cellCount(HtmlElem row) = 0;
+    // Many rows at once: rows inserted from index on (-1 appends), each with its cells, and the rows from
+    // index first to the end deleted. Both answer the number of rows made or deleted. These run as the
+    // calls above one after the other; a live page makes them one call.
+    virtual int insertRows(HtmlElem table, int index, const QList<QList<HtmlCell>> &rows);
+    virtual int deleteRows(HtmlElem table, int first);
     // Removes the element from the page.
     virtual int removeElement(HtmlElem e) = 0;
 

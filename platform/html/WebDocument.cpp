@@ -24,6 +24,8 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <atomic>
+
 static void kpInitHtmlResources() { Q_INIT_RESOURCE(html); }
 
 namespace kp::html {
@@ -57,6 +59,8 @@ WebDocument::MessageBoxHandler &boxHandler()
     static WebDocument::MessageBoxHandler h;
     return h;
 }
+
+std::atomic<int> g_unanswered{0};
 
 QMutex g_pageMissingMutex;
 QStringList g_pageMissingResources;
@@ -178,6 +182,17 @@ const QString &bridgeScript()
     return text;
 }
 
+// Waits in the nested loop until done() or the loop quits. A nested loop started inside a queued call
+// (a posted event) delivers the events posted before that call only once something new is posted. The
+// engine's turn to run its own work is often among them, and the engine posts no second one while the
+// first waits: the page's answer would stay queued until the caller's guard ran out. So they go first.
+void execNested(QEventLoop &loop, const std::function<bool()> &done)
+{
+    QCoreApplication::sendPostedEvents();
+    if (!done())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
 } // namespace
 
 // The engine's page: refuses every navigation of its own (commands come through the channel), and routes
@@ -267,6 +282,7 @@ void WebDocument::clearMissingResources()
     g_pageMissingResources.clear();
 }
 QString WebDocument::resourceRoot() { return rootFolder(); }
+int WebDocument::unansweredCalls() { return g_unanswered.load(); }
 void WebDocument::setMessageBoxHandler(MessageBoxHandler handler) { boxHandler() = std::move(handler); }
 
 bool WebDocument::messageBox(const QString &text, int kind)
@@ -323,7 +339,7 @@ int WebDocument::waitReady()
     guard.start(30000);
     ++m_depth;
     while (!m_ready && guard.isActive())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        execNested(loop, [this, &guard] { return m_ready || !guard.isActive(); });
     --m_depth;
     schedulePending();
     return m_ready ? 1 : 0;
@@ -345,6 +361,7 @@ QVariant WebDocument::run(const QString &js)
     {
         QVariant value;
         bool done = false;
+        bool lost = false;   // the page's process ended
         QEventLoop *loop = nullptr;
     };
     auto st = std::make_shared<State>();
@@ -361,14 +378,20 @@ QVariant WebDocument::run(const QString &js)
         QTimer guard;
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-        connect(m_page, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
+        connect(m_page, &QWebEnginePage::renderProcessTerminated, &loop, [st] {
+            st->lost = true;
+            if (st->loop)
+                st->loop->quit();
+        });
         guard.start(20000);
         ++m_depth;
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        execNested(loop, [&st] { return st->done || st->lost; });
         --m_depth;
         st->loop = nullptr;
-        if (!st->done)
+        if (!st->done) {
+            ++g_unanswered;
             qWarning("kp::html: the page did not answer");
+        }
     }
     if (m_depth == 0)
         schedulePending();
@@ -647,6 +670,36 @@ int WebDocument::rowCount(HtmlElem table)
     if (table <= 0 || !m_ready)
         return 0;
     return run(QStringLiteral("(function(t){return t&&t.rows?t.rows.length:0})(%1)").arg(elemExpr(table))).toInt();
+}
+
+int WebDocument::insertRows(HtmlElem table, int index, const QList<QList<HtmlCell>> &rows)
+{
+    if (table <= 0 || !m_ready || rows.isEmpty())
+        return 0;
+    QJsonArray all;
+    for (const QList<HtmlCell> &cells : rows) {
+        QJsonArray row;
+        for (const HtmlCell &c : cells) {
+            QJsonArray attrs;
+            for (const auto &[name, value] : c.attributes)
+                attrs << name << value;
+            row.append(QJsonArray{attrs, c.innerHtml});
+        }
+        all.append(row);
+    }
+    m_snap.reset();
+    const QVariant v = run(QStringLiteral("__kp.insertRows(%1,%2,").arg(elemExpr(table)).arg(index)
+                           + QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)) + u')');
+    m_snap.reset();
+    return v.toInt();
+}
+
+int WebDocument::deleteRows(HtmlElem table, int first)
+{
+    if (table <= 0 || !m_ready)
+        return 0;
+    m_snap.reset();
+    return run(QStringLiteral("__kp.deleteRows(%1,%2)").arg(elemExpr(table)).arg(first)).toInt();
 }
 
 int WebDocument::cellCount(HtmlElem row)

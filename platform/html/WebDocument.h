@@ -82,6 +82,8 @@ public:
     int deleteCell(HtmlElem row, int index) override;
     int rowCount(HtmlElem table) override;
     int cellCount(HtmlElem row) override;
+    int insertRows(HtmlElem table, int index, const QList<QList<HtmlCell>> &rows) override;
+    int deleteRows(HtmlElem table, int first) override;
     int removeElement(HtmlElem e) override;
     int removeAllOptions(HtmlElem select) override;
     int appendOption(HtmlElem select, const QString &value, const QString &text) override;
@@ -90,6 +92,8 @@ public:
 
     void dropSnapshot() { m_snap.reset(); }
     bool hasSnapshot() const { return m_snap.has_value(); }
+    // Calls that the pages (all of them) did not answer before the guard ran out, so far.
+    static int unansweredCalls();
     // Round trips to the page so far.
     quint64 roundTrips() const { return m_trips; }
     // Script errors the page reported on its console.

@@ -379,4 +379,59 @@
     kp.deleteCell = function (r, i) {
         try { if (!r || !r.deleteCell) return 0; r.deleteCell(i); return 1; } catch (e) { return 0; }
     };
+    // rows: [[[attributes name, value, ...], innerHTML], ...] per row; the number of rows made. The rows'
+    // markup is parsed once and the rows moved into place, as insertRow would put them.
+    function attrMarkup(v) { return String(v).replace(/&/g, '&amp;').replace(/"/g, '&quot;'); }
+    kp.insertRows = function (t, i, rows) {
+        try {
+            if (!t || !t.rows || i > t.rows.length) return 0;
+            var html = '';
+            for (var r = 0; r < rows.length; ++r) {
+                html += '<tr>';
+                var cells = rows[r];
+                for (var c = 0; c < cells.length; ++c) {
+                    var a = cells[c][0];
+                    html += '<td';
+                    for (var k = 0; k + 1 < a.length; k += 2) {
+                        var n = String(a[k]);
+                        html += ' ' + (n.toLowerCase() === 'classname' ? 'class' : n) + '="' + attrMarkup(a[k + 1]) + '"';
+                    }
+                    html += '>' + (cells[c][1] || '') + '</td>';
+                }
+                html += '</tr>';
+            }
+            var holder = document.createElement('tbody');
+            holder.innerHTML = html;
+            var made = holder.rows.length;
+            if (made !== rows.length) return 0;
+            // before the row at i, else after the last row, in an empty table into its last body
+            var n = t.rows.length;
+            var before = i >= 0 && i < n ? t.rows[i] : null, parent;
+            if (before)
+                parent = before.parentNode;
+            else if (n)
+                parent = t.rows[n - 1].parentNode;
+            else if (t.tBodies.length)
+                parent = t.tBodies[t.tBodies.length - 1];
+            else
+                parent = t.appendChild(document.createElement('tbody'));
+            var frag = document.createDocumentFragment();
+            while (holder.firstChild)
+                frag.appendChild(holder.firstChild);
+            parent.insertBefore(frag, before);
+            kp.expando(kp.scan(html));
+            return made;
+        } catch (e) { return 0; }
+    };
+    kp.deleteRows = function (t, first) {
+        var gone = 0;
+        try {
+            if (!t || !t.rows) return 0;
+            for (var r = t.rows.length - 1; r >= first && r >= 0; --r) {
+                t.deleteRow(r);
+                ++gone;
+            }
+        } catch (e) { }
+        return gone;
+    };
 })();

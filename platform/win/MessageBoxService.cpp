@@ -1,5 +1,7 @@
 #include "platform/win/MessageBoxService.h"
 
+#include "platform/win/EarlySplash.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QFontMetrics>
@@ -202,6 +204,8 @@ int MessageBoxService::execBox(const MessageBoxRequest &req, QWidget *parent)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return req.defaultAnswer();
+    // a box at start-up takes the place of the launcher's picture (it must not own the box)
+    EndEarlySplash();
     // A box without an owner belongs to the window the user is in: it opens centred over it.
     if (!parent)
         parent = QApplication::activeModalWidget();

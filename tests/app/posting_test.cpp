@@ -126,6 +126,64 @@ TEST_P(DayBookTest, DecimalAmountsDoNotDrift)
     }
 }
 
+// Postings inside one transaction end as the same postings one by one: books, accounts and projects
+// mixed, back-dated entries, a deposit entry without an account, removals and reads in between.
+TEST_P(DayBookTest, PostingsInATransactionEndAsPostedOneByOne)
+{
+    const QString cash = QStringLiteral("v_cashDayBook"), dep = QStringLiteral("v_depositDayBook");
+    struct Step { const char *mode, *date, *amount, *bill, *acct, *proj; bool book; };
+    const QList<Step> steps = {
+        {"ins", "2024-03-10", "100", "C1", "", "P1", false}, {"ins", "2024-03-12", "-20.5", "C2", "", "P2", false},
+        {"ins", "2024-03-01", "7.25", "C3", "", "P1", false}, {"ins", "2024-03-10", "3", "C4", "", "P2", false},
+        {"ins", "2024-03-05", "0", "C5", "", "P1", false},    {"ins", "2024-02-28", "-1.1", "C6", "", "P2", false},
+        {"ins", "2024-03-10", "12", "D1", "A1", "P1", true},  {"ins", "2024-03-08", "5", "D2", "A2", "P1", true},
+        {"ins", "2024-03-02", "-4", "D3", "A1", "P2", true},  {"ins", "2024-03-11", "9", "D4", "", "P1", true},
+        {"ins", "2024-03-01", "2", "D5", "A1", "P1", true},   {"del", "2024-03-01", "7.25", "C3", "", "P1", false},
+        {"ins", "2024-03-03", "30", "C7", "", "P1", false},   {"ins", "2024-03-12", "1", "C8", "", "P1", false},
+        {"ins", "2024-01-15", "50", "C9", "", "P2", false},   {"ins", "2024-03-09", "-6", "D6", "A2", "P2", true},
+    };
+    auto run = [&](int readAt) {
+        for (int i = 0; i < steps.size(); ++i) {
+            const Step &s = steps[i];
+            ASSERT_EQ(post(QString::fromLatin1(s.date), QString::fromLatin1(s.amount), QString::fromLatin1(s.bill),
+                           QString::fromLatin1(s.mode), s.book ? dep : cash, QString::fromLatin1(s.acct), QString::fromLatin1(s.proj)), 1)
+                << s.bill;
+            if (i == readAt)
+                EXPECT_EQ(one(QStringLiteral("select balance from v_cashDayBook where billId='C1'")), QStringLiteral("107.25"));
+        }
+    };
+    const QString all = QStringLiteral("select %1,dayBookOrder,balance,soBalance,billId,%2 from %3 order by %2,dayBookDate,dayBookOrder");
+    auto books = [&] {
+        const QString date = pg() ? QStringLiteral("to_char(dayBookDate,'YYYY-MM-DD')") : QStringLiteral("dayBookDate");
+        return rows(all.arg(date, QStringLiteral("projectId"), cash)) + rows(all.arg(date, QStringLiteral("accountId"), dep));
+    };
+    auto clear = [&] {
+        ASSERT_TRUE(agent->Execute(QStringLiteral("delete from v_cashDayBook")));
+        ASSERT_TRUE(agent->Execute(QStringLiteral("delete from v_depositDayBook")));
+    };
+    run(-1);
+    const QStringList oneByOne = books();
+    ASSERT_EQ(oneByOne.size(), 14);
+    for (int readAt : {-1, 4}) {
+        SCOPED_TRACE(readAt);
+        clear();
+        ASSERT_TRUE(agent->BeginTrans());
+        run(readAt);
+        ASSERT_TRUE(agent->CommitTrans());
+        EXPECT_EQ(books(), oneByOne);
+    }
+    // a transaction rolled back leaves nothing held for the next one
+    clear();
+    ASSERT_TRUE(agent->BeginTrans());
+    ASSERT_EQ(post(QStringLiteral("2024-01-01"), QStringLiteral("5"), QStringLiteral("R1")), 1);
+    ASSERT_EQ(post(QStringLiteral("2023-12-01"), QStringLiteral("5"), QStringLiteral("R2")), 1);
+    ASSERT_TRUE(agent->RollbackTrans());
+    ASSERT_TRUE(agent->BeginTrans());
+    run(-1);
+    ASSERT_TRUE(agent->CommitTrans());
+    EXPECT_EQ(books(), oneByOne);
+}
+
 TEST_P(DayBookTest, Refusals)
 {
     {

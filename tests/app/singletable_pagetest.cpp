@@ -1,26 +1,8 @@
 // The single-table view in the real browser engine inside the main frame, on SQLite and PostgreSQL:
 // customer type 395 (auto-numbered key) and customer 43 (bill number, unique name, linked type)
 // opened as the frame opens them, typed into, saved, listed by "query" and deleted; screenshots.
-#include "app/Catalogue.h"
-#include "core/app/KpCatalog.h"
-#include "core/app/KpCoreServices.h"
-#include "core/app/KpDocTemplate.h"
-#include "core/app/KpHookerServices.h"
-#include "core/app/KpMainFrame.h"
-#include "core/data/KpGlobals.h"
-#include "core/data/KpRs.h"
-#include "core/forms/DataDefine.h"
-#include "core/forms/HtmlUtil.h"
-#include "core/lists/AdvListCtrl.h"
 #include "core/views/SingleTableView.h"
-#include "platform/html/WebDocument.h"
-#include "platform/sys/AppPaths.h"
-#include "platform/win/MessageBoxService.h"
-#include "tests/app/ProgramFolder.h"
-#include "tests/common/EventPump.h"
-#include "tests/common/MessageBoxScript.h"
-#include "tests/common/PageTest.h"
-#include "tests/common/TemplateAgentTest.h"
+#include "tests/app/FramePageTest.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -28,145 +10,28 @@
 namespace singletable_pagetest {
 
 using kp::test::MessageBoxScript;
-using kp::test::buildDir;
-using kp::test::copyTree;
 
 enum : quint32 { DO_CUSTOMER = 43, DO_CUSTTYPE = 395 };
 
-class SingleTablePage : public TemplateAgentTest
+class SingleTablePage : public kp::test::FramePageTest
 {
 protected:
     void SetUp() override
     {
-        SetUpTemplateAgent(QStringLiteral("stpage"),
-                           {QStringLiteral("delete from customer"), QStringLiteral("delete from custtype"),
-                            QStringLiteral("delete from _tq_oplog"), QStringLiteral("delete from _tq_sysmodcfg"),
-                            QStringLiteral("delete from billauditstate")});
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        const QString out = buildDir() + QStringLiteral("/appdata");
-        for (const char *d : {"interface", "datadefine", "config"})
-            copyTree(out + u'/' + QString::fromLatin1(d), app.path() + u'/' + QString::fromLatin1(d));
-        QDir(app.path()).mkpath(QStringLiteral("temp"));
-        kp::sys::AppPaths::setAppFolder(app.path());
-        kp::html::WebDocument::setResourceRoot(app.path());
-        KP_Services() = KpCoreServices();
-        KP_HookerServices() = KpHookerServices();
-        KP_InstallServices();
-        KP_Services().buildPageTexts();
-        KP_SetCatalog(KP_DO_COUNT, KP_MODULE_COUNT, g_arrViewAttr, g_arrViewSpecialAttr, g_arrKpModule);
-        KP_AllocDODefines(KP_DO_COUNT);
-        KP_SetCoreTemplate(0, new CKpCoreMDTemplate(0, QStringLiteral("CSingleTableView")));
-        // The initial manager is logged in.
-        g_strCurrUserID = QStringLiteral("admin");
-        g_strCurrUserName = QStringLiteral("系统管理员");
-        for (quint32 d : {DO_CUSTOMER, DO_CUSTTYPE})
-            g_arrViewAttr[d].granted = KP_RIGHT_MASK;
-        frame = new CKpMainFrame;
-        frame->resize(1100, 760);
-        frame->show();
+        SetUpFrame(QStringLiteral("stpage"),
+                   {QStringLiteral("delete from customer"), QStringLiteral("delete from custtype"),
+                    QStringLiteral("delete from _tq_oplog"), QStringLiteral("delete from _tq_sysmodcfg"),
+                    QStringLiteral("delete from billauditstate")},
+                   {DO_CUSTOMER, DO_CUSTTYPE});
     }
-    void TearDown() override
-    {
-        delete frame;
-        KP_SetCoreTemplate(0, nullptr);
-        for (quint32 d : {DO_CUSTOMER, DO_CUSTTYPE})
-            g_arrViewAttr[d].granted = 0;
-        g_strCurrUserID.clear();
-        g_strCurrUserName.clear();
-        KP_FreeDODefines();
-        KP_Services() = KpCoreServices();
-        KP_HookerServices() = KpHookerServices();
-        TemplateAgentTest::TearDown();
-    }
-
-    // Opens the data object as the frame does; the view once its input page stands.
     CSingleTableView *openDO(quint32 doid, const char *firstInput)
     {
-        frame->ProcDOCmd(doid);
-        CKpChildFrame *child = frame->ActiveChildFrame();
-        EXPECT_TRUE(child);
-        auto *v = child ? qobject_cast<CSingleTableView *>(child->GetView()) : nullptr;
-        EXPECT_TRUE(v) << "no single-table view";
-        if (!v)
-            return nullptr;
-        // typed values go in after the page's start-up script, which fills the presets
-        EXPECT_TRUE(pumpUntil([&] {
-            return js(v, QStringLiteral("!!(window.frmMain && frmMain.%1 && frmMain.beInited && frmMain.beInited.value == '1')")
-                             .arg(QLatin1String(firstInput))) == QLatin1String("true");
-        }, 15000));
-        kp::test::SettlePage(200);
-        return v;
-    }
-    static QString js(CSingleTableView *v, const QString &script)
-    {
-        const QVariant r = v->GetBrowser()->document()->evaluate(script);
-        return r.isValid() ? r.toString() : QString();
-    }
-    // Types a value as the user does: the control gets it, then its change handlers run.
-    static void typeInto(CSingleTableView *v, const char *name, const QString &value)
-    {
-        EXPECT_EQ(js(v, QStringLiteral("(function(){var c=frmMain.%1; c.focus(); c.value='%2'; "
-                                       "if(c.onchange) c.onchange(); if(c.onblur) c.onblur(); return 1;})()")
-                            .arg(QLatin1String(name), kp::html::escapeJsString(value))),
-                  QStringLiteral("1"))
-            << name;
-    }
-    static void click(CSingleTableView *v, const char *id)
-    {
-        js(v, QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
-    }
-    QStringList rows(const QString &sql)
-    {
-        CKpRs rs;
-        QStringList out;
-        EXPECT_TRUE(rs.GetRs(sql));
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            QString a;
-            rs.GetFldVal(short(0), a);
-            out << a;
-        }
-        return out;
-    }
-    // Saves the page with its link; the continue question answered with Yes.
-    void saveAndContinue(CSingleTableView *v)
-    {
-        MessageBoxScript boxes;
-        boxes.answer(IDYES);
-        click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
-        EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？"))
-            << qPrintable(boxes.texts().join(u'|'));
-        // Yes: an empty input page again.
-        kp::test::SettlePage(800);
-        EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_INPUT && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); }, 10000));
-    }
-    // "query" with the page's query-all entry; the list's rows once loaded.
-    int queryAll(CSingleTableView *v)
-    {
-        js(v, QStringLiteral("onClear(true);onQuery(1,1)"));
-        EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_QUERY && v->GetList()->GetLoadState() != 0; }, 10000));
-        pumpUntil([&] { return v->GetList()->GetItemCount() > 0; }, 3000);
-        kp::test::SettlePage(300);
-        return v->GetList()->GetItemCount();
-    }
-    void deleteAll(CSingleTableView *v)
-    {
-        MessageBoxScript boxes;
-        boxes.answer(IDOK).answer(IDOK);
-        js(v, QStringLiteral("onSelectAll()"));
-        kp::test::SettlePage(300);
-        js(v, QStringLiteral("onDelete()"));
-        EXPECT_TRUE(pumpUntil([&] { return v->GetList()->GetItemCount() == 0; }, 10000));
-        EXPECT_EQ(boxes.texts(),
-                  (QStringList{QStringLiteral("记录被删除后无法恢复，确定要删除选中的记录吗？"), QStringLiteral("删除成功！")}));
+        return FramePageTest::openDO<CSingleTableView>(doid, firstInput);
     }
     QString shot(const char *name) const
     {
-        return QStringLiteral("singletable_%1_%2").arg(QLatin1String(name), pg() ? QStringLiteral("pg") : QStringLiteral("sqlite"));
+        return FramePageTest::shot(QStringLiteral("singletable_") + QLatin1String(name));
     }
-
-    CKpMainFrame *frame = nullptr;
 };
 
 TEST_P(SingleTablePage, EnterListAndDeleteRecords)

@@ -12,6 +12,7 @@
 #include "core/lists/AdvListCtrl.h"
 #include "core/lists/LVStatView.h"
 #include "core/lists/LeftNavBar.h"
+#include "core/views/MainDetailView.h"
 #include "platform/db/DbConnection.h"
 #include "platform/html/WebDocument.h"
 #include "platform/sys/AppPaths.h"
@@ -105,6 +106,43 @@ protected:
                                    &err, {}, true))
                 << qPrintable(err.message);
         }
+    }
+
+    // Statements on the program's database file, before the program opens it.
+    void execSql(const QStringList &statements)
+    {
+        DbConnectParams p;
+        p.engine = DbEngine::Sqlite;
+        p.path = appDir + QStringLiteral("/data/decoration.db");
+        DbError err;
+        auto c = DbConnection::open(p, &err);
+        ASSERT_TRUE(c) << qPrintable(err.message);
+        for (const QString &sql : statements)
+            ASSERT_TRUE(c->execute(sql, &err, {}, true)) << qPrintable(err.message);
+    }
+    // Opens the cash summary from the navigation bar; its view once the result page stands.
+    CLVStatView *openCashSummary()
+    {
+        clickNode(QStringLiteral("7"));
+        clickNode(QStringLiteral("7_6"));
+        clickNode(QStringLiteral("7_6_375"));
+        EXPECT_TRUE(pumpUntil([&] { return statView() && statView()->m_nPageMode == 5; }, 15000));
+        return statView();
+    }
+    // A key as the user presses it, to the widget with the keyboard focus in the active main window.
+    void pressKey(QWidget *expectedFocus, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        QWidget *target = QApplication::focusWidget();
+        if (!target || (target != expectedFocus && !expectedFocus->isAncestorOf(target))) {
+            expectedFocus->setFocus();
+            kp::test::SettlePage(50);
+            target = QApplication::focusWidget();
+        }
+        ASSERT_TRUE(target && (target == expectedFocus || expectedFocus->isAncestorOf(target)))
+            << (target ? target->metaObject()->className() : "no focus");
+        QTest::keyClick(target, key, mods);
     }
 
     void startAndLogIn()
@@ -251,6 +289,81 @@ TEST_F(StatViewPage, CashSummaryOpensWithItsLevelsAndFollowsTheChosenRows)
     ASSERT_TRUE(pumpUntil([&] { return v->m_nPageMode == 5; }, 10000));
     EXPECT_EQ(column(months, 1), (QStringList{QStringLiteral("2026-11"), QString()}));
     EXPECT_EQ(v->m_nShownCount, 3);
+    EXPECT_TRUE(page(v)->scriptErrors().isEmpty()) << qPrintable(page(v)->scriptErrors().join(u'\n'));
+}
+
+TEST_F(StatViewPage, CtrlSRunsTheStatisticAndEnterOpensTheRowsBill)
+{
+    // The first entry of the day book names a consultation bill, the second a table of no data object.
+    execSql({QStringLiteral("update v_cashDayBook set tblName='custConsul', billId='KHZX-00001' where billId='SK-0001'"),
+             QStringLiteral("update v_cashDayBook set tblName='noSuchTable' where billId='GZ-0001'"),
+             QStringLiteral("insert into custConsul (custConsulId, consulDate, custName, consulCtnt, operator) "
+                            "values ('KHZX-00001', '2026-10-08', '蓝湾装饰', '收款前的咨询', '系统管理员')")});
+    startAndLogIn();
+    CLVStatView *v = openCashSummary();
+    ASSERT_TRUE(v);
+
+    // Ctrl+S on the input page runs the ordinary statistic, as its button does.
+    v->NavigateTo(QStringLiteral("about:blankbacktoinput"));
+    ASSERT_TRUE(pumpUntil([&] { return pageJs(v, QStringLiteral("document.frmMain ? document.frmMain.currMode.value : ''")) == QStringLiteral("input"); }));
+    pageJs(v, QStringLiteral("document.frmMain.dbMonth.value='2026-10'; document.frmMain.dbMonth.focus(); 1"));
+    pressKey(v->GetBrowser(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(pumpUntil([&] { return v->m_nPageMode == 5; }, 10000));
+    CAdvListCtrl *months = v->LevelList(0);
+    CAdvListCtrl *entries = v->LevelList(2);
+    ASSERT_TRUE(pumpUntil([&] { return entries->GetItemCount() == 2; }));
+    EXPECT_EQ(column(months, 1), (QStringList{QStringLiteral("2026-10"), QString()}));
+    // Ctrl+S on the result page does nothing.
+    pressKey(v->GetBrowser(), Qt::Key_S, Qt::ControlModifier);
+    kp::test::SettlePage(200);
+    EXPECT_EQ(v->m_nPageMode, 5);
+
+    const auto enterOnEntry = [&](int row) {
+        entries->clearSelection();
+        entries->SetSelectedItem(row, 1);
+        entries->setFocus();
+        pressKey(entries, Qt::Key_Return);
+    };
+    // A table that no data object lists: the message, nothing opens.
+    {
+        kp::test::MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        enterOnEntry(1);
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 5000));
+        EXPECT_EQ(boxes.last().text, QStringLiteral("无法根据表名 “noSuchTable” 得到 DOID ！ 请检查表名 “noSuchTable” 的来源"));
+        EXPECT_EQ(frame->ChildFrames().size(), 1);
+    }
+    // No right to see the bill: the message, nothing opens.
+    _VIEW_ATTR_ &consul = g_arrViewAttr[45];
+    const _VIEW_ATTR_ savedConsul = consul;
+    consul.controlled = KP_RIGHT_MASK;
+    consul.granted = 0;
+    {
+        kp::test::MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        enterOnEntry(0);
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 5000));
+        EXPECT_EQ(boxes.last().text, QStringLiteral("您没有查看该单据的权限"));
+        EXPECT_EQ(frame->ChildFrames().size(), 1);
+    }
+    consul = savedConsul;
+    // The bill opens in a frame of its own on its modify page.
+    enterOnEntry(0);
+    CMainDetailView *bill = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        CKpChildFrame *f = frame->ActiveChildFrame();
+        bill = f ? qobject_cast<CMainDetailView *>(f->GetView()) : nullptr;
+        return bill && bill->m_nCurrMode == KP_PM_MODIFY;
+    }, 15000));
+    EXPECT_EQ(frame->ChildFrames().size(), 2);
+    EXPECT_EQ(bill->m_nDOID, 45u);
+    EXPECT_EQ(bill->m_stOpenParam.recordKey, QStringLiteral("KHZX-00001"));
+    ASSERT_TRUE(pumpUntil([&] {
+        const QVariant r = bill->GetBrowser()->document()->evaluate(QStringLiteral("frmMain.custConsulId.value"));
+        return r.toString() == QStringLiteral("KHZX-00001");
+    }, 10000));
+    EXPECT_EQ(bill->GetBrowser()->document()->evaluate(QStringLiteral("frmMain.consulCtnt.value")).toString(), QStringLiteral("收款前的咨询"));
+    saveShot(QStringLiteral("statview_row_bill"));
     EXPECT_TRUE(page(v)->scriptErrors().isEmpty()) << qPrintable(page(v)->scriptErrors().join(u'\n'));
 }
 

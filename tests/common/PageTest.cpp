@@ -133,12 +133,14 @@ void PageTest::SetUp()
         return cancelAll;
     });
     d->clearScriptErrors();
+    unansweredBefore = WebDocument::unansweredCalls();
 }
 
 void PageTest::TearDown()
 {
     WebDocument *d = PageEnv::page();
     EXPECT_TRUE(d->scriptErrors().isEmpty()) << d->scriptErrors().join(u'\n').toStdString();
+    EXPECT_EQ(WebDocument::unansweredCalls(), unansweredBefore) << "a page call waited for the guard";
     d->setBeforeNavigate({});
 }
 

@@ -45,7 +45,8 @@ bool SaveScreenshot(QWidget *widget, const QString &name);
 void SettlePage(int ms = 150);
 
 // Fixture over the reused page: records every page command that reaches the host (cancelling it
-// while cancelAll is set) and checks that no script error happened in the case. Message boxes go to
+// while cancelAll is set) and checks that no script error happened in the case and that every call to a
+// page got its answer in time. Message boxes go to
 // the strict responder of every test program; a MessageBoxScript in the case answers them.
 class PageTest : public ::testing::Test
 {
@@ -65,6 +66,7 @@ protected:
     QStringList commands;
     bool cancelAll = true;
     int inHandlerPending = -1;   // commands still queued while the last one ran
+    int unansweredBefore = 0;    // calls no page answered in time, before the case
 };
 
 } // namespace kp::test

@@ -1,6 +1,9 @@
 // Writes a stored print setup as the advanced print setup keeps it, for tests of the print paths.
 #pragma once
 
+#include "core/app/KpCatalog.h"
+#include "core/app/KpCoreHookers.h"
+#include "core/data/KpConfig.h"
 #include "core/query/DlgAdvPrintSetup.h"
 #include "platform/sys/AppPaths.h"
 
@@ -15,4 +18,13 @@ inline bool KP_TestStoreSetup(const _stAdvPrintSetup &kind, const QString &lines
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return f.write((QStringLiteral("[main]\nautoLoadTemplate=1\n") + lines).toUtf8()) > 0;
+}
+
+// The stored content choice of a data object's bill print: asked or not, and the content flags.
+inline void KP_TestStoreChoice(quint32 doid, int notPrompt, int flags)
+{
+    const QString file = CBillPrintCfgHooker::CfgFile(KP_GetDOName(doid));
+    CKpConfig::EnsureFile(file, 1);
+    CKpConfig::SetConfigInt(file, QStringLiteral("main"), QStringLiteral("notPrompt"), notPrompt);
+    CKpConfig::SetConfigInt(file, QStringLiteral("main"), QStringLiteral("printFlag"), flags);
 }

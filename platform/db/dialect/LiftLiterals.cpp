@@ -2,6 +2,9 @@
 
 #include <QVarLengthArray>
 
+#include <array>
+#include <cstring>
+
 namespace DbDialect {
 
 namespace {
@@ -9,19 +12,54 @@ namespace {
 bool liftIdentStart(QChar c) { return c.isLetter() || c == u'_' || c == u'@'; }
 bool liftIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'@' || c == u'$'; }
 
-bool liftWordIs(QStringView w, const char *word)
+// A word in ASCII lower case (empty for longer or other words): the keywords compare as bytes.
+struct LiftWord
 {
-    return w.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
-}
+    char text[12] = {};
+    int size = 0;
+    explicit LiftWord(QStringView w = {})
+    {
+        if (w.size() >= qsizetype(sizeof text))
+            return;
+        for (qsizetype k = 0; k < w.size(); ++k) {
+            const char16_t u = w[k].unicode();
+            if (u >= 0x80)
+                return;
+            text[k] = char(u >= u'A' && u <= u'Z' ? u + 32 : u);
+        }
+        size = int(w.size());
+    }
+    template <size_t N>
+    bool is(const char (&word)[N]) const
+    {
+        return size == int(N - 1) && memcmp(text, word, N - 1) == 0;
+    }
+    bool is(const char *word, int n) const { return size == n && memcmp(text, word, size_t(n)) == 0; }
+    bool empty() const { return size == 0; }
+    template <size_t N>
+    bool startsWith(const char (&word)[N]) const
+    {
+        return size >= int(N - 1) && memcmp(text, word, N - 1) == 0;
+    }
+};
+
+template <size_t N>
+bool liftWordIs(const LiftWord &w, const char (&word)[N]) { return w.is(word); }
 
 // A word before "(" that opens no function call: its literals are plain values.
-bool liftOpensValues(QStringView w)
+bool liftOpensValues(const LiftWord &w)
 {
     static const char *const words[] = {"values", "in", "exists", "and", "or", "not", "on", "where", "select",
                                         "when", "then", "else", "set", "from", "join", "union", "all", "any",
                                         "some", "like", "between", "is", "case", "having", "distinct"};
-    for (const char *k : words)
-        if (liftWordIs(w, k))
+    static const auto sizes = [] {
+        std::array<int, std::size(words)> n{};
+        for (size_t k = 0; k < n.size(); ++k)
+            n[k] = int(strlen(words[k]));
+        return n;
+    }();
+    for (size_t k = 0; k < sizes.size(); ++k)
+        if (w.is(words[k], sizes[k]))
             return true;
     return false;
 }
@@ -30,25 +68,30 @@ bool liftOpensValues(QStringView w)
 // hexadecimal, integers beyond 18 digits, decimals beyond 15 significant digits).
 bool liftNumber(QStringView t, QVariant *v)
 {
-    int digits = 0, dots = 0;
+    int digits = 0, dots = 0, decimals = 0;
+    qint64 mantissa = 0;
     for (QChar c : t) {
-        if (c == u'.')
+        if (c == u'.') {
             ++dots;
-        else if (c.unicode() >= u'0' && c.unicode() <= u'9')
+        } else if (c.unicode() >= u'0' && c.unicode() <= u'9') {
             ++digits;
-        else
+            decimals += dots;
+            if (digits <= 18)
+                mantissa = mantissa * 10 + (c.unicode() - u'0');
+        } else {
             return false;
+        }
     }
-    bool ok = false;
     if (dots == 0 && digits <= 18) {
-        const qlonglong n = t.toLongLong(&ok);
-        *v = QVariant(n);
-        return ok;
+        *v = QVariant(qlonglong(mantissa));
+        return true;
     }
     if (dots == 1 && digits <= 15) {
-        const double d = t.toDouble(&ok);
-        *v = QVariant(d);
-        return ok;
+        // both below 2^53 and exact as doubles: one correctly rounded division, as the engine's own
+        // reading of the literal gives
+        static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        *v = QVariant(double(mantissa) / kPow10[decimals]);
+        return true;
     }
     return false;
 }
@@ -62,38 +105,40 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
     QString out;
     out.reserve(n);
     QVariantList vals;
+    vals.reserve(16);
     QByteArray kindsOut;
     // the open parentheses: true for a function call
     QVarLengthArray<bool, 32> parens;
     int calls = 0;
     bool first = true, numbersStay = false, lastWasOrderOrGroup = false;
     bool inSelectList = false;  // unnamed result columns are named after their text: those literals stay
-    QStringView prevWord;       // the last word, when it is the token just before
+    LiftWord prevWord;          // the last word, when it is the token just before (lower case)
+    bool hasPrevWord = false;
     QChar prevOp;               // the last operator character, when it is the token just before
     bool prevWordTouches = false;  // no blank between that word and the next token
     qsizetype i = 0;
-    auto resetPrev = [&] { prevWord = QStringView(); prevOp = QChar(); };
+    qsizetype copied = 0;   // the text before this is in `out`
+    auto resetPrev = [&] { hasPrevWord = false; prevOp = QChar(); };
     while (i < n) {
         const QChar c = s[i];
         if (c.isSpace()) {
-            out += c;
             ++i;
             prevWordTouches = false;
             continue;
         }
         if (c == u'\'') {
             qsizetype j = i + 1;
-            QString text;
+            bool doubled = false;
             while (j < n) {
                 if (s[j] == u'\'') {
                     if (j + 1 < n && s[j + 1] == u'\'') {
-                        text += u'\'';
+                        doubled = true;
                         j += 2;
                         continue;
                     }
                     break;
                 }
-                text += s[j++];
+                ++j;
             }
             if (j >= n)
                 return false;   // unterminated
@@ -102,14 +147,18 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
                 ++k;
             const bool plusNext = k < n && s[k] == u'+';
             const bool stays = calls > 0 || inSelectList || prevOp == u'+' || plusNext
-                               || (!prevWord.isEmpty() && prevWordTouches && liftWordIs(prevWord, "n"))
-                               || (!prevWord.isEmpty() && (liftWordIs(prevWord, "as") || liftWordIs(prevWord, "escape")));
-            if (stays) {
-                out += QStringView(s + i, j + 1 - i);
-            } else {
+                               || (hasPrevWord && prevWordTouches && liftWordIs(prevWord, "n"))
+                               || (hasPrevWord && (liftWordIs(prevWord, "as") || liftWordIs(prevWord, "escape")));
+            if (!stays) {
+                out += QStringView(s + copied, i - copied);
+                copied = j + 1;
                 out += u'?';
-                vals.append(QVariant(text));
-                kindsOut += 't';
+                QString text(s + i + 1, j - i - 1);
+                if (doubled)
+                    text.replace(QLatin1String("''"), QLatin1String("'"));
+                vals.append(QVariant(std::move(text)));
+                if (kinds)
+                    kindsOut += 't';
             }
             i = j + 1;
             resetPrev();
@@ -123,16 +172,18 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
             const bool glued = j < n && liftIdentChar(s[j]);
             QVariant v;
             const bool stays = calls > 0 || inSelectList || numbersStay || exponent || glued
-                               || (!prevWord.isEmpty() && liftWordIs(prevWord, "top"))
+                               || (hasPrevWord && liftWordIs(prevWord, "top"))
                                || !liftNumber(QStringView(s + i, j - i), &v);
             if (stays) {
                 while (j < n && liftIdentChar(s[j]))
                     ++j;
-                out += QStringView(s + i, j - i);
             } else {
+                out += QStringView(s + copied, i - copied);
+                copied = j;
                 out += u'?';
                 const bool integer = v.typeId() == QMetaType::LongLong;
-                kindsOut += integer ? 'i' : 'd';
+                if (kinds)
+                    kindsOut += integer ? 'i' : 'd';
                 vals.append(integer || !kinds ? v : QVariant(QStringView(s + i, j - i).toString()));
             }
             i = j;
@@ -144,25 +195,27 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
             while (j < n && liftIdentChar(s[j]))
                 ++j;
             const QStringView w(s + i, j - i);
+            const LiftWord lw(w);
             if (first) {
-                if (!liftWordIs(w, "select") && !liftWordIs(w, "insert") && !liftWordIs(w, "update") && !liftWordIs(w, "delete"))
+                if (!lw.is("select") && !lw.is("insert") && !lw.is("update") && !lw.is("delete"))
                     return false;
                 first = false;
             }
             // the catalogue queries are recognised by their whole text
-            if (w.startsWith(QLatin1String("sys"), Qt::CaseInsensitive) || w.startsWith(QLatin1String("msys"), Qt::CaseInsensitive)
-                || liftWordIs(w, "dbo") || liftWordIs(w, "master"))
+            if ((lw.empty() ? w.startsWith(QLatin1String("sys"), Qt::CaseInsensitive) || w.startsWith(QLatin1String("msys"), Qt::CaseInsensitive)
+                            : lw.startsWith("sys") || lw.startsWith("msys"))
+                || lw.is("dbo") || lw.is("master"))
                 return false;
-            if (liftWordIs(w, "select"))
+            if (lw.is("select"))
                 inSelectList = true;
-            else if (liftWordIs(w, "from"))
+            else if (lw.is("from"))
                 inSelectList = false;
-            if (liftWordIs(w, "by") && lastWasOrderOrGroup)
+            if (lw.is("by") && lastWasOrderOrGroup)
                 numbersStay = true;
-            lastWasOrderOrGroup = liftWordIs(w, "order") || liftWordIs(w, "group");
-            out += w;
+            lastWasOrderOrGroup = lw.is("order") || lw.is("group");
             i = j;
-            prevWord = w;
+            prevWord = lw;
+            hasPrevWord = true;
             prevOp = QChar();
             prevWordTouches = true;
             continue;
@@ -185,16 +238,16 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
             const qsizetype j = sql.indexOf(c == u'[' ? u']' : u'"', i + 1);
             if (j < 0)
                 return false;
-            out += QStringView(s + i, j + 1 - i);
             i = j + 1;
             // a bracketed name before "(" reads like a word before a call
-            prevWord = QStringView(u"name");
+            prevWord = LiftWord(u"name");
+            hasPrevWord = true;
             prevOp = QChar();
             prevWordTouches = true;
             continue;
         }
         case '(': {
-            const bool call = !prevWord.isEmpty() && !liftOpensValues(prevWord);
+            const bool call = hasPrevWord && !liftOpensValues(prevWord);
             parens.append(call);
             calls += call;
             break;
@@ -208,14 +261,14 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
         default:
             break;
         }
-        out += c;
         ++i;
-        prevWord = QStringView();
+        hasPrevWord = false;
         prevOp = c;
         prevWordTouches = false;
     }
     if (vals.isEmpty() || !parens.isEmpty())
         return false;
+    out += QStringView(s + copied, n - copied);
     *shape = std::move(out);
     *values = std::move(vals);
     if (kinds)

@@ -98,6 +98,71 @@ TEST_P(Agent, PlainAndNestedTransactions)
     EXPECT_EQ(agent->CommitTrans(), 0);   // nothing open
 }
 
+// Held work writes a row of its own when it runs; statements that cannot see it ("insert" here) leave
+// it held.
+class HeldInsert : public CKpDeferred
+{
+public:
+    explicit HeldInsert(QString id, int *runs = nullptr, bool fails = false) : m_id(std::move(id)), m_runs(runs), m_fails(fails) {}
+    bool Flush(CDataAgent &agent) override
+    {
+        if (m_runs)
+            ++*m_runs;
+        return !m_fails && agent.Execute(QStringLiteral("insert into kpUser (userID) values ('%1')").arg(m_id)) != 0;
+    }
+    bool Sees(const QString &stmt) const override { return !stmt.startsWith(QLatin1String("insert")); }
+
+private:
+    QString m_id;
+    int *m_runs;
+    bool m_fails;
+};
+
+TEST_P(Agent, HeldWorkRunsBeforeWhatCouldSeeItAndGoesWithARollback)
+{
+    auto users = [&] { return one(QStringLiteral("select count(*) from kpUser")); };
+    EXPECT_FALSE(agent->SetDeferred("k", std::make_unique<HeldInsert>(QStringLiteral("h0"))));   // no transaction
+    EXPECT_EQ(agent->GetDeferred("k"), nullptr);
+
+    int runs = 0;
+    ASSERT_EQ(agent->BeginTrans(), 1);
+    ASSERT_TRUE(agent->SetDeferred("k", std::make_unique<HeldInsert>(QStringLiteral("h1"), &runs)));
+    agent->Execute(QStringLiteral("insert into kpUser (userID) values ('p1')"));
+    EXPECT_EQ(runs, 0);
+    {
+        CDataAgent::DeferredScope own(*agent);
+        EXPECT_EQ(users(), QStringLiteral("3"));   // the holder's own read
+    }
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(users(), QStringLiteral("4"));       // a read: the work ran first, once
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(agent->GetDeferred("k"), nullptr);
+
+    // held before a savepoint: it runs as the savepoint opens and stays when the savepoint rolls back;
+    // held inside it: it goes with it
+    ASSERT_TRUE(agent->SetDeferred("k", std::make_unique<HeldInsert>(QStringLiteral("h2"))));
+    ASSERT_EQ(agent->BeginNameTrans(QStringLiteral("inner")), 1);
+    ASSERT_TRUE(agent->SetDeferred("k", std::make_unique<HeldInsert>(QStringLiteral("h3"))));
+    ASSERT_EQ(agent->RollbackNameTrans(QStringLiteral("inner")), 1);
+    EXPECT_EQ(agent->GetDeferred("k"), nullptr);
+    ASSERT_TRUE(agent->SetDeferred("k", std::make_unique<HeldInsert>(QStringLiteral("h4"))));
+    ASSERT_EQ(agent->CommitTrans(), 1);            // runs before the commit
+    EXPECT_EQ(one(QStringLiteral("select count(*) from kpUser where userID in ('p1','h1','h2','h4')")), QStringLiteral("4"));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from kpUser where userID='h3'")), QStringLiteral("0"));
+
+    // rolled back with the transaction; a failing piece of work fails the commit and keeps nothing
+    ASSERT_EQ(agent->BeginTrans(), 1);
+    ASSERT_TRUE(agent->SetDeferred("k", std::make_unique<HeldInsert>(QStringLiteral("h5"), &runs)));
+    ASSERT_EQ(agent->RollbackTrans(), 1);
+    EXPECT_EQ(runs, 1);
+    ASSERT_EQ(agent->BeginTrans(), 1);
+    agent->Execute(QStringLiteral("insert into kpUser (userID) values ('p2')"));
+    ASSERT_TRUE(agent->SetDeferred("k", std::make_unique<HeldInsert>(QStringLiteral("h6"), &runs, true)));
+    EXPECT_EQ(agent->CommitTrans(), 0);
+    EXPECT_EQ(agent->GetTransDepth(), 0);
+    EXPECT_EQ(one(QStringLiteral("select count(*) from kpUser where userID in ('p2','h5','h6')")), QStringLiteral("0"));
+}
+
 TEST_P(Agent, SyncJournalRowsInTheTransaction)
 {
     int notices = 0;

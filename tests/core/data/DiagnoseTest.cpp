@@ -137,3 +137,24 @@ TEST(Diagnose, UnusableFolderGivesRunWithoutLog)
     EXPECT_EQ(boxes.last().icon(), kp::win::MsgIcon::Warning);
     EXPECT_TRUE(boxes.last().text.endsWith(QStringLiteral("系统将无法记录运行日志！")));
 }
+
+TEST(Diagnose, VerboseFromTheEnvironment)
+{
+    QTemporaryDir tmp;
+    const QByteArray saved = qgetenv("KP_VERBOSE_LOG");
+    const struct { const char *value; bool verbose; } cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"1", true}, {"yes", true}};
+    for (const auto &c : cases) {
+        if (c.value)
+            qputenv("KP_VERBOSE_LOG", c.value);
+        else
+            qunsetenv("KP_VERBOSE_LOG");
+        CDiagnose log(tmp.path());
+        EXPECT_EQ(log.IsVerbose(), c.verbose) << (c.value ? c.value : "unset");
+        WriteVerboseLog(&log, QStringLiteral("step"));
+        EXPECT_EQ(readDiagFile(log.GetPath()).contains("\tstep"), c.verbose) << (c.value ? c.value : "unset");
+    }
+    if (saved.isNull())
+        qunsetenv("KP_VERBOSE_LOG");
+    else
+        qputenv("KP_VERBOSE_LOG", saved);
+}

@@ -8,9 +8,13 @@
 #include "core/data/DOSave.h"
 #include "core/data/KpRs.h"
 #include "core/data/MD5Checksum.h"
+#include "core/devices/SmsClient.h"
+#include "core/forms/FormEnv.h"
+#include "core/forms/FormRows.h"
 #include "core/forms/FormSql.h"
 #include "platform/html/DomDocument.h"
 
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace formsql_test {
@@ -18,6 +22,25 @@ namespace formsql_test {
 using fhelp::F;
 using kp::html::DomDocument;
 using Inputs = QList<QPair<QString, QString>>;
+
+// The page the form rows write for doid (the modify page of record when given) with the inputs typed;
+// a control the rows do not write (print-only, the auto number of an input page) is forged.
+void writeFormPage(DomDocument &page, quint32 doid, const Inputs &inputs, CKpRs *record = nullptr)
+{
+    QString js;
+    QString rows = record ? GetModifyFieldRowsHtml(*record, js, doid, 0) : GetInputFieldRowsHtml(js, doid);
+    for (const auto &p : inputs)
+        if (!rows.contains(QStringLiteral("name='%1'").arg(p.first)))
+            rows += QStringLiteral("<tr><td><input name='%1' onfocus='1'></td></tr>").arg(p.first);
+    ASSERT_EQ(page.writePage(QStringLiteral("<html><body><form name=frmMain><table>") + rows +
+                             QStringLiteral("</table></form></body></html>")),
+              1);
+    for (const auto &p : inputs) {
+        const auto e = page.element(p.first);
+        ASSERT_TRUE(e) << qPrintable(p.first);
+        page.setAttribute(e, QStringLiteral("value"), p.second);
+    }
+}
 
 // The first field conditions the UPDATE itself.
 class KeyHooker : public CKpDOHooker
@@ -65,6 +88,7 @@ protected:
         plain.optional = QStringLiteral("true");
         _st_adbdd_field_ chk = F("chk", "varchar", "选中");
         chk.inputCtrl = QStringLiteral("checkbox");
+        chk.attrText = QStringLiteral("1");   // the ticked value
         _st_adbdd_field_ po = F("memo", "printonly", "打印");
         QList<_st_adbdd_field_> fields = {id, bill, F("name", "varchar", "名称"), F("amt", "money", "金额"),
                                           F("qty", "int", "数量"), opt, F("d", "date", "日期"),
@@ -83,14 +107,11 @@ protected:
         TemplateAgentTest::TearDown();
     }
 
-    void write(const Inputs &inputs, const QString &extra = QString())
+    void write(const Inputs &inputs, const QString &optExtAttr = QString(), CKpRs *record = nullptr)
     {
-        QString body;
-        for (const auto &p : inputs)
-            body += QStringLiteral("<span name='tdfn_%1' id='tdfn_%1'>%4*</span>").arg(p.first, cat.fld(1, qPrintable(p.first))->fldCNName) +
-                    QStringLiteral("<input name='%1' value=\"%2\" onfocus='1' %3>")
-                        .arg(p.first, p.second.toHtmlEscaped(), p.first == QLatin1String("opt") ? extra : QString());
-        ASSERT_EQ(page.writePage(QStringLiteral("<html><body>") + body + QStringLiteral("</body></html>")), 1);
+        writeFormPage(page, 1, inputs, record);
+        if (!optExtAttr.isEmpty())
+            page.setAttribute(page.element(QStringLiteral("opt")), QStringLiteral("kpExtAttr"), optExtAttr);
     }
     QString focused()
     {
@@ -156,7 +177,7 @@ TEST_P(FormSql, InsertStatements)
     const Refusal refusals[] = {
         // (the form check words the required test)
         {{{"name", ""}}, "", " “名称” 不能为空 ！", "name"},
-        {{{"name", "a"}, {"opt", ""}}, "kpExtAttr='|optional=false|'", " “可空” 不能为空 ！", "opt"},
+        {{{"name", "a"}, {"opt", ""}}, "|optional=false|", " “可空” 不能为空 ！", "opt"},
         {{{"name", "a"}, {"amt", "12a"}}, "", "“金额”的格式不正确，请重新填写！", "amt"},
         {{{"name", "a"}, {"qty", "1e3"}}, "", "“数量”的格式不正确，请重新填写！", "qty"},
         {{{"name", "a"}, {"d", "2024-02-30"}}, "", "“日期”的格式不正确，请重新填写！", "d"},
@@ -185,9 +206,11 @@ TEST_P(FormSql, UpdateStatements)
         ASSERT_TRUE(rs.GetRs(QStringLiteral("select id from formRec where billNo='U2'")));
         rs.GetFldVal(short(0), id2);
     }
-    // The page's key control is forged to the other record: the view's key decides.
+    // The modify page of U1 whose key control is forged to the other record: the view's key decides.
+    CKpRs u1;
+    ASSERT_TRUE(u1.GetRs(QStringLiteral("select * from formRec where billNo='U1'")));
     write({{"id", id2}, {"billNo", "U1"}, {"name", "O'Brien"}, {"amt", "12.5"}, {"qty", ""}, {"pwd", ""},
-           {"pwdPlain", "new"}, {"chk", "1"}, {"memo", "p"}, {"d", "2024-3-5"}});
+           {"pwdPlain", "new"}, {"chk", "1"}, {"memo", "p"}, {"d", "2024-3-5"}}, QString(), &u1);
     QStringList extra;
     QHash<QString, QString> shown;
     const QString sql = CreateUpdateSql(extra, &shown, 1, &page, id1);
@@ -240,11 +263,8 @@ TEST_P(FormSqlShipped, CustomerAndConsultation)
 {
     g_strCurrUserName = QStringLiteral("张三");
     DomDocument page;
-    auto write = [&page](const Inputs &inputs) {
-        QString body;
-        for (const auto &p : inputs)
-            body += QStringLiteral("<input name='%1' value=\"%2\" onfocus='1'>").arg(p.first, p.second.toHtmlEscaped());
-        ASSERT_EQ(page.writePage(QStringLiteral("<html><body>") + body + QStringLiteral("</body></html>")), 1);
+    auto write = [&page](quint32 doid, const Inputs &inputs, CKpRs *record = nullptr) {
+        writeFormPage(page, doid, inputs, record);
     };
     auto one = [](const QString &sql) {
         CKpRs rs;
@@ -255,7 +275,7 @@ TEST_P(FormSqlShipped, CustomerAndConsultation)
     };
     QStringList extra;
     // The page shows a temporary number; the statement takes the caller's.
-    write({{"custId", "临时1"}, {"custName", "O'Brien"}, {"createDate", "2024/3/5"}, {"infoSource", "网络"}});
+    write(kpvt::DO_CUSTOMER, {{"custId", "临时1"}, {"custName", "O'Brien"}, {"createDate", "2024/3/5"}, {"infoSource", "网络"}});
     const QString ins = CreateInsertSql(extra, QStringLiteral("KH001"), kpvt::DO_CUSTOMER, &page);
     ASSERT_EQ(agent->Execute(ins), 1) << qPrintable(ins);
     EXPECT_EQ(one(QStringLiteral("select custName from customer where custId='KH001'")), QStringLiteral("O'Brien"));
@@ -265,24 +285,155 @@ TEST_P(FormSqlShipped, CustomerAndConsultation)
     {
         kp::test::MessageBoxScript mb;
         mb.answer(1);
-        write({{"custId", "临时2"}, {"custName", "other"}});
+        write(kpvt::DO_CUSTOMER, {{"custId", "临时2"}, {"custName", "other"}});
         EXPECT_TRUE(CreateInsertSql(extra, QStringLiteral("KH003"), kpvt::DO_CUSTOMER, &page).isEmpty());
         EXPECT_EQ(mb.last().text, QStringLiteral("客户名称=“other” 的 【客户信息】 已经存在"));
     }
 
     // The modify page's key control names another customer: the view's record is changed.
-    write({{"custId", "KH002"}, {"custName", "O'Hara"}, {"createDate", "期初"}});
+    CKpRs kh1;
+    ASSERT_TRUE(kh1.GetRs(QStringLiteral("select * from customer where custId='KH001'")));
+    write(kpvt::DO_CUSTOMER, {{"custId", "KH002"}, {"custName", "O'Hara"}, {"createDate", "期初"}}, &kh1);
     const QString upd = CreateUpdateSql(extra, nullptr, kpvt::DO_CUSTOMER, &page, QStringLiteral("KH001"));
     ASSERT_EQ(agent->Execute(upd), 1) << qPrintable(upd);
     EXPECT_EQ(one(QStringLiteral("select custName from customer where custId='KH001'")), QStringLiteral("O'Hara"));
     EXPECT_TRUE(one(QStringLiteral("select createDate from customer where custId='KH001'")).startsWith(QStringLiteral("1900-01-01")));
     EXPECT_EQ(one(QStringLiteral("select custName from customer where custId='KH002'")), QStringLiteral("other"));
 
-    write({{"custConsulId", "临时3"}, {"consulDate", "2024-3-6"}, {"custName", "O'Hara"}, {"custId", "KH001"},
-           {"isAudited", "0"}});
+    write(kpvt::DO_CONSUL, {{"custConsulId", "临时3"}, {"consulDate", "2024-3-6"}, {"custName", "O'Hara"}, {"custId", "KH001"},
+                            {"isAudited", "0"}});
     const QString consul = CreateInsertSql(extra, QStringLiteral("ZX001"), kpvt::DO_CONSUL, &page);
     ASSERT_EQ(agent->Execute(consul), 1) << qPrintable(consul);
     EXPECT_TRUE(one(QStringLiteral("select consulDate from custConsul where custConsulId='ZX001'")).startsWith(QStringLiteral("2024-03-06")));
+    g_strCurrUserName.clear();
+}
+
+// Each value class of the shipped objects, saved from the pages the form rows write: the input page
+// of a new record, then the modify page of the stored one.
+TEST_P(FormSqlShipped, ShippedObjectsFromTheirPages)
+{
+    enum : quint32 { DO_STAFF = 3, DO_USER = 419 };
+    CKpRs loaded;
+    for (int d : {3, 419, 1, 2, 44, 50, 53})
+        ASSERT_TRUE(EnsureDOLoaded(d, loaded)) << d;
+    g_strCurrUserName = QStringLiteral("O'Neil");
+    // The PostgreSQL database serves the whole program: this test's rows go again at its end.
+    auto clean = [this] {
+        run(QStringLiteral("delete from staff where staffId='YG9'"));
+        run(QStringLiteral("delete from kpUser where userID='u''9'"));
+        run(QStringLiteral("delete from sysInfo where corpName='O''Corp'"));
+    };
+    clean();
+    const auto cleanAtEnd = qScopeGuard(clean);
+    run(QStringLiteral("insert into customer (custId,custName) values ('KH1','O''Hara')"));
+    // (the branch object's lookups keep to the projects the manager manages)
+    const kpvt::ManagedProjects projects(*agent);
+
+    DomDocument page;
+    auto stored = [](const QString &table, const QString &key, const QString &id, const char *column) {
+        CKpRs rs;
+        QString v;
+        EXPECT_TRUE(rs.GetRs(QStringLiteral("select * from %1 where %2='%3'").arg(table, key, QString(id).replace(u'\'', QStringLiteral("''")))));
+        if (!rs.IsEOF())
+            rs.GetFldVal(QString::fromLatin1(column), v);
+        // the system information's hooker protects the short-message password reversibly
+        QString clear;
+        if (qstrcmp(column, "smsPwd") == 0 && UnprotectSmsPwd(v, clear))
+            return clear;
+        return v;
+    };
+    struct Stored { const char *column, *value; };
+    auto expectStored = [&stored](const QString &table, const QString &key, const QString &id, const QList<Stored> &want) {
+        for (const Stored &s : want) {
+            const QString v = stored(table, key, id, s.column);
+            // dates come back with a time on some engines
+            EXPECT_TRUE(v == QString::fromUtf8(s.value) || v.startsWith(QString::fromUtf8(s.value) + u' '))
+                << s.column << " = " << qPrintable(v);
+        }
+    };
+    const QByteArray digest = CMD5Checksum::DigestHexOfText(QStringLiteral("secret")).toLatin1();
+    struct Case {
+        quint32 doid;
+        const char *table, *key, *billNo, *id;
+        Inputs input;
+        QList<Stored> afterInsert;
+        Inputs modify;
+        QList<Stored> afterUpdate;
+    };
+    const Case cases[] = {
+        {kpvt::DO_CUSTOMER, "customer", "custId", "KH9", "KH9",
+         {{"custId", "临时"}, {"custName", "O'Brien"}, {"createDate", "2024/3/5"}, {"infoSource", "网络"}},
+         {{"custName", "O'Brien"}, {"createDate", "2024-03-05"}, {"infoSource", "网络"}, {"operator", "O'Neil"}},
+         {{"createDate", "期初"}, {"email", "a@b"}},
+         {{"createDate", "1900-01-01"}, {"email", "a@b"}, {"custName", "O'Brien"}}},
+        // month; the hidden customer key follows the linked name
+        {kpvt::DO_CONSUL, "custConsul", "custConsulId", "ZX9", "ZX9",
+         {{"consulDate", "2024-3-6"}, {"custName", "O'Hara"}, {"followMonth", "2024/3"}},
+         {{"consulDate", "2024-03-06"}, {"custId", "KH1"}, {"followMonth", "2024-03"}, {"consulState", "跟进中"}},
+         {{"followMonth", "期初"}, {"receiver", ""}},
+         {{"followMonth", "1900-01"}, {"receiver", ""}, {"custName", "O'Hara"}}},
+        // dates, an end date, money and whole numbers, the branch key and name, a picture left out
+        {DO_STAFF, "staff", "staffId", "YG9", "YG9",
+         {{"staffName", "O'Brien"}, {"birthday", "1990/5/6"}, {"entryDate", "期初"}, {"leaveDate", "2024-1-31"},
+          {"basicSalary", "12.5"}, {"cardNO", "7"}, {"projectName", "李's 工程"}},
+         {{"birthday", "1990-05-06"}, {"entryDate", "1900-01-01"}, {"leaveDate", "2024-01-31"},
+          {"basicSalary", "12.5"}, {"cardNO", "7"}, {"projectId", "P2"}, {"projectName", "李's 工程"},
+          {"sex", "男"}, {"isIncumbency", "是"}},
+         // (the name's blur command keeps the hidden key in step)
+         {{"basicSalary", "3000"}, {"cardNO", ""}, {"projectName", "一号工程"}, {"projectId", "P1"}},
+         {{"basicSalary", "3000"}, {"cardNO", ""}, {"projectId", "P1"}, {"birthday", "1990-05-06"}}},
+        // the password's digest; the modify page leaves it empty, so the digest stays; the branch list
+        {DO_USER, "kpUser", "userID", "", "u'9",
+         {{"userID", "u'9"}, {"password", "secret"}, {"userName", "O'Neil"}, {"projectName", "一号工程,李's 工程"}},
+         {{"password", digest.constData()}, {"userName", "O'Neil"}, {"projectName", "一号工程,李's 工程"}},
+         {{"projectName", "一号工程"}},
+         {{"password", digest.constData()}, {"projectName", "一号工程"}}},
+        // a password kept as typed
+        {kpvt::DO_SYSINFO, "sysInfo", "corpName", "", "O'Corp",
+         {{"corpName", "O'Corp"}, {"smsAcctId", "acct"}, {"smsPwd", "open'pw"}},
+         {{"smsPwd", "open'pw"}, {"smsAcctId", "acct"}},
+         {{"smsPwd", "new'pw"}},
+         {{"smsPwd", "new'pw"}, {"smsAcctId", "acct"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString table = QString::fromLatin1(c.table), key = QString::fromLatin1(c.key),
+                      id = QString::fromUtf8(c.id);
+        writeFormPage(page, c.doid, c.input);
+        QStringList extra;
+        const QString ins = CreateInsertSql(extra, QString::fromUtf8(c.billNo), int(c.doid), &page);
+        ASSERT_EQ(agent->Execute(ins), 1) << qPrintable(ins);
+        expectStored(table, key, id, c.afterInsert);
+
+        CKpRs rs;
+        ASSERT_TRUE(rs.GetRs(QStringLiteral("select * from %1 where %2='%3'").arg(table, key, QString(id).replace(u'\'', QStringLiteral("''")))));
+        ASSERT_FALSE(rs.IsEOF());
+        writeFormPage(page, c.doid, c.modify, &rs);
+        QString recordKey = id;
+        if (c.doid == kpvt::DO_SYSINFO)
+            rs.GetFldVal(QStringLiteral("sysInfoId"), recordKey);
+        const QString upd = CreateUpdateSql(extra, nullptr, int(c.doid), &page,
+                                            c.doid == kpvt::DO_SYSINFO ? recordKey : QString(id));
+        ASSERT_EQ(agent->Execute(upd), 1) << qPrintable(upd);
+        expectStored(table, key, id, c.afterUpdate);
+    }
+
+    {
+        CKpRs rs;
+        QString raw;
+        ASSERT_TRUE(rs.GetRs(QStringLiteral("select smsPwd from sysInfo where corpName='O''Corp'")));
+        ASSERT_FALSE(rs.IsEOF());
+        rs.GetFldVal(short(0), raw);
+        EXPECT_TRUE(IsProtectedSmsPwd(raw)) << qPrintable(raw);
+    }
+
+    // A branch list naming a project that does not exist is refused.
+    writeFormPage(page, DO_USER, {{"userID", "u2"}, {"password", "x"}, {"userName", "u2"}, {"projectName", "一号工程,无此工程"}});
+    kp::test::MessageBoxScript mb;
+    mb.answer(1);
+    QStringList extra;
+    EXPECT_TRUE(CreateInsertSql(extra, QString(), DO_USER, &page).isEmpty());
+    EXPECT_TRUE(mb.last().text.startsWith(QStringLiteral("可管理的项目部=“无此工程” 的 【工程信息】 无效！"))) << qPrintable(mb.last().text);
     g_strCurrUserName.clear();
 }
 

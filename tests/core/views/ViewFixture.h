@@ -10,6 +10,7 @@
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 #include "core/forms/DataDefine.h"
+#include "core/forms/FormEnv.h"
 #include "platform/sys/AppPaths.h"
 #include "tests/common/MessageBoxScript.h"
 #include "tests/common/PgServer.h"
@@ -55,6 +56,36 @@ protected:
         KP_FreeDODefines();
         TemplateAgentTest::TearDown();
     }
+};
+
+// Two projects, P1 "一号工程" and P2 "李's 工程", that the logged-in manager manages, with the project
+// object (50) as the branch object; all undone at the end of the scope (the PostgreSQL database
+// serves the whole program).
+class ManagedProjects
+{
+public:
+    explicit ManagedProjects(CDataAgent &agent) : m_agent(agent)
+    {
+        clear();
+        EXPECT_EQ(m_agent.Execute(QStringLiteral("insert into project (projectId,projectName,operator) values ('P1','一号工程','')")), 1);
+        EXPECT_EQ(m_agent.Execute(QStringLiteral("insert into project (projectId,projectName,operator) values ('P2','李''s 工程','')")), 1);
+        m_env.soDOID = 50;
+        KP_SetFormEnv(&m_env);
+        m_saved = g_arrSOSelList;
+        g_arrSOSelList = {QStringLiteral("P1"), QStringLiteral("一号工程"), QStringLiteral("P2"), QStringLiteral("李's 工程")};
+    }
+    ~ManagedProjects()
+    {
+        g_arrSOSelList = m_saved;
+        KP_SetFormEnv(nullptr);
+        clear();
+    }
+
+private:
+    void clear() { m_agent.Execute(QStringLiteral("delete from project where projectId in ('P1','P2')")); }
+    CDataAgent &m_agent;
+    KpFormEnv m_env;
+    QStringList m_saved;
 };
 
 inline std::string engineName(const ::testing::TestParamInfo<DbEngine> &i) { return TestDb::engineName(i.param); }

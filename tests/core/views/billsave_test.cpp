@@ -3,7 +3,9 @@
 #include "core/app/KpDOHooker.h"
 #include "core/views/BillSave.h"
 #include "core/views/MainDetailUtil.h"
+#include "core/data/Diagnose.h"
 #include "platform/html/DomDocument.h"
+#include "platform/sys/Gbk.h"
 #include "tests/common/QtPrint.h"
 #include "tests/core/views/ViewFixture.h"
 
@@ -188,6 +190,35 @@ TEST_P(BillSave, DetailRowsFirstThenTheBillUnderItsFormalNumber)
     EXPECT_NE(value("custConsulId"), no);
     EXPECT_EQ(bills().size(), 2);
     EXPECT_EQ(visits().size(), 4);
+}
+
+TEST_P(BillSave, AVerboseRunLogNotesTheSaveSteps)
+{
+    const auto notes = [this] {
+        QFile f(log->GetPath());
+        const QString text = f.open(QIODevice::ReadOnly) ? kp::sys::fromGbk(f.readAll()) : QString();
+        QStringList found;
+        for (const QString &line : text.split(QStringLiteral("\r\n")))
+            if (line.contains(QLatin1String(" data ")))
+                found << line.section(u'\t', 1);
+        return found;
+    };
+    page(QString(), {{DO_CONSUL_DET, {visit("李四")}}});
+    {
+        MessageBoxScript mb;
+        mb.answer(IDNO);
+        ASSERT_EQ(KP_SaveNewBill(host, 0), 1);
+    }
+    EXPECT_EQ(notes(), QStringList());
+    log->SetVerbose(true);
+    {
+        MessageBoxScript mb;
+        mb.answer(IDNO);
+        ASSERT_EQ(KP_SaveNewBill(host, 0), 1);
+    }
+    log->SetVerbose(false);
+    EXPECT_EQ(notes(), (QStringList{QStringLiteral("before insert detail data "), QStringLiteral("before insert main data "),
+                                    QStringLiteral("after insert main data ")}));
 }
 
 TEST_P(BillSave, RefusalsWriteNothing)

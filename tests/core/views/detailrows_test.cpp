@@ -112,9 +112,9 @@ TEST_P(DetailRows, TitleRowColumnsWidthsAndMarks)
     const QString title = util.GetDetailTitleRowHtml(int(DO_CONSUL), int(DO_CONSUL_DET), 0, false, 0);
     EXPECT_TRUE(title.startsWith(QStringLiteral("<tr><td><table id=DataTable46 border=1px width='100%' border=0 borderColor=#555555 "
                                                 "cellPadding=5 align=center style='table-layout:fixed'  onClick='recCurrRowIdx(46)'  ><tbody>\n<tr>\n"
-                                                "<td class=tdDTFieldName align=center width=4%>序号</td>\n")))
+                                                "<td class=tdDTFieldName align=center width=4% style='width:max(36px,calc(2em + 6px))'>序号</td>\n")))
         << qPrintable(title);
-    EXPECT_TRUE(title.contains(QStringLiteral("<td class=tdDTFieldName align=center width=9% id='tdfn_visitDate'>"
+    EXPECT_TRUE(title.contains(QStringLiteral("<td class=tdDTFieldName align=center width=9% style='width:max(80px,calc(10ch + 8px))' id='tdfn_visitDate'>"
                                               "<a href='javascript:onDetailFk(46,\"visitDate\")'>回访日期<font color=red>*</font></a></td>\n")))
         << qPrintable(title);
     EXPECT_TRUE(title.contains(QStringLiteral("width=19% id='tdfn_visitWay'>回访方式</td>\n")));
@@ -131,9 +131,21 @@ TEST_P(DetailRows, TitleRowColumnsWidthsAndMarks)
     fld(DO_CONSUL_DET, "visitDate")->width = QStringLiteral("64");
     fld(DO_CONSUL_DET, "visitWay")->width = QStringLiteral("100");
     const QString narrow = util.GetDetailTitleRowHtml(int(DO_CONSUL), int(DO_CONSUL_DET), 0, false, 0);
-    EXPECT_TRUE(narrow.contains(QLatin1String("width=18%>")));
-    EXPECT_TRUE(narrow.contains(QLatin1String("width=32% id='tdfn_visitDate'")));
+    EXPECT_TRUE(narrow.contains(QLatin1String("width=18% style=")));
+    EXPECT_TRUE(narrow.contains(QLatin1String("width=32% style='width:max(64px,calc(10ch + 8px))' id='tdfn_visitDate'")));
     EXPECT_TRUE(narrow.contains(QLatin1String("width=50% id='tdfn_visitWay'")));
+    // the fixed-width kinds are widened to the characters of their whole value; the others are not
+    const struct { const char *type; int chars; } kinds[] = {
+        {"datetime", 19}, {"date|beBillDate", 10}, {"endDate", 10}, {"time", 8}, {"month", 7}, {"varchar", 0}, {"int", 0}};
+    const QString dateType = fld(DO_CONSUL_DET, "visitDate")->dataType;
+    for (const auto &k : kinds) {
+        fld(DO_CONSUL_DET, "visitDate")->dataType = QString::fromLatin1(k.type);
+        const QString t = util.GetDetailTitleRowHtml(int(DO_CONSUL), int(DO_CONSUL_DET), 0, false, 0);
+        const QString cell = t.mid(t.lastIndexOf(QLatin1String("<td"), t.indexOf(QLatin1String("tdfn_visitDate"))));
+        EXPECT_EQ(cell.section(u'>', 0, 0).contains(QStringLiteral("calc(%1ch + 8px)").arg(k.chars)), k.chars > 0) << k.type;
+        EXPECT_EQ(cell.section(u'>', 0, 0).contains(QLatin1String("style=")), k.chars > 0) << k.type;
+    }
+    fld(DO_CONSUL_DET, "visitDate")->dataType = dateType;
     fld(DO_CONSUL_DET, "custConsulId")->inputCtrl = QStringLiteral("text");
     EXPECT_TRUE(util.GetDetailTitleRowHtml(int(DO_CONSUL_DET), int(DO_CONSUL_DET), 0, true, 0).contains(QLatin1String("tdfn_custConsulId")));
     // the attachment table: no link fields, the operator stays

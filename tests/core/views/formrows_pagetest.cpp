@@ -2,6 +2,7 @@
 // 4 and 5) on its input and modify pages, and the quota input page (397 with 398), on a copy of the
 // template database.
 #include "tests/core/views/RowsPageFixture.h"
+#include "core/forms/FormSql.h"
 
 namespace formrows_pagetest {
 
@@ -261,13 +262,25 @@ TEST_F(RowsPage, QuotaSaveChecksRefuseNumbersOutOfTheirPrecision)
         }
     }
     // the query check of the main form, and the linked-record command
-    {
+    // (only plain decimal numbers pass, as the query's number terms take them)
+    const struct {
+        const char *value;
+        bool passes;
+    } numbers[] = {{"x", false},   {"1e3", false}, {"0x10", false}, {"12.", false},  {"Infinity", false},
+                   {"1,000", false}, {"12.5", true}, {" -3 ", true},  {"+7", true},  {"", true}};
+    for (const auto &n : numbers) {
         kp::test::MessageBoxScript box;
-        box.answer(IDOK);
-        EXPECT_EQ(js(QStringLiteral("document.frmMain.laborCost.value='x';String(onQueryVerify())")), QStringLiteral("false"));
-        ASSERT_EQ(box.texts().size(), 1);
-        EXPECT_EQ(box.texts().at(0), QStringLiteral("人工费必须是数值！"));
+        if (!n.passes)
+            box.answer(IDOK);
+        EXPECT_EQ(js(QStringLiteral("document.frmMain.laborCost.value='%1';String(onQueryVerify())").arg(QLatin1String(n.value))),
+                  n.passes ? QStringLiteral("true") : QStringLiteral("false"))
+            << n.value;
+        ASSERT_EQ(box.texts().size(), n.passes ? 0 : 1) << n.value;
+        if (!n.passes)
+            EXPECT_EQ(box.texts().at(0), QStringLiteral("人工费必须是数值！"));
+        EXPECT_EQ(KP_IsPlainNumber(QString::fromLatin1(n.value).trimmed()) || !*n.value, n.passes) << n.value;
     }
+    js(QStringLiteral("document.frmMain.laborCost.value=''"));
     commands.clear();
     js(QStringLiteral("var c=document.getElementsByName('materialInfoId_3')[0];c.value='a b?';onGetFkInfo(c,'398')"));
     ASSERT_TRUE(waitCommands(1));

@@ -3,6 +3,7 @@
 #include "core/app/KpDOHooker.h"
 #include "core/app/KpHookerServices.h"
 #include "core/forms/FormEnv.h"
+#include "core/forms/FormRows.h"
 #include "core/forms/HtmlUtil.h"
 #include "core/query/DlgFkInfo.h"
 #include "core/views/CtrlAndWBView.h"
@@ -343,6 +344,49 @@ TEST_P(PageCmdLinks, BranchNamesFillTheBranchKeys)
     branch->fkCfg = cfg;
     g_arrSOSelList = branches;
     KP_SetFormEnv(nullptr);
+}
+
+// The user's branch list on the user page: the branch object's picker in multiSelect mode writes the
+// chosen names; typed names are looked up one by one and, with no branch key on the page, stand.
+TEST_P(PageCmdLinks, UserBranchListOnTheUserPage)
+{
+    enum : quint32 { DO_USER = 419, DO_PROJECT = 50 };
+    const ManagedProjects projects(*agent);
+    CKpRs rs;
+    ASSERT_TRUE(EnsureDOLoaded(int(DO_USER), rs));
+    ASSERT_TRUE(EnsureDOLoaded(int(DO_PROJECT), rs));
+    CmdView v(DO_USER);
+    QString js;
+    const QString rows = GetInputFieldRowsHtml(js, DO_USER);
+    // the list's control carries the picker and the blur command of its own object
+    v.dom.writePage(rows);
+    const auto ctrl = v.dom.element(QStringLiteral("projectName"));
+    ASSERT_TRUE(ctrl);
+    EXPECT_EQ(v.dom.attribute(ctrl, QStringLiteral("onDblClick")), QStringLiteral("onGetFkInfo(this,\"419\")"));
+    EXPECT_EQ(v.dom.attribute(ctrl, QStringLiteral("onBlur")), QStringLiteral("onFKInputBlur(this,\"419\")"));
+    v.dom.writePage(QStringLiteral("<html><body><form name=frmMain><input type=hidden name='currMode' value='input'><table>") +
+                    rows + QStringLiteral("</table></form></body></html>"));
+    answer = [](_stDlgFkInfoParam *p) {
+        EXPECT_EQ(p->multiSelect, 1);
+        p->fkValues->insert(QStringLiteral("projectId"), QStringLiteral("P1,P2"));
+        p->fkValues->insert(QStringLiteral("projectName"), QStringLiteral("一号工程,李's 工程"));
+        return 1;
+    };
+    v.DispatchNow(QStringLiteral("about:getfkinfo?projectName||419"));
+    EXPECT_EQ(calls, QStringList{QStringLiteral("projectName||50|0")});
+    EXPECT_EQ(v.val("projectName"), QStringLiteral("一号工程,李's 工程"));
+    EXPECT_EQ(v.val("projectName", "oldValue"), QStringLiteral("一号工程,李's 工程"));
+
+    // Typed names: no picker and no message, the text stays.
+    kp::test::MessageBoxScript mb;
+    calls.clear();
+    for (const char *typed : {"李's 工程,一号工程", "一号工程,无此工程"}) {
+        v.dom.setAttribute(v.dom.element(QStringLiteral("projectName")), QStringLiteral("value"), QString::fromUtf8(typed));
+        v.DispatchNow(QStringLiteral("about:fkblur?projectName|419"));
+        EXPECT_EQ(v.val("projectName"), QString::fromUtf8(typed));
+    }
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(mb.count(), 0);
 }
 
 // A filled field runs its change handler when its formula depends on it.

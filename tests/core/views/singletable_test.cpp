@@ -791,7 +791,7 @@ TEST_P(SingleModify, SaveWritesTheViewsRecordAndCarriesNames)
     openFromList(v, "K1");
     // The page names another record as its key: the view's record is saved, K2 stays.
     type(v, "custName", QStringLiteral("蓝湾装饰"));
-    SetHtmlElemAttr(QStringLiteral("custId"), &v.dom, QStringLiteral("value"), QStringLiteral("K1"));
+    SetHtmlElemAttr(QStringLiteral("custId"), &v.dom, QStringLiteral("value"), QStringLiteral("K2"));
     QStringList texts;
     EXPECT_EQ(saveModify(v, {IDOK}, &texts), 1);
     EXPECT_EQ(texts, QStringList{QStringLiteral("保存成功！")});
@@ -827,6 +827,32 @@ TEST_P(SingleModify, SaveWritesTheViewsRecordAndCarriesNames)
     EXPECT_EQ(texts, QStringList{QStringLiteral("保存失败！")});
     EXPECT_EQ(rows(QStringLiteral("select custName from custConsul")), QStringList{QStringLiteral("不写")});
     EXPECT_EQ(agent->GetTransDepth(), 0);
+}
+
+TEST_P(SingleModify, KeyTypedIntoThePageMovesNothing)
+{
+    // The key is read-only on the page; a script may still write into it. The UPDATE is keyed by the
+    // view's record and never writes the key, so the record, its references, the view and the list
+    // row stay with K1 and the next save addresses K1 again.
+    const char *keys[] = {"K2", "K9"};
+    for (const char *key : keys) {
+        SCOPED_TRACE(key);
+        StView v;
+        openFromList(v, "K1");
+        EXPECT_TRUE(v.dom.hasAttribute(v.dom.element(QStringLiteral("custId")), QStringLiteral("readonly")));
+        SetHtmlElemAttr(QStringLiteral("custId"), &v.dom, QStringLiteral("value"), QString::fromLatin1(key));
+        type(v, "custName", QStringLiteral("蓝湾一"));
+        EXPECT_EQ(saveModify(v, {IDOK}), 1);
+        type(v, "custName", QStringLiteral("蓝湾二"));
+        EXPECT_EQ(saveModify(v, {IDOK}), 1);
+        EXPECT_EQ(rows(QStringLiteral("select custId, custName from customer order by custId")),
+                  (QStringList{QStringLiteral("K1|蓝湾二"), QStringLiteral("K2|海天"), QStringLiteral("K3|绿城")}));
+        EXPECT_EQ(rows(QStringLiteral("select custId, custName from custConsul")), QStringList{QStringLiteral("K1|蓝湾二")});
+        EXPECT_EQ(v.m_strRecordKey, QStringLiteral("K1"));
+        EXPECT_TRUE(v.m_strKeyCdtn.contains(QStringLiteral("'K1'"))) << qPrintable(v.m_strKeyCdtn);
+        EXPECT_EQ(v.GetList()->GetRowID(v.GetList()->GetSelectedItem()), QStringLiteral("K1"));
+        run(QStringLiteral("update customer set custName='蓝湾' where custId='K1';update custConsul set custName='蓝湾'"));
+    }
 }
 
 TEST_P(SingleModify, BadInputKeepsTheStoredRecord)
@@ -973,6 +999,7 @@ TEST_P(SingleBatch, BadRowNamesItsField)
     } cases[] = {
         {"duplicate name", "custName", "已有", "已经存在"},
         {"date that is no date", "createDate", "2026-13-45", "登记日期"},
+        {"required field left empty", "custName", "", "第 3 行的 “客户名称” 不能为空！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -981,6 +1008,7 @@ TEST_P(SingleBatch, BadRowNamesItsField)
         cell(v, "custName", 0, QStringLiteral("甲"));
         cell(v, "custName", 1, QStringLiteral("乙"));
         cell(v, "custName", 2, QStringLiteral("丙"));
+        cell(v, "mobile", 2, QStringLiteral("13900000003"));   // the row counts as typed
         cell(v, c.field, 2, QString::fromUtf8(c.value));
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);

@@ -9,6 +9,7 @@
 #include "core/query/DlgAdvPrintSetup.h"
 #include "core/query/DlgPrintSetup.h"
 #include "platform/html/DomDocument.h"
+#include "tests/common/PdfTools.h"
 #include "tests/common/StoredPrintSetup.h"
 #include "tests/core/views/ViewFixture.h"
 
@@ -49,13 +50,8 @@ public:
     QList<int> printed;
 };
 
-QString pdfTool(const QString &prog, const QStringList &args)
-{
-    QProcess pc;
-    pc.start(prog, args);
-    pc.waitForFinished(30000);
-    return QString::fromUtf8(pc.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-}
+using kp::test::PdfText;
+using kp::test::PdfPageSizeMm;
 
 class ViewPrintTest : public ViewDbTest
 {
@@ -65,7 +61,7 @@ protected:
         ViewDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        if (!kp::test::HavePdfTools())
             GTEST_SKIP() << "poppler-utils missing";
         savedFolder = kp::sys::AppPaths::appFolder();
         kp::sys::AppPaths::setAppFolder(app.path());
@@ -103,14 +99,7 @@ protected:
                                               .arg(copies)
                                               .arg(left)));
     }
-    // The stored content choice: asked or not, and the flags.
-    void storeChoice(quint32 doid, int notPrompt, int flags)
-    {
-        const QString file = CBillPrintCfgHooker::CfgFile(KP_GetDOName(doid));
-        CKpConfig::EnsureFile(file, 1);
-        CKpConfig::SetConfigInt(file, QStringLiteral("main"), QStringLiteral("notPrompt"), notPrompt);
-        CKpConfig::SetConfigInt(file, QStringLiteral("main"), QStringLiteral("printFlag"), flags);
-    }
+    void storeChoice(quint32 doid, int notPrompt, int flags) { KP_TestStoreChoice(doid, notPrompt, flags); }
     QStringList pdfs(const QString &folder) const
     {
         QStringList out;
@@ -118,17 +107,8 @@ protected:
             out.append(app.filePath(folder + u'/' + f));
         return out;
     }
-    static int pages(const QString &file)
-    {
-        const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(pdfTool(QStringLiteral("pdfinfo"), {file}));
-        return m.hasMatch() ? m.captured(1).toInt() : -1;
-    }
-    static QSizeF pageSizeMm(const QString &file)
-    {
-        const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts"))
-                           .match(pdfTool(QStringLiteral("pdfinfo"), {file}));
-        return m.hasMatch() ? QSizeF(m.captured(1).toDouble() / 72 * 25.4, m.captured(2).toDouble() / 72 * 25.4) : QSizeF();
-    }
+    static int pages(const QString &file) { return kp::test::PdfPages(file); }
+    static QSizeF pageSizeMm(const QString &file) { return PdfPageSizeMm(file); }
     void customerPage(PrintView &v, const QString &name)
     {
         QString h = QStringLiteral("<html><body><input name='currMode' value='modify'>");
@@ -179,7 +159,7 @@ TEST_P(ViewPrintTest, RecordPrintRoutes)
         if (k.files) {
             EXPECT_EQ(bool(v.m_stBillPrintParam.printFlag & KP_PF_AUDIT), k.audit);
             EXPECT_NEAR(pageSizeMm(files.last()).width(), 210, 1);
-            EXPECT_TRUE(pdfTool(QStringLiteral("pdftotext"), {files.last(), QStringLiteral("-")}).contains(typed.normalized(QString::NormalizationForm_KC)));
+            EXPECT_TRUE(PdfText(files.last()).contains(typed.normalized(QString::NormalizationForm_KC)));
         }
         before = int(files.size());
     }
@@ -236,7 +216,7 @@ TEST_P(ViewPrintTest, HookerPagesAndCustomLayoutsByName)
         EXPECT_EQ(hooker.printed, (QList<int>{1, 2, 3}));
         const QString file = pdfs(QStringLiteral("office")).last();
         EXPECT_EQ(pages(file), 3);
-        EXPECT_FALSE(pdfTool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).contains(QStringLiteral("不该出现")))
+        EXPECT_FALSE(PdfText(file).contains(QStringLiteral("不该出现")))
             << "no engine output";
     }
     KP_GetViewAttr(DO_CUSTOMER)->hooker = nullptr;
@@ -267,7 +247,7 @@ TEST_P(ViewPrintTest, HookerPagesAndCustomLayoutsByName)
         const QStringList files = pdfs(QStringLiteral("office"));
         ASSERT_EQ(int(files.size()) - before, k.prints ? 1 : 0) << mb.texts().join(u'|').toStdString();
         if (k.prints) {
-            const QString text = pdfTool(QStringLiteral("pdftotext"), {files.last(), QStringLiteral("-")});
+            const QString text = PdfText(files.last());
             EXPECT_TRUE(text.contains(QStringLiteral("定制版式"))) << qPrintable(text);
             EXPECT_TRUE(text.contains(QStringLiteral("钱七")));
         }
@@ -320,15 +300,11 @@ TEST_P(ViewPrintTest, QueryListPrintsItsRows)
     });
     ASSERT_EQ(v.PrintFromPage(), 1);
     const QString file = pdfs(QStringLiteral("office")).last();
-    const QString text = pdfTool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    const QString text = PdfText(file);
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\bCust1\\b")))) << qPrintable(text.left(300));
     EXPECT_TRUE(text.contains(QStringLiteral("Cust40")));
     EXPECT_EQ(pages(file), v.m_stStatPrintParam.pageCount);
-    const QString shots = binDir() + QStringLiteral("/screenshots");
-    QDir().mkpath(shots);
-    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-singlefile"),
-                                                   file, shots + QStringLiteral("/print_view_list")});
-    EXPECT_FALSE(QImage(shots + QStringLiteral("/print_view_list.png")).isNull());
+    EXPECT_TRUE(kp::test::PdfPageScreenshot(file, QStringLiteral("print_view_list"), 1, 50));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ViewPrintTest, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres), kpvt::engineName);

@@ -74,7 +74,7 @@ protected:
         DbRows r;
         DbError err;
         EXPECT_TRUE(c->query(QStringLiteral("select typeof(t)||':'||coalesce(t,''), typeof(n)||':'||coalesce(n,''), "
-                                            "typeof(r)||':'||coalesce(r,''), typeof(i)||':'||coalesce(i,'') from %1 order by id")
+                                            "typeof(r)||':'||coalesce(r,'')||iif(typeof(r)='real',' '||printf('%.17g',r),''), typeof(i)||':'||coalesce(i,'') from %1 order by id")
                                  .arg(QLatin1String(table)), &r, &err, {}, true)) << qPrintable(err.message);
         QStringList out;
         for (r.moveFirst(); !r.isEOF(); r.moveNext())
@@ -95,6 +95,8 @@ TEST_F(LiftedRun, ValuesKeepTheirMeaning)
         QStringLiteral("null, null, .5, 2.0"), QStringLiteral("'a''b', 'x', 'y', 'z'"),
         QStringLiteral("'%1', 1, 1, 1").arg(QString(longText).replace(u'\'', QLatin1String("''"))),
         QStringLiteral("'宋体', '1e3', ' 5', '5 '"),
+        // decimals the engine must read to the same double
+        QStringLiteral("'d', 0.1, 2.675, 123456.789012345"), QStringLiteral("'e', 99999999999.9999, 0.000000000000001, 1.")
     };
     DbError err;
     for (const QString &v : values) {
@@ -109,6 +111,12 @@ TEST_F(LiftedRun, ValuesKeepTheirMeaning)
         ASSERT_TRUE(c->query(QStringLiteral("select id from lifted where %1").arg(QLatin1String(cond)), &a, &err)) << cond;
         ASSERT_TRUE(c->query(QStringLiteral("select id from asWritten where %1").arg(QLatin1String(cond)), &b, &err, {}, true)) << cond;
         EXPECT_EQ(a.rowCount(), b.rowCount()) << cond;
+    }
+    // a lifted decimal is stored as the very double the engine reads from the literal
+    for (const char *cond : {"n = 0.1", "r = 2.675", "i = 123456.789012345", "n = 99999999999.9999"}) {
+        DbRows a;
+        ASSERT_TRUE(c->query(QStringLiteral("select id from lifted where %1").arg(QLatin1String(cond)), &a, &err, {}, true)) << cond;
+        EXPECT_EQ(a.rowCount(), 1) << cond;
     }
 }
 
@@ -193,6 +201,8 @@ TEST_F(LiftedRunPg, ValuesKeepTheirMeaning)
         QStringLiteral("null, null, .5, 2.0"), QStringLiteral("'a''b', 1, 2, 3000000000"),
         QStringLiteral("'%1', 1, 1, 1").arg(QString(longText).replace(u'\'', QLatin1String("''"))),
         QStringLiteral("'宋体', '1e3', ' 5', '5 '"),
+        // decimals the engine must read to the same double
+        QStringLiteral("'d', 0.1, 2.675, 123456.789012345"), QStringLiteral("'e', 99999999999.9999, 0.000000000000001, 1.")
     };
     DbError err;
     for (const QString &v : values) {

@@ -160,6 +160,76 @@ TEST_F(DomDocumentTest, ScriptCallsAreRecordedAndAnswered)
     EXPECT_EQ(blank.callScript("onAddRow_3", {}), 0);
 }
 
+// Script and style bodies are raw text: whatever markup-like text they, comments, attribute values,
+// titles and text areas hold, the page reads as a browser parses it.
+TEST(DomDocumentPage, RawTextBodiesAndTheMarkupAroundThem)
+{
+    struct Case {
+        const char *name;
+        const char *page;
+        int scripts;
+        const char *firstScript;   // its text
+        const char *after;         // an element that must follow
+    } cases[] = {
+        {"markup in a script", "<html><head><script>var s='<b>x</b><input name=no>';</script></head><body><input name=a></body></html>",
+         1, "var s='<b>x</b><input name=no>';", "a"},
+        {"an end tag split in a string", "<script>var e='</scr'+'ipt>'; if (a<b && c>d) {}</script><style>td>b{color:red}</style><input name=a>",
+         1, "var e='</scr'+'ipt>'; if (a<b && c>d) {}", "a"},
+        {"upper case and attributes", "<SCRIPT language=javascript type='text/javascript'>x=1</SCRIPT ><input name=a>", 1, "x=1", "a"},
+        {"line ends", "<script>a=1;\r\nb=2;\rc=3</script><input name=a>", 1, "a=1;\nb=2;\nc=3", "a"},
+        {"a comment holding a script", "<!-- <script>bad()</script> --><script>good()</script><input name=a>", 1, "good()", "a"},
+        {"an attribute holding a script", "<a title='<script>bad()</script>' href=x>l</a><script>good()</script><input name=a>", 1,
+         "good()", "a"},
+        {"a title and a text area", "<title><script>t</script></title><textarea name=m><script>u</script></textarea><script>v</script>"
+                                    "<input name=a>",
+         1, "v", "a"},
+        {"a script in raw text of another kind", "<xmp><script>w</script></xmp><script>v</script><input name=a>", 1, "v", "a"},
+        {"a script never closed", "<input name=a><script>var x='<input name=b>';", 1, "var x='<input name=b>';", "a"},
+        {"no script", "<p><input name=a></p>", 0, "", "a"},
+        {"empty scripts", "<script></script><script src=x.js></script><input name=a>", 2, "", "a"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DomDocument d;
+        ASSERT_EQ(d.writePage(QString::fromUtf8(c.page)), 1);
+        const auto scripts = d.elementsByTag(QStringLiteral("script"));
+        ASSERT_EQ(scripts.size(), c.scripts);
+        if (c.scripts)
+            EXPECT_EQ(d.attribute(scripts.first(), QStringLiteral("innerHTML")), QString::fromUtf8(c.firstScript).replace(QChar(0), QChar(0xFFFD)));
+        EXPECT_NE(d.element(QString::fromLatin1(c.after)), 0);
+        EXPECT_EQ(d.element(QStringLiteral("no")), 0);
+        EXPECT_EQ(d.element(QStringLiteral("b")), 0);
+    }
+    DomDocument d;
+    ASSERT_EQ(d.writePage(QStringLiteral("<style>td>b{color:red}</style><textarea name=m>&lt;x&gt;</textarea>")), 1);
+    EXPECT_EQ(d.attribute(d.elementsByTag(QStringLiteral("style")).value(0), QStringLiteral("innerHTML")), QStringLiteral("td>b{color:red}"));
+    EXPECT_EQ(d.attribute(d.element(QStringLiteral("m")), QStringLiteral("value")), QStringLiteral("<x>"));
+}
+
+// Lookups after each kind of change: renames, new ids, inner markup and text, removed attributes; a
+// change of any other attribute keeps the elements found.
+TEST_F(DomDocumentTest, LookupsFollowEveryChangeOfNamesAndMarkup)
+{
+    const HtmlElem bill = d.element("billNo");
+    ASSERT_NE(bill, 0);
+    EXPECT_EQ(d.setAttribute(bill, "value", "B-2"), 1);
+    EXPECT_EQ(d.setAttribute(bill, "className", "x"), 1);
+    EXPECT_EQ(d.element("billNo"), bill);
+    EXPECT_EQ(d.setAttribute(bill, "NAME", "billNo2"), 1);
+    EXPECT_EQ(d.element("billNo"), 0);
+    EXPECT_EQ(d.element("billNo2"), bill);
+    EXPECT_EQ(d.setAttribute(bill, "id", "theBill"), 1);
+    EXPECT_EQ(d.element("theBill"), bill);
+    EXPECT_EQ(d.removeAttribute(bill, "id"), 1);
+    EXPECT_EQ(d.element("theBill"), 0);
+    const HtmlElem box = d.element("box");
+    EXPECT_EQ(d.setAttribute(box, "innerHTML", "<input name='inner'>"), 1);
+    EXPECT_NE(d.element("inner"), 0);
+    EXPECT_EQ(d.setAttribute(box, "innerText", "plain"), 1);
+    EXPECT_EQ(d.element("inner"), 0);
+    EXPECT_EQ(d.attribute(d.element("billNo2"), "value"), "B-2");
+}
+
 TEST(HtmlEscape, TextAttributesAndScriptStrings)
 {
     EXPECT_EQ(kp::html::escapeHtmlText("a<b>&\"'"), "a&lt;b&gt;&amp;&quot;&#39;");

@@ -5,9 +5,14 @@
 #include <QDirIterator>
 #include <QImage>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QVBoxLayout>
 #include <QWebEngineView>
+#include <functional>
 #include <gtest/gtest.h>
 
 using kp::html::HtmlElem;
@@ -187,6 +192,51 @@ TEST_F(PageTest, AddRowThenReadNewRowAtOnce)
     EXPECT_EQ(d.callScript("noSuchFunction", {}), 0);
 }
 
+// Rows made in one call come out as the same rows made call by call (the base class's way).
+TEST_F(PageTest, ManyRowsInOneCallMatchRowByRowCalls)
+{
+    WebDocument &d = *s_doc;
+    QList<QList<kp::html::HtmlCell>> rows;
+    for (int r = 0; r < 3; ++r) {
+        kp::html::HtmlCell no{{{"className", "tdDTFieldName"}, {"align", "center"}}, QString::number(r + 2)};
+        kp::html::HtmlCell qty{{{"colspan", "2"}},
+                               QStringLiteral("<input name='qty_%1' value='%2' oldValue='x'>").arg(r + 1).arg(r + 7)};
+        kp::html::HtmlCell memo{{}, QStringLiteral("<input name='memo_%1' value=\"a'&quot;&lt;b&gt;&amp;</script>\">").arg(r + 1)};
+        kp::html::HtmlCell empty;
+        rows.append({no, qty, memo, empty});
+    }
+    const auto tableText = [&] { return d.attribute(d.element("DataTable7"), "innerHTML"); };
+    struct Case {
+        const char *name;
+        int index;
+    } cases[] = {{"appended", -1}, {"before the stored row", 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(writePage(QString::fromUtf8(kFormPage)), 1);
+        ASSERT_EQ(d.attribute(d.element("qty_0"), "value"), "3");   // a snapshot before the rows
+        const HtmlElem table = d.element("DataTable7");
+        const quint64 trips = d.roundTrips();
+        EXPECT_EQ(d.insertRows(table, c.index, rows), 3);
+        EXPECT_EQ(d.roundTrips() - trips, 1u);
+        // the new rows are read at once
+        EXPECT_EQ(d.attribute(d.element("qty_3"), "value"), "9");
+        EXPECT_EQ(d.attribute(d.element("qty_3"), "oldValue"), "x");
+        EXPECT_EQ(d.attribute(d.element("memo_2"), "value"), "a'\"<b>&</script>");
+        const QString one = tableText();
+        ASSERT_EQ(writePage(QString::fromUtf8(kFormPage)), 1);
+        EXPECT_EQ(d.HtmlDocument::insertRows(d.element("DataTable7"), c.index, rows), 3);
+        EXPECT_EQ(tableText(), one);
+        EXPECT_EQ(d.rowCount(d.element("DataTable7")), 5);
+    }
+    // rows from index 1 to the end go in one call; the title row stays
+    EXPECT_EQ(d.deleteRows(d.element("DataTable7"), 1), 4);
+    EXPECT_EQ(d.rowCount(d.element("DataTable7")), 1);
+    EXPECT_EQ(d.element("qty_1"), 0);
+    EXPECT_EQ(d.deleteRows(d.element("DataTable7"), 1), 0);
+    EXPECT_EQ(d.insertRows(0, -1, rows), 0);
+    EXPECT_TRUE(d.scriptErrors().isEmpty()) << d.scriptErrors().join(u'\n').toStdString();
+}
+
 TEST_F(PageTest, NavigateReachesHostQueuedWithAddressUnchanged)
 {
     WebDocument &d = *s_doc;
@@ -276,6 +326,88 @@ TEST_F(PageTest, JavascriptLinkCommandsFindThePageAnswering)
     kp::test::SettlePage(100);
     EXPECT_EQ(commands, QStringList{"about:blanksave?1"});
     EXPECT_EQ(seen, "B-001");
+}
+
+// Runs the call as a queued call with the engine's own work queued behind it (as a page command, a tab
+// switch or a resize queues a call to a page while the engine is busy): two answers of the page arrive;
+// the first queues the call and keeps the engine's turn past its time slice, so the engine queues its turn
+// for the second behind the call. The call's page answers only if that turn runs while the call waits.
+void callBehindEngineWork(WebDocument &page, const std::function<void()> &call)
+{
+    bool ran = false;
+    int answers = 0;
+    page.page()->runJavaScript(QStringLiteral("1"), [&](const QVariant &) {
+        ++answers;
+        QMetaObject::invokeMethod(qApp, [&] {
+            call();
+            ran = true;
+        }, Qt::QueuedConnection);
+        QThread::msleep(10);
+    });
+    page.page()->runJavaScript(QStringLiteral("2"), [&](const QVariant &) { ++answers; });
+    QThread::msleep(300);   // both answers wait for the engine's turn
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran && answers == 2; }, 60000));
+}
+
+// Two pages in the tabs of one frame, the second in front; the first one's frame is hidden.
+TEST_F(PageTest, CallsFromQueuedCallsReachVisibleHiddenAndRewrittenPages)
+{
+    QMainWindow frame;
+    auto *area = new QMdiArea(&frame);
+    area->setViewMode(QMdiArea::TabbedView);
+    frame.setCentralWidget(area);
+    frame.resize(800, 600);
+    frame.show();
+    WebDocument *pages[2] = {};
+    for (WebDocument *&p : pages) {
+        auto *host = new QWidget;
+        p = new WebDocument(host);
+        auto *layout = new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(p->view());
+        area->addSubWindow(host)->showMaximized();
+        ASSERT_EQ(p->waitReady(), 1);
+        ASSERT_EQ(p->writePage(QString::fromUtf8(kFormPage)), 1);
+    }
+    area->setActiveSubWindow(area->subWindowList().at(1));
+    area->subWindowList().at(0)->hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pages[0]->view()->isVisible() && pages[1]->view()->isVisible(); }, 5000));
+    WebDocument &hidden = *pages[0];
+    WebDocument &shown = *pages[1];
+
+    struct Case
+    {
+        const char *what;
+        WebDocument *doc;
+        std::function<QString(WebDocument &)> call;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"script on the shown page", &shown, [](WebDocument &d) { return d.evaluate("document.title").toString(); }, "t"},
+        {"script on the hidden page", &hidden, [](WebDocument &d) { return d.evaluate("document.title").toString(); }, "t"},
+        {"read through the snapshot", &hidden,
+         [](WebDocument &d) { return d.attribute(d.element("billNo"), "value"); }, "B-001"},
+        {"page rewritten, then read", &shown,
+         [](WebDocument &d) {
+             d.writePage("<html><body><input name='other' value='x'></body></html>");
+             return d.attribute(d.element("other"), "value");
+         }, "x"},
+        {"the hidden page called while the shown one is waiting", &shown,
+         [&hidden](WebDocument &d) {
+             auto inner = std::make_shared<QString>();
+             QMetaObject::invokeMethod(qApp, [&hidden, inner] { *inner = hidden.evaluate("document.title").toString(); },
+                                       Qt::QueuedConnection);
+             const QString outer = d.evaluate("document.getElementsByName('other')[0].value").toString();
+             return QTest::qWaitFor([&] { return !inner->isEmpty(); }, 30000) ? outer + *inner : outer;
+         }, "xt"},
+    };
+    for (const Case &c : cases) {
+        QString got;
+        callBehindEngineWork(*c.doc, [&] { got = c.call(*c.doc); });
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+    for (WebDocument *p : pages)
+        EXPECT_TRUE(p->scriptErrors().isEmpty()) << p->scriptErrors().join(u'\n').toStdString();
 }
 
 TEST_F(PageTest, OldEventModelAlertsAndImages)

@@ -1,0 +1,223 @@
+// The views in the real browser engine inside the main frame, on SQLite and PostgreSQL: the template
+// database, the build's field definitions and pictures in a temporary application folder, the
+// program's services, the core view templates, the initial manager logged in with every right on the
+// objects a test names; data objects opened by the frame's ProcDOCmd, typed into as the user does.
+#pragma once
+
+#include "app/Catalogue.h"
+#include "core/app/KpCatalog.h"
+#include "core/app/KpCoreServices.h"
+#include "core/app/KpDocTemplate.h"
+#include "core/app/KpHookerServices.h"
+#include "core/app/KpMainFrame.h"
+#include "core/data/KpGlobals.h"
+#include "core/data/KpRs.h"
+#include "core/forms/DataDefine.h"
+#include "core/forms/HtmlUtil.h"
+#include "core/lists/AdvListCtrl.h"
+#include "core/views/CtrlAndWBView.h"
+#include "platform/html/WebDocument.h"
+#include "platform/sys/AppPaths.h"
+#include "platform/win/MessageBoxService.h"
+#include "tests/app/ProgramFolder.h"
+#include "tests/common/EventPump.h"
+#include "tests/common/MessageBoxScript.h"
+#include "tests/common/PageTest.h"
+#include "tests/common/TemplateAgentTest.h"
+
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace kp::test {
+
+class FramePageTest : public TemplateAgentTest
+{
+protected:
+    // The database `name` (the `reset` statements empty PostgreSQL's shared copy), the frame shown
+    // at width x height; `granted` get every right.
+    void SetUpFrame(const QString &name, const QStringList &reset, const QList<quint32> &granted, int width = 1100,
+                    int height = 760)
+    {
+        SetUpTemplateAgent(name, reset);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const QString out = buildDir() + QStringLiteral("/appdata");
+        for (const char *d : {"interface", "datadefine", "config"})
+            copyTree(out + u'/' + QString::fromLatin1(d), app.path() + u'/' + QString::fromLatin1(d));
+        QDir(app.path()).mkpath(QStringLiteral("temp"));
+        kp::sys::AppPaths::setAppFolder(app.path());
+        kp::html::WebDocument::setResourceRoot(app.path());
+        KP_Services() = KpCoreServices();
+        KP_HookerServices() = KpHookerServices();
+        KP_InstallServices();
+        KP_Services().buildPageTexts();
+        KP_SetCatalog(KP_DO_COUNT, KP_MODULE_COUNT, g_arrViewAttr, g_arrViewSpecialAttr, g_arrKpModule);
+        KP_AllocDODefines(KP_DO_COUNT);
+        KP_SetCoreTemplate(KP_VK_SINGLE, new CKpCoreMDTemplate(KP_VK_SINGLE, QStringLiteral("CSingleTableView")));
+        KP_SetCoreTemplate(KP_VK_BILL, new CKpCoreMDTemplate(KP_VK_BILL, QStringLiteral("CMainDetailView")));
+        // The initial manager is logged in.
+        g_strCurrUserID = QStringLiteral("admin");
+        g_strCurrUserName = QStringLiteral("系统管理员");
+        grantedDOs = granted;
+        for (quint32 d : grantedDOs)
+            g_arrViewAttr[d].granted = KP_RIGHT_MASK;
+        frame = new CKpMainFrame;
+        frame->resize(width, height);
+        frame->show();
+        unansweredBefore = kp::html::WebDocument::unansweredCalls();
+    }
+    void TearDown() override
+    {
+        // Every call to a page got its answer in time (none waited for the guard).
+        if (frame)
+            EXPECT_EQ(kp::html::WebDocument::unansweredCalls(), unansweredBefore) << "a page call waited for the guard";
+        delete frame;
+        frame = nullptr;
+        KP_SetCoreTemplate(KP_VK_SINGLE, nullptr);
+        KP_SetCoreTemplate(KP_VK_BILL, nullptr);
+        for (quint32 d : grantedDOs)
+            g_arrViewAttr[d].granted = 0;
+        g_strCurrUserID.clear();
+        g_strCurrUserName.clear();
+        KP_FreeDODefines();
+        KP_Services() = KpCoreServices();
+        KP_HookerServices() = KpHookerServices();
+        TemplateAgentTest::TearDown();
+    }
+
+    // Opens the data object as the frame does (with the open parameter, if any); the view of the
+    // active child frame once its input page stands.
+    template <class View>
+    View *openDO(quint32 doid, const char *firstInput, const _stViewOpenParam *param = nullptr)
+    {
+        if (param)
+            frame->ProcDOCmdEx(doid, param);
+        else
+            frame->ProcDOCmd(doid);
+        CKpChildFrame *child = frame->ActiveChildFrame();
+        EXPECT_TRUE(child);
+        auto *v = child ? qobject_cast<View *>(child->GetView()) : nullptr;
+        EXPECT_TRUE(v) << "no view of the expected class for " << doid;
+        if (!v)
+            return nullptr;
+        // typed values go in after the page's start-up script, which fills the presets
+        EXPECT_TRUE(waitInput(v, firstInput));
+        return v;
+    }
+    // Enter on the list's first row: the record on the modify page.
+    void openFirstRow(CCtrlAndWBView *v, const char *control)
+    {
+        CAdvListCtrl *list = v->GetList();
+        list->clearSelection();
+        list->SetSelectedItem(0, 1);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(pumpUntil([&] {
+            return v->m_nCurrMode == KP_PM_MODIFY && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1");
+        }, 10000));
+        waitInput(v, control);
+    }
+    // Waits for the page's form to hold that control and to have run its start-up script.
+    static bool waitInput(CCtrlAndWBView *v, const char *input, int ms = 15000)
+    {
+        const bool ok = pumpUntil([&] {
+            return js(v, QStringLiteral("!!(window.frmMain && frmMain.%1 && frmMain.beInited && frmMain.beInited.value == '1')")
+                             .arg(QLatin1String(input))) == QLatin1String("true");
+        }, ms);
+        SettlePage(200);
+        return ok;
+    }
+    static QString js(CCtrlAndWBView *v, const QString &script)
+    {
+        const QVariant r = v->GetBrowser()->document()->evaluate(script);
+        return r.isValid() ? r.toString() : QString();
+    }
+    // Types a value as the user does: the control gets it, then its change handlers run.
+    static void typeInto(CCtrlAndWBView *v, const QString &name, const QString &value)
+    {
+        EXPECT_EQ(js(v, QStringLiteral("(function(){var c=frmMain.elements['%1']; c.focus(); c.value='%2'; "
+                                       "if(c.onchange) c.onchange(); if(c.onblur) c.onblur(); return 1;})()")
+                            .arg(name, kp::html::escapeJsString(value))),
+                  QStringLiteral("1"))
+            << qPrintable(name);
+    }
+    static void typeInto(CCtrlAndWBView *v, const char *name, const QString &value)
+    {
+        typeInto(v, QString::fromLatin1(name), value);
+    }
+    static void click(CCtrlAndWBView *v, const char *id)
+    {
+        js(v, QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
+    }
+    // The first column of each row of the statement.
+    QStringList rows(const QString &sql)
+    {
+        CKpRs rs;
+        QStringList out;
+        EXPECT_TRUE(rs.GetRs(sql)) << qPrintable(sql);
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            QString a;
+            rs.GetFldVal(short(0), a);
+            out << a;
+        }
+        return out;
+    }
+    // Saves the page with its link; the continue question answered with Yes.
+    void saveAndContinue(CCtrlAndWBView *v)
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDYES);
+        click(v, "a_save");
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？"))
+            << qPrintable(boxes.texts().join(u'|'));
+        // Yes: an empty input page again.
+        SettlePage(800);
+        EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_INPUT && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); }, 10000));
+    }
+    // "query" with the page's query-all entry; the list's rows once loaded.
+    int queryAll(CCtrlAndWBView *v)
+    {
+        js(v, QStringLiteral("onClear(true);onQuery(1,1)"));
+        EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_QUERY && v->GetList()->GetLoadState() != 0; }, 10000));
+        pumpUntil([&] { return v->GetList()->GetItemCount() > 0; }, 3000);
+        SettlePage(300);
+        return v->GetList()->GetItemCount();
+    }
+    // Whether some cell of the list's row shows that text.
+    static bool listRowShows(CCtrlAndWBView *v, int row, const QString &text)
+    {
+        for (int c = 0; c < v->GetList()->GetColumnCount(); ++c)
+            if (v->GetList()->GetItemText(row, c) == text)
+                return true;
+        return false;
+    }
+    void deleteAll(CCtrlAndWBView *v)
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDOK).answer(IDOK);
+        js(v, QStringLiteral("onSelectAll()"));
+        SettlePage(300);
+        js(v, QStringLiteral("onDelete()"));
+        EXPECT_TRUE(pumpUntil([&] { return v->GetList()->GetItemCount() == 0; }, 10000));
+        EXPECT_EQ(boxes.texts(),
+                  (QStringList{QStringLiteral("记录被删除后无法恢复，确定要删除选中的记录吗？"), QStringLiteral("删除成功！")}));
+    }
+    static void expectNoScriptErrors(CCtrlAndWBView *v)
+    {
+        EXPECT_TRUE(v->GetBrowser()->document()->scriptErrors().isEmpty())
+            << qPrintable(v->GetBrowser()->document()->scriptErrors().join(u'\n'));
+    }
+    // A screenshot name with the database kind.
+    QString shot(const QString &name) const
+    {
+        return name + (pg() ? QStringLiteral("_pg") : QStringLiteral("_sqlite"));
+    }
+
+    CKpMainFrame *frame = nullptr;
+    QList<quint32> grantedDOs;
+    int unansweredBefore = 0;
+};
+
+} // namespace kp::test
