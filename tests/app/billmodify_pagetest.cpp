@@ -176,7 +176,7 @@ TEST_P(BillModifyPage, ModifySaveWritesNothingWhenThePageDoesNotAnswer)
     const QStringList stored{QStringLiteral("2026-12-02 李一"), QStringLiteral("2026-12-03 李二")};
     ASSERT_EQ(visits(bill), stored);
     ASSERT_EQ(queryAll(v), 1);
-    openFirstRow(v, "receiver");
+    openRow(v, 0);
     ASSERT_EQ(shownVisits(v), stored);
 
     // the second row deleted, the receiver changed: refused while the page does not answer
