@@ -91,14 +91,7 @@ TEST_P(SingleTablePage, EnterListAndDeleteRecords)
     typeInto(cust, "custType", QStringLiteral("家装客户"));
     typeInto(cust, "mobile", QStringLiteral("13912345678"));
     EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot("customer_input")));
-    {
-        MessageBoxScript boxes;
-        boxes.answer(IDNO);
-        click(cust, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
-        EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？"))
-            << qPrintable(boxes.texts().join(u'|'));
-    }
+    saveAndStay(cust);
     const QStringList ids = rows(QStringLiteral("select custId from customer"));
     ASSERT_EQ(ids.size(), 1);
     EXPECT_EQ(js(cust, QStringLiteral("frmMain.custId.value")), ids.first());
@@ -177,14 +170,7 @@ TEST_P(SingleTablePage, ModifyFromTheListAndBatchInput)
     const char *names[] = {"绿城", "万科", "龙湖"};
     for (int r = 0; r < 3; ++r)
         js(v, QStringLiteral("frmMain.custName_%1.value='%2'").arg(r).arg(QString::fromUtf8(names[r])));
-    {
-        MessageBoxScript boxes;
-        boxes.answer(IDNO);
-        click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
-        EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？"))
-            << qPrintable(boxes.texts().join(u'|'));
-    }
+    saveAndStay(v);
     EXPECT_EQ(rows(QStringLiteral("select custId from customer")).size(), 5);
     for (int r = 0; r < 3; ++r)
         EXPECT_FALSE(js(v, QStringLiteral("frmMain.custId_%1.value").arg(r)).isEmpty()) << r;
@@ -241,14 +227,7 @@ TEST_P(SingleTablePage, DatePickerAndLinkedRecordCommandsOfTheCustomerPage)
         << qPrintable(js(v, QStringLiteral("frmMain.custType.value")));
 
     // Both stand in the saved record.
-    {
-        MessageBoxScript boxes;
-        boxes.answer(IDNO);
-        click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
-        EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？"))
-            << qPrintable(boxes.texts().join(u'|'));
-    }
+    saveAndStay(v);
     EXPECT_EQ(rows(QStringLiteral("select custType from customer")), QStringList{QStringLiteral("公装客户")});
     const QStringList dates = rows(QStringLiteral("select createDate from customer"));
     ASSERT_EQ(dates.size(), 1);
