@@ -185,6 +185,16 @@ protected:
     {
         return script.startsWith(QLatin1String("__kp.column(")) && !script.startsWith(QLatin1String("__kp.column('value'"));
     }
+    // Saves the page with its link; the continue question answered with No: the page stays.
+    static void saveAndStay(CCtrlAndWBView *v)
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDNO);
+        click(v, "a_save");
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？"))
+            << qPrintable(boxes.texts().join(u'|'));
+    }
     // "query" with the page's query-all entry; the list's rows once loaded.
     int queryAll(CCtrlAndWBView *v)
     {

@@ -62,6 +62,17 @@ protected:
             return v->m_nCurrMode == KP_PM_MODIFY && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1");
         }, 10000);
     }
+    // Saves the modify page with its link: "保存成功！", then the rebuilt page.
+    void saveModified(CMainDetailView *v)
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        click(v, "a_save");
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！"));
+        ASSERT_TRUE(modifyPageStands(v));
+        kp::test::SettlePage(300);
+    }
     QString shot(const char *name) const { return FramePageTest::shot(QStringLiteral("billmodify_") + QLatin1String(name)); }
 };
 
@@ -117,16 +128,8 @@ TEST_P(BillModifyPage, EnterFindChangeAndDeleteABill)
     typeInto(v, ("visitDate_" + added).constData(), QStringLiteral("2026-12-09"));
     typeInto(v, ("visitor_" + added).constData(), QStringLiteral("新来的"));
     EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot("changed")));
-    {
-        MessageBoxScript boxes;
-        boxes.answer(IDOK);
-        click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
-        EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！"));
-    }
+    ASSERT_NO_FATAL_FAILURE(saveModified(v));
     // the database and the rebuilt page agree
-    ASSERT_TRUE(modifyPageStands(v));
-    kp::test::SettlePage(300);
     const QStringList stored = visits(bill);
     EXPECT_EQ(stored, (QStringList{QStringLiteral("2026-12-02 李一改"), QStringLiteral("2026-12-04 李三"),
                                    QStringLiteral("2026-12-09 新来的")}));
@@ -197,14 +200,7 @@ TEST_P(BillModifyPage, ModifySaveWritesNothingWhenThePageDoesNotAnswer)
     EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot("unanswered")));
 
     // once the page answers, the same page saves both
-    {
-        MessageBoxScript boxes;
-        boxes.answer(IDOK);
-        click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
-        EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！"));
-    }
-    ASSERT_TRUE(modifyPageStands(v));
+    ASSERT_NO_FATAL_FAILURE(saveModified(v));
     EXPECT_EQ(visits(bill), QStringList{QStringLiteral("2026-12-02 李一")});
     EXPECT_EQ(rows(QStringLiteral("select receiver from custConsul")), QStringList{QStringLiteral("王工")});
 }
