@@ -187,9 +187,22 @@ TEST_P(BillFramePage, StaffWithTwoDetailTablesTypedSavedAndListed)
     // the job table's own row count is untouched by the education table's new row
     EXPECT_EQ(js(v, u"frmMain.%1.value"_s.arg(kpdt::MaxRowIdx(DO_STAFF_JOB))), u"3"_s);
     SettlePage(300);
+    // every row of the main form fills the four grid columns, counting the photo's rows; the rows
+    // beside the photo keep their controls inside the form
+    EXPECT_EQ(js(v, u"(function(){var t=document.getElementById('tdfn_staffName').closest('table'),carry=[],out=[];"
+                    "for(var i=0;i<t.rows.length;i++){var n=carry[i]||0,c=t.rows[i].cells;for(var k=0;k<c.length;k++){"
+                    "n+=c[k].colSpan;for(var j=1;j<c[k].rowSpan;j++)carry[i+j]=(carry[i+j]||0)+c[k].colSpan;}"
+                    "if(n!=4)out.push(i+':'+n);}return out.join(',');})()"_s).toStdString(), "");
+    for (const char *name : {"sex", "deptName", "postName"})
+        EXPECT_EQ(js(v, u"(function(){var c=frmMain.%1,t=document.getElementById('tdfn_staffName').closest('table');"
+                        "return (c.closest('table')===t&&c.getBoundingClientRect().right<=t.getBoundingClientRect().right+1"
+                        "&&c.offsetWidth>20)?'in':'out';})()"_s.arg(QLatin1String(name))), u"in"_s) << name;
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"bill_staff_input"_s)));
     const QString no = saveNew(v, "staffId");
     ASSERT_FALSE(no.isEmpty());
+    // a member entered on the form counts as in use for the salary lists and the staff pickers
+    EXPECT_EQ(rows(u"select staffName from staff where isInUse = '是' and isIncumbency='是'"_s), QStringList{u"赵六"_s});
+    EXPECT_EQ(rows(u"select staffName from v_staffSlry where isInUse='是'"_s), QStringList{u"赵六"_s});
     EXPECT_EQ(rows(u"select staffId from staff"_s), QStringList{no});
     EXPECT_EQ(rows(u"select mobile from staff"_s), QStringList{u"13912345678"_s});
     EXPECT_EQ(rows(u"select school from staffEdu where staffId='%1' order by staffEduId"_s.arg(no)),
@@ -201,6 +214,16 @@ TEST_P(BillFramePage, StaffWithTwoDetailTablesTypedSavedAndListed)
     ASSERT_EQ(queryAll(v), 1);
     EXPECT_TRUE(listRowShows(v, 0, u"赵六"_s));
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"bill_staff_list"_s)));
+
+    // the greyed record-move captions of the only record take the page's 12 pixels, as the links do
+    openRow(v, 0);
+    EXPECT_EQ(js(v, u"getComputedStyle(document.body).fontSize"_s), u"12px"_s);
+    EXPECT_EQ(js(v, u"(function(){var out=[];var l=document.images;for(var i=0;i<l.length;i++)"
+                    "if(/(first1|prev1|next1|last1)\\.gif/.test(l[i].src))out.push(getComputedStyle(l[i].parentNode).fontSize);"
+                    "return out.join(',');})()"_s),
+              u"12px,12px,12px,12px"_s);
+    EXPECT_EQ(js(v, u"getComputedStyle(document.getElementById('a_save')).fontSize"_s), u"12px"_s);
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"bill_staff_modify"_s)));
 }
 
 TEST_P(BillFramePage, DetailQueryOpensTheBillAndComesBack)

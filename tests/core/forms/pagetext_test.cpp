@@ -74,7 +74,7 @@ TEST(PageText, StartUpFillsTheStyleSheet)
     EXPECT_FALSE(css.contains("\n\n"));
     EXPECT_TRUE(css.startsWith(".tdFormTitle { background-color: #e5efec;"));
     EXPECT_TRUE(css.contains(QString::fromUtf8("font-family: 宋体; font-size: 9pt; width: 100%; height: 100%;")));
-    EXPECT_TRUE(css.contains("BODY { background-color: #ededed; font-size: 12.px;"));
+    EXPECT_TRUE(css.contains("BODY { background-color: #ededed; font-size: 12px;"));
     EXPECT_TRUE(css.contains(".trans_msg { filter: alpha(opacity=100,enabled=1) revealTrans(duration=.2,transition=1) "
                              "blendtrans(duration=.2); }\n\t"));
     EXPECT_EQ(css.count("\n\t"), 26);
