@@ -20,28 +20,12 @@ enum : quint32 { ALB_BILL = 1, ALB_DET = 2, ALB_SRC = 3, ALB_COUNT = 4 };
 constexpr int kAlbRows = 200;
 constexpr int kAlbFields = 10;
 
-_st_adbdd_field_ albField(const QString &name, const char *type, const char *ctrl = "text")
-{
-    _st_adbdd_field_ f;
-    f.fldName = name;
-    f.fldCNName = QStringLiteral("字段") + name;
-    f.keyType = u'0';
-    f.dataType = QString::fromLatin1(type);
-    f.length = QStringLiteral("50");
-    f.optional = QStringLiteral("true");
-    f.span = QStringLiteral("1|1");
-    f.width = QStringLiteral("80");
-    f.align = QStringLiteral("left");
-    f.inputCtrl = QString::fromLatin1(ctrl);
-    return f;
-}
-
 // The ten shared fields of the detail and its source: texts, numbers, a date and a money sum.
 QList<_st_adbdd_field_> albRowFields()
 {
     QList<_st_adbdd_field_> out;
     for (int i = 0; i < kAlbFields; ++i)
-        out << albField(QStringLiteral("f%1").arg(i), i == 3 ? "date" : i == 4 ? "int" : i == 5 ? "money|precision(19,2)||sum" : "varchar");
+        out << KP_TestField(QStringLiteral("f%1").arg(i), i == 3 ? "date" : i == 4 ? "int" : i == 5 ? "money|precision(19,2)||sum" : "varchar");
     return out;
 }
 
@@ -81,14 +65,14 @@ struct AlbFixture
         va[ALB_SRC].caption = QStringLiteral("来源");
         KP_SetCatalog(ALB_COUNT, 0, va, sa, nullptr);
         KP_AllocDODefines(ALB_COUNT);
-        _st_adbdd_field_ billKey = albField(QStringLiteral("billId"), "varchar");
-        KP_SetDOFields(ALB_BILL, KP_TestFieldList({billKey, albField(QStringLiteral("title"), "varchar")}));
-        _st_adbdd_field_ detKey = albField(QStringLiteral("alDetId"), "int", "hidden");
+        _st_adbdd_field_ billKey = KP_TestField(QStringLiteral("billId"), "varchar");
+        KP_SetDOFields(ALB_BILL, KP_TestFieldList({billKey, KP_TestField(QStringLiteral("title"), "varchar")}));
+        _st_adbdd_field_ detKey = KP_TestField(QStringLiteral("alDetId"), "int", "hidden");
         detKey.keyType = u'1';
-        _st_adbdd_field_ link = albField(QStringLiteral("billId"), "varchar", "hidden");
+        _st_adbdd_field_ link = KP_TestField(QStringLiteral("billId"), "varchar", "hidden");
         link.fkCfg = QStringLiteral("alBill.billId");
         KP_SetDOFields(ALB_DET, KP_TestFieldList(QList<_st_adbdd_field_>{detKey, link} + albRowFields()));
-        _st_adbdd_field_ srcKey = albField(QStringLiteral("srcId"), "int");
+        _st_adbdd_field_ srcKey = KP_TestField(QStringLiteral("srcId"), "int");
         srcKey.keyType = u'1';
         KP_SetDOFields(ALB_SRC, KP_TestFieldList(QList<_st_adbdd_field_>{srcKey} + albRowFields()));
         for (quint32 d = 1; d < ALB_COUNT; ++d) {

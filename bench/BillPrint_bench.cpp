@@ -1,9 +1,8 @@
 // A staff record printed as a bill: its main grid, two detail tables of 200 rows each and its
 // approval records, counted and drawn page by page to PDF, beside the same texts and lines drawn
 // bare through the print layer in the same run. Reports the counting pass as a share of the print.
-#include "bench/BenchTemplateDb.h"
+#include "bench/BenchViewDb.h"
 #include "bench/PrintReplay.h"
-#include "app/Catalogue.h"
 #include "core/data/KpRs.h"
 #include "core/forms/DataDefine.h"
 #include "core/forms/DetailNames.h"
@@ -25,22 +24,15 @@ constexpr int kBillAudits = 6;
 
 struct BillBenchPage
 {
-    KpBenchTemplateDb db;
+    KpBenchViewDb db{false, {}};
     kp::html::DomDocument doc;
     DetailTableCfg cfg[5];
     bool ok = false;
-    QString renamedFrom;
 
     BillBenchPage()
     {
-        if (!db.ok)
+        if (!db.error.isEmpty())
             return;
-        const QString from = QCoreApplication::applicationDirPath() + QStringLiteral("/../appdata/datadefine/");
-        QDir(db.app.path()).mkpath(QStringLiteral("datadefine"));
-        for (const QString &f : QDir(from).entryList(QDir::Files))
-            QFile::copy(from + f, db.app.path() + QStringLiteral("/datadefine/") + f);
-        KP_SetCatalog(KP_DO_COUNT, KP_MODULE_COUNT, g_arrViewAttr, g_arrViewSpecialAttr, g_arrKpModule);
-        KP_AllocDODefines(KP_DO_COUNT);
         CKpRs rs;
         ok = true;
         for (quint32 d : {quint32(BPB_STAFF), quint32(BPB_EDU), quint32(BPB_JOB), quint32(BPB_AUDIT)})
@@ -67,12 +59,6 @@ struct BillBenchPage
             cfg[i].isShow = 1;
         }
     }
-    ~BillBenchPage()
-    {
-        KP_FreeDODefines();
-        KP_SetCatalog(0, 0, nullptr, nullptr, nullptr);
-    }
-
     static QString detailTable(quint32 ddo)
     {
         QString h = QStringLiteral("<table id='%1'><tr>").arg(kpdt::DataTable(ddo));

@@ -25,22 +25,6 @@ constexpr int kFrbFields = 60;
 constexpr int kFrbDetFields = 12;
 constexpr int kFrbRows = 200;
 
-_st_adbdd_field_ frbField(const QString &name, const char *type, const char *ctrl)
-{
-    _st_adbdd_field_ f;
-    f.fldName = name;
-    f.fldCNName = QStringLiteral("字段") + name;
-    f.keyType = u'0';
-    f.dataType = QString::fromLatin1(type);
-    f.length = QStringLiteral("50");
-    f.optional = QStringLiteral("true");
-    f.span = QStringLiteral("1|1");
-    f.width = QStringLiteral("80");
-    f.align = QStringLiteral("left");
-    f.inputCtrl = QString::fromLatin1(ctrl);
-    return f;
-}
-
 // The database, the catalogue and the field lists of the benchmarks, made once.
 struct FormRowsBench
 {
@@ -68,7 +52,7 @@ struct FormRowsBench
         QString cols, vals;
         for (int i = 0; i < kFrbFields; ++i) {
             const QString n = QStringLiteral("c%1").arg(i);
-            _st_adbdd_field_ f = frbField(n, "varchar", "text");
+            _st_adbdd_field_ f = KP_TestField(n, "varchar", "text");
             switch (i % 6) {
             case 1: f.dataType = QStringLiteral("date|onlyOne|"); break;
             case 2: f.dataType = QStringLiteral("money|precision(19,2)|"); f.attrText = QStringLiteral("form=c0|%1*2").arg(n); break;
@@ -88,15 +72,15 @@ struct FormRowsBench
              && agent->Execute(QStringLiteral("insert into frbForm values (%1)").arg(vals));
         // the detail object: key, master link and 12 shown fields
         QList<_st_adbdd_field_> det;
-        _st_adbdd_field_ key = frbField(QStringLiteral("detId"), "int", "hidden");
+        _st_adbdd_field_ key = KP_TestField(QStringLiteral("detId"), "int", "hidden");
         key.keyType = u'1';
-        _st_adbdd_field_ link = frbField(QStringLiteral("mainId"), "varchar", "hidden");
+        _st_adbdd_field_ link = KP_TestField(QStringLiteral("mainId"), "varchar", "hidden");
         link.fkCfg = QStringLiteral("frbMain.mainId");
         det << key << link;
         QString dcols = QStringLiteral("detId LONG, mainId TEXT(20)");
         for (int i = 0; i < kFrbDetFields; ++i) {
             const QString n = QStringLiteral("d%1").arg(i);
-            _st_adbdd_field_ f = frbField(n, "varchar", "text");
+            _st_adbdd_field_ f = KP_TestField(n, "varchar", "text");
             switch (i % 4) {
             case 0: f.dataType = QStringLiteral("money|precision(19,2)||sum"); f.attrText = QStringLiteral("form=d0|d1*d2"); break;
             case 1: f.selType = QStringLiteral("fixed|given|"); f.attrText = QStringLiteral("件|米|吨"); break;

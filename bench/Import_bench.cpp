@@ -36,9 +36,10 @@ const char *kImpSchema =
     "insert into _tq_sysModCfg (doName, getNoWay) values ('iBill', 1);"
     "create table _tq_sysModDTCfg (modDTCfgId integer primary key, doName text, dtName text, dtCNName text,"
     " ctmDtCNName text, isShow text, defRowCount integer);"
+    "create table billIDMap (tmpID text(64) not null, formalID text(64), tblName text(64), keepID long default 0);"
     "create table iBill (billId text(30) not null primary key, title text(40), operator text(20));"
     "create table iDet (detId counter primary key, billId text(30), item text(40), qty long)";
-const char *kImpTables[] = {"_tq_kpSys", "_tq_opLog", "_tq_waitSyn", "_tq_sysModCfg", "_tq_sysModDTCfg", "iBill", "iDet"};
+const char *kImpTables[] = {"_tq_kpSys", "_tq_opLog", "_tq_waitSyn", "_tq_sysModCfg", "_tq_sysModDTCfg", "billIDMap", "iBill", "iDet"};
 
 struct ImportBenchEnv
 {
@@ -126,6 +127,17 @@ struct ImportBenchEnv
         g_strCurrUserName.clear();
     }
     static QString billId(int b) { return QString::asprintf("B%06d", b); }
+    // The end of the run log, for a failure's reason.
+    QString logTail() const
+    {
+        QString all;
+        for (const QFileInfo &f : QDir(app.filePath(QStringLiteral("log"))).entryInfoList(QDir::Files)) {
+            QFile in(f.filePath());
+            if (in.open(QIODevice::ReadOnly))
+                all += QString::fromUtf8(in.readAll());
+        }
+        return all.right(400);
+    }
 
     // An empty database and a fresh agent on it: the SQLite system file, or the tables made anew in
     // the PostgreSQL server's "kpbench" (pg given), with the system's settings pointed at it.
@@ -201,7 +213,7 @@ void importBenchMode1(benchmark::State &state, bool pg)
         p.finished = [&log](const QString &l) { log = l; };
         ImportDataThread(&p);
         if (!log.contains(QStringLiteral("导入成功")) || env.boxes)
-            state.SkipWithError(qPrintable(log.right(300)));
+            state.SkipWithError(qPrintable(log.right(300) + env.logTail()));
     }
     state.SetItemsProcessed(state.iterations() * kImpBills * (1 + kImpDetailsPerBill));
 }
@@ -234,7 +246,7 @@ void importBenchDirect(benchmark::State &state, bool pg)
         }
         ok ? env.agent->CommitTrans() : env.agent->RollbackTrans();
         if (!ok)
-            state.SkipWithError(qPrintable(QStringLiteral("insert failed: ") + bill.strErr + det.strErr));
+            state.SkipWithError(qPrintable(QStringLiteral("insert failed: ") + bill.strErr + det.strErr + env.logTail()));
     }
     state.SetItemsProcessed(state.iterations() * kImpBills * (1 + kImpDetailsPerBill));
 }

@@ -20,22 +20,6 @@ constexpr int kIpbFields = 60;
 constexpr int kIpbDetFields = 12;
 constexpr int kIpbDetRows = 5;
 
-_st_adbdd_field_ ipbField(const QString &name, const char *type, const char *ctrl)
-{
-    _st_adbdd_field_ f;
-    f.fldName = name;
-    f.fldCNName = QStringLiteral("字段") + name;
-    f.keyType = u'0';
-    f.dataType = QString::fromLatin1(type);
-    f.length = QStringLiteral("50");
-    f.optional = QStringLiteral("true");
-    f.span = QStringLiteral("1|1");
-    f.width = QStringLiteral("80");
-    f.align = QStringLiteral("left");
-    f.inputCtrl = QString::fromLatin1(ctrl);
-    return f;
-}
-
 // 60 fields of the kinds a form holds: texts, dates, money with formulas, fixed lists, linked
 // records, text areas; the first is the key typed by the user.
 QList<_st_adbdd_field_> ipbFormFields(const QString &prefix)
@@ -43,7 +27,7 @@ QList<_st_adbdd_field_> ipbFormFields(const QString &prefix)
     QList<_st_adbdd_field_> out;
     for (int i = 0; i < kIpbFields; ++i) {
         const QString n = prefix + QString::number(i);
-        _st_adbdd_field_ f = ipbField(n, "varchar", "text");
+        _st_adbdd_field_ f = KP_TestField(n, "varchar", "text");
         switch (i % 6) {
         case 1: f.dataType = QStringLiteral("date|onlyOne|"); break;
         case 2: f.dataType = QStringLiteral("money|precision(19,2)|"); f.attrText = QStringLiteral("form=%1|%2*2").arg(prefix + u'0', n); break;
@@ -63,13 +47,13 @@ QList<_st_adbdd_field_> ipbFormFields(const QString &prefix)
 QList<_st_adbdd_field_> ipbDetailFields(const QString &prefix)
 {
     QList<_st_adbdd_field_> det;
-    _st_adbdd_field_ key = ipbField(prefix + QStringLiteral("Id"), "int", "hidden");
+    _st_adbdd_field_ key = KP_TestField(prefix + QStringLiteral("Id"), "int", "hidden");
     key.keyType = u'1';
-    _st_adbdd_field_ link = ipbField(QStringLiteral("b0"), "varchar", "hidden");
+    _st_adbdd_field_ link = KP_TestField(QStringLiteral("b0"), "varchar", "hidden");
     link.fkCfg = QStringLiteral("ipbBill.b0");
     det << key << link;
     for (int i = 0; i < kIpbDetFields; ++i) {
-        _st_adbdd_field_ f = ipbField(prefix + QString::number(i), "varchar", "text");
+        _st_adbdd_field_ f = KP_TestField(prefix + QString::number(i), "varchar", "text");
         switch (i % 4) {
         case 0: f.dataType = QStringLiteral("money|precision(19,2)||sum"); f.attrText = QStringLiteral("form=%1|%2*%3").arg(prefix + u'0', prefix + u'1', prefix + u'2'); break;
         case 1: f.selType = QStringLiteral("fixed|given|"); f.attrText = QStringLiteral("件|米|吨"); break;
@@ -115,7 +99,7 @@ struct IpbFixture
         KP_SetDOFields(IPB_BILL, KP_TestFieldList(ipbFormFields(QStringLiteral("b"))));
         KP_SetDOFields(IPB_DET1, KP_TestFieldList(ipbDetailFields(QStringLiteral("d"))));
         KP_SetDOFields(IPB_DET2, KP_TestFieldList(ipbDetailFields(QStringLiteral("e"))));
-        KP_SetDOFields(IPB_LINK, KP_TestFieldList({ipbField(QStringLiteral("linkId"), "varchar", "text")}));
+        KP_SetDOFields(IPB_LINK, KP_TestFieldList({KP_TestField(QStringLiteral("linkId"), "varchar", "text")}));
         for (quint32 d = 1; d < IPB_COUNT; ++d) {
             GetDOBlock(d)->tableName = va[d].doName;
             GetDOBlock(d)->colsPerRow = 4;

@@ -2,9 +2,8 @@
 // printed to a PDF file through the view's print path (the options dialog confirmed as it opens, the
 // list print engine on a named PDF printer), beside the same texts and lines drawn with a bare
 // QPainter on a PDF printer in the same run.
-#include "bench/BenchTemplateDb.h"
+#include "bench/BenchViewDb.h"
 #include "bench/PrintReplay.h"
-#include "app/Catalogue.h"
 #include "core/app/KpCoreServices.h"
 #include "core/forms/DataDefine.h"
 #include "core/lists/AdvListCtrl.h"
@@ -13,6 +12,7 @@
 #include "core/query/ListPrint.h"
 #include "platform/db/DbConnection.h"
 #include "platform/print/KpPrinters.h"
+#include "platform/sys/AppPaths.h"
 #include "platform/win/MessageBoxService.h"
 
 #include <QApplication>
@@ -30,7 +30,7 @@ constexpr int kSpbMonths = 5000;
 
 struct StatPrintBench
 {
-    KpBenchTemplateDb db;
+    KpBenchViewDb db{false, {}};
     QString savedFolder = kp::sys::AppPaths::appFolder();
     std::atomic<int> boxes{0};
     bool ok = false;
@@ -38,20 +38,18 @@ struct StatPrintBench
 
     StatPrintBench()
     {
+        if (!db.error.isEmpty()) {
+            why = db.error;
+            return;
+        }
         kp::sys::AppPaths::setAppFolder(db.app.path());
-        KP_SetCatalog(KP_DO_COUNT, KP_MODULE_COUNT, g_arrViewAttr, g_arrViewSpecialAttr, g_arrKpModule);
         for (quint32 i = 1; i <= KP_DO_COUNT; ++i)
             g_arrViewAttr[i].granted = KP_RIGHT_MASK;
-        KP_AllocDODefines(KP_DO_COUNT);
-        const QString from = QCoreApplication::applicationDirPath() + QStringLiteral("/../appdata/datadefine/");
-        QDir(db.app.path()).mkpath(QStringLiteral("datadefine"));
-        for (const QString &f : QDir(from).entryList(QDir::Files))
-            QFile::copy(from + f, db.app.path() + QStringLiteral("/datadefine/") + f);
         KP_Services().ensureDOLoaded = [](quint32 doid) { return KP_LoadDOFields(doid); };
         QDir(db.app.path()).mkpath(QStringLiteral("config/AdvBillPrintCfg"));
         QFile ini(db.app.filePath(QStringLiteral("printers.ini")));
-        if (!db.ok || !ini.open(QIODevice::WriteOnly)) {
-            why = QStringLiteral("the template database or the printer settings");
+        if (!ini.open(QIODevice::WriteOnly)) {
+            why = QStringLiteral("the printer settings");
             return;
         }
         ini.write("[Bench PDF]\nfolder=office\npaper=A4\ndefault=1\n");
@@ -88,8 +86,6 @@ struct StatPrintBench
         kp::sys::AppPaths::setAppFolder(savedFolder);
         for (quint32 i = 1; i <= KP_DO_COUNT; ++i)
             g_arrViewAttr[i].granted = 0;
-        KP_FreeDODefines();
-        KP_SetCatalog(0, 0, nullptr, nullptr, nullptr);
         KP_Services().ensureDOLoaded = {};
     }
 

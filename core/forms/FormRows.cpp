@@ -99,6 +99,20 @@ bool Starts(const QString &text, const char *word)
     return text.startsWith(QLatin1String(word), Qt::CaseInsensitive);
 }
 
+int FixedValueChars(const _st_adbdd_field_ *f)
+{
+    const QString &t = f->dataType;
+    if (Starts(t, "datetime"))
+        return 19;
+    if (Starts(t, "date") || Starts(t, "endDate"))
+        return 10;
+    if (Starts(t, "time"))
+        return 8;
+    if (Starts(t, "month"))
+        return 7;
+    return 0;
+}
+
 } // namespace kprow
 
 // ---- stored values ----

@@ -44,4 +44,7 @@ QString Hover(quint32 doid);
 bool IsHidden(const _st_adbdd_field_ *f);      // "hidden" or "inpHdn"
 bool IsPrintOnly(const _st_adbdd_field_ *f);   // shown only on prints
 bool Starts(const QString &text, const char *word);  // prefix without case
+// Characters a value of a fixed-width kind shows ("2026-12-16 08:30:00", "2026-12-16", "08:30:00",
+// "2026-12"); 0 for the other kinds.
+int FixedValueChars(const _st_adbdd_field_ *f);
 } // namespace kprow

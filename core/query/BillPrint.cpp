@@ -8,6 +8,7 @@
 #include "core/forms/DetailNames.h"
 #include "core/forms/FieldHelpers.h"
 #include "core/forms/FormEnv.h"
+#include "core/forms/FormRows.h"
 #include "core/forms/ModCfgReader.h"
 #include "kpCtrl/PrtUtil.h"
 
@@ -433,6 +434,31 @@ bool BillWalk::table(quint32 ddo, const QString &title, bool audit)
     }
     const int fvIn = inset(fvTm), fnIn = inset(fnTm);
     const int fnAve = qMax(1, fnTm.aveCharWidth), fvAve = qMax(1, fvTm.aveCharWidth);
+    // A date, time or month keeps its whole value on one line: its column widens and the other
+    // columns give up the room in proportion.
+    {
+        int need = 0, flexible = 0;
+        QList<int> least(fields.size(), 0);
+        for (int i = 0; i < fields.size(); ++i) {
+            if (const int chars = kprow::FixedValueChars(fields.at(i)))
+                least[i] = chars * fvAve + 200;
+            if (least.at(i))
+                need += qMax(0, least.at(i) - ws.at(i));
+            else
+                flexible += ws.at(i);
+        }
+        if (need > 0 && flexible > 2 * need) {
+            int at = left + kSerialCol;
+            for (int i = 0; i < fields.size(); ++i) {
+                int w = least.at(i) ? qMax(ws.at(i), least.at(i)) : ws.at(i) - int(qint64(need) * ws.at(i) / flexible);
+                if (i + 1 == fields.size())
+                    w = tableRight - at;
+                xs[i] = at;
+                ws[i] = w;
+                at += w;
+            }
+        }
+    }
 
     auto frame = [&](int y, int h, bool topEdge, bool lastRow, int fromCol) {
         if (!grid)

@@ -111,13 +111,24 @@ int LoadSheetTable(const kp::office::Sheet &sheet, QStringList &cols, QStringLis
         err = e.message;
         return 0;
     }
-    const QString ins = QStringLiteral("insert into %1 values (%2)")
-                            .arg(impBr(sheet.name), QStringList(cols.size(), QStringLiteral("?")).join(u','));
+    // Rows go in groups, one statement each: on PostgreSQL every statement is a round trip.
+    const QString oneRow = QStringLiteral("(%1)").arg(QStringList(cols.size(), QStringLiteral("?")).join(u','));
+    const int perStatement = qMax(1, 512 / int(cols.size()));
     const bool ownTrans = g_pDataAgent->GetTransDepth() == 0;
     if (ownTrans)
         g_pDataAgent->BeginTrans();
+    QVariantList values;
+    int grouped = 0;
+    auto flush = [&]() {
+        if (grouped == 0)
+            return true;
+        const QString ins = QStringLiteral("insert into %1 values %2").arg(impBr(sheet.name), QStringList(grouped, oneRow).join(u','));
+        grouped = 0;
+        const bool ok = conn->execute(ins, &e, values);
+        values.clear();
+        return ok;
+    };
     for (int r = 1; r < sheet.rows.size(); ++r) {
-        QVariantList values;
         const auto &row = sheet.rows[r];
         for (int c = 0; c < cols.size(); ++c) {
             const kp::office::Cell cell = row.value(c);
@@ -128,7 +139,8 @@ int LoadSheetTable(const kp::office::Sheet &sheet, QStringList &cols, QStringLis
             else
                 values << cell.text.trimmed();   // values are read trimmed; lookups must see the same
         }
-        if (!conn->execute(ins, &e, values)) {
+        const bool last = r + 1 == sheet.rows.size();
+        if ((++grouped == perStatement || last) && !flush()) {
             err = e.message;
             if (ownTrans)
                 g_pDataAgent->RollbackTrans();
@@ -140,6 +152,18 @@ int LoadSheetTable(const kp::office::Sheet &sheet, QStringList &cols, QStringLis
         return 0;
     }
     return 1;
+}
+
+// An index on a key column of a loaded sheet: the engine looks its rows up by the key, once per row.
+static void impIndexSheetColumn(const QString &sheet, const QString &col, int n)
+{
+    DbConnection *conn = g_pDataAgent ? g_pDataAgent->GetConn() : nullptr;
+    if (!conn)
+        return;
+    auto quoted = [](QString t) { return u'"' + t.replace(u'"', QLatin1String("\"\"")) + u'"'; };
+    DbError e;
+    // a failure only leaves the look-ups slower
+    conn->execute(QStringLiteral("CREATE INDEX kpImpKey%1 ON %2 (%3)").arg(n).arg(quoted(sheet), quoted(col)), &e, {}, true);
 }
 
 void DropSheetTable(const QString &name)
@@ -564,6 +588,10 @@ unsigned ImportDataThread(_stImpThreadParam *pp)
             ctx.run.saSheetCols << cols;
             ctx.saNumCols << nums;
         }
+        for (int i = 0; i < ctx.run.saSheetNames.size(); ++i)
+            for (const QString &c : ctx.run.saSheetCols[i])
+                if (impSameCaption(c, keyCap))
+                    impIndexSheetColumn(ctx.run.saSheetNames[i], c, i);
         const bool hasDetails = accepted.size() > 1;
         const QStringList &mainCols = ctx.run.saSheetCols[0];
 

@@ -250,7 +250,7 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
                 if (!link || !dhead || !dblk || t.keys.isEmpty())
                     continue;
                 QString lit, list;
-                if (!KP_DetailValueLiteral(link, formalKey, lit) || !KP_DeletedKeysInList(dhead, t.keys.join(u','), list))
+                if (!KP_DetailValueLiteral(link, formalKey, lit) || !KP_DeletedKeysInList(dhead, t.keys, list))
                     return fail(QString());
                 if (!agent->Execute(QStringLiteral("update [%1] set [%2]=%3 where [%4] in (%5)")
                                         .arg(dblk->tableName, link->fldName, lit, dhead->fldName, list),

@@ -145,19 +145,38 @@ bool KP_DetailValueLiteral(const _st_adbdd_field_ *f, const QString &value, QStr
     return true;
 }
 
-bool KP_DeletedKeysInList(const _st_adbdd_field_ *keyFld, const QString &keys, QString &inList)
+QStringList KP_DeletedRowKeys(const QString &listed)
+{
+    QStringList keys;
+    QString key;
+    const QString t = listed.trimmed();
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c == u',') {
+            keys << key.trimmed();
+            key.clear();
+        } else if (c == u'%' && t.mid(i + 1, 2) == QLatin1String("25")) {
+            key += u'%';
+            i += 2;
+        } else if (c == u'%' && t.mid(i + 1, 2).compare(QLatin1String("2C"), Qt::CaseInsensitive) == 0) {
+            key += u',';
+            i += 2;
+        } else {
+            key += c;
+        }
+    }
+    if (!key.trimmed().isEmpty())
+        keys << key.trimmed();   // a list whose last "," is missing
+    return keys;
+}
+
+bool KP_DeletedKeysInList(const _st_adbdd_field_ *keyFld, const QStringList &keys, QString &inList)
 {
     inList.clear();
-    if (!keyFld)
-        return false;
-    QStringList parts = keys.trimmed().split(u',');
-    if (!parts.isEmpty() && parts.last().trimmed().isEmpty())
-        parts.removeLast();  // the page ends the list with ","
-    if (parts.isEmpty())
+    if (!keyFld || keys.isEmpty())
         return false;
     QStringList literals;
-    for (const QString &raw : parts) {
-        const QString key = raw.trimmed();
+    for (const QString &key : keys) {
         QString lit;
         if (key.isEmpty() || !KP_DetailValueLiteral(keyFld, key, lit))
             return false;
@@ -165,6 +184,11 @@ bool KP_DeletedKeysInList(const _st_adbdd_field_ *keyFld, const QString &keys, Q
     }
     inList = literals.join(u',');
     return true;
+}
+
+bool KP_DeletedKeysInList(const _st_adbdd_field_ *keyFld, const QString &listed, QString &inList)
+{
+    return KP_DeletedKeysInList(keyFld, KP_DeletedRowKeys(listed), inList);
 }
 
 QString KP_DetailBillCdtn(int mainDO, int detailDO, const QString &billKey)

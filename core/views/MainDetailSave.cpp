@@ -48,11 +48,10 @@ bool billMdfyDeletedKeys(const _st_adbdd_field_ *keyFld, const QString &listed, 
     if (listed.trimmed().compare(QLatin1String("all"), Qt::CaseInsensitive) == 0)
         return true;
     QString lit;
-    for (const QString &raw : listed.split(u',')) {
-        const QString key = raw.trimmed();
+    for (const QString &key : KP_DeletedRowKeys(listed)) {
         if (key.isEmpty())
             continue;
-        if (!KP_DeletedKeysInList(keyFld, key, lit))
+        if (!KP_DeletedKeysInList(keyFld, QStringList{key}, lit))
             return false;
         keys << key;
     }

@@ -85,22 +85,6 @@ bool mdIsPrintOnlyType(const _st_adbdd_field_ *f)
     return f->dataType.compare(QLatin1String("printonly"), Qt::CaseInsensitive) == 0;
 }
 
-// Characters a value of a fixed-width kind shows ("2026-12-16 08:30:00", "2026-12-16", "08:30:00",
-// "2026-12"); 0 for the other kinds.
-int mdFixedChars(const _st_adbdd_field_ *f)
-{
-    const QString &t = f->dataType;
-    if (kprow::Starts(t, "datetime"))
-        return 19;
-    if (kprow::Starts(t, "date") || kprow::Starts(t, "endDate"))
-        return 10;
-    if (kprow::Starts(t, "time"))
-        return 8;
-    if (kprow::Starts(t, "month"))
-        return 7;
-    return 0;
-}
-
 } // namespace
 
 int KP_FindDetailQueryDO(int detailDO)
@@ -221,7 +205,7 @@ QString CMainDetailUtil::GetDetailTitleRowHtml(int mainDO, int detailDO, int rea
         // input's padding and border beside the characters); the other columns share the rest
         const int w = KP_Atoi(f->width);
         const int p = pct(w);
-        const int chars = mdFixedChars(f);
+        const int chars = kprow::FixedValueChars(f);
         const QString least = chars ? QStringLiteral(" style='width:max(%1px,calc(%2ch + 8px))'").arg(w).arg(chars) : QString();
         out += QStringLiteral("<td class=tdDTFieldName align=center width=%1%%2 id='tdfn_").arg(p).arg(least) + f->fldName
                + QStringLiteral("'>") + text + QStringLiteral("</td>\n");

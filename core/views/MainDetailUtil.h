@@ -66,9 +66,15 @@ bool KP_IsMasterLinkField(int detailDO, const struct _st_adbdd_field_ *f);
 // A value of the field as an SQL literal: quoted for the quoted types, else a checked number; false
 // when a numeric field's value is no number.
 bool KP_DetailValueLiteral(const struct _st_adbdd_field_ *f, const QString &value, QString &literal);
-// The keys a page collected for deletion ("12,15,") as the in-list of the key field: numbers as
-// numbers, texts quoted; false when the list is empty or a key is malformed.
-bool KP_DeletedKeysInList(const struct _st_adbdd_field_ *keyFld, const QString &keys, QString &inList);
+// The keys of a page's deleted-row list: each key ends with ",", and the page writes a key's "%" as
+// "%25" and its "," as "%2C" (onDeleteRow of the page script), so "A%2C1,B," holds "A,1" and "B".
+// Keys are trimmed; an empty piece stays as an empty key (the last one, after the final ",", goes).
+QStringList KP_DeletedRowKeys(const QString &listed);
+// The keys as the in-list of the key field: numbers as numbers, texts quoted; false when there are
+// none or a key is empty or malformed.
+bool KP_DeletedKeysInList(const struct _st_adbdd_field_ *keyFld, const QStringList &keys, QString &inList);
+// The same for a page's deleted-row list ("12,15,").
+bool KP_DeletedKeysInList(const struct _st_adbdd_field_ *keyFld, const QString &listed, QString &inList);
 // The condition that limits statements on detail table detailDO to the bill whose stored key is
 // billKey (the bill attachments by the bill's table and key); empty when it cannot be formed.
 QString KP_DetailBillCdtn(int mainDO, int detailDO, const QString &billKey);

@@ -1,8 +1,10 @@
 #include "platform/html/DomDocument.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <cctype>
 #include <functional>
+#include <vector>
 #include <gumbo.h>
 
 namespace kp::html {
@@ -158,6 +160,36 @@ DomDocument::Node *DomDocument::node(HtmlElem e) const
 
 HtmlElem DomDocument::handle(const Node *n) const { return n ? n->id : 0; }
 
+namespace {
+
+// Names repeat all over a page: one shared text per tag and attribute name (per thread).
+const QString &domTagName(GumboTag tag)
+{
+    thread_local std::vector<QString> names;
+    if (names.empty()) {
+        names.resize(size_t(GUMBO_TAG_LAST) + 1);
+        for (int t = 0; t < int(GUMBO_TAG_LAST); ++t)
+            names[size_t(t)] = QString::fromUtf8(gumbo_normalized_tagname(GumboTag(t)));
+    }
+    return names[size_t(tag) < names.size() ? size_t(tag) : size_t(GUMBO_TAG_LAST)];
+}
+
+QString domAttrName(const char *name)
+{
+    thread_local QHash<QByteArray, QString> names;
+    const QByteArray key = QByteArray::fromRawData(name, qsizetype(qstrlen(name)));
+    const auto it = names.constFind(key);
+    if (it != names.cend())
+        return *it;
+    if (names.size() > 4096)
+        names.clear();
+    const QString text = QString::fromUtf8(name).toLower();
+    names.insert(QByteArray(name), text);
+    return text;
+}
+
+} // namespace
+
 void DomDocument::importGumbo(const void *gn, Node *parent)
 {
     const GumboNode *g = static_cast<const GumboNode *>(gn);
@@ -178,13 +210,13 @@ void DomDocument::importGumbo(const void *gn, Node *parent)
             gumbo_tag_from_original_text(&piece);
             n->tag = QString::fromUtf8(piece.data, int(piece.length)).toLower();
         } else {
-            n->tag = QString::fromUtf8(gumbo_normalized_tagname(el.tag));
+            n->tag = domTagName(el.tag);
         }
+        // the parser gives attribute names in lower case and drops repeated ones
+        n->attrs.reserve(el.attributes.length);
         for (unsigned i = 0; i < el.attributes.length; ++i) {
             auto *a = static_cast<const GumboAttribute *>(el.attributes.data[i]);
-            const QString name = QString::fromUtf8(a->name).toLower();
-            if (n->attrIndex(name) < 0)
-                n->attrs.append({name, QString::fromUtf8(a->value)});
+            n->attrs.append({domAttrName(a->name), QString::fromUtf8(a->value)});
         }
         parent->append(n);
         for (unsigned i = 0; i < el.children.length; ++i)

@@ -86,8 +86,8 @@ protected:
         TemplateAgentTest::TearDown();
     }
 
-    // Opens the data object as the frame does (with the open parameter, if any); the view of the
-    // active child frame once its input page stands.
+    // Opens the data object as the frame does (with an open parameter as another view passes it:
+    // a record key opens the modify page); the view once its page stands.
     template <class View>
     View *openDO(quint32 doid, const char *firstInput, const _stViewOpenParam *param = nullptr)
     {
@@ -104,19 +104,6 @@ protected:
         // typed values go in after the page's start-up script, which fills the presets
         EXPECT_TRUE(waitInput(v, firstInput));
         return v;
-    }
-    // Enter on the list's first row: the record on the modify page.
-    void openFirstRow(CCtrlAndWBView *v, const char *control)
-    {
-        CAdvListCtrl *list = v->GetList();
-        list->clearSelection();
-        list->SetSelectedItem(0, 1);
-        list->setFocus();
-        QTest::keyClick(list, Qt::Key_Return);
-        ASSERT_TRUE(pumpUntil([&] {
-            return v->m_nCurrMode == KP_PM_MODIFY && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1");
-        }, 10000));
-        waitInput(v, control);
     }
     // Waits for the page's form to hold that control and to have run its start-up script.
     static bool waitInput(CCtrlAndWBView *v, const char *input, int ms = 15000)
@@ -176,6 +163,16 @@ protected:
         SettlePage(800);
         EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_INPUT && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); }, 10000));
     }
+    // Saves the page with its link; the continue question answered with No: the page stays.
+    static void saveAndStay(CCtrlAndWBView *v)
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDNO);
+        click(v, "a_save");
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？"))
+            << qPrintable(boxes.texts().join(u'|'));
+    }
     // "query" with the page's query-all entry; the list's rows once loaded.
     int queryAll(CCtrlAndWBView *v)
     {
@@ -184,6 +181,17 @@ protected:
         pumpUntil([&] { return v->GetList()->GetItemCount() > 0; }, 3000);
         SettlePage(300);
         return v->GetList()->GetItemCount();
+    }
+    // Opens the list's row as Enter does; the modify page once it stands.
+    static void openRow(CCtrlAndWBView *v, int row)
+    {
+        CAdvListCtrl *list = v->GetList();
+        list->clearSelection();
+        list->SetSelectedItem(row, 1);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); }, 10000));
+        SettlePage(300);
     }
     // Whether some cell of the list's row shows that text.
     static bool listRowShows(CCtrlAndWBView *v, int row, const QString &text)

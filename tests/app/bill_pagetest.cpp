@@ -55,17 +55,6 @@ protected:
         EXPECT_EQ(boxes.texts(), QStringList{u"保存成功！\n\n是否清空当前内容并继续录入下条数据？"_s});
         return js(v, u"frmMain.%1.value"_s.arg(QLatin1String(keyInput)));
     }
-    // Opens the list's row as Enter does; the modify page once it stands.
-    void openRow(CMainDetailView *v, int row)
-    {
-        CAdvListCtrl *list = v->GetList();
-        list->clearSelection();
-        list->SetSelectedItem(row, 1);
-        list->setFocus();
-        QTest::keyClick(list, Qt::Key_Return);
-        ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, u"frmMain.beInited.value"_s) == "1"_L1; }, 10000));
-        SettlePage(300);
-    }
     // The detail query of the page's entries (its "query by condition" menu entry).
     int detailQuery(CMainDetailView *v, quint32 dq)
     {

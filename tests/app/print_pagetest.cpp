@@ -200,7 +200,7 @@ TEST_P(PrintPage, CustomerSavedListedAndPrintedWithAPreview)
     EXPECT_TRUE(kp::test::PdfPageScreenshot(listPdf, pageShot("customer_list")));
 
     // The record from the list on its modify page, printed by its print link.
-    openFirstRow(v, "custName");
+    openRow(v, 0);
     ASSERT_EQ(js(v, QStringLiteral("!!document.getElementById('a_print')")), QStringLiteral("true"));
     auto billOptions = onDialog<CDlgBillPrintSetup>([](CDlgBillPrintSetup *d) { d->OkButton()->click(); });
     before = pdfs("office").size();

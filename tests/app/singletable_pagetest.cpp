@@ -1,10 +1,16 @@
 // The single-table view in the real browser engine inside the main frame, on SQLite and PostgreSQL:
 // customer type 395 (auto-numbered key) and customer 43 (bill number, unique name, linked type)
-// opened as the frame opens them, typed into, saved, listed by "query" and deleted; screenshots.
+// opened as the frame opens them, typed into, saved, listed by "query" and deleted; the date picker
+// and the linked-record picker of the customer page; screenshots.
+#include "core/query/DlgFkInfo.h"
+#include "core/views/PickerDlgs.h"
 #include "core/views/SingleTableView.h"
 #include "tests/app/FramePageTest.h"
 
+#include <QApplication>
+#include <QDateEdit>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace singletable_pagetest {
@@ -31,6 +37,28 @@ protected:
     QString shot(const char *name) const
     {
         return FramePageTest::shot(QStringLiteral("singletable_") + QLatin1String(name));
+    }
+    // Runs `act` on the first visible modal dialog of class Dlg once `ready` holds for it; whether
+    // it ran within ms.
+    template <class Dlg>
+    static bool onModal(const std::function<void()> &open, const std::function<bool(Dlg *)> &ready,
+                        const std::function<void(Dlg *)> &act, int ms = 15000)
+    {
+        bool done = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *d = qobject_cast<Dlg *>(QApplication::activeModalWidget());
+            if (done || !d || !d->isVisible() || !ready(d))
+                return;
+            done = true;
+            poll.stop();
+            act(d);
+        });
+        poll.start();
+        open();
+        pumpUntil([&] { return done; }, ms);
+        return done;
     }
 };
 
@@ -63,14 +91,7 @@ TEST_P(SingleTablePage, EnterListAndDeleteRecords)
     typeInto(cust, "custType", QStringLiteral("家装客户"));
     typeInto(cust, "mobile", QStringLiteral("13912345678"));
     EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot("customer_input")));
-    {
-        MessageBoxScript boxes;
-        boxes.answer(IDNO);
-        click(cust, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
-        EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？"))
-            << qPrintable(boxes.texts().join(u'|'));
-    }
+    saveAndStay(cust);
     const QStringList ids = rows(QStringLiteral("select custId from customer"));
     ASSERT_EQ(ids.size(), 1);
     EXPECT_EQ(js(cust, QStringLiteral("frmMain.custId.value")), ids.first());
@@ -149,20 +170,69 @@ TEST_P(SingleTablePage, ModifyFromTheListAndBatchInput)
     const char *names[] = {"绿城", "万科", "龙湖"};
     for (int r = 0; r < 3; ++r)
         js(v, QStringLiteral("frmMain.custName_%1.value='%2'").arg(r).arg(QString::fromUtf8(names[r])));
-    {
-        MessageBoxScript boxes;
-        boxes.answer(IDNO);
-        click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
-        EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？"))
-            << qPrintable(boxes.texts().join(u'|'));
-    }
+    saveAndStay(v);
     EXPECT_EQ(rows(QStringLiteral("select custId from customer")).size(), 5);
     for (int r = 0; r < 3; ++r)
         EXPECT_FALSE(js(v, QStringLiteral("frmMain.custId_%1.value").arg(r)).isEmpty()) << r;
     EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot("customer_batch")));
     EXPECT_TRUE(v->GetBrowser()->document()->scriptErrors().isEmpty())
         << qPrintable(v->GetBrowser()->document()->scriptErrors().join(u'\n'));
+}
+
+// The customer page's date picker and linked-record commands reach their handlers through the
+// view: a double-click on the date opens the date dialog, on the customer type the record picker
+// over the types; what they choose stands in the page and is saved.
+TEST_P(SingleTablePage, DatePickerAndLinkedRecordCommandsOfTheCustomerPage)
+{
+    run(QStringLiteral("insert into custType (custType) values ('家装客户');"
+                       "insert into custType (custType) values ('公装客户')"));
+    CSingleTableView *v = openDO(DO_CUSTOMER, "custName");
+    ASSERT_TRUE(v);
+    typeInto(v, "custName", QStringLiteral("蓝湾"));
+
+    // The date: the control's own double-click handler sends the command.
+    EXPECT_TRUE(onModal<CDlgDate>(
+        [&] { js(v, QStringLiteral("frmMain.createDate.ondblclick()")); }, [](CDlgDate *) { return true; },
+        [&](CDlgDate *d) {
+            d->StartPicker()->setDate(QDate(2026, 3, 9));
+            EXPECT_TRUE(kp::test::SaveScreenshot(d, shot("customer_datepicker")));
+            d->OnOK();
+        }));
+    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.createDate.value")) == QLatin1String("2026-03-09"); }, 5000))
+        << qPrintable(js(v, QStringLiteral("frmMain.createDate.value")));
+    EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("createDate"), v->GetHtmlDocument(), QStringLiteral("oldValue")),
+              QStringLiteral("2026-03-09"));
+
+    // The type: the record picker lists both types; the user takes 公装客户.
+    QStringList listed;
+    EXPECT_TRUE(onModal<CDlgFkInfo>(
+        [&] { js(v, QStringLiteral("frmMain.custType.ondblclick()")); },
+        [](CDlgFkInfo *d) { return d->CandList()->GetItemCount() == 2; },
+        [&](CDlgFkInfo *d) {
+            int row = -1;
+            for (int r = 0; r < 2; ++r)
+                for (int c = 0; c < d->CandList()->GetColumnCount(); ++c)
+                    if (d->CandList()->GetItemText(r, c) == QStringLiteral("公装客户"))
+                        row = r;
+            listed << QString::number(row);
+            EXPECT_TRUE(kp::test::SaveScreenshot(d, shot("customer_fkpicker")));
+            d->CandList()->clearSelection();
+            if (row >= 0)
+                d->CandList()->SetSelectedItem(row, 1);
+            d->OnOK();
+        }));
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_NE(listed.first(), QStringLiteral("-1")) << "公装客户 not listed";
+    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.custType.value")) == QStringLiteral("公装客户"); }, 5000))
+        << qPrintable(js(v, QStringLiteral("frmMain.custType.value")));
+
+    // Both stand in the saved record.
+    saveAndStay(v);
+    EXPECT_EQ(rows(QStringLiteral("select custType from customer")), QStringList{QStringLiteral("公装客户")});
+    const QStringList dates = rows(QStringLiteral("select createDate from customer"));
+    ASSERT_EQ(dates.size(), 1);
+    EXPECT_TRUE(dates.first().startsWith(QLatin1String("2026-03-09"))) << qPrintable(dates.first());
+    expectNoScriptErrors(v);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SingleTablePage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),

@@ -15,3 +15,20 @@ inline _st_adbdd_field_ *KP_TestFieldList(const QList<_st_adbdd_field_> &v)
     }
     return a;
 }
+
+// A plain field of a test object: caption "字段<name>", 50 characters, optional, one cell, 80 wide.
+inline _st_adbdd_field_ KP_TestField(const QString &name, const char *type, const char *ctrl = "text")
+{
+    _st_adbdd_field_ f;
+    f.fldName = name;
+    f.fldCNName = QStringLiteral("字段") + name;
+    f.keyType = u'0';
+    f.dataType = QString::fromLatin1(type);
+    f.length = QStringLiteral("50");
+    f.optional = QStringLiteral("true");
+    f.span = QStringLiteral("1|1");
+    f.width = QStringLiteral("80");
+    f.align = QStringLiteral("left");
+    f.inputCtrl = QString::fromLatin1(ctrl);
+    return f;
+}

@@ -449,7 +449,7 @@ function onDeleteRow(bForInput, doid) {
 		var keyCtl = row.cells[1].querySelector('input,select,textarea');
 		if (keyCtl && kpAttr(keyCtl, 'KPIsIDField') == '1' && keyCtl.value != '') {
 			var del = kpById('deletedRowsID_' + doid);
-			if (del) del.value += keyCtl.value + ',';
+			if (del) del.value += keyCtl.value.replace(/%/g, '%25').replace(/,/g, '%2C') + ',';
 		}
 	}
 	for (j = 1; j < row.cells.length; j++) {

@@ -3,6 +3,7 @@
 #include "core/app/KpCoreServices.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/PageText.h"
+#include "core/views/MainDetailUtil.h"
 #include "platform/html/WebDocument.h"
 #include "tests/common/PageTest.h"
 #include "tests/core/forms/page_fixture.h"
@@ -383,6 +384,21 @@ TEST_F(PageTextPage, DeletingDetailRows)
     EXPECT_EQ(js("frmMain.rowCount_6.value"), "2");
     EXPECT_EQ(js("frmMain.currRowIdx_6.value"), "");
     EXPECT_EQ(js("frmMain.deletedRowsID_6.value"), "k1,");
+    // Keys holding "," or "%": written escaped, the save reads each key whole.
+    {
+        MessageBoxScript box;
+        box.answerRest(1);
+        writeForm();
+        js("frmMain.id_0.value='A,1';frmMain.id_1.value='5%2C,%'");
+        for (const char *row : {"input[name=qty_1]", "input[name=qty_0]"}) {
+            mouseClick(row);
+            ASSERT_EQ(doc().callScript("onDeleteRow", {"", "6"}), 1);
+        }
+        EXPECT_EQ(box.count(), 2);
+    }
+    const QString deleted = js("frmMain.deletedRowsID_6.value");
+    EXPECT_EQ(deleted, "5%252C%2C%25,A%2C1,");
+    EXPECT_EQ(KP_DeletedRowKeys(deleted), (QStringList{"5%2C,%", "A,1"}));
 
     struct Case {
         const char *select;       // a control of the row to select, or "" for none

@@ -14,6 +14,7 @@
 #include "tests/core/views/ViewFixture.h"
 
 #include <QPrinter>
+#include <climits>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -279,6 +280,39 @@ TEST_P(BillPagesTest, TwoDetailTablesAndApprovalRecords)
     EXPECT_FALSE(t2.contains(QStringLiteral("ool1")));
     EXPECT_FALSE(t2.contains(QStringLiteral("审批记录")));
     EXPECT_TRUE(t2.contains(QStringLiteral("any2")));
+}
+
+TEST_P(BillPagesTest, DatesKeepTheirWholeValueOnOneLine)
+{
+    // the visit date's share of the row is narrower than its value on A4: its column widens
+    QString page = mainForm(DO_CONSUL, {}) + detail(DO_CONSUL_DET, 2);
+    page.replace(QStringLiteral("value='ate0'"), QStringLiteral("value='2026-12-16'"));
+    page.replace(QStringLiteral("value='ate1'"), QStringLiteral("value='2026-12-17'"));
+    write(page);
+    _stBillPrintParam p = param(DO_CONSUL, KP_PF_MAIN | 0x2);
+    DetailTableCfg cfg[5] = {entry(DO_CONSUL_DET)};
+    const QList<QList<Drawn>> pages = printAll(p, cfg);
+    ASSERT_EQ(pages.size(), 1);
+    const QStringList t = texts(pages[0]);
+    EXPECT_TRUE(t.contains(QStringLiteral("2026-12-16"))) << t.join(u'|').toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("2026-12-17"))) << t.join(u'|').toStdString();
+    // the other columns keep their texts whole too, and the grid still ends at the table's edge
+    EXPECT_TRUE(t.contains(QStringLiteral("ult1"))) << t.join(u'|').toStdString();
+    int right = INT_MIN, rightAtZero = INT_MIN;
+    CPrintCtx ctx;
+    rec.clear();
+    p.currPage = 1;
+    EXPECT_EQ(PrintBillPage(&ctx, &p, cfg), 1);
+    for (const Drawn &d : parse(rec))
+        if (d.kind == QLatin1String("Line"))
+            right = qMax(right, d.x);
+    write(mainForm(DO_CONSUL, {}) + detail(DO_CONSUL_DET, 2));
+    rec.clear();
+    EXPECT_EQ(PrintBillPage(&ctx, &p, cfg), 1);
+    for (const Drawn &d : parse(rec))
+        if (d.kind == QLatin1String("Line"))
+            rightAtZero = qMax(rightAtZero, d.x);
+    EXPECT_EQ(right, rightAtZero);
 }
 
 TEST_P(BillPagesTest, SpecialCellsTotalsAndGridLines)

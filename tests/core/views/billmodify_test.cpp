@@ -355,8 +355,14 @@ TEST_P(BillMdfyCases, ReferencedRowsWithTextKeysStay)
     // the visits keyed by text and referred to by the consultations' receiver
     raw(u"DROP TABLE IF EXISTS consulTag"_s);
     exec(u"create table consulTag (tagId TEXT(20) NOT NULL PRIMARY KEY, custConsulId TEXT(20), visitor TEXT(20))"_s);
-    for (const char *k : {"T-1", "T-2", "A,1"})
-        exec(u"insert into consulTag (tagId, custConsulId, visitor) values ('%1', 'ZX0001', '访%1')"_s.arg(QLatin1String(k)));
+    // "B,2" beside rows "B" and "2" of the same bill; "P%2C" holds the escape's own text
+    const QStringList stored = {u"T-1"_s, u"T-2"_s, u"A,1"_s, u"B,2"_s, u"B"_s, u"2"_s, u"P%2C"_s};
+    auto storeTags = [&] {
+        exec(u"delete from consulTag"_s);
+        for (const QString &k : stored)
+            exec(u"insert into consulTag (tagId, custConsulId, visitor) values ('%1', 'ZX0001', '访%1')"_s.arg(k));
+    };
+    storeTags();
     _st_adbdd_do_ *blk = GetDOBlock(DO_CONSUL_DET);
     const _st_adbdd_do_ savedBlk = *blk;
     auto *flds = new _st_adbdd_field_[3];
@@ -388,28 +394,30 @@ TEST_P(BillMdfyCases, ReferencedRowsWithTextKeysStay)
     const struct {
         const char *name;
         const char *row;         // the key of the row the page removed
-        const char *deleted;     // the page's list of deleted keys
+        const char *deleted;     // the page's list of deleted keys, as its script writes it
         int result;
         const char *message;     // the first message
-        std::vector<const char *> left;
+        bool gone;               // whether that row is deleted (and no other)
     } cases[] = {
-        {"an unreferenced text key goes", "T-1", "T-1,", 1, "保存成功！", {"A,1", "T-2"}},
-        {"a referenced text key stays", "T-2", "T-2,", 0, "", {"A,1", "T-1", "T-2"}},
-        // the list is cut at commas: its parts are what is deleted and checked, so the referenced row stays
-        {"a key holding a comma", "A,1", "A,1,", 1, "保存成功！", {"A,1", "T-1", "T-2"}},
+        {"an unreferenced text key goes", "T-1", "T-1,", 1, "保存成功！", true},
+        {"a referenced text key stays", "T-2", "T-2,", 0, "", false},
+        // the page writes a key's "," as "%2C" and its "%" as "%25"
+        {"a referenced key holding a comma stays", "A,1", "A%2C1,", 0, "", false},
+        {"a key holding a comma goes, rows of its parts stay", "B,2", "B%2C2,", 1, "保存成功！", true},
+        {"a key holding the escape's text", "P%2C", "P%252C,", 1, "保存成功！", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        exec(u"delete from consulTag where tagId='T-1'"_s);
-        exec(u"insert into consulTag (tagId, custConsulId, visitor) values ('T-1', 'ZX0001', '访T-1')"_s);
+        storeTags();
         modify();
-        ASSERT_EQ(value(kpdt::RowCount(DO_CONSUL_DET)), u"5"_s);
+        ASSERT_EQ(value(kpdt::RowCount(DO_CONSUL_DET)), QString::number(stored.size()));
+        const int n = int(stored.size());
         int r = 0;
-        while (r < 3 && value(u"tagId_%1"_s.arg(r)) != QLatin1String(c.row))
+        while (r < n && value(u"tagId_%1"_s.arg(r)) != QString::fromUtf8(c.row))
             ++r;
-        ASSERT_LT(r, 3);
+        ASSERT_LT(r, n);
         ASSERT_TRUE(rowRemoved(u"visitor_%1"_s.arg(r)));
-        set(kpdt::DeletedRowsID(DO_CONSUL_DET), QString::fromLatin1(c.deleted));
+        set(kpdt::DeletedRowsID(DO_CONSUL_DET), QString::fromUtf8(c.deleted));
         QStringList texts;
         EXPECT_EQ(save(&texts), c.result) << qPrintable(texts.join(u'|'));
         if (*c.message) {
@@ -418,9 +426,10 @@ TEST_P(BillMdfyCases, ReferencedRowsWithTextKeysStay)
             EXPECT_TRUE(texts.size() == 2 && !texts.at(0).isEmpty() && texts.at(1) == u"保存失败！"_s)
                 << qPrintable(texts.join(u'|'));
         }
-        QStringList left;
-        for (const char *k : c.left)
-            left << QString::fromLatin1(k);
+        QStringList left = stored;
+        if (c.gone)
+            left.removeOne(QString::fromUtf8(c.row));
+        left.sort();
         EXPECT_EQ(tags(), left);
         EXPECT_EQ(agent->GetTransDepth(), 0);
     }
