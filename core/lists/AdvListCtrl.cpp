@@ -7,6 +7,8 @@
 #include "kpCtrl/KpFonts.h"
 #include "platform/win/FrameMessage.h"
 
+#include <charconv>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -916,20 +918,24 @@ int CAdvListCtrl::GetRowIDByCheckIdx(int i, QString &id, int &row) const
 
 QString CAdvListCtrl::MoneyText(double value)
 {
-    const QString s = QString::asprintf("%.2f", value);
-    const QString tail = s.right(3);
-    const QString head = s.left(s.size() - 3);
-    QString out;
-    int n = 0;
-    for (int i = head.size() - 1; i >= 0; --i) {
-        out.prepend(head[i]);
-        if (++n % 3 == 0 && i > 0)
-            out.prepend(u',');
+    // "%.2f" with a comma between each three digits of the whole part
+    char num[400];
+    const auto [end, ec] = std::to_chars(num, num + sizeof num, value, std::chars_format::fixed, 2);
+    if (ec != std::errc())
+        return QString::asprintf("%.2f", value);
+    const int len = int(end - num);
+    const int sign = num[0] == '-' ? 1 : 0;
+    const int whole = len - 3 - sign;   // digits before the point
+    char out[sizeof num + sizeof num / 3 + 1];
+    int o = 0;
+    if (sign)
+        out[o++] = '-';
+    for (int i = 0; i < whole; ++i) {
+        if (i > 0 && (whole - i) % 3 == 0)
+            out[o++] = ',';
+        out[o++] = num[sign + i];
     }
-    out += tail;
-    if (out.startsWith(u','))
-        out.remove(0, 1);
-    if (out.startsWith(QLatin1String("-,")))
-        out.remove(1, 1);
-    return out;
+    for (int i = len - 3; i < len; ++i)
+        out[o++] = num[i];
+    return QString::fromLatin1(out, o);
 }

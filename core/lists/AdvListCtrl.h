@@ -294,7 +294,7 @@ private:
     QString numberText(const _st_adbdd_field_ *fld, double v, int mode) const;
     // Loading
     bool prepareDisplayAttrs();
-    void convertRow(const QStringList &raw, QList<PendingRow> &out, int &rowCount, int &fieldError);
+    void convertRow(QStringList &raw, QList<PendingRow> &out, int &rowCount, int &fieldError);
     void computeLine(QStringList &cells, int final, QList<PendingRow> &out, int &rowCount);
     void appendPending(QList<PendingRow> &rows);
     void workerLoop(std::shared_ptr<CAdvListLoadJob> job);

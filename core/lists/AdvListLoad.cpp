@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QThread>
 #include <algorithm>
+#include <charconv>
 
 namespace {
 constexpr int kFirstRows = 200;
@@ -21,7 +22,7 @@ constexpr int kBatchRows = 512;
 bool loadStartsCI(const QString &t, const char *w) { return t.startsWith(QLatin1String(w), Qt::CaseInsensitive); }
 
 // Two-digit (or four-digit) number at pos; -1 when any character is no digit.
-int loadDigitsAt(const QString &t, int pos, int n)
+int loadDigitsAt(QStringView t, int pos, int n)
 {
     int v = 0;
     for (int i = pos; i < pos + n; ++i) {
@@ -33,22 +34,37 @@ int loadDigitsAt(const QString &t, int pos, int n)
     return v;
 }
 
+// "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss" (the shapes the databases give) read directly; false for
+// any other text.
+bool loadFastMoment(QStringView t, QDate &d, QTime &tm)
+{
+    if ((t.size() != 10 && t.size() != 19) || t[4] != u'-' || t[7] != u'-')
+        return false;
+    d = QDate(loadDigitsAt(t, 0, 4), loadDigitsAt(t, 5, 2), loadDigitsAt(t, 8, 2));
+    if (!d.isValid())
+        return false;
+    if (t.size() == 10) {
+        tm = QTime(0, 0);
+        return true;
+    }
+    if (t[10] != u' ' || t[13] != u':' || t[16] != u':')
+        return false;
+    const int h = loadDigitsAt(t, 11, 2), m = loadDigitsAt(t, 14, 2), sec = loadDigitsAt(t, 17, 2);
+    if (!QTime::isValid(h, m, sec))
+        return false;
+    tm = QTime(h, m, sec);
+    return true;
+}
+
 // Date and time texts as the system reads them, as wall-clock moments (UTC, so that no time-zone
-// lookup runs per row and all moments compare alike). "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss", the
-// shapes the databases give, are read directly.
+// lookup runs per row and all moments compare alike).
 QDateTime parseDateTime(const QString &text)
 {
     const QString t = text.trimmed();
-    if ((t.size() == 10 || t.size() == 19) && t[4] == u'-' && t[7] == u'-') {
-        const QDate d(loadDigitsAt(t, 0, 4), loadDigitsAt(t, 5, 2), loadDigitsAt(t, 8, 2));
-        if (t.size() == 10 && d.isValid())
-            return QDateTime(d, QTime(0, 0), Qt::UTC);
-        if (t.size() == 19 && d.isValid() && t[10] == u' ' && t[13] == u':' && t[16] == u':') {
-            const int h = loadDigitsAt(t, 11, 2), m = loadDigitsAt(t, 14, 2), sec = loadDigitsAt(t, 17, 2);
-            if (QTime::isValid(h, m, sec))
-                return QDateTime(d, QTime(h, m, sec), Qt::UTC);
-        }
-    }
+    QDate d;
+    QTime tm;
+    if (loadFastMoment(t, d, tm))
+        return QDateTime(d, tm, Qt::UTC);
     static const char *const formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd H:mm:ss", "yyyy-MM-dd HH:mm",
                                           "yyyy-MM-ddTHH:mm:ss", "yyyy/M/d H:mm:ss", "yyyy/M/d H:mm",
                                           "yyyy-M-d H:m:s", "yyyy-MM-dd", "yyyy/M/d", "yyyy-M-d"};
@@ -60,6 +76,25 @@ QDateTime parseDateTime(const QString &text)
     return QDateTime();
 }
 
+// A date (withTime false) or date-time text as the list shows it; the text itself when it is no moment.
+QString loadMomentText(const QString &text, bool withTime)
+{
+    const QStringView t = QStringView(text).trimmed();
+    QDate d;
+    QTime tm;
+    if (loadFastMoment(t, d, tm)) {
+        // the digits stand as read: only the shape changes
+        if (!withTime)
+            return t.size() == 10 && t.size() == text.size() ? text : t.left(10).toString();
+        if (t.size() == 19)
+            return t.size() == text.size() ? text : t.toString();
+        return t.toString() + QLatin1String(" 00:00:00");
+    }
+    const QDateTime dt = parseDateTime(text);
+    if (!dt.isValid())
+        return text;
+    return dt.toString(withTime ? QStringLiteral("yyyy-MM-dd HH:mm:ss") : QStringLiteral("yyyy-MM-dd"));
+}
 QTime loadParseTime(const QString &text)
 {
     static const char *const formats[] = {"HH:mm:ss", "H:mm:ss", "H:m:s", "HH:mm", "H:mm"};
@@ -73,19 +108,33 @@ QTime loadParseTime(const QString &text)
     return dt.isValid() && t.contains(u':') ? dt.time() : QTime();
 }
 
-double loadNumberOf(const QString &text)
+double loadNumberOf(QStringView text)
 {
     // leading number as atof reads it
-    QString t = text.trimmed();
-    int n = 0;
+    const QStringView t = text.trimmed();
+    qsizetype n = 0;
+    bool minus = false;
     if (n < t.size() && (t[n] == u'-' || t[n] == u'+'))
-        ++n;
+        minus = t[n++] == u'-';
+    const qsizetype from = n;
     bool dot = false;
-    while (n < t.size() && (t[n].isDigit() || (t[n] == u'.' && !dot))) {
+    while (n < t.size() && ((t[n] >= u'0' && t[n] <= u'9') || (t[n] == u'.' && !dot))) {
         dot = dot || t[n] == u'.';
         ++n;
     }
-    return t.left(n).toDouble();
+    char buf[64];
+    const qsizetype len = n - from;
+    if (len == 0 || len >= qsizetype(sizeof buf)) {
+        if (len == 0)
+            return 0;
+        return t.left(n).toDouble();
+    }
+    for (qsizetype i = 0; i < len; ++i)
+        buf[i] = char(t[from + i].unicode());
+    double v = 0;
+    if (std::from_chars(buf, buf + len, v).ec != std::errc())
+        return 0;
+    return minus ? -v : v;
 }
 } // namespace
 
@@ -173,8 +222,8 @@ bool CAdvListCtrl::prepareDisplayAttrs()
     return true;
 }
 
-// raw: field 0 the row's ID, then one field per column that is read.
-void CAdvListCtrl::convertRow(const QStringList &raw, QList<PendingRow> &out, int &rowCount, int &fieldError)
+// raw: field 0 the row's ID, then one field per column that is read (its texts are taken).
+void CAdvListCtrl::convertRow(QStringList &raw, QList<PendingRow> &out, int &rowCount, int &fieldError)
 {
     QStringList cells;
     cells.reserve(colCount);
@@ -188,30 +237,31 @@ void CAdvListCtrl::convertRow(const QStringList &raw, QList<PendingRow> &out, in
         }
         if (f >= raw.size() && !fieldError)
             fieldError = f;
-        const QString value = raw.value(f++);
-        QString text = value;
-        if (ci.numeric) {
+        QString text = f < raw.size() ? std::move(raw[f]) : QString();
+        ++f;
+        // the stored value's number, for the column's sum
+        const double sumValue = ci.summed && !ci.checkMark ? loadNumberOf(text) : 0;
+        if (ci.numeric && !text.isEmpty()) {
+            bool padded = true;
             if (text.startsWith(u'.'))
                 text.prepend(u'0');
             else if (text.startsWith(QLatin1String("-.")))
                 text = QStringLiteral("-0") + text.mid(1);
-            else if (ci.nullForZero && !text.isEmpty() && loadNumberOf(text) == 0)
-                text.clear();
-            if (ci.money && !text.isEmpty())
-                text = MoneyText(loadNumberOf(text));
-        } else if (ci.isDateTime) {
-            if (!text.isEmpty()) {
-                if (text.startsWith(QLatin1String("1900")))
-                    text = QStringLiteral(u" 期初");
-                else if (const QDateTime dt = parseDateTime(text); dt.isValid())
-                    text = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            else
+                padded = false;
+            if (ci.money || ci.nullForZero) {
+                const double v = loadNumberOf(text);
+                if (ci.nullForZero && !padded && v == 0)
+                    text.clear();
+                else if (ci.money)
+                    text = MoneyText(v);
             }
-        } else if (ci.isDate) {
+        } else if (ci.isDateTime || ci.isDate) {
             if (!text.isEmpty()) {
                 if (text.startsWith(QLatin1String("1900")))
                     text = QStringLiteral(u" 期初");
-                else if (const QDateTime dt = parseDateTime(text); dt.isValid())
-                    text = dt.toString(QStringLiteral("yyyy-MM-dd"));
+                else
+                    text = loadMomentText(text, ci.isDateTime);
             }
         } else if (ci.isTime) {
             if (!text.isEmpty())
@@ -227,14 +277,14 @@ void CAdvListCtrl::convertRow(const QStringList &raw, QList<PendingRow> &out, in
         if (ci.checkMark) {
             cells << (!text.isEmpty() && text != QLatin1String(".") ? QStringLiteral(u"√") : QString());
         } else {
-            cells << text;
+            cells << std::move(text);
             if (ci.summed)
-                colSums[c] += loadNumberOf(value);
+                colSums[c] += sumValue;
         }
     }
     computeLine(cells, 0, out, rowCount);
     cells[0] = QString::number(rowCount + 1);
-    out.append(PendingRow{std::move(cells), raw.value(0), true});
+    out.append(PendingRow{std::move(cells), raw.isEmpty() ? QString() : std::move(raw[0]), true});
     ++rowCount;
 }
 
@@ -413,10 +463,11 @@ void CAdvListCtrl::workerLoop(std::shared_ptr<CAdvListLoadJob> job)
         if (conn) {
             DbRows rows;
             const DbRows *head = &rows;
+            QStringList raw;   // one buffer for all rows: convertRow takes its texts
             rows.setRowSink([&](QVector<QVariant> &&v) {
                 if (loadState != 0)
                     return false;
-                QStringList raw;
+                raw.clear();
                 raw.reserve(v.size());
                 for (int i = 0; i < v.size(); ++i)
                     raw << CKpRs::ValueText(v[i], head->columnType(i));

@@ -180,17 +180,25 @@ TEST_F(AdvListLoad, DisplayTextsOfTheColumns)
         "insert into disp values ('1', '1234.5', '.5', '0', '1900-01-01', '2024-02-03 4:05:06', 'y', 'secret', '2024/03', '9:08:07')")));
     ASSERT_TRUE(agent->Execute(QStringLiteral(
         "insert into disp values ('2', '-.5', '-.5', '2', '2024-05-06 00:00:00', '', '.', 'x', '1900/01', '')")));
+    // a zero written with a leading point stays; dates in other shapes or with spaces are rewritten;
+    // a text that is no date stays as it is
+    ASSERT_TRUE(agent->Execute(QStringLiteral(
+        "insert into disp values ('3', '-1234567.891', '0', '-.0', ' 2024/5/6 ', '2024-07-08', '', 'x', '', '')")));
+    ASSERT_TRUE(agent->Execute(QStringLiteral(
+        "insert into disp values ('4', '0', '', '0.00', '2024-13-01', ' 2024-07-08 09:10:11', '', 'x', '', '')")));
     CAdvListCtrl l;
     initList(l, 3, {"金额", "数值", "空零", "日期", "时间", "勾选", "密码", "打印", "月份", "时刻"});
     l.LoadContentFromRs(QStringLiteral("select id, m, f, z, d, t, c, p, mo, tm from disp order by id"), nullptr);
-    ASSERT_EQ(l.GetItemCount(), 2);
-    const QStringList r0 = {"1", "1,234.50", "0.5", "", QStringLiteral(u" 期初"), "2024-02-03 04:05:06",
-                            QStringLiteral(u"√"), "******", "", "2024-03", "09:08:07"};
-    const QStringList r1 = {"2", "-0.50", "-0.5", "2", "2024-05-06", "", "", "******", "", QStringLiteral(u" 期初"), ""};
-    for (int c = 0; c < 11; ++c) {
-        EXPECT_EQ(l.GetItemText(0, c), r0[c]) << c;
-        EXPECT_EQ(l.GetItemText(1, c), r1[c]) << c;
-    }
+    ASSERT_EQ(l.GetItemCount(), 4);
+    const QStringList want[] = {
+        {"1", "1,234.50", "0.5", "", QStringLiteral(u" 期初"), "2024-02-03 04:05:06", QStringLiteral(u"√"), "******", "", "2024-03", "09:08:07"},
+        {"2", "-0.50", "-0.5", "2", "2024-05-06", "", "", "******", "", QStringLiteral(u" 期初"), ""},
+        {"3", "-1,234,567.89", "0", "-0.0", "2024-05-06", "2024-07-08 00:00:00", "", "******", "", "", ""},
+        {"4", "0.00", "", "", "2024-13-01", "2024-07-08 09:10:11", "", "******", "", "", ""},
+    };
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 11; ++c)
+            EXPECT_EQ(l.GetItemText(r, c), want[r][c]) << r << "," << c;
 }
 
 TEST_F(AdvListLoad, SubTotalLinesOfTheGroupingExample)
