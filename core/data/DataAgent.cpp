@@ -38,6 +38,7 @@ struct CDataAgent::ThreadConn
     int order = 0;
     int retry = 0;
     int gen = 0;          // the database choice the connection was opened for
+    QString connStr;      // the connection string it was opened with
     qint64 changes = 0;   // rows written by the last Execute
     QStringList levels;   // savepoint names; the first is the transaction itself
     std::vector<std::pair<QByteArray, std::unique_ptr<CKpDeferred>>> deferred;
@@ -50,7 +51,7 @@ struct CDataAgent::Shared
     QMutex mutex;
     std::list<ThreadConn> conns;
     int queryTimeout = 0;
-    std::atomic<int> gen{0};   // raised when another database file is chosen
+    std::atomic<int> gen{0};   // raised when another database file is chosen, and by maintenance closing
 };
 
 CDataAgent::CDataAgent() : m_shared(std::make_shared<Shared>()) {}
@@ -237,6 +238,7 @@ int CDataAgent::openConn(ThreadConn &t, const QString &s, bool versionCheck)
     } else {
         p.connectTimeout = m_nNetMode ? 60 : 10;
         t.gen = m_shared->gen;
+        t.connStr = s;
         t.conn = DbConnection::open(p, &err);
     }
     if (!t.conn) {
@@ -281,6 +283,7 @@ void CDataAgent::CloseConn()
 void CDataAgent::closeAllConns()
 {
     QMutexLocker l(&m_shared->mutex);
+    ++m_shared->gen;   // held connections are not used again
     for (ThreadConn &t : m_shared->conns) {
         if (t.conn)
             t.conn->close();
@@ -289,6 +292,49 @@ void CDataAgent::closeAllConns()
         t.transId.clear();
         dropDeferred(t);
     }
+}
+
+int CDataAgent::ConnectHeld(std::unique_ptr<KpHeldConn> &held)
+{
+    std::unique_ptr<KpHeldConn> h = std::move(held);
+    ThreadConn &t = tc();
+    if (h && h->conn && !t.conn && h->conn->isOpen() && h->gen == m_shared->gen
+        && h->owner.lock().get() == static_cast<void *>(m_shared.get())) {
+        bool check = false;
+        const QString s = !m_strOwnConn.isEmpty() ? m_strOwnConn : chooseConnStr(&check);
+        if (s == h->connStr) {
+            t.conn = std::move(h->conn);
+            t.gen = h->gen;
+            t.connStr = s;
+            t.levels.clear();
+            t.transId.clear();
+            m_strConn = s;
+            if (m_shared->queryTimeout > 0)
+                t.conn->setQueryTimeout(m_shared->queryTimeout);
+            return 1;
+        }
+    }
+    h.reset();   // another database, or broken: closed before a new one opens
+    return Connect();
+}
+
+void CDataAgent::ReleaseHeld(std::unique_ptr<KpHeldConn> &held)
+{
+    ThreadConn &t = tc();
+    held.reset();
+    if (!t.conn || !t.conn->isOpen() || inTrans(t) || t.connStr.isEmpty()) {
+        CloseConn();
+        return;
+    }
+    dropDeferred(t);
+    auto h = std::make_unique<KpHeldConn>();
+    h->conn = std::move(t.conn);
+    h->connStr = t.connStr;
+    h->gen = t.gen;
+    h->owner = m_shared;
+    held = std::move(h);
+    t.levels.clear();
+    t.transId.clear();
 }
 
 int CDataAgent::ResetConn()

@@ -45,6 +45,17 @@ public:
     virtual bool Sees(const QString &stmt) const { Q_UNUSED(stmt); return true; }
 };
 
+// A connection kept by its holder between uses (a list's load worker, which runs on a new thread for
+// every load): lent to a thread by CDataAgent::ConnectHeld, taken back by ReleaseHeld, closed with the
+// holder. Used only while it is of the agent's current database choice.
+struct KpHeldConn
+{
+    std::unique_ptr<DbConnection> conn;
+    QString connStr;
+    int gen = 0;
+    std::weak_ptr<void> owner;   // the agent's connection table it came from
+};
+
 enum { KP_CURSOR_FORWARD = 0, KP_LOCK_READONLY = 1, KP_LOCK_OPTIMISTIC = 3, KP_CMD_TEXT = 1 };
 
 class CDataAgent
@@ -60,6 +71,13 @@ public:
     int SetDbFile(const QString &path, int reconnect);
     void CloseConn();
     int ResetConn();
+    // Connect for the calling thread with the held connection when it still reaches the database in use
+    // (the same connection string, no other database chosen since, no maintenance closing); otherwise
+    // it is closed and a new connection opened. `held` is empty after.
+    int ConnectHeld(std::unique_ptr<KpHeldConn> &held);
+    // Takes the calling thread's connection back into `held` (closed instead when it is broken or a
+    // transaction is open on it).
+    void ReleaseHeld(std::unique_ptr<KpHeldConn> &held);
     int Execute(const QString &stmt, int journal = 0);
     // Rows the last successful Execute of the calling thread inserted, updated or deleted.
     qint64 GetLastChanges();

@@ -3,6 +3,7 @@
 #pragma once
 #include "core/app/KpMainFrame.h"   // WM_ALC_ITEMCHANGED
 #include "core/lists/AdvComboBox.h"
+#include "core/data/DataAgent.h"   // KpHeldConn
 
 #include <QColor>
 #include <QFont>
@@ -337,6 +338,7 @@ private:
     std::atomic<short> loadState{1};   // 0 loading, 1 idle, 2 stop asked, 3 ended
     std::shared_ptr<CAdvListLoadJob> m_job;
     QThread *m_worker = nullptr;
+    std::unique_ptr<KpHeldConn> m_heldConn;   // the load worker's connection between loads
     class QEventLoop *m_pWaitLoop = nullptr;
     int m_bInOrgEdit = 0;
     int m_bDropOnOpen = 1;

@@ -457,10 +457,16 @@ void CAdvListCtrl::workerLoop(std::shared_ptr<CAdvListLoadJob> job)
         }
         job->rs.Close();
     } else {
+        // The list's connection is kept from one load to the next (a new one costs more than a
+        // load on a server); one dropped since (a restarted server) is opened again once.
         DbError err;
-        bool ok = g_pDataAgent->Connect() != 0;
-        DbConnection *conn = ok ? g_pDataAgent->GetConn() : nullptr;
-        if (conn) {
+        bool ok = g_pDataAgent->ConnectHeld(m_heldConn) != 0;
+        for (int attempt = 0; ok; ++attempt) {
+            DbConnection *conn = g_pDataAgent->GetConn();
+            if (!conn) {
+                ok = false;
+                break;
+            }
             DbRows rows;
             const DbRows *head = &rows;
             QStringList raw;   // one buffer for all rows: convertRow takes its texts
@@ -477,11 +483,14 @@ void CAdvListCtrl::workerLoop(std::shared_ptr<CAdvListLoadJob> job)
                     hand(false);
                 return true;
             });
+            err = DbError();
             ok = conn->query(job->sql, &rows, &err);
-        } else {
-            ok = false;
+            if (ok || !(err.connectionLost || !conn->isOpen()) || made > 0 || attempt > 0)
+                break;
+            g_pDataAgent->CloseConn();
+            ok = g_pDataAgent->Connect() != 0;
         }
-        g_pDataAgent->CloseConn();
+        g_pDataAgent->ReleaseHeld(m_heldConn);
         if (!ok) {
             QMutexLocker lock(&job->mutex);
             job->failed = true;

@@ -4,7 +4,10 @@
 #include "core/data/KpRs.h"
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QCoreApplication>
 #include <QThread>
+#include <atomic>
+#include <functional>
 #include <thread>
 
 using kp::test::MessageBoxScript;
@@ -397,6 +400,95 @@ TEST_P(Agent, OtherThreadsFollowANewDatabaseFile)
     EXPECT_EQ(before, QStringLiteral("2"));
     EXPECT_EQ(inTrans, QStringLiteral("2"));
     EXPECT_EQ(after, QStringLiteral("1"));
+}
+
+// A connection held between threads (a list's load worker) serves the next thread while it reaches
+// the database in use; changed settings, maintenance closing and an open transaction end it.
+TEST_P(Agent, HeldConnectionServesTheNextThreadUntilTheSettingsChange)
+{
+    std::unique_ptr<KpHeldConn> held;
+    auto onThread = [&](const char *sql, DbConnection **used = nullptr) {
+        int ok = 0;
+        std::atomic<bool> done{false};
+        std::thread w([&] {
+            ok = agent->ConnectHeld(held);
+            if (used)
+                *used = agent->GetConn();
+            if (ok && sql)
+                ok = agent->Execute(QString::fromUtf8(sql));
+            agent->ReleaseHeld(held);
+            done = true;
+        });
+        while (!done)   // a message box of the worker is shown by this thread
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        w.join();
+        return ok;
+    };
+    DbConnection *first = nullptr, *second = nullptr;
+    ASSERT_EQ(onThread("update kpUser set amt=7 where userID='1'", &first), 1);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->conn.get(), first);
+    ASSERT_EQ(onThread(nullptr, &second), 1);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(one(QStringLiteral("select amt from kpUser where userID='1'")), QStringLiteral("7"));
+
+    struct Change {
+        const char *what;
+        std::function<void()> apply, undo;
+        int boxes;   // a held connection used anyway would connect without a message
+    } changes[] = {
+        {"the password", [] { g_stDbEnv.sqlCfg.field[3] = QStringLiteral("wrong"); },
+         [&] { g_stDbEnv.sqlCfg.field[3] = PgServer::instance().password(); }, 2},
+        {"the account set's file", [] { g_stDbEnv.strJetDbPath = QStringLiteral("d:\\missing\\none.mdb"); },
+         [] { g_stDbEnv.strJetDbPath.clear(); }, 2},
+    };
+    for (const Change &c : changes) {
+        if (pg() != (c.what == std::string("the password")))
+            continue;
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(held);
+        c.apply();
+        {
+            MessageBoxScript boxes;
+            boxes.answerRest(IDOK);
+            EXPECT_EQ(onThread("select 1"), 0);
+            EXPECT_EQ(boxes.count(), c.boxes);
+        }
+        EXPECT_FALSE(held);
+        c.undo();
+        ASSERT_EQ(onThread("update kpUser set amt=8 where userID='1'"), 1);
+        EXPECT_TRUE(held);
+    }
+
+    // a compacted file replaces the original: a held connection would still read the old one
+    if (!pg()) {
+        ASSERT_TRUE(held);
+        MessageBoxScript boxes;
+        ASSERT_EQ(agent->CompactJetDB(), 1);
+        ASSERT_EQ(agent->Execute(QStringLiteral("update kpUser set amt=9 where userID='1'")), 1);
+        QString seen;
+        std::thread r([&] {
+            agent->ConnectHeld(held);
+            CKpRs rs;
+            if (rs.GetRs(QStringLiteral("select amt from kpUser where userID='1'")) && !rs.IsEOF())
+                rs.GetFldVal(short(0), seen);
+            rs.Close();
+            agent->ReleaseHeld(held);
+        });
+        r.join();
+        EXPECT_EQ(seen, QStringLiteral("9"));
+        EXPECT_EQ(boxes.count(), 0);
+    }
+
+    // a transaction left open on the thread: closed, not held
+    int ok = 0;
+    std::thread w([&] {
+        ok = agent->ConnectHeld(held) && agent->BeginTrans();
+        agent->ReleaseHeld(held);
+    });
+    w.join();
+    EXPECT_EQ(ok, 1);
+    EXPECT_FALSE(held);
 }
 
 TEST(AgentConnStr, JetAndServerForms)
