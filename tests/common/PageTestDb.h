@@ -3,7 +3,10 @@
 #pragma once
 #include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
+#include "core/app/KpCoreServices.h"
 #include "core/data/KpGlobals.h"
+#include "core/forms/PageText.h"
+#include "tests/common/PageTest.h"
 #include "tests/common/TestDb.h"
 
 #include <QDir>
@@ -49,5 +52,19 @@ inline void ClosePageTestDb(std::unique_ptr<CDiagnose> &log, std::unique_ptr<CDa
     log.reset();
     g_stDbEnv = _stDbEnv();
 }
+
+// A page test of the form views: the program's page texts (style sheet, common scripts) built once
+// for the suite, as at start-up.
+class FormPageTest : public PageTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        PageTest::SetUpTestSuite();
+        KP_InstallPageTextServices();
+        if (KP_Services().buildPageTexts)
+            KP_Services().buildPageTexts();
+    }
+};
 
 } // namespace kp::test

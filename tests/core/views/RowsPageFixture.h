@@ -50,16 +50,9 @@ public:
 
 enum : quint32 { DO_STAFF = 3, DO_STAFF_EDU = 4, DO_STAFF_JOB = 5, DO_QUOTA = 397, DO_QUOTA_DET = 398 };
 
-class RowsPage : public kp::test::PageTest
+class RowsPage : public kp::test::FormPageTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        kp::test::PageTest::SetUpTestSuite();
-        KP_InstallPageTextServices();
-        if (KP_Services().buildPageTexts)
-            KP_Services().buildPageTexts();
-    }
     void SetUp() override
     {
         kp::test::PageTest::SetUp();

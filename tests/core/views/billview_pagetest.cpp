@@ -42,16 +42,9 @@ public:
     kp::html::HtmlDocument *doc = nullptr;
 };
 
-class BillPage : public kp::test::PageTest
+class BillPage : public kp::test::FormPageTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        kp::test::PageTest::SetUpTestSuite();
-        KP_InstallPageTextServices();
-        if (KP_Services().buildPageTexts)
-            KP_Services().buildPageTexts();
-    }
     void SetUp() override
     {
         kp::test::PageTest::SetUp();

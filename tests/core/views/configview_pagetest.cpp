@@ -47,16 +47,9 @@ public:
     kp::html::HtmlDocument *doc = nullptr;
 };
 
-class ConfigPage : public kp::test::PageTest
+class ConfigPage : public kp::test::FormPageTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        kp::test::PageTest::SetUpTestSuite();
-        KP_InstallPageTextServices();
-        if (KP_Services().buildPageTexts)
-            KP_Services().buildPageTexts();
-    }
     void SetUp() override
     {
         kp::test::PageTest::SetUp();
