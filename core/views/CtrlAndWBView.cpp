@@ -140,11 +140,10 @@ CCtrlAndWBView::CCtrlAndWBView(QWidget *parent) : QWidget(parent)
 
 CCtrlAndWBView::~CCtrlAndWBView()
 {
-    m_bClosing = 1;
+    // the loader ends while the view is whole (the list's own wait would come after)
+    StopListForClose();
     m_pageTable.clear();
     delete[] m_pPrintBuf;
-    if (m_pList)
-        m_pList->StopLoadContent();
 }
 
 int CCtrlAndWBView::Create()
