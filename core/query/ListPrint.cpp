@@ -131,13 +131,22 @@ bool ListWalk::begin()
     CalcListColWidths(&c, printed(), 0, c.usableWidth);
     if (up)
         CalcListColWidths(&c, up, 1, c.usableWidth);
-    // The widths follow the printed texts. A lower table is reloaded for each upper row, so only its
-    // captions count: its widths stay the same on every page.
+    // The widths follow the printed texts: measured by the counting, kept with the page table. A
+    // lower table is reloaded for each upper row, so only its captions count.
+    if (drawing && p.colWidths.size() == c.colWidths.size() && p.upperColWidths.size() == c.upperColWidths.size()) {
+        c.colWidths = p.colWidths;
+        c.upperColWidths = p.upperColWidths;
+        return true;
+    }
     if (up) {
         fitColumns(up, c.upperColWidths, p.recFrom, p.recTo);
         fitColumns(printed(), c.colWidths, 1, 0);
     } else {
         fitColumns(printed(), c.colWidths, p.recFrom, p.recTo);
+    }
+    if (!drawing) {
+        p.colWidths = c.colWidths;
+        p.upperColWidths = c.upperColWidths;
     }
     return true;
 }

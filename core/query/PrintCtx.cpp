@@ -174,7 +174,8 @@ int PrintTextBlock(_stPrintTextBlock *b)
     QStringList lines;
     for (QString para : b->text.split(u'\n')) {
         para.remove(u'\r');
-        const QList<int> breaks = b->wordWrap ? KP_LineBreaks(para) : QList<int>();
+        // Break positions only for a line that wraps.
+        const QList<int> breaks = b->wordWrap && GetGBByteLen(para) > budget ? KP_LineBreaks(para) : QList<int>();
         for (int start = 0; start < para.size();) {
             if (!b->wordWrap) {
                 const int end = KP_CutPrintLine(para, start, budget);
