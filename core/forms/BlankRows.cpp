@@ -29,7 +29,12 @@ bool KP_IsEditableDetailField(const _st_adbdd_field_ *f)
 
 bool KP_IsEnteredDetailValue(const _st_adbdd_field_ *f, const QString &value, const QString &def)
 {
-    return !value.isEmpty() && KP_IsEditableDetailField(f) && value != def;
+    if (value.isEmpty() || !KP_IsEditableDetailField(f) || value == def)
+        return false;
+    // A clock default (now, to the second) was written when the page was built, seconds or minutes
+    // before this read: the same day counts as the default.
+    const bool clock = f->dataType.startsWith(QLatin1String("datetime"), Qt::CaseInsensitive) && def.size() > 10;
+    return !(clock && value.size() > 10 && value.left(10) == def.left(10));
 }
 
 KpBlankRowTest::KpBlankRowTest(quint32 detailDO)

@@ -17,7 +17,8 @@ bool KP_IsUnstoredDetailField(const _st_adbdd_field_ *f);
 // Whether the user can type into the field's control on a page (not hidden, not read-only).
 bool KP_IsEditableDetailField(const _st_adbdd_field_ *f);
 // Whether a row value (trimmed, in its stored form) counts as typed: not empty, in an editable
-// control, and not the field's default (def, the field's GetFieldDefVal).
+// control, and not the field's default (def, the field's GetFieldDefVal; for a date-time whose
+// default is the clock, not of the default's day).
 bool KP_IsEnteredDetailValue(const _st_adbdd_field_ *f, const QString &value, const QString &def);
 
 // The blank-row test of one detail table on a page; the fields' defaults are read once.
