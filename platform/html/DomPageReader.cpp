@@ -16,6 +16,8 @@ enum DprKind : quint8 {
     DPR_ORDINARY, // inserted and kept open
     DPR_FORMAT,   // formatting elements (a, b, font, ...)
     DPR_BLOCK,    // closes an open p first
+    DPR_LIST,     // ul, ol: blocks that bound a list item's scope
+    DPR_LI,
     DPR_HEADING,
     DPR_PRE,      // a block that drops a line feed right after its start tag
     DPR_P,
@@ -55,8 +57,10 @@ const DprTag *dprTag(std::string_view lower)
                            "samp", "sub", "sup", "time", "var", "ins", "del", "legend"});
         add(DPR_FORMAT, {"a", "b", "big", "code", "em", "font", "i", "s", "small", "strike", "strong", "tt", "u"});
         add(DPR_BLOCK, {"address", "article", "aside", "blockquote", "center", "details", "dialog", "dir", "div", "dl",
-                        "fieldset", "figcaption", "figure", "footer", "header", "hgroup", "main", "menu", "nav", "ol",
-                        "section", "summary", "ul"});
+                        "fieldset", "figcaption", "figure", "footer", "header", "hgroup", "main", "menu", "nav",
+                        "section", "summary"});
+        add(DPR_LIST, {"ul", "ol"});
+        add(DPR_LI, {"li"});
         add(DPR_HEADING, {"h1", "h2", "h3", "h4", "h5", "h6"});
         add(DPR_PRE, {"pre", "listing"});
         add(DPR_P, {"p"});
@@ -218,6 +222,7 @@ struct DomDocument::PageReader
     Phase phase = Initial;
     bool quirks = true;
     bool dropLf = false;
+    bool foster = false; // content met in a table goes before it
     Node *html = nullptr, *head = nullptr, *body = nullptr, *form = nullptr;
     std::vector<Open> stack;
     std::vector<Node *> formatting; // nullptr marks a cell
@@ -234,14 +239,43 @@ struct DomDocument::PageReader
     Node *current() const { return stack.back().node; }
     const DprTag *currentTag() const { return stack.back().tag; }
 
+    static bool structure(const DprTag *t) { return t->kind == DPR_TABLE || t->kind == DPR_SECTION || t->kind == DPR_TR; }
+    // Where content put straight into a table goes: before the table (the browser's foster parent).
+    Node *fosterParent(Node *&before) const
+    {
+        for (size_t i = stack.size(); i-- > 1;) {
+            if (stack[i].tag->kind != DPR_TABLE)
+                continue;
+            Node *table = stack[i].node;
+            if (table->parent) {
+                before = table;
+                return table->parent;
+            }
+            before = nullptr;
+            return stack[i - 1].node;
+        }
+        before = nullptr;
+        return current();
+    }
+    void attach(Node *parent, Node *n, Node *before)
+    {
+        n->parent = parent;
+        const qsizetype at = before ? parent->children.indexOf(before) : -1;
+        if (at < 0)
+            parent->children.append(n);
+        else
+            parent->children.insert(at, n);
+    }
     Node *make(Node *parent, const DprTag *t, Attrs &&attrs)
     {
         Node *n = doc.newNode();
         n->kind = Node::Element;
         n->tag = t->name;
         n->attrs = std::move(attrs);
-        n->parent = parent;
-        parent->children.append(n);
+        Node *before = nullptr;
+        if (foster && parent == current() && structure(currentTag()))
+            parent = fosterParent(before);
+        attach(parent, n, before);
         return n;
     }
     Node *push(const DprTag *t, Attrs &&attrs)
@@ -263,6 +297,24 @@ struct DomDocument::PageReader
         n->text = text;
         n->parent = parent;
         parent->children.append(n);
+    }
+    void fosterText(const QString &text)
+    {
+        Node *before = nullptr;
+        Node *parent = fosterParent(before);
+        if (!before) {
+            addText(parent, text);
+            return;
+        }
+        const qsizetype at = parent->children.indexOf(before);
+        if (at > 0 && parent->children[at - 1]->kind == Node::Text) {
+            parent->children[at - 1]->text += text;
+            return;
+        }
+        Node *n = doc.newNode();
+        n->kind = Node::Text;
+        n->text = text;
+        attach(parent, n, before);
     }
     void addComment(Node *parent, const char16_t *b, const char16_t *e)
     {
@@ -294,14 +346,15 @@ struct DomDocument::PageReader
         }
         return false;
     }
-    enum Scope { ScopeDefault, ScopeButton, ScopeTable };
+    enum Scope { ScopeDefault, ScopeButton, ScopeList, ScopeTable };
     bool inScope(const DprTag *t, Scope sc) const
     {
         for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
             if (it->tag == t)
                 return true;
             const DprKind k = it->tag->kind;
-            if (k == DPR_HTML || k == DPR_TABLE || (sc != ScopeTable && k == DPR_CELL) || (sc == ScopeButton && k == DPR_BUTTON))
+            if (k == DPR_HTML || k == DPR_TABLE || (sc != ScopeTable && k == DPR_CELL) || (sc == ScopeButton && k == DPR_BUTTON)
+                || (sc == ScopeList && k == DPR_LIST))
                 return false;
         }
         return false;
@@ -574,8 +627,21 @@ struct DomDocument::PageReader
             case MSection:
             case MRow: {
                 const DprKind own = m == MTable ? DPR_TABLE : m == MSection ? DPR_SECTION : DPR_TR;
-                if (currentTag()->kind != own)
+                const bool tableTag = k == DPR_TABLE || k == DPR_SECTION || k == DPR_TR || k == DPR_CELL;
+                if (k == DPR_FORM)
                     return false;
+                if (currentTag()->kind != own) {
+                    // inside an element put before the table
+                    if (tableTag)
+                        return false;
+                    return bodyStart(t, std::move(attrs));
+                }
+                if (!tableTag && k != DPR_RAW && !hiddenInput(t, attrs)) {
+                    foster = true;
+                    const bool ok = bodyStart(t, std::move(attrs));
+                    foster = false;
+                    return ok;
+                }
                 if (k == DPR_RAW)
                     return insertRaw(t, std::move(attrs));
                 if (hiddenInput(t, attrs)) {
@@ -665,7 +731,23 @@ struct DomDocument::PageReader
             formatting.push_back(push(t, std::move(attrs)));
             return true;
         case DPR_BLOCK:
+        case DPR_LIST:
         case DPR_P:
+            if (!closeP())
+                return false;
+            push(t, std::move(attrs));
+            return true;
+        case DPR_LI:
+            for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+                if (it->tag == t) {
+                    if (!popUntil(t))
+                        return false;
+                    break;
+                }
+                if (special(it->tag->kind) && it->tag->name != QLatin1String("address") && it->tag->name != QLatin1String("div")
+                    && it->tag->kind != DPR_P)
+                    break;
+            }
             if (!closeP())
                 return false;
             push(t, std::move(attrs));
@@ -754,6 +836,11 @@ struct DomDocument::PageReader
         }
         for (;;) {
             const Mode m = mode();
+            if ((m == MTable || m == MSection || m == MRow) && !(k == DPR_TABLE || k == DPR_SECTION || k == DPR_TR || k == DPR_CELL)) {
+                if (k == DPR_BODY || k == DPR_HTML || k == DPR_FORM)
+                    return false;
+                return bodyEnd(t);
+            }
             switch (m) {
             case MTable:
                 if (k == DPR_TABLE && currentTag()->kind == DPR_TABLE) {
@@ -818,7 +905,7 @@ struct DomDocument::PageReader
                 return false;
             case MBody:
                 if (k == DPR_CELL || k == DPR_TR || k == DPR_SECTION || k == DPR_TABLE)
-                    return false;
+                    return anyOtherEnd(t); // no table open: dropped
                 return bodyEnd(t);
             }
         }
@@ -834,10 +921,19 @@ struct DomDocument::PageReader
             phase = t->kind == DPR_BODY ? AfterBody : AfterAfterBody;
             return true;
         case DPR_BLOCK:
+        case DPR_LIST:
         case DPR_PRE:
-        case DPR_HEADING:
         case DPR_BUTTON:
-            return inScope(t, ScopeDefault) && popUntil(t);
+            return !inScope(t, ScopeDefault) || popUntil(t); // not open: ignored
+        case DPR_HEADING:
+            if (inScope(t, ScopeDefault))
+                return popUntil(t);
+            for (const char *h : {"h1", "h2", "h3", "h4", "h5", "h6"})
+                if (inScope(tag(h), ScopeDefault))
+                    return false;
+            return true;
+        case DPR_LI:
+            return !inScope(t, ScopeList) || popUntil(t);
         case DPR_P:
             return inScope(t, ScopeButton) && popUntil(t);
         case DPR_FORM:
@@ -847,8 +943,12 @@ struct DomDocument::PageReader
             form = nullptr;
             return true;
         case DPR_FORMAT:
-            if (currentTag() != t)
-                return false;
+            if (currentTag() != t) {
+                for (auto it = formatting.rbegin(); it != formatting.rend() && *it; ++it)
+                    if ((*it)->tag == t->name)
+                        return false; // misnested: the adoption agency's work
+                return anyOtherEnd(t);
+            }
             for (auto it = formatting.rbegin(); it != formatting.rend(); ++it)
                 if (*it == current()) {
                     formatting.erase(std::next(it).base());
@@ -856,15 +956,29 @@ struct DomDocument::PageReader
                 }
             stack.pop_back();
             return true;
-        case DPR_ORDINARY:
-        case DPR_OPTION:
-            if (currentTag() != t)
-                return false;
-            stack.pop_back();
-            return true;
-        default:
+        case DPR_HEAD:
             return false;
+        case DPR_VOID:
+            if (t->name == QLatin1String("br"))
+                return false; // read as a <br>
+            return anyOtherEnd(t);
+        default:
+            return anyOtherEnd(t);
         }
+    }
+
+    // Elements the rules treat apart: an end tag with no open element of its name before one of them
+    // is dropped.
+    static bool special(DprKind k) { return k != DPR_ORDINARY && k != DPR_FORMAT && k != DPR_OPTION; }
+    bool anyOtherEnd(const DprTag *t)
+    {
+        for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+            if (it->tag == t)
+                return popUntil(t);
+            if (special(it->tag->kind))
+                return true;
+        }
+        return true;
     }
 
     bool text(const char16_t *b, const char16_t *e)
@@ -910,16 +1024,16 @@ struct DomDocument::PageReader
             break;
         }
         const Mode m = mode();
-        if ((m == MTable || m == MSection || m == MRow) && ws != e)
-            return false;
-        if (std::u16string_view(b, size_t(e - b)).find(u'&') == std::u16string_view::npos) {
-            addText(current(), QString::fromUtf16(b, e - b));
-            return true;
-        }
+        const bool inTable = (m == MTable || m == MSection || m == MRow) && structure(currentTag());
         QString decoded;
-        if (!dprDecode(b, e, decoded))
+        if (std::u16string_view(b, size_t(e - b)).find(u'&') == std::u16string_view::npos)
+            decoded = QString::fromUtf16(b, e - b);
+        else if (!dprDecode(b, e, decoded))
             return false;
-        addText(current(), decoded);
+        if (inTable && ws != e)
+            fosterText(decoded); // text put straight into a table shows before it
+        else
+            addText(current(), decoded);
         return true;
     }
 
