@@ -70,7 +70,8 @@ DomDocument::~DomDocument() = default;
 void DomDocument::clear()
 {
     changed();
-    m_nodes.clear();
+    m_nodeBlocks.clear();
+    m_nodeCount = 0;
     m_focused = 0;
     m_document = newNode();
     m_document->kind = Node::Document;
@@ -79,17 +80,18 @@ void DomDocument::clear()
 
 DomDocument::Node *DomDocument::newNode()
 {
-    m_nodes.push_back(std::make_unique<Node>());
-    Node *n = m_nodes.back().get();
-    n->id = HtmlElem(m_nodes.size());
+    if (m_nodeCount == m_nodeBlocks.size() * kNodeBlock)
+        m_nodeBlocks.push_back(std::make_unique<Node[]>(kNodeBlock));
+    Node *n = &m_nodeBlocks.back()[m_nodeCount % kNodeBlock];
+    n->id = HtmlElem(++m_nodeCount);
     return n;
 }
 
 DomDocument::Node *DomDocument::node(HtmlElem e) const
 {
-    if (e <= 0 || e > HtmlElem(m_nodes.size()))
+    if (e <= 0 || e > HtmlElem(m_nodeCount))
         return nullptr;
-    Node *n = m_nodes[size_t(e - 1)].get();
+    Node *n = &m_nodeBlocks[size_t(e - 1) / kNodeBlock][size_t(e - 1) % kNodeBlock];
     return n->kind == Node::Element ? n : nullptr;
 }
 

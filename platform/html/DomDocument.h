@@ -100,7 +100,10 @@ private:
     const IndexEntry *lookup(const QString &nameOrId);
     void changed() { m_indexValid = false; }
 
-    std::vector<std::unique_ptr<Node>> m_nodes;
+    // The nodes in blocks (a page has thousands): handle n is node n-1 of the run.
+    static constexpr size_t kNodeBlock = 512;
+    std::vector<std::unique_ptr<Node[]>> m_nodeBlocks;
+    size_t m_nodeCount = 0;
     Node *m_document = nullptr;
     QString m_address;
     QString m_pageText;

@@ -485,7 +485,7 @@ struct DomDocument::PageReader
                     }
                     ve = p;
                 }
-                if (std::u16string_view(vb, size_t(ve - vb)).find(u'&') == std::u16string_view::npos)
+                if (!QStringView(vb, ve - vb).contains(u'&'))
                     value = ve == vb ? QString(QLatin1String("")) : QString::fromUtf16(vb, ve - vb);
                 else if (!dprDecode(vb, ve, value))
                     return false;
@@ -511,8 +511,10 @@ struct DomDocument::PageReader
         const std::u16string_view name(reinterpret_cast<const char16_t *>(t->name.constData()), size_t(t->name.size()));
         const char16_t *close = nullptr;
         for (const char16_t *q = b; q + 1 < end; ++q) {
-            if (q[0] != u'<' || q[1] != u'/')
-                continue;
+            const qsizetype at = QStringView(q, end - q).indexOf(QLatin1StringView("</"));
+            if (at < 0)
+                break;
+            q += at;
             const char16_t *n = q + 2;
             if (size_t(end - n) < name.size())
                 break;
@@ -531,7 +533,7 @@ struct DomDocument::PageReader
             return false;
         const std::u16string_view body(b, size_t(close - b));
         if (t->kind == DPR_RAW) {
-            if (t->name == QLatin1String("script") && body.find(u"<!--") != std::u16string_view::npos)
+            if (t->name == QLatin1String("script") && QStringView(b, close - b).contains(QLatin1StringView("<!--")))
                 return false;
             if (!body.empty())
                 addText(el, QString::fromUtf16(b, close - b));
@@ -1026,7 +1028,7 @@ struct DomDocument::PageReader
         const Mode m = mode();
         const bool inTable = (m == MTable || m == MSection || m == MRow) && structure(currentTag());
         QString decoded;
-        if (std::u16string_view(b, size_t(e - b)).find(u'&') == std::u16string_view::npos)
+        if (!QStringView(b, e - b).contains(u'&'))
             decoded = QString::fromUtf16(b, e - b);
         else if (!dprDecode(b, e, decoded))
             return false;
