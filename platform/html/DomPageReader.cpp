@@ -1003,15 +1003,10 @@ struct DomDocument::PageReader
             ensureHead();
             return text(ws, e);
         case InHead:
-            if (ws > b)
-                addText(head, QString::fromUtf16(b, ws - b));
-            if (ws == e)
-                return true;
-            ensureBody();
-            return text(ws, e);
         case AfterHead:
+            // leading white space stays in the head, or after it in the html element
             if (ws > b)
-                addText(html, QString::fromUtf16(b, ws - b));
+                addText(phase == InHead ? head : html, QString::fromUtf16(b, ws - b));
             if (ws == e)
                 return true;
             ensureBody();
