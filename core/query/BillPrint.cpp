@@ -69,19 +69,7 @@ QString pageCaption(const _st_adbdd_field_ *f, HtmlDocument *doc)
     return text;
 }
 
-QStringList cutLines(const QString &text, int byteBudget)
-{
-    QStringList lines;
-    const int budget = qMax(1, byteBudget);
-    for (int start = 0; start < text.size();) {
-        const int end = KP_CutPrintLine(text, start, budget);
-        lines.append(text.mid(start, end - start));
-        start = end;
-    }
-    if (lines.isEmpty())
-        lines.append(QString());
-    return lines;
-}
+QStringList cutLines(const QString &text, int byteBudget) { return KP_CutPrintLines(text, byteBudget, false); }
 
 // The walk over the printable items of a bill. Counting places every item and records where pages
 // start; drawing places the same items with the same geometry and draws those of one page.
@@ -462,6 +450,61 @@ bool BillWalk::table(quint32 ddo, const QString &title, bool audit)
         }
     }
 
+    // The rows.
+    const quint32 n = audit ? quint32(KP_FindDOByName(QStringLiteral("billAudit"))) : ddo;
+    const int rowCount = GetHtmlElemAttr(kpdt::MaxRowIdx(n), doc, QStringLiteral("value")).toInt();
+    const _st_adbdd_do_ *blk = GetDOBlock(ddo);
+    const bool hasSum = !audit && blk && blk->hasSum == QLatin1String("1");
+    // The rows to print: not deleted on the page, and not one of the blank rows the page keeps
+    // for typing.
+    QList<int> printed;
+    {
+        std::optional<KpBlankRowTest> blank;
+        if (!audit)
+            blank.emplace(ddo);
+        for (int r = 0; r < rowCount; ++r) {
+            if (audit) {
+                if (GetHtmlElemAttr(QStringLiteral("auditRecId_%1").arg(r), doc, QStringLiteral("value")).isEmpty())
+                    break;
+            } else if (!HtmlElemExists(kpdt::RowCtrl(fields.first()->fldName, r), doc) || blank->IsBlank(doc, r)) {
+                continue;
+            }
+            printed.append(r);
+        }
+    }
+    // The captions and the values of the rows to print. Where the widths above would break a
+    // caption or a short value that the table has room for, the columns follow their texts.
+    QStringList caps;
+    for (const _st_adbdd_field_ *f : fields)
+        caps.append(audit ? f->fldCNName : pageCaption(f, doc));
+    QList<QStringList> values;
+    for (const int r : printed) {
+        QStringList v;
+        for (const _st_adbdd_field_ *f : fields)
+            v.append(GetHtmlElemAttr(kpdt::RowCtrl(f->fldName, r), doc, QStringLiteral("value")));
+        values.append(v);
+    }
+    {
+        const int cols = int(fields.size());
+        QList<qint64> need(cols), least(cols);
+        for (int i = 0; i < cols; ++i) {
+            KpColumnTexts t;
+            t.AddCaption(caps.at(i));
+            for (const QStringList &v : values)
+                t.AddValue(v.at(i));
+            t.Widths(fnAve, fvAve, 100, 200, need[i], least[i]);
+        }
+        const qint64 usable = tableRight - left - kSerialCol;
+        if (KP_ColumnWidthsCutTexts(need, least, usable, ws)) {
+            KP_FitColumnWidths(need, least, usable, 200, ws);
+            int at = left + kSerialCol;
+            for (int i = 0; i < cols; ++i) {
+                xs[i] = at;
+                at += ws.at(i);
+            }
+        }
+    }
+
     auto frame = [&](int y, int h, bool topEdge, bool lastRow, int fromCol) {
         if (!grid)
             return;
@@ -498,8 +541,7 @@ bool BillWalk::table(quint32 ddo, const QString &title, bool audit)
         QList<QStringList> heads;
         int lines = 1;
         for (int i = 0; i < fields.size(); ++i) {
-            const QString cap = audit ? fields.at(i)->fldCNName : pageCaption(fields.at(i), doc);
-            heads.append(cutLines(cap, (ws.at(i) - 100) / fnAve));
+            heads.append(KP_CutPrintLines(caps.at(i), (ws.at(i) - 100) / fnAve, true));
             lines = qMax(lines, int(heads.last().size()));
         }
         const int h = lines > 1 ? lines * kWrapLine + fnIn : c.rowHeight;
@@ -524,36 +566,14 @@ bool BillWalk::table(quint32 ddo, const QString &title, bool audit)
         next(h);
         firstLine = false;
     }
-    // Rows.
-    const quint32 n = audit ? quint32(KP_FindDOByName(QStringLiteral("billAudit"))) : ddo;
-    const int rowCount = GetHtmlElemAttr(kpdt::MaxRowIdx(n), doc, QStringLiteral("value")).toInt();
-    const _st_adbdd_do_ *blk = GetDOBlock(ddo);
-    const bool hasSum = !audit && blk && blk->hasSum == QLatin1String("1");
-    // The rows to print: not deleted on the page, and not one of the blank rows the page keeps
-    // for typing.
-    QList<int> printed;
-    {
-        std::optional<KpBlankRowTest> blank;
-        if (!audit)
-            blank.emplace(ddo);
-        for (int r = 0; r < rowCount; ++r) {
-            if (audit) {
-                if (GetHtmlElemAttr(QStringLiteral("auditRecId_%1").arg(r), doc, QStringLiteral("value")).isEmpty())
-                    break;
-            } else if (!HtmlElemExists(kpdt::RowCtrl(fields.first()->fldName, r), doc) || blank->IsBlank(doc, r)) {
-                continue;
-            }
-            printed.append(r);
-        }
-    }
     int serialNo = 0;
-    for (const int r : printed) {
+    for (int k = 0; k < printed.size(); ++k) {
+        const int r = printed.at(k);
         ++serialNo;
         QList<QStringList> vals;
         int lines = 1;
         for (int i = 0; i < fields.size(); ++i) {
-            const QString v = GetHtmlElemAttr(kpdt::RowCtrl(fields.at(i)->fldName, r), doc, QStringLiteral("value"));
-            vals.append(cutLines(v, (ws.at(i) - 100) / fvAve));
+            vals.append(KP_CutPrintLines(values.at(k).at(i), (ws.at(i) - 100) / fvAve, true));
             lines = qMax(lines, int(vals.last().size()));
         }
         const int h = lines > 1 ? lines * kWrapLine + fvIn : c.rowHeight;
