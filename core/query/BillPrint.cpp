@@ -25,6 +25,7 @@ constexpr int kSerialCol = 600;      // serial column of the detail tables
 constexpr int kWrapLine = 280;       // line pitch of wrapped table cells
 constexpr int kTitleGap = 260;       // below the title lines
 constexpr int kBottomGap = 80;       // above the bottom text
+constexpr int kReceiptInset = 100;   // room a receipt column keeps beside its texts, each side
 
 int cmToTwips(double cm) { return int(cm * 1440 / 2.54); }
 
@@ -871,6 +872,21 @@ double PrintBillReceipt(CPrintCtx *pCtx, _stBillPrintParam *param, const DetailT
         }
         c.detailRows = GetHtmlElemAttr(kpdt::MaxRowIdx(quint32(t.dtDOIndex)), doc, QStringLiteral("value")).toInt();
         c.curY += c.rowHeight;
+        // The rows to print.
+        QList<QStringList> rowsVals;
+        const KpBlankRowTest blank(quint32(t.dtDOIndex));
+        for (int r = 0; r < c.detailRows; ++r) {
+            QStringList vals;
+            bool any = false, missing = false;
+            for (const _st_adbdd_field_ *f : fields) {
+                const QString v = GetHtmlElemAttr(kpdt::RowCtrl(f->fldName, r), doc, QStringLiteral("value"));
+                vals.append(v);
+                any = any || !v.isEmpty();
+                missing = missing || (v.isEmpty() && f->optional != QLatin1String("true"));
+            }
+            if (any && !missing && !blank.IsBlank(doc, r))
+                rowsVals.append(vals);
+        }
         // Table mode columns.
         c.colWidths.clear();
         const double unit = widthSum > 0 ? (c.usableWidth - c.serialColWidth) / widthSum : 0;
@@ -880,6 +896,26 @@ double PrintBillReceipt(CPrintCtx *pCtx, _stBillPrintParam *param, const DetailT
             xs.append(x);
             c.colWidths.append(qint32(f->width.toDouble() * unit));
             x += c.colWidths.last();
+        }
+        // Where those widths would break a caption or a short value the strip has room for, the
+        // columns follow their texts.
+        if (st.dtRowPerRec != 1) {
+            const int cols = int(fields.size());
+            const int ave = dc->GetTextMetrics().aveCharWidth;
+            QList<qint64> need(cols), least(cols);
+            for (int k = 0; k < cols; ++k) {
+                KpColumnTexts texts;
+                texts.AddCaption(fields.at(k)->fldCNName);
+                for (const QStringList &vals : rowsVals)
+                    texts.AddValue(vals.at(k));
+                texts.Widths(ave, ave, kReceiptInset, 2 * kReceiptInset, need[k], least[k]);
+            }
+            const qint64 usable = c.usableWidth - c.serialColWidth;
+            if (KP_ColumnWidthsCutTexts(need, least, usable, c.colWidths)) {
+                KP_FitColumnWidths(need, least, usable, 2 * kReceiptInset, c.colWidths);
+                for (int k = 0, at = left + c.serialColWidth; k < cols; at += c.colWidths.at(k), ++k)
+                    xs[k] = at;
+            }
         }
         // One row of cells: the tallest cell gives its height.
         auto row = [&](const QString &serial, const QStringList &cells, bool header) {
@@ -907,18 +943,7 @@ double PrintBillReceipt(CPrintCtx *pCtx, _stBillPrintParam *param, const DetailT
             row(QStringLiteral("序号"), caps, true);
         }
         int serial = 0;
-        const KpBlankRowTest blank(quint32(t.dtDOIndex));
-        for (int r = 0; r < c.detailRows; ++r) {
-            QStringList vals;
-            bool any = false, missing = false;
-            for (const _st_adbdd_field_ *f : fields) {
-                const QString v = GetHtmlElemAttr(kpdt::RowCtrl(f->fldName, r), doc, QStringLiteral("value"));
-                vals.append(v);
-                any = any || !v.isEmpty();
-                missing = missing || (v.isEmpty() && f->optional != QLatin1String("true"));
-            }
-            if (!any || missing || blank.IsBlank(doc, r))
-                continue;
+        for (const QStringList &vals : rowsVals) {
             ++serial;
             if (st.dtRowPerRec == 1) {
                 c.curY += c.rowHeight / 2;

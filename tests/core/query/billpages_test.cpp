@@ -724,6 +724,70 @@ TEST_P(ReceiptTest, ReceiptToPdf)
     EXPECT_FALSE(QImage(shots + QStringLiteral("/print_receipt.png")).isNull());
 }
 
+// An 80 mm strip in table mode with real columns: the date, the name, the amount and the captions
+// stay on one line, the visit's content wraps.
+TEST_P(ReceiptTest, NarrowStripKeepsShortTextsWhole)
+{
+    if (!kp::test::HavePdfTools())
+        GTEST_SKIP() << "poppler-utils missing";
+    auto fld = [](const char *name, const char16_t *cap, const char *type, const char *width, const char *align) {
+        _st_adbdd_field_ f;
+        f.fldName = QLatin1String(name);
+        f.fldCNName = QString::fromUtf16(cap);
+        f.keyType = u'0';
+        f.dataType = QLatin1String(type);
+        f.optional = QStringLiteral("true");
+        f.width = QLatin1String(width);
+        f.align = QLatin1String(align);
+        f.inputCtrl = QStringLiteral("text");
+        return f;
+    };
+    KP_SetDOFields(DO_CONSUL_DET, KP_TestFieldList({fld("visitDate", u"回访日期", "date", "80", "center"),
+                                                    fld("visitor", u"回访人", "varchar", "160", "left"),
+                                                    fld("amt", u"金额", "money|sum|precision(19,2)|", "100", "right"),
+                                                    fld("visitCtnt", u"回访内容", "varchar", "200", "left")}));
+    run(QStringLiteral("delete from _tq_stPrintFlds where doName = 'custConsulDet';"
+                       "insert into _tq_stPrintFlds (doName, fldOrder, fldName) values ('custConsulDet', 1, 'visitDate');"
+                       "insert into _tq_stPrintFlds (doName, fldOrder, fldName) values ('custConsulDet', 2, 'visitor');"
+                       "insert into _tq_stPrintFlds (doName, fldOrder, fldName) values ('custConsulDet', 3, 'amt');"
+                       "insert into _tq_stPrintFlds (doName, fldOrder, fldName) values ('custConsulDet', 4, 'visitCtnt')"));
+    const QString ctnt = QStringLiteral("客户希望把厨房瓷砖换成防滑款并加装晾衣架");
+    QString rows;
+    const QList<QStringList> vals = {{QStringLiteral("2026-12-16"), QStringLiteral("欧阳小明"), QStringLiteral("12800.00"), ctnt},
+                                     {QStringLiteral("2026-12-17"), QStringLiteral("李四"), QStringLiteral("350.50"), QStringLiteral("电话")}};
+    for (int r = 0; r < vals.size(); ++r)
+        rows += QStringLiteral("<input name='visitDate_%1' value='%2'><input name='visitor_%1' value='%3'>"
+                               "<input name='amt_%1' value='%4'><input name='visitCtnt_%1' value='%5'>")
+                    .arg(r).arg(vals[r][0], vals[r][1], vals[r][2], vals[r][3]);
+    write(mainForm(DO_CONSUL, {{QStringLiteral("custName"), QStringLiteral("王先生")}}) + rows
+          + QStringLiteral("<input name='maxRowIdx_%1' value='2'>").arg(DO_CONSUL_DET));
+    mode(0);
+    _stBillPrintParam p = receipt(KP_PF_MAIN | 0x2);
+    double len = 0;
+    strip(p, len);
+    const QString file = QDir::tempPath() + QStringLiteral("/print_receipt_narrow.pdf");
+    QPrinter pr(QPrinter::HighResolution);
+    pr.setOutputFormat(QPrinter::PdfFormat);
+    pr.setOutputFileName(file);
+    pr.setPageSize(QPageSize(QSizeF(80, len * 10), QPageSize::Millimeter));
+    pr.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    CDC pdf;
+    p.printDC = &pdf;
+    ASSERT_TRUE(pdf.StartDoc(&pr, QStringLiteral("receipt")));
+    ASSERT_TRUE(pdf.StartPage());
+    CPrintCtx ctx;
+    EXPECT_NEAR(PrintBillReceipt(&ctx, &p, cfg, 1), len, 0.01);
+    ASSERT_TRUE(pdf.EndPage());
+    ASSERT_TRUE(pdf.EndDoc());
+    EXPECT_TRUE(kp::test::PdfPageScreenshot(file, QStringLiteral("print_receipt_narrow"), 1, 150));
+    const QString text = kp::test::PdfText(file);
+    for (const QString &s : {QStringLiteral("回访日期"), QStringLiteral("回访人"), QStringLiteral("2026-12-16"), QStringLiteral("2026-12-17"),
+                             QStringLiteral("欧阳小明"), QStringLiteral("12800.00"), QStringLiteral("13150.50")})
+        EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(ctnt)) << text.toStdString();
+    EXPECT_TRUE(text.contains(ctnt.left(3))) << text.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Sqlite, ReceiptTest, ::testing::Values(DbEngine::Sqlite), kpvt::engineName);
 
 
