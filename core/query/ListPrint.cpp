@@ -131,7 +131,8 @@ bool ListWalk::begin()
     if (up)
         CalcListColWidths(&c, up, 1, c.usableWidth);
     // The widths follow the printed texts: measured by the counting, kept with the page table. A
-    // lower table is reloaded for each upper row, so only its captions count.
+    // lower table is reloaded for each upper row: its captions and the rows it holds when the print
+    // begins (the chosen upper row's, as the view shows them) give its widths, the same on every page.
     if (drawing && p.colWidths.size() == c.colWidths.size() && p.upperColWidths.size() == c.upperColWidths.size()) {
         c.colWidths = p.colWidths;
         c.upperColWidths = p.upperColWidths;
@@ -139,7 +140,7 @@ bool ListWalk::begin()
     }
     if (up) {
         fitColumns(up, c.upperColWidths, p.recFrom, p.recTo);
-        fitColumns(printed(), c.colWidths, 1, 0);
+        fitColumns(printed(), c.colWidths, 1, printed()->GetItemCount());
     } else {
         fitColumns(printed(), c.colWidths, p.recFrom, p.recTo);
     }

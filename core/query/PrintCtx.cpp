@@ -117,8 +117,13 @@ QList<int> KP_LineBreaks(const QString &text)
 {
     QList<int> out;
     QTextBoundaryFinder f(QTextBoundaryFinder::Line, text);
-    for (qsizetype at = f.toNextBoundary(); at > 0; at = f.toNextBoundary())
+    for (qsizetype at = f.toNextBoundary(); at > 0; at = f.toNextBoundary()) {
+        // A number keeps its group and decimal separators: "1,091,499.50" is one piece.
+        if (at >= 2 && at < text.size() && (text.at(at - 1) == u',' || text.at(at - 1) == u'.') && text.at(at - 2).isDigit()
+            && text.at(at).isDigit())
+            continue;
         out.append(int(at));
+    }
     return out;
 }
 
