@@ -640,6 +640,26 @@ protected:
         return t;
     }
     static double cm(int twips) { return twips / 1440.0 * 2.54; }
+    // Measures the strip, then prints it to file on an 80 mm page of its length.
+    void receiptPdf(_stBillPrintParam &p, const QString &file)
+    {
+        double len = 0;
+        strip(p, len);
+        QFile::remove(file);
+        QPrinter pr(QPrinter::HighResolution);
+        pr.setOutputFormat(QPrinter::PdfFormat);
+        pr.setOutputFileName(file);
+        pr.setPageSize(QPageSize(QSizeF(80, len * 10), QPageSize::Millimeter));
+        pr.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        CDC pdf;
+        p.printDC = &pdf;
+        ASSERT_TRUE(pdf.StartDoc(&pr, QStringLiteral("receipt")));
+        ASSERT_TRUE(pdf.StartPage());
+        CPrintCtx ctx;
+        EXPECT_NEAR(PrintBillReceipt(&ctx, &p, cfg, 1), len, 0.01);
+        ASSERT_TRUE(pdf.EndPage());
+        ASSERT_TRUE(pdf.EndDoc());
+    }
     DetailTableCfg cfg[5] = {entry(DO_CONSUL_DET)};
 };
 
@@ -694,25 +714,12 @@ TEST_P(ReceiptTest, ReceiptToPdf)
     mode(0);
     _stBillPrintParam p = receipt(KP_PF_MAIN | 0x2);
     p.setup.titleCtnt = QStringLiteral("收款收据");
-    double len = 0;
-    strip(p, len);
     const QString shots = binDir() + QStringLiteral("/screenshots");
     QDir().mkpath(shots);
     const QString file = shots + QStringLiteral("/print_receipt.pdf");
-    QFile::remove(file);
-    QPrinter pr(QPrinter::HighResolution);
-    pr.setOutputFormat(QPrinter::PdfFormat);
-    pr.setOutputFileName(file);
-    pr.setPageSize(QPageSize(QSizeF(80, len * 10), QPageSize::Millimeter));
-    pr.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    CDC pdf;
-    p.printDC = &pdf;
-    ASSERT_TRUE(pdf.StartDoc(&pr, QStringLiteral("receipt")));
-    ASSERT_TRUE(pdf.StartPage());
-    CPrintCtx ctx;
-    EXPECT_NEAR(PrintBillReceipt(&ctx, &p, cfg, 1), len, 0.01);
-    ASSERT_TRUE(pdf.EndPage());
-    ASSERT_TRUE(pdf.EndDoc());
+    receiptPdf(p, file);
+    if (HasFatalFailure())
+        return;
     QProcess pc;
     pc.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
     pc.waitForFinished(30000);
@@ -724,7 +731,7 @@ TEST_P(ReceiptTest, ReceiptToPdf)
     EXPECT_FALSE(QImage(shots + QStringLiteral("/print_receipt.png")).isNull());
 }
 
-// An 80 mm strip in table mode with real columns: the date, the name, the amount and the captions
+// An 80 mm strip in table mode with four real columns: the date, the name, the amount and the captions
 // stay on one line, the visit's content wraps.
 TEST_P(ReceiptTest, NarrowStripKeepsShortTextsWhole)
 {
@@ -763,22 +770,10 @@ TEST_P(ReceiptTest, NarrowStripKeepsShortTextsWhole)
           + QStringLiteral("<input name='maxRowIdx_%1' value='2'>").arg(DO_CONSUL_DET));
     mode(0);
     _stBillPrintParam p = receipt(KP_PF_MAIN | 0x2);
-    double len = 0;
-    strip(p, len);
     const QString file = QDir::tempPath() + QStringLiteral("/print_receipt_narrow.pdf");
-    QPrinter pr(QPrinter::HighResolution);
-    pr.setOutputFormat(QPrinter::PdfFormat);
-    pr.setOutputFileName(file);
-    pr.setPageSize(QPageSize(QSizeF(80, len * 10), QPageSize::Millimeter));
-    pr.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    CDC pdf;
-    p.printDC = &pdf;
-    ASSERT_TRUE(pdf.StartDoc(&pr, QStringLiteral("receipt")));
-    ASSERT_TRUE(pdf.StartPage());
-    CPrintCtx ctx;
-    EXPECT_NEAR(PrintBillReceipt(&ctx, &p, cfg, 1), len, 0.01);
-    ASSERT_TRUE(pdf.EndPage());
-    ASSERT_TRUE(pdf.EndDoc());
+    receiptPdf(p, file);
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(kp::test::PdfPageScreenshot(file, QStringLiteral("print_receipt_narrow"), 1, 150));
     const QString text = kp::test::PdfText(file);
     for (const QString &s : {QStringLiteral("回访日期"), QStringLiteral("回访人"), QStringLiteral("2026-12-16"), QStringLiteral("2026-12-17"),

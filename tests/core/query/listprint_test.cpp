@@ -5,6 +5,7 @@
 #include "core/lists/AdvListCtrl.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPrinter>
 #include <QProcess>
@@ -121,6 +122,29 @@ protected:
             pages.append(parse(rec));
         }
         return pages;
+    }
+    // Counts p and prints every page to file on A4 (full page); the page count.
+    int printPdf(_stStatPrintParam &p, const QString &file)
+    {
+        QFile::remove(file);
+        QPrinter pr(QPrinter::HighResolution);
+        pr.setOutputFormat(QPrinter::PdfFormat);
+        pr.setOutputFileName(file);
+        pr.setPageSize(QPageSize(QPageSize::A4));
+        pr.setFullPage(true);
+        CDC pdf;
+        p.printDC = &pdf;
+        EXPECT_TRUE(pdf.StartDoc(&pr, QFileInfo(file).baseName()));
+        const int n = CountListPages(&ctx, &p);
+        for (int page = 1; page <= n; ++page) {
+            EXPECT_TRUE(pdf.StartPage());
+            p.currPage = page;
+            PrintListPage(&ctx, &p);
+            EXPECT_TRUE(pdf.EndPage());
+        }
+        EXPECT_TRUE(pdf.EndDoc());
+        p.printDC = &dc;
+        return n;
     }
     static int cm(double v) { return int(v * 1440 / 2.54); }
     static int usable() { return cm(21) - 2 * cm(2); }
@@ -508,18 +532,10 @@ TEST_F(ListPrintTest, ListAndTwoLevelPagesToPdf)
     for (const Case &k : {Case{"print_list", false}, Case{"print_list2", true}}) {
         SCOPED_TRACE(k.name);
         const QString file = shots + u'/' + QLatin1String(k.name) + QStringLiteral(".pdf");
-        QFile::remove(file);
-        QPrinter pr(QPrinter::HighResolution);
-        pr.setOutputFormat(QPrinter::PdfFormat);
-        pr.setOutputFileName(file);
-        pr.setPageSize(QPageSize(QPageSize::A4));
-        pr.setFullPage(true);
-        CDC pdf;
         fill(*low, 30, QStringLiteral("L"), {{1, QStringLiteral("一段较长的说明文字，在单元格中换行显示，直到写完为止。")}});
         lists[0] = k.two ? up.get() : low.get();
         lists[1] = low.get();
         _stStatPrintParam p = param(30);
-        p.printDC = &pdf;
         p.setup.titleCtnt = QStringLiteral("材料清单");
         p.setup.btmCtnt = QStringLiteral("审核：");
         if (k.two) {
@@ -529,15 +545,7 @@ TEST_F(ListPrintTest, ListAndTwoLevelPagesToPdf)
             p.recTo = 3;
             p.statView = &view;
         }
-        ASSERT_TRUE(pdf.StartDoc(&pr, QString::fromLatin1(k.name)));
-        const int n = CountListPages(&ctx, &p);
-        for (int page = 1; page <= n; ++page) {
-            ASSERT_TRUE(pdf.StartPage());
-            p.currPage = page;
-            PrintListPage(&ctx, &p);
-            ASSERT_TRUE(pdf.EndPage());
-        }
-        ASSERT_TRUE(pdf.EndDoc());
+        const int n = printPdf(p, file);
         EXPECT_TRUE(tool(QStringLiteral("pdfinfo"), {file}).contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(n))));
         const QString text = tool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                                                 QStringLiteral("1"), file, QStringLiteral("-")});
@@ -597,28 +605,12 @@ TEST_F(ListPrintTest, CashBookByMonthKeepsShortValuesWhole)
     const QString shots = qEnvironmentVariable("KP_BINARY_DIR") + QStringLiteral("/screenshots");
     QDir().mkpath(shots);
     const QString file = shots + QStringLiteral("/print_cash_book_by_month.pdf");
-    QFile::remove(file);
-    QPrinter pr(QPrinter::HighResolution);
-    pr.setOutputFormat(QPrinter::PdfFormat);
-    pr.setOutputFileName(file);
-    pr.setPageSize(QPageSize(QPageSize::A4));
-    pr.setFullPage(true);
-    CDC pdf;
     _stStatPrintParam p = param(2);
-    p.printDC = &pdf;
     p.singleTable = 0;
     p.lastTable = 2;
     p.statView = &view;
     p.setup.titleCtnt = QStringLiteral("现金日记账汇总");
-    ASSERT_TRUE(pdf.StartDoc(&pr, QStringLiteral("cash")));
-    const int n = CountListPages(&ctx, &p);
-    for (int page = 1; page <= n; ++page) {
-        ASSERT_TRUE(pdf.StartPage());
-        p.currPage = page;
-        PrintListPage(&ctx, &p);
-        ASSERT_TRUE(pdf.EndPage());
-    }
-    ASSERT_TRUE(pdf.EndDoc());
+    ASSERT_GE(printPdf(p, file), 1);
     QProcess pc;
     pc.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
     pc.waitForFinished(30000);
