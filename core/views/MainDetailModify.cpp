@@ -8,7 +8,6 @@
 #include "core/forms/DataDefine.h"
 #include "core/forms/DataDefineFile.h"
 #include "core/forms/DetailNames.h"
-#include "core/forms/FormEnv.h"
 #include "core/forms/FieldSql.h"
 #include "core/forms/FormEnv.h"
 #include "core/forms/FormRows.h"

@@ -33,7 +33,6 @@ const QString kBatSpaces = QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"
 QString CSingleTableView::BuildBatInpPageHtml()
 {
     using namespace kpstv;
-    using kpstv::HasRight;   // the bill pages' own is visible in a unity batch
     const quint32 doid = m_nDOID;
     const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
     if (!va)

@@ -165,7 +165,6 @@ QString StartupScript(const QString &formulas, const QString &presets, bool modi
 QString CSingleTableView::BuildInputPageHtml()
 {
     using namespace kpstv;
-    using kpstv::HasRight;   // the bill pages' own is visible in a unity batch
     const quint32 doid = m_nDOID;
     const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
     if (!va)

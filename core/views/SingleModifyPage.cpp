@@ -71,7 +71,6 @@ int mdfyLockedByApproval(quint32 doid, const QString &key)
 void CSingleTableView::ShowModifyPage()
 {
     using namespace kpstv;
-    using kpstv::HasRight;   // the bill pages' own is visible in a unity batch
     const quint32 doid = m_nDOID;
     const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
     if (!va)
