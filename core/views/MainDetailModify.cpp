@@ -1,5 +1,6 @@
 // The modify page of a stored bill.
 #include "core/app/KpCatalog.h"
+#include "core/app/KpCoreFuncs.h"
 #include "core/app/KpDOHooker.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
@@ -8,6 +9,7 @@
 #include "core/forms/DataDefineFile.h"
 #include "core/forms/DetailNames.h"
 #include "core/forms/FieldSql.h"
+#include "core/forms/FormEnv.h"
 #include "core/forms/FormRows.h"
 #include "core/forms/HtmlUtil.h"
 #include "core/forms/PageScripts.h"
