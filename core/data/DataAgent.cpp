@@ -52,7 +52,12 @@ struct CDataAgent::Shared
     std::list<ThreadConn> conns;
     int queryTimeout = 0;
     std::atomic<int> gen{0};   // raised when another database file is chosen, and by maintenance closing
+    std::vector<std::unique_ptr<KpHeldConn>> parked;   // connections of closed holders, the newest last
 };
+
+namespace {
+constexpr size_t kAgentParkedMax = 4;
+}
 
 CDataAgent::CDataAgent() : m_shared(std::make_shared<Shared>()) {}
 CDataAgent::CDataAgent(const CDataAgent &other) = default;
@@ -284,6 +289,7 @@ void CDataAgent::closeAllConns()
 {
     QMutexLocker l(&m_shared->mutex);
     ++m_shared->gen;   // held connections are not used again
+    m_shared->parked.clear();
     for (ThreadConn &t : m_shared->conns) {
         if (t.conn)
             t.conn->close();
@@ -294,15 +300,43 @@ void CDataAgent::closeAllConns()
     }
 }
 
+bool CDataAgent::heldUsable(const KpHeldConn &h, const QString &connStr) const
+{
+    return h.conn && h.conn->isOpen() && h.gen == m_shared->gen && h.connStr == connStr
+           && h.owner.lock().get() == static_cast<void *>(m_shared.get());
+}
+
+std::unique_ptr<KpHeldConn> CDataAgent::takeParked(const QString &connStr)
+{
+    std::unique_ptr<KpHeldConn> found;
+    std::vector<std::unique_ptr<KpHeldConn>> stale;   // closed outside the lock
+    {
+        QMutexLocker l(&m_shared->mutex);
+        auto &parked = m_shared->parked;
+        while (!parked.empty() && !found) {
+            std::unique_ptr<KpHeldConn> h = std::move(parked.back());
+            parked.pop_back();
+            if (heldUsable(*h, connStr))
+                found = std::move(h);
+            else
+                stale.push_back(std::move(h));   // of another database choice, or broken
+        }
+    }
+    return found;
+}
+
 int CDataAgent::ConnectHeld(std::unique_ptr<KpHeldConn> &held)
 {
     std::unique_ptr<KpHeldConn> h = std::move(held);
     ThreadConn &t = tc();
-    if (h && h->conn && !t.conn && h->conn->isOpen() && h->gen == m_shared->gen
-        && h->owner.lock().get() == static_cast<void *>(m_shared.get())) {
+    if (!t.conn) {
         bool check = false;
         const QString s = !m_strOwnConn.isEmpty() ? m_strOwnConn : chooseConnStr(&check);
-        if (s == h->connStr) {
+        if (!h || !heldUsable(*h, s)) {
+            h.reset();   // another database, or broken: closed before another is taken
+            h = takeParked(s);
+        }
+        if (h) {
             t.conn = std::move(h->conn);
             t.gen = h->gen;
             t.connStr = s;
@@ -314,8 +348,24 @@ int CDataAgent::ConnectHeld(std::unique_ptr<KpHeldConn> &held)
             return 1;
         }
     }
-    h.reset();   // another database, or broken: closed before a new one opens
+    h.reset();
     return Connect();
+}
+
+void CDataAgent::ParkHeld(std::unique_ptr<KpHeldConn> &held)
+{
+    std::unique_ptr<KpHeldConn> h = std::move(held);
+    if (!h || !h->conn || !h->conn->isOpen() || h->conn->engine() == DbEngine::Sqlite || h->gen != m_shared->gen
+        || h->owner.lock().get() != static_cast<void *>(m_shared.get()))
+        return;
+    std::unique_ptr<KpHeldConn> oldest;   // closed outside the lock
+    QMutexLocker l(&m_shared->mutex);
+    auto &parked = m_shared->parked;
+    if (parked.size() >= kAgentParkedMax) {
+        oldest = std::move(parked.front());
+        parked.erase(parked.begin());
+    }
+    parked.push_back(std::move(h));
 }
 
 void CDataAgent::ReleaseHeld(std::unique_ptr<KpHeldConn> &held)

@@ -78,6 +78,10 @@ public:
     // Takes the calling thread's connection back into `held` (closed instead when it is broken or a
     // transaction is open on it).
     void ReleaseHeld(std::unique_ptr<KpHeldConn> &held);
+    // Takes the connection of a holder that goes (a closed list): a later holder without a usable one
+    // of its own gets it in ConnectHeld instead of a new one, which on a server costs more than a
+    // list's first screen. Kept for server databases only, a few at most; maintenance closing ends them.
+    void ParkHeld(std::unique_ptr<KpHeldConn> &held);
     int Execute(const QString &stmt, int journal = 0);
     // Rows the last successful Execute of the calling thread inserted, updated or deleted.
     qint64 GetLastChanges();
@@ -175,6 +179,8 @@ private:
     bool flushFor(ThreadConn &t, const QString *stmt);
     static void dropDeferred(ThreadConn &t);
     void closeAllConns();
+    bool heldUsable(const KpHeldConn &h, const QString &connStr) const;
+    std::unique_ptr<KpHeldConn> takeParked(const QString &connStr);
 
     std::shared_ptr<Shared> m_shared;
     QString m_strDbFile;

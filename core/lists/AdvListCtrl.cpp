@@ -2,6 +2,8 @@
 #include "core/lists/AdvListCtrlPriv.h"
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreFuncs.h"
+#include "core/data/DataAgent.h"
+#include "core/data/KpGlobals.h"
 #include "core/data/StringTokenizer.h"
 #include "core/forms/DataDefine.h"
 #include "kpCtrl/KpFonts.h"
@@ -336,6 +338,9 @@ CAdvListCtrl::~CAdvListCtrl()
 {
     m_bDestroying = 1;
     StopLoadAndWait();
+    // the next list takes the load connection instead of opening one
+    if (g_pDataAgent)
+        g_pDataAgent->ParkHeld(m_heldConn);
 }
 
 void CAdvListCtrl::closeEvent(QCloseEvent *e)

@@ -491,6 +491,75 @@ TEST_P(Agent, HeldConnectionServesTheNextThreadUntilTheSettingsChange)
     EXPECT_FALSE(held);
 }
 
+// Runs `sql` on a new thread through the held connection, as a list's load worker does; the first
+// value it returns, or "failed".
+QString agentHeldValue(CDataAgent &agent, std::unique_ptr<KpHeldConn> &held, const QString &sql)
+{
+    QString value = QStringLiteral("failed");
+    std::atomic<bool> done{false};
+    std::thread w([&] {
+        CKpRs rs;
+        if (agent.ConnectHeld(held) && rs.GetRs(sql) && !rs.IsEOF())
+            rs.GetFldVal(short(0), value);
+        rs.Close();
+        agent.ReleaseHeld(held);
+        done = true;
+    });
+    while (!done)   // a message box of the worker is shown by this thread
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    w.join();
+    return value;
+}
+
+// The connection of a holder that goes serves a later holder on a server; another database choice
+// and maintenance closing end the parked ones, and SQLite files are opened anew.
+TEST_P(Agent, ParkedConnectionServesTheNextHolderOnAServer)
+{
+    const QString who = pg() ? QStringLiteral("select pg_backend_pid()") : QStringLiteral("select count(*) from kpUser");
+    std::unique_ptr<KpHeldConn> first, second;
+    const QString firstPid = agentHeldValue(*agent, first, who);
+    ASSERT_NE(firstPid, QStringLiteral("failed"));
+    ASSERT_TRUE(first);
+    agent->ParkHeld(first);
+    EXPECT_FALSE(first);
+    if (!pg()) {
+        // not parked: the next holder opens the file again
+        EXPECT_EQ(agentHeldValue(*agent, second, who), QStringLiteral("2"));
+        return;
+    }
+    EXPECT_EQ(agentHeldValue(*agent, second, who), firstPid);
+    // taken once: a third holder connects anew while the second keeps its own
+    std::unique_ptr<KpHeldConn> third;
+    const QString thirdPid = agentHeldValue(*agent, third, who);
+    EXPECT_NE(thirdPid, QStringLiteral("failed"));
+    EXPECT_NE(thirdPid, firstPid);
+
+    // a password changed since: the parked connection is not used (the new one is refused)
+    agent->ParkHeld(second);
+    g_stDbEnv.sqlCfg.field[3] = QStringLiteral("wrong");
+    {
+        MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
+        std::unique_ptr<KpHeldConn> h;
+        EXPECT_EQ(agentHeldValue(*agent, h, who), QStringLiteral("failed"));
+        EXPECT_GT(boxes.count(), 0);
+    }
+    g_stDbEnv.sqlCfg.field[3] = PgServer::instance().password();
+
+    // maintenance closing ends the parked connections too
+    agent->ParkHeld(third);
+    QString dbName = g_stDbEnv.sqlCfg.field[4];
+    int exists = 0;
+    ASSERT_EQ(agent->CheckIfDbExist(dbName, 0, &exists, nullptr), 1);
+    EXPECT_EQ(exists, 1);
+    // closed at once: a database with a session left on it cannot be dropped
+    EXPECT_EQ(one(QStringLiteral("select count(*) from pg_stat_activity where pid = ") + thirdPid), QStringLiteral("0"));
+    std::unique_ptr<KpHeldConn> after;
+    const QString afterPid = agentHeldValue(*agent, after, who);
+    EXPECT_NE(afterPid, QStringLiteral("failed"));
+    EXPECT_NE(afterPid, thirdPid);
+}
+
 TEST(AgentConnStr, JetAndServerForms)
 {
     DbConnectParams p;
