@@ -25,7 +25,6 @@ constexpr int kSerialCol = 600;      // serial column of the detail tables
 constexpr int kWrapLine = 280;       // line pitch of wrapped table cells
 constexpr int kTitleGap = 260;       // below the title lines
 constexpr int kBottomGap = 80;       // above the bottom text
-constexpr int kReceiptInset = 100;   // room a receipt column keeps beside its texts, each side
 
 int cmToTwips(double cm) { return int(cm * 1440 / 2.54); }
 
@@ -493,7 +492,7 @@ bool BillWalk::table(quint32 ddo, const QString &title, bool audit)
             t.AddCaption(caps.at(i));
             for (const QStringList &v : values)
                 t.AddValue(v.at(i));
-            t.Widths(fnAve, fvAve, 100, 200, need[i], least[i]);
+            t.Widths(fnAve, fvAve, KP_PRINT_CELL_INSET, 200, need[i], least[i]);
         }
         const qint64 usable = tableRight - left - kSerialCol;
         if (KP_ColumnWidthsCutTexts(need, least, usable, ws)) {
@@ -908,15 +907,21 @@ double PrintBillReceipt(CPrintCtx *pCtx, _stBillPrintParam *param, const DetailT
                 texts.AddCaption(fields.at(k)->fldCNName);
                 for (const QStringList &vals : rowsVals)
                     texts.AddValue(vals.at(k));
-                texts.Widths(ave, ave, kReceiptInset, 2 * kReceiptInset, need[k], least[k]);
+                texts.Widths(ave, ave, KP_PRINT_CELL_INSET, 2 * KP_PRINT_CELL_INSET, need[k], least[k]);
             }
             const qint64 usable = c.usableWidth - c.serialColWidth;
             if (KP_ColumnWidthsCutTexts(need, least, usable, c.colWidths)) {
-                KP_FitColumnWidths(need, least, usable, 2 * kReceiptInset, c.colWidths);
+                KP_FitColumnWidths(need, least, usable, 2 * KP_PRINT_CELL_INSET, c.colWidths);
                 for (int k = 0, at = left + c.serialColWidth; k < cols; at += c.colWidths.at(k), ++k)
                     xs[k] = at;
             }
         }
+        // The band a column's texts wrap and align in: inside its edges by the cell inset, so that
+        // neighbouring texts never touch.
+        auto bandOf = [&](int k) {
+            const int in = qMax(0, qMin(KP_PRINT_CELL_INSET, (c.colWidths.at(k) - 1) / 2));
+            return std::pair<int, int>(xs.at(k) + in, xs.at(k) + c.colWidths.at(k) - in);
+        };
         // One row of cells: the tallest cell gives its height.
         auto row = [&](const QString &serial, const QStringList &cells, bool header) {
             QList<QStringList> ls;
@@ -926,13 +931,29 @@ double PrintBillReceipt(CPrintCtx *pCtx, _stBillPrintParam *param, const DetailT
             n = qMax(n, int(sl.size()));
             for (int k = 0; k < cells.size(); ++k) {
                 QStringList cl;
-                w.lines(cells.at(k), xs.at(k), xs.at(k) + c.colWidths.at(k), &cl);
+                const auto [bl, br] = bandOf(k);
+                w.lines(cells.at(k), bl, br, &cl);
+                if (header && cl.size() > 1) {
+                    // A wrapped caption takes the narrowest band that keeps its number of lines,
+                    // so its lines come out even ("回访|内容", not "回访内|容").
+                    int lo = (br - bl) / int(cl.size()), hi = br - bl;
+                    while (lo < hi) {
+                        const int mid = (lo + hi) / 2;
+                        if (w.lines(cells.at(k), bl, bl + mid) <= int(cl.size()))
+                            hi = mid;
+                        else
+                            lo = mid + 1;
+                    }
+                    w.lines(cells.at(k), bl, bl + hi, &cl);
+                }
                 ls.append(cl);
                 n = qMax(n, int(cl.size()));
             }
             w.put(sl, left, left + c.serialColWidth, 1, -c.curY);
-            for (int k = 0; k < cells.size(); ++k)
-                w.put(ls.at(k), xs.at(k), xs.at(k) + c.colWidths.at(k), header ? 1 : alignOf(fields.at(k)->align), -c.curY);
+            for (int k = 0; k < cells.size(); ++k) {
+                const auto [bl, br] = bandOf(k);
+                w.put(ls.at(k), bl, br, header ? 1 : alignOf(fields.at(k)->align), -c.curY);
+            }
             c.curY += n * c.rowHeight;
         };
         QList<double> sums(fields.size(), 0.0);
@@ -968,8 +989,10 @@ double PrintBillReceipt(CPrintCtx *pCtx, _stBillPrintParam *param, const DetailT
             QStringList sl{QStringLiteral("合计")};
             w.put(sl, left, left + c.serialColWidth, 1, -c.curY);
             for (int k = 0; k < fields.size(); ++k)
-                if (!totals.at(k).isEmpty())
-                    w.put({totals.at(k)}, xs.at(k), xs.at(k) + c.colWidths.at(k), 2, -c.curY);
+                if (!totals.at(k).isEmpty()) {
+                    const auto [bl, br] = bandOf(k);
+                    w.put({totals.at(k)}, bl, br, 2, -c.curY);
+                }
             c.curY += c.rowHeight;
         }
     }

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kCellInset = 100;    // text band inside a cell, both sides
 constexpr int kListTitleGap = 300;     // between the title and the table
 constexpr int kListBottomGap = 80;     // above the bottom text
 constexpr int kPageNoGap = 100;    // above the page number
@@ -167,7 +166,7 @@ void ListWalk::fitColumns(CAdvListCtrl *l, QList<qint32> &w, int from, int to)
         t.AddCaption(l->GetColumnTitle(col));
         for (int r = qMax(1, from); r <= qMin(to, rows); ++r)
             t.AddValue(l->GetItemText(r - 1, col));
-        t.Widths(fnAve, fvAve, kCellInset, kMinColWidth, need[col], least[col]);
+        t.Widths(fnAve, fvAve, KP_PRINT_CELL_INSET, kMinColWidth, need[col], least[col]);
     }
     KP_FitColumnWidths(need, least, c.usableWidth, kMinColWidth, w);
 }
@@ -223,8 +222,8 @@ int ListWalk::header(CAdvListCtrl *l, const QList<qint32> &w, int y, bool draw)
     for (int col = 0; col < w.size(); ++col) {
         _stPrintTextBlock b;
         b.pDC = dc;
-        b.left = x + kCellInset;
-        b.right = x + w.at(col) - kCellInset;
+        b.left = x + KP_PRINT_CELL_INSET;
+        b.right = x + w.at(col) - KP_PRINT_CELL_INSET;
         b.y = y;
         b.bottom = INT_MIN / 2;
         b.lineHeight = lineH;
@@ -252,8 +251,8 @@ RowPlaced ListWalk::row(CAdvListCtrl *l, const QList<qint32> &w, int r, int y, i
     for (int col = 0; col < w.size(); ++col) {
         _stPrintTextBlock b;
         b.pDC = dc;
-        b.left = x + kCellInset;
-        b.right = x + w.at(col) - kCellInset;
+        b.left = x + KP_PRINT_CELL_INSET;
+        b.right = x + w.at(col) - KP_PRINT_CELL_INSET;
         b.y = y;
         b.bottom = bottomLimit;
         b.lineHeight = lineH;

@@ -37,6 +37,8 @@ struct _stPrintTextBlock
 
 // The colour of the print style's pens (a 0x00BBGGRR value).
 constexpr unsigned KP_PRINT_PEN_COLOR = 0x400040;
+// Twips a table cell keeps between its edges and its texts, on each side.
+constexpr int KP_PRINT_CELL_INSET = 100;
 
 class CPrintCtx
 {

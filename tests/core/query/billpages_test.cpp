@@ -781,6 +781,13 @@ TEST_P(ReceiptTest, NarrowStripKeepsShortTextsWhole)
         EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(ctnt)) << text.toStdString();
     EXPECT_TRUE(text.contains(ctnt.left(3))) << text.toStdString();
+    // Neighbouring cells keep a gap: each short value is a word of its own, the right-aligned
+    // amount included, not run into the content beside it. The wrapped caption breaks evenly.
+    const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    for (const QString &s : {QStringLiteral("2026-12-16"), QStringLiteral("2026-12-17"), QStringLiteral("欧阳小明"),
+                             QStringLiteral("李四"), QStringLiteral("12800.00"), QStringLiteral("350.50"), QStringLiteral("电话"),
+                             QStringLiteral("内容")})
+        EXPECT_TRUE(words.contains(s)) << s.toStdString() << "\n" << text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, ReceiptTest, ::testing::Values(DbEngine::Sqlite), kpvt::engineName);
