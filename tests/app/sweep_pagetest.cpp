@@ -42,6 +42,7 @@ struct SweepCase
     quint32 detailQuery = 0;    // the bill's detail query, listing that row
     const char *noSave = "";    // why the record is not saved here
     bool pg = false;            // walked on PostgreSQL too
+    const char *statShows = ""; // a text of the statistic's first level (from the records saved before)
 };
 
 // clang-format off
@@ -84,13 +85,49 @@ const QList<SweepCase> &sweepCases()
         {68,  Kind::Config, "laborUse",      {{"laborUse", "是"}}, "costPlanCfg", "", "", 0, "", true},
         {189, Kind::Config, "stockNumUse",   {{"stockNumUse", "是"}}, "mtrlManageCfg"},
         {417, Kind::Config, "corpName",      {{"corpName", "蓝湾装饰工程有限公司"}}, "sysInfo", "", "", 0, "", true},
-        {48,  Kind::Stat,   "",              {}},
+        {48,  Kind::Stat,   "",              {}, "", "", "", 0, "", false, "甲公司"},
         {121, Kind::Stat,   "",              {}},
         {375, Kind::Stat,   "",              {}, "", "", "", 0, "", true},
     };
     return cases;
 }
+// Objects with field definitions and no form of their own that this sweep reaches elsewhere, or
+// not at all yet, and why.
+const QList<std::pair<quint32, const char *>> &notWalked()
+{
+    static const QList<std::pair<quint32, const char *>> rows = {
+        {6, "a linked-record source, listed by the record picker"},   {7, "a linked-record source"},
+        {8, "a linked-record source"},                                 {9, "a linked-record source"},
+        {44, "a linked-record source"},                                {53, "a linked-record source"},
+        {67, "a linked-record source"},                                {400, "a linked-record source"},
+        {401, "a linked-record source"},                               {403, "a linked-record source"},
+        {404, "a linked-record source"},                               {405, "a linked-record source"},
+        {406, "a linked-record source"},                               {410, "a linked-record source"},
+        {420, "a linked-record source"},
+        {63, "detail of bill 62, which has no field definitions yet"},
+        {322, "detail of bill 321, which has no field definitions yet"},
+        {271, "lower level of statistics 146 and 269, which have no field definitions yet"},
+        {381, "lower level of statistics 379, which has no field definitions yet"},
+        {333, "lower level of the payables 331, which have no field definitions yet"},
+        {342, "lower level of the receivables 340, which have no field definitions yet"},
+        {422, "the bills' own settings, read by the bill views"},
+        {423, "the bills' attachments, read by the bill views"},
+        {424, "the bills' approval records, read by the bill views"},
+        {425, "the approvals list of the navigation bar"},
+    };
+    return rows;
+}
 // clang-format on
+
+// The objects with field definitions in the build.
+QList<quint32> definedObjects(const QString &appFolder)
+{
+    QList<quint32> out;
+    for (quint32 d = 1; d < KP_DO_COUNT; ++d)
+        if (!g_arrViewAttr[d].doName.isEmpty() && QFile::exists(appFolder + u"/datadefine/"_s + g_arrViewAttr[d].doName))
+            out << d;
+    return out;
+}
 
 class SweepPage : public kp::test::FramePageTest
 {
@@ -266,6 +303,20 @@ return out.join('|');})())"_s);
                     EXPECT_EQ(count(c.detail), 1);
                 }
                 EXPECT_EQ(queryList(v, before + 1), before + 1);
+                // the saved record opens from the list on its modify page
+                int row = -1;
+                for (int r = 0; r < v->GetList()->GetItemCount() && row < 0; ++r)
+                    if (listRowShows(v, r, QString::fromUtf8(c.typed.first().value)))
+                        row = r;
+                EXPECT_GE(row, 0) << "the saved record is not listed";
+                if (row >= 0) {
+                    openRow(v, row);
+                    EXPECT_EQ(js(v, u"frmMain.%1.value"_s.arg(QLatin1String(c.typed.first().name))),
+                              QString::fromUtf8(c.typed.first().value));
+                    expectNoScriptErrors(v);
+                    EXPECT_EQ(layoutFaults(v).toStdString(), "") << "modify page";
+                    EXPECT_TRUE(SaveScreenshot(frame, picture + u"_modify"_s));
+                }
                 if (c.detailQuery) {
                     // from the emptied input page, as its menu runs it: the rows of the query's view
                     const int listed = count(qPrintable(g_arrViewAttr[c.detailQuery].doName));
@@ -293,6 +344,17 @@ return out.join('|');})())"_s);
             js(v, u"onStat(1,1)"_s);
             EXPECT_TRUE(pumpUntil([&] { return stat->m_nPageMode == 5; }, 10000));
             SettlePage(300);
+            if (*c.statShows) {
+                CAdvListCtrl *first = stat->LevelList(0);
+                ASSERT_TRUE(first);
+                EXPECT_TRUE(pumpUntil([&] {
+                    for (int r = 0; r < first->GetItemCount(); ++r)
+                        for (int k = 0; k < first->GetColumnCount(); ++k)
+                            if (first->GetItemText(r, k) == QString::fromUtf8(c.statShows))
+                                return true;
+                    return false;
+                }, 5000)) << c.statShows;
+            }
             EXPECT_TRUE(SaveScreenshot(frame, picture + u"_result"_s));
         }
         expectNoScriptErrors(v);
@@ -309,15 +371,38 @@ TEST_P(SweepPage, EveryFormOpensFitsListsAndSaves)
             walk(c);
 }
 
+// Each object with field definitions is walked, walked within a walked object, or named above.
+TEST_P(SweepPage, EveryDefinedObjectIsAccountedFor)
+{
+    if (pg())
+        GTEST_SKIP() << "the catalogue and the definitions are the same on both engines";
+    QSet<quint32> reached;
+    for (const SweepCase &c : sweepCases()) {
+        reached << c.doid;
+        for (quint32 d : g_arrViewAttr[c.doid].detailDO)
+            reached << d;
+        if (c.detailQuery)
+            reached << c.detailQuery;
+    }
+    for (const auto &[d, why] : notWalked()) {
+        EXPECT_FALSE(reached.contains(d)) << d << " is walked: " << why;
+        reached << d;
+    }
+    QStringList left;
+    for (quint32 d : definedObjects(app.path()))
+        if (!reached.contains(d))
+            left << QString::number(d) + u' ' + g_arrViewAttr[d].doName;
+    EXPECT_EQ(left.join(u", "_s).toStdString(), "");
+    EXPECT_EQ(definedObjects(app.path()).size(), 67);
+}
+
 // Every object with field definitions, a form of its own or not (pickers, ledgers, details, detail
 // queries): each field it shows or saves is a column of its table or view.
 TEST_P(SweepPage, EveryDefinitionNamesColumnsOfItsSource)
 {
     int checked = 0;
-    for (quint32 d = 1; d < KP_DO_COUNT; ++d) {
+    for (quint32 d : definedObjects(app.path())) {
         const QString &name = g_arrViewAttr[d].doName;
-        if (name.isEmpty() || !QFile::exists(app.path() + u"/datadefine/"_s + name))
-            continue;
         SCOPED_TRACE(testing::Message() << "data object " << d << " " << name.toStdString());
         ASSERT_EQ(KP_CoreEnsureDOLoaded(d), 1);
         // a detail's data source names its master's key: the detail reads its own table
