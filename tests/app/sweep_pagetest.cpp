@@ -249,13 +249,14 @@ if(t0){var carry=[],sums=[],count={},grid=0;
  for(var i=0;i<sums.length;i++) if(sums[i]>grid||(sums[i]<grid&&i<sums.length-1)) out.push('row '+i+' takes '+sums[i]+' of '+grid+' columns');}
 return out.join('|');})())"_s);
     }
-    void checkLayout(CCtrlAndWBView *v, const SweepCase &c)
+    void checkLayout(CCtrlAndWBView *v, const SweepCase &c, const QString &picture)
     {
         for (const QSize &size : {QSize(1440, 900), QSize(1024, 768)}) {
             frame->resize(size);
             SettlePage(150);
             EXPECT_EQ(layoutFaults(v).toStdString(), "") << c.doid << " at " << size.width() << "x" << size.height();
         }
+        EXPECT_TRUE(SaveScreenshot(frame, picture + u"_1024"_s));
         frame->resize(1440, 900);
         SettlePage(150);
     }
@@ -286,8 +287,8 @@ return out.join('|');})())"_s);
         if (!v)
             return;
         expectNoScriptErrors(v);
-        checkLayout(v, c);
         const QString picture = shot(u"sweep_"_s + g_arrViewAttr[c.doid].doName);
+        checkLayout(v, c, picture);
         if (c.kind == Kind::Single || c.kind == Kind::Bill) {
             const int before = count(c.table);
             EXPECT_EQ(queryList(v, before), before);
