@@ -1,7 +1,9 @@
 #include "core/app/KpCoreFuncs.h"
 
 #include "core/app/KpCoreApp.h"
+#include "core/app/PageAnswer.h"
 #include "core/data/KpGlobals.h"
+#include "platform/html/WebDocument.h"
 #include "platform/sys/AppPaths.h"
 #include "platform/win/MessageBoxService.h"
 #include "platform/win/Process.h"
@@ -53,6 +55,8 @@ QWidget *KP_MessageBoxOwner()
 int KP_AfxMessageBox(const QString &text, unsigned type, unsigned helpId)
 {
     Q_UNUSED(helpId);
+    if (KP_PageNoAnswerTakesBox(type))
+        return IDOK;
     QWidget *owner = KP_MessageBoxOwner();
     const int answer = kp::win::MessageBoxService::show(text, g_strProductTitle, type, owner);
     if (onUiThread()) {
@@ -130,4 +134,52 @@ bool KP_CheckFilled(QLineEdit *edit, const QString &message)
     KP_AfxMessageBox(message, 0x40);
     edit->setFocus();
     return false;
+}
+
+// ---- page commands and unanswered page calls (PageAnswer.h) ----
+
+namespace {
+// The unanswered calls when the running command began (-1 outside a command), its text, and
+// whether it was told.
+int g_pageCmdBase = -1;
+QString g_pageCmdText;
+bool g_pageCmdTold = false;
+} // namespace
+
+KpPageCommandScope::KpPageCommandScope()
+    : m_outerBase(g_pageCmdBase), m_outerText(g_pageCmdText), m_outerTold(g_pageCmdTold)
+{
+    g_pageCmdBase = kp::html::WebDocument::unansweredCalls();
+    g_pageCmdText = QString::fromUtf16(kPageNoAnswerText);
+    g_pageCmdTold = false;
+}
+
+KpPageCommandScope::~KpPageCommandScope()
+{
+    g_pageCmdBase = m_outerBase;
+    g_pageCmdText = m_outerText;
+    g_pageCmdTold = m_outerTold;
+}
+
+bool KP_PageCommandAnswered()
+{
+    if (!onUiThread() || g_pageCmdBase < 0 || kp::html::WebDocument::unansweredCalls() <= g_pageCmdBase)
+        return true;
+    if (!g_pageCmdTold) {
+        g_pageCmdTold = true;
+        kp::win::MessageBoxService::show(g_pageCmdText, g_strProductTitle, MB_OK | MB_ICONINFORMATION,
+                                         KP_MessageBoxOwner());
+    }
+    return false;
+}
+
+void KP_SetPageNoAnswerText(const QString &text)
+{
+    if (g_pageCmdBase >= 0)
+        g_pageCmdText = text;
+}
+
+bool KP_PageNoAnswerTakesBox(unsigned type)
+{
+    return (type & MB_TYPEMASK) == MB_OK && !KP_PageCommandAnswered();
 }

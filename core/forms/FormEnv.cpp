@@ -3,6 +3,7 @@
 
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreApp.h"
+#include "core/app/PageAnswer.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/DataDefineFile.h"
 #include "core/forms/ModCfgReader.h"
@@ -36,6 +37,8 @@ void KP_SetFormEnv(const KpFormEnv *env)
 
 int KP_FormInfoBox(const QString &text)
 {
+    if (KP_PageNoAnswerTakesBox(MB_OK))
+        return IDOK;
     return kp::win::MessageBoxService::show(text, g_strProductTitle, MB_OK | MB_ICONINFORMATION);
 }
 

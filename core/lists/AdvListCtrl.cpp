@@ -306,16 +306,12 @@ CAdvListCtrl::CAdvListCtrl(QWidget *pParent) : QTableView(pParent), m_model(new 
 CAdvListCtrl::~CAdvListCtrl()
 {
     m_bDestroying = 1;
-    if (loadState == 0)
-        loadState = 2;
-    WaitLoadFinish();
+    StopLoadAndWait();
 }
 
 void CAdvListCtrl::closeEvent(QCloseEvent *e)
 {
-    if (loadState == 0)
-        loadState = 2;
-    WaitLoadFinish();
+    StopLoadAndWait();
     QTableView::closeEvent(e);
 }
 

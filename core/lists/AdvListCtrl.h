@@ -198,6 +198,9 @@ public:
     int LoadContentFromSql(const QString &sql, int keepOnFail);
     void WaitLoadFinish();
     void StopLoadContent();
+    // Stops a running load and waits for its worker without delivering events to any window (a list
+    // that closes or is destroyed): the rows not yet shown are dropped, the list is idle after.
+    void StopLoadAndWait();
     short GetLoadState() const;
     void SetLoadState(short state);
     int CanDestroy() const;

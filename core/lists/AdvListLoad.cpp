@@ -148,6 +148,29 @@ void CAdvListCtrl::StopLoadContent()
     loadState.compare_exchange_strong(expected, 2);
 }
 
+void CAdvListCtrl::StopLoadAndWait()
+{
+    const std::shared_ptr<CAdvListLoadJob> job = m_job;
+    if (!job)
+        return;
+    StopLoadContent();
+    if (m_worker) {
+        // The worker stops at its next row. A message box it asks for (a lost connection) is the one
+        // thing it waits for on this thread: only those calls to the application are delivered.
+        while (!m_worker->wait(20))
+            QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    }
+    {
+        QMutexLocker lock(&job->mutex);
+        job->queue.clear();
+        job->fieldError = 0;
+    }
+    finishLoad();
+    // a wait further out has nothing left to wait for
+    if (m_pWaitLoop)
+        m_pWaitLoop->quit();
+}
+
 bool CAdvListCtrl::prepareDisplayAttrs()
 {
     subTotalLabelCol = -1;

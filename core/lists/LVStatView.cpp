@@ -662,11 +662,8 @@ void CLVStatView::closeEvent(QCloseEvent *e)
     // Never leave a list whose loader still runs.
     m_bClosing = 1;
     for (CAdvListCtrl *l : m_lists)
-        if (l) {
-            if (l->GetLoadState() == 0)
-                l->SetLoadState(2);
-            l->WaitLoadFinish();
-        }
+        if (l)
+            l->StopLoadAndWait();
     e->accept();
 }
 

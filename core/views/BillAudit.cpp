@@ -5,6 +5,7 @@
 #include "core/app/KpCoreAuditApi.h"
 #include "core/app/KpCoreFuncs.h"
 #include "core/app/KpDOHooker.h"
+#include "core/app/PageAnswer.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
@@ -247,6 +248,10 @@ bool baRowArg(const QString &command, int &row)
 // Commits a command's transaction when it went well, else rolls it back; each failure has its message.
 bool baEndTrans(bool ok, const QString &failed, const QString &commitFailed)
 {
+    if (!KP_PageCommandAnswered()) {
+        g_pDataAgent->RollbackTrans();
+        return false;
+    }
     if (ok && g_pDataAgent->CommitTrans())
         return true;
     g_pDataAgent->RollbackTrans();
@@ -323,6 +328,7 @@ int GetAuditRecTableHtml(CCtrlAndWBView *view, CKpRs &rs, QString &html, int &fi
 
 int OnAudit(CCtrlAndWBView *view, const QString &command)
 {
+    KP_SetPageNoAnswerText(QString::fromUtf16(kAuditNoAnswerText));
     kp::html::HtmlDocument *doc = view->GetHtmlDocument();
     int k = -1;
     if (!doc || !g_pDataAgent || !baRowArg(command, k) || k < 0) {
@@ -452,6 +458,7 @@ int OnAudit(CCtrlAndWBView *view, const QString &command)
 
 int OnCancelAudit(CCtrlAndWBView *view, const QString &command)
 {
+    KP_SetPageNoAnswerText(QString::fromUtf16(kAuditNoAnswerText));
     kp::html::HtmlDocument *doc = view->GetHtmlDocument();
     int k = -2;
     if (!doc || !g_pDataAgent || !baRowArg(command, k) || k < -1) {

@@ -20,5 +20,8 @@ int OnAudit(CCtrlAndWBView *view, const QString &command);
 // "cancelAudit?" + row, or "cancelAudit?-1" for a bill approved without records: withdraws the last
 // step. 1 when committed.
 int OnCancelAudit(CCtrlAndWBView *view, const QString &command);
+// A step whose command had a page call go unanswered is neither submitted nor withdrawn: nothing is
+// written, with kAuditNoAnswerText.
+inline constexpr const char16_t *kAuditNoAnswerText = u"页面没有响应，未能读取页面内容，审批没有提交！请稍后重新提交。";
 // The gates "audit" and "cancelAudit" for a bill view's command list.
 void KP_AppendAuditPageCommands(KpPageCommandList &list);

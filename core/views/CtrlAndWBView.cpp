@@ -44,11 +44,6 @@ const KpPageCommand *KP_FindPageCommand(const KpPageCommandList &list, const QSt
     return nullptr;
 }
 
-namespace {
-// The unanswered page calls when the running page command began; -1 outside a command.
-int g_unansweredAtCommand = -1;
-} // namespace
-
 bool KP_DispatchPageCommand(const KpPageCommandList &list, CCtrlAndWBView *view, HtmlDocument *doc,
                             const QString &url)
 {
@@ -58,10 +53,11 @@ bool KP_DispatchPageCommand(const KpPageCommandList &list, CCtrlAndWBView *view,
     const KpPageCommand *c = KP_FindPageCommand(list, command);
     if (!c)
         return false;
-    const int outer = g_unansweredAtCommand;
-    g_unansweredAtCommand = WebDocument::unansweredCalls();
-    const int rc = c->handler ? c->handler(view, doc, command) : 0;
-    g_unansweredAtCommand = outer;
+    int rc = 0;
+    {
+        const KpPageCommandScope scope;
+        rc = c->handler ? c->handler(view, doc, command) : 0;
+    }
     if (c->kind == KpPageCommand::Action)
         return true;
     return rc == 0;
@@ -83,17 +79,9 @@ void KP_InstallFormViewMessageBoxes()
     });
 }
 
-bool KP_ViewSavePageAnswered()
-{
-    if (g_unansweredAtCommand < 0 || WebDocument::unansweredCalls() <= g_unansweredAtCommand)
-        return true;
-    KP_AfxMessageBox(QString::fromUtf16(kPageNoAnswerText), MB_ICONINFORMATION);
-    return false;
-}
-
 bool KP_BeginViewSave()
 {
-    if (!KP_ViewSavePageAnswered())
+    if (!KP_PageCommandAnswered())
         return false;
     if (g_pDataAgent->BeginTrans())
         return true;
@@ -110,7 +98,7 @@ int KP_FailViewSave()
 
 int KP_CommitViewSave()
 {
-    if (!KP_ViewSavePageAnswered()) {
+    if (!KP_PageCommandAnswered()) {
         g_pDataAgent->RollbackTrans();
         return 0;
     }
@@ -140,11 +128,10 @@ CCtrlAndWBView::CCtrlAndWBView(QWidget *parent) : QWidget(parent)
 
 CCtrlAndWBView::~CCtrlAndWBView()
 {
-    m_bClosing = 1;
+    // the loader ends while the view is whole (the list's own wait would come after)
+    StopListForClose();
     m_pageTable.clear();
     delete[] m_pPrintBuf;
-    if (m_pList)
-        m_pList->StopLoadContent();
 }
 
 int CCtrlAndWBView::Create()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/app/KpDocTemplate.h"
+#include "core/app/PageAnswer.h"
 #include "core/app/WebBrowserCtrl.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/PrintStyle.h"
@@ -259,13 +260,11 @@ void KP_InstallFormViewMessageBoxes();
 // KP_FailViewSave rolls it back, says "保存失败！" and gives 0. KP_CommitViewSave commits it: 1 when
 // done, else 0 (with "无法提交事务，保存失败！").
 // A save whose page command had a page call go unanswered (the page was busy or its renderer ended, so
-// the read came back empty) writes nothing: both refuse it, the commit rolls back, with kPageNoAnswerText.
+// the read came back empty) writes nothing: both refuse it, the commit rolls back, with kPageNoAnswerText
+// (core/app/PageAnswer.h), which also takes the place of the save's check messages.
 bool KP_BeginViewSave();
 int KP_FailViewSave();
 int KP_CommitViewSave();
-// True while the page command running now got an answer to every page call; else false, with the message.
-bool KP_ViewSavePageAnswered();
-inline constexpr const char16_t *kPageNoAnswerText = u"页面没有响应，未能读取页面内容，没有保存任何数据！请稍后重新保存。";
 // Registers what the form views provide to the rest of the system (the message boxes of their pages,
 // the date service). Called once at start-up.
 void KP_InstallFormViewServices();

@@ -491,11 +491,8 @@ void CCtrlAndWBView::OnHelp() { KP_Help(m_nDOID, 15); }
 void CCtrlAndWBView::StopListForClose()
 {
     m_bClosing = 1;
-    if (m_pList) {
-        if (m_pList->GetLoadState() == 0)
-            m_pList->SetLoadState(2);
-        m_pList->WaitLoadFinish();
-    }
+    if (m_pList)
+        m_pList->StopLoadAndWait();
 }
 
 void CCtrlAndWBView::OnExit()

@@ -2,6 +2,7 @@
 // last, in one transaction, with the hookers' triggers around every statement.
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreAuditApi.h"
+#include "core/app/KpCoreFuncs.h"
 #include "core/app/KpDOHooker.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"

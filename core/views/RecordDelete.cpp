@@ -5,6 +5,7 @@
 #include "core/app/KpCoreFuncs.h"
 #include "core/app/KpCoreServices.h"
 #include "core/app/KpDOHooker.h"
+#include "core/app/PageAnswer.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
@@ -182,6 +183,7 @@ int OnDelete(const KpListDeleteTarget &t)
 {
     if (!t.list || !g_pDataAgent)
         return 0;
+    KP_SetPageNoAnswerText(QString::fromUtf16(kDeleteNoAnswerText));
     const bool dq = t.detailDO != 0;
     QStringList none, out;
     if (dq) {
@@ -294,6 +296,8 @@ int OnDelete(const KpListDeleteTarget &t)
                    audited, hadAuditState};
         if (!dq && g_bMainSite && g_pDataAgent->IsSynData() && !GetBillBranchIDs(bDO, nullptr, key, job.branchIDs))
             return deleted;
+        if (!KP_PageCommandAnswered())
+            return deleted;
         if (!g_pDataAgent->BeginTrans()) {
             delInfo(QStringLiteral("无法启动事务，删除失败！"));
             return deleted;
@@ -303,6 +307,10 @@ int OnDelete(const KpListDeleteTarget &t)
             if (!job.msg.isEmpty())
                 delInfo(job.msg);
             delInfo(QStringLiteral("删除失败！"));
+            return deleted;
+        }
+        if (!KP_PageCommandAnswered()) {
+            g_pDataAgent->RollbackTrans();
             return deleted;
         }
         if (!g_pDataAgent->CommitTrans()) {

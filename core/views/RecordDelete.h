@@ -20,5 +20,7 @@ struct KpListDeleteTarget {
 
 // Ticks every row but a total row.
 void OnSelectAll(const KpListDeleteTarget &t);
-// Deletes the ticked records after the confirmation; the number of records deleted.
+// Deletes the ticked records after the confirmation; the number of records deleted. A record whose
+// delete had a page call go unanswered is not deleted, and the delete stops with kDeleteNoAnswerText.
 int OnDelete(const KpListDeleteTarget &t);
+inline constexpr const char16_t *kDeleteNoAnswerText = u"页面没有响应，未能读取页面内容，删除已停止，当前记录没有删除！请稍后重新删除。";

@@ -180,6 +180,11 @@ protected:
         SettlePage(300);
         return boxes.texts();
     }
+    // Reads of the values (the attributes still answer).
+    static bool valueColumnRead(const QString &script)
+    {
+        return script.startsWith(QLatin1String("__kp.column('value'"));
+    }
     // Reads of attributes other than the values (the snapshot of the values still answers).
     static bool attributeColumnRead(const QString &script)
     {

@@ -170,6 +170,19 @@ TEST_P(BillFramePage, SaveWritesNothingWhenThePageDoesNotAnswer)
     EXPECT_EQ(rows(u"select visitCtnt from custConsulDet where custConsulId='%1'"_s.arg(no)), QStringList{u"电话回访"_s});
 }
 
+// With the values unread, the checks would find the filled fields empty ("没有填写“咨询日期”…"): the
+// message says that the page did not answer, and it is the only one.
+TEST_P(BillFramePage, UnreadValuesTellThatThePageDidNotAnswer)
+{
+    CMainDetailView *v = openBill(DO_CONSUL, "custName");
+    ASSERT_TRUE(v);
+    typeInto(v, "custName", u"甲公司"_s);
+    typeInto(v, "receiver", u"张三"_s);
+    EXPECT_EQ(saveUnanswered(v, valueColumnRead), QStringList{QString::fromUtf16(kPageNoAnswerText)});
+    EXPECT_TRUE(rows(u"select custConsulId from custConsul"_s).isEmpty());
+    EXPECT_EQ(js(v, u"frmMain.receiver.value"_s), u"张三"_s);
+}
+
 TEST_P(BillFramePage, StaffWithTwoDetailTablesTypedSavedAndListed)
 {
     CMainDetailView *v = openBill(DO_STAFF, "staffName");

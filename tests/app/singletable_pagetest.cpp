@@ -145,6 +145,18 @@ TEST_P(SingleTablePage, SaveWritesNothingWhenThePageDoesNotAnswer)
               QStringList{QStringLiteral("个人住宅装修")});
 }
 
+// With the values unread, the required-field check would find the filled field empty: the message
+// says that the page did not answer, and it is the only one.
+TEST_P(SingleTablePage, UnreadValuesTellThatThePageDidNotAnswer)
+{
+    CSingleTableView *types = openDO(DO_CUSTTYPE, "custType");
+    ASSERT_TRUE(types);
+    typeInto(types, "custType", QStringLiteral("家装客户"));
+    EXPECT_EQ(saveUnanswered(types, valueColumnRead), QStringList{QString::fromUtf16(kPageNoAnswerText)});
+    EXPECT_TRUE(rows(QStringLiteral("select custType from custType")).isEmpty());
+    EXPECT_EQ(js(types, QStringLiteral("frmMain.custType.value")), QStringLiteral("家装客户"));
+}
+
 TEST_P(SingleTablePage, ModifyFromTheListAndBatchInput)
 {
     run(QStringLiteral("insert into customer (custId, custName, operator) values ('K1', '蓝湾', '系统管理员');"

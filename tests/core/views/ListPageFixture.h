@@ -22,6 +22,7 @@
 #include <QPrinter>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace listpage_test {
@@ -51,6 +52,7 @@ public:
         return oneAnswer;
     }
     int ProvideQryPrint() override { return qryPrint; }
+    int VerifyDel() override { return verifyDel ? verifyDel() : CKpDOHooker::VerifyDel(); }
     int CommonProc(const QString &cmd, QStringList &, QStringList &) override
     {
         return cmd == KpHookCmd::canDelDQRec && canDel ? 1 : 0;
@@ -65,6 +67,7 @@ public:
     int qryPrint = 1;
     bool canDel = false;
     QStringList ctm;
+    std::function<int()> verifyDel;
 };
 
 class ListView : public CCtrlAndWBView

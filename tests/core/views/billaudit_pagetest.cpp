@@ -14,6 +14,7 @@
 #include "core/forms/FormRows.h"
 #include "core/forms/PageText.h"
 #include "core/views/BillAudit.h"
+#include "platform/html/WebDocument.h"
 #include "tests/common/MessageBoxScript.h"
 #include "tests/common/PageTest.h"
 #include "tests/common/PageTestDb.h"
@@ -118,6 +119,35 @@ protected:
         doc().clearScriptErrors();
     }
     QString js(const QString &expr) { return doc().evaluate(expr).toString(); }
+    // Runs the command of a cell's link while the page leaves its value reads unanswered (a short
+    // guard): the boxes it showed. The calls left unanswered are not counted against the case.
+    QStringList dispatchUnanswered(const QString &cellId, int row)
+    {
+        commands.clear();
+        js(QStringLiteral("document.getElementById('custConsul_auditRecTbl').rows[%1].cells[%2].getElementsByTagName('a')[0].click()")
+               .arg(row + 1)
+               .arg(cellId == QLatin1String("audit") ? 7 : 8));
+        if (!waitCommands(1))
+            return {QStringLiteral("no command")};
+        kp::test::MessageBoxScript box;
+        box.answerRest(IDOK);
+        const int before = kp::html::WebDocument::unansweredCalls();
+        kp::html::WebDocument::setSilentCallsForTest(
+            [](const QString &script) { return script.startsWith(QLatin1String("__kp.column('value'")); }, 100);
+        KP_DispatchPageCommand(cmds, &view, &doc(), commands.value(0));
+        kp::html::WebDocument::setSilentCallsForTest(nullptr);
+        EXPECT_GT(kp::html::WebDocument::unansweredCalls(), before) << "no page call was left unanswered";
+        unansweredBefore += kp::html::WebDocument::unansweredCalls() - before;
+        return box.texts();
+    }
+    QString count(const char *sql)
+    {
+        CKpRs rs;
+        QString n;
+        EXPECT_TRUE(rs.GetRs(QString::fromUtf8(sql)) && !rs.IsEOF()) << sql;
+        rs.GetFldVal(short(0), n);
+        return n;
+    }
     QString val(const QString &name) { return js(QStringLiteral("document.getElementsByName('%1')[0].value").arg(name)); }
     // Clicks the link of a cell and runs its command as the view would; true when the page is rebuilt.
     bool clickAndDispatch(const QString &cellId, int row, const QString &boxText)
@@ -176,6 +206,28 @@ TEST_F(AuditPage, ApproverSubmitsTheEditableRowAndWithdrawsIt)
     EXPECT_EQ(val(QStringLiteral("maxRowIdx_424")), QStringLiteral("2"));
     EXPECT_EQ(js(QStringLiteral("document.getElementsByName('AuditRecAuditResult_0')[0].tagName")), QStringLiteral("SELECT"));
     EXPECT_EQ(js(QStringLiteral("document.getElementsByName('auditRecId_0').length")), QStringLiteral("0"));
+}
+
+// A page that does not answer its reads (a busy or ended renderer) reads as empty: neither the step
+// nor its withdrawal is written, and the message says that the page did not answer (not that the
+// date the approver filled in is wrong).
+TEST_F(AuditPage, NeitherStepNorWithdrawalWhenThePageDoesNotAnswer)
+{
+    const QStringList noAnswer{QString::fromUtf16(kAuditNoAnswerText)};
+    showModifyPage();
+    js(QStringLiteral("document.getElementsByName('AuditRecMem1_0')[0].value='同意'"));
+    EXPECT_EQ(dispatchUnanswered(QStringLiteral("audit"), 0), noAnswer);
+    EXPECT_EQ(count("select count(*) from custConsul_auditRec"), QStringLiteral("0"));
+    EXPECT_EQ(count("select count(*) from billAuditState"), QStringLiteral("0"));
+    // the same page, once it answers, submits the step
+    ASSERT_TRUE(clickAndDispatch(QStringLiteral("audit"), 0, QStringLiteral("审批成功！")));
+
+    showModifyPage();
+    EXPECT_EQ(dispatchUnanswered(QStringLiteral("cancel"), 0), noAnswer);
+    EXPECT_EQ(count("select count(*) from custConsul_auditRec"), QStringLiteral("1"));
+    EXPECT_EQ(count("select currAuditStep from billAuditState"), QStringLiteral("2"));
+    ASSERT_TRUE(clickAndDispatch(QStringLiteral("cancel"), 0, QStringLiteral("取消审批成功！")));
+    EXPECT_EQ(count("select count(*) from custConsul_auditRec"), QStringLiteral("0"));
 }
 
 } // namespace billaudit_pagetest

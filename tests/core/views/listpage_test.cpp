@@ -388,6 +388,62 @@ TEST_P(ListPage, ExitWhileLoadingStopsTheLoaderAndActivatesTheRequester)
     EXPECT_TRUE(gone.isNull() || !gone->isVisible());
 }
 
+// A view closed while its list loads: by the frame (taken out and deleted, as on logout or a switch
+// of account set), by the user (the child window's close) and by its own exit. The loader is stopped
+// and waited for without delivering events: a call queued to the view before the close does not run
+// while the view closes or is destroyed (it would reach a view that is half gone).
+TEST_P(ListPage, ClosingWhileTheListLoadsDeliversNoEventsToTheView)
+{
+    enum Way { FrameDeletes, UserCloses, ViewExits };
+    // far more rows than a close can wait for: the loader surely runs when the view closes
+    QString endless = QStringLiteral("select a.custConsulId, a.custConsulId, a.custName, a.operator from custConsul a");
+    for (int i = 0; i < 12; ++i)
+        endless += QStringLiteral(", custConsul t%1").arg(i);
+    for (Way way : {FrameDeletes, UserCloses, ViewExits}) {
+        SCOPED_TRACE(int(way));
+        QMdiArea area;
+        area.resize(900, 700);
+        auto *v = new ListView;
+        v->m_nDOID = DO_BILL;
+        v->m_nDOFlags = KP_DOF_RECORD;
+        v->m_nCurrMode = KP_PM_QUERY;
+        v->m_arrDispCols = {QStringLiteral("咨询编号"), QStringLiteral("客户"), QStringLiteral("录入人")};
+        QMdiSubWindow *child = area.addSubWindow(v);
+        child->setAttribute(Qt::WA_DeleteOnClose);
+        area.show();
+        child->show();
+        v->m_strListSql = endless;
+        v->ShowListPage(1, 0, 0);
+        ASSERT_EQ(v->GetList()->GetLoadState(), 0);
+        QPointer<QMdiSubWindow> gone(child);
+        bool closing = true;
+        int reachedWhileClosing = 0;
+        QMetaObject::invokeMethod(v, [&] { reachedWhileClosing += closing; }, Qt::QueuedConnection);
+        switch (way) {
+        case FrameDeletes:
+            area.removeSubWindow(child);
+            child->hide();
+            child->deleteLater();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(gone.isNull());
+            break;
+        case UserCloses:
+            EXPECT_TRUE(child->close());
+            EXPECT_NE(v->GetList()->GetLoadState(), 0);
+            break;
+        case ViewExits:
+            v->OnExit();
+            EXPECT_NE(v->GetList()->GetLoadState(), 0);
+            break;
+        }
+        closing = false;
+        EXPECT_EQ(reachedWhileClosing, 0);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(gone.isNull());
+    }
+}
+
 TEST_P(ListPage, PrintPreparationAndMenus)
 {
     QTemporaryDir pdf;
