@@ -9,10 +9,13 @@
 #include "core/app/KpUserHooker.h"
 #include "core/forms/DataDefine.h"
 #include "core/lists/LVStatView.h"
+#include "core/query/DlgFkInfo.h"
 #include "tests/app/FramePageTest.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QSet>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace sweep_pagetest {
@@ -67,7 +70,7 @@ const QList<SweepCase> &sweepCases()
         {408, Kind::Single, "solatiumName",  {{"materialName", "钢管"}, {"solatiumName", "丢失"}}, "solatiumInfo"},
         {409, Kind::Single, "stockName",     {{"stockName", "一号仓库"}}, "stockInfo"},
         {411, Kind::Single, "businessOrg",   {{"businessOrg", "海天建材"}}, "busOrg"},
-        {412, Kind::Single, "acnTitleName",  {{"acnTitleName", "材料款"}, {"titleType", "支出"}}, "acnTitleType", "", "", 0, "", true},
+        {412, Kind::Single, "acnTitleName",  {{"acnTitleName", "材料款"}, {"titleType", "支出"}}, "acnTitleType"},
         {413, Kind::Single, "accountName",   {{"accountId", "ICBC-01"}, {"accountName", "工行基本户"}}, "bankAccount"},
         {414, Kind::Single, "unit",          {{"unit", "平方米"}}, "_tq_unit"},
         {415, Kind::Single, "quotaType",     {{"quotaType", "木作"}}, "quotaType"},
@@ -75,14 +78,14 @@ const QList<SweepCase> &sweepCases()
         {418, Kind::Single, "roleName",      {{"roleId", "R01"}, {"roleName", "材料员"}}, "kpRole"},
         {419, Kind::Single, "userName",      {{"userID", "zhang"}, {"userName", "张三"}, {"password", "Abc12345"}}, "kpUser", "", "", 0, "", true},
         {426, Kind::Single, "projectId",     {{"initQuantity", "10"}}, "initMtrlStock"},
-        {3,   Kind::Bill,   "staffName",     {{"staffName", "李四"}, {"school_0", "建筑学院"}}, "staff", "", "staffEdu", 0, "", true},
+        {3,   Kind::Bill,   "staffName",     {{"staffName", "李四"}, {"school_0", "建筑学院"}}, "staff", "", "staffEdu"},
         {45,  Kind::Bill,   "custName",      {{"custName", "甲公司"}, {"custId", "C1"}, {"consulCtnt", "客厅吊顶报价"},
                                               {"visitDate_0", "2026-12-18"}, {"visitor_0", "李四"}}, "custConsul",
                                              "insert into customer (custId, custName, operator) values ('C1', '甲公司', '系统管理员')",
                                              "custConsulDet", 47, "", true},
-        {50,  Kind::Bill,   "projectName",   {{"projectName", "蓝湾花园12栋"}, {"PP1_0", "客厅"}}, "project", "", "projPartDet", 52, "", true},
+        {50,  Kind::Bill,   "projectName",   {{"projectName", "蓝湾花园12栋"}, {"PP1_0", "客厅"}}, "project", "", "projPartDet", 52},
         {397, Kind::Bill,   "quotaName",     {{"quotaName", "木地板铺设"}}, "quotaInfo"},
-        {68,  Kind::Config, "laborUse",      {{"laborUse", "是"}}, "costPlanCfg", "", "", 0, "", true},
+        {68,  Kind::Config, "laborUse",      {{"laborUse", "是"}}, "costPlanCfg"},
         {189, Kind::Config, "stockNumUse",   {{"stockNumUse", "是"}}, "mtrlManageCfg"},
         {417, Kind::Config, "corpName",      {{"corpName", "蓝湾装饰工程有限公司"}}, "sysInfo", "", "", 0, "", true},
         {48,  Kind::Stat,   "",              {}, "", "", "", 0, "", false, "甲公司"},
@@ -261,6 +264,39 @@ return out.join('|');})())"_s);
         SettlePage(150);
     }
 
+    // The form's linked fields (one per name, detail rows by their first row).
+    static QStringList linkedFields(CCtrlAndWBView *v)
+    {
+        return js(v, uR"((function(){var out=[],l=frmMain.elements;
+for(var i=0;i<l.length;i++){var e=l[i],d=e.getAttribute&&e.getAttribute('ondblclick');
+ if(!d||d.indexOf('onGetFkInfo')<0||e.readOnly||e.offsetParent===null) continue;
+ if(/_[1-9][0-9]*$/.test(e.name)) continue; out.push(e.name);}
+return out.join(',');})())"_s).split(u',', Qt::SkipEmptyParts);
+    }
+    // Each linked field's record picker opens on a double-click, loads its candidates and is closed.
+    void checkPickers(CCtrlAndWBView *v)
+    {
+        for (const QString &name : linkedFields(v)) {
+            SCOPED_TRACE(name.toStdString());
+            bool opened = false;
+            QTimer poll;
+            poll.setInterval(20);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto *d = qobject_cast<CDlgFkInfo *>(QApplication::activeModalWidget());
+                if (opened || !d || !d->isVisible() || !d->CandList() || d->CandList()->GetLoadState() == 0)
+                    return;
+                opened = true;
+                poll.stop();
+                EXPECT_FALSE(d->windowTitle().isEmpty());
+                d->reject();
+            });
+            poll.start();
+            js(v, u"frmMain.elements['%1'].ondblclick()"_s.arg(name));
+            EXPECT_TRUE(pumpUntil([&] { return opened; }, 10000)) << "no picker";
+            poll.stop();
+            SettlePage(100);
+        }
+    }
     // Saves a configuration record with its link: one box.
     void saveConfig(CCtrlAndWBView *v)
     {
@@ -290,6 +326,7 @@ return out.join('|');})())"_s);
         const QString picture = shot(u"sweep_"_s + g_arrViewAttr[c.doid].doName);
         checkLayout(v, c, picture);
         if (c.kind == Kind::Single || c.kind == Kind::Bill) {
+            checkPickers(v);
             const int before = count(c.table);
             EXPECT_EQ(queryList(v, before), before);
             v->NavigateTo(u"about:blank"_s);
@@ -325,8 +362,8 @@ return out.join('|');})())"_s);
                     v->NavigateTo(u"about:blank"_s);
                     EXPECT_TRUE(waitInput(v, c.first));
                     js(v, u"onClear(true);onDetailQuery(%1,1,1)"_s.arg(c.detailQuery));
-                    EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_DETAILQUERY && v->GetList()->GetLoadState() != 0; }, 10000));
-                    pumpUntil([&] { return v->GetList()->GetItemCount() == listed; }, 5000);
+                    EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_DETAILQUERY && v->m_nDetailDOID == c.detailQuery; }, 10000));
+                    pumpUntil([&] { return v->GetList()->GetLoadState() != 0 && v->GetList()->GetItemCount() == listed; }, 10000);
                     EXPECT_EQ(v->GetList()->GetItemCount(), listed) << "detail query " << c.detailQuery;
                 }
             }
