@@ -12,6 +12,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kListRows = 100000;
@@ -139,6 +141,34 @@ void BM_AdvListLoad(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kListRows);
 }
 BENCHMARK(BM_AdvListLoad)->Unit(benchmark::kMillisecond);
+
+// Later loads on the same control (a query run again): each clears the rows of the one before, so the
+// first screen counts the clear and the new worker's start as well.
+void BM_AdvListReload(benchmark::State &state)
+{
+    listFixture();
+    CAdvListCtrl l;
+    l.resize(800, 600);
+    initColumns(l);
+    l.LoadContentFromRs(QString::fromUtf8(kSql), nullptr);
+    l.WaitLoadFinish();
+    double firstMs = 0, worstMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        l.LoadContentFromRs(QString::fromUtf8(kSql), nullptr);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        firstMs += ms;
+        worstMs = std::max(worstMs, ms);
+        l.WaitLoadFinish();
+        if (l.GetItemCount() != kListRows)
+            state.SkipWithError("not all rows loaded");
+    }
+    state.counters["first_screen_ms"] = benchmark::Counter(firstMs / double(state.iterations()));
+    state.counters["first_screen_max_ms"] = benchmark::Counter(worstMs);
+    state.SetItemsProcessed(state.iterations() * kListRows);
+}
+BENCHMARK(BM_AdvListReload)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // A column click on a list filled by the owner: sorted in memory.
 void BM_AdvListLocalSort(benchmark::State &state)

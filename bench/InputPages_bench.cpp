@@ -1,13 +1,16 @@
 // The input page of a 60-field single-table record and of a bill with a 60-field main form and two
 // 12-field detail tables of 5 rows, built and written on the in-memory page by their views, each
-// beside the row builders alone (GetInputFieldRowsHtml, and the detail rows) in the same run.
+// beside the row builders alone (GetInputFieldRowsHtml, and the detail rows) in the same run; the bill
+// page also in the browser engine, beside the same text written bare.
 #include "bench/BenchTemplateDb.h"
 #include "core/forms/DataDefine.h"
 #include "core/forms/FormRows.h"
+#include "core/forms/HtmlUtil.h"
 #include "core/forms/PageText.h"
 #include "core/views/MainDetailView.h"
 #include "core/views/SingleTableView.h"
 #include "platform/html/DomDocument.h"
+#include "platform/html/WebDocument.h"
 #include "tests/common/FieldList.h"
 
 #include <QElapsedTimer>
@@ -136,6 +139,13 @@ public:
     kp::html::DomDocument dom;
 };
 
+class IpbWebBillView : public CMainDetailView
+{
+public:
+    kp::html::HtmlDocument *GetHtmlDocument() const override { return web; }
+    kp::html::WebDocument *web = nullptr;
+};
+
 double ipbSeconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
 
 void ipbReport(benchmark::State &state, double pageS, double rowsS, qsizetype pageChars)
@@ -202,6 +212,8 @@ void BM_InputPage60_Bill(benchmark::State &state)
     }
     if (!v.dom.element(QStringLiteral("b59")) || !v.dom.element(QStringLiteral("d11_4")) || !v.dom.element(QStringLiteral("e11_4")))
         state.SkipWithError("the bill page lacks its fields or detail rows");
+    if (!v.dom.lastPageReadOwn())
+        state.SkipWithError("the bill page went to gumbo");
     QString page;
     QElapsedTimer t;
     t.start();
@@ -213,5 +225,62 @@ void BM_InputPage60_Bill(benchmark::State &state)
     ipbReport(state, pageS, rowsS, page.size());
 }
 BENCHMARK(BM_InputPage60_Bill)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same page in the browser engine, as the program shows it, beside the same text written bare
+// (the engine's own parse and layout of the page).
+void BM_InputPage60_Bill_WebDocument(benchmark::State &state)
+{
+    IpbFixture fx;
+    if (!fx.error.isEmpty())
+        return state.SkipWithError(qPrintable(fx.error));
+    kp::html::WebDocument web;
+    web.view()->resize(1000, 700);
+    web.waitReady();
+    IpbWebBillView v;
+    v.web = &web;
+    v.m_nDOID = IPB_BILL;
+    v.m_nDOFlags = KP_DOF_RECORD;
+    QString page;
+    v.BuildInputPage(page);
+    double pageS = 0, bareS = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        v.ShowInputPage();
+        const double s = ipbSeconds(t);
+        state.SetIterationTime(s);
+        pageS += s;
+        t.restart();
+        web.writePage(page);
+        bareS += ipbSeconds(t);
+    }
+    // its steps apart: the text, the write, the first input's focus
+    double buildS = 0, writeS = 0, focusS = 0;
+    constexpr int kSteps = 5;
+    for (int i = 0; i < kSteps; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QString h;
+        v.BuildInputPage(h);
+        buildS += ipbSeconds(t);
+        t.restart();
+        v.WriteDocument(h);
+        writeS += ipbSeconds(t);
+        t.restart();
+        FocusFirstInput(&web, int(IPB_BILL), 0);
+        focusS += ipbSeconds(t);
+    }
+    state.counters["build_ms"] = buildS / kSteps * 1e3;
+    state.counters["write_ms"] = writeS / kSteps * 1e3;
+    state.counters["focus_ms"] = focusS / kSteps * 1e3;
+    v.ShowInputPage();
+    if (!web.element(QStringLiteral("b59")) || !web.element(QStringLiteral("e11_4")))
+        state.SkipWithError("the bill page lacks its fields or detail rows");
+    const double n = double(std::max<qint64>(1, state.iterations()));
+    state.counters["page_ms"] = pageS / n * 1e3;
+    state.counters["bare_write_ms"] = bareS / n * 1e3;
+    state.counters["ratio"] = bareS > 0 ? pageS / bareS : 0;
+}
+BENCHMARK(BM_InputPage60_Bill_WebDocument)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace

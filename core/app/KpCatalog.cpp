@@ -92,6 +92,12 @@ int KP_HasDORight(const _VIEW_ATTR_ &va, quint32 bit)
     return (va.controlled & bit) == 0 || (va.granted & bit) != 0;
 }
 
+bool KP_HasDORightOf(quint32 doid, quint32 bit)
+{
+    const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
+    return va && KP_HasDORight(*va, bit);
+}
+
 int KP_HasDORight(const QString &doName, quint32 bit, int *found)
 {
     const quint32 doid = KP_FindDO(doName);

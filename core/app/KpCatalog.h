@@ -36,6 +36,8 @@ int KP_CanOpenDO(const _VIEW_ATTR_ &va);
 // holds it. An object missing from the catalogue controls nothing; found (when given) tells.
 int KP_HasDORight(const _VIEW_ATTR_ &va, quint32 bit);
 int KP_HasDORight(const QString &doName, quint32 bit, int *found = nullptr);
+// The right of data object doid; false for an unknown object.
+bool KP_HasDORightOf(quint32 doid, quint32 bit);
 
 // Value of key in the data object's special attributes: the text after "|key=" up to the
 // next "|" or the end. Empty when the object has no record or the key is absent.

@@ -7,6 +7,8 @@
 
 #include <QDate>
 #include <QTime>
+#include <charconv>
+#include <cmath>
 
 CKpRs::CKpRs() = default;
 CKpRs::CKpRs(const CKpRs &other) = default;
@@ -122,16 +124,45 @@ static int rsCanonicalMoment(const QString &s)
     return n == 19 && (f[3] || f[4] || f[5]) ? 19 : 10;
 }
 
+// A value exactly half-way between two 15-digit decimals has 16 significant digits, the last a 5,
+// and those are its shortest exact text.
+static bool rsMayBeHalfAt16(double d)
+{
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+    int digits = 0;
+    char last = 0;
+    for (const char *p = buf; p < r.ptr && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') {
+            ++digits;
+            last = *p;
+        }
+    return digits == 16 && last == '5';
+}
+
 QString CKpRs::ValueText(const QVariant &v, DbType type)
 {
     if (v.isNull() || !v.isValid())
         return QString();
     switch (v.typeId()) {
     case QMetaType::LongLong:
-    case QMetaType::Int:
-        return QString::number(v.toLongLong());
-    case QMetaType::Double:
-        return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::Int: {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v.toLongLong());
+        return QString::fromLatin1(buf, r.ptr - buf);
+    }
+    case QMetaType::Double: {
+        // what QString::number(d, 'g', 15) gives, without its slow path: printf's "%.15g", except
+        // that Qt rounds an exact half up where printf rounds it to even, and writes -0 as 0
+        const double d = v.toDouble();
+        if (!std::isfinite(d) || rsMayBeHalfAt16(d))
+            return QString::number(d, 'g', 15);
+        if (d == 0)
+            return QStringLiteral("0");
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
+        return QString::fromLatin1(buf, r.ptr - buf);
+    }
     case QMetaType::QByteArray:
         return QString();
     default:

@@ -95,7 +95,8 @@ Qt::ItemFlags CAdvListModel::flags(const QModelIndex &idx) const
 void CAdvListModel::resetAll()
 {
     beginResetModel();
-    rows.clear();
+    rows = QVector<AlcRow>();
+    store = AlcStore();
     endResetModel();
 }
 
@@ -106,8 +107,11 @@ void CAdvListModel::insertColumn(int col, const QString &title, int format)
     titles.insert(col, title);
     formats.insert(col, format);
     for (AlcRow &r : rows)
-        if (r.cells.size() >= col)
-            r.cells.insert(col, QString());
+        if (r.cells.size() >= col) {
+            QStringList cells = r.cells.list();
+            cells.insert(col, QString());
+            store.assign(r.cells, cells);
+        }
     endInsertColumns();
 }
 
@@ -117,7 +121,8 @@ void CAdvListModel::removeAllColumns()
     titles.clear();
     formats.clear();
     for (AlcRow &r : rows)
-        r.cells.clear();
+        r.cells = AlcCells();
+    store = AlcStore();
     endResetModel();
 }
 
@@ -140,6 +145,29 @@ void CAdvListModel::appendRows(QVector<AlcRow> &&add)
     for (AlcRow &r : add)
         rows.append(std::move(r));
     endInsertRows();
+}
+
+void CAdvListModel::setCell(int row, int col, QStringView text)
+{
+    store.set(rows[row].cells, col, text);
+    // rows changed one by one leave their old texts in the blocks: past this much they are let go
+    if (store.garbage() > (qsizetype(4) << 20))
+        compactRows();
+}
+
+void CAdvListModel::setCells(int row, const QStringList &cells)
+{
+    store.assign(rows[row].cells, cells);
+    if (store.garbage() > (qsizetype(4) << 20))
+        compactRows();
+}
+
+void CAdvListModel::compactRows()
+{
+    AlcStore fresh;
+    for (AlcRow &r : rows)
+        r.cells = fresh.copy(r.cells);
+    store = std::move(fresh);
 }
 
 void CAdvListModel::removeRowAt(int row)
@@ -276,7 +304,8 @@ void CAdvHeaderCtrl::mousePressEvent(QMouseEvent *e)
 
 // ---- the control ----
 
-CAdvListCtrl::CAdvListCtrl(QWidget *pParent) : QTableView(pParent), m_model(new CAdvListModel(this))
+CAdvListCtrl::CAdvListCtrl(QWidget *pParent)
+    : QTableView(pParent), m_model(new CAdvListModel(this)), rowIDs(std::make_unique<AlcTextList>())
 {
     header = new CAdvHeaderCtrl(this);
     header->setMinimumSectionSize(1);
@@ -445,7 +474,7 @@ void CAdvListCtrl::Init(_st_ALCInitParam *param)
     initOption = param->option;
     m_bCheckBoxes = param->checkBoxes ? 1 : 0;
     checkList.clear();
-    rowIDs.clear();
+    rowIDs->clear();
     DeleteAllRows();
     m_model->removeAllColumns();
     colInfo.clear();
@@ -510,7 +539,7 @@ void CAdvListCtrl::Init(_st_ALCInitParam *param)
         }
     }
     SubclassHeader();
-    rowIDs.append(QString());   // the settling row of the old control leaves its entry
+    rowIDs->append(QString());   // the settling row of the old control leaves its entry
 }
 
 void CAdvListCtrl::Init(const _st_AdvLCColsInfo *cols, quint16 count, int checkBoxes)
@@ -519,7 +548,7 @@ void CAdvListCtrl::Init(const _st_AdvLCColsInfo *cols, quint16 count, int checkB
     initOption = 0;
     m_bCheckBoxes = checkBoxes ? 1 : 0;
     checkList.clear();
-    rowIDs.clear();
+    rowIDs->clear();
     DeleteAllRows();
     m_model->removeAllColumns();
     QStringList titles{QStringLiteral(u"序号")}, aligns{QStringLiteral("center")}, names{QStringLiteral("order")};
@@ -535,7 +564,7 @@ void CAdvListCtrl::Init(const _st_AdvLCColsInfo *cols, quint16 count, int checkB
     SetColumnTitle(titles, &aligns, &names);
     loadSql.clear();
     SubclassHeader();
-    rowIDs.append(QString());
+    rowIDs->append(QString());
 }
 
 // ---- rows ----
@@ -561,7 +590,7 @@ bool CAdvListCtrl::hasSumDO() const
 int CAdvListCtrl::HasSumRow() const
 {
     const int n = GetItemCount();
-    return hasSumDO() && n > 0 && m_model->rows[n - 1].cells.value(0) == QStringLiteral(u"合计") ? 1 : 0;
+    return hasSumDO() && n > 0 && m_model->rows[n - 1].cells.isText(0, u"合计") ? 1 : 0;
 }
 
 int CAdvListCtrl::lastDataRow() const { return GetItemCount() - 1 - HasSumRow(); }
@@ -572,17 +601,14 @@ QString CAdvListCtrl::GetItemText(int row, int col) const
 {
     if (row < 0 || row >= GetItemCount())
         return QString();
-    return m_model->rows[row].cells.value(col);
+    return m_model->cellText(row, col);
 }
 
 int CAdvListCtrl::SetItemText(int row, int col, const QString &text)
 {
     if (row < 0 || row >= GetItemCount() || col < 0 || col >= m_model->columnCount())
         return 0;
-    QStringList &cells = m_model->rows[row].cells;
-    while (cells.size() <= col)
-        cells.append(QString());
-    cells[col] = text;
+    m_model->setCell(row, col, text);
     m_model->cellChanged(row, col);
     // The open editor of the cell shows the new text, so closing it keeps it.
     if ((editingCell || addingNewRec) && row == editRow && col == editCol && cellEdit && cellEdit->isVisible()
@@ -597,14 +623,15 @@ int CAdvListCtrl::AddRow(const QStringList &cells, const QString &rowID)
     if (cells.isEmpty() || (rowID.isEmpty() && cells.size() < 2))
         return 0;
     AlcRow r;
-    r.lparam = qint32(rowIDs.size());
+    r.lparam = qint32(rowIDs->size());
     r.state = m_bCheckBoxes ? 1 : 0;
     const int n = qMin(int(cells.size()), qMax(1, int(colCount)));
-    r.cells = cells.mid(0, n);
-    while (r.cells.size() < colCount)
-        r.cells.append(QString());
-    m_model->insertRowAt(int(rowIDs.size()), std::move(r));
-    rowIDs.append(rowID.isEmpty() ? cells[1] : rowID);
+    QStringList own = cells.mid(0, n);
+    while (own.size() < colCount)
+        own.append(QString());
+    r.cells = m_model->store.add(own);
+    m_model->insertRowAt(int(rowIDs->size()), std::move(r));
+    rowIDs->append(rowID.isEmpty() ? cells[1] : rowID);
     return 1;
 }
 
@@ -630,21 +657,27 @@ int CAdvListCtrl::AddRows(const QStringList &lines, QChar delimiter)
     return n;
 }
 
-void CAdvListCtrl::appendPending(QList<PendingRow> &pending)
+void CAdvListCtrl::appendPending(QList<AlcPendingRow> &pending)
 {
     QVector<AlcRow> add;
     add.reserve(pending.size());
     const int cols = qMax(1, int(colCount));
-    for (PendingRow &p : pending) {
+    for (AlcPendingRow &p : pending) {
         AlcRow r;
-        r.lparam = qint32(rowIDs.size());
+        r.lparam = qint32(rowIDs->size());
         r.state = m_bCheckBoxes ? 1 : 0;
+        const QStringView id = p.hasId ? AlcStore::idOf(p.cells) : QStringView();
         r.cells = std::move(p.cells);
-        while (r.cells.size() > cols)
-            r.cells.removeLast();
-        while (r.cells.size() < cols)
-            r.cells.append(QString());
-        rowIDs.append(p.id.isEmpty() ? r.cells.value(1) : p.id);
+        if (r.cells.size() > cols)
+            r.cells.count = cols;
+        AlcNumText num;
+        rowIDs->append(!id.isEmpty() ? id : r.cells.view(1, num));
+        if (r.cells.size() < cols) {
+            QStringList cells = r.cells.list();
+            while (cells.size() < cols)
+                cells.append(QString());
+            r.cells = m_model->store.add(cells);
+        }
         add.append(std::move(r));
     }
     pending.clear();
@@ -659,8 +692,8 @@ int CAdvListCtrl::SetRow(int row, const QStringList &cells, const QString &rowID
         if (!SetItemText(row, c, cells[c]))
             return 0;
     const int lp = m_model->rows[row].lparam;
-    if (lp >= 0 && lp < rowIDs.size())
-        rowIDs[lp] = !rowID.isEmpty() ? rowID : cells.value(1);
+    if (lp >= 0 && lp < rowIDs->size())
+        rowIDs->set(lp, !rowID.isEmpty() ? rowID : cells.value(1));
     return 1;
 }
 
@@ -668,7 +701,7 @@ QString CAdvListCtrl::GetRowID(int row) const
 {
     if (row < 0 || row > lastDataRow())
         return QString();
-    return rowIDs.value(m_model->rows[row].lparam);
+    return rowIDs->value(m_model->rows[row].lparam);
 }
 
 long CAdvListCtrl::GetLParamByRowIdx(quint32 row) const
@@ -722,7 +755,7 @@ void CAdvListCtrl::DeleteAllRows()
 void CAdvListCtrl::clearRows()
 {
     m_model->resetAll();
-    rowIDs.clear();
+    rowIDs->clear();
     checkList.clear();
     editRow = -1;
     editCol = -1;
@@ -754,8 +787,8 @@ void CAdvListCtrl::UpdateRow(quint32 row, const QHash<QString, QString> *values)
     if (key && values->contains(key->fldName)) {
         const QString v = values->value(key->fldName);
         const int lp = m_model->rows[int(row)].lparam;
-        if (lp >= 0 && lp < rowIDs.size() && rowIDs[lp] != v)
-            rowIDs[lp] = v;
+        if (lp >= 0 && lp < rowIDs->size() && rowIDs->value(lp) != v)
+            rowIDs->set(lp, v);
     }
 }
 
@@ -769,8 +802,16 @@ void CAdvListCtrl::SwapTwoRow(int row1, int row2, int rowToSelect)
     // item data, cells (not the row number) and check states travel together; checkList names
     // item data, so it keeps naming the same records
     std::swap(a.lparam, b.lparam);
-    for (int c = 1; c < colCount && c < a.cells.size() && c < b.cells.size(); ++c)
-        std::swap(a.cells[c], b.cells[c]);
+    if (a.cells.size() == b.cells.size() && a.cells.size() <= colCount && a.cells.number > 0 && b.cells.number > 0) {
+        std::swap(a.cells, b.cells);
+        std::swap(a.cells.number, b.cells.number);
+    } else {
+        QStringList ca = a.cells.list(), cb = b.cells.list();
+        for (int c = 1; c < colCount && c < ca.size() && c < cb.size(); ++c)
+            std::swap(ca[c], cb[c]);
+        m_model->setCells(row1, ca);
+        m_model->setCells(row2, cb);
+    }
     const bool changed = (a.state == 2) != (b.state == 2);
     std::swap(a.state, b.state);
     if (changed) {
@@ -820,7 +861,7 @@ int CAdvListCtrl::GetSelectedItemID(QString &id) const
         id.clear();
         return 0;
     }
-    id = rowIDs.value(m_model->rows[r].lparam);
+    id = rowIDs->value(m_model->rows[r].lparam);
     return 1;
 }
 
@@ -901,7 +942,7 @@ int CAdvListCtrl::GetRowIDByCheckIdx(int i, QString &id, int &row) const
     if (i < 0 || i >= checkList.size())
         return 0;
     const long data = checkList[i].toLong();
-    const QString v = rowIDs.value(int(data));
+    const QString v = rowIDs->value(int(data));
     if (v.isEmpty())
         return 0;
     quint32 r = 0;

@@ -19,6 +19,9 @@
 #include <memory>
 
 struct _st_adbdd_field_;
+struct AlcPendingRow;
+class AlcStore;
+class AlcTextList;
 class CAdvListCtrl;
 class CAdvListModel;
 struct CAdvListLoadJob;
@@ -286,7 +289,6 @@ private:
     friend struct CAdvListLoadJob;
 
     struct SortKey { short col; int ascending; };
-    struct PendingRow { QStringList cells; QString id; bool data = true; };
 
     void onCheckChanged(int row, int oldState, int newState);
     _st_adbdd_field_ *fieldOfCol(int col) const;
@@ -298,9 +300,11 @@ private:
     QString numberText(const _st_adbdd_field_ *fld, double v, int mode) const;
     // Loading
     bool prepareDisplayAttrs();
-    void convertRow(QStringList &raw, QList<PendingRow> &out, int &rowCount, int &fieldError);
-    void computeLine(QStringList &cells, int final, QList<PendingRow> &out, int &rowCount);
-    void appendPending(QList<PendingRow> &rows);
+    // cells: a buffer for the row's texts (kept from row to row by the caller)
+    void convertRow(QStringList &raw, QStringList &cells, AlcStore &store, QList<AlcPendingRow> &out, int &rowCount,
+                    int &fieldError);
+    void computeLine(const QStringList &cells, int final, AlcStore &store, QList<AlcPendingRow> &out, int &rowCount);
+    void appendPending(QList<AlcPendingRow> &rows);
     void workerLoop(std::shared_ptr<CAdvListLoadJob> job);
     void postDrain(CAdvListLoadJob &job);
     void drainLoad();
@@ -333,7 +337,7 @@ private:
     int doIdx = 0;
     quint16 colCount = 0;
     int initOption = 0;
-    QStringList rowIDs;
+    std::unique_ptr<AlcTextList> rowIDs;   // by item data
     QStringList checkList;
     QVector<_st_AdvLCColsInfo> colInfo;
     QVector<SortKey> sortKeys;

@@ -1,6 +1,7 @@
 // Inside of the list control: the rows model and the state of a load shared with its worker.
 #pragma once
 #include "core/lists/AdvListCtrl.h"
+#include "core/lists/AdvListRows.h"
 #include "core/data/KpRs.h"
 
 #include <QAbstractTableModel>
@@ -10,9 +11,17 @@
 
 struct AlcRow
 {
-    QStringList cells;
+    AlcCells cells;
     qint32 lparam = 0;
     quint8 state = 0;   // state image: 0 none, 1 unchecked, 2 checked
+};
+
+// A row made by a load, not yet in the list; with an ID kept behind its cells (AlcStore::idOf).
+struct AlcPendingRow
+{
+    AlcCells cells;
+    bool data = true;   // false: a sub-total line
+    bool hasId = false;
 };
 
 class CAdvListModel : public QAbstractTableModel
@@ -33,6 +42,12 @@ public:
     void insertRowAt(int pos, AlcRow &&row);
     void appendRows(QVector<AlcRow> &&add);
     void removeRowAt(int row);
+    // Rows written anew into fresh blocks (the texts of changed rows are let go).
+    void compactRows();
+    // Cell texts (empty past a row's cells) and their change.
+    QString cellText(int row, int col) const { return rows[row].cells.value(col); }
+    void setCell(int row, int col, QStringView text);
+    void setCells(int row, const QStringList &cells);
     void cellChanged(int row, int col) { emit dataChanged(index(row, col), index(row, col)); }
     void rowChanged(int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); }
     void allChanged()
@@ -44,6 +59,7 @@ public:
 
     CAdvListCtrl *m_pList;
     QVector<AlcRow> rows;
+    AlcStore store;   // texts of rows made or changed on the interface thread
     QStringList titles;
     QVector<int> formats;   // 0 left, 1 right, 2 centre (other bits kept)
 };
@@ -53,7 +69,7 @@ struct CAdvListLoadJob
 {
     QMutex mutex;
     QWaitCondition cond;
-    QList<CAdvListCtrl::PendingRow> queue;   // made ready by the worker, not yet in the list
+    QList<AlcPendingRow> queue;   // made ready by the worker, not yet in the list
     int dataRowsMade = 0;                      // data rows the worker has read so far
     bool ended = false;                        // the worker has left its loop
     bool notifyPosted = false;

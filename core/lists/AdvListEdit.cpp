@@ -429,12 +429,13 @@ int CAdvListCtrl::AddNewRec(const QStringList &cells)
         row = GetItemCount() - 1;
         c[0] = QString::number(GetItemCount());
         AlcRow r;
-        r.lparam = qint32(rowIDs.size());
+        r.lparam = qint32(rowIDs->size());
         r.state = m_bCheckBoxes ? 1 : 0;
-        r.cells = c.mid(0, colCount);
-        while (r.cells.size() < colCount)
-            r.cells << QString();
-        rowIDs.append(c.value(1));
+        QStringList own = c.mid(0, colCount);
+        while (own.size() < colCount)
+            own << QString();
+        r.cells = m_model->store.add(own);
+        rowIDs->append(c.value(1));
         m_model->insertRowAt(row, std::move(r));
     }
     scrollToBottom();
@@ -501,8 +502,8 @@ int CAdvListCtrl::OnFinishAdd()
         for (int c = 1; c < colCount; ++c)
             if (colInfo[c].name.compare(QLatin1String("operator"), Qt::CaseInsensitive) == 0)
                 SetItemText(editRow, c, g_strCurrUserName);
-        m_model->rows[editRow].lparam = qint32(rowIDs.size());
-        rowIDs.append(newID);
+        m_model->rows[editRow].lparam = qint32(rowIDs->size());
+        rowIDs->append(newID);
         endEntry();
         AdjustSumVal(quint32(editRow), 0);   // the saved record counts in the total row
         return 1;

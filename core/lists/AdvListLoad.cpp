@@ -14,6 +14,7 @@
 #include <QThread>
 #include <algorithm>
 #include <charconv>
+#include <vector>
 
 namespace {
 constexpr int kFirstRows = 200;
@@ -246,9 +247,10 @@ bool CAdvListCtrl::prepareDisplayAttrs()
 }
 
 // raw: field 0 the row's ID, then one field per column that is read (its texts are taken).
-void CAdvListCtrl::convertRow(QStringList &raw, QList<PendingRow> &out, int &rowCount, int &fieldError)
+void CAdvListCtrl::convertRow(QStringList &raw, QStringList &cells, AlcStore &store, QList<AlcPendingRow> &out,
+                              int &rowCount, int &fieldError)
 {
-    QStringList cells;
+    cells.clear();
     cells.reserve(colCount);
     cells << QString();
     int f = 1;
@@ -305,9 +307,10 @@ void CAdvListCtrl::convertRow(QStringList &raw, QList<PendingRow> &out, int &row
                 colSums[c] += sumValue;
         }
     }
-    computeLine(cells, 0, out, rowCount);
-    cells[0] = QString::number(rowCount + 1);
-    out.append(PendingRow{std::move(cells), raw.isEmpty() ? QString() : std::move(raw[0]), true});
+    computeLine(cells, 0, store, out, rowCount);
+    AlcPendingRow row{store.add(cells, raw.isEmpty() ? nullptr : &raw[0]), true, !raw.isEmpty()};
+    row.cells.number = rowCount + 1;
+    out.append(std::move(row));
     ++rowCount;
 }
 
@@ -326,10 +329,11 @@ void CAdvListCtrl::LoadContentFromRs(const QString &sql, CKpRs *rs)
     job->sql = loadSql;
     job->fromRs = true;
     job->rs = *rs;
-    QList<PendingRow> rows;
+    QList<AlcPendingRow> rows;
     int rowCount = 0;
     const int nf = job->rs.GetFldCount();
     int read = 0;
+    QStringList cells;
     while (read < kFirstRows && !job->rs.IsEOF()) {
         QStringList raw;
         for (short i = 0; i < nf; ++i) {
@@ -337,7 +341,7 @@ void CAdvListCtrl::LoadContentFromRs(const QString &sql, CKpRs *rs)
             job->rs.GetFldVal(i, v);
             raw << v;
         }
-        convertRow(raw, rows, rowCount, job->fieldError);
+        convertRow(raw, cells, m_model->store, rows, rowCount, job->fieldError);
         job->rs.MoveNext();
         ++read;
     }
@@ -386,7 +390,7 @@ int CAdvListCtrl::loadFromSql(const QString &sql, int keepOnFail)
     loadState = 0;
     m_bFirstPhase = 1;
     startWorker();
-    QList<PendingRow> rows;
+    QList<AlcPendingRow> rows;
     bool failedEmpty = false;
     {
         QMutexLocker lock(&job->mutex);
@@ -447,7 +451,9 @@ void CAdvListCtrl::postDrain(CAdvListLoadJob &job)
 
 void CAdvListCtrl::workerLoop(std::shared_ptr<CAdvListLoadJob> job)
 {
-    QList<PendingRow> batch;
+    QList<AlcPendingRow> batch;
+    AlcStore store;       // the texts of the rows made here
+    QStringList cells;    // one row's texts while it is made
     int rowCount = job->rowCount;
     int made = 0;
     int fieldError = 0;
@@ -472,7 +478,7 @@ void CAdvListCtrl::workerLoop(std::shared_ptr<CAdvListLoadJob> job)
                 job->rs.GetFldVal(i, v);
                 raw << v;
             }
-            convertRow(raw, batch, rowCount, fieldError);
+            convertRow(raw, cells, store, batch, rowCount, fieldError);
             ++made;
             if (batch.size() >= kBatchRows)
                 hand(false);
@@ -500,7 +506,7 @@ void CAdvListCtrl::workerLoop(std::shared_ptr<CAdvListLoadJob> job)
                 raw.reserve(v.size());
                 for (int i = 0; i < v.size(); ++i)
                     raw << CKpRs::ValueText(v[i], head->columnType(i));
-                convertRow(raw, batch, rowCount, fieldError);
+                convertRow(raw, cells, store, batch, rowCount, fieldError);
                 ++made;
                 if (flushDue())
                     hand(false);
@@ -541,7 +547,7 @@ void CAdvListCtrl::drainLoad()
         job->notifyPosted = false;
         return;
     }
-    QList<PendingRow> rows;
+    QList<AlcPendingRow> rows;
     bool ended;
     {
         QMutexLocker lock(&job->mutex);
@@ -771,15 +777,26 @@ void CAdvListCtrl::sortLocal()
     }
     const int nk = int(cols.size());
     QVector<RowKey> keys(qsizetype(n) * nk);
+    // the texts compared: views into the rows' blocks, row numbers written out aside
+    std::vector<QStringView> texts(size_t(n) * size_t(nk));
+    std::vector<QString> numberTexts;
     for (int r = 0; r < n; ++r) {
-        const QStringList &cells = m_model->rows[r].cells;
+        const AlcCells &cells = m_model->rows[r].cells;
         for (int j = 0; j < nk; ++j) {
             const ColKey &c = cols[j];
             RowKey &k = keys[qsizetype(r) * nk + j];
-            const QString t = cells.value(c.col);
-            if (c.kind == 1 || c.kind == 2) {
+            QStringView &tv = texts[size_t(r) * size_t(nk) + size_t(j)];
+            if (c.col == 0 && cells.number > 0) {
+                numberTexts.push_back(cells.value(0));
+                tv = numberTexts.back();
+            } else {
+                AlcNumText num;
+                tv = cells.view(c.col, num);
+            }
+            if (c.kind == 1 || c.kind == 2)
                 continue;
-            } else if (c.kind == 3 || c.kind == 4) {
+            const QString t = tv.toString();
+            if (c.kind == 3 || c.kind == 4) {
                 const QDateTime d = c.kind == 3 ? parseDateTime(t) : QDateTime(QDate(2000, 1, 1), loadParseTime(t), Qt::UTC);
                 k.valid = d.isValid();
                 k.moment = k.valid ? d.toMSecsSinceEpoch() : 0;
@@ -788,25 +805,21 @@ void CAdvListCtrl::sortLocal()
             }
         }
     }
-    static const QString kNone;
-    auto cell = [this](int r, short col) -> const QString & {
-        const QStringList &cells = m_model->rows[r].cells;
-        return col < cells.size() ? cells[col] : kNone;
-    };
+    auto cell = [&](int r, int j) { return texts[size_t(r) * size_t(nk) + size_t(j)]; };
     auto less = [&](int x, int y) {
         for (int j = 0; j < nk; ++j) {
             const ColKey &c = cols[j];
             const RowKey &a = keys[qsizetype(x) * nk + j], &b = keys[qsizetype(y) * nk + j];
             int r = 0;
             if (c.kind == 1 || c.kind == 2) {
-                r = QString::compare(cell(x, c.col), cell(y, c.col), Qt::CaseSensitive);
+                r = cell(x, j).compare(cell(y, j), Qt::CaseSensitive);
             } else if (c.kind == 3 || c.kind == 4) {
                 if (a.valid && b.valid)
                     r = a.moment < b.moment ? -1 : (b.moment < a.moment ? 1 : 0);
                 else if (a.valid != b.valid)
                     r = a.valid ? 1 : -1;
                 else
-                    r = QString::compare(cell(x, c.col), cell(y, c.col), Qt::CaseSensitive);
+                    r = cell(x, j).compare(cell(y, j), Qt::CaseSensitive);
             } else {
                 r = a.num < b.num ? -1 : (b.num < a.num ? 1 : 0);
             }
@@ -836,10 +849,13 @@ void CAdvListCtrl::renumberRows()
     const int n = GetItemCount();
     const bool sum = HasSumRow();
     for (int i = 0; i < n; ++i) {
-        QStringList &cells = m_model->rows[i].cells;
+        AlcCells &cells = m_model->rows[i].cells;
         if (cells.isEmpty())
             continue;
-        cells[0] = (sum && i == n - 1) ? QStringLiteral(u"合计") : QString::number(i + 1);
+        if (!(sum && i == n - 1))
+            cells.number = i + 1;
+        else if (!cells.isText(0, u"合计"))
+            m_model->setCell(i, 0, u"合计");
     }
     m_model->allChanged();
 }

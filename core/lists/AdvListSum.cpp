@@ -113,13 +113,13 @@ void CAdvListCtrl::AdjustSumVal(quint32 row, int subtract)
 
 void CAdvListCtrl::AddComputeLine(QStringList &cells, int final)
 {
-    QList<PendingRow> out;
+    QList<AlcPendingRow> out;
     int rowCount = GetItemCount();
-    computeLine(cells, final, out, rowCount);
+    computeLine(cells, final, m_model->store, out, rowCount);
     appendPending(out);
 }
 
-void CAdvListCtrl::computeLine(QStringList &cells, int final, QList<PendingRow> &out, int &rowCount)
+void CAdvListCtrl::computeLine(const QStringList &cells, int final, AlcStore &store, QList<AlcPendingRow> &out, int &rowCount)
 {
     if (groupValues.isEmpty())
         return;
@@ -132,7 +132,7 @@ void CAdvListCtrl::computeLine(QStringList &cells, int final, QList<PendingRow> 
         QStringList line = subTotalCells;
         if (subTotalLabelCol != 1)
             line[0] = QString::number(rowCount + 1);
-        out.append(PendingRow{line, QString(), false});
+        out.append(AlcPendingRow{store.add(line), false, false});
         ++rowCount;
     };
     if (final) {

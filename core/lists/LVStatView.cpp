@@ -2,6 +2,7 @@
 
 #include "core/app/KpCatalog.h"
 #include "core/app/KpCoreFuncs.h"
+#include "core/app/KpCoreServices.h"
 #include "core/app/KpDOHooker.h"
 #include "core/app/KpHookerServices.h"
 #include "core/data/DataAgent.h"

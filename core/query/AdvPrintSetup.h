@@ -3,6 +3,7 @@
 
 #include "core/forms/PrintStyle.h"
 
+#include <QList>
 #include <QString>
 
 class CDC;
@@ -100,4 +101,6 @@ struct _stStatPrintParam
     QWidget *statView = nullptr;
     _stAdvPrintSetup setup;
     _stPrintStyle printStyle;
+    // The column widths (twips) the counting laid the page table out with; the pages draw with them.
+    QList<qint32> colWidths, upperColWidths;
 };

@@ -3,6 +3,7 @@
 #include "core/app/KpCatalog.h"
 #include "core/app/KpDOHooker.h"
 #include "core/data/KpGlobals.h"
+#include "core/forms/BlankRows.h"
 #include "core/forms/DOHelpers.h"
 #include "core/forms/DataDefine.h"
 #include "core/forms/DetailNames.h"
@@ -16,6 +17,7 @@
 
 #include <climits>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -527,14 +529,25 @@ bool BillWalk::table(quint32 ddo, const QString &title, bool audit)
     const int rowCount = GetHtmlElemAttr(kpdt::MaxRowIdx(n), doc, QStringLiteral("value")).toInt();
     const _st_adbdd_do_ *blk = GetDOBlock(ddo);
     const bool hasSum = !audit && blk && blk->hasSum == QLatin1String("1");
-    int serialNo = 0;
-    for (int r = 0; r < rowCount; ++r) {
-        if (audit) {
-            if (GetHtmlElemAttr(QStringLiteral("auditRecId_%1").arg(r), doc, QStringLiteral("value")).isEmpty())
-                break;
-        } else if (!HtmlElemExists(kpdt::RowCtrl(fields.first()->fldName, r), doc)) {
-            continue;   // deleted on the page
+    // The rows to print: not deleted on the page, and not one of the blank rows the page keeps
+    // for typing.
+    QList<int> printed;
+    {
+        std::optional<KpBlankRowTest> blank;
+        if (!audit)
+            blank.emplace(ddo);
+        for (int r = 0; r < rowCount; ++r) {
+            if (audit) {
+                if (GetHtmlElemAttr(QStringLiteral("auditRecId_%1").arg(r), doc, QStringLiteral("value")).isEmpty())
+                    break;
+            } else if (!HtmlElemExists(kpdt::RowCtrl(fields.first()->fldName, r), doc) || blank->IsBlank(doc, r)) {
+                continue;
+            }
+            printed.append(r);
         }
+    }
+    int serialNo = 0;
+    for (const int r : printed) {
         ++serialNo;
         QList<QStringList> vals;
         int lines = 1;
@@ -566,7 +579,7 @@ bool BillWalk::table(quint32 ddo, const QString &title, bool audit)
                         text(c.fvFont, xs.at(i) + 100, y - fvIn - k * kWrapLine, vl.at(k));
                 }
             }
-            frame(y, h, firstLine || itemsOnPage == 0, !hasSum && r + 1 == rowCount, 0);
+            frame(y, h, firstLine || itemsOnPage == 0, !hasSum && r == printed.last(), 0);
         }
         next(h);
     }
@@ -874,6 +887,7 @@ double PrintBillReceipt(CPrintCtx *pCtx, _stBillPrintParam *param, const DetailT
             row(QStringLiteral("序号"), caps, true);
         }
         int serial = 0;
+        const KpBlankRowTest blank(quint32(t.dtDOIndex));
         for (int r = 0; r < c.detailRows; ++r) {
             QStringList vals;
             bool any = false, missing = false;
@@ -883,7 +897,7 @@ double PrintBillReceipt(CPrintCtx *pCtx, _stBillPrintParam *param, const DetailT
                 any = any || !v.isEmpty();
                 missing = missing || (v.isEmpty() && f->optional != QLatin1String("true"));
             }
-            if (!any || missing)
+            if (!any || missing || blank.IsBlank(doc, r))
                 continue;
             ++serial;
             if (st.dtRowPerRec == 1) {

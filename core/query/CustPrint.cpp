@@ -2,6 +2,7 @@
 
 #include "core/app/KpCoreFuncs.h"
 #include "core/data/XMLFile.h"
+#include "core/forms/BlankRows.h"
 #include "core/forms/FormEnv.h"
 #include "kpCtrl/KpFonts.h"
 #include "platform/print/KpPrinters.h"
@@ -247,6 +248,7 @@ int CCustPrint::printDetailItem(const QDomElement &e)
     }
     const int rows = GetHtmlElemAttr(QStringLiteral("maxRowIdx_%1").arg(ddo), m_param.pDoc, QStringLiteral("value")).toInt();
     const int x0 = m_x;
+    const KpBlankRowTest blank{quint32(ddo)};   // the page's empty rows for typing are left out
     for (int r = 0; r < rows; ++r) {
         const QString suffix = QStringLiteral("_%1").arg(r);
         // A row deleted on the page has none of its fields there.
@@ -254,7 +256,7 @@ int CCustPrint::printDetailItem(const QDomElement &e)
         for (QDomElement c = e.firstChildElement(); !c.isNull() && !exists; c = c.nextSiblingElement())
             exists = c.attribute(QStringLiteral("dataSrc")) == QLatin1String("doField")
                      && HtmlElemExists(c.attribute(QStringLiteral("name")) + suffix, m_param.pDoc);
-        if (!exists)
+        if (!exists || blank.IsBlank(m_param.pDoc, r))
             continue;
         for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
             m_x = x0;

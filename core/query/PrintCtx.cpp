@@ -11,6 +11,7 @@
 
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTextBoundaryFinder>
 
 namespace {
 int stripTwips(double cm) { return int(cm * 1440 / 2.54); }
@@ -110,6 +111,57 @@ int KP_CutPrintLine(const QString &text, int start, int byteBudget)
     return end;
 }
 
+QList<int> KP_LineBreaks(const QString &text)
+{
+    QList<int> out;
+    QTextBoundaryFinder f(QTextBoundaryFinder::Line, text);
+    for (qsizetype at = f.toNextBoundary(); at > 0; at = f.toNextBoundary())
+        out.append(int(at));
+    return out;
+}
+
+int KP_CutPrintLineAtBreak(const QString &text, const QList<int> &breaks, int start, int byteBudget)
+{
+    const int end = KP_CutPrintLine(text, start, byteBudget);
+    if (end >= text.size())
+        return end;
+    // The last break after start and at or before end; a blank run after end still fits as trailing space.
+    int best = -1;
+    for (int b : breaks) {
+        if (b > start && b <= end)
+            best = b;
+        else if (b > end) {
+            int t = end;
+            while (t < b && text.at(t).isSpace())
+                ++t;
+            if (t == b)
+                best = b;
+            break;
+        }
+    }
+    return best > start ? best : end;
+}
+
+void KP_PrintTextBytes(const QString &text, int &lineBytes, int &pieceBytes)
+{
+    lineBytes = pieceBytes = 0;
+    for (QString para : text.split(u'\n')) {
+        para.remove(u'\r');
+        lineBytes = qMax(lineBytes, GetGBByteLen(para));
+        if (para.isEmpty())
+            continue;
+        int from = 0;
+        const QList<int> breaks = KP_LineBreaks(para);
+        for (int b : breaks) {
+            int to = b;
+            while (to > from && para.at(to - 1).isSpace())
+                --to;
+            pieceBytes = qMax(pieceBytes, GetGBByteLen(para.mid(from, to - from)));
+            from = b;
+        }
+    }
+}
+
 int PrintTextBlock(_stPrintTextBlock *b)
 {
     if (!b || !b->pDC)
@@ -122,9 +174,21 @@ int PrintTextBlock(_stPrintTextBlock *b)
     QStringList lines;
     for (QString para : b->text.split(u'\n')) {
         para.remove(u'\r');
+        // Break positions only for a line that wraps.
+        const QList<int> breaks = b->wordWrap && GetGBByteLen(para) > budget ? KP_LineBreaks(para) : QList<int>();
         for (int start = 0; start < para.size();) {
-            const int end = KP_CutPrintLine(para, start, budget);
-            lines.append(para.mid(start, end - start));
+            if (!b->wordWrap) {
+                const int end = KP_CutPrintLine(para, start, budget);
+                lines.append(para.mid(start, end - start));
+                start = end;
+                continue;
+            }
+            const int end = KP_CutPrintLineAtBreak(para, breaks, start, budget);
+            QString line = para.mid(start, end - start);
+            if (end < para.size())
+                while (line.size() > 1 && line.back().isSpace())
+                    line.chop(1);
+            lines.append(line);
             start = end;
         }
     }

@@ -31,6 +31,8 @@ struct _stPrintTextBlock
     int lineCount = 0;     // lines dealt with (skipped and placed)
     int printed = 0;       // lines placed
     QString text;
+    int wordWrap = 0;      // 1: a line ends at a line-break opportunity (between words, around CJK
+                           // characters) when one lies within the budget, trailing blanks dropped
 };
 
 // The colour of the print style's pens (a 0x00BBGGRR value).
@@ -103,6 +105,15 @@ int PrintTextBlock(_stPrintTextBlock *pBlock);
 // End (exclusive) of the line that starts at start within byteBudget GB2312 bytes: at least one
 // character, never over the budget otherwise.
 int KP_CutPrintLine(const QString &text, int start, int byteBudget);
+// The same with word wrapping: the end moves back to the last line-break opportunity within the
+// budget, if there is one after start; breaks are the Unicode line-break positions of text.
+int KP_CutPrintLineAtBreak(const QString &text, const QList<int> &breaks, int start, int byteBudget);
+// The line-break opportunities of a text (positions after which a line may end), ascending.
+QList<int> KP_LineBreaks(const QString &text);
+// GB2312 bytes of the widest line of a text (lines split at line feeds) and of its widest piece
+// between two line-break opportunities (trailing blanks not counted): what a cell needs to show the
+// text unwrapped, and at least to wrap it at its breaks only.
+void KP_PrintTextBytes(const QString &text, int &lineBytes, int &pieceBytes);
 
 // The printer's description and device mode, each a new record owned by the caller (KpDevNames,
 // KpDevMode); 1, or 0 after a message.

@@ -10,6 +10,7 @@
 #include "core/data/KpGlobals.h"
 #include "core/data/KpString.h"
 #include "core/data/MD5Checksum.h"
+#include "core/forms/BlankRows.h"
 #include "core/forms/DataDefine.h"
 #include "core/forms/DetailNames.h"
 #include "core/forms/FKCheck.h"
@@ -30,16 +31,6 @@ bool dtsHas(const _st_adbdd_field_ *f, const char *word) { return f->inputCtrl.c
 bool dtsHiddenCtrl(const _st_adbdd_field_ *f, bool batch)
 {
     return dtsHas(f, "hidden") || dtsHas(f, "inpHdn") || (batch && dtsHas(f, "qryHdn"));
-}
-
-// Fields that never reach a detail row's statement: separators, pictures, attachments, print-only fields.
-bool dtsNotStored(const _st_adbdd_field_ *f)
-{
-    const QString &t = f->dataType;
-    return t.compare(QLatin1String("separater"), Qt::CaseInsensitive) == 0
-           || f->fldName.startsWith(QLatin1String("separater_"), Qt::CaseInsensitive) || t.contains(QLatin1String("image"))
-           || t.contains(QLatin1String("attach")) || t.compare(QLatin1String("printonly"), Qt::CaseInsensitive) == 0
-           || dtsHas(f, "|printonly|");
 }
 
 bool dtsIsBillAttach(int doid)
@@ -247,7 +238,7 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
         bool entered = false, gone = false, anyColumn = false;
         QString typedKey;
         for (_st_adbdd_field_ *f = head; f; f = f->next) {
-            if (f->keyType == u'1' || dtsNotStored(f))
+            if (f->keyType == u'1' || KP_IsUnstoredDetailField(f))
                 continue;
             const bool hiddenCtrl = dtsHiddenCtrl(f, isBatch);
             const bool link = !isBatch && KP_IsMasterLinkField(detailDO, f);
@@ -295,8 +286,7 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
             }
             if (!dtsNormalize(f, value))
                 return dtsFormatRefuse(doc, R, f, r);
-            if (!system && value != GetFieldDefVal(f) && !dtsHas(f, "|readonly|") && !dtsHas(f, "hidden") && !dtsHas(f, "inpHdn")
-                && !(isBatch && f->keyType == u'2'))
+            if (!system && !(isBatch && f->keyType == u'2') && KP_IsEnteredDetailValue(f, value, GetFieldDefVal(f)))
                 entered = true;
             if (f == head)
                 typedKey = value;
@@ -429,7 +419,7 @@ int CMainDetailUtil::CreateDetailUpdateSql(int mainDO, int detailDO, HtmlDocumen
         QString key;
         int absent = 0;
         for (_st_adbdd_field_ *f = head; f; f = f->next) {
-            if ((f != head && f->keyType == u'1') || dtsNotStored(f))
+            if ((f != head && f->keyType == u'1') || KP_IsUnstoredDetailField(f))
                 continue;
             const bool hiddenCtrl = dtsHiddenCtrl(f, false);
             const bool link = KP_IsMasterLinkField(detailDO, f);
@@ -497,8 +487,8 @@ int CMainDetailUtil::CreateDetailUpdateSql(int mainDO, int detailDO, HtmlDocumen
                     if (!missing && dtsRequired(doc, f, r))
                         missing = f;
                 } else if (f != head && !link && !oper) {
-                    const bool editable = !dtsHas(f, "hidden") && !dtsHas(f, "inpHdn") && !dtsHas(f, "|readonly|");
-                    if (editable && value != GetFieldDefVal(f))
+                    const bool editable = KP_IsEditableDetailField(f);
+                    if (KP_IsEnteredDetailValue(f, value, GetFieldDefVal(f)))
                         entered = true;
                     if (editable && !dtsHas(f, "|updRO|"))
                         shown = true;

@@ -42,12 +42,6 @@ constexpr int kListAddFlags = KP_DOF_RECORD | KP_DOF_PERSONAL;
 
 const QString kSixSpaces = QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;");
 
-bool lpRight(quint32 doid, quint32 bit)
-{
-    const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
-    return va && KP_HasDORight(*va, bit);
-}
-
 CKpDOHooker *lpHooker(quint32 doid)
 {
     const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
@@ -105,9 +99,9 @@ int CCtrlAndWBView::GetListSelectable(int detail, quint32 detailDOID) const
     if (!detail) {
         if (m_nDOFlags & kListNoCheckBoxes)
             return 0;
-        return lpRight(m_nDOID, KP_RIGHT_DEL) ? 1 : 0;
+        return KP_HasDORightOf(m_nDOID, KP_RIGHT_DEL) ? 1 : 0;
     }
-    if (!lpRight(m_nDOID, KP_RIGHT_DEL) && !lpRight(m_nDOID, KP_RIGHT_UPD) && !lpRight(m_nDOID, KP_RIGHT_UPD_OTHER))
+    if (!KP_HasDORightOf(m_nDOID, KP_RIGHT_DEL) && !KP_HasDORightOf(m_nDOID, KP_RIGHT_UPD) && !KP_HasDORightOf(m_nDOID, KP_RIGHT_UPD_OTHER))
         return 0;
     CKpDOHooker *h = lpHooker(detailDOID);
     if (!h)
@@ -166,7 +160,7 @@ QString CCtrlAndWBView::BuildListPageHtml(int detail, quint32 detailDOID)
     AddHookerButtons(hooker, h, QStringLiteral("back"), pageName);
     const QString table = lpTable(m_nDOID);
     const bool canAdd = (m_nDOFlags & kListAddFlags) && !(m_nDOFlags & KP_DOF_LOG)
-                        && !table.startsWith(QLatin1String("v_"), Qt::CaseInsensitive) && lpRight(m_nDOID, KP_RIGHT_ADD);
+                        && !table.startsWith(QLatin1String("v_"), Qt::CaseInsensitive) && KP_HasDORightOf(m_nDOID, KP_RIGHT_ADD);
     h += lpButton(QStringLiteral("<a href='javascript:onBack()' ><img alt='Ctrl+B' src='"),
                   canAdd ? QStringLiteral("\\interface\\image\\add.gif' border=0 align=center>&nbsp;新增</a>")
                          : QStringLiteral("\\interface\\image\\back.gif' border=0 align=center>&nbsp;后退</a>"));
@@ -194,16 +188,16 @@ QString CCtrlAndWBView::BuildListPageHtml(int detail, quint32 detailDOID)
             h += QStringLiteral("<a href='ctmID?%1' ><img src='").arg(id) + g_strAppPath + u'\\' + image
                + QStringLiteral("' border=0 align=center>&nbsp;") + text + QStringLiteral("</a>") + kSixSpaces;
     }
-    if (!(m_nDOFlags & KP_DOF_LOG) && (m_nDOFlags & KP_DOF_IMPORT) && lpRight(m_nDOID, KP_RIGHT_IMPORT))
+    if (!(m_nDOFlags & KP_DOF_LOG) && (m_nDOFlags & KP_DOF_IMPORT) && KP_HasDORightOf(m_nDOID, KP_RIGHT_IMPORT))
         h += lpButton(QStringLiteral("<a href='javascript:onImport()' id=a_import><img alt='' src='"),
                       QStringLiteral("\\interface\\image\\import.gif' border=0 align=center>导入</a>"));
     // 7 export, 8 print
-    if (lpRight(m_nDOID, KP_RIGHT_EXPORT)) {
+    if (KP_HasDORightOf(m_nDOID, KP_RIGHT_EXPORT)) {
         AddHookerButtons(hooker, h, QStringLiteral("export"), pageName);
         h += lpButton(QStringLiteral("<a href='javascript:onExpQryData()'><img src='"),
                       QStringLiteral("\\interface\\image\\export.gif' border=0 align=center>导出</a>"));
     }
-    if (lpRight(m_nDOID, KP_RIGHT_PRN_STAT) && (!hooker || hooker->ProvideQryPrint())) {
+    if (KP_HasDORightOf(m_nDOID, KP_RIGHT_PRN_STAT) && (!hooker || hooker->ProvideQryPrint())) {
         AddHookerButtons(hooker, h, QStringLiteral("print"), pageName);
         h += lpButton(QStringLiteral("<a href='javascript:onPrint(1)'><img alt='Ctrl+P' src='"),
                       QStringLiteral("\\interface\\image\\printer.gif' border=0 align=center>打印</a>"));
@@ -274,7 +268,7 @@ int CCtrlAndWBView::OnQuery(const QString &command)
                                     KP_RIGHT_EXPORT, KP_RIGHT_QRY_OTHER, KP_RIGHT_UPD_OTHER};
     bool any = false;
     for (quint32 bit : anyOf)
-        any = any || lpRight(m_nDOID, bit);
+        any = any || KP_HasDORightOf(m_nDOID, bit);
     if (!any)
         return 0;
     int start = 0, way = 0;
@@ -377,13 +371,13 @@ int CCtrlAndWBView::OnModify()
 
 int CCtrlAndWBView::IsRecordReadOnly(int viewFlags, const QString &recordKey, quint32 doIdx)
 {
-    if (!lpRight(doIdx, KP_RIGHT_UPD))
+    if (!KP_HasDORightOf(doIdx, KP_RIGHT_UPD))
         return 1;
     if (viewFlags & KP_DOF_LOG)
         return 1;
     if (IsNotOwnRecord(doIdx, recordKey))
         return 1;
-    if (!lpRight(doIdx, KP_RIGHT_UPD_OTHER) && GetRecordOperator(doIdx, recordKey) != g_strCurrUserName)
+    if (!KP_HasDORightOf(doIdx, KP_RIGHT_UPD_OTHER) && GetRecordOperator(doIdx, recordKey) != g_strCurrUserName)
         return 1;
     return 0;
 }

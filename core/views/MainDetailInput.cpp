@@ -41,16 +41,10 @@ bool IsReadOnlyDetail(quint32 doid)
     return blk && blk->doAttrs.contains(QLatin1String("readonly|"));
 }
 
-bool HasRight(quint32 doid, quint32 bit)
-{
-    const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
-    return va && KP_HasDORight(*va, bit);
-}
-
 bool HasQueryRight(quint32 doid)
 {
     for (quint32 bit : {KP_RIGHT_QRY, KP_RIGHT_DEL, KP_RIGHT_UPD, KP_RIGHT_PRN_STAT, KP_RIGHT_EXPORT})
-        if (HasRight(doid, bit))
+        if (KP_HasDORightOf(doid, bit))
             return true;
     return false;
 }
@@ -198,7 +192,7 @@ bool CMainDetailView::BuildInputPage(QString &html)
         return false;
     CKpDOHooker *hooker = va->hooker;
     const bool viewTable = IsViewTable(m_nDOID);
-    const bool canAdd = HasRight(m_nDOID, KP_RIGHT_ADD);
+    const bool canAdd = KP_HasDORightOf(m_nDOID, KP_RIGHT_ADD);
 
     QString h = PageStart(m_nDOID, m_arrDTCfg, va->caption, hooker ? hooker->GetInpExtJs() : QString(), true, "input");
 
@@ -258,7 +252,7 @@ bool CMainDetailView::BuildInputPage(QString &html)
         dqDO = KP_FindDetailQueryDO(m_arrDTCfg[0].dtDOIndex);
     if (dqDO)
         h += m_mdUtil.GetDetailQueryMenuHtml(dqDO);
-    const bool prnBill = HasRight(m_nDOID, KP_RIGHT_PRN_BILL);
+    const bool prnBill = KP_HasDORightOf(m_nDOID, KP_RIGHT_PRN_BILL);
     const bool hookerPrints = !hooker || hooker->ProvideInpPrint() != 0;
     const bool receipt = prnBill && hookerPrints && ReceiptOn(m_nDOID, st);
     if (receipt)
@@ -290,7 +284,7 @@ bool CMainDetailView::BuildInputPage(QString &html)
          "\\interface\\image\\delRow.gif' border=0 align=center alt='Ctrl+D'>&nbsp;删除行</a>");
     link("save", !viewTable && canAdd, QStringLiteral("<a href='javascript:onSave()' id=a_save><img alt='Ctrl+S' src='"),
          "\\interface\\image\\save.gif' border=0 align=center>保存</a>");
-    link("import", !viewTable && HasRight(m_nDOID, KP_RIGHT_IMPORT) && (m_nDOFlags & KP_DOF_IMPORT),
+    link("import", !viewTable && KP_HasDORightOf(m_nDOID, KP_RIGHT_IMPORT) && (m_nDOFlags & KP_DOF_IMPORT),
          QStringLiteral("<a href='javascript:onImport()' id=a_import><img alt='' src='"),
          "\\interface\\image\\import.gif' border=0 align=center>导入</a>");
     link("query", queryRight,
@@ -313,7 +307,7 @@ bool CMainDetailView::BuildInputPage(QString &html)
             h += QStringLiteral("<a href='javascript:onPrint(1)' id=a_print><img alt='Ctrl+P' src='") + g_strAppPath
                + QStringLiteral("\\interface\\image\\printer.gif' border=0 align=center>&nbsp;打印</a>") + kBillSixSpaces;
     }
-    link("modCfg", g_nModCfgDOID && HasRight(g_nModCfgDOID, KP_RIGHT_ADD),
+    link("modCfg", g_nModCfgDOID && KP_HasDORightOf(g_nModCfgDOID, KP_RIGHT_ADD),
          QStringLiteral("<a href='javascript:onModCfg()' id=a_modCfg><img alt='对模块和字段进行配置' src='"),
          "\\interface\\image\\modCfg.gif' border=0 align=center>配置</a>");
     link("help", false, QString(), "");

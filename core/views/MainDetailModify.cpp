@@ -1,5 +1,6 @@
 // The modify page of a stored bill.
 #include "core/app/KpCatalog.h"
+#include "core/app/KpCoreFuncs.h"
 #include "core/app/KpDOHooker.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
@@ -8,6 +9,7 @@
 #include "core/forms/DataDefineFile.h"
 #include "core/forms/DetailNames.h"
 #include "core/forms/FieldSql.h"
+#include "core/forms/FormEnv.h"
 #include "core/forms/FormRows.h"
 #include "core/forms/HtmlUtil.h"
 #include "core/forms/PageScripts.h"
@@ -74,7 +76,7 @@ int CMainDetailView::BuildModifyPage(QString &html)
         if (hooker->IsUpdRO())
             ro = 1;
     }
-    const bool upd = HasRight(m_nDOID, KP_RIGHT_UPD);
+    const bool upd = KP_HasDORightOf(m_nDOID, KP_RIGHT_UPD);
     const bool viewTable = IsViewTable(m_nDOID);
 
     QString h = PageStart(m_nDOID, m_arrDTCfg, va->caption, hooker ? hooker->GetMdfyExtJs() : QString(), upd, "modify");
@@ -168,7 +170,7 @@ int CMainDetailView::BuildModifyPage(QString &html)
     }
     h += GetAttachMenuHtml(ro, 0);
 
-    const bool prnBill = HasRight(m_nDOID, KP_RIGHT_PRN_BILL);
+    const bool prnBill = KP_HasDORightOf(m_nDOID, KP_RIGHT_PRN_BILL);
     const bool inpPrint = !hooker || hooker->ProvideInpPrint() != 0;
     const bool printMenu = prnBill && inpPrint && receiptOn;
     if (printMenu)

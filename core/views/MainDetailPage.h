@@ -21,7 +21,6 @@ QString Img(const char *path);
 bool IsViewTable(quint32 doid);
 // The definition's attributes say "readonly|".
 bool IsReadOnlyDetail(quint32 doid);
-bool HasRight(quint32 doid, quint32 bit);
 // One of qry, del, upd, prn_stat, export.
 bool HasQueryRight(quint32 doid);
 bool NeedsPinyin(quint32 doid);

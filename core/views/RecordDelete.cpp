@@ -36,12 +36,6 @@ CKpDOHooker *delHooker(quint32 doid)
     return va ? va->hooker : nullptr;
 }
 
-bool delRight(quint32 doid, quint32 bit)
-{
-    const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
-    return va && KP_HasDORight(*va, bit);
-}
-
 // The key condition of doid's record; false for a numeric key that is no number.
 bool delKeyCdtn(quint32 doid, const QString &key, QString &cdtn)
 {
@@ -188,11 +182,11 @@ int OnDelete(const KpListDeleteTarget &t)
     QStringList none, out;
     if (dq) {
         CKpDOHooker *dh = delHooker(t.detailDO);
-        if ((!delRight(t.viewDO, KP_RIGHT_DEL) && !delRight(t.viewDO, KP_RIGHT_UPD) &&
-             !delRight(t.viewDO, KP_RIGHT_UPD_OTHER)) ||
+        if ((!KP_HasDORightOf(t.viewDO, KP_RIGHT_DEL) && !KP_HasDORightOf(t.viewDO, KP_RIGHT_UPD) &&
+             !KP_HasDORightOf(t.viewDO, KP_RIGHT_UPD_OTHER)) ||
             !dh || !dh->CommonProc(KpHookCmd::canDelDQRec, none, out))
             return 0;
-    } else if (!delRight(t.viewDO, KP_RIGHT_DEL) && !delRight(t.viewDO, KP_RIGHT_DEL_OTHER)) {
+    } else if (!KP_HasDORightOf(t.viewDO, KP_RIGHT_DEL) && !KP_HasDORightOf(t.viewDO, KP_RIGHT_DEL_OTHER)) {
         return 0;
     }
     const short state = t.list->GetLoadState();
@@ -269,7 +263,7 @@ int OnDelete(const KpListDeleteTarget &t)
         }
         bool hadAuditState = false, checkOperator;
         if (dq) {
-            checkOperator = !delRight(t.viewDO, KP_RIGHT_UPD_OTHER);
+            checkOperator = !KP_HasDORightOf(t.viewDO, KP_RIGHT_UPD_OTHER);
         } else {
             if (g_bAuditFunc) {
                 CKpRs rs;
@@ -278,7 +272,7 @@ int OnDelete(const KpListDeleteTarget &t)
                     return deleted;
                 hadAuditState = !rs.IsEOF();
             }
-            checkOperator = !delRight(t.viewDO, KP_RIGHT_DEL_OTHER);
+            checkOperator = !KP_HasDORightOf(t.viewDO, KP_RIGHT_DEL_OTHER);
         }
         if (checkOperator) {
             const QString op = GetRecordOperator(t.viewDO, billKey);

@@ -53,16 +53,10 @@ QString inpAddInfo(int rc, const _st_dhAddInfoParam &p)
 
 namespace kpstv {
 
-bool HasRight(quint32 doid, quint32 bit)
-{
-    const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
-    return va && KP_HasDORight(*va, bit);
-}
-
 bool AnyQueryRight(quint32 doid)
 {
     for (quint32 bit : {KP_RIGHT_QRY, KP_RIGHT_DEL, KP_RIGHT_UPD, KP_RIGHT_PRN_STAT, KP_RIGHT_EXPORT})
-        if (HasRight(doid, bit))
+        if (KP_HasDORightOf(doid, bit))
             return true;
     return false;
 }
@@ -125,7 +119,7 @@ bool ReceiptsAvailable(quint32 doid, int &ok)
 
 QString PrintMenu(CKpDOHooker *hooker, quint32 doid, bool receipts, int customPrint)
 {
-    if (HasRight(doid, KP_RIGHT_PRN_BILL) && (!hooker || hooker->ProvideInpPrint()) && receipts)
+    if (KP_HasDORightOf(doid, KP_RIGHT_PRN_BILL) && (!hooker || hooker->ProvideInpPrint()) && receipts)
         return CCtrlAndWBView::GetPrintPopMenuHtml(1, customPrint);
     if (customPrint)
         return CCtrlAndWBView::GetPrintPopMenuHtml(0, 1);
@@ -189,7 +183,7 @@ QString CSingleTableView::BuildInputPageHtml()
     const bool dbView = IsDbView(doid);
     const bool enter = (m_nDOFlags & (KP_DOF_RECORD | KP_DOF_PERSONAL)) != 0;
     const bool enterOn = enter && !(m_nDOFlags & KP_DOF_LOG);
-    const bool add = HasRight(doid, KP_RIGHT_ADD);
+    const bool add = KP_HasDORightOf(doid, KP_RIGHT_ADD);
     const bool userOrRole = doid == g_nUserDOID || doid == g_nRoleDOID;
 
     QString h;
@@ -244,7 +238,7 @@ QString CSingleTableView::BuildInputPageHtml()
         h += inpLink(QStringLiteral("<a href='javascript:onSave()' id=a_save><img alt='Ctrl+S' src='"),
                      QStringLiteral("\\interface\\image\\save.gif' border=0 align=center>保存</a>"));
     AddHookerButtons(hooker, h, QStringLiteral("import"), page);
-    if (!dbView && HasRight(doid, KP_RIGHT_IMPORT) && (m_nDOFlags & KP_DOF_IMPORT))
+    if (!dbView && KP_HasDORightOf(doid, KP_RIGHT_IMPORT) && (m_nDOFlags & KP_DOF_IMPORT))
         h += ImportLink();
     AddHookerButtons(hooker, h, QStringLiteral("query"), page);
     if (AnyQueryRight(doid))
@@ -256,10 +250,10 @@ QString CSingleTableView::BuildInputPageHtml()
     if (mod.useSvAndPrint && enterOn && !dbView && add)
         h += inpLink(QStringLiteral("<a href='javascript:onSvAndPrint()' id=a_print><img alt='Ctrl+P' src='"),
                      QStringLiteral("\\interface\\image\\svAndPrint.gif' border=0 align=center>&nbsp;保存并打印</a>"));
-    else if (HasRight(doid, KP_RIGHT_PRN_BILL) && (!hooker || hooker->ProvideInpPrint()))
+    else if (KP_HasDORightOf(doid, KP_RIGHT_PRN_BILL) && (!hooker || hooker->ProvideInpPrint()))
         h += PrintLink(receipts || m_bHasCtmPrint);
     AddHookerButtons(hooker, h, QStringLiteral("modCfg"), page);
-    if (!userOrRole && g_nModCfgDOID && HasRight(g_nModCfgDOID, KP_RIGHT_ADD))
+    if (!userOrRole && g_nModCfgDOID && KP_HasDORightOf(g_nModCfgDOID, KP_RIGHT_ADD))
         h += inpLink(QStringLiteral("<a href='javascript:onModCfg()' id=a_modCfg><img alt='对模块和字段进行配置' src='"),
                      QStringLiteral("\\interface\\image\\modCfg.gif' border=0 align=center>配置</a>"));
     AddHookerButtons(hooker, h, QStringLiteral("help"), page);

@@ -105,7 +105,7 @@ void CSingleTableView::ShowModifyPage()
         if (hooker->IsUpdRO() == 1)
             readOnly = 1;
     }
-    const bool upd = HasRight(doid, KP_RIGHT_UPD);
+    const bool upd = KP_HasDORightOf(doid, KP_RIGHT_UPD);
     const bool dbView = IsDbView(doid);
 
     QString h;
@@ -164,7 +164,7 @@ void CSingleTableView::ShowModifyPage()
         AddHookerButtons(hooker, h, QStringLiteral("lastRec"), page);
         h += mdfyNavLink(s < l, 4, "last", "末条", "当前记录已经是末条");
     }
-    if (HasRight(doid, KP_RIGHT_PRN_BILL) && (!hooker || hooker->ProvideMdfyPrint())) {
+    if (KP_HasDORightOf(doid, KP_RIGHT_PRN_BILL) && (!hooker || hooker->ProvideMdfyPrint())) {
         AddHookerButtons(hooker, h, QStringLiteral("print"), page);
         h += PrintLink(!printMenu.isEmpty());   // the pop-up only over a menu the page has
     }

@@ -10,7 +10,6 @@ class CKpDOHooker;
 
 namespace kpstv {
 
-bool HasRight(quint32 doid, quint32 bit);
 // One of qry, del, upd, prn_stat, export.
 bool AnyQueryRight(quint32 doid);
 // The table is a database view ("v_").

@@ -49,12 +49,6 @@ private:
     bool m_ok = false;
 };
 
-bool viewHasRight(quint32 doid, quint32 bit)
-{
-    const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
-    return va && KP_HasDORight(*va, bit);
-}
-
 }  // namespace
 
 bool CCtrlAndWBView::IsListMode() const { return m_nCurrMode == KP_PM_QUERY || m_nCurrMode == KP_PM_DETAILQUERY; }
@@ -74,14 +68,14 @@ int CCtrlAndWBView::PrintFromPage()
         return PrintList();
     if (m_nCurrMode != KP_PM_INPUT && m_nCurrMode != KP_PM_MODIFY && m_nCurrMode != KP_PM_DETAIL)
         return 0;
-    if (!viewHasRight(m_nDOID, KP_RIGHT_PRN_BILL))
+    if (!KP_HasDORightOf(m_nDOID, KP_RIGHT_PRN_BILL))
         return 0;
     return m_nPrintKind == 2 || m_nPrintKind == 3 ? PrintCustom() : PrintRecord();
 }
 
 int CCtrlAndWBView::PrintList()
 {
-    if (!m_pList || !viewHasRight(m_nDOID, KP_RIGHT_PRN_STAT))
+    if (!m_pList || !KP_HasDORightOf(m_nDOID, KP_RIGHT_PRN_STAT))
         return 0;
     if (m_pList->GetItemCount() == 0) {
         KP_AfxMessageBox(QStringLiteral("没有要打印的数据"), MB_ICONINFORMATION);

@@ -42,8 +42,8 @@ public:
     {
         if (!m_sink)
             return true;
-        QVector<QVariant> row(m_cells.begin(), m_cells.end());
-        return m_sink(std::move(row));
+        // the sink reads the row in place or takes it (appendRow makes the buffer anew then)
+        return m_sink(std::move(m_cells));
     }
     // Appends a row of columnCount() values and gives it to fill.
     QVariant *appendRow()

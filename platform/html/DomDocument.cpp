@@ -1,4 +1,5 @@
 #include "platform/html/DomDocument.h"
+#include "platform/html/DomNode.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -8,72 +9,6 @@
 #include <gumbo.h>
 
 namespace kp::html {
-
-struct DomDocument::Node
-{
-    enum Kind { Document, Element, Text, Comment };
-    Kind kind = Element;
-    QString tag;                              // lower case
-    QList<QPair<QString, QString>> attrs;     // names lower case, in markup order
-    QString text;                             // text and comment nodes
-    Node *parent = nullptr;
-    QList<Node *> children;
-    HtmlElemMetrics metrics;
-    HtmlElem id = 0;
-
-    int attrIndex(const QString &name) const
-    {
-        for (int i = 0; i < attrs.size(); ++i)
-            if (attrs[i].first.compare(name, Qt::CaseInsensitive) == 0)
-                return i;
-        return -1;
-    }
-    QString attr(const QString &name) const
-    {
-        int i = attrIndex(name);
-        return i < 0 ? QString() : attrs[i].second;
-    }
-    void setAttr(const QString &name, const QString &value)
-    {
-        int i = attrIndex(name);
-        if (i < 0)
-            attrs.append({name.toLower(), value});
-        else
-            attrs[i].second = value;
-    }
-    void removeAttr(const QString &name)
-    {
-        int i = attrIndex(name);
-        if (i >= 0)
-            attrs.removeAt(i);
-    }
-    void detach()
-    {
-        if (parent)
-            parent->children.removeOne(this);
-        parent = nullptr;
-    }
-    void append(Node *c)
-    {
-        c->detach();
-        c->parent = this;
-        children.append(c);
-    }
-    void insertBefore(Node *c, Node *ref)
-    {
-        c->detach();
-        c->parent = this;
-        int i = children.indexOf(ref);
-        children.insert(i < 0 ? children.size() : i, c);
-    }
-    bool attached() const
-    {
-        const Node *n = this;
-        while (n->parent)
-            n = n->parent;
-        return n->kind == Document;
-    }
-};
 
 namespace {
 
@@ -135,7 +70,8 @@ DomDocument::~DomDocument() = default;
 void DomDocument::clear()
 {
     changed();
-    m_nodes.clear();
+    m_nodeBlocks.clear();
+    m_nodeCount = 0;
     m_focused = 0;
     m_document = newNode();
     m_document->kind = Node::Document;
@@ -144,17 +80,18 @@ void DomDocument::clear()
 
 DomDocument::Node *DomDocument::newNode()
 {
-    m_nodes.push_back(std::make_unique<Node>());
-    Node *n = m_nodes.back().get();
-    n->id = HtmlElem(m_nodes.size());
+    if (m_nodeCount == m_nodeBlocks.size() * kNodeBlock)
+        m_nodeBlocks.push_back(std::make_unique<Node[]>(kNodeBlock));
+    Node *n = &m_nodeBlocks.back()[m_nodeCount % kNodeBlock];
+    n->id = HtmlElem(++m_nodeCount);
     return n;
 }
 
 DomDocument::Node *DomDocument::node(HtmlElem e) const
 {
-    if (e <= 0 || e > HtmlElem(m_nodes.size()))
+    if (e <= 0 || e > HtmlElem(m_nodeCount))
         return nullptr;
-    Node *n = m_nodes[size_t(e - 1)].get();
+    Node *n = &m_nodeBlocks[size_t(e - 1) / kNodeBlock][size_t(e - 1) % kNodeBlock];
     return n->kind == Node::Element ? n : nullptr;
 }
 
@@ -357,6 +294,23 @@ int DomDocument::writePage(const QString &html)
     const QString address = m_address;
     clear();
     m_address = address;
+    m_lastPageOwn = m_ownReader && readOwnMarkup(html);
+    if (!m_lastPageOwn) {
+        if (m_ownReader) {
+            clear();
+            m_address = address;
+        }
+        if (!readWithGumbo(html))
+            return 0;
+    }
+    m_pageText = html;
+    m_loaded = true;
+    return 1;
+}
+
+bool DomDocument::readWithGumbo(const QString &html)
+{
+    const QString address = m_address;
     const QByteArray utf8 = html.toUtf8();
     // Script and style bodies are most of a page's text and the parser walks them character by
     // character: they are cut out before parsing and given back to their elements after, in order.
@@ -367,7 +321,7 @@ int DomDocument::writePage(const QString &html)
     const QByteArray &text = cut ? cutText : utf8;
     GumboOutput *out = gumbo_parse_with_options(&kGumboDefaultOptions, text.constData(), size_t(text.size()));
     if (!out)
-        return 0;
+        return false;
     importGumbo(out->document, m_document);
     gumbo_destroy_output(&kGumboDefaultOptions, out);
     if (cut) {
@@ -390,7 +344,7 @@ int DomDocument::writePage(const QString &html)
             m_address = address;
             out = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size()));
             if (!out)
-                return 0;
+                return false;
             importGumbo(out->document, m_document);
             gumbo_destroy_output(&kGumboDefaultOptions, out);
         } else {
@@ -404,9 +358,7 @@ int DomDocument::writePage(const QString &html)
             }
         }
     }
-    m_pageText = html;
-    m_loaded = true;
-    return 1;
+    return true;
 }
 
 QList<DomDocument::Node *> DomDocument::parseFragment(const QString &html, const QString &contextTag)

@@ -68,6 +68,10 @@ public:
     void setScriptHandler(const QString &function, ScriptHandler handler);
     void setMetrics(HtmlElem e, const HtmlElemMetrics &m);
     HtmlElem focusedElement() const { return m_focused; }
+    // Pages are read by the document's own reader where it knows the markup, else by gumbo; with
+    // false, by gumbo alone. Whether the last page went through the own reader.
+    void setOwnReader(bool on) { m_ownReader = on; }
+    bool lastPageReadOwn() const { return m_lastPageOwn; }
     // The whole document as HTML text.
     QString html();
     // Elements matching a tag name (lower case), in document order.
@@ -83,6 +87,9 @@ private:
     HtmlElem handle(const Node *n) const;
     void clear();
     void importGumbo(const void *gumboNode, Node *parent);
+    struct PageReader;
+    bool readOwnMarkup(const QString &html);
+    bool readWithGumbo(const QString &html);
     QList<Node *> parseFragment(const QString &html, const QString &contextTag);
     QList<Node *> tableRows(Node *table);
     // The all-collection by name and id, made on the first lookup after a change of the page.
@@ -93,7 +100,10 @@ private:
     const IndexEntry *lookup(const QString &nameOrId);
     void changed() { m_indexValid = false; }
 
-    std::vector<std::unique_ptr<Node>> m_nodes;
+    // The nodes in blocks (a page has thousands): handle n is node n-1 of the run.
+    static constexpr size_t kNodeBlock = 512;
+    std::vector<std::unique_ptr<Node[]>> m_nodeBlocks;
+    size_t m_nodeCount = 0;
     Node *m_document = nullptr;
     QString m_address;
     QString m_pageText;
@@ -103,6 +113,8 @@ private:
     QHash<QString, ScriptHandler> m_handlers;
     QHash<QString, IndexEntry> m_index;
     bool m_indexValid = false;
+    bool m_ownReader = true;
+    bool m_lastPageOwn = false;
 };
 
 } // namespace kp::html

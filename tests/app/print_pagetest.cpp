@@ -13,6 +13,7 @@
 #include "tests/common/StoredPrintSetup.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTest>
@@ -166,6 +167,19 @@ protected:
                 .arg(key));
     }
 
+    // Today as the pages' default dates write it.
+    static QString today() { return QDate::currentDate().toString(Qt::ISODate); }
+    // The query list printed with its print options confirmed; the PDF.
+    QString printList(CCtrlAndWBView *v)
+    {
+        auto listOptions = onDialog<CDlgPrintSetup>([](CDlgPrintSetup *d) { d->OkButton()->click(); });
+        const qsizetype before = pdfs("office").size();
+        js(v, QStringLiteral("setTimeout(function(){onPrint(1);}, 0); 1"));
+        const QString pdf = nextPdf("office", before);
+        EXPECT_EQ(listOptions->count(), 1);
+        return pdf;
+    }
+
     int savedAudit = 0;
 };
 
@@ -294,6 +308,8 @@ TEST_P(PrintPage, ConsultationBillPrintedFromItsSaveAndItsModifyPage)
         for (const QString &s : {odd, QStringLiteral("甲公司"), QStringLiteral("李四"), QStringLiteral("到店洽谈")})
             EXPECT_TRUE(text.contains(s)) << qPrintable(s) << qPrintable(text.left(600));
         EXPECT_FALSE(text.contains(QStringLiteral("审批记录"))) << "no approval records from the input page";
+        // The page's three empty rows (dated today) are not printed: the date of the bill and of its two rows.
+        EXPECT_EQ(text.count(today()), 3) << qPrintable(text);
         EXPECT_TRUE(kp::test::PdfPageScreenshot(pdf, pageShot("bill_saved"), 1, 72));
     }
     const QStringList keys = rows(QStringLiteral("select custConsulId from custConsul"));
@@ -338,6 +354,7 @@ TEST_P(PrintPage, ConsultationBillPrintedFromItsSaveAndItsModifyPage)
         const QString text = PdfText(pdf);
         for (const QString &s : {odd, QStringLiteral("李四"), QStringLiteral("电话回访"), QStringLiteral("王五"), QStringLiteral("报价合理可以签约")})
             EXPECT_TRUE(text.contains(s)) << qPrintable(s) << qPrintable(text.left(800));
+        EXPECT_EQ(text.count(today()), 3) << "the modify page's empty rows are not printed\n" << qPrintable(text);
         EXPECT_TRUE(kp::test::PdfPageScreenshot(pdf, pageShot("bill_modify"), 1, 72));
     }
 
@@ -400,6 +417,67 @@ TEST_P(PrintPage, ConsultationBillPrintedFromItsSaveAndItsModifyPage)
     EXPECT_EQ(rows(QStringLiteral("select visitCtnt from custConsulDet order by custConsulDetId")),
               (QStringList{QStringLiteral("电话回访，约周六量房"), QStringLiteral("到店洽谈")}));
     expectNoScriptErrors(v);
+}
+
+// The query lists of customers and consultations with full rows, on A4 upright and across: every
+// column as wide as its texts need, so codes, numbers, dates and captions stay whole; only long
+// texts wrap, at word or character breaks.
+TEST_P(PrintPage, ListColumnsFollowTheirTexts)
+{
+    const QString date = QStringLiteral("2026-12-01");
+    for (int i = 1; i <= 6; ++i)
+        run(QStringLiteral("insert into customer (custId, custName, custType, contact, mobile, phone, address, email, infoSource, createDate, "
+                           "memo, operator) values ('KHXX-0010%1', '北京华彩装饰工程有限公司%1', '企业', '李经理', '1391234567%1', "
+                           "'010-6234567%1', '北京市朝阳区建国路88号现代城5号楼120%1室', 'li.jingli%1@example.com', '朋友介绍', '%2', "
+                           "'客户要求周末上门量房，预算二十万左右', '系统管理员')")
+                .arg(i)
+                .arg(date));
+    for (int i = 1; i <= 4; ++i)
+        run(QStringLiteral("insert into custConsul (custConsulId, consulDate, custId, custName, consulWay, consulCtnt, followMonth, receiver, "
+                           "consulState, memo, operator) values ('KHZX-0010%1', '%2', 'KHXX-0010%1', '北京华彩装饰工程有限公司%1', '电话', "
+                           "'三室两厅全包装修，想了解现代简约风格的报价和工期', '2026-12', '张三', '跟进中', '已发送报价单', '系统管理员')")
+                .arg(i)
+                .arg(date));
+    const QString margins = QStringLiteral("defPrinter=Office PDF\ndefCount=1\nleftMargin=1.5\nrightMargin=1\ntopMargin=1.5\n"
+                                           "bottomMargin=1.5\npaperType=A4\n");
+    struct Case {
+        quint32 doid;
+        const char *first, *shot;
+        int direction;
+        QStringList whole;   // texts printed on one line each
+    };
+    // On A4 upright the customer list's thirteen columns leave the e-mail address to wrap, and the
+    // captions of narrow columns to wrap once.
+    const QStringList custWhole = {QStringLiteral("KHXX-00101"), QStringLiteral("13912345671"), QStringLiteral("010-62345671"), date,
+                                   QStringLiteral("登记日期"), QStringLiteral("客户编号"), QStringLiteral("电子邮件")};
+    const QStringList consulWhole = {QStringLiteral("KHZX-00101"), date, QStringLiteral("2026-12"), QStringLiteral("咨询日期"),
+                                     QStringLiteral("跟进月份"), QStringLiteral("操作员"), QStringLiteral("跟进中"), QStringLiteral("咨询单号")};
+    const QList<Case> cases = {
+        {DO_CUSTOMER, "custName", "customer_list_portrait", 0, custWhole},
+        {DO_CUSTOMER, "custName", "customer_list_landscape", 1, custWhole + QStringList{QStringLiteral("系统管理员"), QStringLiteral("li.jingli1@example.com"),
+                                                                     QStringLiteral("信息来源")}},
+        {DO_CONSUL, "custName", "consultation_list_portrait", 0, consulWhole},
+        {DO_CONSUL, "custName", "consultation_list_landscape", 1, consulWhole + QStringList{QStringLiteral("系统管理员")}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.shot);
+        _stAdvPrintSetup list;
+        list.doIndex = int(k.doid);
+        ASSERT_TRUE(KP_TestStoreSetup(list, margins + QStringLiteral("direction=%1\n").arg(k.direction)));
+        CCtrlAndWBView *v = k.doid == DO_CUSTOMER ? static_cast<CCtrlAndWBView *>(openDO<CSingleTableView>(k.doid, k.first))
+                                                  : static_cast<CCtrlAndWBView *>(openDO<CMainDetailView>(k.doid, k.first));
+        ASSERT_TRUE(v);
+        ASSERT_EQ(queryAll(v), k.doid == DO_CUSTOMER ? 6 : 4);
+        const QString pdf = printList(v);
+        ASSERT_FALSE(pdf.isEmpty());
+        const QSizeF size = kp::test::PdfPageSizeMm(pdf);
+        EXPECT_EQ(size.width() > size.height(), k.direction == 1) << size.width() << "x" << size.height();
+        const QString text = PdfText(pdf);
+        for (const QString &w : k.whole)
+            EXPECT_TRUE(text.contains(w)) << qPrintable(w) << " is broken:\n" << qPrintable(text);
+        EXPECT_TRUE(kp::test::PdfPageScreenshot(pdf, pageShot(k.shot), 1, 80));
+        exitView(v);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PrintPage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),

@@ -22,13 +22,16 @@ inline bool HavePdfTools()
 }
 
 // The tool's standard output, compatibility-normalised (the PDF's CJK compatibility forms read as
-// the typed characters).
+// the typed characters; the fonts map 户, 门 and 页 to radicals that normalise to other characters
+// or to none).
 inline QString PdfTool(const QString &prog, const QStringList &args)
 {
     QProcess pc;
     pc.start(prog, args);
     pc.waitForFinished(30000);
-    return QString::fromUtf8(pc.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    QString out = QString::fromUtf8(pc.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    out.replace(QChar(0x6236), QChar(0x6237)).replace(QChar(0x2ED4), QChar(0x95E8)).replace(QChar(0x2EDA), QChar(0x9875));
+    return out;
 }
 
 // The text of the file, or of one page (from 1).

@@ -1,6 +1,11 @@
 // CKpRs on both engines: the reading pattern, texts of values, failed reads, shared copies.
 #include "tests/core/data/AgentFixture.h"
 
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
 using kp::test::MessageBoxScript;
 
 namespace {
@@ -120,6 +125,30 @@ TEST(KpRsText, NumbersAndDatesWithoutLocale)
     EXPECT_EQ(CKpRs::ValueText(QVariant(qlonglong(-7)), DbType::Integer), QStringLiteral("-7"));
     EXPECT_EQ(CKpRs::ValueText(QVariant(QByteArray("ab")), DbType::Blob), QString());
     EXPECT_EQ(CKpRs::ValueText(QVariant(), DbType::Null), QString());
+}
+
+// Numbers are written as QString::number writes them ("%.15g" for reals): every magnitude, the
+// rounding edges and a spread of random values.
+TEST(KpRsText, NumbersAsQtWritesThem)
+{
+    std::vector<double> reals = {0.0, -0.0, 1.0, -1.0, 0.1, 2.675, 1.0 / 3, 2.0 / 3, 1e15, 1e16, 999999999999999.0,
+                                 9999999999999995.0, 123456789012345678.0, 1e-4, 1e-5, 0.00012345, 1.5e300, -4.9e-324,
+                                 std::numeric_limits<double>::max(), std::numeric_limits<double>::min(), 1e21, 100.0,
+                                 0.5, 1234567.891, -1234567.891, 5e-5, 0.000099999999999999995,
+                                 // exact halves at the 16th digit: Qt rounds them up, printf to even
+                                 123456789012344.5, -886982853071860.5, 12345678901234.25, 1234567890123.125};
+    std::mt19937_64 gen(2024);
+    std::uniform_real_distribution<double> mant(-10, 10);
+    std::uniform_int_distribution<int> exp10(-30, 30);
+    for (int i = 0; i < 20000; ++i)
+        reals.push_back(mant(gen) * std::pow(10.0, exp10(gen)));
+    for (int i = 0; i < 2000; ++i)
+        reals.push_back(std::round(mant(gen) * 1e6) / 100);   // money-like values
+    for (double d : reals)
+        ASSERT_EQ(CKpRs::ValueText(QVariant(d), DbType::Real), QString::number(d, 'g', 15)) << d;
+    for (qlonglong n : {0LL, 7LL, -7LL, 1234567890123LL, std::numeric_limits<qlonglong>::max(), std::numeric_limits<qlonglong>::min()})
+        EXPECT_EQ(CKpRs::ValueText(QVariant(n), DbType::Integer), QString::number(n));
+    EXPECT_EQ(CKpRs::ValueText(QVariant(int(-42)), DbType::Integer), QStringLiteral("-42"));
 }
 
 KP_AGENT_ENGINES(KpRs);

@@ -281,3 +281,61 @@ TEST_F(AdvListLoad, ADatabaseErrorLeavesAListThatLoadsAgain)
     EXPECT_EQ(l.GetItemCount(), 4);
     EXPECT_TRUE(l.HasSumRow());
 }
+
+// Rows are kept in shared blocks of texts: every cell of a load that spans many of them (the first
+// rows, the worker's batches, a cell longer than a block, empty and null cells, CJK texts), a later
+// load after them, and a clear while the worker still reads.
+TEST_F(AdvListLoad, CellTextsOfEveryRowAcrossTheLoadsBatches)
+{
+    constexpr int kRows = 2500;
+    ASSERT_TRUE(agent->Execute(QStringLiteral("create table texts (id integer, a text, b text, c real)")));
+    ASSERT_TRUE(agent->Execute(QStringLiteral(
+        "insert into texts with recursive n(x) as (select 1 union all select x + 1 from n where x < %1) "
+        "select x, case x % 5 when 0 then null when 1 then '' when 2 then 'cell ' || x when 3 then '行' || x || '号' "
+        "else 'L' || x || replace(hex(zeroblob(20000)), '0', 'x') end, "
+        "x, case when x % 4 = 0 then null else x * 0.1 end from n").arg(kRows)));
+    auto textA = [](int x) -> QString {
+        switch (x % 5) {
+        case 0: case 1: return QString();
+        case 2: return QStringLiteral("cell %1").arg(x);
+        case 3: return QStringLiteral(u"行%1号").arg(x);
+        default: return QStringLiteral("L%1").arg(x) + QString(40000, u'x');
+        }
+    };
+    _st_AdvLCColsInfo cols[3];
+    const quint16 kinds[] = {1, 1, 5};
+    for (int i = 0; i < 3; ++i) {
+        cols[i].title = QStringLiteral("c%1").arg(i);
+        cols[i].name = QStringLiteral("abc").mid(i, 1);
+        cols[i].dataKind = kinds[i];
+    }
+    CAdvListCtrl l;
+    l.Init(cols, 3, 0);
+    auto check = [&](int from, int count) {
+        ASSERT_EQ(l.GetItemCount(), count);
+        for (int r = 0; r < count; ++r) {
+            const int x = from + r;
+            ASSERT_EQ(l.GetItemText(r, 0), QString::number(r + 1)) << x;
+            ASSERT_EQ(l.GetItemText(r, 1), textA(x)) << x;
+            ASSERT_EQ(l.GetItemText(r, 2), QString::number(x)) << x;
+            ASSERT_EQ(l.GetItemText(r, 3), x % 4 ? QString::number(x * 0.1, 'g', 15) : QString()) << x;
+            ASSERT_EQ(l.GetItemText(r, 4), QString()) << x;   // past the columns
+            ASSERT_EQ(l.GetRowID(r), QString::number(x)) << x;
+        }
+    };
+    l.LoadContentFromRs(QStringLiteral("select id, a, b, c from texts order by id"), nullptr);
+    l.WaitLoadFinish();
+    check(1, kRows);
+    // a later load lets the earlier rows go; the same texts come back
+    l.LoadContentFromRs(QStringLiteral("select id, a, b, c from texts where id > 700 order by id"), nullptr);
+    l.WaitLoadFinish();
+    check(701, kRows - 700);
+    // cleared while the worker reads: nothing of that load stays, the next one is whole
+    l.LoadContentFromRs(QStringLiteral("select id, a, b, c from texts order by id"), nullptr);
+    l.DeleteAllRows();
+    EXPECT_EQ(l.GetItemCount(), 0);
+    EXPECT_EQ(l.GetLoadState(), 1);
+    l.LoadContentFromRs(QStringLiteral("select id, a, b, c from texts where id <= 1200 order by id"), nullptr);
+    l.WaitLoadFinish();
+    check(1, 1200);
+}

@@ -261,3 +261,56 @@ TEST(AdvListModel, ColumnsFromADataObjectAndAMissingCaption)
     EXPECT_EQ(box.last().text, QStringLiteral(u"客户 不包含字段 电话 "));
     EXPECT_EQ(bad.GetColumnCount(), 0);
 }
+
+// Owner rows after a local sort: rows added, cells changed (a long one, an emptied one), rows swapped
+// and removed keep their own texts, and the row numbers follow the order.
+TEST(AdvListModel, RowsAddedAndChangedAfterASort)
+{
+    CAdvListCtrl l;
+    initTable(l);
+    QList<QStringList> want;
+    for (int i = 0; i < 700; ++i) {
+        const QStringList r{QString::number(i + 1), QStringLiteral(u"名%1").arg(699 - i), QString::number(i % 37), "", ""};
+        l.AddRow(r, QStringLiteral("id%1").arg(i));
+        want << r;
+    }
+    l.OnColumnClick(2, false);
+    if (!l.GetSortKeys()[0].second)
+        l.OnColumnClick(2, false);
+    std::stable_sort(want.begin(), want.end(), [](const QStringList &a, const QStringList &b) { return a[2].toInt() < b[2].toInt(); });
+    for (int i = 0; i < want.size(); ++i)
+        want[i][0] = QString::number(i + 1);
+    l.AddRow({"701", "added", "5", "1.00", ""}, QStringLiteral("id700"));
+    want << QStringList{"701", "added", "5", "1.00", ""};
+    const QString longText(50000, u'长');
+    ASSERT_EQ(l.SetItemText(3, 4, longText), 1);
+    want[3][4] = longText;
+    ASSERT_EQ(l.SetItemText(10, 1, QString()), 1);
+    want[10][1] = QString();
+    ASSERT_EQ(l.SetItemText(700, 2, QStringLiteral("6")), 1);
+    want[700][2] = "6";
+    l.SwapTwoRow(0, 699, 0);
+    for (int c = 1; c < 5; ++c)
+        std::swap(want[0][c], want[699][c]);
+    l.DeleteRow(5);
+    want.removeAt(5);
+    ASSERT_EQ(l.GetItemCount(), want.size());
+    for (int r = 0; r < want.size(); ++r)
+        for (int c = 0; c < 5; ++c)
+            ASSERT_EQ(l.GetItemText(r, c), want[r][c]) << r << "," << c;
+    EXPECT_EQ(l.GetRowID(l.GetItemCount() - 1), "id700");
+    // a sort after the changes sees the changed texts
+    l.OnColumnClick(1, false);
+    if (!l.GetSortKeys()[0].second)
+        l.OnColumnClick(1, false);
+    EXPECT_EQ(l.GetItemText(0, 1), QString());
+    EXPECT_EQ(l.GetItemText(1, 1), "added");
+    EXPECT_EQ(column(l, 0).mid(0, 3), QStringList({"1", "2", "3"}));
+
+    // a first cell that only looks like a row number stays as given
+    CAdvListCtrl m;
+    initTable(m);
+    for (const char *first : {"007", "1234567890", "12", "-3", ""})
+        m.AddRow({QString::fromLatin1(first), "x"}, QString());
+    EXPECT_EQ(column(m, 0), QStringList({"007", "1234567890", "12", "-3", ""}));
+}

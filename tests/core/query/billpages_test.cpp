@@ -110,6 +110,44 @@ protected:
     }
     void write(const QString &body) { doc.writePage(QStringLiteral("<html><body>") + body + QStringLiteral("</body></html>")); }
 
+    // A modify page's visit table: stored rows carry their key input, the rows after them are the
+    // page's empty rows with today's date, as the page writes them. Rows of the table:
+    //   0 stored (李四), 1 stored holding only today's date, 2 deleted on the page,
+    //   3 added (王五 typed), 4 empty, 5 empty with today typed as "y/m/d", 6 added (another date), 7 empty.
+    // Printed: 李四, the stored row of today, 王五, the other date.
+    QString modifyPageRows()
+    {
+        const QString today = GetFieldDefVal(FindField(GetDOFields(DO_CONSUL_DET), QStringLiteral("visitDate")));
+        EXPECT_FALSE(today.isEmpty());
+        const QString typedToday = QDate::fromString(today, Qt::ISODate).toString(QStringLiteral("yyyy/M/d"));
+        struct Row { const char *key, *date, *visitor; };
+        const QList<Row> rows = {{"11", "2026-12-01", "李四"}, {"12", "", ""}, {nullptr, nullptr, nullptr}, {"", "", "王五"},
+                                 {"", "", ""}, {"", "typed", ""}, {"", "2026-11-30", ""}, {"", "", ""}};
+        QString h = QStringLiteral("<table id='%1'><tr>").arg(kpdt::DataTable(DO_CONSUL_DET));
+        for (_st_adbdd_field_ *f = GetDOFields(DO_CONSUL_DET); f; f = f->next)
+            if (IsFieldPrinted(f, DO_CONSUL_DET))
+                h += QStringLiteral("<td id='tdfn_%1'>%2</td>").arg(f->fldName, f->fldCNName);
+        h += QStringLiteral("</tr>");
+        for (int r = 0; r < rows.size(); ++r) {
+            const Row &row = rows.at(r);
+            if (!row.key)
+                continue;
+            const QString date = !*row.date ? today : QLatin1String(row.date) == QLatin1String("typed") ? typedToday
+                                                                                                 : QLatin1String(row.date);
+            h += QStringLiteral("<tr><td>");
+            if (*row.key)
+                h += QStringLiteral("<input type=hidden KPIsIDField='1' name='custConsulDetId_%1' value='%2'>").arg(r).arg(QLatin1String(row.key));
+            h += QStringLiteral("<input type=hidden name='custConsulId_%1' value='KHZX-00001'>").arg(r);
+            h += QStringLiteral("<input name='visitDate_%1' value='%2'></td>").arg(r).arg(date);
+            for (const char *f : {"visitWay", "visitor", "visitCtnt", "visitResult"})
+                h += QStringLiteral("<td><input name='%1_%2' value='%3'></td>")
+                         .arg(QLatin1String(f)).arg(r).arg(QLatin1String(f) == QLatin1String("visitor") ? QString::fromUtf8(row.visitor) : QString());
+            h += QStringLiteral("</tr>");
+        }
+        return h + QStringLiteral("</table><input name='%1' value='%2'>").arg(kpdt::MaxRowIdx(DO_CONSUL_DET)).arg(rows.size());
+    }
+    static QString todayText() { return QDate::currentDate().toString(Qt::ISODate); }
+
     _stBillPrintParam param(quint32 doid, quint16 flags)
     {
         _stBillPrintParam p;
@@ -313,6 +351,28 @@ TEST_P(BillPagesTest, DatesKeepTheirWholeValueOnOneLine)
         if (d.kind == QLatin1String("Line"))
             rightAtZero = qMax(rightAtZero, d.x);
     EXPECT_EQ(right, rightAtZero);
+}
+
+TEST_P(BillPagesTest, PageEmptyRowsAreNotPrinted)
+{
+    write(mainForm(DO_CONSUL, {}) + modifyPageRows());
+    _stBillPrintParam p = param(DO_CONSUL, KP_PF_MAIN | 0x2);
+    DetailTableCfg cfg[5] = {entry(DO_CONSUL_DET)};
+    const QList<QList<Drawn>> pages = printAll(p, cfg);
+    ASSERT_EQ(pages.size(), 1);
+    const QStringList t = texts(pages[0]);
+    // The rows printed, numbered 1 to 4: the stored ones and the typed ones.
+    for (const auto &[value, serial] : {std::pair{u"李四", 1}, std::pair{u"王五", 3}, std::pair{u"2026-11-30", 4}}) {
+        const int at = int(t.indexOf(QString::fromUtf16(value)));
+        ASSERT_GT(at, 0) << t.join(u'|').toStdString();
+        int back = at;
+        while (back > 0 && t.at(back) != QString::number(serial))
+            --back;
+        EXPECT_EQ(t.at(back), QString::number(serial)) << QString::fromUtf16(value).toStdString();
+    }
+    EXPECT_FALSE(t.contains(QStringLiteral("5"))) << t.join(u'|').toStdString();
+    // Today's date: the stored row of row 1 and the typed row 3, not the empty rows.
+    EXPECT_EQ(t.count(todayText()), 2) << t.join(u'|').toStdString();
 }
 
 TEST_P(BillPagesTest, SpecialCellsTotalsAndGridLines)
@@ -716,6 +776,18 @@ TEST_P(CustPrintTest, ItemsDetailRowsAndPages)
     // A page holds its rows in order and continues where the one before stopped.
     const int lastOn1 = int(all.indexOf(pages[0].last()));
     EXPECT_EQ(all.at(lastOn1 + 1), pages[1].first());
+}
+
+TEST_P(CustPrintTest, PageEmptyRowsAreNotPrinted)
+{
+    write(mainForm(DO_CONSUL, {}) + modifyPageRows());
+    const QString xml = QStringLiteral("<l><e dataSrc='detailDO' name='custConsulDet'><r dataSrc='doField' name='visitDate' colWidth='2000'/>"
+                                       "<s dataSrc='doField' name='visitor'/></e></l>");
+    CCustPrint cp;
+    const QList<QStringList> pages = print(cp, layout(QStringLiteral("rows.xml"), xml));
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pages[0], (QStringList{QStringLiteral("2026-12-01"), QStringLiteral("李四"), todayText(), todayText(),
+                                     QStringLiteral("王五"), QStringLiteral("2026-11-30")}));
 }
 
 TEST_P(CustPrintTest, LayoutToPdf)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <numeric>
 
 namespace listprint_test {
 
@@ -200,10 +201,11 @@ TEST_F(ListPrintTest, OneTableCountingAndDrawingAgree)
 TEST_F(ListPrintTest, TallRowSplitsAcrossThePageBreak)
 {
     auto l = makeList({40, 40, 40}, QString());
-    // 40 rows, row 30's first column holds some 60 wrapped lines.
-    QString tall;
-    for (int i = 0; i < 60; ++i)
-        tall += QStringLiteral("段%1").arg(i, 2, 10, QLatin1Char('0'));
+    // 40 rows, row 30's first column holds 30 lines (the columns widen to their texts).
+    QStringList tallLines;
+    for (int i = 0; i < 30; ++i)
+        tallLines += QStringLiteral("段%1").arg(i, 2, 10, QLatin1Char('0'));
+    const QString tall = tallLines.join(u'\n');
     fill(*l, 40, QString(), {{29, tall}});
     lists[0] = l.get();
     _stStatPrintParam p = param(40);
@@ -221,7 +223,7 @@ TEST_F(ListPrintTest, TallRowSplitsAcrossThePageBreak)
         for (const QString &s : texts(pages[i]))
             if (s.startsWith(u'段'))
                 joined += s;
-    EXPECT_EQ(joined, tall);
+    EXPECT_EQ(joined, tallLines.join(QString()));
     EXPECT_TRUE(texts(pages[splitPage]).filter(QRegularExpression(QStringLiteral("^段"))).size() > 0);
     EXPECT_FALSE(texts(pages[splitPage + 1]).contains(QStringLiteral("r30c2")));
     // The next page goes on at its top with the rest of the cell, then row 31.
@@ -290,6 +292,135 @@ TEST_F(ListPrintTest, ColumnWidthsFillTheUsableWidth)
             EXPECT_EQ(ctx.colWidths[2], 100);
         }
     }
+}
+
+// Columns as wide as their texts need: a customer list with full rows on A4 upright and across, a
+// list that fits with room to spare, and long texts wrapping between words.
+TEST_F(ListPrintTest, ColumnsFollowTheirTexts)
+{
+    struct Col {
+        const char16_t *title;
+        int width;
+        const char16_t *value;
+    };
+    const QList<Col> customer = {
+        {u"序号", 40, u"1"},
+        {u"客户编号", 160, u"KHXX-00101"},
+        {u"客户名称", 200, u"北京华彩装饰工程有限公司"},
+        {u"客户类别", 200, u"企业"},
+        {u"联系人", 160, u"李经理"},
+        {u"手机", 160, u"13912345671"},
+        {u"电话", 200, u"010-62345671"},
+        {u"地址", 200, u"北京市朝阳区建国路88号现代城5号楼1201室"},
+        {u"电子邮件", 200, u"li.jingli1@example.com"},
+        {u"信息来源", 200, u"朋友介绍"},
+        {u"登记日期", 80, u"2026-12-01"},
+        {u"备注", 160, u"客户要求周末上门量房，预算二十万左右"},
+        {u"操作员", 70, u"系统管理员"},
+    };
+    // The first entry stands for the list's own row-number column.
+    auto makeCols = [](const QList<Col> &cols) {
+        auto l = std::make_unique<CAdvListCtrl>();
+        QVector<_st_AdvLCColsInfo> info(cols.size() - 1);
+        QStringList cells{QString::fromUtf16(cols[0].value)};
+        for (int i = 1; i < cols.size(); ++i) {
+            info[i - 1].title = QString::fromUtf16(cols[i].title);
+            info[i - 1].name = QStringLiteral("f%1").arg(i);
+            info[i - 1].width = quint16(cols[i].width);
+            info[i - 1].dataKind = 1;
+            cells.append(QString::fromUtf16(cols[i].value));
+        }
+        l->Init(info.data(), quint16(info.size()), 0);
+        EXPECT_EQ(l->GetColumnCount(), cols.size());
+        for (int r = 0; r < 3; ++r)
+            l->AddRow(cells, QString());
+        return l;
+    };
+    // The lines each column's caption and first row take on page 1, read in order from the
+    // texts drawn inside the column.
+    auto cellLines = [&](const QList<Drawn> &page, const QList<Col> &cols, QList<int> &capLines, QList<int> &valLines,
+                         double left = 2) {
+        capLines = valLines = QList<int>(cols.size(), 0);
+        int x = cm(left);
+        for (int i = 0; i < cols.size(); ++i) {
+            const int right = x + ctx.colWidths.at(i);
+            QList<Drawn> in;
+            for (const Drawn &d : page)
+                if (d.kind == QLatin1String("TextOut") && d.x >= x && d.x < right && !d.text.startsWith(u'第'))
+                    in.append(d);
+            std::stable_sort(in.begin(), in.end(), [](const Drawn &a, const Drawn &b) { return a.y > b.y; });
+            // Wrapped lines drop the blanks they end in.
+            const QString title = QString::fromUtf16(cols[i].title), value = QString(QString::fromUtf16(cols[i].value)).remove(u' ');
+            QString joined;
+            int k = 0;
+            for (; k < in.size() && joined != title; ++k)
+                joined += in[k].text;
+            capLines[i] = joined == title ? k : -1;
+            joined.clear();
+            const int start = k;
+            for (; k < in.size() && joined != value; ++k)
+                joined += QString(in[k].text).remove(u' ');
+            valLines[i] = joined == value ? k - start : -1;
+            x = right;
+        }
+    };
+    auto l = makeCols(customer);
+    lists[0] = l.get();
+    for (int direction : {1, 0}) {
+        SCOPED_TRACE(direction ? "across" : "upright");
+        _stStatPrintParam p = param(3);
+        p.setup.direction = direction;
+        p.setup.leftMargin = 1.5;   // the program's list margins
+        p.setup.rightMargin = 1;
+        const auto pages = printAll(p);
+        ASSERT_FALSE(pages.isEmpty());
+        const int page = (direction ? cm(29.7) : cm(21)) - cm(1.5) - cm(1);
+        EXPECT_EQ(std::accumulate(ctx.colWidths.begin(), ctx.colWidths.end(), 0), page);
+        QList<int> caps, vals;
+        cellLines(pages[0], customer, caps, vals, 1.5);
+        for (int i = 0; i < customer.size(); ++i) {
+            SCOPED_TRACE(QString::fromUtf16(customer[i].title).toStdString());
+            const QString v = QString::fromUtf16(customer[i].value);
+            // Codes, numbers and dates stay whole; captions take at most two lines, one across.
+            if (i == 1 || i == 5 || i == 6 || i == 10)
+                EXPECT_EQ(vals[i], 1) << v.toStdString();
+            EXPECT_GE(caps[i], 1);
+            EXPECT_LE(caps[i], direction ? 1 : 2);
+            if (direction == 1) {
+                // Across, only the long texts wrap.
+                const bool longText = i == 2 || i == 7 || i == 11;
+                EXPECT_EQ(vals[i] > 1, longText) << v.toStdString() << " " << vals[i];
+            }
+        }
+    }
+
+    // Three columns fit with room to spare: every text on one line, the room shared as the list's
+    // widths share the table.
+    const QList<Col> few = {{u"序号", 40, u"1"}, {u"名称", 100, u"北京华彩装饰工程有限公司"}, {u"备注", 300, u"无"}};
+    auto f = makeCols(few);
+    lists[0] = f.get();
+    _stStatPrintParam p = param(3);
+    const auto pages = printAll(p);
+    QList<int> caps, vals;
+    cellLines(pages[0], few, caps, vals);
+    EXPECT_EQ(caps, (QList<int>{1, 1, 1}));
+    EXPECT_EQ(vals, (QList<int>{1, 1, 1}));
+    EXPECT_GT(ctx.colWidths[2], ctx.colWidths[1]);
+
+    // Long texts of six columns wrap between words: their longest words fit side by side.
+    QList<Col> words = {{u"序号", 40, u"1"}};
+    for (int i = 0; i < 6; ++i)
+        words.append({u"说明", 100, u"Ocean Decoration Engineering Company Limited"});
+    auto w = makeCols(words);
+    lists[0] = w.get();
+    p = param(3);
+    const auto wordPages = printAll(p);
+    cellLines(wordPages[0], words, caps, vals);
+    for (int i = 1; i < words.size(); ++i)
+        EXPECT_GT(vals[i], 1);
+    for (const Drawn &d : wordPages[0])
+        if (d.kind == QLatin1String("TextOut") && d.text.at(0).isLower())
+            ADD_FAILURE() << "a line starts inside a word: " << d.text.toStdString();
 }
 
 TEST_F(ListPrintTest, TwoLevelsGiveAPageRunPerUpperRow)

@@ -184,6 +184,12 @@ TEST_P(BillView, InputPagesOfTheShippedBills)
         for (const char *id : {"a_clear", "a_save", "query", "idQuery", "a_print", "a_exit", "frmMain", "beInited", "popFlag",
                                "ttLayer", "getFKLayer"})
             EXPECT_TRUE(has(id)) << id;
+        // the page document read the page itself, into the tree gumbo makes of it
+        EXPECT_TRUE(view->dom.lastPageReadOwn());
+        DomDocument gumbo;
+        gumbo.setOwnReader(false);
+        ASSERT_EQ(gumbo.writePage(pageText()), 1);
+        EXPECT_TRUE(view->dom.html() == gumbo.html());
     }
     // the staff bill: the first table's cells before the second's
     input(DO_STAFF);

@@ -12,6 +12,8 @@
 #include "tests/common/QtPrint.h"
 #include "tests/core/views/ViewFixture.h"
 
+#include <QDateTime>
+
 namespace detailsave_test {
 
 using namespace kpvt;
@@ -294,7 +296,10 @@ TEST_P(DetailSave, DuplicateRows)
 TEST_P(DetailSave, AttachmentRowsLinkToTheBill)
 {
     run(QStringLiteral("delete from billAttach"));   // PostgreSQL's database is shared by the program's tests
-    page(DO_ATTACH, {row({{"attachName", "合同扫描件"}, {"operator", "王五"}}), row({})});
+    // The last row is an empty one whose upload time the page wrote some seconds before the save.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QByteArray earlier = qMax(now.addSecs(-5), QDateTime(now.date(), QTime(0, 0))).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+    page(DO_ATTACH, {row({{"attachName", "合同扫描件"}, {"operator", "王五"}}), row({}), row({{"lastUploadDate", earlier.constData()}})});
     ASSERT_EQ(insert(DO_ATTACH), 1);
     EXPECT_EQ(stmts.value(0).left(stmts.value(0).indexOf(QLatin1String(" values"))),
               QStringLiteral("insert into billAttach ([doName],[billType],[billId],[attachName],[lastUploadDate],[operator])"));

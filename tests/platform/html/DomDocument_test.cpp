@@ -230,6 +230,99 @@ TEST_F(DomDocumentTest, LookupsFollowEveryChangeOfNamesAndMarkup)
     EXPECT_EQ(d.attribute(d.element("billNo2"), "value"), "B-2");
 }
 
+// The document's own reader builds the tree gumbo builds for the markup it takes, and hands the rest
+// to gumbo: each page is read both ways and the trees compared whole (and value by value for the
+// difference between an empty and a missing value).
+TEST(DomDocumentPage, OwnReaderBuildsTheTreeGumboBuilds)
+{
+    struct Case {
+        const char *name;
+        const char *page;
+        bool own;   // read by the own reader
+    } cases[] = {
+        {"a form page", "<html><head>\n<title>T &amp; U</title>\n<META http-equiv=Content-Type content=\"text/html\">\n<style>td>b{}</style>"
+                        "<script>var a='<b>';</script>\n</head>\n<body  onkeydown='onAcceKey()'>\n<form name=frmMain id=frmMain method=post>"
+                        "<input type=hidden name=currMode value='input'><br><table width=97%><TBODY><TR><TD class=t vAlign=center "
+                        "BORDER-right:2px solid;><DIV align=center>T</DIV>\n</TD></TR><tr><td><table border=1px width='100%' border=0>\n<tr>\n"
+                        "<td class=n width=25%  style='text-align:right' id='tdfn_b0'>b0<font color=red>*</font></td>\n<td width=25% >"
+                        "<input type=text name='b0' value=''  onKeyUp='onEnter(frmMain,this,event)'rowIdx='1' tt='' ></td></tr>\n</table>"
+                        "</td></tr></TBODY></table> <script language=javascript>x()</script>\n<p align=center><a href='javascript:onSave()' "
+                        "id=a_save><img src='a\\b.gif' border=0>保存</a>&nbsp;&nbsp;</p></form>\n</body>\n</html>\n", true},
+        {"a row begun in an open cell", "<table><tr><td colspan=4>明细&nbsp;<a href='x'>a</a><tr><td><table id=t><tbody>\n<tr><td>1</td></tr>\n"
+                                        "</table><input type=hidden name=rowCount_3 value='5'></td></tr></table>", true},
+        {"cells and rows left open", "<table><tr><td>1<td>2<tr><th>3</table><table><td>4</td></table>", true},
+        {"table sections", "<table><thead><tr><td>h</thead><tbody><tr><td>b</td></tr></tbody><tfoot><tr><td>f</table>", true},
+        {"white space and comments in a table", "<table>\n <!-- c --> <tr> <td>x</td> </tr>\n</table>", true},
+        {"a script and a hidden input in a table", "<table><tr><script>s()</script><input type=HIDDEN name=h><td>x</td></tr></table>", true},
+        {"options closing each other", "<select name=s><option value=1>a&nbsp;&nbsp;<option value=2 selected>b</option></select>", true},
+        {"a formatting element closed by its cell", "<table><tr><td><font color=red><b>x</td><td>y</td></tr></table>", true},
+        {"blocks closing a paragraph", "<p>a<div>b</div><p>c<ul><li-x></ul>", false},
+        {"a paragraph closed by a block", "<p>a<div>b</div><p>c<hr><p>d<h2>e</h2><p>f<pre>\ng</pre>", true},
+        {"a table in a paragraph without a doctype", "<p>a<table><tr><td>x</td></tr></table>b</p>", true},
+        {"a table in a paragraph with a doctype", "<!DOCTYPE html><p>a<table><tr><td>x</td></tr></table>b", true},
+        {"a paragraph end after its paragraph closed", "<!DOCTYPE html><p>a<table><tr><td>x</td></tr></table>b</p>", false},
+        {"text areas and their line feed", "<textarea name=m>\nline &lt;1&gt;\n</textarea><textarea name=n>x</TEXTAREA>", true},
+        {"attributes in every form", "<input NAME=a value=\"d&quot;q\" title='s&#39;t&#10;u' checked data-x=1&2 alt='&b &c'  onclick=\"if(a&&b)f()\""
+                                     " name=dup class= x/><img src=x.gif/>", true},
+        {"references in text", "a &lt;b&gt; &amp; &#20013;&#x6587; &copy; & ; &#x1F600;", true},
+        {"no html, head or body", "<input name=a>text", true},
+        {"head only", "<title>x</title>", true},
+        {"white space before and after the body", "  \n<html>\n <head>\n</head>\n<body>x</body>\n</html>\n\n", true},
+        {"a comment after the page", "<html><body>x</body></html><!-- end -->", true},
+        {"an empty page", "", true},
+        {"upper case tags", "<HTML><BODY><DIV ID=a><SPAN>x</SPAN></DIV></BODY></HTML>", true},
+        {"a button and a label", "<form name=f><label>n</label><button type=button>b</button></form>", true},
+        {"text put out of a table", "<p>a</p>b<table><tr>text &amp; more<td>x</td></tr>\n</table>", true},
+        {"elements put out of a table", "<div><table><div id=m>x<a href=y>l</a><input name=i></div><tr><td>1</td></tr><img src=z>"
+                                        "</span></table></div>",
+         true},
+        {"a menu after a cell", "<table><tr><td><img id=p></td>\n<script>s()</script><div id='idImageMenu'>\n\t<a>拍照</a>\n</div>\n"
+                                "\t<input type=hidden name=ext value=''>\n<td>n</td></tr></table>",
+         true},
+        {"a menu ending its row", "<table><tr><td>1</td><div id=q><a href='javascript:f()'>全部</a><br></div>\n</tr><tr><td>2</td></tr></table>",
+         true},
+        {"a table put out of its own table", "<table><tr><div><table><tr><td>x</td></tr></table></div><td>y</td></tr></table>", false},
+        {"misnested formatting", "<b>1<i>2</b>3</i>", false},
+        {"a link in a link", "<a href=1>x<a href=2>y</a></a>", false},
+        {"an unknown element", "<blink>x</blink>", false},
+        {"lists", "<UL>\n\t<LI id=a onclick='f()'>a<LI>b<span>c</li><li><ol><li>d</ol></ul><p>e<li>f</li>", true},
+        {"a reference without its semicolon", "a&nbsp b", false},
+        {"a name beginning like a reference", "<a href='x?a=1&notify=2'>x</a>", false},
+        {"an unknown reference", "a&hearts;b", false},
+        {"a script holding a comment", "<script><!-- x() --></script>", false},
+        {"stray end tags", "<div>x</span></div></div><script>s()</script>\n</script><p>y</h3></p><select><option>1</select></td>", true},
+        {"a stray line break end", "<p>x</br></p>", false},
+        {"a stray end of a formatting element", "<b>1<table><tr><td>2</b></td></tr></table></b>", true},
+        {"a paragraph end without its start", "<div>x</p></div>", false},
+        {"a processing instruction", "<?xml version='1.0'?><p>x</p>", false},
+        {"another doctype", "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\"><p>x</p>", false},
+        {"a second form", "<form name=a><form name=b></form></form>", false},
+        {"a table in a table row", "<table><tr><table><tr><td>x</td></tr></table></tr></table>", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString page = QString::fromUtf8(c.page);
+        DomDocument own, gumbo;
+        gumbo.setOwnReader(false);
+        ASSERT_EQ(own.writePage(page), 1);
+        ASSERT_EQ(gumbo.writePage(page), 1);
+        EXPECT_EQ(own.lastPageReadOwn(), c.own);
+        EXPECT_FALSE(gumbo.lastPageReadOwn());
+        EXPECT_EQ(own.html().toStdString(), gumbo.html().toStdString());
+        const QList<HtmlElem> a = own.elementsByTag(QStringLiteral("input")), b = gumbo.elementsByTag(QStringLiteral("input"));
+        ASSERT_EQ(a.size(), b.size());
+        for (qsizetype i = 0; i < a.size(); ++i)
+            for (const char *attr : {"value", "name", "title", "absent", "class"})
+                EXPECT_EQ(own.attribute(a[i], attr).isNull(), gumbo.attribute(b[i], attr).isNull()) << attr;
+    }
+    // Text right before a form's end stays in the form, where the browser keeps it (gumbo moves it
+    // after the form).
+    DomDocument d;
+    ASSERT_EQ(d.writePage(QStringLiteral("<body><form name=f><p>x</p>\n</form></body>")), 1);
+    EXPECT_TRUE(d.lastPageReadOwn());
+    EXPECT_EQ(d.html().toStdString(), "<html><head></head><body><form name=\"f\"><p>x</p>\n</form></body></html>");
+}
+
 TEST(HtmlEscape, TextAttributesAndScriptStrings)
 {
     EXPECT_EQ(kp::html::escapeHtmlText("a<b>&\"'"), "a&lt;b&gt;&amp;&quot;&#39;");
