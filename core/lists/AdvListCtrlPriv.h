@@ -80,4 +80,6 @@ struct CAdvListLoadJob
     bool fromRs = false;
     int rowCount = 0;          // rows of the list once the made rows are in (numbers the lines)
     int fieldError = 0;        // a field could not be read (told once a load)
+    // the worker's connection while its statement runs: a stop interrupts it there
+    std::shared_ptr<DbInterrupter> interrupter;
 };

@@ -147,6 +147,18 @@ void CAdvListCtrl::StopLoadContent()
 {
     short expected = 0;
     loadState.compare_exchange_strong(expected, 2);
+    const std::shared_ptr<CAdvListLoadJob> job = m_job;
+    if (!job || loadState != 2)
+        return;
+    // A statement still working towards its next row stops too (the worker sees the stop at the
+    // statement's start when it was not yet running).
+    std::shared_ptr<DbInterrupter> running;
+    {
+        QMutexLocker lock(&job->mutex);
+        running = job->interrupter;
+    }
+    if (running)
+        running->interrupt();
 }
 
 void CAdvListCtrl::StopLoadAndWait()
@@ -156,8 +168,9 @@ void CAdvListCtrl::StopLoadAndWait()
         return;
     StopLoadContent();
     if (m_worker) {
-        // The worker stops at its next row. A message box it asks for (a lost connection) is the one
-        // thing it waits for on this thread: only those calls to the application are delivered.
+        // The worker stops at its next row or when its statement is interrupted. A message box it asks
+        // for (a lost connection) is the one thing it waits for on this thread: only those calls to the
+        // application are delivered.
         while (!m_worker->wait(20))
             QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
     }
@@ -367,8 +380,7 @@ int CAdvListCtrl::LoadContentFromSql(const QString &sql, int keepOnFail) { retur
 
 int CAdvListCtrl::loadFromSql(const QString &sql, int keepOnFail)
 {
-    if (loadState == 0)
-        loadState = 2;
+    StopLoadContent();
     WaitLoadFinish();
     if (!keepOnFail)
         clearRows();
@@ -497,6 +509,11 @@ void CAdvListCtrl::workerLoop(std::shared_ptr<CAdvListLoadJob> job)
                 break;
             }
             DbRows rows;
+            rows.setStopCheck([this] { return loadState != 0; });
+            {
+                QMutexLocker lock(&job->mutex);
+                job->interrupter = conn->interrupter();
+            }
             const DbRows *head = &rows;
             QStringList raw;   // one buffer for all rows: convertRow takes its texts
             rows.setRowSink([&](QVector<QVariant> &&v) {
@@ -514,13 +531,18 @@ void CAdvListCtrl::workerLoop(std::shared_ptr<CAdvListLoadJob> job)
             });
             err = DbError();
             ok = conn->query(job->sql, &rows, &err);
+            {
+                QMutexLocker lock(&job->mutex);
+                job->interrupter.reset();
+            }
             if (ok || !(err.connectionLost || !conn->isOpen()) || made > 0 || attempt > 0)
                 break;
             g_pDataAgent->CloseConn();
             ok = g_pDataAgent->Connect() != 0;
         }
         g_pDataAgent->ReleaseHeld(m_heldConn);
-        if (!ok) {
+        // an interrupted statement is a stopped load, no failure
+        if (!ok && !err.interrupted) {
             QMutexLocker lock(&job->mutex);
             job->failed = true;
             job->error = err;

@@ -626,8 +626,8 @@ void CLVStatView::CloseStatView()
 {
     m_bClosing = 1;
     for (CAdvListCtrl *l : m_lists)
-        if (l && l->GetLoadState() == 0)
-            l->SetLoadState(2);
+        if (l)
+            l->StopLoadContent();
     if (!LoadersIdle()) {
         m_closeTimer.start(100, this);
         return;

@@ -25,6 +25,7 @@ constexpr int kSerialCol = 600;      // serial column of the detail tables
 constexpr int kWrapLine = 280;       // line pitch of wrapped table cells
 constexpr int kTitleGap = 260;       // below the title lines
 constexpr int kBottomGap = 80;       // above the bottom text
+constexpr int kReceiptInset = 100;   // room a receipt column keeps beside its texts, each side
 
 int cmToTwips(double cm) { return int(cm * 1440 / 2.54); }
 
@@ -69,19 +70,7 @@ QString pageCaption(const _st_adbdd_field_ *f, HtmlDocument *doc)
     return text;
 }
 
-QStringList cutLines(const QString &text, int byteBudget)
-{
-    QStringList lines;
-    const int budget = qMax(1, byteBudget);
-    for (int start = 0; start < text.size();) {
-        const int end = KP_CutPrintLine(text, start, budget);
-        lines.append(text.mid(start, end - start));
-        start = end;
-    }
-    if (lines.isEmpty())
-        lines.append(QString());
-    return lines;
-}
+QStringList cutLines(const QString &text, int byteBudget) { return KP_CutPrintLines(text, byteBudget, false); }
 
 // The walk over the printable items of a bill. Counting places every item and records where pages
 // start; drawing places the same items with the same geometry and draws those of one page.
@@ -462,6 +451,61 @@ bool BillWalk::table(quint32 ddo, const QString &title, bool audit)
         }
     }
 
+    // The rows.
+    const quint32 n = audit ? quint32(KP_FindDOByName(QStringLiteral("billAudit"))) : ddo;
+    const int rowCount = GetHtmlElemAttr(kpdt::MaxRowIdx(n), doc, QStringLiteral("value")).toInt();
+    const _st_adbdd_do_ *blk = GetDOBlock(ddo);
+    const bool hasSum = !audit && blk && blk->hasSum == QLatin1String("1");
+    // The rows to print: not deleted on the page, and not one of the blank rows the page keeps
+    // for typing.
+    QList<int> printed;
+    {
+        std::optional<KpBlankRowTest> blank;
+        if (!audit)
+            blank.emplace(ddo);
+        for (int r = 0; r < rowCount; ++r) {
+            if (audit) {
+                if (GetHtmlElemAttr(QStringLiteral("auditRecId_%1").arg(r), doc, QStringLiteral("value")).isEmpty())
+                    break;
+            } else if (!HtmlElemExists(kpdt::RowCtrl(fields.first()->fldName, r), doc) || blank->IsBlank(doc, r)) {
+                continue;
+            }
+            printed.append(r);
+        }
+    }
+    // The captions and the values of the rows to print. Where the widths above would break a
+    // caption or a short value that the table has room for, the columns follow their texts.
+    QStringList caps;
+    for (const _st_adbdd_field_ *f : fields)
+        caps.append(audit ? f->fldCNName : pageCaption(f, doc));
+    QList<QStringList> values;
+    for (const int r : printed) {
+        QStringList v;
+        for (const _st_adbdd_field_ *f : fields)
+            v.append(GetHtmlElemAttr(kpdt::RowCtrl(f->fldName, r), doc, QStringLiteral("value")));
+        values.append(v);
+    }
+    {
+        const int cols = int(fields.size());
+        QList<qint64> need(cols), least(cols);
+        for (int i = 0; i < cols; ++i) {
+            KpColumnTexts t;
+            t.AddCaption(caps.at(i));
+            for (const QStringList &v : values)
+                t.AddValue(v.at(i));
+            t.Widths(fnAve, fvAve, 100, 200, need[i], least[i]);
+        }
+        const qint64 usable = tableRight - left - kSerialCol;
+        if (KP_ColumnWidthsCutTexts(need, least, usable, ws)) {
+            KP_FitColumnWidths(need, least, usable, 200, ws);
+            int at = left + kSerialCol;
+            for (int i = 0; i < cols; ++i) {
+                xs[i] = at;
+                at += ws.at(i);
+            }
+        }
+    }
+
     auto frame = [&](int y, int h, bool topEdge, bool lastRow, int fromCol) {
         if (!grid)
             return;
@@ -498,8 +542,7 @@ bool BillWalk::table(quint32 ddo, const QString &title, bool audit)
         QList<QStringList> heads;
         int lines = 1;
         for (int i = 0; i < fields.size(); ++i) {
-            const QString cap = audit ? fields.at(i)->fldCNName : pageCaption(fields.at(i), doc);
-            heads.append(cutLines(cap, (ws.at(i) - 100) / fnAve));
+            heads.append(KP_CutPrintLines(caps.at(i), (ws.at(i) - 100) / fnAve, true));
             lines = qMax(lines, int(heads.last().size()));
         }
         const int h = lines > 1 ? lines * kWrapLine + fnIn : c.rowHeight;
@@ -524,36 +567,14 @@ bool BillWalk::table(quint32 ddo, const QString &title, bool audit)
         next(h);
         firstLine = false;
     }
-    // Rows.
-    const quint32 n = audit ? quint32(KP_FindDOByName(QStringLiteral("billAudit"))) : ddo;
-    const int rowCount = GetHtmlElemAttr(kpdt::MaxRowIdx(n), doc, QStringLiteral("value")).toInt();
-    const _st_adbdd_do_ *blk = GetDOBlock(ddo);
-    const bool hasSum = !audit && blk && blk->hasSum == QLatin1String("1");
-    // The rows to print: not deleted on the page, and not one of the blank rows the page keeps
-    // for typing.
-    QList<int> printed;
-    {
-        std::optional<KpBlankRowTest> blank;
-        if (!audit)
-            blank.emplace(ddo);
-        for (int r = 0; r < rowCount; ++r) {
-            if (audit) {
-                if (GetHtmlElemAttr(QStringLiteral("auditRecId_%1").arg(r), doc, QStringLiteral("value")).isEmpty())
-                    break;
-            } else if (!HtmlElemExists(kpdt::RowCtrl(fields.first()->fldName, r), doc) || blank->IsBlank(doc, r)) {
-                continue;
-            }
-            printed.append(r);
-        }
-    }
     int serialNo = 0;
-    for (const int r : printed) {
+    for (int k = 0; k < printed.size(); ++k) {
+        const int r = printed.at(k);
         ++serialNo;
         QList<QStringList> vals;
         int lines = 1;
         for (int i = 0; i < fields.size(); ++i) {
-            const QString v = GetHtmlElemAttr(kpdt::RowCtrl(fields.at(i)->fldName, r), doc, QStringLiteral("value"));
-            vals.append(cutLines(v, (ws.at(i) - 100) / fvAve));
+            vals.append(KP_CutPrintLines(values.at(k).at(i), (ws.at(i) - 100) / fvAve, true));
             lines = qMax(lines, int(vals.last().size()));
         }
         const int h = lines > 1 ? lines * kWrapLine + fvIn : c.rowHeight;
@@ -851,6 +872,21 @@ double PrintBillReceipt(CPrintCtx *pCtx, _stBillPrintParam *param, const DetailT
         }
         c.detailRows = GetHtmlElemAttr(kpdt::MaxRowIdx(quint32(t.dtDOIndex)), doc, QStringLiteral("value")).toInt();
         c.curY += c.rowHeight;
+        // The rows to print.
+        QList<QStringList> rowsVals;
+        const KpBlankRowTest blank(quint32(t.dtDOIndex));
+        for (int r = 0; r < c.detailRows; ++r) {
+            QStringList vals;
+            bool any = false, missing = false;
+            for (const _st_adbdd_field_ *f : fields) {
+                const QString v = GetHtmlElemAttr(kpdt::RowCtrl(f->fldName, r), doc, QStringLiteral("value"));
+                vals.append(v);
+                any = any || !v.isEmpty();
+                missing = missing || (v.isEmpty() && f->optional != QLatin1String("true"));
+            }
+            if (any && !missing && !blank.IsBlank(doc, r))
+                rowsVals.append(vals);
+        }
         // Table mode columns.
         c.colWidths.clear();
         const double unit = widthSum > 0 ? (c.usableWidth - c.serialColWidth) / widthSum : 0;
@@ -860,6 +896,26 @@ double PrintBillReceipt(CPrintCtx *pCtx, _stBillPrintParam *param, const DetailT
             xs.append(x);
             c.colWidths.append(qint32(f->width.toDouble() * unit));
             x += c.colWidths.last();
+        }
+        // Where those widths would break a caption or a short value the strip has room for, the
+        // columns follow their texts.
+        if (st.dtRowPerRec != 1) {
+            const int cols = int(fields.size());
+            const int ave = dc->GetTextMetrics().aveCharWidth;
+            QList<qint64> need(cols), least(cols);
+            for (int k = 0; k < cols; ++k) {
+                KpColumnTexts texts;
+                texts.AddCaption(fields.at(k)->fldCNName);
+                for (const QStringList &vals : rowsVals)
+                    texts.AddValue(vals.at(k));
+                texts.Widths(ave, ave, kReceiptInset, 2 * kReceiptInset, need[k], least[k]);
+            }
+            const qint64 usable = c.usableWidth - c.serialColWidth;
+            if (KP_ColumnWidthsCutTexts(need, least, usable, c.colWidths)) {
+                KP_FitColumnWidths(need, least, usable, 2 * kReceiptInset, c.colWidths);
+                for (int k = 0, at = left + c.serialColWidth; k < cols; at += c.colWidths.at(k), ++k)
+                    xs[k] = at;
+            }
         }
         // One row of cells: the tallest cell gives its height.
         auto row = [&](const QString &serial, const QStringList &cells, bool header) {
@@ -887,18 +943,7 @@ double PrintBillReceipt(CPrintCtx *pCtx, _stBillPrintParam *param, const DetailT
             row(QStringLiteral("序号"), caps, true);
         }
         int serial = 0;
-        const KpBlankRowTest blank(quint32(t.dtDOIndex));
-        for (int r = 0; r < c.detailRows; ++r) {
-            QStringList vals;
-            bool any = false, missing = false;
-            for (const _st_adbdd_field_ *f : fields) {
-                const QString v = GetHtmlElemAttr(kpdt::RowCtrl(f->fldName, r), doc, QStringLiteral("value"));
-                vals.append(v);
-                any = any || !v.isEmpty();
-                missing = missing || (v.isEmpty() && f->optional != QLatin1String("true"));
-            }
-            if (!any || missing || blank.IsBlank(doc, r))
-                continue;
+        for (const QStringList &vals : rowsVals) {
             ++serial;
             if (st.dtRowPerRec == 1) {
                 c.curY += c.rowHeight / 2;

@@ -4,7 +4,6 @@
 #include "core/lists/AdvListCtrl.h"
 
 #include <climits>
-#include <numeric>
 #include <QDebug>
 
 namespace {
@@ -132,7 +131,8 @@ bool ListWalk::begin()
     if (up)
         CalcListColWidths(&c, up, 1, c.usableWidth);
     // The widths follow the printed texts: measured by the counting, kept with the page table. A
-    // lower table is reloaded for each upper row, so only its captions count.
+    // lower table is reloaded for each upper row: its captions and the rows it holds when the print
+    // begins (the chosen upper row's, as the view shows them) give its widths, the same on every page.
     if (drawing && p.colWidths.size() == c.colWidths.size() && p.upperColWidths.size() == c.upperColWidths.size()) {
         c.colWidths = p.colWidths;
         c.upperColWidths = p.upperColWidths;
@@ -140,7 +140,7 @@ bool ListWalk::begin()
     }
     if (up) {
         fitColumns(up, c.upperColWidths, p.recFrom, p.recTo);
-        fitColumns(printed(), c.colWidths, 1, 0);
+        fitColumns(printed(), c.colWidths, 1, printed()->GetItemCount());
     } else {
         fitColumns(printed(), c.colWidths, p.recFrom, p.recTo);
     }
@@ -157,89 +157,19 @@ void ListWalk::fitColumns(CAdvListCtrl *l, QList<qint32> &w, int from, int to)
     if (n == 0)
         return;
     dc->SelectFont(c.fnFont);
-    const int fnAve = qMax(1, dc->GetTextMetrics().aveCharWidth);
+    const int fnAve = dc->GetTextMetrics().aveCharWidth;
     dc->SelectFont(c.fvFont);
-    const int fvAve = qMax(1, dc->GetTextMetrics().aveCharWidth);
-    // Per column: the width that shows every text on one line, and the least one that breaks
-    // texts only between words (a caption in at most two lines).
+    const int fvAve = dc->GetTextMetrics().aveCharWidth;
     QList<qint64> need(n), least(n);
     const int rows = l->GetItemCount();
     for (int col = 0; col < n; ++col) {
-        int lineBytes = 0, pieceBytes = 0;
-        KP_PrintTextBytes(l->GetColumnTitle(col), lineBytes, pieceBytes);
-        qint64 full = qint64(lineBytes) * fnAve;
-        qint64 low = qint64(qMax(pieceBytes, (lineBytes + 3) / 4 * 2)) * fnAve;
-        int widest = 0, widestPiece = 0;
-        for (int r = qMax(1, from); r <= qMin(to, rows); ++r) {
-            const QString t = l->GetItemText(r - 1, col);
-            const int bytes = GetGBByteLen(t);
-            if (bytes <= widestPiece && bytes <= widest)
-                continue;   // neither wider nor holding a wider piece
-            KP_PrintTextBytes(t, lineBytes, pieceBytes);
-            widest = qMax(widest, lineBytes);
-            widestPiece = qMax(widestPiece, pieceBytes);
-        }
-        full = qMax(full, qint64(widest) * fvAve);
-        low = qMax(low, qint64(widestPiece) * fvAve);
-        need[col] = qMax<qint64>(kMinColWidth, full + 2 * kCellInset);
-        least[col] = qMin(need.at(col), qMax<qint64>(kMinColWidth, low + 2 * kCellInset));
+        KpColumnTexts t;
+        t.AddCaption(l->GetColumnTitle(col));
+        for (int r = qMax(1, from); r <= qMin(to, rows); ++r)
+            t.AddValue(l->GetItemText(r - 1, col));
+        t.Widths(fnAve, fvAve, kCellInset, kMinColWidth, need[col], least[col]);
     }
-    const qint64 usable = c.usableWidth;
-    qint64 sumNeed = 0, sumLeast = 0, sumBase = 0;
-    for (int col = 0; col < n; ++col) {
-        sumNeed += need.at(col);
-        sumLeast += least.at(col);
-        sumBase += w.at(col);
-    }
-    // Widths between lo and hi of each column, cut down to one level from the widest: the highest
-    // level whose widths fit the page.
-    auto levelled = [n, usable](const QList<qint64> &lo, const QList<qint64> &hi) {
-        auto at = [&](qint64 level) {
-            QList<qint64> w(n);
-            for (int col = 0; col < n; ++col)
-                w[col] = qBound(lo.at(col), level, qMax(lo.at(col), hi.at(col)));
-            return w;
-        };
-        auto sumOf = [](const QList<qint64> &w) { return std::accumulate(w.begin(), w.end(), qint64(0)); };
-        qint64 a = 0, b = usable;
-        while (a < b) {
-            const qint64 mid = (a + b + 1) / 2;
-            if (sumOf(at(mid)) <= usable)
-                a = mid;
-            else
-                b = mid - 1;
-        }
-        return at(a);
-    };
-    QList<qint64> out(n);
-    if (sumNeed <= usable) {
-        // Everything fits on one line: the room left goes to the columns as the list shares it.
-        for (int col = 0; col < n; ++col)
-            out[col] = need.at(col) + (sumBase > 0 ? (usable - sumNeed) * w.at(col) / sumBase : 0);
-    } else if (sumLeast <= usable) {
-        // The widest texts wrap, at their breaks; the columns that can keep their texts on one line
-        // do, a column narrower than the average share first of all.
-        QList<qint64> keep = least;
-        for (int col = 0; col < n; ++col)
-            if (need.at(col) * n <= usable)
-                keep[col] = need.at(col);
-        out = levelled(std::accumulate(keep.begin(), keep.end(), qint64(0)) <= usable ? keep : least, need);
-    } else {
-        // Too many columns for the page: the widest least widths are cut to one level too, so only
-        // the texts of those columns wrap inside words.
-        out = levelled(QList<qint64>(n, qMin<qint64>(kMinColWidth, usable / n)), least);
-    }
-    qint64 sum = 0;
-    for (int col = 0; col < n; ++col)
-        sum += out.at(col);
-    // Rounding leaves a few twips: the widest column takes them (or gives them up).
-    int widestCol = 0;
-    for (int col = 1; col < n; ++col)
-        if (out.at(col) > out.at(widestCol))
-            widestCol = col;
-    out[widestCol] += usable - sum;
-    for (int col = 0; col < n; ++col)
-        w[col] = qint32(out.at(col));
+    KP_FitColumnWidths(need, least, c.usableWidth, kMinColWidth, w);
 }
 
 void ListWalk::end()

@@ -13,6 +13,8 @@
 #include <QPrinterInfo>
 #include <QTextBoundaryFinder>
 
+#include <numeric>
+
 namespace {
 int stripTwips(double cm) { return int(cm * 1440 / 2.54); }
 }  // namespace
@@ -115,8 +117,13 @@ QList<int> KP_LineBreaks(const QString &text)
 {
     QList<int> out;
     QTextBoundaryFinder f(QTextBoundaryFinder::Line, text);
-    for (qsizetype at = f.toNextBoundary(); at > 0; at = f.toNextBoundary())
+    for (qsizetype at = f.toNextBoundary(); at > 0; at = f.toNextBoundary()) {
+        // A number keeps its group and decimal separators: "1,091,499.50" is one piece.
+        if (at >= 2 && at < text.size() && (text.at(at - 1) == u',' || text.at(at - 1) == u'.') && text.at(at - 2).isDigit()
+            && text.at(at).isDigit())
+            continue;
         out.append(int(at));
+    }
     return out;
 }
 
@@ -160,6 +167,119 @@ void KP_PrintTextBytes(const QString &text, int &lineBytes, int &pieceBytes)
             from = b;
         }
     }
+}
+
+QStringList KP_CutPrintLines(const QString &text, int byteBudget, bool wordWrap)
+{
+    QStringList lines;
+    const int budget = qMax(1, byteBudget);
+    const QList<int> breaks = wordWrap ? KP_LineBreaks(text) : QList<int>();
+    for (int start = 0; start < text.size();) {
+        const int end = wordWrap ? KP_CutPrintLineAtBreak(text, breaks, start, budget) : KP_CutPrintLine(text, start, budget);
+        QString line = text.mid(start, end - start);
+        if (wordWrap && end < text.size())
+            while (line.size() > 1 && line.back().isSpace())
+                line.chop(1);
+        lines.append(line);
+        start = end;
+    }
+    if (lines.isEmpty())
+        lines.append(QString());
+    return lines;
+}
+
+void KpColumnTexts::AddCaption(const QString &text)
+{
+    int line = 0, piece = 0;
+    KP_PrintTextBytes(text, line, piece);
+    captionLine = qMax(captionLine, line);
+    captionPiece = qMax(captionPiece, piece);
+}
+
+void KpColumnTexts::AddValue(const QString &text)
+{
+    const int bytes = GetGBByteLen(text);
+    if (bytes <= valuePiece && bytes <= valueLine)
+        return;   // neither wider nor holding a wider piece
+    int line = 0, piece = 0;
+    KP_PrintTextBytes(text, line, piece);
+    valueLine = qMax(valueLine, line);
+    valuePiece = qMax(valuePiece, piece);
+}
+
+void KpColumnTexts::Widths(int captionAve, int valueAve, int inset, int minWidth, qint64 &need, qint64 &least) const
+{
+    const qint64 fnAve = qMax(1, captionAve), fvAve = qMax(1, valueAve);
+    const qint64 full = qMax(qint64(captionLine) * fnAve, qint64(valueLine) * fvAve);
+    const qint64 low = qMax(qint64(qMax(captionPiece, (captionLine + 3) / 4 * 2)) * fnAve, qint64(valuePiece) * fvAve);
+    need = qMax<qint64>(minWidth, full + 2 * inset);
+    least = qMin(need, qMax<qint64>(minWidth, low + 2 * inset));
+}
+
+void KP_FitColumnWidths(const QList<qint64> &need, const QList<qint64> &least, qint64 usable, int minWidth, QList<qint32> &w)
+{
+    const int n = int(w.size());
+    if (n == 0 || need.size() != n || least.size() != n)
+        return;
+    auto sumOf = [](const QList<qint64> &v) { return std::accumulate(v.begin(), v.end(), qint64(0)); };
+    const qint64 sumNeed = sumOf(need), sumLeast = sumOf(least);
+    qint64 sumBase = 0;
+    for (qint32 x : w)
+        sumBase += x;
+    // Widths between lo and hi of each column, cut down to one level from the widest: the highest
+    // level whose widths fit the room.
+    auto levelled = [n, usable, &sumOf](const QList<qint64> &lo, const QList<qint64> &hi) {
+        auto at = [&](qint64 level) {
+            QList<qint64> v(n);
+            for (int col = 0; col < n; ++col)
+                v[col] = qBound(lo.at(col), level, qMax(lo.at(col), hi.at(col)));
+            return v;
+        };
+        qint64 a = 0, b = usable;
+        while (a < b) {
+            const qint64 mid = (a + b + 1) / 2;
+            if (sumOf(at(mid)) <= usable)
+                a = mid;
+            else
+                b = mid - 1;
+        }
+        return at(a);
+    };
+    QList<qint64> out(n);
+    if (sumNeed <= usable) {
+        // Everything fits on one line: the room left goes to the columns as the base shares it.
+        for (int col = 0; col < n; ++col)
+            out[col] = need.at(col) + (sumBase > 0 ? (usable - sumNeed) * w.at(col) / sumBase : 0);
+    } else if (sumLeast <= usable) {
+        // The widest texts wrap, at their breaks; the columns that can keep their texts on one line
+        // do, a column narrower than the average share first of all.
+        QList<qint64> keep = least;
+        for (int col = 0; col < n; ++col)
+            if (need.at(col) * n <= usable)
+                keep[col] = need.at(col);
+        out = levelled(sumOf(keep) <= usable ? keep : least, need);
+    } else {
+        // Too many columns for the room: the widest least widths are cut to one level too, so only
+        // the texts of those columns wrap inside words.
+        out = levelled(QList<qint64>(n, qMin<qint64>(minWidth, usable / n)), least);
+    }
+    // Rounding leaves a few twips: the widest column takes them (or gives them up).
+    int widestCol = 0;
+    for (int col = 1; col < n; ++col)
+        if (out.at(col) > out.at(widestCol))
+            widestCol = col;
+    out[widestCol] += usable - sumOf(out);
+    for (int col = 0; col < n; ++col)
+        w[col] = qint32(out.at(col));
+}
+
+bool KP_ColumnWidthsCutTexts(const QList<qint64> &need, const QList<qint64> &least, qint64 usable, const QList<qint32> &w)
+{
+    const int n = int(w.size());
+    for (int col = 0; col < n && col < need.size() && col < least.size(); ++col)
+        if (w.at(col) < least.at(col) || (w.at(col) < need.at(col) && need.at(col) * n <= usable))
+            return true;
+    return false;
 }
 
 int PrintTextBlock(_stPrintTextBlock *b)

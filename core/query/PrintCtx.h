@@ -114,6 +114,30 @@ QList<int> KP_LineBreaks(const QString &text);
 // between two line-break opportunities (trailing blanks not counted): what a cell needs to show the
 // text unwrapped, and at least to wrap it at its breaks only.
 void KP_PrintTextBytes(const QString &text, int &lineBytes, int &pieceBytes);
+// The lines of a text cut to byteBudget GB2312 bytes each (at least one, empty for no text); with
+// wordWrap a line ends at the last line-break opportunity within the budget.
+QStringList KP_CutPrintLines(const QString &text, int byteBudget, bool wordWrap);
+
+// What the texts of a printed column ask of its width, gathered text by text (GB2312 bytes).
+struct KpColumnTexts
+{
+    int captionLine = 0, captionPiece = 0;
+    int valueLine = 0, valuePiece = 0;
+    void AddCaption(const QString &text);
+    void AddValue(const QString &text);
+    // Twips: need shows every text on one line; least breaks texts only at line-break
+    // opportunities, a caption in at most two lines. Both with inset on each side, at least minWidth.
+    void Widths(int captionAve, int valueAve, int inset, int minWidth, qint64 &need, qint64 &least) const;
+};
+// Column widths for a table usable twips wide. w holds the widths the table shares its room by and
+// receives the widths. When all needs fit, each column gets its need and the rest is shared as w
+// shares it; otherwise the columns narrower than the average share keep their need and the widest
+// are cut to one level, never below their least; if even the least widths do not fit, the widest
+// least widths are cut to one level.
+void KP_FitColumnWidths(const QList<qint64> &need, const QList<qint64> &least, qint64 usable, int minWidth, QList<qint32> &w);
+// Whether widths w cut a column's texts where KP_FitColumnWidths would not: below its least, or
+// below its need for a column narrower than the average share.
+bool KP_ColumnWidthsCutTexts(const QList<qint64> &need, const QList<qint64> &least, qint64 usable, const QList<qint32> &w);
 
 // The printer's description and device mode, each a new record owned by the caller (KpDevNames,
 // KpDevMode); 1, or 0 after a message.

@@ -128,8 +128,8 @@ void CSingleTableView::OnNavigateComplete2(const QString &url)
         return;
     const auto is = [&c](const char *word) { return c.startsWith(QLatin1String(word), Qt::CaseInsensitive); };
     const auto stopList = [this] {
-        if (CAdvListCtrl *list = GetList(); list && list->GetLoadState() == 0)
-            list->SetLoadState(2);
+        if (CAdvListCtrl *list = GetList())
+            list->StopLoadContent();
     };
     if (c.isEmpty() || is("backtoinput")) {
         LeaveListMode();

@@ -127,28 +127,90 @@ bool DbConnection::runLiftedNative(const QString &native, const QVariantList &va
     return rows ? queryNative(native, rows, err, values) : execNative(native, err, values);
 }
 
+bool DbInterrupter::interrupt()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_depth == 0 || !m_stop)
+        return false;
+    m_requested = true;
+    m_stop();
+    return true;
+}
+
+void DbConnection::setStop(std::function<void()> stop)
+{
+    std::lock_guard<std::mutex> lock(m_interrupter->m_mutex);
+    m_interrupter->m_stop = std::move(stop);
+}
+
+bool DbConnection::beginRunning(const DbRows *rows, const QString &sql, DbError *err)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_interrupter->m_mutex);
+        if (m_interrupter->m_depth++ == 0)
+            m_interrupter->m_requested = false;
+    }
+    // a stop flag set before the mark above is seen here; one set after it interrupts
+    if (!rows || !rows->stopAsked())
+        return true;
+    endRunning(true, nullptr);
+    if (err) {
+        err->clear();
+        err->message = QStringLiteral("interrupted");
+        err->statement = sql;
+        err->source = engine() == DbEngine::Postgres ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
+        err->interrupted = true;
+    }
+    return false;
+}
+
+bool DbConnection::endRunning(bool ok, DbError *err)
+{
+    bool hit;
+    {
+        std::lock_guard<std::mutex> lock(m_interrupter->m_mutex);
+        hit = m_interrupter->m_requested;
+        if (--m_interrupter->m_depth == 0)
+            m_interrupter->m_requested = false;
+    }
+    if (!ok && hit && err)
+        err->interrupted = true;
+    return ok;
+}
+
 bool DbConnection::execute(const QString &sql, DbError *err, const QVariantList &params, bool raw)
 {
+    if (!beginRunning(nullptr, sql, err))
+        return false;
     if (!raw && params.isEmpty()) {
         bool handled = false;
         const bool ok = runLifted(sql, nullptr, err, &handled);
         if (handled)
-            return ok;
+            return endRunning(ok, err);
     }
     QString native;
-    return checkText(sql, params, err) && translate(sql, engine(), raw, false, &native, err)
-           && execNative(native, err, params);
+    return endRunning(checkText(sql, params, err) && translate(sql, engine(), raw, false, &native, err)
+                          && execNative(native, err, params),
+                      err);
 }
 
 bool DbConnection::executeScript(const QString &sql, DbError *err, bool raw)
 {
+    if (!beginRunning(nullptr, sql, err))
+        return false;
     QString native;
-    return checkText(sql, {}, err) && translate(sql, engine(), raw, true, &native, err)
-           && execScriptNative(native, err);
+    return endRunning(checkText(sql, {}, err) && translate(sql, engine(), raw, true, &native, err)
+                          && execScriptNative(native, err),
+                      err);
 }
 
 bool DbConnection::query(const QString &sql, DbRows *rows, DbError *err, const QVariantList &params, bool raw)
 {
+    if (!beginRunning(rows, sql, err)) {
+        if (rows)
+            rows->clear();
+        return false;
+    }
     if (!raw && params.isEmpty()) {
         DbRows scratch;
         bool handled = false;
@@ -156,15 +218,15 @@ bool DbConnection::query(const QString &sql, DbRows *rows, DbError *err, const Q
         if (handled) {
             if (!ok && rows)
                 rows->clear();
-            return ok;
+            return endRunning(ok, err);
         }
     }
     QString native;
     if (checkText(sql, params, err) && translate(sql, engine(), raw, false, &native, err))
-        return queryNative(native, rows, err, params);
+        return endRunning(queryNative(native, rows, err, params), err);
     if (rows)
         rows->clear();
-    return false;
+    return endRunning(false, err);
 }
 
 bool DbConnection::begin(DbError *err) { return execNative(beginStatement(), err, {}); }

@@ -1,7 +1,10 @@
 // A connection to an SQLite file or a PostgreSQL database. Statements are written in the
 // system's Jet / T-SQL dialect and rewritten for the engine (platform/db/dialect) unless raw.
 #pragma once
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include "platform/db/DbTypes.h"
 
 struct DbConnectParams
@@ -22,6 +25,26 @@ struct DbConnectParams
 
 // False for a text that holds a NUL or an unpaired UTF-16 surrogate (no engine stores it as given).
 bool DbIsStorableText(const QString &text);
+
+// Stops the statement a connection runs, from any thread (a list's stop reaching its loader's
+// statement). A call while no statement runs, or once the connection closed, does nothing: a late
+// call never reaches the next statement. The statement then fails with DbError::interrupted set, and
+// the connection stays usable (on PostgreSQL an open transaction is aborted).
+class DbInterrupter
+{
+public:
+    // True when a statement was running and was told to stop.
+    bool interrupt();
+    // Asked by the engine while it waits for a statement: an interrupt reached the running statement.
+    bool requested() const { return m_requested.load(std::memory_order_relaxed); }
+
+private:
+    friend class DbConnection;
+    std::mutex m_mutex;
+    int m_depth = 0;                         // statements (nested) running on the connection
+    std::atomic<bool> m_requested{false};
+    std::function<void()> m_stop;            // the engine's stop; empty once the connection closed
+};
 
 class DbConnection
 {
@@ -56,6 +79,10 @@ public:
     virtual void setQueryTimeout(int seconds) = 0;
     int queryTimeout() const { return m_queryTimeout; }
 
+    // The connection's interrupter, shared so that another thread may keep it past the connection.
+    std::shared_ptr<DbInterrupter> interrupter() const { return m_interrupter; }
+    bool interrupt() { return m_interrupter->interrupt(); }
+
     // The engine's form of a system statement (cached); a null text with err set when it is refused.
     QString nativeSql(const QString &sql, DbError *err = nullptr) const;
 
@@ -71,5 +98,16 @@ protected:
     // run as written.
     virtual bool runLiftedNative(const QString &native, const QVariantList &values, const QByteArray &kinds,
                                  DbRows *rows, DbError *err, bool *plain);
+    // The engine's stop (called under the interrupter's lock, only while a statement runs); an empty
+    // function once the connection closes. The engines set it when they open and clear it in close().
+    void setStop(std::function<void()> stop);
     int m_queryTimeout = 0;
+
+private:
+    // Marks the statement as running for the interrupter; false when the stop check of `rows` asked
+    // it not to start (err set).
+    bool beginRunning(const DbRows *rows, const QString &sql, DbError *err);
+    // Ends the mark; a failure after an interrupt is marked interrupted.
+    bool endRunning(bool ok, DbError *err);
+    std::shared_ptr<DbInterrupter> m_interrupter = std::make_shared<DbInterrupter>();
 };

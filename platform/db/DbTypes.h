@@ -20,6 +20,7 @@ struct DbError
     QString source;          // "SQLite" or "PostgreSQL"
     QString codeText;        // the engine's text for the code
     bool connectionLost = false;
+    bool interrupted = false;   // stopped by DbInterrupter::interrupt, no fault of the statement
     bool isSet() const { return !message.isEmpty() || nativeCode != 0; }
     void clear() { *this = DbError(); }
 };
@@ -36,6 +37,11 @@ public:
     // clear() keeps the sink.
     using RowSink = std::function<bool(QVector<QVariant> &&row)>;
     void setRowSink(RowSink sink) { m_sink = std::move(sink); }
+    // Asked once the statement counts as running (an interrupt from then on reaches it): true stops it
+    // before it starts, as an interrupt would. For a stop flag set by another thread before that
+    // thread interrupts the connection. clear() keeps it.
+    void setStopCheck(std::function<bool()> check) { m_stopCheck = std::move(check); }
+    bool stopAsked() const { return m_stopCheck && m_stopCheck(); }
     // A sink is set: readers may hand rows over while the engine still reads.
     bool hasRowSink() const { return bool(m_sink); }
     bool rowDone()
@@ -92,4 +98,5 @@ private:
     int m_count = 0;
     int m_pos = 0;
     RowSink m_sink;
+    std::function<bool()> m_stopCheck;
 };

@@ -3,7 +3,9 @@
 #include "platform/db/DbConnection.h"
 #include <QHash>
 #include <QSet>
+#include <cerrno>
 #include <cstdint>
+#include <poll.h>
 
 namespace {
 
@@ -15,13 +17,23 @@ enum : Oid { kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid =
 class PgConnection final : public DbConnection
 {
 public:
-    explicit PgConnection(PGconn *c) : m_conn(c) {}
+    // The cancel request is made here: PQgetCancel may not run beside a statement, PQcancel may.
+    explicit PgConnection(PGconn *c) : m_conn(c), m_cancel(PQgetCancel(c))
+    {
+        if (PGcancel *cancel = m_cancel)
+            setStop([cancel] { sendCancel(cancel); });
+    }
     ~PgConnection() override { close(); }
 
     DbEngine engine() const override { return DbEngine::Postgres; }
     bool isOpen() const override { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
     void close() override
     {
+        setStop({});
+        if (m_cancel) {
+            PQfreeCancel(m_cancel);
+            m_cancel = nullptr;
+        }
         if (m_conn) {
             PQfinish(m_conn);
             m_conn = nullptr;
@@ -196,7 +208,7 @@ protected:
         rows->clear();
         bool ok = true, columns = false, stopped = false, cancelled = false;
         QVector<DbType> types;
-        while (PGresult *res = PQgetResult(m_conn)) {
+        while (PGresult *res = nextResult()) {
             const ExecStatusType st = PQresultStatus(res);
             if (st == PGRES_SINGLE_TUPLE || st == PGRES_TUPLES_OK) {
                 if (!columns) {
@@ -205,13 +217,8 @@ protected:
                 }
                 if (!stopped && st == PGRES_SINGLE_TUPLE && !readRow(res, 0, rows, types)) {
                     stopped = true;
-                    if (alone) {
-                        if (PGcancel *c = PQgetCancel(m_conn)) {
-                            char buf[256];
-                            cancelled = PQcancel(c, buf, int(sizeof buf)) == 1;
-                            PQfreeCancel(c);
-                        }
-                    }
+                    if (alone && m_cancel)
+                        cancelled = sendCancel(m_cancel);
                 }
             } else if (st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY) {
                 m_changes = QByteArray(PQcmdTuples(res)).toLongLong();
@@ -228,6 +235,35 @@ protected:
             dropPrepared();
         rows->moveFirst();
         return ok;
+    }
+
+    static bool sendCancel(PGcancel *cancel)
+    {
+        char buf[256];
+        return PQcancel(cancel, buf, int(sizeof buf)) == 1;
+    }
+
+    // The next result of a sent statement. A cancel the server got before it took the statement up is
+    // dropped there, so while an interrupt stands and no answer comes, it is sent again.
+    PGresult *nextResult()
+    {
+        constexpr int kResendMs = 100;
+        while (PQisBusy(m_conn)) {
+            pollfd p{PQsocket(m_conn), POLLIN, 0};
+            if (p.fd < 0)
+                break;
+            const int n = ::poll(&p, 1, kResendMs);
+            if (n == 0) {
+                if (m_cancel && interrupter()->requested())
+                    sendCancel(m_cancel);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (!PQconsumeInput(m_conn))
+                break;   // the connection's error comes as the result
+        }
+        return PQgetResult(m_conn);
     }
 
     static bool changesSchema(const QString &sql)
@@ -414,6 +450,7 @@ protected:
 
 private:
     PGconn *m_conn;
+    PGcancel *m_cancel;
     qint64 m_changes = 0;
     QHash<QByteArray, Prepared> m_prepared;
     QSet<QByteArray> m_unpreparable;

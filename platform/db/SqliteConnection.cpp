@@ -16,6 +16,11 @@ public:
     SqliteConnection(sqlite3 *db, int busyTimeoutMs) : m_db(db), m_busyTimeout(busyTimeoutMs)
     {
         sqlite3_busy_handler(m_db, &SqliteConnection::busy, this);
+        // An interrupt stops the statement at once; one that comes before the statement steps (the
+        // library forgets it then) is caught by the progress handler.
+        m_stopAsked = interrupter();
+        sqlite3_progress_handler(m_db, kProgressOps, &SqliteConnection::progress, this);
+        setStop([db] { sqlite3_interrupt(db); });
     }
     ~SqliteConnection() override { close(); }
 
@@ -23,6 +28,7 @@ public:
     bool isOpen() const override { return m_db != nullptr; }
     void close() override
     {
+        setStop({});
         dropStatements();
         if (m_db) {
             sqlite3_close_v2(m_db);
@@ -35,12 +41,6 @@ public:
     void setQueryTimeout(int seconds) override
     {
         m_queryTimeout = seconds;
-        if (!m_db)
-            return;
-        if (seconds > 0)
-            sqlite3_progress_handler(m_db, 10000, &SqliteConnection::progress, this);
-        else
-            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
     }
 
     static void fail(sqlite3 *db, int rc, const QString &sql, DbError *err)
@@ -258,6 +258,8 @@ private:
     static int progress(void *self)
     {
         auto *c = static_cast<SqliteConnection *>(self);
+        if (c->m_stopAsked->requested())
+            return 1;
         return c->m_queryTimeout > 0 && c->m_clock.isValid() && c->m_clock.elapsed() > qint64(c->m_queryTimeout) * 1000;
     }
 
@@ -269,7 +271,7 @@ private:
         auto *c = static_cast<SqliteConnection *>(self);
         if (count == 0)
             c->m_busyClock.start();
-        if (c->m_busyClock.elapsed() >= c->m_busyTimeout)
+        if (c->m_busyClock.elapsed() >= c->m_busyTimeout || c->m_stopAsked->requested())
             return 0;
         QThread::usleep(count < 20 ? 200 : 1000);
         return 1;
@@ -281,8 +283,10 @@ private:
         quint64 used;
     };
     static constexpr int kStmtCacheSize = 128;
+    static constexpr int kProgressOps = 10000;   // virtual machine steps between looks at time-out and stop
 
     sqlite3 *m_db;
+    std::shared_ptr<DbInterrupter> m_stopAsked;
     QHash<QString, CachedStmt> m_stmts;
     quint64 m_tick = 0;
     QElapsedTimer m_clock;

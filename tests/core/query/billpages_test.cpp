@@ -9,6 +9,7 @@
 #include "platform/html/DomDocument.h"
 #include "tests/common/FieldList.h"
 #include "tests/common/MessageBoxScript.h"
+#include "tests/common/PdfTools.h"
 #include "platform/print/KpPrinters.h"
 #include "platform/sys/AppPaths.h"
 #include "tests/core/views/ViewFixture.h"
@@ -489,6 +490,84 @@ TEST_P(BillPagesTest, TwoPageBillToPdf)
 }
 
 
+// A consultation with real values and its approval records, printed to PDF on A4 portrait and
+// landscape: captions and short values (codes, dates, names) stay on one line, long texts wrap.
+TEST_P(BillPagesTest, ShortTextsStayWholeInThePdf)
+{
+    if (!kp::test::HavePdfTools())
+        GTEST_SKIP() << "poppler-utils missing";
+    const QString memo = QStringLiteral("客户对报价基本认可，希望把厨房和卫生间的瓷砖换成防滑款，另外阳台需要加装晾衣架，下周三前给出新的预算");
+    QString page = mainForm(DO_CONSUL, {{QStringLiteral("custConsulId"), QStringLiteral("KHZX-00012")},
+                                        {QStringLiteral("consulDate"), QStringLiteral("2026-12-16")},
+                                        {QStringLiteral("custName"), QStringLiteral("Ocean装饰公司")},
+                                        {QStringLiteral("receiver"), QStringLiteral("欧阳小明")}});
+    struct Visit { const char *date, *way, *visitor, *ctnt, *result; };
+    const QList<Visit> visits = {{"2026-12-16", "电话回访", "欧阳小明", "询问报价", "客户满意"},
+                                 {"2026-12-17", "上门", "系统管理员", "", "待定"}};
+    QString h = QStringLiteral("<table id='%1'><tr>").arg(kpdt::DataTable(DO_CONSUL_DET));
+    for (_st_adbdd_field_ *f = GetDOFields(DO_CONSUL_DET); f; f = f->next)
+        if (IsFieldPrinted(f, DO_CONSUL_DET))
+            h += QStringLiteral("<td id='tdfn_%1'>%2</td>").arg(f->fldName, f->fldCNName);
+    h += QStringLiteral("</tr>");
+    for (int r = 0; r < visits.size(); ++r) {
+        const Visit &v = visits.at(r);
+        h += QStringLiteral("<tr><td><input type=hidden KPIsIDField='1' name='custConsulDetId_%1' value='%2'>").arg(r).arg(r + 1);
+        h += QStringLiteral("<input name='custConsulId_%1' value='KHZX-00012'>").arg(r);
+        const QList<std::pair<const char *, QString>> vals = {{"visitDate", QString::fromUtf8(v.date)}, {"visitWay", QString::fromUtf8(v.way)},
+                                                              {"visitor", QString::fromUtf8(v.visitor)},
+                                                              {"visitCtnt", r == 1 ? memo : QString::fromUtf8(v.ctnt)},
+                                                              {"visitResult", QString::fromUtf8(v.result)}};
+        for (const auto &[name, value] : vals)
+            h += QStringLiteral("<td><input name='%1_%2' value='%3'></td>").arg(QLatin1String(name)).arg(r).arg(value);
+        h += QStringLiteral("</tr>");
+    }
+    page += h + QStringLiteral("</table><input name='%1' value='%2'>").arg(kpdt::MaxRowIdx(DO_CONSUL_DET)).arg(visits.size());
+    const QList<QStringList> audits = {{QStringLiteral("1"), QStringLiteral("2026-12-16"), QStringLiteral("系统管理员"), QStringLiteral("同意"), memo, QStringLiteral("无")},
+                                       {QStringLiteral("2"), QStringLiteral("2026-12-17"), QStringLiteral("欧阳小明"), QStringLiteral("不同意"), QStringLiteral("预算超支"), QString()}};
+    for (int i = 0; i < audits.size(); ++i) {
+        page += QStringLiteral("<input name='auditRecId_%1' value='%2'>").arg(i).arg(i + 7);
+        int k = 0;
+        for (_st_adbdd_field_ *f = GetDOFields(DO_AUDIT); f; f = f->next)
+            if (IsFieldPrinted(f, DO_AUDIT))
+                page += QStringLiteral("<input name='%1_%2' value='%3'>").arg(f->fldName).arg(i).arg(audits.at(i).value(k++));
+    }
+    page += QStringLiteral("<input name='auditRecId_2' value=''><input name='maxRowIdx_%1' value='2'>").arg(DO_AUDIT);
+    write(page);
+    DetailTableCfg cfg[5] = {entry(DO_CONSUL_DET)};
+    for (const int direction : {0, 1}) {
+        SCOPED_TRACE(direction);
+        _stBillPrintParam p = param(DO_CONSUL, KP_PF_MAIN | 0x2 | KP_PF_AUDIT);
+        p.setup.direction = qint16(direction);
+        const QString shot = direction ? QStringLiteral("print_bill_short_texts_landscape") : QStringLiteral("print_bill_short_texts");
+        const QString file = QDir::tempPath() + u'/' + shot + QStringLiteral(".pdf");
+        QPrinter pr(QPrinter::HighResolution);
+        pr.setOutputFormat(QPrinter::PdfFormat);
+        pr.setOutputFileName(file);
+        pr.setPageSize(QPageSize(QPageSize::A4));
+        pr.setPageOrientation(direction ? QPageLayout::Landscape : QPageLayout::Portrait);
+        pr.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        CDC pdf;
+        p.printDC = &pdf;
+        ASSERT_TRUE(pdf.StartDoc(&pr, QStringLiteral("bill")));
+        CPrintCtx ctx;
+        ASSERT_EQ(CountBillPages(&ctx, &p, cfg), 1);
+        ASSERT_TRUE(pdf.StartPage());
+        p.currPage = 1;
+        PrintBillPage(&ctx, &p, cfg);
+        ASSERT_TRUE(pdf.EndPage());
+        ASSERT_TRUE(pdf.EndDoc());
+        EXPECT_TRUE(kp::test::PdfPageScreenshot(file, shot, 1, 80));
+        const QString text = kp::test::PdfText(file);
+        for (const QString &s : {QStringLiteral("审批步骤"), QStringLiteral("审批日期"), QStringLiteral("审批结果"), QStringLiteral("系统管理员"), QStringLiteral("欧阳小明"), QStringLiteral("不同意"),
+                                 QStringLiteral("预算超支"), QStringLiteral("回访日期"), QStringLiteral("回访方式"), QStringLiteral("电话回访"), QStringLiteral("客户满意"), QStringLiteral("KHZX-00012"),
+                                 QStringLiteral("2026-12-17"), QStringLiteral("审批记录")})
+            EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString();
+        // The long remark still wraps within the page.
+        EXPECT_FALSE(text.contains(memo)) << text.toStdString();
+        EXPECT_TRUE(text.contains(memo.left(8))) << text.toStdString();
+    }
+}
+
 // The receipt strip: caption and value lines of the main record, detail rows as a table or as blocks.
 class ReceiptTest : public BillPagesTest
 {
@@ -561,6 +640,26 @@ protected:
         return t;
     }
     static double cm(int twips) { return twips / 1440.0 * 2.54; }
+    // Measures the strip, then prints it to file on an 80 mm page of its length.
+    void receiptPdf(_stBillPrintParam &p, const QString &file)
+    {
+        double len = 0;
+        strip(p, len);
+        QFile::remove(file);
+        QPrinter pr(QPrinter::HighResolution);
+        pr.setOutputFormat(QPrinter::PdfFormat);
+        pr.setOutputFileName(file);
+        pr.setPageSize(QPageSize(QSizeF(80, len * 10), QPageSize::Millimeter));
+        pr.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        CDC pdf;
+        p.printDC = &pdf;
+        ASSERT_TRUE(pdf.StartDoc(&pr, QStringLiteral("receipt")));
+        ASSERT_TRUE(pdf.StartPage());
+        CPrintCtx ctx;
+        EXPECT_NEAR(PrintBillReceipt(&ctx, &p, cfg, 1), len, 0.01);
+        ASSERT_TRUE(pdf.EndPage());
+        ASSERT_TRUE(pdf.EndDoc());
+    }
     DetailTableCfg cfg[5] = {entry(DO_CONSUL_DET)};
 };
 
@@ -615,25 +714,12 @@ TEST_P(ReceiptTest, ReceiptToPdf)
     mode(0);
     _stBillPrintParam p = receipt(KP_PF_MAIN | 0x2);
     p.setup.titleCtnt = QStringLiteral("收款收据");
-    double len = 0;
-    strip(p, len);
     const QString shots = binDir() + QStringLiteral("/screenshots");
     QDir().mkpath(shots);
     const QString file = shots + QStringLiteral("/print_receipt.pdf");
-    QFile::remove(file);
-    QPrinter pr(QPrinter::HighResolution);
-    pr.setOutputFormat(QPrinter::PdfFormat);
-    pr.setOutputFileName(file);
-    pr.setPageSize(QPageSize(QSizeF(80, len * 10), QPageSize::Millimeter));
-    pr.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    CDC pdf;
-    p.printDC = &pdf;
-    ASSERT_TRUE(pdf.StartDoc(&pr, QStringLiteral("receipt")));
-    ASSERT_TRUE(pdf.StartPage());
-    CPrintCtx ctx;
-    EXPECT_NEAR(PrintBillReceipt(&ctx, &p, cfg, 1), len, 0.01);
-    ASSERT_TRUE(pdf.EndPage());
-    ASSERT_TRUE(pdf.EndDoc());
+    receiptPdf(p, file);
+    if (HasFatalFailure())
+        return;
     QProcess pc;
     pc.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
     pc.waitForFinished(30000);
@@ -643,6 +729,58 @@ TEST_P(ReceiptTest, ReceiptToPdf)
     QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"),
                                                    QStringLiteral("-singlefile"), file, shots + QStringLiteral("/print_receipt")});
     EXPECT_FALSE(QImage(shots + QStringLiteral("/print_receipt.png")).isNull());
+}
+
+// An 80 mm strip in table mode with four real columns: the date, the name, the amount and the captions
+// stay on one line, the visit's content wraps.
+TEST_P(ReceiptTest, NarrowStripKeepsShortTextsWhole)
+{
+    if (!kp::test::HavePdfTools())
+        GTEST_SKIP() << "poppler-utils missing";
+    auto fld = [](const char *name, const char16_t *cap, const char *type, const char *width, const char *align) {
+        _st_adbdd_field_ f;
+        f.fldName = QLatin1String(name);
+        f.fldCNName = QString::fromUtf16(cap);
+        f.keyType = u'0';
+        f.dataType = QLatin1String(type);
+        f.optional = QStringLiteral("true");
+        f.width = QLatin1String(width);
+        f.align = QLatin1String(align);
+        f.inputCtrl = QStringLiteral("text");
+        return f;
+    };
+    KP_SetDOFields(DO_CONSUL_DET, KP_TestFieldList({fld("visitDate", u"回访日期", "date", "80", "center"),
+                                                    fld("visitor", u"回访人", "varchar", "160", "left"),
+                                                    fld("amt", u"金额", "money|sum|precision(19,2)|", "100", "right"),
+                                                    fld("visitCtnt", u"回访内容", "varchar", "200", "left")}));
+    run(QStringLiteral("delete from _tq_stPrintFlds where doName = 'custConsulDet';"
+                       "insert into _tq_stPrintFlds (doName, fldOrder, fldName) values ('custConsulDet', 1, 'visitDate');"
+                       "insert into _tq_stPrintFlds (doName, fldOrder, fldName) values ('custConsulDet', 2, 'visitor');"
+                       "insert into _tq_stPrintFlds (doName, fldOrder, fldName) values ('custConsulDet', 3, 'amt');"
+                       "insert into _tq_stPrintFlds (doName, fldOrder, fldName) values ('custConsulDet', 4, 'visitCtnt')"));
+    const QString ctnt = QStringLiteral("客户希望把厨房瓷砖换成防滑款并加装晾衣架");
+    QString rows;
+    const QList<QStringList> vals = {{QStringLiteral("2026-12-16"), QStringLiteral("欧阳小明"), QStringLiteral("12800.00"), ctnt},
+                                     {QStringLiteral("2026-12-17"), QStringLiteral("李四"), QStringLiteral("350.50"), QStringLiteral("电话")}};
+    for (int r = 0; r < vals.size(); ++r)
+        rows += QStringLiteral("<input name='visitDate_%1' value='%2'><input name='visitor_%1' value='%3'>"
+                               "<input name='amt_%1' value='%4'><input name='visitCtnt_%1' value='%5'>")
+                    .arg(r).arg(vals[r][0], vals[r][1], vals[r][2], vals[r][3]);
+    write(mainForm(DO_CONSUL, {{QStringLiteral("custName"), QStringLiteral("王先生")}}) + rows
+          + QStringLiteral("<input name='maxRowIdx_%1' value='2'>").arg(DO_CONSUL_DET));
+    mode(0);
+    _stBillPrintParam p = receipt(KP_PF_MAIN | 0x2);
+    const QString file = QDir::tempPath() + QStringLiteral("/print_receipt_narrow.pdf");
+    receiptPdf(p, file);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(kp::test::PdfPageScreenshot(file, QStringLiteral("print_receipt_narrow"), 1, 150));
+    const QString text = kp::test::PdfText(file);
+    for (const QString &s : {QStringLiteral("回访日期"), QStringLiteral("回访人"), QStringLiteral("2026-12-16"), QStringLiteral("2026-12-17"),
+                             QStringLiteral("欧阳小明"), QStringLiteral("12800.00"), QStringLiteral("13150.50")})
+        EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(ctnt)) << text.toStdString();
+    EXPECT_TRUE(text.contains(ctnt.left(3))) << text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, ReceiptTest, ::testing::Values(DbEngine::Sqlite), kpvt::engineName);

@@ -5,6 +5,7 @@
 #include "core/lists/AdvListCtrl.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPrinter>
 #include <QProcess>
@@ -121,6 +122,29 @@ protected:
             pages.append(parse(rec));
         }
         return pages;
+    }
+    // Counts p and prints every page to file on A4 (full page); the page count.
+    int printPdf(_stStatPrintParam &p, const QString &file)
+    {
+        QFile::remove(file);
+        QPrinter pr(QPrinter::HighResolution);
+        pr.setOutputFormat(QPrinter::PdfFormat);
+        pr.setOutputFileName(file);
+        pr.setPageSize(QPageSize(QPageSize::A4));
+        pr.setFullPage(true);
+        CDC pdf;
+        p.printDC = &pdf;
+        EXPECT_TRUE(pdf.StartDoc(&pr, QFileInfo(file).baseName()));
+        const int n = CountListPages(&ctx, &p);
+        for (int page = 1; page <= n; ++page) {
+            EXPECT_TRUE(pdf.StartPage());
+            p.currPage = page;
+            PrintListPage(&ctx, &p);
+            EXPECT_TRUE(pdf.EndPage());
+        }
+        EXPECT_TRUE(pdf.EndDoc());
+        p.printDC = &dc;
+        return n;
     }
     static int cm(double v) { return int(v * 1440 / 2.54); }
     static int usable() { return cm(21) - 2 * cm(2); }
@@ -508,18 +532,10 @@ TEST_F(ListPrintTest, ListAndTwoLevelPagesToPdf)
     for (const Case &k : {Case{"print_list", false}, Case{"print_list2", true}}) {
         SCOPED_TRACE(k.name);
         const QString file = shots + u'/' + QLatin1String(k.name) + QStringLiteral(".pdf");
-        QFile::remove(file);
-        QPrinter pr(QPrinter::HighResolution);
-        pr.setOutputFormat(QPrinter::PdfFormat);
-        pr.setOutputFileName(file);
-        pr.setPageSize(QPageSize(QPageSize::A4));
-        pr.setFullPage(true);
-        CDC pdf;
         fill(*low, 30, QStringLiteral("L"), {{1, QStringLiteral("一段较长的说明文字，在单元格中换行显示，直到写完为止。")}});
         lists[0] = k.two ? up.get() : low.get();
         lists[1] = low.get();
         _stStatPrintParam p = param(30);
-        p.printDC = &pdf;
         p.setup.titleCtnt = QStringLiteral("材料清单");
         p.setup.btmCtnt = QStringLiteral("审核：");
         if (k.two) {
@@ -529,15 +545,7 @@ TEST_F(ListPrintTest, ListAndTwoLevelPagesToPdf)
             p.recTo = 3;
             p.statView = &view;
         }
-        ASSERT_TRUE(pdf.StartDoc(&pr, QString::fromLatin1(k.name)));
-        const int n = CountListPages(&ctx, &p);
-        for (int page = 1; page <= n; ++page) {
-            ASSERT_TRUE(pdf.StartPage());
-            p.currPage = page;
-            PrintListPage(&ctx, &p);
-            ASSERT_TRUE(pdf.EndPage());
-        }
-        ASSERT_TRUE(pdf.EndDoc());
+        const int n = printPdf(p, file);
         EXPECT_TRUE(tool(QStringLiteral("pdfinfo"), {file}).contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(n))));
         const QString text = tool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                                                 QStringLiteral("1"), file, QStringLiteral("-")});
@@ -549,6 +557,71 @@ TEST_F(ListPrintTest, ListAndTwoLevelPagesToPdf)
                                           shots + u'/' + QLatin1String(k.name)});
         EXPECT_FALSE(QImage(shots + u'/' + QLatin1String(k.name) + QStringLiteral(".png")).isNull());
     }
+}
+
+// The cash book by month, each month with its day-book rows, on A4 portrait: the lower level is
+// reloaded per month, yet its dates, bill codes and amounts stay whole in the PDF.
+TEST_F(ListPrintTest, CashBookByMonthKeepsShortValuesWhole)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils missing";
+    struct Col { const char16_t *title; int width; quint16 kind; const char *align; };
+    auto list = [](const QList<Col> &defs) {
+        auto l = std::make_unique<CAdvListCtrl>();
+        QVector<_st_AdvLCColsInfo> cols(defs.size());
+        for (int i = 0; i < defs.size(); ++i) {
+            cols[i].title = QString::fromUtf16(defs[i].title);
+            cols[i].name = QStringLiteral("f%1").arg(i);
+            cols[i].width = quint16(defs[i].width);
+            cols[i].dataKind = defs[i].kind;
+            cols[i].align = QLatin1String(defs[i].align);
+        }
+        l->Init(cols.data(), quint16(cols.size()), 0);
+        return l;
+    };
+    auto up = list({{u"月份", 90, 1, "center"}, {u"笔数", 70, 5, "right"},
+                    {u"收入", 120, 6, "right"}, {u"支出", 120, 6, "right"}, {u"净额", 120, 6, "right"}});
+    up->AddRow({QStringLiteral("1"), QStringLiteral("2026-11"), QStringLiteral("3"), QStringLiteral("128,000.00"),
+                QStringLiteral("36,500.50"), QStringLiteral("91,499.50")}, QString());
+    up->AddRow({QStringLiteral("2"), QStringLiteral("2026-12"), QStringLiteral("2"), QStringLiteral("5,000.00"),
+                QStringLiteral("12,800.00"), QStringLiteral("-7,800.00")}, QString());
+    auto low = list({{u"编号", 60, 5, "right"}, {u"日期", 90, 2, "center"}, {u"序号", 50, 5, "right"},
+                     {u"摘要", 260, 1, "left"}, {u"单据编号", 130, 1, "left"}, {u"收入", 110, 6, "right"},
+                     {u"支出", 110, 6, "right"}, {u"余额", 120, 6, "right"}, {u"工程名称", 160, 1, "left"}, {u"单据表", 80, 1, "left"}});
+    QWidget view;
+    KP_HookerServices().loadStatLevelList = [&](QWidget *, int, int row) {
+        low->DeleteAllRows();
+        for (int r = 0; r < 3; ++r)
+            low->AddRow({QString::number(r + 1), QString::number(row * 10 + r + 101), QStringLiteral("2026-%1-%2").arg(11 + row).arg(r + 14),
+                         QString::number(r + 1), QStringLiteral("支付杭州滨江区翠苑小区三期样板间的瓷砖与防水材料款"),
+                         QStringLiteral("XJZC-%1").arg(row * 10 + r + 12, 5, 10, QChar(u'0')), QStringLiteral("128,000.00"),
+                         QStringLiteral("12,800.00"), QStringLiteral("1,091,499.50"), QStringLiteral("翠苑小区样板间"), QStringLiteral("付款单")},
+                        QString());
+        return 1;
+    };
+    lists[0] = up.get();
+    lists[1] = low.get();
+    KP_HookerServices().loadStatLevelList(&view, 0, 0);   // the view shows the first month's rows
+    const QString shots = qEnvironmentVariable("KP_BINARY_DIR") + QStringLiteral("/screenshots");
+    QDir().mkpath(shots);
+    const QString file = shots + QStringLiteral("/print_cash_book_by_month.pdf");
+    _stStatPrintParam p = param(2);
+    p.singleTable = 0;
+    p.lastTable = 2;
+    p.statView = &view;
+    p.setup.titleCtnt = QStringLiteral("现金日记账汇总");
+    ASSERT_GE(printPdf(p, file), 1);
+    QProcess pc;
+    pc.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    pc.waitForFinished(30000);
+    const QString text = QString::fromUtf8(pc.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    for (const char *s : {"2026-11-14", "2026-12-16", "XJZC-00012", "XJZC-00024", "128,000.00", "12,800.00", "1,091,499.50",
+                          "2026-11", "36,500.50", "单据编号", "付款单"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(s).normalized(QString::NormalizationForm_KC))) << s << "\n" << text.toStdString();
+    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-f"),
+                                                   QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
+                                                   file, shots + QStringLiteral("/print_cash_book_by_month")});
+    EXPECT_FALSE(QImage(shots + QStringLiteral("/print_cash_book_by_month.png")).isNull());
 }
 
 }  // namespace listprint_test

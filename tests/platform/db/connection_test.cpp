@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <thread>
 #include "platform/db/DbConnection.h"
 #include "tests/common/PgServer.h"
 #include "tests/common/QtPrint.h"
@@ -164,6 +167,82 @@ TEST_P(Connection, TextsNoEngineStoresAsGivenAreRefused)
     ASSERT_TRUE(c->execute(QStringLiteral("insert into kpUser (userName) values ('😀')"), &err)) << qPrintable(err.message);
     ASSERT_TRUE(c->query(QStringLiteral("select userName from kpUser where userName='😀'"), &r, &err));
     EXPECT_EQ(r.value(0).toString(), QStringLiteral("😀"));
+}
+
+// A statement that works for seconds before its first row, interrupted from another thread: it ends
+// as interrupted, not with its rows, on the plain and on the streamed (row sink) path, and the
+// connection runs the next statement. A statement whose stop check asks to stop does not start.
+TEST_P(Connection, InterruptStopsTheRunningStatement)
+{
+    const bool pg = GetParam() == DbEngine::Postgres;
+    // about 15 s on SQLite, 20 s on PostgreSQL when nothing stops it
+    const QString slow = pg ? QStringLiteral("select count(*) from kpUser, (select pg_sleep(20)) s")
+                            : QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < 100000000) "
+                                             "select count(*) from c");
+    for (const bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "streamed" : "plain");
+        DbRows rows;
+        int seen = 0;
+        if (streamed)
+            rows.setRowSink([&](QVector<QVariant> &&) { return ++seen > 0; });
+        DbError err;
+        bool ok = true;
+        std::thread worker([&] { ok = c->query(slow, &rows, &err, {}, true); });
+        // true only once the statement runs
+        while (!c->interrupt())
+            QThread::usleep(500);
+        worker.join();
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(err.interrupted) << qPrintable(err.message);
+        EXPECT_EQ(seen, 0);
+        EXPECT_EQ(rows.rowCount(), 0);
+        EXPECT_FALSE(c->interrupt());   // nothing runs now
+        DbRows r;
+        ASSERT_TRUE(c->query(QStringLiteral("select count(*) from kpUser"), &r, &err)) << qPrintable(err.message);
+        EXPECT_EQ(r.value(0).toInt(), 2);
+    }
+    DbRows asked;
+    asked.setStopCheck([] { return true; });
+    DbError err;
+    EXPECT_FALSE(c->query(slow, &asked, &err, {}, true));
+    EXPECT_TRUE(err.interrupted);
+    EXPECT_TRUE(c->isOpen());
+}
+
+// Interrupts racing with short statements: each statement either gives its rows or ends interrupted,
+// never with another failure, and one that ended before an interrupt came is never stopped by it.
+TEST_P(Connection, LateInterruptsReachNoLaterStatement)
+{
+    std::atomic<bool> done{false};
+    std::atomic<int> landed{0};
+    std::thread hammer([&] {
+        while (!done) {
+            landed += c->interrupt();
+            QThread::usleep(200);
+        }
+    });
+    // a cancel on PostgreSQL is a connection of its own: fewer rounds there
+    const int rounds = GetParam() == DbEngine::Postgres ? 60 : 300;
+    int good = 0, stopped = 0;
+    for (int i = 0; i < rounds; ++i) {
+        DbRows r;
+        DbError err;
+        if (c->query(QStringLiteral("select count(*) from kpUser where userName <> 'x%1'").arg(i), &r, &err)) {
+            EXPECT_EQ(r.value(0).toInt(), 2);
+            ++good;
+        } else {
+            EXPECT_TRUE(err.interrupted) << qPrintable(err.message);
+            ++stopped;
+        }
+    }
+    done = true;
+    hammer.join();
+    EXPECT_EQ(good + stopped, rounds);
+    EXPECT_LE(stopped, landed.load());
+    DbRows r;
+    DbError err;
+    ASSERT_TRUE(c->query(QStringLiteral("select count(*) from kpUser"), &r, &err)) << qPrintable(err.message);
+    EXPECT_EQ(r.value(0).toInt(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Connection, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
