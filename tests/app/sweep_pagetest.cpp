@@ -1,0 +1,482 @@
+// Every data object with a form of its own opened in the real main frame, one after the other in
+// one frame, on SQLite (and a few on PostgreSQL): its first page stands without script errors or
+// run-log entries; its inputs, captions and grid rows fit the form at 1440x900 and 1024x768; its
+// query list opens with the records there are and again with the one record then typed and saved
+// as a user enters it (a bill with a detail row, listed by its detail query); a configuration
+// record saved; a statistic run. A screenshot of each input page. Beside it, every object with
+// field definitions names only columns of its table or view.
+// KP_SWEEP_ONLY=3,45 walks only the objects named.
+#include "core/app/KpUserHooker.h"
+#include "core/forms/DataDefine.h"
+#include "core/forms/FormEnv.h"
+#include "core/lists/LVStatView.h"
+#include "core/query/DlgFkInfo.h"
+#include "tests/app/FramePageTest.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSet>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace sweep_pagetest {
+
+using kp::test::MessageBoxScript;
+using kp::test::SaveScreenshot;
+using kp::test::SettlePage;
+using namespace Qt::StringLiterals;
+
+enum class Kind { Single, Bill, Config, Stat };
+
+struct Typed
+{
+    const char *name;
+    const char *value;
+};
+
+struct SweepCase
+{
+    quint32 doid;
+    Kind kind;
+    const char *first;          // an input of the first page ("" for none to wait for)
+    QList<Typed> typed;         // what the user types for a record (a bill's detail rows included)
+    const char *table = "";     // where the saved record lands
+    const char *seed = "";      // statements run before the object opens (";" separated)
+    const char *detail = "";    // a bill's detail table that gets the typed row
+    quint32 detailQuery = 0;    // the bill's detail query, listing that row
+    const char *noSave = "";    // why the record is not saved here
+    bool pg = false;            // walked on PostgreSQL too
+    const char *statShows = ""; // a text of the statistic's first level (from the records saved before)
+};
+
+// clang-format off
+const QList<SweepCase> &sweepCases()
+{
+    static const QList<SweepCase> cases = {
+        {1,   Kind::Single, "deptName",      {{"deptName", "工程部"}, {"manager", "王经理"}}, "biDept"},
+        {2,   Kind::Single, "postName",      {{"postName", "项目经理"}}, "staffPost"},
+        {43,  Kind::Single, "custName",      {{"custName", "蓝湾花园业主"}, {"mobile", "13912345678"}}, "customer", "", "", 0, "", true},
+        {392, Kind::Single, "noteTitle",     {{"noteTitle", "周一例会"}, {"noteDate", "2026-12-16"}}, "psnlNotepad"},
+        {394, Kind::Single, "sortName",      {{"sortName", "工作"}}, "psnlNotepadSort"},
+        {395, Kind::Single, "custType",      {{"custType", "家装客户"}}, "custType"},
+        {396, Kind::Single, "workGroup",     {{"workGroup", "木工一班"}, {"leader", "王师傅"}}, "workGroup"},
+        {399, Kind::Single, "MT1",           {{"MT1", "板材"}}, "materialType", "", "", 0,
+                                             "the type code comes from the material-type hooker's instead-insert, not built yet"},
+        // the type as its picker fills it
+        {402, Kind::Single, "materialName",  {{"materialName", "细木工板"}, {"mtrlTypeId", "7"}, {"MTId", "001000000"},
+                                              {"materialType", "板材"}, {"unit", "张"}}, "materialInfo",
+                                             "insert into materialType (mtrlTypeId, MTId, materialType, MT1, MT1No) values (7, '001000000', '板材', '板材', '001')",
+                                             "", 0, "the material number comes from the material hooker's formal-ID slot, not built yet"},
+        {407, Kind::Single, "surchargeName", {{"surchargeName", "运输费"}}, "surchargeInfo"},
+        {408, Kind::Single, "solatiumName",  {{"materialName", "钢管"}, {"solatiumName", "丢失"}}, "solatiumInfo"},
+        {409, Kind::Single, "stockName",     {{"stockName", "一号仓库"}}, "stockInfo"},
+        {411, Kind::Single, "businessOrg",   {{"businessOrg", "海天建材"}}, "busOrg"},
+        {412, Kind::Single, "acnTitleName",  {{"acnTitleName", "材料款"}, {"titleType", "支出"}}, "acnTitleType"},
+        {413, Kind::Single, "accountName",   {{"accountId", "ICBC-01"}, {"accountName", "工行基本户"}}, "bankAccount"},
+        {414, Kind::Single, "unit",          {{"unit", "平方米"}}, "_tq_unit"},
+        {415, Kind::Single, "quotaType",     {{"quotaType", "木作"}}, "quotaType"},
+        {416, Kind::Single, "levelName",     {{"levelName", "中档"}}, "levelManage"},
+        {418, Kind::Single, "roleName",      {{"roleId", "R01"}, {"roleName", "材料员"}}, "kpRole"},
+        {419, Kind::Single, "userName",      {{"userID", "zhang"}, {"userName", "张三"}, {"password", "Abc12345"}}, "kpUser", "", "", 0, "", true},
+        {426, Kind::Single, "projectId",     {{"initQuantity", "10"}}, "initMtrlStock"},
+        {3,   Kind::Bill,   "staffName",     {{"staffName", "李四"}, {"school_0", "建筑学院"}}, "staff", "", "staffEdu"},
+        {45,  Kind::Bill,   "custName",      {{"custName", "甲公司"}, {"custId", "C1"}, {"consulCtnt", "客厅吊顶报价"},
+                                              {"visitDate_0", "2026-12-18"}, {"visitor_0", "李四"}}, "custConsul",
+                                             "insert into customer (custId, custName, operator) values ('C1', '甲公司', '系统管理员')",
+                                             "custConsulDet", 47, "", true},
+        {50,  Kind::Bill,   "projectName",   {{"projectName", "蓝湾花园12栋"}, {"PP1_0", "客厅"}}, "project", "", "projPartDet"},
+        {397, Kind::Bill,   "quotaName",     {{"quotaName", "木地板铺设"}}, "quotaInfo"},
+        {68,  Kind::Config, "laborUse",      {{"laborUse", "是"}}, "costPlanCfg"},
+        {189, Kind::Config, "stockNumUse",   {{"stockNumUse", "是"}}, "mtrlManageCfg"},
+        {417, Kind::Config, "corpName",      {{"corpName", "蓝湾装饰工程有限公司"}}, "sysInfo", "", "", 0, "", true},
+        {48,  Kind::Stat,   "",              {}, "", "", "", 0, "", false, "甲公司"},
+        {121, Kind::Stat,   "",              {}},
+        {375, Kind::Stat,   "",              {}, "", "", "", 0, "", true},
+    };
+    return cases;
+}
+// Objects with field definitions and no form of their own that this sweep reaches elsewhere, or
+// not at all yet, and why.
+const QList<std::pair<quint32, const char *>> &notWalked()
+{
+    static const QList<std::pair<quint32, const char *>> rows = {
+        {6, "a linked-record source, listed by the record picker"},   {7, "a linked-record source"},
+        {8, "a linked-record source"},                                 {9, "a linked-record source"},
+        {44, "a linked-record source"},                                {53, "a linked-record source"},
+        {67, "a linked-record source"},                                {400, "a linked-record source"},
+        {401, "a linked-record source"},                               {403, "a linked-record source"},
+        {404, "a linked-record source"},                               {405, "a linked-record source"},
+        {406, "a linked-record source"},                               {410, "a linked-record source"},
+        {420, "a linked-record source"},
+        {63, "detail of bill 62, which has no field definitions yet"},
+        {322, "detail of bill 321, which has no field definitions yet"},
+        {271, "lower level of statistics 146 and 269, which have no field definitions yet"},
+        {381, "lower level of statistics 379, which has no field definitions yet"},
+        {333, "lower level of the payables 331, which have no field definitions yet"},
+        {342, "lower level of the receivables 340, which have no field definitions yet"},
+        {422, "the bills' own settings, read by the bill views"},
+        {423, "the bills' attachments, read by the bill views"},
+        {424, "the bills' approval records, read by the bill views"},
+        {425, "the approvals list of the navigation bar"},
+        {52, "the projects' detail query lists no rows for a user whose project scope no login filled; to be looked at"},
+    };
+    return rows;
+}
+// clang-format on
+
+// The objects with field definitions in the build.
+QList<quint32> definedObjects(const QString &appFolder)
+{
+    QList<quint32> out;
+    for (quint32 d = 1; d < KP_DO_COUNT; ++d)
+        if (!g_arrViewAttr[d].doName.isEmpty() && QFile::exists(appFolder + u"/datadefine/"_s + g_arrViewAttr[d].doName))
+            out << d;
+    return out;
+}
+
+class SweepPage : public kp::test::FramePageTest
+{
+protected:
+    void SetUp() override
+    {
+        QStringList reset;
+        QList<quint32> granted;
+        for (const SweepCase &c : sweepCases()) {
+            granted << c.doid;
+            for (quint32 d : g_arrViewAttr[c.doid].detailDO)
+                if (d)
+                    granted << d;
+            if (*c.table && c.kind != Kind::Config && c.doid != kUserDO)
+                reset << u"delete from "_s + QLatin1String(c.table);
+        }
+        reset << u"delete from customer"_s << u"delete from custConsulDet"_s << u"delete from staffEdu"_s
+              << u"delete from staffJob"_s << u"delete from projPartDet"_s << u"delete from quotaInfoDet"_s
+              << u"delete from _tq_oplog"_s << u"delete from _tq_sysmodcfg"_s << u"delete from billauditstate"_s;
+        SetUpFrame(u"sweep"_s, reset, granted, 1440, 900);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        KP_SetCoreTemplate(KP_VK_CONFIG, new CKpCoreMDTemplate(KP_VK_CONFIG, u"CConfigView"_s));
+        KP_SetCoreTemplate(KP_VK_STAT, new CKpCoreMDTemplate(KP_VK_STAT, u"CLVStatView"_s));
+        // the users and the roles have the framework's own hooker, as the program installs it
+        savedUserDO = {g_nUserDOID, g_nRoleDOID};
+        g_nUserDOID = kUserDO;
+        g_nRoleDOID = kRoleDO;
+        g_arrViewAttr[kUserDO].hooker = &userHooker;
+        g_arrViewAttr[kRoleDO].hooker = &roleHooker;
+        // the program's product: projects are the branch object
+        programEnv.soDOID = 50;
+        programEnv.showCapsSum = 1;
+        KP_SetFormEnv(&programEnv);
+    }
+    void TearDown() override
+    {
+        KP_SetFormEnv(nullptr);
+        KP_SetCoreTemplate(KP_VK_CONFIG, nullptr);
+        KP_SetCoreTemplate(KP_VK_STAT, nullptr);
+        FramePageTest::TearDown();
+        g_arrViewAttr[kUserDO].hooker = nullptr;
+        g_arrViewAttr[kRoleDO].hooker = nullptr;
+        g_nUserDOID = savedUserDO.first;
+        g_nRoleDOID = savedUserDO.second;
+    }
+    static constexpr quint32 kUserDO = 419, kRoleDO = 418;
+    CKpUserHooker userHooker{1}, roleHooker{0};
+    std::pair<quint32, quint32> savedUserDO;
+    KpFormEnv programEnv;
+
+    // What the run log holds beyond `from` bytes.
+    QString logSince(qint64 from) const
+    {
+        QFile f(log->GetPath());
+        if (!f.open(QIODevice::ReadOnly) || f.size() <= from)
+            return QString();
+        f.seek(from);
+        return QString::fromLocal8Bit(f.readAll());
+    }
+    qint64 logSize() const { return QFile(log->GetPath()).size(); }
+
+    int count(const char *table)
+    {
+        return rows(u"select count(*) from "_s + QLatin1String(table)).value(0).toInt();
+    }
+    // "query" with the page's query-all entry; the list's rows once `expected` stand or the load ended.
+    int queryList(CCtrlAndWBView *v, int expected)
+    {
+        js(v, u"onClear(true);onQuery(1,1)"_s);
+        EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_QUERY && v->GetList()->GetLoadState() != 0; }, 10000));
+        pumpUntil([&] { return v->GetList()->GetItemCount() == expected; }, 5000);
+        SettlePage(150);
+        return v->GetList()->GetItemCount();
+    }
+    CCtrlAndWBView *openCase(const SweepCase &c)
+    {
+        frame->ProcDOCmd(c.doid);
+        CKpChildFrame *child = frame->ActiveChildFrame();
+        EXPECT_TRUE(child);
+        auto *v = child ? qobject_cast<CCtrlAndWBView *>(child->GetView()) : nullptr;
+        EXPECT_TRUE(v);
+        if (!v)
+            return nullptr;
+        if (*c.first) {
+            EXPECT_TRUE(waitInput(v, c.first));
+        } else {
+            EXPECT_TRUE(pumpUntil([&] { return js(v, u"!!window.frmMain && document.readyState"_s) == "complete"_L1; }, 15000));
+            SettlePage(300);
+        }
+        return v;
+    }
+    void closeAll()
+    {
+        for (CKpChildFrame *f : frame->ChildFrames())
+            f->close();
+        pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 10000);
+        SettlePage(100);
+    }
+    // The form's controls that reach beyond its right edge or the window's, and the captions that
+    // are cut or broken over lines.
+    static QString layoutFaults(CCtrlAndWBView *v)
+    {
+        return js(v, uR"((function(){
+var out=[], f=document.forms.frmMain||document.body, t=f.querySelector('table')||f;
+var right=Math.min(t.getBoundingClientRect().right, document.documentElement.clientWidth)+1;
+var els=f.querySelectorAll('input,select,textarea,button');
+for(var i=0;i<els.length;i++){var e=els[i]; if(e.type=='hidden'||e.offsetParent===null) continue;
+ var r=e.getBoundingClientRect(); if(r.width>0&&r.right>right) out.push('outside:'+(e.name||e.id)+':'+Math.round(r.right)+'>'+Math.round(right));}
+var cells=f.querySelectorAll('td,th');
+for(var i=0;i<cells.length;i++){var c=cells[i]; if(c.offsetParent===null||c.querySelector('input,select,textarea,table,img')) continue;
+ var txt=c.innerText.trim(); if(txt.length<2) continue;
+ var w=document.createTreeWalker(c, NodeFilter.SHOW_TEXT), n, lines=[], lh=0;
+ while((n=w.nextNode())){ if(!n.data.trim()) continue; var rg=document.createRange(); rg.selectNodeContents(n);
+  var l=rg.getClientRects(); for(var k=0;k<l.length;k++){ if(l[k].width<=0) continue; lh=Math.max(lh,l[k].height);
+   var y=l[k].top, seen=false; for(var m=0;m<lines.length;m++) if(Math.abs(lines[m]-y)<l[k].height/2) seen=true; if(!seen) lines.push(y);}}
+ if(lines.length>1&&txt.length<=16) out.push('wrapped:'+txt);
+ var cs=getComputedStyle(c); if(c.scrollWidth>c.clientWidth+1&&(cs.overflow!='visible'||cs.whiteSpace=='nowrap')) out.push('cut:'+txt);}
+var t0=document.querySelector('[id^=tdfn_]'); t0=t0&&t0.closest('table');
+if(t0){var carry=[],sums=[],count={},grid=0;
+ for(var i=0;i<t0.rows.length;i++){var n=carry[i]||0,cs=t0.rows[i].cells;
+  for(var k=0;k<cs.length;k++){n+=cs[k].colSpan; for(var j=1;j<cs[k].rowSpan;j++) carry[i+j]=(carry[i+j]||0)+cs[k].colSpan;}
+  sums.push(n); count[n]=(count[n]||0)+1; if(!grid||count[n]>count[grid]) grid=n;}
+ var tt=t0.querySelector('.tdFormTitle'); if(tt) grid=tt.colSpan;
+ for(var i=0;i<sums.length;i++) if(sums[i]>grid||(sums[i]<grid&&i<sums.length-1)) out.push('row '+i+' takes '+sums[i]+' of '+grid+' columns');}
+return out.join('|');})())"_s);
+    }
+    void checkLayout(CCtrlAndWBView *v, const SweepCase &c, const QString &picture)
+    {
+        for (const QSize &size : {QSize(1440, 900), QSize(1024, 768)}) {
+            frame->resize(size);
+            SettlePage(150);
+            EXPECT_EQ(layoutFaults(v).toStdString(), "") << c.doid << " at " << size.width() << "x" << size.height();
+        }
+        EXPECT_TRUE(SaveScreenshot(frame, picture + u"_1024"_s));
+        frame->resize(1440, 900);
+        SettlePage(150);
+    }
+
+    // The form's linked fields (one per name, detail rows by their first row).
+    static QStringList linkedFields(CCtrlAndWBView *v)
+    {
+        return js(v, uR"((function(){var out=[],l=frmMain.elements;
+for(var i=0;i<l.length;i++){var e=l[i],d=e.getAttribute&&e.getAttribute('ondblclick');
+ if(!d||d.indexOf('onGetFkInfo')<0||e.readOnly||e.offsetParent===null) continue;
+ if(/_[1-9][0-9]*$/.test(e.name)) continue; out.push(e.name);}
+return out.join(',');})())"_s).split(u',', Qt::SkipEmptyParts);
+    }
+    // Each linked field's record picker opens on a double-click without a message box and is closed.
+    void checkPickers(CCtrlAndWBView *v)
+    {
+        for (const QString &name : linkedFields(v)) {
+            SCOPED_TRACE(name.toStdString());
+            bool opened = false;
+            QTimer poll;
+            poll.setInterval(20);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto *d = qobject_cast<CDlgFkInfo *>(QApplication::activeModalWidget());
+                if (opened || !d || !d->isVisible() || !d->CandList() || d->CandList()->GetLoadState() == 0)
+                    return;
+                opened = true;
+                poll.stop();
+                EXPECT_FALSE(d->windowTitle().isEmpty());
+                d->reject();
+            });
+            poll.start();
+            js(v, u"frmMain.elements['%1'].ondblclick()"_s.arg(name));
+            EXPECT_TRUE(pumpUntil([&] { return opened; }, 10000)) << "no picker";
+            poll.stop();
+            SettlePage(100);
+        }
+    }
+    // Saves a configuration record with its link: one box.
+    void saveConfig(CCtrlAndWBView *v)
+    {
+        MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
+        click(v, "a_save");
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
+        EXPECT_EQ(boxes.texts(), QStringList{u"保存成功！"_s});
+    }
+    void enter(CCtrlAndWBView *v, const SweepCase &c, const QString &picture)
+    {
+        for (const Typed &t : c.typed)
+            typeInto(v, t.name, QString::fromUtf8(t.value));
+        EXPECT_TRUE(SaveScreenshot(frame, picture));
+    }
+
+    void walk(const SweepCase &c)
+    {
+        SCOPED_TRACE(testing::Message() << "data object " << c.doid << " " << g_arrViewAttr[c.doid].doName.toStdString());
+        if (*c.seed)
+            run(QString::fromUtf8(c.seed));
+        const qint64 logFrom = logSize();
+        CCtrlAndWBView *v = openCase(c);
+        if (!v)
+            return;
+        expectNoScriptErrors(v);
+        const QString picture = shot(u"sweep_"_s + g_arrViewAttr[c.doid].doName);
+        checkLayout(v, c, picture);
+        if (c.kind == Kind::Single || c.kind == Kind::Bill) {
+            checkPickers(v);
+            const int before = count(c.table);
+            EXPECT_EQ(queryList(v, before), before);
+            v->NavigateTo(u"about:blank"_s);
+            EXPECT_TRUE(waitInput(v, c.first));
+            enter(v, c, picture);
+            if (*c.noSave) {
+                std::cout << "[ no save  ] data object " << c.doid << ": " << c.noSave << "\n";
+            } else {
+                saveAndContinue(v);
+                EXPECT_EQ(count(c.table), before + 1);
+                if (*c.detail) {
+                    EXPECT_EQ(count(c.detail), 1);
+                }
+                EXPECT_EQ(queryList(v, before + 1), before + 1);
+                // the saved record opens from the list on its modify page
+                int row = -1;
+                for (int r = 0; r < v->GetList()->GetItemCount() && row < 0; ++r)
+                    if (listRowShows(v, r, QString::fromUtf8(c.typed.first().value)))
+                        row = r;
+                EXPECT_GE(row, 0) << "the saved record is not listed";
+                if (row >= 0) {
+                    openRow(v, row);
+                    EXPECT_EQ(js(v, u"frmMain.%1.value"_s.arg(QLatin1String(c.typed.first().name))),
+                              QString::fromUtf8(c.typed.first().value));
+                    expectNoScriptErrors(v);
+                    EXPECT_EQ(layoutFaults(v).toStdString(), "") << "modify page";
+                    EXPECT_TRUE(SaveScreenshot(frame, picture + u"_modify"_s));
+                }
+                if (c.detailQuery) {
+                    // from the emptied input page, as its menu runs it: the rows of the query's view
+                    const int listed = count(qPrintable(g_arrViewAttr[c.detailQuery].doName));
+                    EXPECT_GE(listed, 1);
+                    v->NavigateTo(u"about:blank"_s);
+                    EXPECT_TRUE(waitInput(v, c.first));
+                    js(v, u"onClear(true);onDetailQuery(%1,1,1)"_s.arg(c.detailQuery));
+                    EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_DETAILQUERY && v->m_nDetailDOID == c.detailQuery; }, 10000));
+                    pumpUntil([&] { return v->GetList()->GetLoadState() != 0 && v->GetList()->GetItemCount() == listed; }, 10000);
+                    EXPECT_EQ(v->GetList()->GetItemCount(), listed) << "detail query " << c.detailQuery;
+                }
+            }
+        } else if (c.kind == Kind::Config) {
+            enter(v, c, picture);
+            saveConfig(v);
+            EXPECT_EQ(count(c.table), 1);
+            const Typed &t = c.typed.first();
+            EXPECT_EQ(rows(u"select %1 from %2"_s.arg(QLatin1String(t.name), QLatin1String(c.table))),
+                      QStringList{QString::fromUtf8(t.value)});
+        } else {
+            EXPECT_TRUE(SaveScreenshot(frame, picture));
+            // the ordinary statistic of the empty conditions: its result page with the lists
+            auto *stat = qobject_cast<CLVStatView *>(v);
+            ASSERT_TRUE(stat);
+            js(v, u"onStat(1,1)"_s);
+            EXPECT_TRUE(pumpUntil([&] { return stat->m_nPageMode == 5; }, 10000));
+            SettlePage(300);
+            if (*c.statShows) {
+                CAdvListCtrl *first = stat->LevelList(0);
+                ASSERT_TRUE(first);
+                EXPECT_TRUE(pumpUntil([&] {
+                    for (int r = 0; r < first->GetItemCount(); ++r)
+                        for (int k = 0; k < first->GetColumnCount(); ++k)
+                            if (first->GetItemText(r, k) == QString::fromUtf8(c.statShows))
+                                return true;
+                    return false;
+                }, 5000)) << c.statShows;
+            }
+            EXPECT_TRUE(SaveScreenshot(frame, picture + u"_result"_s));
+        }
+        expectNoScriptErrors(v);
+        EXPECT_EQ(logSince(logFrom).toStdString(), "");
+        closeAll();
+    }
+};
+
+TEST_P(SweepPage, EveryFormOpensFitsListsAndSaves)
+{
+    const QStringList only = qEnvironmentVariable("KP_SWEEP_ONLY").split(u',', Qt::SkipEmptyParts);
+    for (const SweepCase &c : sweepCases())
+        if ((only.isEmpty() || only.contains(QString::number(c.doid))) && (c.pg || !pg()))
+            walk(c);
+}
+
+// Each object with field definitions is walked, walked within a walked object, or named above.
+TEST_P(SweepPage, EveryDefinedObjectIsAccountedFor)
+{
+    if (pg())
+        GTEST_SKIP() << "the catalogue and the definitions are the same on both engines";
+    QSet<quint32> reached;
+    for (const SweepCase &c : sweepCases()) {
+        reached << c.doid;
+        for (quint32 d : g_arrViewAttr[c.doid].detailDO)
+            reached << d;
+        if (c.detailQuery)
+            reached << c.detailQuery;
+    }
+    for (const auto &[d, why] : notWalked()) {
+        EXPECT_FALSE(reached.contains(d)) << d << " is walked: " << why;
+        reached << d;
+    }
+    QStringList left;
+    for (quint32 d : definedObjects(app.path()))
+        if (!reached.contains(d))
+            left << QString::number(d) + u' ' + g_arrViewAttr[d].doName;
+    EXPECT_EQ(left.join(u", "_s).toStdString(), "");
+    EXPECT_EQ(definedObjects(app.path()).size(), 67);
+}
+
+// Every object with field definitions, a form of its own or not (pickers, ledgers, details, detail
+// queries): each field it shows or saves is a column of its table or view.
+TEST_P(SweepPage, EveryDefinitionNamesColumnsOfItsSource)
+{
+    int checked = 0;
+    for (quint32 d : definedObjects(app.path())) {
+        const QString &name = g_arrViewAttr[d].doName;
+        SCOPED_TRACE(testing::Message() << "data object " << d << " " << name.toStdString());
+        ASSERT_EQ(KP_CoreEnsureDOLoaded(d), 1);
+        // a detail's data source names its master's key: the detail reads its own table
+        const _st_adbdd_do_ *blk = GetDOBlock(d);
+        QString source;
+        QStringList args;
+        int function = 0;
+        if (blk && !blk->dataSource.contains(u'.'))
+            ParseDOSource(d, source, &args, function);
+        if (function || source.isEmpty())
+            source = GetDOTableName(d);
+        CKpRs rs;
+        ASSERT_TRUE(rs.GetRs(u"select * from %1 where 1=0"_s.arg(source))) << source.toStdString();
+        QSet<QString> columns;
+        for (int i = 0; i < rs.GetFldCount(); ++i)
+            columns << rs.GetFldName(i).toLower();
+        QStringList missing;
+        for (const _st_adbdd_field_ *f = GetDOFields(d); f; f = f->next)
+            if (!KP_IsSeparatorField(f) && f->dataType.compare(u"printonly"_s, Qt::CaseInsensitive) != 0
+                && !f->inputCtrl.contains(u"|printonly|"_s) && !columns.contains(f->fldName.toLower()))
+                missing << f->fldName;
+        EXPECT_EQ(missing.join(u',').toStdString(), "") << "not columns of " << source.toStdString();
+        ++checked;
+    }
+    EXPECT_EQ(checked, 67);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SweepPage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
+                         [](const ::testing::TestParamInfo<DbEngine> &i) { return TestDb::engineName(i.param); });
+
+} // namespace sweep_pagetest
