@@ -1,7 +1,6 @@
 #include "platform/html/DomDocument.h"
 #include "platform/html/DomNode.h"
 
-#include <QHash>
 #include <QRegularExpression>
 #include <cctype>
 #include <functional>
@@ -113,16 +112,15 @@ const QString &domTagName(GumboTag tag)
 
 QString domAttrName(const char *name)
 {
-    thread_local QHash<QByteArray, QString> names;
-    const QByteArray key = QByteArray::fromRawData(name, qsizetype(qstrlen(name)));
-    const auto it = names.constFind(key);
-    if (it != names.cend())
-        return *it;
-    if (names.size() > 4096)
-        names.clear();
-    const QString text = QString::fromUtf8(name).toLower();
-    names.insert(QByteArray(name), text);
-    return text;
+    // gumbo gives names in lower case already; ASCII ones go through the shared cache
+    char16_t buf[64];
+    size_t n = 0;
+    for (const char *c = name; *c; ++c, ++n) {
+        if (n == std::size(buf) || static_cast<unsigned char>(*c) >= 0x80)
+            return QString::fromUtf8(name).toLower();
+        buf[n] = char16_t(*c >= 'A' && *c <= 'Z' ? *c + 32 : *c);
+    }
+    return domSharedAttrName(std::u16string_view(buf, n));
 }
 
 } // namespace

@@ -6,8 +6,13 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <string_view>
 
 namespace kp::html {
+
+// Attribute names repeat all over a page: one shared text per lower-case name (per thread; the
+// reference holds until the next call).
+const QString &domSharedAttrName(std::u16string_view lower);
 
 struct DomDocument::Node
 {

@@ -86,19 +86,6 @@ const DprTag *dprTag(std::string_view lower)
     return it == tags.end() ? nullptr : &it->second;
 }
 
-// Attribute names repeat all over a page: one shared text per name.
-const QString &dprAttrName(std::u16string_view lower)
-{
-    thread_local std::unordered_map<std::u16string_view, QString> names;
-    const auto it = names.find(lower);
-    if (it != names.end())
-        return it->second;
-    if (names.size() > 4096)
-        names.clear();
-    QString text = QString::fromUtf16(lower.data(), qsizetype(lower.size()));
-    const std::u16string_view key(reinterpret_cast<const char16_t *>(text.constData()), size_t(text.size()));
-    return names.emplace(key, std::move(text)).first->second;
-}
 
 inline bool dprSpace(char16_t c) { return c == u' ' || c == u'\n' || c == u'\t' || c == u'\f'; }
 inline bool dprAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
@@ -204,6 +191,19 @@ bool dprDecode(const char16_t *b, const char16_t *e, QString &out)
 }
 
 } // namespace
+
+const QString &domSharedAttrName(std::u16string_view lower)
+{
+    thread_local std::unordered_map<std::u16string_view, QString> names;
+    const auto it = names.find(lower);
+    if (it != names.end())
+        return it->second;
+    if (names.size() > 4096)
+        names.clear();
+    QString text = QString::fromUtf16(lower.data(), qsizetype(lower.size()));
+    const std::u16string_view key(reinterpret_cast<const char16_t *>(text.constData()), size_t(text.size()));
+    return names.emplace(key, std::move(text)).first->second;
+}
 
 struct DomDocument::PageReader
 {
@@ -500,7 +500,7 @@ struct DomDocument::PageReader
                     break;
                 }
             if (!repeated)
-                attrs.append({dprAttrName(name), std::move(value)});
+                attrs.append({domSharedAttrName(name), std::move(value)});
         }
     }
 
