@@ -1,9 +1,9 @@
 #include "app/AboutDlg.h"
 
 #include "app/ModulePages.h"
-#include "core/app/DlgTextFit.h"
-#include "core/app/KpCoreApp.h"
-#include "core/app/KpCoreFuncs.h"
+#include "core/lists/DlgTextFit.h"
+#include "core/shell/KpCoreApp.h"
+#include "core/data/KpCoreFuncs.h"
 #include "core/lists/AdvStatic.h"
 
 #include <QMouseEvent>

@@ -2,7 +2,7 @@
 // framework at start-up.
 #pragma once
 
-#include "core/app/KpCatalogTypes.h"
+#include "core/base/KpCatalogTypes.h"
 
 inline constexpr quint32 KP_DO_COUNT = 447;            // records 0..446 handed over
 inline constexpr quint32 KP_SPECIAL_ATTR_COUNT = 96;   // records before the terminator

@@ -2,7 +2,7 @@
 
 #include "app/DlgCloseProj.h"
 #include "app/MainFrame.h"
-#include "core/app/KpCoreFuncs.h"
+#include "core/data/KpCoreFuncs.h"
 #include "core/lists/AdvListBox.h"
 #include "platform/db/DbTypes.h"
 #include "platform/win/MessageBoxService.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/CarryOver.h"
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "app/DlgSubProjStatus.h"
 
-#include "core/app/KpCoreFuncs.h"
+#include "core/data/KpCoreFuncs.h"
 #include "core/data/KpString.h"
 #include "core/lists/AdvListCtrl.h"
 #include "platform/db/DbTypes.h"

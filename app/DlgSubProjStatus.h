@@ -2,7 +2,7 @@
 // contract's, change's, subcontract's or subcontract change's detail query.
 #pragma once
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 
 #include <QDialog>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/DlgInit.h"
-#include "core/app/KpCoreApp.h"
+#include "core/shell/KpCoreApp.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
 #include "app/MainFrame.h"
 
 #include "app/ModulePages.h"
-#include "core/app/KpCatalog.h"
-#include "core/app/KpCoreApp.h"
-#include "core/app/KpCoreFuncs.h"
+#include "core/base/KpCatalog.h"
+#include "core/shell/KpCoreApp.h"
+#include "core/data/KpCoreFuncs.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 #include "platform/win/MessageBoxService.h"

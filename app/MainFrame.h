@@ -2,7 +2,7 @@
 // and the program's own commands.
 #pragma once
 
-#include "core/app/KpMainFrame.h"
+#include "core/shell/KpMainFrame.h"
 
 #include <QHash>
 #include <QImage>

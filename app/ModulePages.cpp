@@ -1,6 +1,6 @@
 #include "app/ModulePages.h"
 
-#include "core/app/KpCoreFuncs.h"
+#include "core/data/KpCoreFuncs.h"
 #include "core/data/KpConfig.h"
 #include "core/data/KpGlobals.h"
 #include "platform/win/MessageBoxService.h"

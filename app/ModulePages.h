@@ -2,7 +2,7 @@
 // time from one description (interface/bmp/<id>.png and <id>.area of the application folder).
 #pragma once
 
-#include "core/app/KpMainFrame.h"
+#include "core/shell/KpMainFrame.h"
 
 #include <QImage>
 #include <QList>

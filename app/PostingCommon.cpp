@@ -1,8 +1,8 @@
 #include "app/PostingCommon.h"
 #include "core/data/KpString.h"
 
-#include "core/app/KpCoreFuncs.h"
-#include "core/app/KpDOHooker.h"
+#include "core/data/KpCoreFuncs.h"
+#include "core/base/KpDOHooker.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "platform/win/MessageBoxService.h"

@@ -4,7 +4,7 @@
 
 #include "app/KpMoney.h"
 #include "app/PostingCommon.h"
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 #include "core/data/KpRs.h"
 
 #include <QHash>

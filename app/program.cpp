@@ -1,8 +1,8 @@
 // The program proper, loaded by the launcher once its picture is up (the browser engine's
 // libraries take a good part of a second to load).
 #include "app/KpApplication.h"
-#include "core/app/KpCoreFuncs.h"
-#include "core/app/KpCoreServices.h"
+#include "core/data/KpCoreFuncs.h"
+#include "core/base/KpCoreServices.h"
 #include "platform/win/EarlySplash.h"
 
 #include <QApplication>

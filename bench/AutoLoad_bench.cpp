@@ -1,8 +1,8 @@
 // The auto-load of 200 source rows of 10 fields into a bill's detail table on the browser engine's
 // page, beside writing a page that already holds the same 200 rows in one write, in the same run.
 #include "bench/BenchTemplateDb.h"
-#include "core/forms/DataDefine.h"
-#include "core/forms/DetailNames.h"
+#include "core/base/DataDefine.h"
+#include "core/base/DetailNames.h"
 #include "core/forms/PageText.h"
 #include "core/views/BillDetailOps.h"
 #include "core/views/MainDetailView.h"

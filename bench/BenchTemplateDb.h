@@ -2,7 +2,7 @@
 // folder, and a catalogue table cleared to single-table records.
 #pragma once
 
-#include "core/app/KpCatalog.h"
+#include "core/base/KpCatalog.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "platform/sys/AppPaths.h"

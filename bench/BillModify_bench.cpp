@@ -3,7 +3,7 @@
 // rows changed beside the same UPDATEs by bare prepared statements in one transaction; on SQLite and
 // on PostgreSQL (the throw-away server of the tests).
 #include "bench/BenchViewDb.h"
-#include "core/forms/DetailNames.h"
+#include "core/base/DetailNames.h"
 #include "core/views/MainDetailView.h"
 #include "platform/html/DomDocument.h"
 #include "platform/win/MessageBoxService.h"

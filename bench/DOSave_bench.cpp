@@ -1,11 +1,11 @@
 // A bill and 200 detail rows saved record by record through the record save engine (value checks,
 // the insert, its sync-journal row and its operation-log row, all in one transaction) beside the same
 // 201 rows inserted by bare prepared statements without journal or log.
-#include "core/app/KpCatalog.h"
-#include "core/data/DOSave.h"
+#include "core/base/KpCatalog.h"
+#include "core/save/DOSave.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "tests/core/data/DOSaveFixture.h"
 
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 // the browser engine's page and on the DOM document, beside reading the same values once from a
 // snapshot and running the builder's one lookup (the detail table's caption) as a bare statement.
 #include "bench/BenchTemplateDb.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/views/MainDetailUtil.h"
 #include "platform/html/DomDocument.h"
 #include "platform/html/WebDocument.h"

@@ -1,10 +1,10 @@
 // Export to .xlsx: 100,000 list rows of 10 columns, and a range of 1,000 bills with their 20,000
 // detail rows, through the export worker, beside libxlsxwriter writing the same cells bare.
-#include "core/app/KpCatalog.h"
+#include "core/base/KpCatalog.h"
 #include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/query/ExportQryData.h"
 #include "platform/sys/AppPaths.h"

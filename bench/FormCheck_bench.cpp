@@ -1,10 +1,10 @@
 // The checks of a form page's save (required fields, linked values in six groups, field relations)
 // for a 60-field record, on the browser engine's page and on the DOM document, beside reading the
 // same 60 values once from a snapshot and running the six lookups as bare prepared statements.
-#include "core/app/KpCatalog.h"
+#include "core/base/KpCatalog.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/forms/FKCheck.h"
 #include "core/forms/FormCheck.h"
 #include "platform/html/DomDocument.h"

@@ -1,11 +1,11 @@
 // Form rows of a 60-field data object (input and modify) and 200 detail rows of a 12-field detail
 // object (input and stored), each beside appending the same amount of fixed cell text in the same run.
 #include "bench/BenchTemplateDb.h"
-#include "core/app/KpCatalog.h"
+#include "core/base/KpCatalog.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/forms/FormRows.h"
 #include "core/views/MainDetailUtil.h"
 #include "platform/sys/AppPaths.h"

@@ -1,12 +1,12 @@
 // Import from .xlsx on SQLite and PostgreSQL: 10,000 bills with 30,000 detail rows in mode 1 (validate,
 // then import) beside InsertDORecord of the same rows given directly; and the loading of a 10,000-row
 // sheet into its table beside the reader's bare pass over the same file.
-#include "core/app/KpCatalog.h"
-#include "core/data/DOSave.h"
+#include "core/base/KpCatalog.h"
+#include "core/save/DOSave.h"
 #include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "bench/PgBenchDb.h"
 #include "core/query/ImportData.h"
 #include "platform/office/Workbook.h"

@@ -3,7 +3,7 @@
 // beside the row builders alone (GetInputFieldRowsHtml, and the detail rows) in the same run; the bill
 // page also in the browser engine, beside the same text written bare.
 #include "bench/BenchTemplateDb.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/forms/FormRows.h"
 #include "core/forms/HtmlUtil.h"
 #include "core/forms/PageText.h"

@@ -1,6 +1,6 @@
 // List prints to PDF (a 10,000-row, 8-column list; a two-level print of 200 upper rows), counted and
 // drawn page by page, beside the same texts and lines drawn bare through the print layer.
-#include "core/app/KpHookerServices.h"
+#include "core/base/KpHookerServices.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/query/ListPrint.h"
 

@@ -2,7 +2,7 @@
 // scrambled file, parsing it and building the page text, with the desktop query), beside unscrambling
 // and parsing the definition alone, in the same run.
 #include "app/Catalogue.h"
-#include "core/app/KpCatalog.h"
+#include "core/base/KpCatalog.h"
 #include "core/data/DataAgent.h"
 #include "core/data/FrameCode.h"
 #include "core/data/KpGlobals.h"

@@ -4,7 +4,7 @@
 // read through CKpRs alone; the test page's own share, parsing the new list, shown apart).
 #include "bench/BenchTemplateDb.h"
 #include "core/data/KpRs.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/lists/LeftNavBar.h"
 #include "platform/html/DomDocument.h"
 #include "platform/win/MessageBoxService.h"

@@ -1,7 +1,7 @@
 // Script blocks of a bill's input page: the save checks (GetSaveVerifyJs) and the add-row functions of
 // its two 30-field detail tables (GetAddRowJs), beside the form rows of the same bill in the same run.
 #include "bench/BenchTemplateDb.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/forms/FormRows.h"
 #include "core/forms/PageScripts.h"
 #include "tests/common/FieldList.h"

@@ -1,10 +1,10 @@
 // 1,000 ticked records of an object that three tables use, deleted through the list's delete command
 // (each its own transaction with its reference checks, operation-log row and journal rows) beside the
 // same rows deleted by a bare prepared statement in one transaction.
-#include "core/app/KpCatalog.h"
+#include "core/base/KpCatalog.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/views/RecordDelete.h"
 #include "platform/win/MessageBoxService.h"

@@ -4,10 +4,10 @@
 // QPainter on a PDF printer in the same run.
 #include "bench/BenchViewDb.h"
 #include "bench/PrintReplay.h"
-#include "core/app/KpCoreServices.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/KpCoreServices.h"
+#include "core/base/DataDefine.h"
 #include "core/lists/AdvListCtrl.h"
-#include "core/lists/LVStatView.h"
+#include "core/views/LVStatView.h"
 #include "core/query/DlgPrintSetup.h"
 #include "core/query/ListPrint.h"
 #include "platform/db/DbConnection.h"

@@ -2,11 +2,11 @@
 // rows: RefreshStat's time to the first rows of levels 0 and 1 and to all rows, beside the same
 // levels' statements read bare through CKpRs in the same run.
 #include "bench/BenchTemplateDb.h"
-#include "core/app/KpCoreServices.h"
+#include "core/base/KpCoreServices.h"
 #include "core/data/KpRs.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/lists/AdvListCtrl.h"
-#include "core/lists/LVStatView.h"
+#include "core/views/LVStatView.h"
 #include "platform/db/DbConnection.h"
 
 #include <QAbstractItemModel>

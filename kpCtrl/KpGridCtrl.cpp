@@ -1,6 +1,6 @@
 // Grid control: data, stores and the operations on them.
 #include "kpCtrl/KpGridCtrl.h"
-#include "core/lists/AdvComboBox.h"
+#include "kpCtrl/AdvComboBox.h"
 #include "kpCtrl/KpFonts.h"
 
 #include <QMessageBox>

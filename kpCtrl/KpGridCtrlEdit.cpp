@@ -1,5 +1,5 @@
 // Grid control: scrolling, mouse, keyboard and the in-place editors.
-#include "core/lists/AdvComboBox.h"
+#include "kpCtrl/AdvComboBox.h"
 #include "kpCtrl/KpGridCtrl.h"
 
 #include <QAbstractItemView>

@@ -1,5 +1,5 @@
 #include "kpCtrl/PrtUtil.h"
-#include "core/data/StringTokenizer.h"
+#include "platform/sys/StringTokenizer.h"
 
 int CPrtFontMeasurer::GetFitCount(const QString &strText, long nMaxExtent) const
 {

@@ -1,8 +1,8 @@
 // Hookers: base data: material types and records, accounts, business units, providers, quotas, work groups, system information.
 #pragma once
 
-#include "core/app/KpDOHooker.h"
-#include "core/app/KpCoreHookers.h"
+#include "core/base/KpDOHooker.h"
+#include "core/shell/KpCoreHookers.h"
 
 class CDHMaterialType : public CKpDOHooker
 {

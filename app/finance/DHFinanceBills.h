@@ -1,7 +1,7 @@
 // Hookers: payments, receipts, loans, taxes, cash transfers and debt relief.
 #pragma once
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 
 class CDHPayOut : public CKpDOHooker
 {

@@ -1,7 +1,7 @@
 // Hookers: opening balances.
 #pragma once
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 
 class CDHMtrlInitStock : public CKpDOHooker
 {

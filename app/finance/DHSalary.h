@@ -1,7 +1,7 @@
 // Hookers: salaries, salary allocation, adjustments, rewards and punishments.
 #pragma once
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 
 class CDHStaffSlryDq : public CKpDOHooker
 {

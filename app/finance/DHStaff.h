@@ -1,7 +1,7 @@
 // Hookers: staff records and attendance.
 #pragma once
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 
 class CDHStaff : public CKpDOHooker
 {

@@ -1,7 +1,7 @@
 // Hookers: stage cash and bank statistics.
 #pragma once
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 
 class CDHSoStageCash : public CKpDOHooker
 {

@@ -1,7 +1,7 @@
 // Hookers: worker day wages, workload, payments and deductions.
 #pragma once
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 
 class CDHWorkerDaySalaryDet : public CKpDOHooker
 {

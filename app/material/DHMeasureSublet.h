@@ -1,7 +1,7 @@
 // Hookers: measure-item subcontracts.
 #pragma once
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 
 class CDHMsuSubletCont : public CKpDOHooker
 {

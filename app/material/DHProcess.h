@@ -1,7 +1,7 @@
 // Hookers: processing contracts and deliveries.
 #pragma once
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 
 class CDHMtrlProcessCont : public CKpDOHooker
 {

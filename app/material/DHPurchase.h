@@ -1,7 +1,7 @@
 // Hookers: material management configuration, purchase plans and purchase contracts.
 #pragma once
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 
 class CDHMtrlManageCfg : public CKpDOHooker
 {

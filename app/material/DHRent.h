@@ -2,7 +2,7 @@
 // next settlement's price list, the project's daily cost and the payable ledger.
 #pragma once
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 
 class CDHRIContract : public CKpDOHooker
 {

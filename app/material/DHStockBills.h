@@ -1,7 +1,7 @@
 // Hookers: stock bills: stock-in, stocktaking, transfers, consumption, returns, losses and refunds.
 #pragma once
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 
 class CDHMtrlInstock : public CKpDOHooker
 {

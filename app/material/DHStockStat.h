@@ -1,7 +1,7 @@
 // Hookers: stock statistics.
 #pragma once
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 
 class CDHMtrlStockByIdStat : public CKpDOHooker
 {

@@ -1,7 +1,7 @@
 // Hookers: subcontracts: contracts, sub-project details, changes, claims, progress and settlement.
 #pragma once
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 
 class CDHSubcontractor : public CKpDOHooker
 {

@@ -1,7 +1,7 @@
 // Hookers: take-off lists.
 #pragma once
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 
 class CDHFrwdPrcasList : public CKpDOHooker
 {

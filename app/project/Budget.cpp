@@ -1,6 +1,6 @@
 #include "app/project/Budget.h"
 
-#include "core/app/KpCoreFuncs.h"
+#include "core/data/KpCoreFuncs.h"
 #include "core/data/KpRs.h"
 #include "core/data/KpString.h"
 #include "platform/win/MessageBoxService.h"

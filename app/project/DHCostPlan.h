@@ -1,7 +1,7 @@
 // Hookers: cost plans and their changes.
 #pragma once
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 
 class CDHMtrlCostPlan : public CKpDOHooker
 {

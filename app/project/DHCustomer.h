@@ -1,7 +1,7 @@
 // Hookers: cost-control configuration, customers, consultations and maintenance records.
 #pragma once
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 
 class CDHCostPlanCfg : public CKpDOHooker
 {

@@ -1,7 +1,7 @@
 // Hookers: client contracts, their changes, claims, progress and settlement.
 #pragma once
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 
 class CDHProjCont : public CKpDOHooker
 {

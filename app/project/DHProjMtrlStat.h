@@ -1,7 +1,7 @@
 // Hookers: project material in/out/stock statistics.
 #pragma once
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 
 class CDHProjMtrlTypeStat : public CKpDOHooker
 {

@@ -1,7 +1,7 @@
 // Hookers: construction parts of a project.
 #pragma once
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 
 class CDHProjPartDet : public CKpDOHooker
 {

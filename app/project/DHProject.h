@@ -1,7 +1,7 @@
 // Hookers: projects, project staff lists and material limits.
 #pragma once
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 
 class CDHProject : public CKpDOHooker
 {

@@ -10,7 +10,7 @@
 #include "core/data/KpGlobals.h"
 #include "core/data/KpString.h"
 #include "platform/sys/AppPaths.h"
-#include "core/app/KpCoreFuncs.h"
+#include "core/data/KpCoreFuncs.h"
 #include "platform/win/MessageBoxService.h"
 
 _stDbEnv g_stDbEnv;

@@ -9,10 +9,10 @@
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 #include "core/data/KpString.h"
-#include "core/forms/DataDefineFile.h"
+#include "core/data/DataDefineFile.h"
 #include "platform/db/dialect/Dialect.h"
 #include "platform/sys/AppPaths.h"
-#include "core/app/KpCoreFuncs.h"
+#include "core/data/KpCoreFuncs.h"
 #include "platform/win/MessageBoxService.h"
 
 using kp::sys::AppPaths;

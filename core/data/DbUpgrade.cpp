@@ -7,7 +7,7 @@
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 #include "platform/sys/AppPaths.h"
-#include "core/app/KpCoreFuncs.h"
+#include "core/data/KpCoreFuncs.h"
 #include "platform/win/MessageBoxService.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "platform/db/dialect/DateFormat.h"
-#include "core/app/KpCoreFuncs.h"
+#include "core/data/KpCoreFuncs.h"
 #include "platform/win/MessageBoxService.h"
 
 #include <QDate>

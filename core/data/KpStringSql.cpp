@@ -2,8 +2,8 @@
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpString.h"
-#include "core/data/StringTokenizer.h"
-#include "core/forms/DataDefineFile.h"
+#include "platform/sys/StringTokenizer.h"
+#include "core/data/DataDefineFile.h"
 #include "platform/sys/Gbk.h"
 #include <QRegularExpression>
 #include <algorithm>

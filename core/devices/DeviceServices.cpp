@@ -1,7 +1,7 @@
 // Puts the card reader on the core's service table (KP_InstallServices runs it), and sends the
 // devices layer's run-log lines to the run log.
-#include "core/app/KpCoreServices.h"
-#include "core/app/KpMainFrame.h"
+#include "core/base/KpCoreServices.h"
+#include "core/shell/KpMainFrame.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
 #include "core/devices/DeviceServices.h"

@@ -1,8 +1,8 @@
 #include "core/devices/SmsSender.h"
 
-#include "core/app/KpCoreApp.h"
-#include "core/app/KpCoreServices.h"
-#include "core/app/KpFrameMessages.h"
+#include "core/shell/KpCoreApp.h"
+#include "core/base/KpCoreServices.h"
+#include "core/base/KpFrameMessages.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "core/devices/SmsClient.h"

@@ -1,8 +1,8 @@
 #include "core/forms/BlankRows.h"
 
-#include "core/data/DOSave.h"
-#include "core/forms/DataDefine.h"
-#include "core/forms/DetailNames.h"
+#include "core/save/DOSave.h"
+#include "core/base/DataDefine.h"
+#include "core/base/DetailNames.h"
 #include "core/forms/FieldHelpers.h"
 #include "core/forms/FieldSql.h"
 #include "platform/html/HtmlDocument.h"

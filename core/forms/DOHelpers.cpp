@@ -1,11 +1,11 @@
 #include "core/forms/DOHelpers.h"
 
-#include "core/app/KpCatalog.h"
+#include "core/base/KpCatalog.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 #include "core/data/KpString.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/forms/FieldSql.h"
 #include "core/forms/FormEnv.h"
 #include "core/forms/ModCfgReader.h"

@@ -1,10 +1,10 @@
 #include "core/forms/FieldHelpers.h"
 
-#include "core/app/KpCatalog.h"
-#include "core/app/KpCoreAuditApi.h"
+#include "core/base/KpCatalog.h"
+#include "core/base/KpCoreAuditApi.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/forms/FormEnv.h"
 #include "core/forms/ModCfgReader.h"
 

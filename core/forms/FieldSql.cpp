@@ -1,13 +1,13 @@
 #include "core/forms/FieldSql.h"
 
-#include "core/app/KpCatalog.h"
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpCatalog.h"
+#include "core/base/KpDOHooker.h"
 #include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 #include "core/data/KpString.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/forms/FormEnv.h"
 #include "platform/win/MessageBoxService.h"
 

@@ -1,11 +1,11 @@
 #include "core/forms/FormEnv.h"
 #include "core/data/KpString.h"
 
-#include "core/app/KpCatalog.h"
-#include "core/app/KpCoreApp.h"
-#include "core/app/PageAnswer.h"
+#include "core/base/KpCatalog.h"
+#include "core/shell/KpCoreApp.h"
+#include "core/data/PageAnswer.h"
 #include "core/data/KpGlobals.h"
-#include "core/forms/DataDefineFile.h"
+#include "core/data/DataDefineFile.h"
 #include "core/forms/ModCfgReader.h"
 #include "platform/win/MessageBoxService.h"
 

@@ -1,13 +1,13 @@
 // The query form's conditions and the list SELECT built around them.
-#include "core/app/KpCatalog.h"
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpCatalog.h"
+#include "core/base/KpDOHooker.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpString.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/forms/FieldSql.h"
 #include "core/forms/FormEnv.h"
 #include "core/forms/FormSql.h"
-#include "core/query/QryCdtn.h"
+#include "core/forms/QryCdtn.h"
 
 namespace {
 

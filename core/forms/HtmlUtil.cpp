@@ -2,7 +2,7 @@
 
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "platform/print/KpDC.h"
 #include "platform/sys/AppPaths.h"
 

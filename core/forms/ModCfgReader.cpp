@@ -1,9 +1,9 @@
 #include "core/forms/ModCfgReader.h"
 #include "core/data/KpString.h"
 
-#include "core/app/KpCatalog.h"
+#include "core/base/KpCatalog.h"
 #include "core/data/KpRs.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 
 using namespace kpmodcfg;
 

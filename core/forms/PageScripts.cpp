@@ -1,9 +1,9 @@
 #include "core/forms/PageScripts.h"
 
-#include "core/app/KpCatalog.h"
+#include "core/base/KpCatalog.h"
 #include "core/data/KpGlobals.h"
-#include "core/forms/DataDefine.h"
-#include "core/forms/DetailNames.h"
+#include "core/base/DataDefine.h"
+#include "core/base/DetailNames.h"
 #include "core/forms/FieldHelpers.h"
 #include "core/forms/FormEnv.h"
 #include "core/forms/FormRows.h"

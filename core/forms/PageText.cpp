@@ -1,9 +1,9 @@
 #include "core/forms/PageText.h"
-#include "core/app/KpHookerServices.h"
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpHookerServices.h"
+#include "core/base/KpDOHooker.h"
 #include "core/forms/PageScripts.h"
 
-#include "core/app/KpCoreServices.h"
+#include "core/base/KpCoreServices.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/HtmlUtil.h"
 

@@ -1,10 +1,10 @@
 #include "core/forms/PrintStyle.h"
 
-#include "core/app/KpCatalog.h"
-#include "core/data/DOSave.h"
+#include "core/base/KpCatalog.h"
+#include "core/save/DOSave.h"
 #include "core/data/KpRs.h"
 #include "core/data/KpString.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/forms/FormEnv.h"
 
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #include "core/forms/PubViewInfo.h"
 
-#include "core/app/KpCoreFuncs.h"
-#include "core/app/KpDocTemplate.h"
-#include "core/app/KpFormView.h"
+#include "core/data/KpCoreFuncs.h"
+#include "core/shell/KpDocTemplate.h"
+#include "core/base/KpFormView.h"
 #include "core/forms/HtmlUtil.h"
 #include "platform/win/MessageBoxService.h"
 

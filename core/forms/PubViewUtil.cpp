@@ -1,10 +1,10 @@
 #include "core/forms/PubViewUtil.h"
 
-#include "core/app/KpCoreFuncs.h"
+#include "core/data/KpCoreFuncs.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 #include "core/data/KpString.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/forms/HtmlUtil.h"
 #include "platform/sys/AppPaths.h"
 

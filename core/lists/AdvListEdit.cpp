@@ -1,10 +1,10 @@
 // In-place editing, new records and the keyboard of the list control.
 #include "core/lists/AdvListCtrl.h"
 #include "core/lists/AdvListCtrlPriv.h"
-#include "core/app/KpCatalog.h"
-#include "core/app/KpCoreFuncs.h"
+#include "core/base/KpCatalog.h"
+#include "core/data/KpCoreFuncs.h"
 #include "core/data/KpGlobals.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/forms/ModCfgReader.h"
 #include "platform/win/MessageBoxService.h"
 

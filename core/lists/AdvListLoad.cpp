@@ -1,12 +1,12 @@
 // Loading rows from a query (the first rows at once, the rest on a worker) and sorting.
 #include "core/lists/AdvListCtrl.h"
 #include "core/lists/AdvListCtrlPriv.h"
-#include "core/app/KpCatalog.h"
-#include "core/app/KpCoreFuncs.h"
+#include "core/base/KpCatalog.h"
+#include "core/data/KpCoreFuncs.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpString.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 // New records of the lists are saved by the record save engine.
 #include "core/lists/AdvListCtrl.h"
 
-#include "core/data/DOSave.h"
-#include "core/forms/DataDefineFile.h"
+#include "core/save/DOSave.h"
+#include "core/data/DataDefineFile.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The total row and the sub-total lines.
 #include "core/lists/AdvListCtrl.h"
 #include "core/lists/AdvListCtrlPriv.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/forms/FieldHelpers.h"
 
 namespace {

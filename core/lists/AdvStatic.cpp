@@ -1,5 +1,5 @@
 #include "core/lists/AdvStatic.h"
-#include "core/app/KpCoreFuncs.h"
+#include "core/data/KpCoreFuncs.h"
 #include "kpCtrl/KpFonts.h"
 
 #include <QHash>

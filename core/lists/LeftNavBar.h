@@ -2,10 +2,10 @@
 // of every module the user may use, built from the navigation definition datadefine\frame.
 #pragma once
 
-#include "core/app/WebCtrlBar.h"
-#include "core/app/KpCatalogTypes.h"
+#include "core/base/WebCtrlBar.h"
+#include "core/base/KpCatalogTypes.h"
 #include "core/data/XMLFile.h"
-#include "core/query/QryCdtn.h"
+#include "core/forms/QryCdtn.h"
 
 #include <QDomNode>
 #include <QHash>

@@ -2,12 +2,12 @@
 // what to open by the navigation message.
 #include "core/lists/LeftNavBar.h"
 
-#include "core/app/KpCatalog.h"
-#include "core/app/KpCoreFuncs.h"
-#include "core/app/KpFrameMessages.h"
-#include "core/app/KpMainFrame.h"
-#include "core/app/KpViewOpenParam.h"
-#include "core/app/TopBar.h"
+#include "core/base/KpCatalog.h"
+#include "core/data/KpCoreFuncs.h"
+#include "core/base/KpFrameMessages.h"
+#include "core/shell/KpMainFrame.h"
+#include "core/base/KpViewOpenParam.h"
+#include "core/shell/TopBar.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/FieldSql.h"
 #include "core/forms/HtmlUtil.h"

@@ -2,12 +2,12 @@
 // object (generated levels), or the node's children of the definition.
 #include "core/lists/LeftNavBar.h"
 
-#include "core/app/KpCatalog.h"
-#include "core/app/KpCoreFuncs.h"
+#include "core/base/KpCatalog.h"
+#include "core/data/KpCoreFuncs.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
-#include "core/forms/DataDefine.h"
-#include "core/forms/DataDefineFile.h"
+#include "core/base/DataDefine.h"
+#include "core/data/DataDefineFile.h"
 #include "core/forms/FieldSql.h"
 #include "core/forms/HtmlUtil.h"
 #include "platform/html/HtmlDocument.h"

@@ -2,13 +2,13 @@
 // (with the list condition of a class) and the category trees the user edits in place.
 #include "core/lists/LeftNavBar.h"
 
-#include "core/app/KpCatalog.h"
-#include "core/app/KpCoreFuncs.h"
+#include "core/base/KpCatalog.h"
+#include "core/data/KpCoreFuncs.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 #include "core/data/KpString.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/forms/FieldSql.h"
 #include "core/forms/HtmlUtil.h"
 #include "platform/html/HtmlDocument.h"

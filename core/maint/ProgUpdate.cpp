@@ -1,9 +1,9 @@
 #include "core/maint/ProgUpdate.h"
 
-#include "core/app/DlgLogin.h"
-#include "core/app/KpCoreApp.h"
-#include "core/app/KpCoreFuncs.h"
-#include "core/app/KpCoreServices.h"
+#include "core/shell/DlgLogin.h"
+#include "core/shell/KpCoreApp.h"
+#include "core/data/KpCoreFuncs.h"
+#include "core/base/KpCoreServices.h"
 #include "core/data/DbUpgrade.h"
 #include "core/data/KpConfig.h"
 #include "core/data/KpGlobals.h"

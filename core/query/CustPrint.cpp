@@ -1,6 +1,6 @@
 #include "core/query/CustPrint.h"
 
-#include "core/app/KpCoreFuncs.h"
+#include "core/data/KpCoreFuncs.h"
 #include "core/data/XMLFile.h"
 #include "core/forms/BlankRows.h"
 #include "core/forms/FormEnv.h"

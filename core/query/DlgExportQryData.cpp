@@ -1,7 +1,7 @@
 #include "core/query/DlgExportQryData.h"
 
-#include "core/app/KpCatalog.h"
-#include "core/app/KpCoreFuncs.h"
+#include "core/base/KpCatalog.h"
+#include "core/data/KpCoreFuncs.h"
 #include "core/data/KpConfig.h"
 #include "core/data/KpGlobals.h"
 #include "core/lists/AdvListCtrl.h"

@@ -2,7 +2,7 @@
 // one-field search or an advanced query; the chosen record's values or a record set go back.
 #pragma once
 
-#include "core/query/QryCdtn.h"
+#include "core/forms/QryCdtn.h"
 
 #include <QDialog>
 #include <QHash>

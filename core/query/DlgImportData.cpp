@@ -1,10 +1,10 @@
 #include "core/query/DlgImportData.h"
 
-#include "core/app/KpCatalog.h"
-#include "core/app/KpCoreFuncs.h"
+#include "core/base/KpCatalog.h"
+#include "core/data/KpCoreFuncs.h"
 #include "core/data/KpConfig.h"
 #include "core/data/KpGlobals.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/forms/ModCfgReader.h"
 #include "platform/sys/AppPaths.h"
 #include "platform/win/MessageBoxService.h"

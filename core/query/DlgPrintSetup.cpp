@@ -1,9 +1,9 @@
 #include "core/query/DlgPrintSetup.h"
 
-#include "core/app/KpCatalog.h"
-#include "core/app/KpCoreFuncs.h"
-#include "core/app/KpCoreServices.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/KpCatalog.h"
+#include "core/data/KpCoreFuncs.h"
+#include "core/base/KpCoreServices.h"
+#include "core/base/DataDefine.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/query/DlgAdvPrintSetup.h"
 #include "core/query/ListPrint.h"

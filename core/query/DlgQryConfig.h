@@ -2,7 +2,7 @@
 // SELECT statement built from them into the caller's _stQryCfgParam.
 #pragma once
 
-#include "core/query/QryCdtn.h"
+#include "core/forms/QryCdtn.h"
 
 #include <QDialog>
 #include <QHash>

@@ -1,10 +1,10 @@
 #include "core/query/ExportQryData.h"
 
-#include "core/app/KpCatalog.h"
+#include "core/base/KpCatalog.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/forms/ModCfgReader.h"
 #include "core/lists/AdvListCtrl.h"
 #include "kpCtrl/KpGridCtrl.h"

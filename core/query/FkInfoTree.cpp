@@ -1,10 +1,10 @@
 #include "core/query/FkInfoTree.h"
 
-#include "core/app/KpCatalog.h"
+#include "core/base/KpCatalog.h"
 #include "core/data/KpRs.h"
 #include "core/data/KpString.h"
 #include "core/forms/DOHelpers.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/forms/FieldSql.h"
 
 #include <QApplication>

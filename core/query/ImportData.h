@@ -1,7 +1,7 @@
 // The import worker: reads a workbook through the office layer, loads its sheets into temporary
 // tables of the worker's own connection and runs their rows through the record save engine.
 #pragma once
-#include "core/data/DOSave.h"
+#include "core/save/DOSave.h"
 #include "core/data/KpEvent.h"
 
 #include <QHash>

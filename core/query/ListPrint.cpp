@@ -1,6 +1,6 @@
 #include "core/query/ListPrint.h"
 
-#include "core/app/KpHookerServices.h"
+#include "core/base/KpHookerServices.h"
 #include "core/lists/AdvListCtrl.h"
 
 #include <climits>

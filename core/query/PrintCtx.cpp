@@ -2,10 +2,10 @@
 
 #include "core/query/AdvPrintSetup.h"
 
-#include "core/app/KpCoreFuncs.h"
+#include "core/data/KpCoreFuncs.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "kpCtrl/KpFonts.h"
 #include "platform/print/KpPrinters.h"
 

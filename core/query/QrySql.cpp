@@ -1,11 +1,11 @@
 #include "QrySql.h"
 
-#include "core/app/KpCoreAuditApi.h"
-#include "core/app/KpCoreFuncs.h"
+#include "core/base/KpCoreAuditApi.h"
+#include "core/data/KpCoreFuncs.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpString.h"
-#include "core/forms/DataDefine.h"
-#include "core/forms/DataDefineFile.h"
+#include "core/base/DataDefine.h"
+#include "core/data/DataDefineFile.h"
 #include "core/forms/FieldSql.h"
 
 void BalanceQryBrackets(QString &text, int depth, const QString &keyword)

@@ -1,6 +1,6 @@
 // Condition texts from kept condition arrays.
 #pragma once
-#include "core/query/QryCdtn.h"
+#include "core/forms/QryCdtn.h"
 
 // Closes open brackets of text at its end; a negative depth gets one "(" per missing bracket right
 // after keyword (" where ", " having ") when text starts with it, else in front of text.

@@ -2,10 +2,10 @@
 // the query dialog, the values on the page or the navigation bar's conditions.
 #include "core/views/BillDetailOps.h"
 
-#include "core/app/KpCatalog.h"
-#include "core/app/KpCoreFuncs.h"
-#include "core/app/KpCoreServices.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/KpCatalog.h"
+#include "core/data/KpCoreFuncs.h"
+#include "core/base/KpCoreServices.h"
+#include "core/base/DataDefine.h"
 #include "core/query/DlgQryConfig.h"
 #include "core/views/MainDetailView.h"
 

@@ -1,13 +1,13 @@
 #include "core/views/CtrlAndWBView.h"
 
-#include "core/app/KpCatalog.h"
-#include "core/app/KpCoreFuncs.h"
-#include "core/app/KpHookerServices.h"
+#include "core/base/KpCatalog.h"
+#include "core/data/KpCoreFuncs.h"
+#include "core/base/KpHookerServices.h"
 #include "core/data/KpConfig.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/HtmlUtil.h"
 #include "core/lists/AdvListCtrl.h"
-#include "core/views/PickerDlgs.h"
+#include "core/forms/PickerDlgs.h"
 #include "platform/html/WebDocument.h"
 #include "platform/win/MessageBoxService.h"
 

@@ -2,16 +2,16 @@
 // record list, and the protocol by which the page's commands reach the view.
 #pragma once
 
-#include "core/app/KpDocTemplate.h"
-#include "core/app/PageAnswer.h"
-#include "core/app/WebBrowserCtrl.h"
+#include "core/shell/KpDocTemplate.h"
+#include "core/data/PageAnswer.h"
+#include "core/base/WebBrowserCtrl.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/PrintStyle.h"
 #include "core/forms/PubViewInfo.h"
 #include "core/query/AdvPrintSetup.h"
 #include "core/query/CustPrint.h"
 #include "core/query/PrintCtx.h"
-#include "core/query/QryCdtn.h"
+#include "core/forms/QryCdtn.h"
 #include "platform/print/KpPrinters.h"
 
 #include <QHash>
@@ -261,7 +261,7 @@ void KP_InstallFormViewMessageBoxes();
 // done, else 0 (with "无法提交事务，保存失败！").
 // A save whose page command had a page call go unanswered (the page was busy or its renderer ended, so
 // the read came back empty) writes nothing: both refuse it, the commit rolls back, with kPageNoAnswerText
-// (core/app/PageAnswer.h), which also takes the place of the save's check messages.
+// (core/data/PageAnswer.h), which also takes the place of the save's check messages.
 bool KP_BeginViewSave();
 int KP_FailViewSave();
 int KP_CommitViewSave();

@@ -1,6 +1,6 @@
 #include "core/views/ListRecordCmds.h"
 
-#include "core/app/KpCatalog.h"
+#include "core/base/KpCatalog.h"
 #include "core/query/DlgExportQryData.h"
 #include "core/query/DlgImportData.h"
 #include "core/query/QrySql.h"

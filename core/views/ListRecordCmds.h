@@ -1,6 +1,6 @@
 // The list page's import and export commands ("importData", "expQryData").
 #pragma once
-#include "core/query/QryCdtn.h"
+#include "core/forms/QryCdtn.h"
 
 #include <QList>
 

@@ -1,14 +1,14 @@
 #include "core/views/MainDetailView.h"
 
-#include "core/app/KpCatalog.h"
-#include "core/app/KpDocTemplate.h"
+#include "core/base/KpCatalog.h"
+#include "core/shell/KpDocTemplate.h"
 #include "core/forms/PubViewInfo.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/views/BillAudit.h"
 #include "core/views/BillSave.h"
 #include "core/views/ImageAttach.h"
 #include "core/views/ListRecordCmds.h"
-#include "core/views/PickerDlgs.h"
+#include "core/forms/PickerDlgs.h"
 #include "core/views/SelCtrl.h"
 
 

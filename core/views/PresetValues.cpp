@@ -1,6 +1,6 @@
 #include "core/views/PresetValues.h"
 
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/forms/FormRows.h"
 #include "platform/html/HtmlDocument.h"
 

@@ -2,10 +2,10 @@
 // detail pages as receipt, bill pages or a custom layout; the print loop over the view's steps.
 #include "core/views/CtrlAndWBView.h"
 
-#include "core/app/KpCatalog.h"
-#include "core/app/KpCoreFuncs.h"
-#include "core/app/KpDOHooker.h"
-#include "core/app/SysInfo.h"
+#include "core/base/KpCatalog.h"
+#include "core/data/KpCoreFuncs.h"
+#include "core/base/KpDOHooker.h"
+#include "core/base/SysInfo.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/ModCfgReader.h"
 #include "core/forms/PubViewInfo.h"

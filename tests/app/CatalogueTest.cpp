@@ -5,8 +5,8 @@
 #include "app/finance/DHStaff.h"
 #include "app/material/DHSublet.h"
 #include "app/material/DHTakeOff.h"
-#include "core/app/KpCatalog.h"
-#include "core/app/KpCoreHookers.h"
+#include "core/base/KpCatalog.h"
+#include "core/shell/KpCoreHookers.h"
 
 #include <QRegularExpression>
 #include <QSet>

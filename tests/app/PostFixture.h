@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 #include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"

@@ -2,7 +2,7 @@
 // from the build's appdata, and a plain page view to open data objects in.
 #pragma once
 
-#include "core/app/KpDocTemplate.h"
+#include "core/shell/KpDocTemplate.h"
 
 #include <QDir>
 #include <QDirIterator>

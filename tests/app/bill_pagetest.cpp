@@ -3,7 +3,7 @@
 // listed; the consultation's detail query (by the page and by the query dialog) opening a bill and
 // coming back; the quota bill (397 with 398) loading its materials on the input and the modify page;
 // the detail dates fitting their cells.
-#include "core/forms/DetailNames.h"
+#include "core/base/DetailNames.h"
 #include "core/query/DlgQryConfig.h"
 #include "core/views/MainDetailView.h"
 #include "tests/app/FramePageTest.h"

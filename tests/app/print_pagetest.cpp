@@ -2,7 +2,7 @@
 // and a consultation bill typed, saved, opened again and printed on named PDF printers (bill pages,
 // the query list, a receipt, the bill's own and a named layout, a bill printed by its save), the
 // preview in the view's own frame, and Ctrl+S saving the page. PNGs of the printed pages are kept.
-#include "core/app/KpFormView.h"
+#include "core/base/KpFormView.h"
 #include "core/query/DlgBillPrintSetup.h"
 #include "core/query/DlgPrintSetup.h"
 #include "core/views/MainDetailView.h"

@@ -7,7 +7,7 @@
 #include "app/DlgCloseProj.h"
 #include "app/DlgSubProjStatus.h"
 #include "app/MainFrame.h"
-#include "core/app/DlgTextFit.h"
+#include "core/lists/DlgTextFit.h"
 #include "core/lists/AdvListBox.h"
 #include "core/lists/AdvListCtrl.h"
 

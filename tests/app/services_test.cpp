@@ -1,7 +1,7 @@
 // The service tables as the program builds them: every slot is filled, or named below as provided
 // by a part still to come. A part that lands takes its slots off the list; the list only shrinks.
-#include "core/app/KpCoreServices.h"
-#include "core/app/KpHookerServices.h"
+#include "core/base/KpCoreServices.h"
+#include "core/base/KpHookerServices.h"
 
 #include <QHash>
 #include <QSet>

@@ -3,7 +3,7 @@
 // opened as the frame opens them, typed into, saved, listed by "query" and deleted; the date picker
 // and the linked-record picker of the customer page; screenshots.
 #include "core/query/DlgFkInfo.h"
-#include "core/views/PickerDlgs.h"
+#include "core/forms/PickerDlgs.h"
 #include "core/views/SingleTableView.h"
 #include "tests/app/FramePageTest.h"
 

@@ -6,10 +6,10 @@
 // record saved; a statistic run. A screenshot of each input page. Beside it, every object with
 // field definitions names only columns of its table or view.
 // KP_SWEEP_ONLY=3,45 walks only the objects named.
-#include "core/app/KpUserHooker.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/KpUserHooker.h"
+#include "core/base/DataDefine.h"
 #include "core/forms/FormEnv.h"
-#include "core/lists/LVStatView.h"
+#include "core/views/LVStatView.h"
 #include "core/query/DlgFkInfo.h"
 #include "tests/app/FramePageTest.h"
 

@@ -2,7 +2,7 @@
 // definitions, like the lists the loader makes).
 #pragma once
 
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 #include "LsTestServer.h"
 #include "Loopback.h"
 
-#include "core/app/LsScramble.h"
+#include "core/shell/LsScramble.h"
 
 #include <QDateTime>
 #include <QUuid>

@@ -3,7 +3,7 @@
 #pragma once
 #include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
-#include "core/app/KpCoreServices.h"
+#include "core/base/KpCoreServices.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/PageText.h"
 #include "tests/common/PageTest.h"

@@ -1,8 +1,8 @@
 // Writes a stored print setup as the advanced print setup keeps it, for tests of the print paths.
 #pragma once
 
-#include "core/app/KpCatalog.h"
-#include "core/app/KpCoreHookers.h"
+#include "core/base/KpCatalog.h"
+#include "core/shell/KpCoreHookers.h"
 #include "core/data/KpConfig.h"
 #include "core/query/DlgAdvPrintSetup.h"
 #include "platform/sys/AppPaths.h"

@@ -1,6 +1,6 @@
 // The shipped data definitions, schema, views and navigation definition agree with one another.
 #include "core/data/FrameCode.h"
-#include "core/forms/DataDefineFile.h"
+#include "core/data/DataDefineFile.h"
 
 #include <QDir>
 #include <QFile>

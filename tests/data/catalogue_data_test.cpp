@@ -2,7 +2,7 @@
 // the objects of the built modules have their definitions, navigation nodes name real objects.
 #include "app/Catalogue.h"
 #include "core/data/FrameCode.h"
-#include "core/forms/DataDefineFile.h"
+#include "core/data/DataDefineFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The template database that the build makes, on SQLite, and its creation script on PostgreSQL.
 #include "core/data/MD5Checksum.h"
-#include "core/forms/DataDefineFile.h"
+#include "core/data/DataDefineFile.h"
 #include "platform/db/DbConnection.h"
 #include "tests/common/PgServer.h"
 

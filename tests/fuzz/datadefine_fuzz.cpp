@@ -1,7 +1,7 @@
 // Fuzzes the data-definition loader and its text form: a file the loader accepts dumps to text that
 // compiles back to the same bytes; any text is parsed without a crash.
 #include "tests/fuzz/ByteFuzz.h"
-#include "core/forms/DataDefineFile.h"
+#include "core/data/DataDefineFile.h"
 
 using namespace kpdd;
 

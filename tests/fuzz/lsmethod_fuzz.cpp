@@ -1,7 +1,7 @@
 // Fuzzes the login-server message decoder: any bytes from the server are received and read without a
 // crash, a read never passes the message's end, and bytes after a message stay for the next one.
 #include "tests/fuzz/ByteFuzz.h"
-#include "core/app/LsMethod.h"
+#include "core/shell/LsMethod.h"
 #include "platform/net/TcpSocket.h"
 
 #include <arpa/inet.h>

@@ -1,6 +1,6 @@
 // Painting and interaction of the grid, shown under the offscreen platform.
 #include "TestGrid.h"
-#include "core/lists/AdvComboBox.h"
+#include "kpCtrl/AdvComboBox.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 //   mkdatadefine frame IN.xml OUTFILE        the scrambled navigation definition
 //   mkdatadefine dump FILE                   a binary data-definition file back in its text form
 #include "core/data/FrameCode.h"
-#include "core/forms/DataDefineFile.h"
+#include "core/data/DataDefineFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // program has ended, then starts PROGRAM again in APP_FOLDER. Every file is written beside its target
 // and renamed into place; the replaced files are kept aside until all are in place, so a failure puts
 // the old ones back. Its steps go to APP_FOLDER/log/skelder.log.
-#include "core/app/InstanceName.h"
+#include "core/shell/InstanceName.h"
 #include "platform/sys/IniFile.h"
 #include "platform/win/SingleInstance.h"
 

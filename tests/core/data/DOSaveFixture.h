@@ -1,8 +1,8 @@
 // Small helpers of the save-engine tests: field lists written as tables, value maps.
 #pragma once
 
-#include "core/data/DOSave.h"
-#include "core/forms/DataDefine.h"
+#include "core/save/DOSave.h"
+#include "core/base/DataDefine.h"
 
 #include <initializer_list>
 #include <utility>

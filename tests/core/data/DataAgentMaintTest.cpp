@@ -1,6 +1,6 @@
 // The maintenance operations of CDataAgent on both engines.
 #include "tests/core/data/AgentFixture.h"
-#include "core/forms/DataDefineFile.h"
+#include "core/data/DataDefineFile.h"
 
 using kp::test::MessageBoxScript;
 

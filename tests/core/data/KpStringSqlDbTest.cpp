@@ -1,7 +1,7 @@
 // Conditions built by CKpString run on a real SQLite database through the dialect rewriter.
 #include "core/data/KpGlobals.h"
 #include "core/data/KpString.h"
-#include "core/forms/DataDefineFile.h"
+#include "core/data/DataDefineFile.h"
 #include "platform/db/DbConnection.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "core/data/KpGlobals.h"
 #include "core/data/KpString.h"
-#include "core/forms/DataDefineFile.h"
+#include "core/data/DataDefineFile.h"
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/data/StringTokenizer.h"
+#include "platform/sys/StringTokenizer.h"
 #include <gtest/gtest.h>
 
 namespace {

@@ -3,10 +3,10 @@
 #include "tests/core/data/AgentFixture.h"
 #include "tests/core/data/DOSaveFixture.h"
 
-#include "core/app/KpCatalog.h"
-#include "core/app/KpDOHooker.h"
-#include "core/data/DOSave.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/KpCatalog.h"
+#include "core/base/KpDOHooker.h"
+#include "core/save/DOSave.h"
+#include "core/base/DataDefine.h"
 #include "platform/html/DomDocument.h"
 
 #include <QDate>

@@ -1,9 +1,9 @@
 // Import rules and calculated fields of the record save engine, and the float rewrite, on both engines.
 #include "tests/core/data/AgentFixture.h"
 
-#include "core/app/KpCatalog.h"
-#include "core/data/DOSave.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/KpCatalog.h"
+#include "core/save/DOSave.h"
+#include "core/base/DataDefine.h"
 #include "tests/core/data/DOSaveFixture.h"
 
 namespace dosave_formula_test {

@@ -1,5 +1,5 @@
 // Statements of the operation log and the user log.
-#include "core/data/OpLog.h"
+#include "core/save/OpLog.h"
 
 #include <QHostAddress>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The IC-card reader with the simulated reader on a pseudo-terminal: the card-key checks, reading
 // cards, refusing foreign ones, the failures, the hand-over to the main frame and the stop.
-#include "core/app/DlgLogin.h"
+#include "core/shell/DlgLogin.h"
 #include "core/data/DataAgent.h"
 #include "core/devices/DeviceServices.h"
 #include "core/devices/ScReader.h"
@@ -8,7 +8,7 @@
 #include "platform/devices/DeviceHub.h"
 #include "platform/win/FrameMessage.h"
 #include "tests/common/FieldList.h"
-#include "tests/core/app/frame_fixture.h"
+#include "tests/core/shell/frame_fixture.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,8 +1,8 @@
 // The short-message client and the background sender against a gateway on loopback.
-#include "core/app/KpCoreHookers.h"
-#include "core/app/KpCoreServices.h"
-#include "core/app/KpFrameMessages.h"
-#include "core/app/SOInfo.h"
+#include "core/shell/KpCoreHookers.h"
+#include "core/base/KpCoreServices.h"
+#include "core/base/KpFrameMessages.h"
+#include "core/base/SOInfo.h"
 #include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpConfig.h"

@@ -1,12 +1,12 @@
 // Loading the shipped definitions with the module configuration of a real database, the
 // module-configuration readers and the logs.
 #include "app/Catalogue.h"
-#include "core/app/KpCatalog.h"
+#include "core/base/KpCatalog.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
-#include "core/data/OpLog.h"
-#include "core/forms/DataDefine.h"
+#include "core/save/OpLog.h"
+#include "core/base/DataDefine.h"
 #include "core/forms/ModCfgReader.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // Byte coding of data-definition files and their authored text form.
-#include "core/forms/DataDefineFile.h"
+#include "core/data/DataDefineFile.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The loader of data-definition files and the customisation overlay.
-#include "core/app/KpCatalog.h"
+#include "core/base/KpCatalog.h"
 #include "core/data/KpGlobals.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "tests/common/MessageBoxScript.h"
 
 #include <QFile>

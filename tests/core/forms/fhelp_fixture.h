@@ -3,9 +3,9 @@
 
 #include "tests/common/FieldList.h"
 
-#include "core/app/KpCatalog.h"
+#include "core/base/KpCatalog.h"
 #include "core/data/KpGlobals.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/forms/FormEnv.h"
 
 #include <QList>

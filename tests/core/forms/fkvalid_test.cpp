@@ -4,7 +4,7 @@
 #include "tests/core/data/AgentFixture.h"
 #include "tests/core/forms/fhelp_fixture.h"
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 #include "core/forms/FKCheck.h"
 #include "core/forms/HtmlUtil.h"
 #include "platform/html/DomDocument.h"

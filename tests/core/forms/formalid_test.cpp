@@ -1,5 +1,5 @@
 // Formal bill numbers on SQLite and PostgreSQL.
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 #include "core/forms/FormalID.h"
 #include "platform/html/DomDocument.h"
 #include "tests/common/MessageBoxScript.h"

@@ -3,7 +3,7 @@
 #include "tests/core/forms/fhelp_fixture.h"
 #include "tests/core/views/ViewFixture.h"
 
-#include "core/query/QryCdtn.h"
+#include "core/forms/QryCdtn.h"
 #include "platform/html/DomDocument.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "tests/core/forms/fhelp_fixture.h"
 #include "tests/core/views/ViewFixture.h"
 
-#include "core/app/KpDOHooker.h"
-#include "core/data/DOSave.h"
+#include "core/base/KpDOHooker.h"
+#include "core/save/DOSave.h"
 #include "core/data/KpRs.h"
 #include "core/data/MD5Checksum.h"
 #include "core/devices/SmsClient.h"

@@ -1,6 +1,6 @@
 // The validation, formula and pinyin scripts in the real browser engine: a detail-table page whose
 // handlers come from the field helpers, typed into with real keys.
-#include "core/app/KpCoreServices.h"
+#include "core/base/KpCoreServices.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/FieldHelpers.h"
 #include "core/forms/PageText.h"

@@ -1,4 +1,4 @@
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/forms/HtmlUtil.h"
 #include "platform/html/DomDocument.h"
 

@@ -2,7 +2,7 @@
 // key and mouse input on its elements.
 #pragma once
 
-#include "core/app/KpCoreServices.h"
+#include "core/base/KpCoreServices.h"
 #include "core/forms/PageText.h"
 #include "tests/common/PageTest.h"
 

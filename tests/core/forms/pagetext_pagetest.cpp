@@ -1,6 +1,6 @@
 // The common page script and the navigation script in the real browser engine, driven by real key
 // and mouse events on small pages laid out as the page builders write them.
-#include "core/app/KpCoreServices.h"
+#include "core/base/KpCoreServices.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/PageText.h"
 #include "core/views/MainDetailUtil.h"

@@ -1,4 +1,4 @@
-#include "core/app/KpCoreServices.h"
+#include "core/base/KpCoreServices.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/PageText.h"
 #include "platform/html/DomDocument.h"

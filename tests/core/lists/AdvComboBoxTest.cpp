@@ -1,4 +1,4 @@
-#include "core/lists/AdvComboBox.h"
+#include "kpCtrl/AdvComboBox.h"
 #include "kpCtrl/KpGridCtrl.h"
 #include "platform/win/MessageBoxService.h"
 

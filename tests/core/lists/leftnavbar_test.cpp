@@ -1,7 +1,7 @@
 // The navigation bar's page from a fixture definition and catalogue: which nodes show and how they are
 // marked, the my-desktop node from the mydesktop rows of the template database, the settings and the
 // messages of a bad definition file.
-#include "core/app/KpCatalog.h"
+#include "core/base/KpCatalog.h"
 #include "core/data/FrameCode.h"
 #include "core/data/KpConfig.h"
 #include "core/lists/LeftNavBar.h"

@@ -1,13 +1,13 @@
 // The list conditions of navigation nodes on a fixture definition and page, with a set date: the
 // where, having and readable parts, the condition records, the custom-view text, the two messages,
 // and the SQL run on the template database.
-#include "core/app/KpCatalog.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/KpCatalog.h"
+#include "core/base/DataDefine.h"
 #include "core/data/KpRs.h"
-#include "core/forms/DataDefineFile.h"
+#include "core/data/DataDefineFile.h"
 #include "core/forms/HtmlUtil.h"
 #include "core/lists/LeftNavBar.h"
-#include "core/query/QryCdtn.h"
+#include "core/forms/QryCdtn.h"
 #include "platform/html/DomDocument.h"
 
 #include <QRegularExpression>

@@ -2,14 +2,14 @@
 // classes of a data-object node with the records below a class, categories made and renamed in one
 // journalled transaction, keys of the page that are no number, and the table of command texts with
 // the navigation messages they post.
-#include "core/app/KpCatalog.h"
+#include "core/base/KpCatalog.h"
 #include "core/data/KpRs.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/forms/HtmlUtil.h"
 #include "core/lists/LeftNavBar.h"
 #include "platform/html/DomDocument.h"
 #include "platform/win/FrameMessage.h"
-#include "core/app/KpFrameMessages.h"
+#include "core/base/KpFrameMessages.h"
 #include "tests/common/FieldList.h"
 #include "tests/common/MessageBoxScript.h"
 #include "tests/common/TemplateAgentTest.h"

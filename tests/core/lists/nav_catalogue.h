@@ -1,7 +1,7 @@
 // A fixture catalogue for the navigation tests: set while the object lives, the one before put back after.
 #pragma once
 
-#include "core/app/KpCatalog.h"
+#include "core/base/KpCatalog.h"
 
 class NavTestCatalogue
 {

@@ -5,7 +5,7 @@
 #include "tests/common/CabWriter.h"
 #include "tests/common/HttpTestServer.h"
 #include "tests/common/QtPrint.h"
-#include "tests/core/app/frame_fixture.h"
+#include "tests/core/shell/frame_fixture.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
 // Print setups: loading stored setups of each kind, the advanced setup dialog and its saving.
 #include "core/query/DlgAdvPrintSetup.h"
 
-#include "core/app/KpCatalog.h"
-#include "core/app/SysInfo.h"
+#include "core/base/KpCatalog.h"
+#include "core/base/SysInfo.h"
 #include "core/data/KpGlobals.h"
-#include "core/forms/DataDefine.h"
-#include "core/lists/AdvComboBox.h"
+#include "core/base/DataDefine.h"
+#include "kpCtrl/AdvComboBox.h"
 #include "platform/print/KpPrinters.h"
 #include "tests/common/FieldList.h"
 #include "tests/common/MessageBoxScript.h"

@@ -2,7 +2,7 @@
 #include "core/query/BillPrint.h"
 #include "core/query/CustPrint.h"
 
-#include "core/forms/DetailNames.h"
+#include "core/base/DetailNames.h"
 #include "core/forms/FieldHelpers.h"
 #include "core/forms/FormEnv.h"
 #include "core/forms/ModCfgReader.h"

@@ -1,7 +1,7 @@
 // The choice of a bill print's contents on the program's catalogue and database.
 #include "core/query/DlgBillPrintSetup.h"
 
-#include "core/app/KpCoreHookers.h"
+#include "core/shell/KpCoreHookers.h"
 #include "core/data/KpConfig.h"
 #include "platform/html/DomDocument.h"
 #include "platform/print/KpPrinters.h"

@@ -1,8 +1,8 @@
 // The print options of lists and statistics, offscreen on the program's catalogue.
 #include "core/query/DlgPrintSetup.h"
 
-#include "core/app/KpCoreServices.h"
-#include "core/app/KpHookerServices.h"
+#include "core/base/KpCoreServices.h"
+#include "core/base/KpHookerServices.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/query/ListPrint.h"
 #include "tests/core/views/ViewFixture.h"

@@ -1,6 +1,6 @@
 // The linked-record picker and its classification tree on the shipped material scheme and on a
 // one-field scheme of the customer, run on both engines with real list controls.
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/query/DlgFkInfo.h"
 #include "core/query/DlgQryConfig.h"

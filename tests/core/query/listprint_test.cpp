@@ -1,7 +1,7 @@
 // Lists printed as ruled tables: one table, two statistics levels, titles, split rows, ruling, widths.
 #include "core/query/ListPrint.h"
 
-#include "core/app/KpHookerServices.h"
+#include "core/base/KpHookerServices.h"
 #include "core/lists/AdvListCtrl.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 // The print context: style, title texts, text bands and the printer device.
 #include "core/query/PrintCtx.h"
 
-#include "core/app/KpCatalog.h"
+#include "core/base/KpCatalog.h"
 #include "core/data/KpGlobals.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "platform/html/DomDocument.h"
 #include "platform/print/KpPrinters.h"
 #include "tests/common/FieldList.h"

@@ -1,6 +1,6 @@
 // Match ways, type classes, value checks, bracket balance and argument defaults of query conditions.
-#include "core/query/QryCdtn.h"
-#include "core/forms/DataDefineFile.h"
+#include "core/forms/QryCdtn.h"
+#include "core/data/DataDefineFile.h"
 
 #include <QDate>
 #include <gtest/gtest.h>

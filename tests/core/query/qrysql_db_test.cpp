@@ -1,5 +1,5 @@
 // Advanced-query statements of the shipped customer and consultation objects, run on both engines.
-#include "core/app/KpCatalog.h"
+#include "core/base/KpCatalog.h"
 #include "core/query/DlgQryConfig.h"
 #include "tests/core/views/ViewFixture.h"
 

@@ -2,7 +2,7 @@
 // named PDF printer.
 #include "core/query/DlgAttSTPrintCfg.h"
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 #include "core/lists/AdvListBox.h"
 #include "core/query/DlgAdvPrintSetup.h"
 #include "platform/print/KpPrinters.h"

@@ -3,10 +3,10 @@
 // record the order of their calls.
 #pragma once
 
-#include "core/app/KpCoreApp.h"
-#include "core/app/KpDOHooker.h"
-#include "core/forms/DataDefineFile.h"
-#include "core/forms/DetailNames.h"
+#include "core/shell/KpCoreApp.h"
+#include "core/base/KpDOHooker.h"
+#include "core/data/DataDefineFile.h"
+#include "core/base/DetailNames.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/views/MainDetailView.h"
 #include "platform/html/DomDocument.h"

@@ -7,9 +7,9 @@
 #include "tests/core/data/AgentFixture.h"
 #include "tests/core/forms/fhelp_fixture.h"
 
-#include "core/app/KpCoreServices.h"
-#include "core/app/KpDOHooker.h"
-#include "core/app/KpHookerServices.h"
+#include "core/base/KpCoreServices.h"
+#include "core/base/KpDOHooker.h"
+#include "core/base/KpHookerServices.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/query/DlgQryConfig.h"
 #include "core/views/CtrlAndWBView.h"

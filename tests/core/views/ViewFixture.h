@@ -4,12 +4,12 @@
 #pragma once
 
 #include "app/Catalogue.h"
-#include "core/app/KpCatalog.h"
+#include "core/base/KpCatalog.h"
 #include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/forms/FormEnv.h"
 #include "platform/sys/AppPaths.h"
 #include "tests/common/MessageBoxScript.h"

@@ -3,8 +3,8 @@
 // notices, on both engines.
 #include "tests/core/views/ViewFixture.h"
 
-#include "core/app/KpCoreApp.h"
-#include "core/app/KpDOHooker.h"
+#include "core/shell/KpCoreApp.h"
+#include "core/base/KpDOHooker.h"
 #include "core/devices/SmsSender.h"
 #include "core/forms/HtmlUtil.h"
 #include "core/views/BillAudit.h"

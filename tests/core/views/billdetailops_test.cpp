@@ -1,9 +1,9 @@
 // The bill view's detail query and detail auto-load over an in-memory page, on SQLite and PostgreSQL:
 // the list statements of the three query kinds, the rows an auto-load writes and the assistant's calls.
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 #include "core/data/KpString.h"
-#include "core/forms/DataDefineFile.h"
-#include "core/forms/DetailNames.h"
+#include "core/data/DataDefineFile.h"
+#include "core/base/DetailNames.h"
 #include "core/views/BillDetailOps.h"
 #include "core/views/MainDetailView.h"
 #include "platform/html/DomDocument.h"

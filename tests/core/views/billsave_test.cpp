@@ -1,6 +1,6 @@
 // Saving a new consultation bill (45 with its visits 46 and attachments 423) from its input page, on
 // SQLite and PostgreSQL: order of the rows and the hooks, numbering, refusals, append mode, printing.
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 #include "core/views/BillSave.h"
 #include "core/views/MainDetailUtil.h"
 #include "core/data/Diagnose.h"

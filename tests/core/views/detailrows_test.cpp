@@ -1,7 +1,7 @@
 // Detail tables of the shipped consultation bill (45 with its detail 46) and the attachment object
 // (423): frame row, title row, input rows and stored rows, on SQLite and PostgreSQL.
-#include "core/app/KpDOHooker.h"
-#include "core/forms/DetailNames.h"
+#include "core/base/KpDOHooker.h"
+#include "core/base/DetailNames.h"
 #include "core/forms/FormEnv.h"
 #include "core/views/MainDetailUtil.h"
 #include "platform/html/DomDocument.h"

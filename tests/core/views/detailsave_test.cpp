@@ -1,10 +1,10 @@
 // Statements of a bill's detail rows from pages made by the row builders: the consultation bill
 // (45 with its detail 46), its attachments (423) and its batch page, run in a transaction on SQLite
 // and PostgreSQL.
-#include "core/app/KpDOHooker.h"
-#include "core/app/KpCoreApi.h"
+#include "core/base/KpDOHooker.h"
+#include "core/base/KpCoreApi.h"
 #include "core/data/MD5Checksum.h"
-#include "core/forms/DetailNames.h"
+#include "core/base/DetailNames.h"
 #include "core/forms/FormEnv.h"
 #include "core/forms/FormalID.h"
 #include "core/views/MainDetailUtil.h"

@@ -1,5 +1,5 @@
 // The page-command protocol of the form views, headless: a test view over an in-memory page.
-#include "core/app/KpMainFrame.h"
+#include "core/shell/KpMainFrame.h"
 #include "core/views/CtrlAndWBView.h"
 #include "core/views/SelCtrl.h"
 #include "platform/html/DomDocument.h"
@@ -268,7 +268,7 @@ TEST(PopFlag, TabSwitchActivatesTheView)
 
 } // namespace
 
-#include "core/app/KpFormView.h"
+#include "core/base/KpFormView.h"
 #include "tests/common/MessageBoxScript.h"
 
 #include <QPrinter>

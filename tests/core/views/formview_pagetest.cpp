@@ -1,6 +1,6 @@
 // The form view base in the real browser engine, in an MDI child of the main frame: page commands by
 // script and by links, the script boxes, the two layouts, F1 and Enter, screenshots of both modes.
-#include "core/app/KpMainFrame.h"
+#include "core/shell/KpMainFrame.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/HtmlUtil.h"
 #include "core/lists/AdvListCtrl.h"

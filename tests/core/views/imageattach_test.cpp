@@ -1,7 +1,7 @@
 // Image and attachment fields on the system information (417, logo with its extension field) and the
 // attachment rows (423) of the consultation bill (45), on pages in DomDocument, with the file dialogs,
 // the camera and the desktop answered by doubles: SQLite and PostgreSQL.
-#include "core/app/KpHookerServices.h"
+#include "core/base/KpHookerServices.h"
 #include "core/forms/FormRows.h"
 #include "core/views/CtrlAndWBView.h"
 #include "core/views/ImageAttach.h"

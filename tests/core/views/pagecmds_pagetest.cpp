@@ -1,12 +1,12 @@
 // The shared page commands in the real browser engine: the date picker placed at its control, the
 // linked-record pick filling detail rows through the page's own row script, a typed text that
 // matches two records, and a picture of the temp folder shown in the page.
-#include "core/app/KpHookerServices.h"
+#include "core/base/KpHookerServices.h"
 #include "core/forms/HtmlUtil.h"
 #include "core/forms/PubViewUtil.h"
 #include "core/query/DlgFkInfo.h"
 #include "core/views/CtrlAndWBView.h"
-#include "core/views/PickerDlgs.h"
+#include "core/forms/PickerDlgs.h"
 #include "tests/core/views/RowsPageFixture.h"
 
 #include <QApplication>

@@ -1,13 +1,13 @@
 // The shared page commands on in-memory pages: the pickers with their real dialogs, and the
 // linked-record commands over the shipped consultation and quota-detail fields on both engines.
-#include "core/app/KpDOHooker.h"
-#include "core/app/KpHookerServices.h"
+#include "core/base/KpDOHooker.h"
+#include "core/base/KpHookerServices.h"
 #include "core/forms/FormEnv.h"
 #include "core/forms/FormRows.h"
 #include "core/forms/HtmlUtil.h"
 #include "core/query/DlgFkInfo.h"
 #include "core/views/CtrlAndWBView.h"
-#include "core/views/PickerDlgs.h"
+#include "core/forms/PickerDlgs.h"
 #include "platform/html/DomDocument.h"
 #include "tests/core/views/ViewFixture.h"
 

@@ -1,9 +1,9 @@
 // The picker dialogs offscreen: result formats, single and range templates, Enter, the date service
 // and the long-text dialog on a detail row.
-#include "core/app/KpCatalog.h"
-#include "core/app/KpCoreApi.h"
-#include "core/app/KpHookerServices.h"
-#include "core/views/PickerDlgs.h"
+#include "core/base/KpCatalog.h"
+#include "core/base/KpCoreApi.h"
+#include "core/base/KpHookerServices.h"
+#include "core/forms/PickerDlgs.h"
 #include "platform/html/DomDocument.h"
 #include "tests/common/FieldList.h"
 

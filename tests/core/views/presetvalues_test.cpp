@@ -1,5 +1,5 @@
 // Preset values of a new record's form: which pairs are written and how values are escaped.
-#include "core/forms/DataDefine.h"
+#include "core/base/DataDefine.h"
 #include "core/views/PresetValues.h"
 
 #include <gtest/gtest.h>

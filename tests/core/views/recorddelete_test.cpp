@@ -5,7 +5,7 @@
 #include "tests/core/data/AgentFixture.h"
 #include "tests/core/forms/fhelp_fixture.h"
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/views/RecordDelete.h"
 

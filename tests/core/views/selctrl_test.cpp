@@ -1,7 +1,7 @@
 // Dependent drop-down lists on an in-memory page of the consultation bill (45 with its detail 46),
 // with the customer (43) as the source of the choices, on SQLite and PostgreSQL.
-#include "core/app/KpDocTemplate.h"
-#include "core/app/KpMainFrame.h"
+#include "core/shell/KpDocTemplate.h"
+#include "core/shell/KpMainFrame.h"
 #include "core/views/CtrlAndWBView.h"
 #include "core/views/SelCtrl.h"
 #include "platform/html/DomDocument.h"

@@ -3,8 +3,8 @@
 // engines (keys, refusals, roll-backs, bad input).
 #include "tests/core/views/ViewFixture.h"
 
-#include "core/app/KpCoreApp.h"
-#include "core/app/KpDOHooker.h"
+#include "core/shell/KpCoreApp.h"
+#include "core/base/KpDOHooker.h"
 #include "core/forms/HtmlUtil.h"
 #include "core/forms/FormalID.h"
 #include "core/lists/AdvListCtrl.h"

@@ -5,7 +5,7 @@
 #include "tests/core/forms/fhelp_fixture.h"
 #include "tests/core/views/ViewFixture.h"
 
-#include "core/app/KpDOHooker.h"
+#include "core/base/KpDOHooker.h"
 #include "core/views/UsedBy.h"
 #include "platform/html/DomDocument.h"
 

@@ -2,8 +2,8 @@
 // printer; a hooker's own pages; custom layouts by name; the query list. Output on named PDF printers.
 #include "core/views/CtrlAndWBView.h"
 
-#include "core/app/KpCoreHookers.h"
-#include "core/app/KpDOHooker.h"
+#include "core/shell/KpCoreHookers.h"
+#include "core/base/KpDOHooker.h"
 #include "core/data/KpConfig.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/query/DlgAdvPrintSetup.h"

@@ -466,9 +466,9 @@ TEST_F(PageTest, OldEventModelAlertsAndImages)
 
 // ---- the top bar in the main frame ---------------------------------------------------------------
 
-#include "core/app/KpCoreServices.h"
-#include "core/app/KpMainFrame.h"
-#include "core/app/TopBar.h"
+#include "core/base/KpCoreServices.h"
+#include "core/shell/KpMainFrame.h"
+#include "core/shell/TopBar.h"
 #include "platform/win/FrameMessage.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/HtmlUtil.h"

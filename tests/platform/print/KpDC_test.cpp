@@ -1,6 +1,6 @@
 #include "platform/print/KpDC.h"
 
-#include "core/app/PrintFieldItems.h"
+#include "core/query/PrintFieldItems.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Named PDF printers, device modes, pictures on the device context and the preview.
 #include "platform/print/KpPrinters.h"
 
-#include "core/app/KpFormView.h"
-#include "core/app/SysInfo.h"
+#include "core/base/KpFormView.h"
+#include "core/base/SysInfo.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/HtmlUtil.h"
 

@@ -1,5 +1,5 @@
 // The update program on a temporary application folder.
-#include "core/app/InstanceName.h"
+#include "core/shell/InstanceName.h"
 #include "platform/win/SingleInstance.h"
 #include "tests/common/QtPrint.h"
 

@@ -1,0 +1,53 @@
+#include "core/base/KpCoreServices.h"
+
+#include "core/data/DataAgent.h"
+#include "core/data/KpGlobals.h"
+#include "core/data/KpRs.h"
+#include "core/base/DataDefine.h"
+
+KpCoreServices &KP_Services()
+{
+    static KpCoreServices services;
+    return services;
+}
+
+int KP_CheckDatabase(int create)
+{
+    if (!g_pDataAgent)
+        return 0;
+    QString name = g_stDbEnv.strDbName;
+    int exists = 0, created = 0;
+    return g_pDataAgent->CheckIfDbExist(name, create, &exists, &created) && (exists || created) ? 1 : 0;
+}
+
+int KP_CoreEnsureDOLoaded(quint32 doid)
+{
+    if (const auto &f = KP_Services().ensureDOLoaded)
+        return f(doid);
+    return KP_LoadDOFields(doid);
+}
+
+int KP_LoadDOFields(quint32 doid)
+{
+    if (GetDOFields(doid))
+        return 1;
+    // With a database the module configuration applies, and the detail objects come along. Through
+    // the login server the database is known only once the server has named it.
+    const bool database = g_pDataAgent && (g_nRunMode != 2 || !g_stDbEnv.sqlCfg.field[1].isEmpty());
+    if (database && GetDOBlock(doid)) {
+        CKpRs rs;
+        return EnsureDOLoaded(int(doid), rs) ? 1 : 0;
+    }
+    _st_adbdd_field_ *head = nullptr;
+    if (!LoadDataDefineFile(int(doid), head, true))
+        return 0;
+    KP_SetDOFields(doid, head);
+    return 1;
+}
+
+void KP_InstallDataServices()
+{
+    KpCoreServices &s = KP_Services();
+    s.checkDatabase = [](int create) { return KP_CheckDatabase(create); };
+    s.ensureDOLoaded = [](quint32 doid) { return KP_LoadDOFields(doid); };
+}
