@@ -1,17 +1,10 @@
 // Breaking a text into the lines that fit a width on a device.
 #pragma once
+#include "platform/print/PrtTextMeasurer.h"
+
 #include <QFontMetricsF>
 #include <QString>
 #include <QStringList>
-
-// What a device context offers for measuring: how many leading characters of a text fit an extent.
-class CPrtTextMeasurer
-{
-public:
-    virtual ~CPrtTextMeasurer() = default;
-    // Number of leading UTF-16 units of strText whose extent is at most nMaxExtent (logical units).
-    virtual int GetFitCount(const QString &strText, long nMaxExtent) const = 0;
-};
 
 // Measures with the metrics of a font on its device (screen, printer).
 class CPrtFontMeasurer : public CPrtTextMeasurer

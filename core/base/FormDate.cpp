@@ -1,5 +1,5 @@
 // Typed dates of form pages in the form they are stored in.
-#include "core/save/DOSave.h"
+#include "core/base/FieldKinds.h"
 
 #include <QDate>
 #include <QRegularExpression>

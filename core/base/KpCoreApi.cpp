@@ -1,7 +1,7 @@
 #include "core/base/KpCoreApi.h"
 
 #include "core/base/KpCatalog.h"
-#include "core/shell/KpCoreApp.h"
+#include "core/base/KpProduct.h"
 #include "core/data/KpCoreFuncs.h"
 #include "core/base/KpCoreServices.h"
 #include "core/base/KpHookerServices.h"
@@ -400,9 +400,8 @@ void CKpCoreApi::PlayAudio(const QString &file)
 
 void CKpCoreApi::SendMsg(QStringList *recipients, CKpDOHooker *owner)
 {
-    CKpCoreApp *app = CKpCoreApp::instance();
     if (const auto &f = KP_HookerServices().smsDialog)
-        f(recipients, owner, app ? app->GetMainWnd() : nullptr);
+        f(recipients, owner, KP_GetMainWnd());
 }
 
 void CKpCoreApi::SetNavNodeDisCdtn(const QString &node, const QString &cdtn)
@@ -472,9 +471,8 @@ int CKpCoreApi::CommonProc(const QString &cmd, QStringList &in, QStringList &out
     }
     if (is("loadMsgTemplate")) {
         QString chosen;
-        CKpCoreApp *app = CKpCoreApp::instance();
         const auto &f = KP_HookerServices().msgTemplateDialog;
-        const int r = f ? f(chosen, app ? app->GetMainWnd() : nullptr) : 0;
+        const int r = f ? f(chosen, KP_GetMainWnd()) : 0;
         out << chosen;
         return r == 0 ? 0 : 1;
     }

@@ -1,7 +1,7 @@
 #include "core/base/KpCoreAuditApi.h"
 
 #include "core/base/KpCatalog.h"
-#include "core/shell/KpCoreApp.h"
+#include "core/base/KpProduct.h"
 #include "core/data/KpCoreFuncs.h"
 #include "core/base/KpCoreServices.h"
 #include "core/base/KpDOHooker.h"
@@ -10,7 +10,6 @@
 #include "core/data/KpRs.h"
 #include "core/data/KpString.h"
 #include "core/base/DataDefine.h"
-#include "core/devices/SmsSender.h"
 #include "platform/html/HtmlDocument.h"
 
 #include <QDate>
@@ -393,7 +392,8 @@ int CKpCoreAuditApi::SendAuditNoticeSM(quint32 doid, const QString &billId, QStr
             rs.GetFldVal(short(0), v);
             text = QStringLiteral("%1为“%2”的【%3】已提交到您这里，请审批").arg(second->fldCNName, v, caption);
         }
-        EnqueueSms({text, name, out.at(0)});
+        if (const auto &enqueue = KP_Services().enqueueSms)
+            enqueue({text, name, out.at(0)});
     }
     return 1;
 }

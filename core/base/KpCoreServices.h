@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 
@@ -52,6 +53,8 @@ struct KpCoreServices
     std::function<void(const QString &op, const QString &result, const QString &desc)> writeUserLog;
 
     // Devices
+    // Queues a short message: text, recipient's name, number.
+    std::function<void(const QStringList &message)> enqueueSms;
     std::function<void()> closeCardReader;
     std::function<void()> closePhoneBox;
     std::function<void(quint32 card)> readCard;

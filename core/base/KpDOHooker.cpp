@@ -1,13 +1,14 @@
 #include "core/base/KpDOHooker.h"
 
 #include "core/base/KpCatalog.h"
-#include "core/shell/KpCoreApp.h"
-#include "core/shell/KpDocTemplate.h"
+#include "core/base/KpProduct.h"
+#include "core/base/KpDOView.h"
 #include "core/base/KpHookerServices.h"
-#include "core/shell/KpMainFrame.h"
+#include "core/base/KpFrame.h"
 #include "core/base/KpViewOpenParam.h"
 #include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
+#include "core/data/KpCoreFuncs.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpString.h"
 #include "core/base/DetailNames.h"
@@ -292,8 +293,7 @@ int CKpDOHooker::OpenBillWnd(QWidget *view, const _stViewOpenParam *param, quint
     }
     if (!doid)
         return 0;
-    CKpCoreApp *app = CKpCoreApp::instance();
-    auto *frame = app ? qobject_cast<CKpMainFrame *>(app->GetMainWnd()) : nullptr;
+    auto *frame = qobject_cast<CKpFrame *>(KP_GetMainWnd());
     if (!frame)
         return 0;
     frame->ProcDOCmdEx(doid, param);

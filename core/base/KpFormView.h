@@ -1,7 +1,7 @@
 // View bases of the program's own views and the print preview of the system.
 #pragma once
 
-#include "core/shell/KpDocTemplate.h"
+#include "core/base/KpDOView.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "core/base/SysInfo.h"
 
-#include "core/shell/KpCoreApp.h"
+#include "core/base/KpProduct.h"
 #include "core/data/KpCoreFuncs.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"

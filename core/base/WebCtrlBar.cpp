@@ -247,3 +247,22 @@ void CWebCtrlBar::OnTitleChange(QString text)
 {
     notify(WBN_TITLECHANGE, KP_TextNotify(text));
 }
+
+QString CWebCtrlBar::CommandOf(const QString &url, bool *pass)
+{
+    *pass = false;
+    if (url.left(11).compare(QLatin1String("javascript:"), Qt::CaseInsensitive) == 0) {
+        *pass = true;
+        return QString();
+    }
+    if (url.startsWith(QLatin1String("about:"), Qt::CaseInsensitive)) {
+        if (url == QLatin1String("about:blank")) {
+            *pass = true;
+            return QString();
+        }
+        if (url.size() > 11 && url.startsWith(QLatin1String("about:blank"), Qt::CaseInsensitive))
+            return url.mid(11);
+        return url.mid(6);
+    }
+    return url;
+}

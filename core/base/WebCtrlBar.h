@@ -29,6 +29,10 @@ public:
     static constexpr int kDefaultWidth = 220;
     static constexpr int kSplitter = 5;
 
+    // The command text of a navigation address, or empty when the address passes ("javascript:",
+    // "about:blank").
+    static QString CommandOf(const QString &url, bool *pass);
+
     CWebCtrlBar();
     ~CWebCtrlBar() override;
 

@@ -1,4 +1,5 @@
 #include "core/data/KpConfig.h"
+#include "core/data/KpGlobals.h"
 #include "platform/sys/AppPaths.h"
 #include "platform/sys/IniFile.h"
 #include <QDir>
@@ -217,4 +218,9 @@ int CKpConfig::TransCfg(_stConnCfg &cfg, const QString &appFolder, int which)
         return 0;
     cfg = _stConnCfg::decode(buf);
     return 1;
+}
+
+QString KP_InterMainPath()
+{
+    return g_strAppPath + QStringLiteral("\\config\\sys\\inter\\interMain");
 }

@@ -23,6 +23,9 @@ struct _stConnCfg
     static _stConnCfg decodeOld(const QByteArray &bytes);
 };
 
+// "<app>\config\sys\inter\interMain".
+QString KP_InterMainPath();
+
 class CKpConfig
 {
 public:

@@ -1,6 +1,5 @@
 #include "core/data/KpCoreFuncs.h"
 
-#include "core/shell/KpCoreApp.h"
 #include "core/data/PageAnswer.h"
 #include "core/data/KpGlobals.h"
 #include "platform/html/WebDocument.h"
@@ -11,16 +10,18 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QPointer>
 #include <QThread>
 #include <QWidget>
 #include <cstdio>
 #include <cmath>
 
 namespace {
+QPointer<QWidget> g_coreFuncsMainWnd;
+
 QWidget *mainWindow()
 {
-    CKpCoreApp *app = CKpCoreApp::instance();
-    return app ? app->GetMainWnd() : nullptr;
+    return g_coreFuncsMainWnd;
 }
 
 bool onUiThread()
@@ -28,6 +29,16 @@ bool onUiThread()
     return qApp && QThread::currentThread() == qApp->thread();
 }
 } // namespace
+
+QWidget *KP_GetMainWnd()
+{
+    return mainWindow();
+}
+
+void KP_SetMainWnd(QWidget *w)
+{
+    g_coreFuncsMainWnd = w;
+}
 
 QWidget *KP_MessageBoxOwner()
 {

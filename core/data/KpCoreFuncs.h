@@ -10,6 +10,10 @@ class QLineEdit;
 
 class QWidget;
 
+// The program's main window (the application object sets it; null before and after).
+QWidget *KP_GetMainWnd();
+void KP_SetMainWnd(QWidget *w);
+
 // Shows the box with the product title as caption; the pressed button's id (IDOK, IDYES, ...).
 // Callable from any thread.
 int KP_AfxMessageBox(const QString &text, unsigned type = 0x40, unsigned helpId = 0);

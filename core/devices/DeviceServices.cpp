@@ -1,11 +1,12 @@
 // Puts the card reader on the core's service table (KP_InstallServices runs it), and sends the
 // devices layer's run-log lines to the run log.
 #include "core/base/KpCoreServices.h"
-#include "core/shell/KpMainFrame.h"
+#include "core/base/KpFrame.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
 #include "core/devices/DeviceServices.h"
 #include "core/devices/ScReader.h"
+#include "core/devices/SmsSender.h"
 #include "platform/devices/DeviceConfig.h"
 
 namespace {
@@ -24,10 +25,34 @@ void KP_InstallDeviceServices()
     if (!s.startScReader)
         s.startScReader = [](int forMainWnd) {
             // The main frame as target, with a beep for each card.
-            return forMainWnd ? StartScReader(CKpMainFrame::instance(), 1) : 0;
+            return forMainWnd ? StartScReader(CKpFrame::instance(), 1) : 0;
         };
     if (!s.loadScKeyAndStart)
         s.loadScKeyAndStart = [] { return LoadScKeyAndStart(1); };
     if (!s.closeCardReader)
         s.closeCardReader = [] { CloseScReader(); };
+}
+
+int KP_StartBgServices()
+{
+    KpCoreServices &s = KP_Services();
+    CKpFrame *frame = CKpFrame::instance();
+    QWidget *topBar = frame ? frame->TopBar() : nullptr;
+    StopSmsSenderAndWait();
+    if (s.startSmsSender)
+        s.startSmsSender(topBar);
+    const int started = s.startScReader ? s.startScReader(1) : 0;
+    if (started) {
+        if (s.topBarEquipDisabled)
+            s.topBarEquipDisabled(frame, QStringLiteral("SCReaderState"), 0);
+        const int keyed = s.loadScKeyAndStart ? s.loadScKeyAndStart() : 0;
+        if (s.topBarSCReaderState)
+            s.topBarSCReaderState(frame, keyed == 1 ? 1 : 0);
+        return 1;
+    }
+    if (s.topBarEquipDisabled)
+        s.topBarEquipDisabled(frame, QStringLiteral("SCReaderState"), 1);
+    if (s.topBarSCReaderState)
+        s.topBarSCReaderState(frame, 0);
+    return 0;
 }

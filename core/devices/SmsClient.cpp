@@ -1,6 +1,5 @@
 #include "core/devices/SmsClient.h"
 
-#include "core/base/SOInfo.h"
 #include "core/data/KpConfig.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"

@@ -1,7 +1,8 @@
 #include "core/devices/SmsSender.h"
 
-#include "core/shell/KpCoreApp.h"
+#include "core/base/KpProduct.h"
 #include "core/base/KpCoreServices.h"
+#include "core/data/KpCoreFuncs.h"
 #include "core/base/KpFrameMessages.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
@@ -150,9 +151,8 @@ quint32 smsRunSender(const QPointer<QObject> &bar, const QPointer<QObject> &main
 // The window that shows the failure texts: the application's main window, else the bar's window.
 QObject *smsMainWindowOf(QObject *topBar)
 {
-    if (CKpCoreApp *app = CKpCoreApp::instance())
-        if (QWidget *w = app->GetMainWnd())
-            return w;
+    if (QWidget *w = KP_GetMainWnd())
+        return w;
     auto *w = qobject_cast<QWidget *>(topBar);
     return w ? w->window() : nullptr;
 }
@@ -264,4 +264,6 @@ void KP_InstallSmsServices()
         s.stopSmsSender = [] { StopSmsSender(); };
     if (!s.smsSenderStopped)
         s.smsSenderStopped = [] { return IsSmsSenderStopped(); };
+    if (!s.enqueueSms)
+        s.enqueueSms = [](const QStringList &message) { EnqueueSms(message); };
 }

@@ -1,6 +1,6 @@
 #include "core/forms/BlankRows.h"
 
-#include "core/save/DOSave.h"
+#include "core/base/FieldKinds.h"
 #include "core/base/DataDefine.h"
 #include "core/base/DetailNames.h"
 #include "core/forms/FieldHelpers.h"

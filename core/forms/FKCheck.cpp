@@ -3,7 +3,7 @@
 #include "core/base/KpCatalog.h"
 #include "core/base/KpCoreAuditApi.h"
 #include "core/base/KpDOHooker.h"
-#include "core/save/DOSave.h"
+#include "core/base/FieldKinds.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 #include "core/data/KpString.h"

@@ -1,7 +1,7 @@
 #include "core/forms/FormCheck.h"
 
 #include "core/base/KpCatalog.h"
-#include "core/save/DOSave.h"
+#include "core/base/FieldKinds.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpCoreFuncs.h"
 #include "core/data/KpGlobals.h"

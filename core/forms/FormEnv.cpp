@@ -2,7 +2,7 @@
 #include "core/data/KpString.h"
 
 #include "core/base/KpCatalog.h"
-#include "core/shell/KpCoreApp.h"
+#include "core/base/KpProduct.h"
 #include "core/data/PageAnswer.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/DataDefineFile.h"

@@ -2,7 +2,7 @@
 
 #include "core/base/KpCatalog.h"
 #include "core/base/KpDOHooker.h"
-#include "core/save/DOSave.h"
+#include "core/base/FieldKinds.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpString.h"

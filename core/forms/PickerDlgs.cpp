@@ -3,7 +3,7 @@
 #include "core/base/KpCatalog.h"
 #include "core/data/KpCoreFuncs.h"
 #include "core/base/KpHookerServices.h"
-#include "core/shell/KpMainFrame.h"
+#include "core/base/KpFrame.h"
 #include "core/base/DataDefine.h"
 #include "core/forms/HtmlUtil.h"
 
@@ -425,7 +425,7 @@ void KP_InstallPickerServices()
 {
     KP_HookerServices().pickDate = [](bool single, bool defPeriod) {
         QString out;
-        CDlgDate dlg(single ? 1 : 0, QPoint(-1, -1), CKpMainFrame::instance(), &out, defPeriod ? 1 : 0);
+        CDlgDate dlg(single ? 1 : 0, QPoint(-1, -1), CKpFrame::instance(), &out, defPeriod ? 1 : 0);
         return dlg.exec() == QDialog::Accepted ? out : QString();
     };
 }

@@ -1,7 +1,7 @@
 #include "core/forms/PrintStyle.h"
 
 #include "core/base/KpCatalog.h"
-#include "core/save/DOSave.h"
+#include "core/base/FieldKinds.h"
 #include "core/data/KpRs.h"
 #include "core/data/KpString.h"
 #include "core/base/DataDefine.h"

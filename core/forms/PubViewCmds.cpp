@@ -6,7 +6,7 @@
 #include "core/base/KpCoreAuditApi.h"
 #include "core/data/KpCoreFuncs.h"
 #include "core/base/KpDOHooker.h"
-#include "core/shell/KpDocTemplate.h"
+#include "core/base/KpDOView.h"
 #include "core/base/KpHookerServices.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
@@ -17,7 +17,7 @@
 #include "core/forms/FormRows.h"
 #include "core/forms/HtmlUtil.h"
 #include "core/forms/PubViewUtil.h"
-#include "core/query/DlgFkInfo.h"
+#include "core/base/FkInfoParam.h"
 #include "core/forms/PickerDlgs.h"
 #include "platform/html/WebDocument.h"
 

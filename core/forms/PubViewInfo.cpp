@@ -1,7 +1,7 @@
 #include "core/forms/PubViewInfo.h"
 
 #include "core/data/KpCoreFuncs.h"
-#include "core/shell/KpDocTemplate.h"
+#include "core/base/KpFormView.h"
 #include "core/base/KpFormView.h"
 #include "core/forms/HtmlUtil.h"
 #include "platform/win/MessageBoxService.h"

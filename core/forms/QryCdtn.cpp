@@ -1,6 +1,6 @@
 #include "QryCdtn.h"
 
-#include "core/save/DOSave.h"
+#include "core/base/FieldKinds.h"
 #include "core/data/KpString.h"
 #include "core/data/DataDefineFile.h"
 

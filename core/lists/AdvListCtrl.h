@@ -1,7 +1,7 @@
 // The list control in which the system shows records: row-number column, row IDs, check boxes,
 // stripes, totals and sub-total lines, background loading, sorting and in-place editing.
 #pragma once
-#include "core/shell/KpMainFrame.h"   // WM_ALC_ITEMCHANGED
+#include "core/base/KpFrameMessages.h"   // WM_ALC_ITEMCHANGED
 #include "kpCtrl/AdvComboBox.h"
 #include "core/data/DataAgent.h"   // KpHeldConn
 

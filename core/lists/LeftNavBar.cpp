@@ -4,7 +4,7 @@
 #include "core/data/KpCoreFuncs.h"
 #include "core/base/KpCoreServices.h"
 #include "core/base/KpHookerServices.h"
-#include "core/shell/KpMainFrame.h"
+#include "core/base/KpFrame.h"
 #include "core/data/KpConfig.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
@@ -12,7 +12,7 @@
 #include "core/data/FrameCode.h"
 #include "core/forms/HtmlUtil.h"
 #include "core/forms/PageText.h"
-#include "core/shell/TopBar.h"
+#include "core/base/WebCtrlBar.h"
 #include "platform/html/HtmlDocument.h"
 #include "platform/html/WebDocument.h"
 #include "platform/sys/AppPaths.h"
@@ -392,7 +392,7 @@ void CLeftNavBar::ToggleShow()
     if (!document())
         return;
     setVisible(m_bHidden != 0);
-    if (auto *f = qobject_cast<CKpMainFrame *>(frame()))
+    if (auto *f = qobject_cast<CKpFrame *>(frame()))
         f->RecalcLayout();
     m_bHidden = !m_bHidden;
 }
@@ -425,7 +425,7 @@ void CallLNBOnRemoveMDNode(CLeftNavBar *bar)
 
 CLeftNavBar *KP_FrameNavBar(QWidget *frame)
 {
-    auto *f = qobject_cast<CKpMainFrame *>(frame ? frame : CKpMainFrame::instance());
+    auto *f = qobject_cast<CKpFrame *>(frame ? frame : CKpFrame::instance());
     return f ? qobject_cast<CLeftNavBar *>(f->NavBar()) : nullptr;
 }
 
@@ -433,7 +433,7 @@ void KP_InstallNavBar()
 {
     KpCoreServices &s = KP_Services();
     s.createNavBar = [](QWidget *frame) -> QDockWidget * {
-        auto *f = qobject_cast<CKpMainFrame *>(frame);
+        auto *f = qobject_cast<CKpFrame *>(frame);
         if (!f)
             return nullptr;
         auto *bar = new CLeftNavBar;

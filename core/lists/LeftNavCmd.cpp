@@ -5,9 +5,9 @@
 #include "core/base/KpCatalog.h"
 #include "core/data/KpCoreFuncs.h"
 #include "core/base/KpFrameMessages.h"
-#include "core/shell/KpMainFrame.h"
+#include "core/base/KpFrame.h"
 #include "core/base/KpViewOpenParam.h"
-#include "core/shell/TopBar.h"
+#include "core/base/WebCtrlBar.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/FieldSql.h"
 #include "core/forms/HtmlUtil.h"
@@ -33,7 +33,7 @@ void CLeftNavBar::PostNav(quintptr kind, qintptr doid)
         KP_AfxMessageBox(QStringLiteral("导航条件过长"), MB_ICONINFORMATION);
         return;
     }
-    QObject *target = m_pNavTarget ? m_pNavTarget : frame() ? static_cast<QObject *>(frame()) : static_cast<QObject *>(CKpMainFrame::instance());
+    QObject *target = m_pNavTarget ? m_pNavTarget : frame() ? static_cast<QObject *>(frame()) : static_cast<QObject *>(CKpFrame::instance());
     if (target)
         kp::win::PostFrameMessage(target, WM_NAV, kind, doid);
 }
@@ -102,7 +102,7 @@ bool CLeftNavBar::OnBeforeNavigate2(QString url, QString, QByteArray, quint32, Q
 {
     DecodeURIText(url);
     bool pass = false;
-    const QString cmd = CTopBar::CommandOf(url, &pass);
+    const QString cmd = CWebCtrlBar::CommandOf(url, &pass);
     if (pass)
         return false;
     m_strCmd = cmd;
@@ -129,7 +129,7 @@ bool CLeftNavBar::OnBeforeNavigate2(QString url, QString, QByteArray, quint32, Q
     } else if (starts("sendSMS")) {
         PostNav(4, 0);
     } else if (starts("transRemind")) {
-        if (auto *f = qobject_cast<CKpMainFrame *>(frame()))
+        if (auto *f = qobject_cast<CKpFrame *>(frame()))
             f->OnConfigRemindTrans();
     } else if (starts("billPrintSetup")) {
         if (const quint32 idx = KP_FindDO(QStringLiteral("单据打印设置"), true))
@@ -145,7 +145,7 @@ bool CLeftNavBar::OnBeforeNavigate2(QString url, QString, QByteArray, quint32, Q
         if (idx)
             PostNav(1, idx);
     } else if (starts("openAcctSet")) {
-        if (auto *f = qobject_cast<CKpMainFrame *>(frame()))
+        if (auto *f = qobject_cast<CKpFrame *>(frame()))
             f->OnOpenAccountSet();
     } else {
         return false;

@@ -1,8 +1,9 @@
 #include "core/maint/ProgUpdate.h"
 
-#include "core/shell/DlgLogin.h"
-#include "core/shell/KpCoreApp.h"
+#include "core/base/KpAppBase.h"
+#include "core/base/KpProduct.h"
 #include "core/data/KpCoreFuncs.h"
+#include "core/lists/DlgFace.h"
 #include "core/base/KpCoreServices.h"
 #include "core/data/DbUpgrade.h"
 #include "core/data/KpConfig.h"
@@ -611,7 +612,7 @@ void CProgUpdate::OnExtractTimer()
     if (!restart)
         return;
     done(QDialog::Accepted);
-    if (CKpCoreApp *app = CKpCoreApp::instance()) {
+    if (CKpAppBase *app = CKpAppBase::instance()) {
         app->m_bExitForUpdate = 1;
         app->Exit(1);
     }

@@ -3,7 +3,6 @@
 #include "core/base/KpCatalog.h"
 #include "core/base/KpCoreAuditApi.h"
 #include "core/data/KpCoreFuncs.h"
-#include "core/shell/KpCoreHookers.h"
 #include "core/base/KpCoreServices.h"
 #include "core/data/KpConfig.h"
 #include "core/base/DataDefine.h"
@@ -80,11 +79,16 @@ CDlgBillPrintSetup::CDlgBillPrintSetup(_stBillPrintParam *pParam) : QDialog(null
 
 CDlgBillPrintSetup::~CDlgBillPrintSetup() = default;
 
+QString KP_BillPrintCfgFile(const QString &table)
+{
+    return QStringLiteral("%1%2%3").arg(g_strAppPath, QStringLiteral("\\config\\AdvBillPrintCfg\\"), table);
+}
+
 QString CDlgBillPrintSetup::CfgFile() const
 {
     KP_CoreEnsureDOLoaded(quint32(m_pParam->doIndex));
     const _st_adbdd_do_ *blk = GetDOBlock(quint32(m_pParam->doIndex));
-    return CBillPrintCfgHooker::CfgFile(blk ? blk->tableName : QString());
+    return KP_BillPrintCfgFile(blk ? blk->tableName : QString());
 }
 
 void CDlgBillPrintSetup::Create()

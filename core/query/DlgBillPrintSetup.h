@@ -9,6 +9,10 @@
 class QCheckBox;
 class QPushButton;
 
+// The settings file of a bill's print options: config\AdvBillPrintCfg\<table> (section "main":
+// printFlag, notPrompt, STPrintFlag, STNotPrompt).
+QString KP_BillPrintCfgFile(const QString &table);
+
 class CDlgBillPrintSetup : public QDialog
 {
 public:

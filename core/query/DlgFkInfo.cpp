@@ -1,11 +1,11 @@
 #include "core/query/DlgFkInfo.h"
 
 #include "core/base/KpCatalog.h"
-#include "core/shell/KpCoreApp.h"
+#include "core/base/KpProduct.h"
 #include "core/base/KpCoreAuditApi.h"
 #include "core/data/KpCoreFuncs.h"
 #include "core/base/KpDOHooker.h"
-#include "core/shell/KpMainFrame.h"
+#include "core/base/KpFrame.h"
 #include "core/base/KpViewOpenParam.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
@@ -768,8 +768,7 @@ void CDlgFkInfo::OnAdd()
     if (!m_pParam->canAdd || (va->viewKind != 0 && va->viewKind != 1) || CKpCoreAuditApi().IsDOSupportAudit(target)) {
         _stViewOpenParam vp;
         vp.requester = parentWidget() ? parentWidget()->window() : nullptr;
-        CKpCoreApp *app = CKpCoreApp::instance();
-        if (auto *frame = app ? qobject_cast<CKpMainFrame *>(app->GetMainWnd()) : nullptr)
+        if (auto *frame = qobject_cast<CKpFrame *>(KP_GetMainWnd()))
             frame->ProcDOCmdEx(target, &vp);
         reject();
         return;

@@ -2,6 +2,7 @@
 // one-field search or an advanced query; the chosen record's values or a record set go back.
 #pragma once
 
+#include "core/base/FkInfoParam.h"
 #include "core/forms/QryCdtn.h"
 
 #include <QDialog>
@@ -19,20 +20,6 @@ class QSplitter;
 class QTreeWidget;
 struct _st_adbdd_field_;
 
-// Filled by the caller, who owns what the pointers point to.
-struct _stDlgFkInfoParam {
-    int multiSelect = 0;   // several records; values joined per field with ","
-    int canAdd = 0;        // a record may be added inside the list
-    int noScope = 0;       // no data-scope conditions
-    int canMR = 0;         // several records as a record set
-    int fkDO = 0;          // data object to pick from
-    int srcDO = 0;         // calling data object
-    QString *fldName = nullptr;
-    QString *fldValue = nullptr;
-    QString *addiCdtn = nullptr;
-    QHash<QString, QString> *fkValues = nullptr;
-    CKpRs *fkRs = nullptr;
-};
 
 // Control ids of template 432.
 enum : int {

@@ -2,6 +2,8 @@
 // imported workbook and the append steps of the bill save.
 #pragma once
 
+#include "core/base/FieldKinds.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -90,25 +92,6 @@ int ResolveHiddenFKFields(_stDOSaveParam &rec);
 int ResolveHiddenFKValue(_stDOSaveParam &rec, _st_adbdd_field_ *fld);
 int CheckRecordFKs(_stDOSaveParam &rec);
 
-// Number tests: IsNumText completes a text that begins or ends with ".".
-int IsIntText(const QString &text);
-int IsNumText(QString &text);
-
-// Field classes.
-namespace kpsave {
-bool IsNumericField(const _st_adbdd_field_ *f);
-bool IsIntegerField(const _st_adbdd_field_ *f);
-bool IsDecimalField(const _st_adbdd_field_ *f);
-bool IsDateField(const _st_adbdd_field_ *f);
-bool IsDateTimeField(const _st_adbdd_field_ *f);
-bool IsTextField(const _st_adbdd_field_ *f);
-bool HasData(const _st_adbdd_field_ *f);
-bool IsHiddenField(const _st_adbdd_field_ *f);
-bool IsOperatorField(const _st_adbdd_field_ *f);
-bool IsOptionalField(const _st_adbdd_field_ *f);
-bool CanBeNegative(const _st_adbdd_field_ *f);
-int GbByteLength(const QString &text);
-}  // namespace kpsave
 
 // Formulas: import rules ("impForm") and calculated fields ("impCalc"). Field values enter an
 // expression only as checked numbers or quoted texts; a divisor that is empty or 0 refuses the save.
@@ -127,12 +110,4 @@ namespace kpsave {
 QString FormatFieldNumber(const _st_adbdd_field_ *f, double value);
 // A float or double value that is a number is rewritten with the field's number format.
 void RewriteFloatValue(const _st_adbdd_field_ *f, QString &value);
-// A date in the user's form or "yyyy-MM-dd" (date part only).
-bool ParseDateText(const QString &text, QDate &date);
-// True for the types whose form values are stored in a fixed form: "date…", "endDate…", "time…", "month…".
-bool IsFormDateType(const QString &dataType);
-// A typed date, date-time, time or month ("-" or "/", one- or two-digit parts, an optional time; no
-// locale) in its stored form "%Y-%m-%d", "%Y-%m-%d %H:%M:%S", "%H:%M:%S" or "%Y-%m"; "期初" is the 1900
-// value of the type. False when the value does not read.
-bool NormalizeFormDate(const QString &dataType, const QString &value, QString &out);
 }  // namespace kpsave

@@ -1,8 +1,9 @@
 // The login dialog: user by id or name and password, locally or through the login server; the
 // version check, the user's rights (own and through roles), the branch choice, the background
-// services of a logged-in user. Also the hover-static set-up and the drag-by-face handler that
-// the borderless dialogs share.
+// services of a logged-in user.
 #pragma once
+
+#include "core/lists/DlgFace.h"
 
 #include <QDialog>
 #include <QFont>
@@ -13,24 +14,6 @@ class CAdvListCtrl;
 class CAdvStatic;
 class CKpRs;
 struct _stConnCfg;
-
-// The hover statics of the borderless dialogs: one placed in pixels, its text placed by the text
-// origin (vertically centred), a picture button (hover picture, hand cursor, centred text), the
-// close mark. Pictures that are not installed are drawn at the control's size.
-CAdvStatic *KP_AddDlgStatic(QWidget *dialog, int id, const QString &text, const QRect &px);
-// The dialog's own static of that control id, or null.
-CAdvStatic *KP_DlgStatic(const QWidget *dialog, int id);
-void KP_AlignStaticText(CAdvStatic *s, Qt::Alignment align);
-// The dialogs' "宋体" of the pixel size and weight (with its Linux stand-ins).
-QFont KP_DlgSongti(int px, QFont::Weight weight);
-void KP_SetDlgButton(CAdvStatic *s, unsigned hoverBmp);
-void KP_SetDlgCloseMark(CAdvStatic *s, bool drawnFace);
-
-// Lets a borderless dialog be dragged by its bare face (call from mousePressEvent); a press on a
-// child control is left to the control. True when a move began.
-bool DragByBody(QWidget *dialog, QMouseEvent *e);
-// Paints a borderless dialog's face: its background picture, or a drawn face with a title band.
-void PaintDlgFace(QWidget *dialog, const QImage &bg, int titleBand);
 
 class CDlgLogin : public QDialog
 {

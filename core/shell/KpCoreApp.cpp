@@ -31,12 +31,6 @@
 #include <ctime>
 
 namespace {
-_stProduct &product()
-{
-    static _stProduct p;
-    return p;
-}
-
 CKpCoreApp *s_app = nullptr;
 
 const QString kInstanceGuid = QString::fromUtf16(kKpInstanceGuid);
@@ -67,30 +61,6 @@ _st_adbdd_field_ *lastOf(quint32 doid)
 }
 } // namespace
 
-int g_bTitleFlag = 0;
-quint32 g_nSysInfoDOID = 0;
-quint32 g_nIdInfoDOID = 0;
-quint32 g_nModCfgDOID = 0;
-QString g_strSONoun;
-
-const _stProduct &KP_GetProduct()
-{
-    return product();
-}
-
-QString KP_VersionForTitle(const QString &version)
-{
-    const qsizetype dot = version.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? version : version.left(dot);
-}
-
-QString KP_VersionShort(const QString &version)
-{
-    const qsizetype first = version.indexOf(QLatin1Char('.'));
-    const qsizetype second = first < 0 ? -1 : version.indexOf(QLatin1Char('.'), first + 1);
-    return second < 0 ? version : version.left(second);
-}
-
 CKpCoreApp *CKpCoreApp::instance()
 {
     return s_app;
@@ -100,6 +70,7 @@ CKpCoreApp::CKpCoreApp()
 {
     m_pPrevApp = s_app;
     s_app = this;
+    KP_SetMainWnd(nullptr);
     g_strAppPath = kp::sys::AppPaths::initAppFolder();
     g_strCurrUserID.clear();
     g_strCurrUserName.clear();
@@ -119,8 +90,10 @@ CKpCoreApp::~CKpCoreApp()
 {
     JoinInitWorker();
     Clear();
-    if (s_app == this)
+    if (s_app == this) {
         s_app = m_pPrevApp;
+        KP_SetMainWnd(s_app ? s_app->m_pMainWnd.data() : nullptr);
+    }
 }
 
 void CKpCoreApp::SetKpUserDOID(quint32 doid)
@@ -132,7 +105,7 @@ void CKpCoreApp::SetProductAttr(const _stProduct *p)
 {
     if (!p)
         return;
-    product() = *p;
+    KP_SetProduct(*p);
     g_strProductTitle = p->title;
     kp::win::MessageBoxService::setDefaultCaption(p->title);
     g_nRunMode = p->runMode;
@@ -149,6 +122,8 @@ void CKpCoreApp::SetProductAttr(const _stProduct *p)
 void CKpCoreApp::SetMainWnd(QWidget *w)
 {
     m_pMainWnd = w;
+    if (s_app == this)
+        KP_SetMainWnd(w);
     // The login-server link reports to the main window (heartbeat timer, lost link).
     TheLsConnection().SetMainWindow(w);
 }
@@ -183,7 +158,7 @@ void CKpCoreApp::SetGblArrAddr(quint32 doCount, quint32 moduleCount, _VIEW_ATTR_
     }
 
     g_strSONoun.clear();
-    const _stProduct &p = product();
+    const _stProduct &p = KP_GetProduct();
     if (!p.singleSO && p.soDOID > 0) {
         if (const _VIEW_ATTR_ *so = KP_GetViewAttr(p.soDOID)) {
             g_strSONoun = so->caption;
@@ -214,7 +189,7 @@ void CKpCoreApp::AddCustomDT(const QString &viewClass, std::function<QWidget *(Q
 
 int CKpCoreApp::InitInstance()
 {
-    const _stProduct &p = product();
+    const _stProduct &p = KP_GetProduct();
     if (p.runMode == 0 || p.dbKind == 0) {
         m_pInstanceLock = std::make_unique<kp::win::SingleInstance>(kInstanceGuid, p.productCode);
         if (!m_pInstanceLock->tryLock()) {
@@ -247,7 +222,7 @@ int CKpCoreApp::InitCore()
 void CKpCoreApp::CoreInitThread()
 {
     int result = 1;
-    if (product().runMode != 2) {
+    if (KP_GetProduct().runMode != 2) {
         // Without the database check nothing can say that the database is there.
         const auto &check = KP_Services().checkDatabase;
         result = check && check(1) == 1 ? 1 : 0;
@@ -273,7 +248,7 @@ bool CKpCoreApp::WaitInitEvent(int ms)
 
 int CKpCoreApp::LoadCoreInfo()
 {
-    const _stProduct &p = product();
+    const _stProduct &p = KP_GetProduct();
     if (p.runMode == 2) {
         if (!p.singleSO && !KP_CoreEnsureDOLoaded(p.soDOID))
             return 0;
@@ -291,7 +266,7 @@ int CKpCoreApp::LoadCoreInfo()
 int CKpCoreApp::LoadDOInfo()
 {
     QDir::setCurrent(g_strAppPath);
-    const _stProduct &p = product();
+    const _stProduct &p = KP_GetProduct();
     if (!p.singleSO && p.soDOID > 0) {
         KP_SetDOFields(p.soDOID, nullptr);
         if (!KP_CoreEnsureDOLoaded(p.soDOID))
@@ -521,6 +496,8 @@ int CKpCoreApp::Exit(int ask)
     }
     QWidget *main = m_pMainWnd;
     m_pMainWnd = nullptr;
+    if (s_app == this)
+        KP_SetMainWnd(nullptr);
     main->hide();
     main->deleteLater();
     QuitLoop();

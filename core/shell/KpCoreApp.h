@@ -3,7 +3,9 @@
 // It lives beside the QApplication and filters its keyboard.
 #pragma once
 
+#include "core/base/KpAppBase.h"
 #include "core/base/KpCatalogTypes.h"
+#include "core/base/KpProduct.h"
 #include "core/data/KpEvent.h"
 
 #include <QList>
@@ -21,43 +23,7 @@ class CDataAgent;
 struct _st_adbdd_field_;
 namespace kp::win { class SingleInstance; }
 
-// Product attributes handed over once by the program.
-struct _stProduct
-{
-    int showCapsSum = 0;
-    int saveTrace = 0;
-    int soInBillId = 0;
-    quint16 formColumns = 4;
-    int productNo = 0;
-    int productSubNo = 0;
-    int runMode = 0;         // 0 single workstation, 2 through the login server
-    int dbKind = 0;          // 0 the single-file database, 3/4 the server database
-    quint32 soDOID = 0;      // branch data object; 0 none
-    QString title;
-    QString productCode;
-    QString edition;
-    QString version;         // four dot-separated numbers
-    QString systemName;
-    int singleSO = 0;
-};
-
-// The product attributes as copied by SetProductAttr.
-const _stProduct &KP_GetProduct();
-// 1: the window title shows product title, edition and version.
-extern int g_bTitleFlag;
-// Indexes remembered by LoadDOInfo.
-extern quint32 g_nSysInfoDOID;
-extern quint32 g_nIdInfoDOID;
-extern quint32 g_nModCfgDOID;
-// Branch noun taken from the branch data object's caption ("工程").
-extern QString g_strSONoun;
-
-// The version without its last dot and what follows ("2.5.0.0" -> "2.5.0").
-QString KP_VersionForTitle(const QString &version);
-// The version up to its second dot ("2.5.0.0" -> "2.5").
-QString KP_VersionShort(const QString &version);
-
-class CKpCoreApp : public QObject
+class CKpCoreApp : public CKpAppBase
 {
     Q_OBJECT
 public:
@@ -99,8 +65,7 @@ public:
     void OutLastError();
     void OnHelp();
     int StartSkelder();
-    // Orderly shut-down; 0 when the user cancelled the exit question.
-    int Exit(int ask);
+    int Exit(int ask) override;
 
     // The main window (the program's main frame).
     QWidget *GetMainWnd() const { return m_pMainWnd; }
@@ -113,7 +78,6 @@ public:
     // Waits for the core initialisation worker (without limit when ms < 0); true when it signalled.
     bool WaitInitEvent(int ms = -1);
 
-    int m_bExitForUpdate = 0;
     // 0: the program's hookers stay at destruction (only the core's own go); for tests that build
     // the application more than once.
     int m_bFreeHookers = 1;

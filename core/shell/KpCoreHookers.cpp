@@ -1,4 +1,5 @@
 #include "core/shell/KpCoreHookers.h"
+#include "core/query/DlgBillPrintSetup.h"
 
 #include "core/base/KpCatalog.h"
 #include "core/shell/KpCoreApp.h"
@@ -64,7 +65,7 @@ quint32 billDO(const QString &doName)
 
 QString CBillPrintCfgHooker::CfgFile(const QString &table)
 {
-    return QStringLiteral("%1%2%3").arg(g_strAppPath, QStringLiteral("\\config\\AdvBillPrintCfg\\"), table);
+    return KP_BillPrintCfgFile(table);
 }
 
 int CBillPrintCfgHooker::IgnoreField(_st_adbdd_field_ *field, int)

@@ -112,7 +112,7 @@ bool CKpMainClientArea::viewportEvent(QEvent *e)
 
 // ---------------------------------------------------------------------------------------------
 
-CKpMainFrame::CKpMainFrame(QWidget *parent) : QMainWindow(parent), m_pClient(new CKpMainClientArea(this))
+CKpMainFrame::CKpMainFrame(QWidget *parent) : CKpFrame(parent), m_pClient(new CKpMainClientArea(this))
 {
     s_frame = this;
     setCentralWidget(m_pClient);

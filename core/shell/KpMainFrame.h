@@ -3,6 +3,7 @@
 // the opening of data objects.
 #pragma once
 
+#include "core/base/KpFrame.h"
 #include "core/base/KpFrameMessages.h"
 #include "core/base/KpViewOpenParam.h"
 #include "platform/win/FrameMessage.h"
@@ -84,7 +85,7 @@ private:
     QList<_stHtArea> m_areas;
 };
 
-class CKpMainFrame : public QMainWindow
+class CKpMainFrame : public CKpFrame
 {
     Q_OBJECT
 public:
@@ -99,17 +100,18 @@ public:
     virtual int OnCreate();
 
     virtual void OnChgMod(int module) { Q_UNUSED(module); }
-    virtual void OnSetTitle();
+    void OnSetTitle() override;
     virtual void HKBeforeLogin() {}
     virtual void HKAfterLogin() {}
     // Runs the frame's command; false when it has none of that number.
     virtual bool OnCommand(unsigned id);
 
-    void RecalcLayout();
+    void RecalcLayout() override;
     void OnChangeLook(int look);
     CKpMainClientArea *GetClientWnd() const { return m_pClient; }
-    QDockWidget *TopBar() const { return m_pTopBar; }
-    QDockWidget *NavBar() const { return m_pNavBar; }
+    QMdiArea *ClientArea() const override { return m_pClient; }
+    QDockWidget *TopBar() const override { return m_pTopBar; }
+    QDockWidget *NavBar() const override { return m_pNavBar; }
 
     int DisplayLoginDlg();
     void OnLogout();
@@ -125,7 +127,7 @@ public:
 
     // Opening data objects
     void ProcDOCmd(unsigned id);
-    void ProcDOCmdEx(quint32 doid, const _stViewOpenParam *param);
+    void ProcDOCmdEx(quint32 doid, const _stViewOpenParam *param) override;
     int ActiveModView(quint32 doid, const _stViewOpenParam *param, bool reload);
     qintptr OnNav(quintptr kind, qintptr doid);
 
@@ -146,10 +148,9 @@ public:
     void OnNotepad();
     void OnSendSMS();
     void OnPhoneCallCfg();
-    void OnConfigRemindTrans();
+    void OnConfigRemindTrans() override;
     void OnSynData();
-    // Switches to another SQLite database file (account set); only with the file database.
-    void OnOpenAccountSet();
+    void OnOpenAccountSet() override;
     // Runs the CREATE statements of <app>/kp.sql after asking.
     void OnExeSqlScript();
     void OnWebBack();
@@ -169,10 +170,9 @@ public:
 
     // Child frames in window order, the active one, and closing them all without questions.
     QList<CKpChildFrame *> ChildFrames() const;
-    CKpChildFrame *ActiveChildFrame() const;
+    CKpChildFrame *ActiveChildFrame() const override;
     void CloseAllDocuments();
 
-    int m_bLayoutEnabled = 1;
     int m_nLayoutCount = 0; // layouts run (tests)
 
 protected:

@@ -251,25 +251,6 @@ bool CTopBar::event(QEvent *e)
     return CWebCtrlBar::event(e);
 }
 
-QString CTopBar::CommandOf(const QString &url, bool *pass)
-{
-    *pass = false;
-    if (url.left(11).compare(QLatin1String("javascript:"), Qt::CaseInsensitive) == 0) {
-        *pass = true;
-        return QString();
-    }
-    if (url.startsWith(QLatin1String("about:"), Qt::CaseInsensitive)) {
-        if (url == QLatin1String("about:blank")) {
-            *pass = true;
-            return QString();
-        }
-        if (url.size() > 11 && url.startsWith(QLatin1String("about:blank"), Qt::CaseInsensitive))
-            return url.mid(11);
-        return url.mid(6);
-    }
-    return url;
-}
-
 bool CTopBar::OnBeforeNavigate2(QString url, QString, QByteArray, quint32, QString)
 {
     bool pass = false;

@@ -46,9 +46,6 @@ public:
     qintptr OnChgEquipState(quintptr wParam, qintptr lParam);
 
     bool OnBeforeNavigate2(QString url, QString frame, QByteArray postData, quint32 postLen, QString headers) override;
-    // The command text of a navigation address, or empty when the address passes ("javascript:",
-    // "about:blank").
-    static QString CommandOf(const QString &url, bool *pass);
 
     int m_bReaderHidden = 0;
     int m_bReaderConn = 0;

@@ -1,6 +1,6 @@
 #include "core/views/ConfigView.h"
+#include "core/devices/DeviceServices.h"
 
-#include "core/shell/DlgLogin.h"
 #include "core/base/KpCatalog.h"
 #include "core/data/KpCoreFuncs.h"
 #include "core/base/KpDOHooker.h"
@@ -308,7 +308,7 @@ int CConfigView::SaveConfigRecord()
     if (!KP_CommitViewSave())
         return 0;
     if (table.compare(QLatin1String("sysInfo"), Qt::CaseInsensitive) == 0)
-        CDlgLogin::StartBgServices();
+        KP_StartBgServices();
     KP_AfxMessageBox(QStringLiteral("保存成功！"), MB_ICONINFORMATION);
     return 1;
 }

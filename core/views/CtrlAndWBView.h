@@ -2,7 +2,7 @@
 // record list, and the protocol by which the page's commands reach the view.
 #pragma once
 
-#include "core/shell/KpDocTemplate.h"
+#include "core/base/KpDOView.h"
 #include "core/data/PageAnswer.h"
 #include "core/base/WebBrowserCtrl.h"
 #include "core/data/KpGlobals.h"

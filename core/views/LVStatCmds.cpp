@@ -2,7 +2,7 @@
 #include "core/views/LVStatView.h"
 
 #include "core/base/KpCatalog.h"
-#include "core/shell/KpMainFrame.h"
+#include "core/base/KpFrame.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
 #include "core/base/DataDefine.h"
@@ -130,7 +130,7 @@ void CLVStatView::OpenRowBill()
         KP_FormInfoBox(QStringLiteral("您没有查看该单据的权限"));
         return;
     }
-    CKpMainFrame *frame = CKpMainFrame::instance();
+    CKpFrame *frame = CKpFrame::instance();
     if (!frame)
         return;
     _stViewOpenParam p;

@@ -4,12 +4,13 @@
 #include "core/views/ListRecordCmds.h"
 
 #include "core/base/KpCatalog.h"
-#include "core/shell/KpCoreApp.h"
+#include "core/base/KpProduct.h"
 #include "core/data/KpCoreFuncs.h"
+#include "core/data/Diagnose.h"
 #include "core/base/KpCoreServices.h"
 #include "core/base/KpDOHooker.h"
 #include "core/base/KpHookerServices.h"
-#include "core/shell/KpMainFrame.h"
+#include "core/base/KpFrame.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
@@ -470,8 +471,7 @@ void CCtrlAndWBView::OnModCfg()
         return;
     const auto &svc = KP_Services().modCfgForDO;
     if (!svc) {
-        if (CKpCoreApp *app = CKpCoreApp::instance())
-            app->Log(QStringLiteral("模块配置对话框不可用"));
+        WriteDiagLog(g_pDiagnose, QStringLiteral("模块配置对话框不可用"));
         return;
     }
     int saved = 0;
@@ -506,8 +506,8 @@ void CCtrlAndWBView::OnExit()
         return;
     QMdiArea *area = child ? qobject_cast<QMdiSubWindow *>(child)->mdiArea() : nullptr;
     if (!area)
-        if (CKpMainFrame *f = CKpMainFrame::instance())
-            area = f->GetClientWnd();
+        if (CKpFrame *f = CKpFrame::instance())
+            area = f->ClientArea();
     if (!area)
         return;
     for (QMdiSubWindow *sub : area->subWindowList())

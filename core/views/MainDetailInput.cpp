@@ -1,6 +1,6 @@
 // The input page of a new bill.
 #include "core/base/KpCatalog.h"
-#include "core/shell/KpCoreApp.h"
+#include "core/base/KpProduct.h"
 #include "core/base/KpDOHooker.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/DOHelpers.h"

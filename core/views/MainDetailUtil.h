@@ -1,6 +1,6 @@
 // The detail tables of a bill's page: the frame row with its row links, the column-title row, the
 // detail-query menu, the rows of input pages and the stored rows of modify pages. The names of the
-// detail area are those of core/forms/DetailNames.h.
+// detail area are those of core/base/DetailNames.h.
 #pragma once
 
 #include <QString>

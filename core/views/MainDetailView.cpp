@@ -1,7 +1,7 @@
 #include "core/views/MainDetailView.h"
 
 #include "core/base/KpCatalog.h"
-#include "core/shell/KpDocTemplate.h"
+#include "core/base/KpDOView.h"
 #include "core/forms/PubViewInfo.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/views/BillAudit.h"

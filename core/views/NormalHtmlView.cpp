@@ -1,7 +1,7 @@
 #include "core/views/NormalHtmlView.h"
 
 #include "core/base/KpCatalog.h"
-#include "core/shell/KpMainFrame.h"
+#include "core/base/KpFrame.h"
 
 #include <QUrl>
 #include <QVBoxLayout>
@@ -18,7 +18,7 @@ void CNormalHtmlView::OnInitialUpdate()
 {
     if (const _VIEW_ATTR_ *va = KP_GetViewAttr(m_nDOID))
         KP_SetViewTitle(this, va->caption);
-    if (CKpMainFrame *f = CKpMainFrame::instance())
+    if (CKpFrame *f = CKpFrame::instance())
         f->update();
     m_pBrowser->load(QUrl(m_strPageUrl));
 }

@@ -2,7 +2,7 @@
 // object's view, unchanged and navigating freely (no page commands, no channel to the program).
 #pragma once
 
-#include "core/shell/KpDocTemplate.h"
+#include "core/base/KpDOView.h"
 
 #include <QWidget>
 

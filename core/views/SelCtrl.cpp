@@ -3,7 +3,7 @@
 #include "core/base/KpCatalog.h"
 #include "core/base/KpCoreAuditApi.h"
 #include "core/data/KpCoreFuncs.h"
-#include "core/shell/KpMainFrame.h"
+#include "core/base/KpFrame.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 #include "core/data/KpString.h"
@@ -140,7 +140,7 @@ int OnSelCtlFoc(CCtrlAndWBView *view, kp::html::HtmlDocument *doc, const QString
                          MB_OK | MB_ICONINFORMATION);
     } else if (KP_AfxMessageBox(QStringLiteral("现在还没有【%1】，是否现在录入【%1】？").arg(caption),
                                 MB_YESNO | MB_ICONQUESTION) == IDYES) {
-        if (CKpMainFrame *frame = CKpMainFrame::instance())
+        if (CKpFrame *frame = CKpFrame::instance())
             frame->ProcDOCmdEx(I, nullptr);
     }
     return 1;

@@ -2,7 +2,7 @@
 #include "core/views/SingleTableView.h"
 
 #include "core/base/KpCatalog.h"
-#include "core/shell/KpCoreApp.h"
+#include "core/base/KpProduct.h"
 #include "core/base/KpCoreAuditApi.h"
 #include "core/data/KpCoreFuncs.h"
 #include "core/base/KpCoreServices.h"

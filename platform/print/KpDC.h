@@ -1,6 +1,6 @@
 // Device context for printing: logical units mapped onto a QPainter by the layer.
 #pragma once
-#include "kpCtrl/PrtUtil.h"
+#include "platform/print/PrtTextMeasurer.h"
 
 #include <QColor>
 #include <QFont>

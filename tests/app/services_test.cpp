@@ -33,7 +33,7 @@ const std::vector<Slot<KpCoreServices>> kCoreSlots = {
     CORE(startSmsSender), CORE(stopSmsSender), CORE(smsSenderStopped), CORE(startScReader),
     CORE(loadScKeyAndStart), CORE(loadPhoneCallCfg), CORE(openPhoneBox), CORE(loadNavPage),
     CORE(loadTopBarPage), CORE(topBarEquipDisabled), CORE(topBarSCReaderState),
-    CORE(writeUserLog),
+    CORE(writeUserLog), CORE(enqueueSms),
     CORE(closeCardReader), CORE(closePhoneBox), CORE(readCard), CORE(phoneCalled),
     CORE(showDueReminders), CORE(timedReminder), CORE(scheduleBackup), CORE(scheduledBackup),
     CORE(exitBackup), CORE(backupDialog),

@@ -2,7 +2,7 @@
 #include "core/shell/KpCoreHookers.h"
 #include "core/base/KpCoreServices.h"
 #include "core/base/KpFrameMessages.h"
-#include "core/base/SOInfo.h"
+#include "core/shell/SOInfo.h"
 #include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpConfig.h"

@@ -2,6 +2,7 @@
 #include "hooker_fixture.h"
 
 #include "core/base/KpCoreAuditApi.h"
+#include "core/devices/SmsSender.h"
 #include "core/base/KpDOHooker.h"
 #include "platform/html/DomDocument.h"
 #include "tests/common/MessageBoxScript.h"
@@ -40,6 +41,7 @@ protected:
     void SetUp() override
     {
         HookerDb::SetUp();
+        KP_InstallSmsServices(); // the approval notices go to the short-message queue
         g_va[DO_SYSINFO].hooker = &sys;
         g_nSysInfoDOID = DO_SYSINFO;
         g_bAuditFunc = 1;

@@ -6,7 +6,7 @@
 #include "core/base/KpCatalog.h"
 #include "core/shell/KpCoreApp.h"
 #include "core/base/KpCoreServices.h"
-#include "core/base/SOInfo.h"
+#include "core/shell/SOInfo.h"
 #include "core/base/SysInfo.h"
 #include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"

@@ -1,7 +1,7 @@
 // A login starts the background short-message sender through the service table, and the frame's
 // top bar then shows it running.
 #include "core/shell/DlgLogin.h"
-#include "core/base/SOInfo.h"
+#include "core/shell/SOInfo.h"
 #include "core/shell/TopBar.h"
 #include "core/shell/TopBarHost.h"
 #include "core/data/DataAgent.h"

@@ -98,6 +98,7 @@ protected:
         g_strCurrUserName = QStringLiteral("张三");
         view.m_nDOID = DO_CONSUL;
         view.m_strRecordKey = QStringLiteral("K1");
+        KP_InstallSmsServices(); // the approval notices go to the short-message queue
         QStringList drop;
         DrainSmsQueue(drop);
     }

@@ -1,4 +1,4 @@
-#include "core/base/SOInfo.h"
+#include "core/shell/SOInfo.h"
 
 #include "core/base/KpCatalog.h"
 #include "core/shell/KpCoreApp.h"
@@ -96,11 +96,6 @@ int rewriteUserLists(const QString &id, const QString &newName, bool remove)
     return 1;
 }
 } // namespace
-
-QString KP_InterMainPath()
-{
-    return g_strAppPath + QStringLiteral("\\config\\sys\\inter\\interMain");
-}
 
 QString KP_SOTable()
 {

@@ -9,8 +9,6 @@
 extern QString g_strSOSelIdList;
 extern QString g_strSOSelNameList;
 
-// "<app>\config\sys\inter\interMain".
-QString KP_InterMainPath();
 // Table, key field and name field of the branch data object (empty when there is none).
 QString KP_SOTable();
 QString KP_SONameField();
