@@ -47,7 +47,7 @@ QString subletField(CKpRs &rs, int i)
 // The two contract types under the cost-plan control.
 bool subletControlledType(const QString &contType)
 {
-    return contType == QLatin1String("单价合同") || contType == QLatin1String("总价合同");
+    return contType == QStringLiteral("单价合同") || contType == QStringLiteral("总价合同");
 }
 
 // Two notes of a foot text: the first, two tabs, a break, four ideographic spaces and a blank, the second.
@@ -598,7 +598,7 @@ int CDHSubletClaim::TrgForIns()
         return 1;
     // the company's own claim is a deduction: the amount negated, the cost posted negative
     int sign = 1;
-    if (claimant == QLatin1String("本公司")) {
+    if (claimant == QStringLiteral("本公司")) {
         amount = -amount;
         sign = 0;
     }
