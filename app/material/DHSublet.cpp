@@ -267,11 +267,22 @@ int CDHSubletRowBase::TrgInsteadUpd(int *ok)
 
 int CDHSubletRowBase::TrgForIns()
 {
-    const QString table = subletLatin(m_family.table);
-    if (!SetNewSubProjectId(table, subletLatin(m_family.keyCol), m_strRowID, this))
+    const QString table = subletLatin(m_family.table), keyCol = subletLatin(m_family.keyCol);
+    if (!isIntText(m_strRowID))
         return 0;
-    const QString contId = GetMainCtrlAttr(QStringLiteral("subletContId")).trimmed();
+    const QString key = QString::number(m_strRowID.trimmed().toLongLong());
+    const bool contRows = m_family.billDO == kSubletContDO;
+    const QString contId = (contRows ? m_strMainDORowID : GetMainCtrlAttr(QStringLiteral("subletContId"))).trimmed();
     const QString project = subletRowProject(this);
+    // the row's bill links, which the page does not fill
+    QString links = QStringLiteral("projectId='%1'").arg(q(project));
+    if (table == QLatin1String("slCtSubProjChgDet") && !contId.isEmpty())
+        links += QStringLiteral(",subletContId='%1'").arg(q(contId));
+    if (!exec(this, QStringLiteral("update %1 set %2 where %3=%4").arg(table, links, keyCol, key)))
+        return 0;
+    // a new name that the instead-insert found nowhere takes the prefix and the row's key
+    if (GetCtrlAttr(QStringLiteral("subProjectId")).trimmed().isEmpty() && !SetNewSubProjectId(table, keyCol, key, this))
+        return 0;
     const QString id = GetCtrlAttr(QStringLiteral("subProjectId")).trimmed();
     const QString name = GetCtrlAttr(QStringLiteral("subProjectName")).trimmed();
     const QString status = GetCtrlAttr(QStringLiteral("spStatus")).trimmed();

@@ -942,29 +942,26 @@ CREATE TABLE subcontractor (
 CREATE TABLE subletContMtrlDet (
   subletContMtrlDetId COUNTER NOT NULL PRIMARY KEY,
   subletContId TEXT(30),
-  projectId TEXT(20),
   materialInfoId TEXT(20),
   materialName TEXT(100),
   spec TEXT(50),
   unit TEXT(10),
-  price CURRENCY,
-  quantity DOUBLE,
-  amount CURRENCY,
+  mtrlPrice CURRENCY,
+  mtrlQtty DOUBLE,
+  mtrlAmt CURRENCY,
   memo TEXT(255)
 );
 
 CREATE TABLE slCtMtrlChgDet (
   slCtMtrlChgDetId COUNTER NOT NULL PRIMARY KEY,
   subletContChgId TEXT(30),
-  subletContId TEXT(30),
-  projectId TEXT(20),
   materialInfoId TEXT(20),
   materialName TEXT(100),
   spec TEXT(50),
   unit TEXT(10),
-  price CURRENCY,
-  quantity DOUBLE,
-  chgAmt CURRENCY,
+  mtrlPrice CURRENCY,
+  mtrlQtty DOUBLE,
+  mtrlChgAmt CURRENCY,
   memo TEXT(255)
 );
 

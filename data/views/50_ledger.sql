@@ -75,17 +75,17 @@ CREATE VIEW v_slClmSubProjInfo AS
 select projectId,subProjectId,subProjectName,subProjType from v_slChgSubProjInfo union select projectId,subProjectId,subProjectName,subProjType from subletClaimDet;
 
 CREATE VIEW v_subletContMtrlDet_dq AS
-select b.subletContMtrlDetId,b.subletContId,a.contDate,a.projectId,a.subcontractorId,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.memo,a.subletType,a.contType,a.isAudited from subletContMtrlDet b inner join subletCont a on a.subletContId=b.subletContId;
+select b.subletContMtrlDetId,b.subletContId,a.contDate,a.projectId,a.subcontractorId,b.materialInfoId,b.materialName,b.spec,b.unit,b.mtrlPrice,b.mtrlQtty,b.mtrlAmt,b.memo,a.subletType,a.contType,a.isAudited from subletContMtrlDet b inner join subletCont a on a.subletContId=b.subletContId;
 
 CREATE VIEW v_slCtMtrlChgDet_dq AS
-select b.slCtMtrlChgDetId,b.subletContChgId,b.subletContId,c.chgDate,c.projectId,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.chgAmt,b.memo,c.subletType,c.contType,c.isAudited from slCtMtrlChgDet b inner join subletContChg c on c.subletContChgId=b.subletContChgId;
+select b.slCtMtrlChgDetId,b.subletContChgId,c.subletContId,c.chgDate,c.projectId,b.materialInfoId,b.materialName,b.spec,b.unit,b.mtrlPrice,b.mtrlQtty,b.mtrlChgAmt,b.memo,c.subletType,c.contType,c.isAudited from slCtMtrlChgDet b inner join subletContChg c on c.subletContChgId=b.subletContChgId;
 
 CREATE VIEW v_subletType AS
 select distinct subletType from subcontractor where subletType is not null;
 
 -- a contract with its subcontractor, its changes' total and the current total (contract and changes)
 CREATE VIEW v_subletContInfo AS
-select a.subletContId,a.contDate,a.projectId,p.projectName,a.subcontractorId,s.subcontractor,a.subletType,a.contType,a.payCtn,a.payCtnRat,a.contTtlAmt,iif(g.chgTtlAmt is null,0,g.chgTtlAmt) as chgTtlAmt,iif(a.contTtlAmt is null,0,a.contTtlAmt)+iif(g.chgTtlAmt is null,0,g.chgTtlAmt) as cumlTtlContAmt,a.isSettled,a.isAudited from ((subletCont a left join subcontractor s on s.subcontractorId=a.subcontractorId) left join project p on p.projectId=a.projectId) left join (select subletContId,sum(chgTtlAmt) as chgTtlAmt from subletContChg group by subletContId) g on g.subletContId=a.subletContId;
+select a.subletContId,a.contDate,a.projectId,p.projectName,a.subcontractorId,s.subcontractor,a.subletType,a.contType,a.payCtn,a.payCtnRat,a.contTtlAmt,iif(g.chgTtlAmt is null,0,g.chgTtlAmt) as contChgAmt,iif(a.contTtlAmt is null,0,a.contTtlAmt)+iif(g.chgTtlAmt is null,0,g.chgTtlAmt) as cumlTtlContAmt,a.isSettled,a.isAudited from ((subletCont a left join subcontractor s on s.subcontractorId=a.subcontractorId) left join project p on p.projectId=a.projectId) left join (select subletContId,sum(chgTtlAmt) as chgTtlAmt from subletContChg group by subletContId) g on g.subletContId=a.subletContId;
 
 -- per contract and sub-project (viewDetID, its number): the quantities and amounts of the contract and its changes
 CREATE VIEW v_slContCumlInfo AS
