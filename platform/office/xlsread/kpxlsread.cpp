@@ -23,8 +23,10 @@ void putText(const char *s)
     if (n)
         put(s, n);
 }
-int damaged(uint32_t code)
+int damaged(const void *h, uint32_t code)
 {
+    if (h)
+        freexl_close(h);
     putU8('X');
     putU32(code);
     std::fflush(stdout);
@@ -40,24 +42,25 @@ int main(int argc, char **argv)
     put("KPXL1\n", 6);
     const void *h = nullptr;
     if (freexl_open(argv[1], &h) != FREEXL_OK)
-        return damaged(1);
+        return damaged(nullptr, 1);   // a failed open leaves nothing to close
     unsigned password = 0, count = 0;
     if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED) {
+        freexl_close(h);
         putU8('P');
         std::fflush(stdout);
         return 0;
     }
     if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
-        return damaged(2);
+        return damaged(h, 2);
     for (unsigned i = 0; i < count; ++i) {
         const char *name = nullptr;
         if (freexl_get_worksheet_name(h, uint16_t(i), &name) != FREEXL_OK
             || freexl_select_active_worksheet(h, uint16_t(i)) != FREEXL_OK)
-            return damaged(3);
+            return damaged(h, 3);
         unsigned rows = 0;
         unsigned short cols = 0;
         if (freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK)
-            return damaged(4);
+            return damaged(h, 4);
         putU8('S');
         putText(name);
         putU32(rows);
