@@ -8,6 +8,19 @@
 #include <gtest/gtest.h>
 
 namespace {
+// The ids of the table's rows the condition selects.
+QList<int> selectedIds(DbConnection &db, const QString &table, const QString &cdtn)
+{
+    DbRows rows;
+    DbError err;
+    const QString sql = "select id from " + table + " where " + cdtn + " order by id";
+    EXPECT_TRUE(db.query(sql, &rows, &err)) << sql.toStdString() << ": " << err.message.toStdString();
+    QList<int> out;
+    for (rows.moveFirst(); !rows.isEOF(); rows.moveNext())
+        out.append(rows.value(0).toInt());
+    return out;
+}
+
 class ConditionsOnSqlite : public ::testing::Test
 {
 protected:
@@ -31,18 +44,7 @@ protected:
             << err.message.toStdString();
     }
 
-    // The ids of the rows the condition selects.
-    QList<int> ids(const QString &cdtn)
-    {
-        DbRows rows;
-        DbError err;
-        const QString sql = "select id from bill where " + cdtn + " order by id";
-        EXPECT_TRUE(m_db->query(sql, &rows, &err)) << sql.toStdString() << ": " << err.message.toStdString();
-        QList<int> out;
-        for (rows.moveFirst(); !rows.isEOF(); rows.moveNext())
-            out.append(rows.value(0).toInt());
-        return out;
-    }
+    QList<int> ids(const QString &cdtn) { return selectedIds(*m_db, "bill", cdtn); }
 
     static _st_adbdd_field_ field(const char *name, const char *type)
     {
@@ -186,17 +188,7 @@ protected:
                                           &err))
             << err.message.toStdString();
     }
-    QList<int> ids(const QString &cdtn)
-    {
-        DbRows rows;
-        DbError err;
-        const QString sql = "select id from paths where " + cdtn + " order by id";
-        EXPECT_TRUE(m_conn->query(sql, &rows, &err)) << sql.toStdString() << ": " << err.message.toStdString();
-        QList<int> out;
-        for (rows.moveFirst(); !rows.isEOF(); rows.moveNext())
-            out.append(rows.value(0).toInt());
-        return out;
-    }
+    QList<int> ids(const QString &cdtn) { return selectedIds(*m_conn, "paths", cdtn); }
     std::unique_ptr<TestDb> m_db;
     std::unique_ptr<DbConnection> m_conn;
 };
