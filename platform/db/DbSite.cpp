@@ -47,10 +47,11 @@ QStringList pgPassSplit(const QString &line)
     return out;
 }
 
-QStringList pgPassKey(const DbConnectParams &p)
+// The password is the user's on that server, whatever database it opens (the maintenance database too).
+QStringList pgPassKey(const DbConnectParams &p, bool anyDb)
 {
     return {p.host.isEmpty() ? QStringLiteral("localhost") : p.host, QString::number(p.port > 0 ? p.port : 5432),
-            p.dbname, p.user};
+            anyDb ? QStringLiteral("*") : p.dbname, p.user};
 }
 
 bool ownerOnly(const QString &file, QString *why)
@@ -118,7 +119,7 @@ bool DbPgPassLookup(const QString &file, const DbConnectParams &p, QString *pass
             *why = QStringLiteral("%1: cannot be read").arg(file);
         return false;
     }
-    const QStringList key = pgPassKey(p);
+    const QStringList key = pgPassKey(p, false);
     for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n')) {
         if (line.trimmed().isEmpty() || line.startsWith(u'#'))
             continue;
@@ -140,7 +141,7 @@ bool DbPgPassLookup(const QString &file, const DbConnectParams &p, QString *pass
 
 bool DbPgPassStore(const QString &file, const DbConnectParams &p, QString *why)
 {
-    const QStringList key = pgPassKey(p);
+    const QStringList key = pgPassKey(p, true);
     QStringList lines;
     QFile in(file);
     if (in.exists()) {

@@ -13,8 +13,8 @@ QString DbServerUri(const DbConnectParams &params);
 // The password of the first line of the file for host, port, database and user ("*" matches
 // anything). False when there is none, the file cannot be read, or others than its owner may read it.
 bool DbPgPassLookup(const QString &file, const DbConnectParams &params, QString *password, QString *why);
-// Puts the line of host, port, database and user (replacing an earlier one) into the file, which
-// only its owner may read and write.
+// Puts the line of host, port and user, for every database, (replacing an earlier one) into the
+// file, which only its owner may read and write.
 bool DbPgPassStore(const QString &file, const DbConnectParams &params, QString *why);
 
 // The stamp a creation script gives the databases it makes (a digest of its statements, written by

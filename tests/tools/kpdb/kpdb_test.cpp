@@ -80,18 +80,22 @@ TEST(KpDbAddress, PasswordFile)
     // the line libpq reads: ":" and "\" escaped
     QFile in(f);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(in.readAll()), QStringLiteral("db:5433:company:kp:a\\:b\\\\c\n"));
+    EXPECT_EQ(QString::fromUtf8(in.readAll()), QStringLiteral("db:5433:*:kp:a\\:b\\\\c\n"));
     in.close();
     ASSERT_TRUE(DbPgPassLookup(f, p, &pw, &why)) << qPrintable(why);
     EXPECT_EQ(pw, QStringLiteral("a:b\\c"));
     // a second store replaces the line; other lines stay
     DbConnectParams other = p;
-    other.dbname = QStringLiteral("other");
+    other.user = QStringLiteral("other");
     other.password = QStringLiteral("x");
     ASSERT_TRUE(DbPgPassStore(f, other, &why));
     p.password = QStringLiteral("new");
     ASSERT_TRUE(DbPgPassStore(f, p, &why));
     ASSERT_TRUE(DbPgPassLookup(f, p, &pw, &why));
+    EXPECT_EQ(pw, QStringLiteral("new"));
+    DbConnectParams maintenance = p;   // the same user's password for the server's other databases
+    maintenance.dbname = QStringLiteral("postgres");
+    ASSERT_TRUE(DbPgPassLookup(f, maintenance, &pw, &why));
     EXPECT_EQ(pw, QStringLiteral("new"));
     ASSERT_TRUE(DbPgPassLookup(f, other, &pw, &why));
     EXPECT_EQ(pw, QStringLiteral("x"));
@@ -247,3 +251,77 @@ TEST(KpEditionSettings, WhatCannotBeFollowed)
         EXPECT_EQ(e.passFile, QString());
     }
 }
+
+// A demo account set on SQLite (the template with customers, consultations and their visits and a
+// user) moved to the server: every record of every table read back alike, and the server's running
+// numbers going on after the copied rows.
+TEST_F(KpDbServer, CopyMovesAnAccountSetAlike)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("decoration.db"));
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KP_BINARY_DIR") + QStringLiteral("/appdata/data/template/decoration.db"), file));
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        DbConnectParams sp;
+        sp.path = file;
+        DbError err;
+        auto s = DbConnection::open(sp, &err);
+        ASSERT_TRUE(s) << qPrintable(err.message);
+        for (const char *sql : {
+                 "insert into customer (custId, custName, mobile, operator) values ('C0001', '蓝湾花园业主', '13912345678', '系统管理员')",
+                 "insert into customer (custId, custName, operator) values ('C0002', 'O''Brien', '系统管理员')",
+                 "insert into custConsul (custConsulId, custId, custName, consulCtnt, receiver, operator) "
+                 "values ('ZX0001', 'C0001', '蓝湾花园业主', '问价', '张三', '系统管理员')",
+                 "insert into custConsulDet (custConsulId, visitDate, visitor, visitCtnt) values ('ZX0001', '2026-12-01', '李四', '电话回访')",
+                 "insert into custConsulDet (custConsulId, visitDate, visitor, visitCtnt) values ('ZX0001', '2026-12-03 14:30:00', '王五', '上门')",
+                 "insert into kpUser (userID, password, userName) values ('u9', '0123456789abcdef0123456789abcdef', '李四')"})
+            ASSERT_TRUE(s->execute(QString::fromUtf8(sql), &err)) << sql << " " << qPrintable(err.message);
+    }
+    QString out;
+    ASSERT_EQ(run({QStringLiteral("copy"), file, uri}, &out), 0) << qPrintable(lastErr);
+    EXPECT_TRUE(out.contains(QStringLiteral("every table's row count matches"))) << qPrintable(out);
+
+    // the records as the program reads them, table by table
+    CDataAgent lite, server;
+    ASSERT_TRUE(lite.Connect(QStringLiteral("Provider=Microsoft.JET.OLEDB.4.0;Data Source=%1;").arg(file)));
+    const PgServer &pg = PgServer::instance();
+    ASSERT_TRUE(server.Connect(QStringLiteral("Provider=sqloledb;Data Source=127.0.0.1,%1;Initial Catalog=kp_tool;User Id=%2;Password=%3;")
+                                   .arg(pg.port())
+                                   .arg(pg.user(), pg.password())));
+    auto records = [](CDataAgent &a, const QString &table) {
+        CKpRs rs;
+        QStringList out;
+        if (!rs.GetRs(&a, QStringLiteral("select * from [%1]").arg(table)))
+            return QStringList{QStringLiteral("(not read)")};
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            QStringList row;
+            for (short c = 0; c < short(rs.GetFldCount()); ++c) {
+                QString v;
+                rs.GetFldVal(c, v);
+                row << v;
+            }
+            out << row.join(u'|');
+        }
+        out.sort();
+        return out;
+    };
+    CKpRs tables;
+    ASSERT_TRUE(tables.GetRs(&lite, QStringLiteral("select name from sqlite_master where type='table' and name not like 'sqlite_%'")));
+    int compared = 0;
+    for (; !tables.IsEOF(); tables.MoveNext(), ++compared) {
+        QString t;
+        tables.GetFldVal(short(0), t);
+        EXPECT_EQ(records(server, t), records(lite, t)) << qPrintable(t);
+    }
+    EXPECT_GT(compared, 50);
+    EXPECT_EQ(records(server, QStringLiteral("custConsulDet")).size(), 2);
+    // a new detail row is numbered after the copied ones
+    ASSERT_TRUE(server.Execute(QStringLiteral("insert into custConsulDet (custConsulId, visitor) values ('ZX0001', '赵六')")));
+    CKpRs ids;
+    ASSERT_TRUE(ids.GetRs(&server, QStringLiteral("select count(distinct custConsulDetId) from custConsulDet")));
+    QString n;
+    ids.GetFldVal(short(0), n);
+    EXPECT_EQ(n, QStringLiteral("3"));
+}
+
+}  // namespace kpdb_test

@@ -78,7 +78,8 @@ TEST_F(LsServerTest, LoginRightsDatabaseBranchesNoticesLogout)
     conn.SetBranchObject(QStringLiteral("project"), QStringLiteral("工程"));
     QStringList branches;
     ASSERT_EQ(conn.LsGetSOList(QStringLiteral("127.0.0.1"), port, branches), 1);
-    EXPECT_EQ(branches, (QStringList{QStringLiteral("P1"), QStringLiteral("一号工程")})); // the disabled one left out
+    // the template's head office, the new project; the disabled one left out
+    EXPECT_EQ(branches, (QStringList{QStringLiteral("00"), QStringLiteral("公司总部"), QStringLiteral("P1"), QStringLiteral("一号工程")}));
 
     // by name and by ID
     ASSERT_EQ(conn.LsLogin(QStringLiteral("李四"), QStringLiteral("127.0.0.1"), port, digest(), nullptr, 0), 1)
