@@ -295,7 +295,7 @@ TEST_P(EditionPage, BadSettingsOfferTheSingleWorkstation)
         texts = boxes.texts();
     }
     ASSERT_GE(texts.size(), 2) << qPrintable(texts.join(u'|'));
-    EXPECT_TRUE(texts.first().startsWith(QStringLiteral("无法连接数据库服务器"))) << qPrintable(texts.join(u'|'));
+    EXPECT_TRUE(texts.value(1).startsWith(QStringLiteral("无法连接数据库服务器"))) << qPrintable(texts.join(u'|'));
     EXPECT_TRUE(texts.value(2).endsWith(QStringLiteral("是否以单机版（本机数据库）启动？"))) << qPrintable(texts.join(u'|'));
     // on the single workstation's database now
     EXPECT_EQ(g_nRunMode, 0);
