@@ -58,6 +58,12 @@ QList<double> startupTimes(const QString &program, const QStringList &args, cons
     return at;
 }
 
+void layOut(const QString &folder)
+{
+    const QString bin = QCoreApplication::applicationDirPath();
+    QProcess::execute(QStringLiteral(KP_BENCH_SOURCE_DIR "/scripts/layout"), {QDir(bin).absoluteFilePath(QStringLiteral("..")), folder});
+}
+
 // An application folder laid out from the build's outputs, once per run.
 QString appFolder()
 {
@@ -65,9 +71,7 @@ QString appFolder()
     static bool made = false;
     if (!made) {
         made = true;
-        const QString bin = QCoreApplication::applicationDirPath();
-        QProcess::execute(QStringLiteral(KP_BENCH_SOURCE_DIR "/scripts/layout"),
-                          {QDir(bin).absoluteFilePath(QStringLiteral("..")), dir.path()});
+        layOut(dir.path());
     }
     return dir.path();
 }
@@ -99,9 +103,7 @@ QString serverAppFolder(QString *why)
     static bool made = false;
     if (!made) {
         made = true;
-        const QString bin = QCoreApplication::applicationDirPath();
-        QProcess::execute(QStringLiteral(KP_BENCH_SOURCE_DIR "/scripts/layout"),
-                          {QDir(bin).absoluteFilePath(QStringLiteral("..")), dir.path()});
+        layOut(dir.path());
         if (!KpBenchViewDb::startServer()) {
             error = PgServer::instance().error();
         } else {

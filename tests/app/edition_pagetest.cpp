@@ -83,21 +83,6 @@ protected:
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
 
-    // Runs the action on the login dialog as soon as it is up (it runs modally inside the program).
-    static void onLoginDialog(std::function<void(CDlgLogin *)> action)
-    {
-        auto *timer = new QTimer(qApp);
-        timer->setInterval(20);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
-            auto *dlg = qobject_cast<CDlgLogin *>(QApplication::activeModalWidget());
-            if (!dlg || !dlg->isVisible() || !dlg->IsInitialised())
-                return;
-            timer->stop();
-            timer->deleteLater();
-            action(dlg);
-        });
-        timer->start();
-    }
     // The initial manager types the account and OK; no branch chosen (the question answered OK).
     static void logInAsManager(CDlgLogin *dlg, const QString &picture)
     {
@@ -121,7 +106,7 @@ protected:
         kpApp = std::make_unique<CKpApp>();
         kpApp->m_bFreeHookers = 0;
         TheLsConnection().SetCallWaitLimit(10000);
-        onLoginDialog([loginPicture](CDlgLogin *dlg) { logInAsManager(dlg, loginPicture); });
+        kp::test::OnLoginDialog([loginPicture](CDlgLogin *dlg) { logInAsManager(dlg, loginPicture); });
         ASSERT_EQ(kpApp->InitInstance(), 1);
         QTest::keyClick(&kpApp->Splash(), Qt::Key_Space);
         ASSERT_TRUE(QTest::qWaitFor([&] { return kpApp->StartupContinued() == 1; }, 30000));
@@ -281,7 +266,7 @@ TEST_P(EditionPage, BadSettingsOfferTheSingleWorkstation)
         // the gateway's two boxes, the offer, then what the single workstation shows
         boxes.answer(IDOK).answer(IDOK).answer(IDYES).answerRest(IDOK);
         bool dialog = false;
-        onLoginDialog([&](CDlgLogin *dlg) {
+        kp::test::OnLoginDialog([&](CDlgLogin *dlg) {
             dialog = true;
             dlg->OnCancel();
         });

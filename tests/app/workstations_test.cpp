@@ -79,14 +79,14 @@ TEST(WorkstationsOnOneServer, SaveNumberedBillsAtOnce)
     PgServer &pg = PgServer::instance();
     if (!pg.available())
         GTEST_SKIP() << qPrintable(pg.error());
-    ASSERT_EQ(pg.createDatabase(QString::fromLatin1(kDb)), QString());
+    pg.dropDatabase(QString::fromLatin1(kDb));
     {
-        QFile script(kp::test::buildDir() + QStringLiteral("/appdata/data/template/pgcreate.sql"));
-        ASSERT_TRUE(script.open(QIODevice::ReadOnly));
         DbError err;
+        ASSERT_TRUE(DbCreateServerDatabase(pg.params(QString::fromLatin1(kDb)),
+                                           kp::test::buildDir() + QStringLiteral("/appdata/data/template/pgcreate.sql"), nullptr, &err))
+            << qPrintable(err.message);
         auto c = DbConnection::open(pg.params(QString::fromLatin1(kDb)), &err);
         ASSERT_TRUE(c) << qPrintable(err.message);
-        ASSERT_TRUE(c->executeScript(QString::fromUtf8(script.readAll()), &err, true)) << qPrintable(err.message);
         ASSERT_TRUE(c->execute(QStringLiteral("insert into customer (custId, custName, operator) values ('C1', '甲公司', '系统管理员')"), &err));
     }
     QTemporaryDir base;

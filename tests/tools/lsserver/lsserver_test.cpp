@@ -5,6 +5,7 @@
 
 #include "core/data/MD5Checksum.h"
 #include "core/shell/LsConnection.h"
+#include "platform/db/DbSite.h"
 #include "tests/common/MessageBoxScript.h"
 #include "tests/common/PgServer.h"
 #include "tests/core/shell/LsOwnerStub.h"
@@ -28,13 +29,13 @@ protected:
         PgServer &pg = PgServer::instance();
         if (!pg.available())
             GTEST_SKIP() << qPrintable(pg.error());
-        ASSERT_EQ(pg.createDatabase(QString::fromLatin1(kDb)), QString());
-        QFile script(qEnvironmentVariable("KP_BINARY_DIR") + QStringLiteral("/appdata/data/template/pgcreate.sql"));
-        ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+        pg.dropDatabase(QString::fromLatin1(kDb));
         DbError err;
+        ASSERT_TRUE(DbCreateServerDatabase(pg.params(QString::fromLatin1(kDb)),
+                                           qEnvironmentVariable("KP_BINARY_DIR") + QStringLiteral("/appdata/data/template/pgcreate.sql"), nullptr, &err))
+            << qPrintable(err.message);
         auto c = DbConnection::open(pg.params(QString::fromLatin1(kDb)), &err);
         ASSERT_TRUE(c) << qPrintable(err.message);
-        ASSERT_TRUE(c->executeScript(QString::fromUtf8(script.readAll()), &err, true)) << qPrintable(err.message);
         for (const QString &s : {QStringLiteral("insert into kpUser (userID,password,userName) values ('u9','%1','李四')").arg(digest()),
                                  QStringLiteral("insert into kpRights (userId,doName,rights) values ('u9','customer',2047)"),
                                  QStringLiteral("insert into project (projectId,projectName) values ('P1','一号工程')"),
