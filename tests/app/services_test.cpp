@@ -74,8 +74,6 @@ const QHash<QString, QString> kLaterCore = {
     {QStringLiteral("psnlCfg"), QStringLiteral("settings: personal settings")},
     {QStringLiteral("smsDialog"), QStringLiteral("short messages: bulk dialog")},
     {QStringLiteral("feedback"), QStringLiteral("settings: feedback dialog")},
-    {QStringLiteral("modCfg"), QStringLiteral("settings: module configuration")},
-    {QStringLiteral("modCfgForDO"), QStringLiteral("settings: module configuration")},
     {QStringLiteral("dayTips"), QStringLiteral("settings: tip of the day")},
 };
 
