@@ -34,6 +34,22 @@ void KP_InstallDeviceServices()
         s.loadScKeyAndStart = [] { return LoadScKeyAndStart(1); };
     if (!s.closeCardReader)
         s.closeCardReader = [] { CloseScReader(); };
+    if (!s.smsDialog)
+        s.smsDialog = [](QWidget *frame) {
+            CDlgSendMsg dlg(nullptr, frame);
+            dlg.exec();
+        };
+    KpHookerServices &h = KP_HookerServices();
+    if (!h.smsDialog)
+        h.smsDialog = [](QStringList *recipients, CKpDOHooker *owner, QWidget *parent) {
+            CDlgSendMsg dlg(recipients, parent, owner);
+            dlg.exec();
+        };
+    if (!h.msgTemplateDialog)
+        h.msgTemplateDialog = [](QString &chosen, QWidget *parent) {
+            CDlgMsgTemplate dlg(chosen, parent);
+            return dlg.exec() == QDialog::Accepted ? 1 : 0;
+        };
 }
 
 int KP_StartBgServices()
@@ -58,20 +74,4 @@ int KP_StartBgServices()
     if (s.topBarSCReaderState)
         s.topBarSCReaderState(frame, 0);
     return 0;
-    if (!s.smsDialog)
-        s.smsDialog = [](QWidget *frame) {
-            CDlgSendMsg dlg(nullptr, frame);
-            dlg.exec();
-        };
-    KpHookerServices &h = KP_HookerServices();
-    if (!h.smsDialog)
-        h.smsDialog = [](QStringList *recipients, CKpDOHooker *owner, QWidget *parent) {
-            CDlgSendMsg dlg(recipients, parent, owner);
-            dlg.exec();
-        };
-    if (!h.msgTemplateDialog)
-        h.msgTemplateDialog = [](QString &chosen, QWidget *parent) {
-            CDlgMsgTemplate dlg(chosen, parent);
-            return dlg.exec() == QDialog::Accepted ? 1 : 0;
-        };
 }
