@@ -211,9 +211,9 @@ void CDlgSendMsg::BuildUi()
     auto *ll = new QVBoxLayout(listBox);
     auto *add = new QHBoxLayout;
     add->addWidget(new QLabel(QStringLiteral("姓名："), listBox));
-    add->addWidget(name);
+    add->addWidget(name, 1);
     add->addWidget(new QLabel(QStringLiteral("手机号码："), listBox));
-    add->addWidget(number);
+    add->addWidget(number, 2);
     add->addWidget(button(1037, u"添加(&A)"));
     add->addWidget(new QLabel(QStringLiteral("本地区号："), listBox));
     add->addWidget(area);
