@@ -173,6 +173,7 @@ void CPageFields::OnInitPage()
     connect(up, &QPushButton::clicked, this, &CPageFields::OnMoveUp);
     connect(down, &QPushButton::clicked, this, &CPageFields::OnMoveDown);
     connect(restore, &QPushButton::clicked, this, &CPageFields::OnRestoreDefCfg);
+    connect(save, &QPushButton::clicked, this, &CPageFields::OnSaveFieldCfg);
     connect(exit, &QPushButton::clicked, this, &CModCfgPage::OnExit);
     connect(m_pList, &CAdvListCtrl::clickNotify, this, [this](int) { UpdateMoveBtns(); });
     for (QWidget *w : {static_cast<QWidget *>(m_pList), static_cast<QWidget *>(add), static_cast<QWidget *>(del),
