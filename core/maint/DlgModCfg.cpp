@@ -6,6 +6,7 @@
 #include "core/data/KpGlobals.h"
 #include "core/forms/ModCfgReader.h"
 #include "core/maint/ModCfgPage.h"
+#include "core/maint/ModCfgText.h"
 #include "core/maint/PageFields.h"
 #include "core/maint/PageModAttr.h"
 #include "kpCtrl/AdvComboBox.h"
@@ -19,10 +20,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-constexpr int kReceiptFlag = 0x80;
-constexpr int kCustomViewFlag = 0x04;
-}  // namespace
+using namespace kpmodcfgui;
 
 // ---- pages ----
 

@@ -8,6 +8,7 @@
 #include "core/data/KpString.h"
 #include "core/forms/FieldHelpers.h"
 #include "core/maint/DlgModCfg.h"
+#include "core/maint/ModCfgText.h"
 #include "platform/win/MessageBoxService.h"
 
 #include <QHBoxLayout>
@@ -52,19 +53,9 @@ const GridCol kCols[] = {
 };
 static_assert(std::size(kCols) == CPageFields::COL_COUNT - 1);
 
-QString S(const char16_t *s) { return QString::fromUtf16(s); }
-
-bool isDetailLink(const _st_adbdd_field_ *f, const _st_adbdd_do_ *blk)
-{
-    return f && blk && !f->fkCfg.isEmpty() && f->fkCfg == blk->dataSource;
-}
+using namespace kpmodcfgui;
 
 QString yesNo(bool yes) { return yes ? QStringLiteral("是") : QStringLiteral("否"); }
-
-int box(const QString &text, unsigned type = MB_ICONINFORMATION)
-{
-    return KP_AfxMessageBox(text, type);
-}
 
 }  // namespace
 

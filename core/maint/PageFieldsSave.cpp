@@ -14,6 +14,7 @@
 #include "core/forms/FieldHelpers.h"
 #include "core/forms/ModCfgReader.h"
 #include "core/maint/DlgModCfg.h"
+#include "core/maint/ModCfgText.h"
 #include "platform/sys/Gbk.h"
 #include "platform/win/MessageBoxService.h"
 
@@ -24,14 +25,8 @@ namespace {
 
 using kpmodcfg::ToInt;
 
-QString S(const char16_t *s) { return QString::fromUtf16(s); }
+using namespace kpmodcfgui;
 int bytes(const QString &t) { return kp::sys::gbByteLen(t); }
-QString q(const QString &t) { return CKpString::QuoteValue(t); }
-
-bool isDetailLink(const _st_adbdd_field_ *f, const _st_adbdd_do_ *blk)
-{
-    return f && blk && !f->fkCfg.isEmpty() && f->fkCfg == blk->dataSource;
-}
 
 enum Kind { System, SavedCustom, NewCustom };
 
@@ -524,6 +519,7 @@ void CPageFields::OnSaveFieldCfg()
         for (int c = 0; c < COL_COUNT; ++c)
             r.grid << m_pList->GetItemText(i, c);
         r.value = QStringList(COL_COUNT);
+        r.value[COL_DEF_NAME] = r.Grid(COL_DEF_NAME);
         for (const ColumnRule &rule : columnRules())
             if (Check refused = rule.settle(r)) {
                 RefuseCell(i, refused->col, refused->text);

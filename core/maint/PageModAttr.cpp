@@ -9,6 +9,7 @@
 #include "core/forms/ModCfgReader.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/maint/DlgModCfg.h"
+#include "core/maint/ModCfgText.h"
 #include "platform/win/MessageBoxService.h"
 
 #include <QButtonGroup>
@@ -21,9 +22,7 @@
 
 namespace {
 
-constexpr int kReceiptFlag = 0x80;
-QString q(const QString &t) { return CKpString::QuoteValue(t); }
-int box(const QString &text) { return KP_AfxMessageBox(text, MB_ICONINFORMATION); }
+using namespace kpmodcfgui;
 
 }  // namespace
 
