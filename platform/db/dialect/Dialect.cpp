@@ -882,7 +882,7 @@ private:
         int nameEnd = b + 3;
         while (nameEnd + 1 < v.size() && isOp(v[nameEnd], ".")) nameEnd += 2;
         if (nameEnd >= v.size()) return expr(v, 0, int(v.size()));
-        QString head = join(v.mid(0, nameEnd));
+        QString head = expr(v, 0, nameEnd);
         int i = nameEnd;
         if (isId(v[i], "add") && !(i + 1 < v.size() && (isId(v[i + 1], "constraint") || isId(v[i + 1], "primary")))) {
             ++i;
@@ -904,7 +904,7 @@ private:
             bool a = false;
             Toks def = columnDef(v, i + 2, int(v.size()), &a);
             if (def.size() < 2) return expr(v, 0, int(v.size()));
-            QString col = join(def.mid(0, 1)).trimmed();
+            QString col = expr(def, 0, 1).trimmed();
             QString type = def[1].s;
             return head + QStringLiteral(" ALTER COLUMN ") + col + QStringLiteral(" TYPE ") + type
                    + QStringLiteral(" USING ") + col + QStringLiteral("::") + type;
