@@ -6,6 +6,7 @@
 #include "platform/sys/Gbk.h"
 #include "platform/sys/RegistryStore.h"
 #include "platform/win/FrameMessage.h"
+#include "tests/common/EventPump.h"
 #include "tests/common/PgServer.h"
 #include "tests/common/TemplateAgentTest.h"
 #include "tests/core/shell/frame_fixture.h"
@@ -34,19 +35,6 @@ void touch(const QString &path)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(path);
     f.write("x");
-}
-
-bool pumpUntil(const std::function<bool()> &done, int ms = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 // What the backup tests share: a temporary home, registry file and clock.
@@ -433,7 +421,7 @@ TEST_P(BackupDbTest, TheDialogBacksUpTheDatabase)
         EXPECT_FALSE(dlg.Ctrl(CDlgDataBackup::IDC_BACKUP)->isEnabled());
         dlg.reject();
         EXPECT_TRUE(dlg.IsBusy()) << "the dialog stays while its job runs";
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 60000));
         EXPECT_TRUE(dlg.Ctrl(CDlgDataBackup::IDC_EXIT)->isEnabled());
     }
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("备份成功！")});
@@ -456,7 +444,7 @@ TEST_P(BackupDbTest, AFailedBackupKeepsTheLastFileAndTheOldBackups)
     MessageBoxScript boxes;
     boxes.answerRest(IDOK);
     dlg.OnBackup();
-    ASSERT_TRUE(pumpUntil([&] { return !dlg.IsBusy(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !dlg.IsBusy(); }, 60000));
     EXPECT_EQ(boxes.last().text, QStringLiteral("备份失败！"));
     EXPECT_EQ(BackupEnv::lastBak(), old);
     EXPECT_TRUE(QFile::exists(old));
