@@ -474,7 +474,7 @@ TEST_P(SweepPage, EveryDefinitionNamesColumnsOfItsSource)
         EXPECT_EQ(missing.join(u',').toStdString(), "") << "not columns of " << source.toStdString();
         ++checked;
     }
-    EXPECT_EQ(checked, 67);
+    EXPECT_EQ(checked, definedObjects(app.path()).size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SweepPage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
