@@ -12,6 +12,7 @@
 #include "core/views/LVStatView.h"
 #include "core/lists/LeftNavBar.h"
 #include "core/maint/DataBackup.h"
+#include "core/maint/DlgModCfg.h"
 #include "core/maint/ProgUpdate.h"
 #include "core/views/QueryServices.h"
 #include "core/views/BillDetailOps.h"
@@ -31,6 +32,7 @@ void KP_InstallServices()
     KP_InstallSmsServices();
     KP_InstallUpdateServices();
     KP_InstallBackupServices();
+    KP_InstallModCfgServices();
     KP_InstallDeviceServices();
     KP_InstallFormViewServices();
     KP_InstallSingleTableView();
