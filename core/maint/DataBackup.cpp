@@ -329,7 +329,10 @@ int KP_RunPgTool(const QString &tool, const QStringList &args, QString *err)
     QProcess proc;
     // the password travels in the tool's environment only: never on its command line or in the log
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGPASSWORD"), p.password);
+    if (!p.password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), p.password);
+    else if (!p.passFile.isEmpty())
+        env.insert(QStringLiteral("PGPASSFILE"), p.passFile);   // the user-only password file of the settings
     env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("30"));
     proc.setProcessEnvironment(env);
     proc.setProcessChannelMode(QProcess::SeparateChannels);
