@@ -141,6 +141,7 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {178, "a linked-record source"},
         {166, "the contracts' material rows' query, a second detail query of bill 162"},
         {172, "the changes' material rows' query, a second detail query of bill 168"},
+        {444, "a log, viewed only: listed by backup_pagetest"},       {445, "a log, viewed only: listed by backup_pagetest"},
         {52, "the projects' detail query lists no rows for a user whose project scope no login filled; to be looked at"},
     };
     return rows;
