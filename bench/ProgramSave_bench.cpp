@@ -17,7 +17,9 @@
 #include "platform/html/WebDocument.h"
 #include "platform/sys/AppPaths.h"
 #include "platform/win/MessageBoxService.h"
+#include "tests/app/ProgramFolder.h"
 #include "tests/common/EventPump.h"
+#include "tools/kpdb/KpDbTool.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,14 +58,9 @@ struct PsProgram
                 error = err.message;
                 return;
             }
-            CKpConfig::SetConfigInt(KP_EditionFile(folder), QStringLiteral("main"), QStringLiteral("runMode"), 1);
-            CKpConfig::SetConfigInt(KP_EditionFile(folder), QStringLiteral("main"), QStringLiteral("dbKind"), 3);
-            _stConnCfg cfg;
-            cfg.field[1] = QStringLiteral("%1,%2").arg(pg.host()).arg(pg.port());
-            cfg.field[2] = pg.user();
-            cfg.field[4] = p.dbname;
-            CKpConfig::WriteConnCfg(folder + QStringLiteral("\\config\\sys\\db\\kp_dbcfg"), cfg);
-            DbPgPassStore(KP_PgPassFile(folder), p, nullptr);
+            QString why;
+            if (!KpDbSetup(folder, p, QString(), &why))
+                error = why;
         }
         // the questions answered No (the save's "go on with the next one?"), the rest OK
         kp::win::MessageBoxService::setResponder([this](const kp::win::MessageBoxRequest &r) {
@@ -79,19 +76,11 @@ struct PsProgram
         app = std::make_unique<CKpApp>();
         app->m_bFreeHookers = 0;
         // the login dialog, as the initial manager
-        auto *timer = new QTimer(qApp);
-        timer->setInterval(20);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer] {
-            auto *dlg = qobject_cast<CDlgLogin *>(QApplication::activeModalWidget());
-            if (!dlg || !dlg->isVisible() || !dlg->IsInitialised())
-                return;
-            timer->stop();
-            timer->deleteLater();
+        kp::test::OnLoginDialog([](CDlgLogin *dlg) {
             dlg->UserEdit()->setText(CDlgLogin::InitMgrID());
             dlg->PwdEdit()->setText(CDlgLogin::InitMgrPassword());
             dlg->OnOK();
         });
-        timer->start();
         if (!app->InitInstance()) {
             error = QStringLiteral("the program did not start");
             return;
