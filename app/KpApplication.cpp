@@ -1,4 +1,5 @@
 #include "app/KpApplication.h"
+#include "app/project/ConstructLog.h"
 
 #include "app/AboutDlg.h"
 #include "app/Catalogue.h"
@@ -60,6 +61,7 @@ void CKpApp::HandOverCatalogue()
     // custom templates 0 and 1, in this order; their views register their classes
     AddCustomDT(QStringLiteral("CMtrlRiStlView"), {});
     AddCustomDT(QStringLiteral("CConstructLog"), {});
+    KP_InstallConstructLog();
 }
 
 int CKpApp::InitInstance()

@@ -36,3 +36,38 @@ CREATE TABLE projPartDet (
   PP5No TEXT(3),
   partMemo TEXT(100)
 );
+
+CREATE TABLE constructLog (
+  constructLogId TEXT(40) NOT NULL PRIMARY KEY,
+  projectId TEXT(20),
+  projectName TEXT(100),
+  currDate DATETIME,
+  workSchdl MEMO,
+  existPro MEMO,
+  quailtyPro MEMO,
+  safePro MEMO,
+  busFils MEMO,
+  meetMinute MEMO,
+  visaChange MEMO,
+  mtrlAEqp MEMO,
+  consTools MEMO,
+  waterAEle MEMO,
+  amWeather TEXT(10),
+  pmWeather TEXT(10),
+  highTemp DOUBLE,
+  lowTemp DOUBLE
+);
+
+CREATE TABLE workGroupLog (
+  workGroupLogId COUNTER NOT NULL PRIMARY KEY,
+  workGroup TEXT(50),
+  totalNum TEXT(20),
+  laborName TEXT(50),
+  jionQtty DOUBLE,
+  subProjectName TEXT(100) NOT NULL,
+  consPos TEXT(100),
+  consStatue TEXT(255),
+  projectId TEXT(20),
+  projectName TEXT(100),
+  currDate DATETIME
+);
