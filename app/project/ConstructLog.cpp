@@ -45,6 +45,8 @@ const _st_LogPage kPages[kLogPageCount] = {
 
 const QColor kLogBack(191, 219, 255);
 
+const char16_t *const kLabels[6] = {u"日期：", u"工程：", u"天气：上午", u"下午", u"温度(℃)最高", u"最低"};
+
 QString txt(const char16_t *t) { return QString::fromUtf16(t); }
 
 int logBox(const QString &text) { return KP_AfxMessageBox(text, MB_ICONINFORMATION); }
@@ -299,22 +301,30 @@ QPushButton *CConstructLog::Button(int id) const
 void CConstructLog::resizeEvent(QResizeEvent *e)
 {
     CKpFormView::resizeEvent(e);
-    // top row, in pixels from the dialog units of the form (x 1.5, y 1.625)
-    auto at = [](QWidget *w, double x, double cx) { w->setGeometry(int(x * 1.5), 6, int(cx * 1.5), 24); };
-    at(m_date, 34, 55);
-    at(m_proj, 116, 123);
-    at(m_amWeather, 285, 41);
-    at(m_pmWeather, 350, 41);
-    at(m_highTemp, 454, 24);
-    at(m_lowTemp, 513, 24);
-    const QList<QToolButton *> arrows = findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
-    for (QToolButton *a : arrows) {
-        const bool low = a->objectName().startsWith(u"3310");
-        const bool down = a->objectName().endsWith(u"down");
-        a->setGeometry(int((low ? 537 : 478) * 1.5), down ? 18 : 6, 16, 12);
+    // the top row: each control right of its label, the labels as wide as their texts
+    const QFontMetrics fm(KP_MakePixelFont(QStringLiteral("Arial"), 15));
+    struct Slot { QWidget *ctrl; int cx; };
+    const Slot tops[6] = {{m_date, 100}, {m_proj, 178}, {m_amWeather, 60},
+                           {m_pmWeather, 64}, {m_highTemp, 40}, {m_lowTemp, 40}};
+    int x = 5;
+    m_labelRects.clear();
+    for (int i = 0; i < 6; ++i) {
+        const int lw = fm.horizontalAdvance(txt(kLabels[i])) + 2;
+        m_labelRects << QRect(x, 8, lw, 22);
+        x += lw;
+        tops[i].ctrl->setGeometry(x, 6, tops[i].cx, 24);
+        x += tops[i].cx;
+        if (i >= 4) {
+            const QString id = i == 4 ? QStringLiteral("3309") : QStringLiteral("3310");
+            for (QToolButton *a : findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+                if (a->objectName().startsWith(id))
+                    a->setGeometry(x, a->objectName().endsWith(u"down") ? 18 : 6, 16, 12);
+            x += 16;
+        }
+        x += 6;
     }
     for (int i = 0; i < m_buttons.size(); ++i)
-        m_buttons.at(i)->setGeometry(int((556 + 27 * i) * 1.5), 6, int(25 * 1.5), 24);
+        m_buttons.at(i)->setGeometry(x + 4 + 44 * i, 6, 40, 24);
     m_split->setGeometry(0, 35, width(), qMax(0, height() - 35));
     const int sheetH = qMax(0, height() * 2 / 3 - 35);
     m_split->setSizes({sheetH, qMax(0, m_split->height() - sheetH - 5)});
@@ -326,16 +336,8 @@ void CConstructLog::paintEvent(QPaintEvent *e)
     QPainter p(this);
     p.setFont(KP_MakePixelFont(QStringLiteral("Arial"), 15));
     p.setPen(Qt::black);
-    struct Label { int x0, x1; const char16_t *text; };
-    const Label labels[] = {{5, 52, u"日期："},      {138, 177, u"工程："},          {360, 425, u"天气：上午"},
-                            {490, 520, u"下午"},     {592, 670, u"温度(℃)最高"},    {730, 765, u"最低"}};
-    // the labels sit left of their controls, which are laid out in dialog units
-    const int ctrlX[] = {m_date->x(), m_proj->x(), m_amWeather->x(), m_pmWeather->x(), m_highTemp->x(), m_lowTemp->x()};
-    for (int i = 0; i < 6; ++i) {
-        const int w = labels[i].x1 - labels[i].x0;
-        p.drawText(QRect(ctrlX[i] - w - 2, 8, w, 22), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                   txt(labels[i].text));
-    }
+    for (int i = 0; i < m_labelRects.size(); ++i)
+        p.drawText(m_labelRects.at(i), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, txt(kLabels[i]));
 }
 
 void CConstructLog::OnInitialUpdate()

@@ -89,6 +89,7 @@ private:
     QLineEdit *m_highTemp = nullptr;
     QLineEdit *m_lowTemp = nullptr;
     QList<QPushButton *> m_buttons;
+    QList<QRect> m_labelRects;
     QStringList m_projKeys;
     QStringList m_projNames;
     QStringList m_groups;

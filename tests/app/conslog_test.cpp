@@ -51,7 +51,7 @@ protected:
     std::unique_ptr<CConstructLog> view()
     {
         auto v = std::make_unique<CConstructLog>();
-        v->resize(1100, 650);
+        v->resize(1160, 650);
         v->OnInitialUpdate();
         return v;
     }
