@@ -327,17 +327,19 @@ TEST_P(ConsLogTest, ExportWritesTheDaysWithLogsOrGroups)
     // one day of three written, the proposed name from the project and the picked text
     QString picked = u"2024-05-01至2024-05-03"_s;
     KP_HookerServices().pickDate = [&picked](bool, bool) { return picked; };
-    {
+    // exports into dir, answering the save dialog and the open question; the document's paragraphs
+    QString proposed;
+    auto exported = [&] {
         MessageBoxScript boxes;
         boxes.answer(IDNO);
-        QString proposed;
         answerSave(dir.path(), &proposed);
         v->OnExport();
-        const QString out = dir.filePath(proposed);
-        EXPECT_EQ(proposed, u"甲工程 2024-05-01至2024-05-03.docx"_s);
         EXPECT_EQ(boxes.texts(), QStringList{u"导出成功！是否打开刚导出的文件？"_s});
-        ASSERT_TRUE(QFile::exists(out)) << QDir(dir.path()).entryList().join(u' ').toStdString();
-        const QStringList text = kp::office::ReadWordText(out);
+        return kp::office::ReadWordText(dir.filePath(proposed));
+    };
+    {
+        const QStringList text = exported();
+        EXPECT_EQ(proposed, u"甲工程 2024-05-01至2024-05-03.docx"_s);
         QStringList want = {u"2024-05-02—施工日志"_s, QString(), u"日期：2024-05-02\t\t工程：甲工程"_s,
                             u"上午天气：晴\t\t下午天气：未知\t\t最高气温：20度\t\t最低气温：未知度"_s,
                             u"  生产进度  "_s, u"砌墙<完成>"_s};
@@ -352,13 +354,7 @@ TEST_P(ConsLogTest, ExportWritesTheDaysWithLogsOrGroups)
     // blank pages, a day of groups only
     picked = u"2024-05-04至2024-05-06"_s;
     {
-        MessageBoxScript boxes;
-        boxes.answer(IDNO);
-        QString proposed;
-        answerSave(dir.path(), &proposed);
-        v->OnExport();
-        const QString out = dir.filePath(proposed);
-        const QStringList text = kp::office::ReadWordText(out);
+        const QStringList text = exported();
         EXPECT_EQ(text.mid(0, 6), (QStringList{u"2024-05-04—施工日志"_s, QString(), u"日期：2024-05-04\t\t工程：甲工程"_s,
                                               u"上午天气：未知\t\t下午天气：未知\t\t最高气温：未知度\t\t最低气温：未知度"_s,
                                               QString(), u"暂无工程施工日志！"_s}));
