@@ -28,7 +28,7 @@ protected:
                               "billauditstate", "_tq_auditcfg"})
             reset << u"delete from "_s + QString::fromLatin1(t).toLower();
         reset << u"delete from project where projectId<>'00'"_s << u"drop table if exists _tq_billidseq"_s;
-        SetUpFrame(u"stockpage"_s, reset, {DO_INSTOCK, DO_INSTOCK_DET, DO_INSTOCK_DQ, DO_MOVE, DO_MOVE_DET, DO_LOSS, DO_LOSS_DET}, 1280, 860);
+        SetUpFrame(u"stockpage"_s, reset, {DO_INSTOCK, DO_INSTOCK_DET, DO_INSTOCK_DQ, DO_MOVE, DO_MOVE_DET, DO_LOSS, DO_LOSS_DET, 50, 51, 52, 53, 237, 239, 241, 242, 402, 409}, 1280, 860);
         if (IsSkipped() || HasFatalFailure())
             return;
         run(u"insert into materialType (mtrlTypeId,MT1) values (1,'主材');"
@@ -84,7 +84,10 @@ protected:
     {
         const QString r = QString::number(row);
         typeInto(v, u"materialInfoId_"_s + r, QString::fromUtf8(mtrl));
-        typeInto(v, u"materialName_"_s + r, QString::fromUtf8(name));
+        // the material's columns come from its record (the price among them) before the rest is typed
+        EXPECT_TRUE(pumpUntil([&] { return js(v, u"frmMain.materialName_"_s + r + u".value"_s) == QString::fromUtf8(name); }, 5000))
+            << "material " << mtrl;
+        SettlePage(100);
         if (*stock)
             typeInto(v, u"stockName_"_s + r, QString::fromUtf8(stock));
         typeInto(v, u"price_"_s.replace(u"price"_s, v->m_nDOID == DO_INSTOCK ? u"price"_s : u"preInPrice"_s) + r, QString::fromUtf8(price));
@@ -115,12 +118,9 @@ TEST_P(StockBillPage, StockInTypedSavedListedModifiedAndDeleted)
     const QStringList ids = rows(u"select instockId from mtrlInstock"_s);
     ASSERT_EQ(ids.size(), 1);
     const QString id = ids.first();
-    const QStringList posted = {"C|P1|11|100", "C|P1||200", "D|P1|310|310|", "D|P1|||310", "P|P1|310", "S|P1|一号仓库|M1|10|"};
-    Q_UNUSED(posted);
-    const QStringList got = ledgers(u"mtrlInstock"_s, id);
-    EXPECT_TRUE(got.contains(u"S|P1|一号仓库|M1|10|"_s)) << qPrintable(got.join(u'\n'));
-    EXPECT_TRUE(got.contains(u"P|P1|310"_s)) << qPrintable(got.join(u'\n'));
-    EXPECT_TRUE(got.contains(u"C|P1|11|100"_s)) << qPrintable(got.join(u'\n'));
+    // purchase way: the stock line in the stock ledger, the site line in the site costs, the total payable and in the costs
+    EXPECT_EQ(ledgers(u"mtrlInstock"_s, id).join(u'\n').toStdString(),
+              QStringList({"C|P1|11|100", "D|P1|310|310|", "D|P1|||310", "P|P1|310", "S|P1|一号仓库|M1|10|"}).join(u'\n').toStdString());
     EXPECT_EQ(table(u"select consSite from mtrlInstockDetail where instockId='%1' and projDetId=11"_s.arg(id)), QStringList{u"一层/客厅"_s});
 
     // found in the list, opened, the transport fee changed and saved: posted once again
@@ -138,11 +138,8 @@ TEST_P(StockBillPage, StockInTypedSavedListedModifiedAndDeleted)
         EXPECT_EQ(boxes.last().text, u"保存成功！"_s);
         ASSERT_TRUE(modifyPageStands(v));
     }
-    const QStringList again = ledgers(u"mtrlInstock"_s, id);
-    EXPECT_EQ(again.filter(u"S|"_s).size(), 1) << qPrintable(again.join(u'\n'));
-    EXPECT_TRUE(again.contains(u"P|P1|320"_s)) << qPrintable(again.join(u'\n'));
-    EXPECT_EQ(again.filter(u"P|"_s).size(), 1);
-    EXPECT_EQ(again.filter(u"C|"_s).size(), 2);
+    EXPECT_EQ(ledgers(u"mtrlInstock"_s, id).join(u'\n').toStdString(),
+              QStringList({"C|P1|11|100", "D|P1|320|320|", "D|P1|||320", "P|P1|320", "S|P1|一号仓库|M1|10|"}).join(u'\n').toStdString());
 
     // deleted from the list: no ledger row of the bill is left
     ASSERT_EQ(queryAll(v), 1);

@@ -86,6 +86,25 @@ const QList<SweepCase> &sweepCases()
                                              "custConsulDet", 47, "", true},
         {50,  Kind::Bill,   "projectName",   {{"projectName", "蓝湾花园12栋"}, {"PP1_0", "客厅"}}, "project", "", "projPartDet"},
         {397, Kind::Bill,   "quotaName",     {{"quotaName", "木地板铺设"}}, "quotaInfo"},
+        // the stock bills, each with one line of a material (the seed's project and material)
+        {221, Kind::Bill,   "projectName",   {{"projectName", "蓝湾花园"}, {"projectId", "P1"}, {"providerId", "GYS-00001"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "2"}},
+                                             "mtrlInstock", "insert into project (projectId, projectName, operator) values ('P1', '蓝湾花园', '系统管理员');insert into materialInfo (materialInfoId, materialName, unit) values ('M1', '水泥', '吨')", "mtrlInstockDetail", 223},
+        {243, Kind::Bill,   "srcProjName",   {{"srcProjName", "蓝湾花园"}, {"srcProjId", "P1"}, {"desProjName", "公司总部"}, {"desProjId", "00"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"preInPrice_0", "300"}, {"quantity_0", "1"}},
+                                             "mtrlMove", "", "mtrlMoveDetail", 245},
+        {246, Kind::Bill,   "projectName",   {{"projectName", "蓝湾花园"}, {"projectId", "P1"}, {"subcontractor", "王五班组"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"preInPrice_0", "300"}, {"quantity_0", "1"}},
+                                             "mtrlConsume", "", "mtrlConsumeDetail", 248},
+        {249, Kind::Bill,   "projectName",   {{"projectName", "蓝湾花园"}, {"projectId", "P1"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"preInPrice_0", "300"}, {"quantity_0", "1"}},
+                                             "mtrlReturnInstock", "", "mtrlReturnInStockDetail", 251},
+        {252, Kind::Bill,   "projectName",   {{"projectName", "蓝湾花园"}, {"projectId", "P1"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"preInPrice_0", "300"}, {"quantity_0", "1"}},
+                                             "mtrlLoss", "", "mtrlLossDetail", 254},
+        {261, Kind::Bill,   "projectName",   {{"projectName", "蓝湾花园"}, {"projectId", "P1"}, {"providerId", "GYS-00001"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "mtrlRefund", "", "mtrlRefundDetail", 263},
         {68,  Kind::Config, "laborUse",      {{"laborUse", "是"}}, "costPlanCfg"},
         {189, Kind::Config, "stockNumUse",   {{"stockNumUse", "是"}}, "mtrlManageCfg"},
         {417, Kind::Config, "corpName",      {{"corpName", "蓝湾装饰工程有限公司"}}, "sysInfo", "", "", 0, "", true},
@@ -108,6 +127,9 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {404, "a linked-record source"},                               {405, "a linked-record source"},
         {406, "a linked-record source"},                               {410, "a linked-record source"},
         {420, "a linked-record source"},
+        {237, "a linked-record source of the transfer"},              {238, "a linked-record source of the transfer"},
+        {239, "a linked-record source of the transfer"},              {240, "a linked-record source of the transfer"},
+        {241, "a linked-record source of the transfer"},              {242, "a linked-record source of the transfer"},
         {63, "detail of bill 62, which has no field definitions yet"},
         {322, "detail of bill 321, which has no field definitions yet"},
         {271, "lower level of statistics 146 and 269, which have no field definitions yet"},
@@ -439,7 +461,7 @@ TEST_P(SweepPage, EveryDefinedObjectIsAccountedFor)
         if (!reached.contains(d))
             left << QString::number(d) + u' ' + g_arrViewAttr[d].doName;
     EXPECT_EQ(left.join(u", "_s).toStdString(), "");
-    EXPECT_EQ(definedObjects(app.path()).size(), 67);
+    EXPECT_EQ(definedObjects(app.path()).size(), 91);
 }
 
 // Every object with field definitions, a form of its own or not (pickers, ledgers, details, detail
@@ -473,7 +495,7 @@ TEST_P(SweepPage, EveryDefinitionNamesColumnsOfItsSource)
         EXPECT_EQ(missing.join(u',').toStdString(), "") << "not columns of " << source.toStdString();
         ++checked;
     }
-    EXPECT_EQ(checked, 67);
+    EXPECT_EQ(checked, 91);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SweepPage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
