@@ -72,7 +72,6 @@ const QHash<QString, QString> kLaterCore = {
     {QStringLiteral("dataRestore"), QStringLiteral("maintenance: restore")},
     {QStringLiteral("dataInit"), QStringLiteral("maintenance: data initialisation")},
     {QStringLiteral("psnlCfg"), QStringLiteral("settings: personal settings")},
-    {QStringLiteral("smsDialog"), QStringLiteral("short messages: bulk dialog")},
     {QStringLiteral("feedback"), QStringLiteral("settings: feedback dialog")},
     {QStringLiteral("modCfg"), QStringLiteral("settings: module configuration")},
     {QStringLiteral("modCfgForDO"), QStringLiteral("settings: module configuration")},
@@ -82,8 +81,6 @@ const QHash<QString, QString> kLaterCore = {
 const QHash<QString, QString> kLaterHooker = {
     {QStringLiteral("setPhoneRecFolder"), QStringLiteral("devices: telephone box")},
     {QStringLiteral("fpRegDialog"), QStringLiteral("devices: card and fingerprint registration")},
-    {QStringLiteral("smsDialog"), QStringLiteral("short messages: bulk dialog")},
-    {QStringLiteral("msgTemplateDialog"), QStringLiteral("short messages: message templates")},
     {QStringLiteral("videoCapture"), QStringLiteral("devices: camera dialog")},
 };
 
