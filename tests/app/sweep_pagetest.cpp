@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -47,6 +48,7 @@ struct SweepCase
     const char *noSave = "";    // why the record is not saved here
     bool pg = false;            // walked on PostgreSQL too
     const char *statShows = ""; // a text of the statistic's first level (from the records saved before)
+    const char *branches = "";  // the projects the user manages while the object is walked ("id|name|...")
 };
 
 // clang-format off
@@ -86,25 +88,25 @@ const QList<SweepCase> &sweepCases()
                                              "custConsulDet", 47, "", true},
         {50,  Kind::Bill,   "projectName",   {{"projectName", "蓝湾花园12栋"}, {"PP1_0", "客厅"}}, "project", "", "projPartDet"},
         {397, Kind::Bill,   "quotaName",     {{"quotaName", "木地板铺设"}}, "quotaInfo"},
-        // the stock bills, each with one line of a material (the seed's project and material)
-        {221, Kind::Bill,   "projectName",   {{"projectName", "蓝湾花园"}, {"projectId", "P1"}, {"providerId", "GYS-00001"},
+        // the stock bills, each with one line of a material (the seed's project and material, the project among the user's)
+        {221, Kind::Bill,   "projectName",   {{"projectName", "金沙小区"}, {"projectId", "P1"}, {"providerId", "GYS-00001"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "2"}},
-                                             "mtrlInstock", "insert into project (projectId, projectName, operator) values ('P1', '蓝湾花园', '系统管理员');insert into materialInfo (materialInfoId, materialName, unit) values ('M1', '水泥', '吨')", "mtrlInstockDetail", 223},
-        {243, Kind::Bill,   "srcProjName",   {{"srcProjName", "蓝湾花园"}, {"srcProjId", "P1"}, {"desProjName", "公司总部"}, {"desProjId", "00"},
+                                             "mtrlInstock", "insert into project (projectId, projectName, operator) values ('P1', '金沙小区', '系统管理员');insert into materialInfo (materialInfoId, materialName, unit) values ('M1', '水泥', '吨')", "mtrlInstockDetail", 223, "", false, "", "P1|金沙小区|00|公司总部"},
+        {243, Kind::Bill,   "srcProjName",   {{"srcProjName", "金沙小区"}, {"srcProjId", "P1"}, {"desProjName", "公司总部"}, {"desProjId", "00"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"preInPrice_0", "300"}, {"quantity_0", "1"}},
-                                             "mtrlMove", "", "mtrlMoveDetail", 245},
-        {246, Kind::Bill,   "projectName",   {{"projectName", "蓝湾花园"}, {"projectId", "P1"}, {"subcontractor", "王五班组"},
+                                             "mtrlMove", "", "mtrlMoveDetail", 245, "", false, "", "P1|金沙小区|00|公司总部"},
+        {246, Kind::Bill,   "projectName",   {{"projectName", "金沙小区"}, {"projectId", "P1"}, {"subcontractor", "王五班组"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"preInPrice_0", "300"}, {"quantity_0", "1"}},
-                                             "mtrlConsume", "", "mtrlConsumeDetail", 248},
-        {249, Kind::Bill,   "projectName",   {{"projectName", "蓝湾花园"}, {"projectId", "P1"},
+                                             "mtrlConsume", "", "mtrlConsumeDetail", 248, "", false, "", "P1|金沙小区|00|公司总部"},
+        {249, Kind::Bill,   "projectName",   {{"projectName", "金沙小区"}, {"projectId", "P1"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"preInPrice_0", "300"}, {"quantity_0", "1"}},
-                                             "mtrlReturnInstock", "", "mtrlReturnInStockDetail", 251},
-        {252, Kind::Bill,   "projectName",   {{"projectName", "蓝湾花园"}, {"projectId", "P1"},
+                                             "mtrlReturnInstock", "", "mtrlReturnInStockDetail", 251, "", false, "", "P1|金沙小区|00|公司总部"},
+        {252, Kind::Bill,   "projectName",   {{"projectName", "金沙小区"}, {"projectId", "P1"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"preInPrice_0", "300"}, {"quantity_0", "1"}},
-                                             "mtrlLoss", "", "mtrlLossDetail", 254},
-        {261, Kind::Bill,   "projectName",   {{"projectName", "蓝湾花园"}, {"projectId", "P1"}, {"providerId", "GYS-00001"},
+                                             "mtrlLoss", "", "mtrlLossDetail", 254, "", false, "", "P1|金沙小区|00|公司总部"},
+        {261, Kind::Bill,   "projectName",   {{"projectName", "金沙小区"}, {"projectId", "P1"}, {"providerId", "GYS-00001"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
-                                             "mtrlRefund", "", "mtrlRefundDetail", 263},
+                                             "mtrlRefund", "", "mtrlRefundDetail", 263, "", false, "", "P1|金沙小区|00|公司总部"},
         {68,  Kind::Config, "laborUse",      {{"laborUse", "是"}}, "costPlanCfg"},
         {189, Kind::Config, "stockNumUse",   {{"stockNumUse", "是"}}, "mtrlManageCfg"},
         {417, Kind::Config, "corpName",      {{"corpName", "蓝湾装饰工程有限公司"}}, "sysInfo", "", "", 0, "", true},
@@ -349,6 +351,10 @@ return out.join(',');})())"_s).split(u',', Qt::SkipEmptyParts);
         if (*c.seed)
             run(QString::fromUtf8(c.seed));
         const qint64 logFrom = logSize();
+        const QStringList branchesBefore = g_arrSOSelList;
+        if (*c.branches)
+            g_arrSOSelList = QString::fromUtf8(c.branches).split(u'|');
+        const auto restoreBranches = qScopeGuard([&] { g_arrSOSelList = branchesBefore; });
         CCtrlAndWBView *v = openCase(c);
         if (!v)
             return;
