@@ -7,7 +7,6 @@
 #include "core/base/DataDefine.h"
 #include "core/base/KpCatalog.h"
 #include "tests/app/PostFixture.h"
-#include "tests/app/ProgramFolder.h"
 
 #include <QMap>
 
@@ -43,21 +42,15 @@ const BillTables &tablesOf(quint32 doid)
     return *t.find(doid);
 }
 
-class StockBillTest : public PostTest
+class StockBillTest : public CataloguePostTest
 {
 protected:
     void SetUp() override
     {
-        PostTest::SetUp();
+        CataloguePostTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        kp::test::copyTree(kp::test::buildDir() + QStringLiteral("/appdata/datadefine"), app.path() + QStringLiteral("/datadefine"));
-        kp::sys::AppPaths::setAppFolder(app.path());
-        KP_SetCatalog(KP_DO_COUNT, KP_MODULE_COUNT, g_arrViewAttr, g_arrViewSpecialAttr, g_arrKpModule);
-        KP_AllocDODefines(KP_DO_COUNT);
-        savedAudit = g_bAuditFunc;
-        for (const char *t : {"_tq_auditCfg", "mtrlStockInvt", "projMtrlInfo", "mtrlLoss", "mtrlLossDetail", "mtrlReturnInstock",
-                              "mtrlReturnInstockDetail", "subcontractor"})
+        for (const char *t : {"projMtrlInfo", "mtrlLoss", "mtrlLossDetail", "mtrlReturnInstock", "mtrlReturnInstockDetail", "subcontractor"})
             run(QStringLiteral("delete from %1").arg(L(t)));
         run(QStringLiteral(
             "insert into materialType (mtrlTypeId,MT1) values (1,'主材');"
@@ -70,19 +63,7 @@ protected:
             "insert into projPartDet (projDetId,projectId,PP1) values (21,'P2','地下室');"
             "insert into mtrlManageCfg (costWay,stockNumUse) values ('采购时计入','否')"));
     }
-    void TearDown() override
-    {
-        g_bAuditFunc = savedAudit;
-        KP_FreeDODefines();
-        PostTest::TearDown();
-    }
     void requisitionWay() { run(QStringLiteral("update mtrlManageCfg set costWay='领料时计入'")); }
-    void approval(const char *table)
-    {
-        run(QStringLiteral("insert into _tq_auditCfg (doName, auditStep, auditorType, auditor) values ('%1', 1, '指定人员之一', '张三')")
-                .arg(L(table)));
-        g_bAuditFunc = 1;
-    }
 
     // ---- the framework's calls ----
     static void bind(CKpDOHooker &h, Values *v)
@@ -334,7 +315,6 @@ protected:
 
     QString msg;
     QString inTrans;  // run right after the save's transaction began
-    int savedAudit = 0;
 };
 
 // Requisition and purchase way of one bill: transport fee 10, a line of 200 into a stock and a line
