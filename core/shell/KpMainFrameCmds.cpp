@@ -137,7 +137,7 @@ void CKpMainFrame::OnDataReplaced()
 {
     if (CKpCoreApp *app = CKpCoreApp::instance())
         app->OnReLoadCoreInfo();
-    if (!KP_GetProduct().singleSO)
+    if (!KP_GetProduct().singleSO && KP_GetProduct().soDOID)
         CKpCoreApp::LoadSOInfo(0);
     OnSetTitle();
     // on the network edition the login server forgets the user too
