@@ -12,6 +12,7 @@
 #include "core/views/LVStatView.h"
 #include "core/lists/LeftNavBar.h"
 #include "core/maint/DataBackup.h"
+#include "core/maint/DataInit.h"
 #include "core/maint/DataRestore.h"
 #include "core/maint/DlgModCfg.h"
 #include "core/maint/ProgUpdate.h"
@@ -34,6 +35,7 @@ void KP_InstallServices()
     KP_InstallUpdateServices();
     KP_InstallBackupServices();
     KP_InstallRestoreServices();
+    KP_InstallInitServices();
     KP_InstallModCfgServices();
     KP_InstallDeviceServices();
     KP_InstallFormViewServices();

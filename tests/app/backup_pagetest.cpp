@@ -1,9 +1,10 @@
-// The data backup and restore in the real main frame with the catalogue, on SQLite and PostgreSQL: dialog 409
+// The data backup, restore and initialisation in the real main frame with the catalogue, on SQLite and PostgreSQL: dialog 409
 // from the top bar's command and the node of 438, a backup and its settings saved, the right refused,
 // and the login and operation logs 444 and 445 listing what a login and a save wrote.
 #include "core/base/KpCoreServices.h"
 #include "core/data/KpClock.h"
 #include "core/maint/DataBackup.h"
+#include "core/maint/DataInit.h"
 #include "core/maint/DataRestore.h"
 #include "core/shell/TopBarHost.h"
 #include "core/views/SingleTableView.h"
@@ -11,6 +12,7 @@
 #include "tests/app/FramePageTest.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,7 +22,7 @@ namespace backup_pagetest {
 
 using kp::test::MessageBoxScript;
 
-enum : quint32 { DO_CUSTOMER = 43, DO_BACKUP = 438, DO_RESTORE = 439, DO_USERLOG = 444, DO_OPLOG = 445 };
+enum : quint32 { DO_CUSTOMER = 43, DO_BACKUP = 438, DO_RESTORE = 439, DO_INIT = 440, DO_USERLOG = 444, DO_OPLOG = 445 };
 
 class BackupPage : public kp::test::FramePageTest
 {
@@ -32,7 +34,7 @@ protected:
         SetUpFrame(QStringLiteral("bakpage"),
                    {QStringLiteral("delete from customer"), QStringLiteral("delete from _tq_oplog"),
                     QStringLiteral("delete from _tq_userlog"), QStringLiteral("delete from _tq_sysmodcfg")},
-                   {DO_CUSTOMER, DO_BACKUP, DO_RESTORE, DO_USERLOG, DO_OPLOG});
+                   {DO_CUSTOMER, DO_BACKUP, DO_RESTORE, DO_INIT, DO_USERLOG, DO_OPLOG});
     }
     void TearDown() override
     {
@@ -174,6 +176,34 @@ TEST_P(BackupPage, ARestoreEndsInTheLoginDialogWithNoViewLeft)
     EXPECT_EQ(logins, 1);
     EXPECT_TRUE(frame->ChildFrames().isEmpty()) << "every view closed";
     EXPECT_EQ(rows(QStringLiteral("select custName from customer")), QStringList{QStringLiteral("备份前")});
+}
+
+TEST_P(BackupPage, AnInitialisationEmptiesACustomerAndKeepsTheUsers)
+{
+    run(QStringLiteral("insert into customer (custId, custName, operator) values ('K1', '初始化前', '系统管理员')"));
+    const QStringList users = rows(QStringLiteral("select userId from kpUser"));
+    QStringList boxes;
+    const bool shown = onDialog<CDlgDataInit>([&] { frame->OnNav(1, DO_INIT); }, [&](CDlgDataInit *dlg) {
+        kp::test::SettlePage(200);
+        EXPECT_TRUE(kp::test::SaveScreenshot(dlg, shot(QStringLiteral("init_dialog"))));
+        static_cast<QLineEdit *>(dlg->Ctrl(CDlgDataInit::IDC_TYPED))->setText(QString::number(dlg->Number()));
+        static_cast<QCheckBox *>(dlg->Ctrl(CDlgDataInit::IDC_KEEPBASE))->setChecked(false);
+        MessageBoxScript script;
+        script.answer(IDYES).answerRest(IDOK);
+        static_cast<QPushButton *>(dlg->Ctrl(CDlgDataInit::IDC_EXECUTE))->click();
+        EXPECT_TRUE(pumpUntil([&] { return !dlg->IsBusy() && script.count() >= 2; }, 120000));
+        boxes = script.texts();
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(boxes.value(1), QStringLiteral("初始化成功！")) << qPrintable(boxes.join(u'|'));
+    EXPECT_TRUE(rows(QStringLiteral("select custName from customer")).isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("select userId from kpUser")), users);
+    // without the right: refused
+    g_arrViewAttr[DO_INIT].granted = 0;
+    MessageBoxScript refused;
+    refused.answer(IDOK);
+    frame->OnNav(1, DO_INIT);
+    EXPECT_EQ(refused.texts(), QStringList{QStringLiteral("您没有执行该操作的权限。")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BackupPage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
