@@ -36,9 +36,6 @@ const RentBillNames &rentBillOf(int kind)
 
 QString rentLatin(const char *s) { return QString::fromLatin1(s); }
 
-// Postings are made at save unless the data object waits for its approval.
-bool rentPostsNow(CKpDOHooker *h, quint32 doid) { return h->m_bInAudit || !h->m_auditApi.IsDOSupportAudit(doid); }
-
 QString rentField(CKpRs &rs, int i)
 {
     QString v;
@@ -51,7 +48,7 @@ QString rentField(CKpRs &rs, int i)
 int CDHRentBillBase::TrgForIns()
 {
     const RentBillNames &b = rentBillOf(m_nKind);
-    if (!rentPostsNow(this, b.doid))
+    if (!postsNow(this, b.doid))
         return 1;
     const QString id = m_strRowID;
     CKpRs rs;
@@ -107,7 +104,7 @@ int CDHRentBillBase::RemovePostings()
 
 int CDHRentBillBase::TrgInsteadDel(int *ok)
 {
-    if (rentPostsNow(this, rentBillOf(m_nKind).doid))
+    if (postsNow(this, rentBillOf(m_nKind).doid))
         *ok = RemovePostings();
     return 0;
 }
@@ -140,7 +137,7 @@ int CDHRentDetBase::RemoveRows(const QString &ids)
 
 int CDHRentDetBase::TrgInsteadDel(int *ok)
 {
-    if (rentPostsNow(this, rentBillOf(m_nKind ? 1 : 0).doid) && !RemoveRows(m_strDeledID))
+    if (postsNow(this, rentBillOf(m_nKind ? 1 : 0).doid) && !RemoveRows(m_strDeledID))
         *ok = 0;
     return 0;
 }
@@ -163,7 +160,7 @@ int CDHRIStopBill::VerifyDel()
 
 int CDHRIStopBill::TrgForIns()
 {
-    if (!rentPostsNow(this, 315))
+    if (!postsNow(this, 315))
         return 1;
     const QString id = m_strRowID;
     CKpRs rs;
@@ -199,7 +196,7 @@ int CDHRIStopBill::TrgForIns()
 
 int CDHRIStopBill::TrgInsteadDel(int *ok)
 {
-    if (rentPostsNow(this, 315)
+    if (postsNow(this, 315)
         && !PostRentBill(0, QStringLiteral("RIStopBill"), QStringLiteral("报停"), m_strRowID, QString(), QString(), QStringLiteral("-1"),
                          QString(), QStringLiteral("del"), this))
         *ok = 0;
