@@ -236,7 +236,7 @@ public:
     int after = 0;
     int TrgInsteadIns(int *) override
     {
-        m_bRowNotStored = m_pValMap && m_pValMap->value(QStringLiteral("title")).isEmpty();
+        m_bRowNotStored = m_pValMap && m_pValMap->value(QStringLiteral("title")) == QLatin1String("skip");
         if (!m_bRowNotStored)
             Execute(QStringLiteral("insert into saveAuto (title) values ('") + m_pValMap->value(QStringLiteral("title")) + QStringLiteral("')"), 1);
         return 1;
@@ -253,7 +253,7 @@ TEST_P(DOSaveTest, RowLeftOutByTheHookerHasNoKey)
     SkippingHooker h;
     g_sva[DO_AUTO].hooker = &h;
     QStringList keys;
-    for (const char *t : {"a", "", "b"}) {
+    for (const char *t : {"a", "skip", "b"}) {
         _stDOSaveParam rec;
         KpValueMap v = vals({{"title", t}});
         ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_AUTO, rec, DO_AUTO, v.keys()), 1) << qPrintable(rec.strErr);
@@ -266,7 +266,7 @@ TEST_P(DOSaveTest, RowLeftOutByTheHookerHasNoKey)
     EXPECT_TRUE(keys.at(1).isEmpty()) << qPrintable(keys.join(u','));
     EXPECT_NE(keys.at(0), keys.at(2));
     EXPECT_EQ(one(QStringLiteral("select count(*) from saveAuto")), QStringLiteral("2"));
-    EXPECT_EQ(one(QStringLiteral("select count(*) from _tq_opLog where doName='saveAuto'")), QStringLiteral("2"));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from _tq_opLog where doName='记录'")), QStringLiteral("2"));
 }
 
 TEST_P(DOSaveTest, HookerBoundInValueMapModeAndReleased)
