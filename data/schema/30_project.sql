@@ -69,8 +69,8 @@ CREATE TABLE projLaborDet (
   workGroup TEXT(50),
   idCardNo TEXT(20),
   lbMobile TEXT(20),
-  inDate DATETIME,
-  outDate DATETIME,
+  lbInDate DATETIME,
+  lbOutDate DATETIME,
   lbMemo TEXT(100)
 );
 

@@ -27,7 +27,7 @@ CREATE VIEW v_projStaffDet_dq AS
 select d.projStaffDetId,d.projPsnListId,p.projectId,p.projectName,d.staffId,d.staffName,d.postName,d.mobile,d.inDate,d.outDate,d.staffMemo from projStaffDet d inner join projPsnList p on d.projPsnListId=p.projPsnListId;
 
 CREATE VIEW v_projLaborDet_dq AS
-select d.projLaborDetId,d.projPsnListId,p.projectId,p.projectName,d.laborName,d.lbType,d.workGroup,d.idCardNo,d.lbMobile,d.inDate,d.outDate,d.lbMemo from projLaborDet d inner join projPsnList p on d.projPsnListId=p.projPsnListId;
+select d.projLaborDetId,d.projPsnListId,p.projectId,p.projectName,d.laborName,d.lbType,d.workGroup,d.idCardNo,d.lbMobile,d.lbInDate,d.lbOutDate,d.lbMemo from projLaborDet d inner join projPsnList p on d.projPsnListId=p.projPsnListId;
 
 -- the people of the projects' staff lists, for the pickers
 CREATE VIEW v_projStaffInfo AS
