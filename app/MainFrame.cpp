@@ -136,6 +136,10 @@ bool CMainFrame::OnCommand(unsigned id)
             run(this);
         return true;
     }
+    case 10:
+        // the staff module's node "群发短信"
+        OnSendSMS();
+        return true;
     case 65:
     case 158:
     case 441:

@@ -52,7 +52,6 @@ void focus(CKpDOHooker *h, const QString &name)
     if (h && !h->m_bUseValMap)
         h->SetFocus(name);
 }
-bool postsNow(CKpDOHooker *h, quint32 doid) { return h && (h->m_bInAudit || !h->m_auditApi.IsDOSupportAudit(doid)); }
 bool useValMap(const CKpDOHooker *h) { return h && h->m_bUseValMap; }
 QString realRowIdx(const CKpDOHooker *h) { return h ? h->m_strRealRowIdx : QString(); }
 QString rowId(const CKpDOHooker *h) { return h ? h->m_strRowID : QString(); }

@@ -17,9 +17,6 @@ int exec(CKpDOHooker *h, const QString &sql);
 int refuse(CKpDOHooker *h, const QString &text);
 // Yes/No question; 1 on Yes. On No under the save engine noText goes to the hooker's message.
 int ask(CKpDOHooker *h, const QString &question, const QString &noText);
-// The approval gate of a posting: true while the last approval step runs (the in-approval flag), or
-// when the data object has no approval configured (its postings are made at save).
-bool postsNow(CKpDOHooker *h, quint32 doid);
 // Page control (or value-map entry) services of the hooker.
 QString getCtrl(CKpDOHooker *h, const QString &name);
 void setCtrl(CKpDOHooker *h, const QString &name, const QString &value);

@@ -1,6 +1,7 @@
 // Postings of the rent-in bill, the return bill, their detail rows and the stop bill.
 #include "app/material/DHRent.h"
 
+#include "app/BillRules.h"
 #include "app/KpMoney.h"
 #include "app/PostingCommon.h"
 #include "app/PostingHelpers.h"
@@ -48,7 +49,7 @@ QString rentField(CKpRs &rs, int i)
 int CDHRentBillBase::TrgForIns()
 {
     const RentBillNames &b = rentBillOf(m_nKind);
-    if (!postsNow(this, b.doid))
+    if (!kpbill::postsNow(this, b.doid))
         return 1;
     const QString id = m_strRowID;
     CKpRs rs;
@@ -104,7 +105,7 @@ int CDHRentBillBase::RemovePostings()
 
 int CDHRentBillBase::TrgInsteadDel(int *ok)
 {
-    if (postsNow(this, rentBillOf(m_nKind).doid))
+    if (kpbill::postsNow(this, rentBillOf(m_nKind).doid))
         *ok = RemovePostings();
     return 0;
 }
@@ -113,16 +114,9 @@ int CDHRentBillBase::TrgInsteadUpd(int *ok)
 {
     *ok = 1;
     // the return bill unposts always, the rent-in bill only when it posts at save
-    if (m_nKind == 1 || !m_auditApi.IsDOSupportAudit(rentBillOf(m_nKind).doid))
+    if (m_nKind == 1 || !kpbill::auditInForce(this, rentBillOf(m_nKind).doid))
         *ok = RemovePostings();
     return 0;
-}
-
-int CDHRentBillBase::TrgCancelFinishAudit()
-{
-    int ok = 1;
-    TrgInsteadDel(&ok);
-    return ok;
 }
 
 int CDHRentDetBase::RemoveRows(const QString &ids)
@@ -137,14 +131,14 @@ int CDHRentDetBase::RemoveRows(const QString &ids)
 
 int CDHRentDetBase::TrgInsteadDel(int *ok)
 {
-    if (postsNow(this, rentBillOf(m_nKind ? 1 : 0).doid) && !RemoveRows(m_strDeledID))
+    if (kpbill::postsNow(this, rentBillOf(m_nKind ? 1 : 0).doid) && !RemoveRows(m_strDeledID))
         *ok = 0;
     return 0;
 }
 
 int CDHRentDetBase::TrgInsteadUpd(int *ok)
 {
-    if (!m_auditApi.IsDOSupportAudit(rentBillOf(m_nKind ? 1 : 0).doid) && !RemoveRows(m_strRowID))
+    if (!kpbill::auditInForce(this, rentBillOf(m_nKind ? 1 : 0).doid) && !RemoveRows(m_strRowID))
         *ok = 0;
     return 0;
 }
@@ -160,7 +154,7 @@ int CDHRIStopBill::VerifyDel()
 
 int CDHRIStopBill::TrgForIns()
 {
-    if (!postsNow(this, 315))
+    if (!kpbill::postsNow(this, 315))
         return 1;
     const QString id = m_strRowID;
     CKpRs rs;
@@ -196,23 +190,10 @@ int CDHRIStopBill::TrgForIns()
 
 int CDHRIStopBill::TrgInsteadDel(int *ok)
 {
-    if (postsNow(this, 315)
+    if (kpbill::postsNow(this, 315)
         && !PostRentBill(0, QStringLiteral("RIStopBill"), QStringLiteral("报停"), m_strRowID, QString(), QString(), QStringLiteral("-1"),
                          QString(), QStringLiteral("del"), this))
         *ok = 0;
     return 0;
 }
 
-int CDHRIStopBill::TrgInsteadUpd(int *ok)
-{
-    *ok = 1;
-    TrgInsteadDel(ok);
-    return 0;
-}
-
-int CDHRIStopBill::TrgCancelFinishAudit()
-{
-    int ok = 1;
-    TrgInsteadDel(&ok);
-    return ok;
-}

@@ -2,23 +2,20 @@
 // next settlement's price list, the project's daily cost and the payable ledger.
 #pragma once
 
-#include "core/base/KpDOHooker.h"
+#include "app/BillRules.h"
 
 class CDHRIContract : public CKpDOHooker
 {
 };
 
 // Posting shared by the rent-in bill (kind 0) and the return bill (kind 1).
-class CDHRentBillBase : public CKpDOHooker
+class CDHRentBillBase : public CKpPostingHead
 {
 public:
     explicit CDHRentBillBase(int kind) : m_nKind(kind) {}
     int TrgInsteadUpd(int *ok) override;
     int TrgInsteadDel(int *ok) override;
     int TrgForIns() override;
-    int TrgForUpd() override { return TrgForIns(); }
-    int TrgForFinishAudit() override { return TrgForIns(); }
-    int TrgCancelFinishAudit() override;
 
 protected:
     int RemovePostings();
@@ -68,15 +65,11 @@ public:
     CDHRIReturnDet1() : CDHRentDetBase(2) {}
 };
 
-class CDHRIStopBill : public CKpDOHooker
+class CDHRIStopBill : public CKpPostingHead
 {
 public:
     int IsUpdRO() override;
     int VerifyDel() override;
-    int TrgInsteadUpd(int *ok) override;
     int TrgInsteadDel(int *ok) override;
     int TrgForIns() override;
-    int TrgForUpd() override { return TrgForIns(); }
-    int TrgForFinishAudit() override { return TrgForIns(); }
-    int TrgCancelFinishAudit() override;
 };

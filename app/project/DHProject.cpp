@@ -3,6 +3,7 @@
 // the staff list's bulk message button; the material-limit texts.
 #include "app/project/DHProject.h"
 
+#include "app/BillRules.h"
 #include "app/PostingCommon.h"
 #include "app/PostingHelpers.h"
 #include "core/base/KpCoreApi.h"
@@ -171,7 +172,7 @@ int CDHProject::CreateCostPlanRow(const QString &projectId, const QString &proje
                 last = qMax(last, tail.toLongLong());
         }
     }
-    if (!postsNow(this, kProjectDO))
+    if (!kpbill::postsNow(this, kProjectDO))
         return 1;
     // reserved, so that two connections saving at once never make the same key
     qint64 next = 0;

@@ -1,10 +1,13 @@
-// Puts the card reader on the core's service table (KP_InstallServices runs it), and sends the
-// devices layer's run-log lines to the run log.
+// Puts the card reader and the short-message dialogs on the service tables (KP_InstallServices runs
+// it), and sends the devices layer's run-log lines to the run log.
 #include "core/base/KpCoreServices.h"
+#include "core/base/KpHookerServices.h"
 #include "core/base/KpFrame.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
 #include "core/devices/DeviceServices.h"
+#include "core/devices/DlgMsgTemplate.h"
+#include "core/devices/DlgSendMsg.h"
 #include "core/devices/ScReader.h"
 #include "core/devices/SmsSender.h"
 #include "platform/devices/DeviceConfig.h"
@@ -31,6 +34,22 @@ void KP_InstallDeviceServices()
         s.loadScKeyAndStart = [] { return LoadScKeyAndStart(1); };
     if (!s.closeCardReader)
         s.closeCardReader = [] { CloseScReader(); };
+    if (!s.smsDialog)
+        s.smsDialog = [](QWidget *frame) {
+            CDlgSendMsg dlg(nullptr, frame);
+            dlg.exec();
+        };
+    KpHookerServices &h = KP_HookerServices();
+    if (!h.smsDialog)
+        h.smsDialog = [](QStringList *recipients, CKpDOHooker *owner, QWidget *parent) {
+            CDlgSendMsg dlg(recipients, parent, owner);
+            dlg.exec();
+        };
+    if (!h.msgTemplateDialog)
+        h.msgTemplateDialog = [](QString &chosen, QWidget *parent) {
+            CDlgMsgTemplate dlg(chosen, parent);
+            return dlg.exec() == QDialog::Accepted ? 1 : 0;
+        };
 }
 
 int KP_StartBgServices()

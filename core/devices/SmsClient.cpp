@@ -209,10 +209,15 @@ int CheckSmsAccount(QStringList &fields, QString &message)
     }
     if (code != 0) {
         // Without its two numbers another code cannot show the account usable.
-        message = code > 0 && code < g_arrSmsResult.size() ? g_arrSmsResult.at(code) : QStringLiteral("未知");
+        message = SmsResultText(code);
         return 0;
     }
     return 1;
+}
+
+QString SmsResultText(int code)
+{
+    return code > 0 && code < g_arrSmsResult.size() ? g_arrSmsResult.at(code) : QStringLiteral("未知");
 }
 
 QString ProtectSmsPwd(const QString &clear)

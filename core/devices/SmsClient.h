@@ -33,6 +33,8 @@ int PostSmsRequest(const QStringList &fields, const QString &page, double *price
 // template of later requests). 0 with a message when the check failed, 0 with an empty message
 // when no usable account is stored.
 int CheckSmsAccount(QStringList &fields, QString &message);
+// The text of a result code from 1 to 8; "未知" for any other.
+QString SmsResultText(int code);
 
 // The stored form of a typed service password (marked), and the clear text of a stored value: an
 // unmarked value stands as it is; false when a marked value does not unprotect.

@@ -2,6 +2,7 @@
 #include "core/views/LVStatView.h"
 
 #include "core/base/KpCatalog.h"
+#include "core/base/KpCoreServices.h"
 #include "core/base/KpFrame.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"

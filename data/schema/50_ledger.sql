@@ -351,6 +351,12 @@ CREATE TABLE v_mtrlCostPlan (
   amount CURRENCY
 );
 
+CREATE TABLE projMtrlInfo (
+  projectId TEXT(20) NOT NULL PRIMARY KEY,
+  projectName TEXT(100),
+  operator TEXT(20)
+);
+
 CREATE TABLE projMtrlInfoDet (
   projMtrlInfoDetId COUNTER NOT NULL PRIMARY KEY,
   projectId TEXT(20),
@@ -386,8 +392,9 @@ CREATE INDEX ix_depositDayBook_proj ON v_depositDayBook (accountId, projectId, d
 CREATE INDEX ix_depositDayBook_bill ON v_depositDayBook (billId);
 CREATE INDEX ix_spiBill_bill ON v_spiBill (billId);
 CREATE INDEX ix_spoBill_bill ON v_spoBill (billId);
-CREATE INDEX ix_mtrlBill_mtrl ON v_mtrlBill (materialInfoId, projectId);
+CREATE INDEX ix_mtrlBill_mtrl ON v_mtrlBill (materialInfoId, projectId, stockName);
 CREATE INDEX ix_mtrlBill_bill ON v_mtrlBill (billId);
+CREATE INDEX ix_mtrlBill_tblBill ON v_mtrlBill (tblName, billId);
 CREATE INDEX ix_mtrlCostPlan_mtrl ON v_mtrlCostPlan (projectId, materialInfoId);
 CREATE INDEX ix_mtrlCostPlan_bill ON v_mtrlCostPlan (billId);
 CREATE INDEX ix_RISettle_pos ON v_RISettle (contractId, mtrlName, thisDate, billOrder);

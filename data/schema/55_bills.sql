@@ -4,6 +4,7 @@ CREATE TABLE mtrlInstock (
   instockId TEXT(30) NOT NULL PRIMARY KEY,
   inStockDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
   subProjectId TEXT(30),
   providerId TEXT(20),
   purContId TEXT(30),
@@ -13,8 +14,9 @@ CREATE TABLE mtrlInstock (
   mtrlFee CURRENCY,
   payRat DOUBLE,
   isInvt TEXT(4),
-  isAudited LONG,
+  isAudited LONG DEFAULT 1,
   inTime DATETIME,
+  memo TEXT(255),
   operator TEXT(20)
 );
 
@@ -60,7 +62,9 @@ CREATE TABLE mtrlReturnInstock (
   subcontractor TEXT(100),
   totalAmount CURRENCY,
   isInvt TEXT(4),
+  isAudited LONG DEFAULT 1,
   inTime DATETIME,
+  memo TEXT(255),
   operator TEXT(20)
 );
 
@@ -74,6 +78,7 @@ CREATE TABLE mtrlReturnInstockDetail (
   stockName TEXT(50),
   preInPrice CURRENCY,
   quantity DOUBLE,
+  amount CURRENCY,
   projDetId LONG,
   PPId TEXT(15),
   consSite TEXT(255)
@@ -83,13 +88,16 @@ CREATE TABLE mtrlRefund (
   refundId TEXT(30) NOT NULL PRIMARY KEY,
   refundDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
   subProjectId TEXT(30),
   providerId TEXT(20),
   purContId TEXT(30),
   totalAmount CURRENCY,
   isInvt TEXT(4),
+  isAudited LONG DEFAULT 1,
   payRat DOUBLE,
   inTime DATETIME,
+  memo TEXT(255),
   operator TEXT(20)
 );
 
@@ -120,7 +128,9 @@ CREATE TABLE mtrlConsume (
   subcontractor TEXT(100),
   totalAmount CURRENCY,
   isInvt TEXT(4),
+  isAudited LONG DEFAULT 1,
   inTime DATETIME,
+  memo TEXT(255),
   operator TEXT(20)
 );
 
@@ -134,6 +144,7 @@ CREATE TABLE mtrlConsumeDetail (
   stockName TEXT(50),
   preInPrice CURRENCY,
   quantity DOUBLE,
+  amount CURRENCY,
   projDetId LONG,
   PPId TEXT(15),
   consSite TEXT(255)
@@ -143,8 +154,12 @@ CREATE TABLE mtrlLoss (
   lossId TEXT(30) NOT NULL PRIMARY KEY,
   lossDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
   totalAmount CURRENCY,
   isInvt TEXT(4),
+  isAudited LONG DEFAULT 1,
+  inTime DATETIME,
+  memo TEXT(255),
   operator TEXT(20)
 );
 
@@ -158,6 +173,7 @@ CREATE TABLE mtrlLossDetail (
   stockName TEXT(50),
   preInPrice CURRENCY,
   quantity DOUBLE,
+  amount CURRENCY,
   projDetId LONG,
   consSite TEXT(255)
 );
@@ -182,7 +198,9 @@ CREATE TABLE mtrlMove (
   projectId TEXT(20),
   totalAmount CURRENCY,
   isInvt TEXT(4),
+  isAudited LONG DEFAULT 1,
   inTime DATETIME,
+  memo TEXT(255),
   operator TEXT(20)
 );
 
@@ -195,7 +213,8 @@ CREATE TABLE mtrlMoveDetail (
   unit TEXT(10),
   stockName TEXT(50),
   preInPrice CURRENCY,
-  quantity DOUBLE
+  quantity DOUBLE,
+  amount CURRENCY
 );
 
 CREATE TABLE orgMtrlDelivery (
@@ -890,3 +909,23 @@ CREATE TABLE processCostPlanDet (
   quantity DOUBLE,
   amount CURRENCY
 );
+
+CREATE TABLE mtrlStockInvt (
+  invtId TEXT(30) NOT NULL PRIMARY KEY,
+  invtDate DATETIME,
+  projectId TEXT(20),
+  stockName TEXT(50),
+  isInvt TEXT(4),
+  isAudited LONG DEFAULT 1,
+  operator TEXT(20)
+);
+
+CREATE TABLE subcontractor (
+  subcontractorId TEXT(20) NOT NULL PRIMARY KEY,
+  subcontractor TEXT(100),
+  operator TEXT(20)
+);
+
+CREATE INDEX ix_mtrlStockInvt_proj ON mtrlStockInvt (projectId, invtDate);
+CREATE INDEX ix_mtrlInstockDetail_mtrl ON mtrlInstockDetail (materialInfoId);
+CREATE INDEX ix_mtrlInstockDetail_bill ON mtrlInstockDetail (instockId);

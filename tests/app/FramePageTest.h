@@ -62,7 +62,7 @@ protected:
         grantedDOs = granted;
         for (quint32 d : grantedDOs)
             g_arrViewAttr[d].granted = KP_RIGHT_MASK;
-        frame = new CKpMainFrame;
+        frame = makeFrame();
         frame->resize(width, height);
         frame->show();
         unansweredBefore = kp::html::WebDocument::unansweredCalls();
@@ -85,6 +85,9 @@ protected:
         KP_HookerServices() = KpHookerServices();
         TemplateAgentTest::TearDown();
     }
+
+    // The frame the tests run in (the program's own for its commands).
+    virtual CKpMainFrame *makeFrame() { return new CKpMainFrame; }
 
     // Opens the data object as the frame does (with an open parameter as another view passes it:
     // a record key opens the modify page); the view once its page stands.

@@ -72,18 +72,13 @@ const QHash<QString, QString> kLaterCore = {
     {QStringLiteral("dataRestore"), QStringLiteral("maintenance: restore")},
     {QStringLiteral("dataInit"), QStringLiteral("maintenance: data initialisation")},
     {QStringLiteral("psnlCfg"), QStringLiteral("settings: personal settings")},
-    {QStringLiteral("smsDialog"), QStringLiteral("short messages: bulk dialog")},
     {QStringLiteral("feedback"), QStringLiteral("settings: feedback dialog")},
-    {QStringLiteral("modCfg"), QStringLiteral("settings: module configuration")},
-    {QStringLiteral("modCfgForDO"), QStringLiteral("settings: module configuration")},
     {QStringLiteral("dayTips"), QStringLiteral("settings: tip of the day")},
 };
 
 const QHash<QString, QString> kLaterHooker = {
     {QStringLiteral("setPhoneRecFolder"), QStringLiteral("devices: telephone box")},
     {QStringLiteral("fpRegDialog"), QStringLiteral("devices: card and fingerprint registration")},
-    {QStringLiteral("smsDialog"), QStringLiteral("short messages: bulk dialog")},
-    {QStringLiteral("msgTemplateDialog"), QStringLiteral("short messages: message templates")},
     {QStringLiteral("videoCapture"), QStringLiteral("devices: camera dialog")},
 };
 

@@ -14,6 +14,7 @@
 #include "platform/sys/AppPaths.h"
 #include "platform/sys/Gbk.h"
 #include "tests/common/HttpTestServer.h"
+#include "tests/common/SmsGateway.h"
 #include "tests/common/Loopback.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,7 @@
 namespace {
 
 using kp::test::HttpTestServer;
+using Gateway = kp::test::SmsGateway;
 
 QByteArray plainBody(const QStringList &fields)
 {
@@ -42,87 +44,6 @@ QByteArray plainBody(const QStringList &fields)
     ScrambleSmsBody(b);
     return b;
 }
-
-// The gateway: unscrambles every request and answers scripted codes.
-class Gateway
-{
-public:
-    Gateway()
-        : server([this](const HttpTestServer::Request &r) { return answer(r); })
-    {
-    }
-    bool start() { return server.start(); }
-
-    struct Call
-    {
-        QString page;
-        QStringList fields;
-    };
-    QList<Call> calls() const
-    {
-        QList<Call> out;
-        for (const HttpTestServer::Request &r : server.requests()) {
-            QByteArray b = r.body;
-            ScrambleSmsBody(b);
-            Call c;
-            c.page = QString::fromLatin1(r.target.mid(r.target.lastIndexOf('/') + 1));
-            EXPECT_TRUE(ParseSmsRequest(b, c.fields));
-            EXPECT_TRUE(r.target.startsWith("/kpm/"));
-            out << c;
-        }
-        return out;
-    }
-    QList<Call> calls(const QString &page) const
-    {
-        QList<Call> out;
-        for (const Call &c : calls())
-            if (c.page == page)
-                out << c;
-        return out;
-    }
-    void setCheckReply(const QByteArray &r, int delayMs = 0)
-    {
-        std::lock_guard<std::mutex> lk(mx);
-        checkReply = r;
-        checkDelayMs = delayMs;
-    }
-    void queueSendCodes(std::initializer_list<const char *> codes)
-    {
-        std::lock_guard<std::mutex> lk(mx);
-        for (const char *c : codes)
-            sendCodes.push_back(c);
-    }
-    int status = 200;
-
-    HttpTestServer server;
-
-private:
-    HttpTestServer::Response answer(const HttpTestServer::Request &r)
-    {
-        HttpTestServer::Response res;
-        res.status = status;
-        int delay = 0;
-        {
-            std::lock_guard<std::mutex> lk(mx);
-            if (r.target.endsWith("acctCheck.asp")) {
-                res.body = checkReply;
-                delay = checkDelayMs;
-            } else if (!sendCodes.empty()) {
-                res.body = sendCodes.front();
-                sendCodes.pop_front();
-            } else {
-                res.body = "0";
-            }
-        }
-        if (delay)
-            QThread::msleep(delay);
-        return res;
-    }
-    std::mutex mx;
-    QByteArray checkReply = "0|100|5";
-    int checkDelayMs = 0;
-    std::deque<QByteArray> sendCodes;
-};
 
 class SmsTest : public ::testing::Test
 {

@@ -1,0 +1,108 @@
+// Rules that the posting bills share: the approval gate, the wiring of the update and approval
+// triggers onto the insert and delete ones, the stocktaking lock of the stock bills, refusals that
+// name a control, and the construction-site text of bill lines.
+#pragma once
+
+#include "app/PostingCommon.h"
+#include "core/base/KpDOHooker.h"
+
+namespace kpbill {
+
+// Approval is in force for the bill's data object: bill approval is on and the object has steps.
+bool auditInForce(CKpDOHooker *h, quint32 billDO);
+// Postings are made now: no approval in force, or the hooker runs inside an approval step. A line
+// hooker asks with its bill's data object.
+bool postsNow(CKpDOHooker *h, quint32 billDO);
+
+// A refusal as kppost::refuse reports it; the control is focused when a box was shown. 0.
+int refuseAt(CKpDOHooker *h, const QString &text, const QString &ctrl);
+// A refusal always shown in a box (also without a page). 0.
+int refuseInBox(const QString &text);
+
+// The stocktaking lock of a new or changed bill of the project: 1 when the project has no
+// stocktaking or the bill date is on or after the latest one; else the message (in a box when
+// inBox, else as kppost::refuse) and 0. A date that is no date is refused with a message; a
+// failed query refuses silently.
+int checkStockLock(CKpDOHooker *h, const QString &billDate, const QString &projectId, const QString &message,
+                   bool inBox = false);
+// 1 when the stocktaking has sealed the bill (its head's isInvt is "是") or the head cannot be read.
+int isStockSealed(CKpDOHooker *h, const QString &table, const QString &keyCol, const QString &id);
+
+// The construction-site text of a line that names a project part: the line table's consSite is
+// written and the line's page control set (empty without a project part). 0 when it fails.
+int lineConsSite(CKpDOHooker *h, const QString &lineTable);
+
+// The cost way of the material management configuration: 1 purchase way (also without a
+// record), 0 requisition way ("领料时计入"), -1 when it cannot be read.
+int purchaseCostWay(CKpDOHooker *h);
+
+}  // namespace kpbill
+
+// A posting bill's head: an update unposts before the framework's statement and posts again after
+// it; an approval that finishes posts, a withdrawn one unposts. Instead-triggers return 0.
+class CKpPostingHead : public CKpDOHooker
+{
+public:
+    int VerifyUpd() override { return VerifyIns(); }
+    int TrgForUpd() override { return TrgForIns(); }
+    int TrgForFinishAudit() override { return TrgForIns(); }
+    int TrgInsteadUpd(int *ok) override
+    {
+        *ok = 1;
+        TrgInsteadDel(ok);
+        return 0;
+    }
+    int TrgCancelFinishAudit() override
+    {
+        int ok = 1;
+        TrgInsteadDel(&ok);
+        return ok;
+    }
+};
+
+// A posting bill's line: an update runs the insert trigger; a withdrawn approval unposts.
+class CKpPostingLine : public CKpDOHooker
+{
+public:
+    int TrgForUpd() override { return TrgForIns(); }
+    int TrgCancelFinishAudit() override
+    {
+        int ok = 1;
+        TrgInsteadDel(&ok);
+        return ok;
+    }
+};
+
+// What the stocktaking lock of a stock bill's head needs to know.
+struct KpStockBillNames
+{
+    quint32 doid;        // the bill's data object
+    const char *table;   // head table
+    const char *keyCol;  // head key
+    const char *dateCol; // bill date (also its page control)
+    QString lockText;    // "...日期不能早于最后一次材料库存盘点日期！"
+};
+
+// A stock bill's head: sealed by a later stocktaking of its project (read-only, not deletable,
+// with a notice on the modify page), and the lock checked by VerifyIns through VerifyLock.
+class CKpStockHead : public CKpPostingHead
+{
+public:
+    explicit CKpStockHead(const KpStockBillNames &names) : m_names(names) {}
+    int IsUpdRO() override;
+    int VerifyDel() override;
+    int SetBillUpdHead(_st_dhAddInfoParam *param) override;
+    int VerifyIns() override { return VerifyLock(); }
+
+    const KpStockBillNames &names() const { return m_names; }
+
+protected:
+    // The lock against the page's bill date and project (projCtrl names the project control).
+    int VerifyLock(const QString &projCtrl = QStringLiteral("projectId"), bool inBox = false);
+    bool PostsNow() { return kpbill::postsNow(this, m_names.doid); }
+    // Sets the cost-way flag; false when the configuration cannot be read.
+    bool LoadCostWay();
+
+    KpStockBillNames m_names;
+    int m_bPurchaseWay = 1;  // cost way: 1 at purchase, 0 at requisition
+};
