@@ -74,14 +74,6 @@ CREATE TABLE projLaborDet (
   lbMemo TEXT(100)
 );
 
--- the material stock limits of a project (one row per project; the details are projMtrlInfoDet)
-CREATE TABLE projMtrlInfo (
-  projectId TEXT(20) NOT NULL PRIMARY KEY,
-  projectName TEXT(100),
-  memo TEXT(255),
-  operator TEXT(20)
-);
-
 -- the project's cost-plan summary, one row per project
 CREATE TABLE projCostPlan (
   projCPId TEXT(30) NOT NULL PRIMARY KEY,
