@@ -13,7 +13,6 @@
 #include "core/shell/SOInfo.h"
 #include "platform/html/DomDocument.h"
 #include "platform/sys/AppPaths.h"
-#include "tests/app/PostFixture.h"
 #include "tests/app/ProgramFolder.h"
 #include "tests/common/EventPump.h"
 #include "tests/common/MessageBoxScript.h"
@@ -87,7 +86,22 @@ protected:
         TemplateAgentTest::TearDown();
     }
 
-    QStringList rows(const QString &sql) { return PostTest::rowsOf(nullptr, sql); }
+    QStringList rows(const QString &sql)
+    {
+        CKpRs rs;
+        QStringList out;
+        EXPECT_TRUE(rs.GetRs(sql)) << qPrintable(sql);
+        for (; rs.IsOpen() && !rs.IsEOF(); rs.MoveNext()) {
+            QStringList cells;
+            for (int i = 0; i < rs.GetFldCount(); ++i) {
+                QString v;
+                rs.GetFldVal(short(i), v);
+                cells << v;
+            }
+            out << cells.join(u'|');
+        }
+        return out;
+    }
     QString one(const QString &sql)
     {
         const QStringList r = rows(sql);
