@@ -289,6 +289,44 @@ TEST_P(EditionPage, BadSettingsOfferTheSingleWorkstation)
     EXPECT_TRUE(QFile::exists(appDir + QStringLiteral("/data/decoration.db")));
 }
 
+// Through a login server that does not run: the login dialog says the link failed; the user may
+// leave it (and start the single workstation with scripts/run).
+TEST_P(EditionPage, LoginServerDownIsSaidAtTheLoginDialog)
+{
+    QProcess::execute(qEnvironmentVariable("KP_SOURCE_DIR") + QStringLiteral("/scripts/layout"), {kp::test::buildDir(), appDir});
+    CKpConfig::SetConfigInt(KP_EditionFile(appDir), QStringLiteral("main"), QStringLiteral("runMode"), 2);
+    CKpConfig::SetConfigInt(KP_EditionFile(appDir), QStringLiteral("main"), QStringLiteral("dbKind"), 3);
+    _stConnCfg ls;
+    ls.field[1] = QStringLiteral("127.0.0.1");
+    ls.field[4] = QStringLiteral("1");   // nothing listens there
+    ASSERT_TRUE(CKpConfig::WriteConnCfg(appDir + QStringLiteral("\\config\\sys\\inter\\lsCnfg"), ls));
+    QDir::setCurrent(appDir);
+    kp::sys::AppPaths::setAppFolder(appDir);
+    KP_Services() = KpCoreServices();
+    KP_HookerServices() = KpHookerServices();
+    KP_InstallServices();
+    MessageBoxScript boxes;
+    boxes.answerRest(IDOK);
+    QStringList atDialog;
+    bool dialog = false;
+    kp::test::OnLoginDialog([&](CDlgLogin *dlg) {
+        dialog = true;
+        atDialog = boxes.texts();
+        dlg->OnCancel();
+    });
+    kpApp = std::make_unique<CKpApp>();
+    kpApp->m_bFreeHookers = 0;
+    TheLsConnection().SetCallWaitLimit(3000);
+    ASSERT_EQ(kpApp->InitInstance(), 1);
+    QTest::keyClick(&kpApp->Splash(), Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kpApp->StartupContinued() == 1; }, 30000));
+    ASSERT_TRUE(pumpUntil([&] { return dialog; }, 30000));
+    ASSERT_FALSE(atDialog.isEmpty());
+    EXPECT_TRUE(atDialog.first().startsWith(QStringLiteral("连接登录服务器失败！"))) << qPrintable(atDialog.join(u'|'));
+    EXPECT_EQ(TheLsConnection().IsLoggedIn(), 0);
+    EXPECT_TRUE(g_strCurrUserID.isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Server, EditionPage, ::testing::Values(DbEngine::Postgres),
                          [](const ::testing::TestParamInfo<DbEngine> &i) { return TestDb::engineName(i.param); });
 
