@@ -139,6 +139,7 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {423, "the bills' attachments, read by the bill views"},
         {424, "the bills' approval records, read by the bill views"},
         {425, "the approvals list of the navigation bar"},
+        {444, "a log, viewed only: listed by backup_pagetest"},       {445, "a log, viewed only: listed by backup_pagetest"},
         {59, "a linked-record source"},                                {60, "a linked-record source"},
         {61, "a linked-record source"},                                {66, "a linked-record source"},
         {92, "a linked-record source"},                                {119, "a linked-record source"},
