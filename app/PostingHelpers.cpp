@@ -413,12 +413,3 @@ int NormalizeTimeText(QString &time)
     time = QStringLiteral("%1:%2").arg(h, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'));
     return 1;
 }
-
-int RenameFramedName(const QString &table, const QString &column, const QString &oldName, const QString &newName,
-                     CKpDOHooker *pHooker)
-{
-    const QString from = u' ' + oldName + u' ', to = u' ' + newName + u' ';
-    const QString at = QStringLiteral("instr(") + column + QStringLiteral(",'") + q(from) + QStringLiteral("')");
-    return exec(pHooker, QStringLiteral("update %1 set %2=left(%2,%3-1) & '%4' & mid(%2,%3+%5) where %3>0")
-                             .arg(table, column, at, q(to), QString::number(from.size())));
-}

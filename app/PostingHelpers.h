@@ -20,11 +20,6 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
                 const QString &accountId, const QString &settleMode, const QString &projectId,
                 const QString &projectName, CKpDOHooker *pHooker);
 
-// In every row of the table whose column holds the old name framed by single blanks, the first such
-// occurrence becomes the new name framed the same way (the texts around it stay).
-int RenameFramedName(const QString &table, const QString &column, const QString &oldName, const QString &newName,
-                     CKpDOHooker *pHooker);
-
 // 1 when the rent-in (bRentOut 0) or rent-out bill is inside a settlement (or the test failed).
 int IsRentBillSettled(int bRentOut, const QString &billId, CKpDOHooker *pHooker);
 
@@ -75,3 +70,7 @@ int CheckSubletCostPlan(const QString &billKind, const QString &billId, const QS
 // The cost ledgers of a subcontract progress, settlement or claim bill (nSign 0: negated).
 int PostConsSiteCost(int nSign, const QString &billId, const QString &billDate, const QString &projectId,
                      const QString &billKind, CKpDOHooker *pHooker);
+
+// A partner's new name in the digests of both day books: the first occurrence of the old name that
+// stands between two blanks; 0 when a statement failed.
+int RenameInDayBookDigests(const QString &oldName, const QString &newName, CKpDOHooker *pHooker);

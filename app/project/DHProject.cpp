@@ -233,8 +233,7 @@ int CDHProject::CommonProc(const QString &cmd, QStringList &in, QStringList &out
         if (!found)
             return 0;
         const QString newName = GetCtrlAttr(QStringLiteral("projectName"), QStringLiteral("value"));
-        if (!RenameFramedName(QStringLiteral("v_cashDayBook"), QStringLiteral("digest"), oldName, newName, this)
-            || !RenameFramedName(QStringLiteral("v_depositDayBook"), QStringLiteral("digest"), oldName, newName, this)) {
+        if (!RenameInDayBookDigests(oldName, newName, this)) {
             out << QStringLiteral("-1");
             return 1;
         }
