@@ -64,8 +64,6 @@ const QHash<QString, QString> kLaterCore = {
     {QStringLiteral("showDueReminders"), QStringLiteral("reminders")},
     {QStringLiteral("timedReminder"), QStringLiteral("reminders")},
     {QStringLiteral("remindCfg"), QStringLiteral("reminders: settings")},
-    {QStringLiteral("dataRestore"), QStringLiteral("maintenance: restore")},
-    {QStringLiteral("dataInit"), QStringLiteral("maintenance: data initialisation")},
     {QStringLiteral("psnlCfg"), QStringLiteral("settings: personal settings")},
     {QStringLiteral("feedback"), QStringLiteral("settings: feedback dialog")},
     {QStringLiteral("dayTips"), QStringLiteral("settings: tip of the day")},
