@@ -189,9 +189,9 @@ void CDlgRemindCfg::BuildUi()
     m_list->setObjectName(QStringLiteral("1056"));
     m_list->SetDlgCtrlID(1056);
     const _st_AdvLCColsInfo cols[] = {
-        cfgColumn(u"事务编号", "transID", 80, "center"), cfgColumn(u"类型", "transType", 90, "left"),
+        cfgColumn(u"事务编号", "transID", 100, "center"), cfgColumn(u"类型", "transType", 90, "left"),
         cfgColumn(u"状态", "transStatus", 40, "center"), cfgColumn(u"提醒内容", "tipCtnt", 130, "left"),
-        cfgColumn(u"提醒时间", "time", 120, "left"),     cfgColumn(u"提醒日期", "date", 120, "left"),
+        cfgColumn(u"提醒时间", "time", 160, "left"),     cfgColumn(u"提醒日期", "date", 120, "left"),
         cfgColumn(u"数据表格", "table", 90, "left"),     cfgColumn(u"字段", "field", 80, "left"),
         cfgColumn(u"匹配方式", "matchWay", 70, "left"),  cfgColumn(u"匹配目标", "matchObj", 80, "left")};
     m_list->Init(cols, 10, 1);

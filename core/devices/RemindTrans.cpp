@@ -3,6 +3,7 @@
 #include "core/base/DataDefine.h"
 #include "core/base/KpCatalog.h"
 #include "core/base/KpCoreServices.h"
+#include "core/base/KpFrame.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpClock.h"
 #include "core/data/KpCoreFuncs.h"
@@ -49,9 +50,16 @@ void shown(const _stRemindRec &rec)
                                   .arg(CKpString::QuoteValue(rec.transId)));
 }
 
+// The main window that owns timer 2.
+QWidget *timerWindow()
+{
+    QWidget *w = KP_GetMainWnd();
+    return w ? w : dynamic_cast<QWidget *>(CKpFrame::instance());
+}
+
 void killTimer()
 {
-    if (QWidget *w = KP_GetMainWnd())
+    if (QWidget *w = timerWindow())
         kp::win::KillWindowTimer(w, kRemindTimer);
     s_timerDelay = -1;
 }
@@ -59,7 +67,7 @@ void killTimer()
 void armTimer(qint64 delayMs)
 {
     s_timerDelay = int(qBound(qint64(0), delayMs, qint64(0x7fffffff)));
-    if (QWidget *w = KP_GetMainWnd())
+    if (QWidget *w = timerWindow())
         kp::win::SetWindowTimer(w, kRemindTimer, s_timerDelay, [](unsigned) {
             if (const auto &f = KP_Services().timedReminder)
                 f();
