@@ -11,6 +11,7 @@
 #include "core/forms/PageText.h"
 #include "core/views/LVStatView.h"
 #include "core/lists/LeftNavBar.h"
+#include "core/maint/DlgModCfg.h"
 #include "core/maint/ProgUpdate.h"
 #include "core/views/QueryServices.h"
 #include "core/views/BillDetailOps.h"
@@ -29,6 +30,7 @@ void KP_InstallServices()
     KP_InstallNavBar();
     KP_InstallSmsServices();
     KP_InstallUpdateServices();
+    KP_InstallModCfgServices();
     KP_InstallDeviceServices();
     KP_InstallFormViewServices();
     KP_InstallSingleTableView();

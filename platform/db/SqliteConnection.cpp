@@ -89,6 +89,9 @@ protected:
     // code (SQLITE_DONE when all went well).
     int stepAll(sqlite3_stmt *st, DbRows *rows)
     {
+        // the first step re-prepares a statement whose schema another connection changed: the
+        // columns are read after it
+        int rc = sqlite3_step(st);
         int ncol = sqlite3_column_count(st);
         bool collect = rows && ncol > 0;
         if (collect) {
@@ -107,8 +110,7 @@ protected:
             }
             rows->setColumns(names, types);
         }
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
             if (!collect)
                 continue;
             QVariant *row = rows->appendRow();

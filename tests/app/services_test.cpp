@@ -70,8 +70,6 @@ const QHash<QString, QString> kLaterCore = {
     {QStringLiteral("dataInit"), QStringLiteral("maintenance: data initialisation")},
     {QStringLiteral("psnlCfg"), QStringLiteral("settings: personal settings")},
     {QStringLiteral("feedback"), QStringLiteral("settings: feedback dialog")},
-    {QStringLiteral("modCfg"), QStringLiteral("settings: module configuration")},
-    {QStringLiteral("modCfgForDO"), QStringLiteral("settings: module configuration")},
     {QStringLiteral("dayTips"), QStringLiteral("settings: tip of the day")},
 };
 

@@ -24,6 +24,7 @@ protected:
         if (!db->ok())
             GTEST_SKIP() << qPrintable(db->error());
         DbError err;
+        m_db = db.get();
         c = db->connect(&err);
         ASSERT_TRUE(c) << qPrintable(err.message);
         c->execute(QStringLiteral("drop table kpUser"), nullptr);
@@ -33,6 +34,7 @@ protected:
             "insert into kpUser (userName, amt) values ('Bob', null)"), &err)) << qPrintable(err.message);
     }
     std::unique_ptr<DbConnection> c;
+    TestDb *m_db = nullptr;
 };
 
 TEST_P(Connection, RowsMoveAndFieldsByNameWithoutCase)
@@ -243,6 +245,24 @@ TEST_P(Connection, LateInterruptsReachNoLaterStatement)
     DbError err;
     ASSERT_TRUE(c->query(QStringLiteral("select count(*) from kpUser"), &r, &err)) << qPrintable(err.message);
     EXPECT_EQ(r.value(0).toInt(), 2);
+}
+
+TEST_P(Connection, ColumnsFollowAnotherConnectionsSchemaChange)
+{
+    // an empty result still names its columns, also after another connection dropped one
+    std::unique_ptr<DbConnection> other;
+    DbRows r;
+    DbError err;
+    ASSERT_TRUE(c->query(QStringLiteral("select * from kpUser where 1=0"), &r, &err)) << qPrintable(err.message);
+    EXPECT_EQ(r.columnCount(), 6);
+    ASSERT_TRUE(c->execute(QStringLiteral("alter table kpUser add column extra text(20) null"), &err)) << qPrintable(err.message);
+    ASSERT_TRUE(c->query(QStringLiteral("select * from kpUser where 1=0"), &r, &err));
+    EXPECT_EQ(r.columnCount(), 7);
+    other = m_db->connect(&err);
+    ASSERT_TRUE(other) << qPrintable(err.message);
+    ASSERT_TRUE(other->execute(QStringLiteral("alter table kpUser drop column extra"), &err)) << qPrintable(err.message);
+    ASSERT_TRUE(c->query(QStringLiteral("select * from kpUser where 1=0"), &r, &err));
+    EXPECT_EQ(r.columnCount(), 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Connection, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
