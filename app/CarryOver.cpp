@@ -6,6 +6,7 @@
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 #include "core/data/KpString.h"
+#include "core/maint/PageFields.h"
 #include "platform/sys/AppPaths.h"
 
 #include <QCoreApplication>
@@ -426,6 +427,12 @@ int KP_CarryOverProjects(_stCFWork *w)
                 ok = 0;
             }
             rs.Close();
+            // the custom columns of the field configuration, before their rows are copied
+            for (const QString &sql : KP_CtmColumnsOfConfig(g_pDataAgent)) {
+                if (!ok)
+                    break;
+                ok = dst.Execute(sql);
+            }
             for (const QString &t : tables) {
                 if (!ok)
                     break;

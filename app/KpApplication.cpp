@@ -6,7 +6,9 @@
 #include "core/shell/InstanceName.h"
 #include "core/base/KpCoreApi.h"
 #include "core/base/KpCatalog.h"
+#include "core/data/DataAgent.h"
 #include "core/data/KpCoreFuncs.h"
+#include "core/data/KpEdition.h"
 #include "core/data/KpGlobals.h"
 #include "platform/win/MessageBoxService.h"
 
@@ -23,8 +25,11 @@ CKpApp::CKpApp()
     p.formColumns = 4;
     p.productNo = 2;
     p.productSubNo = 5;
-    p.runMode = 0;
-    p.dbKind = 0;
+    // the edition of the application folder's settings (the single workstation when none is set)
+    const KpEdition edition = KP_ReadEdition(g_strAppPath);
+    m_strEditionProblem = edition.problem;
+    p.runMode = edition.runMode;
+    p.dbKind = edition.dbKind;
     p.soDOID = 50;
     p.title = QStringLiteral("Lumarin装饰装修管理软件");
     p.productCode = QString::fromUtf16(kKpProductCode);
@@ -33,6 +38,7 @@ CKpApp::CKpApp()
     p.systemName = QStringLiteral("decoration");
     p.singleSO = 0;
     SetProductAttr(&p);
+    KP_UseEdition(edition);
     SetKpUserDOID(419);
 }
 
@@ -58,6 +64,11 @@ void CKpApp::HandOverCatalogue()
 
 int CKpApp::InitInstance()
 {
+    // Settings that cannot be followed: the single workstation, when the user agrees.
+    if (!m_strEditionProblem.isEmpty()
+        && KP_AfxMessageBox(m_strEditionProblem + QStringLiteral("\n\n是否以单机版（本机数据库）启动？"), MB_YESNO | MB_ICONQUESTION)
+               != IDYES)
+        return 0;
     HandOverCatalogue();
     if (!CKpCoreApp::InitInstance())
         return 0;
@@ -97,9 +108,14 @@ void CKpApp::ContinueStartup()
 {
     m_bStartupContinued = 1;
     // Waits for the worker; a box the worker shows meanwhile is served here.
-    while (!WaitInitEvent(20))
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    auto waitInit = [this] {
+        while (!WaitInitEvent(20))
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    };
+    waitInit();
     m_dlgInit.close();
+    if (InitResult() != 1 && SwitchToSingleEdition())
+        waitInit();
     if (InitResult() == 1 && LoadCoreInfo()) {
         if (QWidget *main = GetMainWnd())
             main->repaint();
@@ -109,6 +125,27 @@ void CKpApp::ContinueStartup()
     }
     KP_AfxMessageBox(QStringLiteral("初始化失败，软件无法继续运行"), MB_ICONINFORMATION);
     Exit(1);
+}
+
+bool CKpApp::SwitchToSingleEdition()
+{
+    const _stProduct &cur = KP_GetProduct();
+    if (cur.runMode != 1 || cur.dbKind == 0)
+        return false;
+    // the server's own words are in the message before and in the run log
+    if (KP_AfxMessageBox(QStringLiteral("未能打开数据库服务器上的数据库，原因见前面的提示和 log 目录下的运行日志。\n\n"
+                                        "是否以单机版（本机数据库）启动？"),
+                         MB_YESNO | MB_ICONQUESTION)
+        != IDYES)
+        return false;
+    _stProduct p = cur;
+    p.runMode = 0;
+    p.dbKind = 0;
+    SetProductAttr(&p);
+    g_stDbEnv.sqlCfg = _stConnCfg();
+    g_stDbEnv.strPassFile.clear();
+    // the single workstation's instance lock, then the database check again
+    return CKpCoreApp::InitInstance() && InitCore();
 }
 
 int CKpApp::OnBeforeLoadNavBar()

@@ -27,6 +27,11 @@ public:
     void ContinueStartup();
     // The catalogue and the two custom templates go to the core.
     void HandOverCatalogue();
+    // After a failed check of the server database in the direct run mode: the single workstation
+    // for this run when the user agrees (its database checked anew). False otherwise.
+    bool SwitchToSingleEdition();
+    // Why the edition settings of the application folder cannot be followed (empty when they can).
+    const QString &EditionProblem() const { return m_strEditionProblem; }
     // The about box (command 57664).
     void OnAppAbout();
     bool OnCommand(unsigned id) override;
@@ -43,6 +48,7 @@ protected:
 
 private:
     CDlgInit m_dlgInit;
+    QString m_strEditionProblem;
     int m_bQuit = 0;
     int m_bFrameReady = 0;  // the frame and its bars are made
     int m_bSplashDone = 0;  // the splash has ended

@@ -1,12 +1,18 @@
 // Start-up of the real program: time from launch to the splash and to the login dialog (the lines
 // "kp-startup splash" / "kp-startup login" it writes with KP_STARTUP_TRACE), beside a bare
-// QApplication with one QWebEngineView started the same way (this program with --kp-bare-view).
+// QApplication with one QWebEngineView started the same way (this program with --kp-bare-view); and
+// the network edition's first screen, the program in a folder set up for the direct run mode on the
+// tests' PostgreSQL server (database check, core information from the server), beside SQLite's.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include "bench/BenchViewDb.h"
+#include "core/data/KpConfig.h"
+#include "core/data/KpEdition.h"
+#include "platform/db/DbSite.h"
 
 namespace {
 
@@ -52,6 +58,12 @@ QList<double> startupTimes(const QString &program, const QStringList &args, cons
     return at;
 }
 
+void layOut(const QString &folder)
+{
+    const QString bin = QCoreApplication::applicationDirPath();
+    QProcess::execute(QStringLiteral(KP_BENCH_SOURCE_DIR "/scripts/layout"), {QDir(bin).absoluteFilePath(QStringLiteral("..")), folder});
+}
+
 // An application folder laid out from the build's outputs, once per run.
 QString appFolder()
 {
@@ -59,9 +71,7 @@ QString appFolder()
     static bool made = false;
     if (!made) {
         made = true;
-        const QString bin = QCoreApplication::applicationDirPath();
-        QProcess::execute(QStringLiteral(KP_BENCH_SOURCE_DIR "/scripts/layout"),
-                          {QDir(bin).absoluteFilePath(QStringLiteral("..")), dir.path()});
+        layOut(dir.path());
     }
     return dir.path();
 }
@@ -84,6 +94,65 @@ void BM_Startup_Program(benchmark::State &state)
     state.counters["login_ms"] = login / double(state.iterations());
 }
 BENCHMARK(BM_Startup_Program)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A second folder of the same layout pointed directly at a database of the tests' server.
+QString serverAppFolder(QString *why)
+{
+    static QTemporaryDir dir;
+    static QString error;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        layOut(dir.path());
+        if (!KpBenchViewDb::startServer()) {
+            error = PgServer::instance().error();
+        } else {
+            PgServer &pg = PgServer::instance();
+            DbConnectParams p = pg.params(QStringLiteral("kpbenchstart"));
+            DbError err;
+            if (!DbCreateServerDatabase(p, dir.path() + QStringLiteral("/data/template/pgcreate.sql"), nullptr, &err))
+                error = err.message;
+            const QString app = dir.path();
+            CKpConfig::SetConfigInt(KP_EditionFile(app), QStringLiteral("main"), QStringLiteral("runMode"), 1);
+            CKpConfig::SetConfigInt(KP_EditionFile(app), QStringLiteral("main"), QStringLiteral("dbKind"), 3);
+            _stConnCfg cfg;
+            cfg.field[1] = QStringLiteral("%1,%2").arg(pg.host()).arg(pg.port());
+            cfg.field[2] = pg.user();
+            cfg.field[4] = p.dbname;
+            CKpConfig::WriteConnCfg(app + QStringLiteral("\\config\\sys\\db\\kp_dbcfg"), cfg);
+            DbPgPassStore(KP_PgPassFile(app), p, nullptr);
+        }
+    }
+    if (why)
+        *why = error;
+    return dir.path();
+}
+
+// The first screen (the login dialog) on each database, in the same run.
+void BM_Startup_FirstScreen(benchmark::State &state)
+{
+    const bool server = state.range(0) == 1;
+    QString why;
+    const QString folder = server ? serverAppFolder(&why) : appFolder();
+    if (!why.isEmpty()) {
+        state.SkipWithError(qPrintable(why));
+        return;
+    }
+    const QString kp = QCoreApplication::applicationDirPath() + QStringLiteral("/kp");
+    double login = 0;
+    for (auto _ : state) {
+        const QList<double> at = startupTimes(kp, {}, folder, {"login"});
+        if (at[0] < 0) {
+            state.SkipWithError("the program did not reach its login dialog");
+            return;
+        }
+        login += at[0];
+        state.SetIterationTime(at[0] / 1000);
+    }
+    state.counters["login_ms"] = login / double(state.iterations());
+    state.SetLabel(server ? "PostgreSQL, direct" : "SQLite");
+}
+BENCHMARK(BM_Startup_FirstScreen)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Startup_BareWebEngineView(benchmark::State &state)
 {

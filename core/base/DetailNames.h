@@ -14,6 +14,8 @@ inline QString RowCtrl(const QString &field, int r) { return field + RowSuffix(r
 inline QString TitleCell(const QString &field) { return QStringLiteral("tdfn_") + field; }
 inline QString RowCount(quint32 n) { return QStringLiteral("rowCount_%1").arg(n); }
 inline QString MaxRowIdx(quint32 n) { return QStringLiteral("maxRowIdx_%1").arg(n); }
+// The most row indices a detail table takes while its page lives.
+inline constexpr int kMaxRowIdx = 65535;
 inline QString CurrRowIdx(quint32 n) { return QStringLiteral("currRowIdx_%1").arg(n); }
 inline const QString PostfixRowIdx = QStringLiteral("postfixRowIdx");
 inline QString DeletedRowsID(quint32 n) { return QStringLiteral("deletedRowsID_%1").arg(n); }

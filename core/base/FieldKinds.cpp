@@ -1,11 +1,15 @@
 #include "core/base/FieldKinds.h"
 
 #include "core/base/DataDefine.h"
+#include "platform/db/DbConnection.h"
 
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
+
+#include <cmath>
+#include <limits>
 
 namespace kpsave {
 static bool fieldKindsStartsAny(const QString &t, std::initializer_list<const char *> ps)
@@ -121,3 +125,52 @@ static bool fieldKindsParseDate(const QString &v, QDate &d)
 }
 
 bool kpsave::ParseDateText(const QString &text, QDate &date) { return fieldKindsParseDate(text, date); }
+
+QString kpsave::CheckFieldValue(const _st_adbdd_field_ *f, QString &v, bool *unstorable)
+{
+    if (unstorable)
+        *unstorable = false;
+    if (!f || v.isEmpty())
+        return QString();
+    const QString cap = f->fldCNName;
+    auto text = [&cap](const char *s) { return QString::fromUtf8(s).arg(cap); };
+    if (!DbIsStorableText(v)) {
+        if (unstorable)
+            *unstorable = true;
+        return text("“%1” 中含有无法保存的字符（空字符或不成对的代理项）");
+    }
+    if (IsIntegerField(f)) {
+        if (!IsIntText(v))
+            return text("“%1” 必须是整数");
+        if (!CanBeNegative(f) && v.startsWith(u'-') && v.mid(1).contains(QRegularExpression(QStringLiteral("[1-9]"))))
+            return text("“%1” 必须是大于等于0的整数");
+        // the column is a 32-bit integer on every engine
+        bool ok = false;
+        const qlonglong n = v.toLongLong(&ok);
+        if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+            return text("“%1” 必须是整数");
+    } else if (IsDecimalField(f)) {
+        if (v.contains(u'.')) {
+            while (v.endsWith(u'0'))
+                v.chop(1);
+            if (v.endsWith(u'.'))
+                v.chop(1);
+        }
+        if (!IsNumText(v))
+            return text("“%1” 必须是数值");
+        if (!CanBeNegative(f) && v.toDouble() < 0)
+            return text("“%1” 必须是大于等于0的数值");
+        // money is a fixed-point column of 15 integer digits; other numbers must stay finite
+        const double x = v.toDouble();
+        if (!std::isfinite(x) || (f->dataType.startsWith(QLatin1String("money"), Qt::CaseInsensitive) && std::fabs(x) >= 1e15))
+            return text("“%1” 必须是数值");
+    } else if (IsDateField(f)) {
+        QDate d;
+        if (!fieldKindsParseDate(v, d))
+            return text("“%1” 必须是日期，正确格式是“YYYY-MM-DD”");
+    }
+    const int len = f->length.trimmed().toInt();
+    if (len > 0 && len < GbByteLength(v))
+        return QString::fromUtf8("“%1” 的长度不能超过 %2 个字节\n\n说明：每个汉字占两个字节").arg(cap, f->length.trimmed());
+    return QString();
+}

@@ -33,4 +33,10 @@ bool IsFormDateType(const QString &dataType);
 // locale) in its stored form "%Y-%m-%d", "%Y-%m-%d %H:%M:%S", "%H:%M:%S" or "%Y-%m"; "期初" is the 1900
 // value of the type. False when the value does not read.
 bool NormalizeFormDate(const QString &dataType, const QString &value, QString &out);
+// The save engine's checks of one non-empty value, shared by every path that stores a field: characters
+// no engine stores (a NUL, an unpaired surrogate), integers (digits, sign, the 32-bit column), decimals
+// (a number, sign, finite, money's 15 integer digits), dates, and the length in the system's byte count.
+// Empty when the value may be stored, else the refusal naming the field's caption; a decimal loses its
+// trailing zeros. *unstorable (when given) tells the first refusal apart.
+QString CheckFieldValue(const _st_adbdd_field_ *f, QString &value, bool *unstorable = nullptr);
 }  // namespace kpsave

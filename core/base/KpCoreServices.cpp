@@ -1,6 +1,7 @@
 #include "core/base/KpCoreServices.h"
 
 #include "core/data/DataAgent.h"
+#include "core/data/KpEdition.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 #include "core/base/DataDefine.h"
@@ -15,9 +16,13 @@ int KP_CheckDatabase(int create)
 {
     if (!g_pDataAgent)
         return 0;
-    QString name = g_stDbEnv.strDbName;
+    // On a database server the database is the one its settings name (made from the template when missing).
+    const bool server = g_nDbKind != 0 && g_nRunMode != 0;
+    QString name = server && !g_stDbEnv.sqlCfg.field[4].isEmpty() ? g_stDbEnv.sqlCfg.field[4] : g_stDbEnv.strDbName;
     int exists = 0, created = 0;
-    return g_pDataAgent->CheckIfDbExist(name, create, &exists, &created) && (exists || created) ? 1 : 0;
+    if (!g_pDataAgent->CheckIfDbExist(name, create, &exists, &created) || !(exists || created))
+        return 0;
+    return server ? KP_CheckServerSchema() : 1;
 }
 
 int KP_CoreEnsureDOLoaded(quint32 doid)

@@ -142,6 +142,8 @@ bool CDataAgent::ParseConnStr(const QString &strConn, DbConnectParams *p, QStrin
             p->dbname = QStringLiteral("postgres");
         p->user = kv.value(QStringLiteral("user id"));
         p->password = kv.value(QStringLiteral("password"));
+        if (p->password.isEmpty())
+            p->passFile = g_stDbEnv.strPassFile;
         return true;
     }
     if (kv.contains(QStringLiteral("extended properties"))) {

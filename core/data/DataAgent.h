@@ -19,6 +19,7 @@ struct _stDbEnv
     QString strProductVer;                      // the program version "a.b.c.d"
     QString strJetDbPath;                       // the database file of the account set in use; empty by default
     _stConnCfg sqlCfg;                          // server settings: field[1] server, [2] user id, [3] password, [4] catalog
+    QString strPassFile;                        // the password file for server settings without a password
     // The application object's work around each upgrade step (1 goes on); empty: 1.
     std::function<int(quint32 step)> hookBeforeDBUPd;
     std::function<int(quint32 step)> hookAfterDBUPd;

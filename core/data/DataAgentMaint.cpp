@@ -10,7 +10,7 @@
 #include "core/data/KpRs.h"
 #include "core/data/KpString.h"
 #include "core/data/DataDefineFile.h"
-#include "platform/db/dialect/Dialect.h"
+#include "platform/db/DbSite.h"
 #include "platform/sys/AppPaths.h"
 #include "core/data/KpCoreFuncs.h"
 #include "platform/win/MessageBoxService.h"
@@ -68,26 +68,12 @@ int CDataAgent::CreateDB(const QString &name, const QString &)
             LogDbError(QString(), e);
             return 0;
         }
-        if (!Execute(QStringLiteral("CREATE DATABASE ") + name, 0))
-            return 0;
         // the system's functions, then the schema, views and seed rows of the template
         DbConnectParams p;
         ParseConnStr(ServerConnStr(name), &p, nullptr);
         DbError err;
-        auto c = DbConnection::open(p, &err);
-        if (!c || !c->executeScript(DbDialect::pgSystemScript(), &err, true)) {
-            LogDbError(QString(), err);
-            return 0;
-        }
-        QFile script(AppPaths::nativePath(AppPaths::systemPath(g_strAppPath) + QStringLiteral("\\data\\template\\pgcreate.sql")));
-        if (!script.open(QIODevice::ReadOnly)) {
-            // a database without its tables is no database of the system
-            err.message = QStringLiteral("cannot read ") + script.fileName();
-            err.source = QStringLiteral("kp");
-            LogDbError(QStringLiteral("pgcreate.sql"), err);
-            return 0;
-        }
-        if (!c->executeScript(QString::fromUtf8(script.readAll()), &err, true)) {
+        if (!DbCreateServerDatabase(p, AppPaths::nativePath(AppPaths::systemPath(g_strAppPath) + QStringLiteral("\\data\\template\\pgcreate.sql")),
+                                    nullptr, &err)) {
             LogDbError(QStringLiteral("pgcreate.sql"), err);
             return 0;
         }

@@ -4,6 +4,7 @@
 #include "core/data/KpString.h"
 #include "platform/sys/StringTokenizer.h"
 #include "core/data/DataDefineFile.h"
+#include "platform/db/DbConnection.h"
 #include "platform/sys/Gbk.h"
 #include <QRegularExpression>
 #include <algorithm>
@@ -178,6 +179,11 @@ void CKpString::GetCdtnExpr(QString &out, const _st_adbdd_field_ *fld, const QSt
     out.clear();
     if (!fld)
         return;
+    // a NUL or an unpaired surrogate would end the statement on the connection: no row has it
+    if (!DbIsStorableText(value)) {
+        out = refused(QStringLiteral("[%1] %2 （含有无法查询的字符）").arg(fld->fldName, op)) + tail;
+        return;
+    }
     const TypeClass tc = typeClass(fld->dataType);
     // A text longer than the column holds matches no row: said so, never sent to the engine.
     const int len = fld->length.trimmed().toInt();
@@ -196,6 +202,10 @@ void CKpString::GetCdtnExpr(QString &out, const QString &fldName, const QString 
     const QString col = colExpr.isEmpty() ? QStringLiteral("[%1]").arg(fldName) : colExpr;
     if (!isSafeOp(op)) {
         out = refused(op) + tail;
+        return;
+    }
+    if (!DbIsStorableText(value)) {
+        out = refused(QStringLiteral("%1 %2 （含有无法查询的字符）").arg(col, op)) + tail;
         return;
     }
     if (!textCdtn(col, op, value, false, out))

@@ -7,7 +7,9 @@
 #include "core/forms/FieldSql.h"
 #include "core/forms/FormEnv.h"
 #include "core/forms/FormSql.h"
+#include "core/base/FieldKinds.h"
 #include "core/forms/QryCdtn.h"
+#include "platform/db/DbConnection.h"
 
 namespace {
 
@@ -76,6 +78,8 @@ QString _stQryCfgParam::CreateQueryCondition(kp::html::HtmlDocument *doc, quint3
             continue;
         if (value.size() > kQryValueMax)
             return refuse(QStringLiteral("查询条件“%1”过长\n\n条件内容不能超过 %2 个字符！").arg(value).arg(kQryValueMax), f);
+        if (!DbIsStorableText(value))
+            return refuse(QryUnstorableMessage(f), f);
         if (fqryStarts(f->inputCtrl, "checkbox")) {
             if (value == QLatin1String("."))
                 continue;
@@ -87,15 +91,39 @@ QString _stQryCfgParam::CreateQueryCondition(kp::html::HtmlDocument *doc, quint3
         QList<FqryTerm> parts;
         int cls = 1;
         QString colExpr;
+        // A date, month or time: blanks around it go; a value longer than the type's form is a range
+        // ("至") or the type's form with more (a time after a date), else it is refused.
+        bool badDate = false;
+        auto dateForm = [&](QString &v, int longer) {
+            v = v.trimmed();
+            QString norm;
+            if (v.size() <= longer)
+                return true;
+            if (!kpsave::NormalizeFormDate(t, v, norm))
+                return false;
+            v = norm;
+            return true;
+        };
         auto range = [&](int longer) {
             if (value.size() <= longer)
                 return false;
             const qsizetype at = value.indexOf(QStringLiteral("至"));
-            if (at >= 0)
-                parts = {{QStringLiteral(">="), value.left(at), QStringLiteral("大于等于")},
-                         {QStringLiteral("<="), value.mid(at + 1), QStringLiteral("小于等于")}};
-            return true;
+            if (at >= 0) {
+                QString from = value.left(at), to = value.mid(at + 1);
+                badDate = !dateForm(from, longer) || !dateForm(to, longer);
+                parts = {{QStringLiteral(">="), from, QStringLiteral("大于等于")},
+                         {QStringLiteral("<="), to, QStringLiteral("小于等于")}};
+                return true;
+            }
+            badDate = !dateForm(value, longer);
+            return false;
         };
+        const bool dateKind = fqryStarts(t, "month") || fqryStarts(t, "date") || fqryStarts(t, "time");
+        if (dateKind && !fqryStarts(t, "endDate")) {
+            value = value.trimmed();
+            if (value.isEmpty())
+                continue;
+        }
         if (fqryStarts(t, "month")) {
             if (!range(7))
                 parts = {value.size() == 7 ? FqryTerm{QStringLiteral("="), value, QStringLiteral("等于")}
@@ -131,6 +159,8 @@ QString _stQryCfgParam::CreateQueryCondition(kp::html::HtmlDocument *doc, quint3
             parts = {{QStringLiteral("="), value, QStringLiteral("等于")}};
         }
 
+        if (badDate)
+            return refuse(QStringLiteral("“%1”的格式不正确，请重新填写！").arg(f->fldCNName), f);
         for (const FqryTerm &p : std::as_const(parts)) {
             const QString sqlValue = cls == 2 ? QString::number(p.value.trimmed().toDouble(), 'f', 6) : p.value;
             QString term;

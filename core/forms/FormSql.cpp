@@ -73,16 +73,21 @@ int fsqlNormDate(HtmlDocument *doc, const _st_adbdd_field_ *f, QString &value)
     return 1;
 }
 
-// "'v'" for a quoted type, the bare number otherwise; 0 after the message for a non-number.
-int fsqlLiteral(HtmlDocument *doc, const _st_adbdd_field_ *f, const QString &quoted, QString &out)
+// "'v'" for a quoted type, the bare number otherwise; 0 after the field's message for a value the
+// save engine's checks refuse (length, number, sign, range, characters no engine stores).
+int fsqlLiteral(HtmlDocument *doc, const _st_adbdd_field_ *f, const QString &value, QString &out)
 {
-    if (KP_IsQuotedSqlType(f->dataType)) {
-        out = u'\'' + quoted + u'\'';
-        return 1;
-    }
-    if (!KP_IsPlainNumber(quoted))
+    const bool quoted = KP_IsQuotedSqlType(f->dataType);
+    if (!quoted && !KP_IsPlainNumber(value))
         return fsqlRefuse(doc, f, kFsqlFormat);
-    out = quoted;
+    QString v = value;
+    const QString refusal = kpsave::CheckFieldValue(f, v);
+    if (!refusal.isEmpty()) {
+        KP_FormInfoBox(refusal);
+        KP_PageFocus(doc, f->fldName);
+        return 0;
+    }
+    out = quoted ? u'\'' + CKpString::QuoteValue(v) + u'\'' : v;
     return 1;
 }
 
@@ -159,7 +164,7 @@ QString CreateInsertSql(QStringList &statements, const QString &billNo, int doId
         if (fsqlStarts(f->inputCtrl, "checkbox") && value == QLatin1String(".."))
             value = QStringLiteral(".");
         QString literal;
-        if (!fsqlLiteral(pDoc, f, CKpString::QuoteValue(value), literal))
+        if (!fsqlLiteral(pDoc, f, value, literal))
             return QString();
         cols += u'[' + f->fldName + QStringLiteral("],");
         vals += literal + u',';
@@ -198,7 +203,7 @@ QString CreateUpdateSql(QStringList &statements, QHash<QString, QString> *displa
         if (f == head) {
             // The key is the view's record, never a control of the page.
             QString literal;
-            if (!fsqlLiteral(pDoc, f, CKpString::QuoteValue(recordKey), literal))
+            if (!fsqlLiteral(pDoc, f, recordKey, literal))
                 return QString();
             where += u'[' + f->fldName + QStringLiteral("]=") + literal;
             continue;
@@ -248,7 +253,7 @@ QString CreateUpdateSql(QStringList &statements, QHash<QString, QString> *displa
             continue;
         }
         QString literal;
-        if (!fsqlLiteral(pDoc, f, CKpString::QuoteValue(value), literal))
+        if (!fsqlLiteral(pDoc, f, value, literal))
             return QString();
         set += u'[' + f->fldName + QStringLiteral("]=") + literal + u',';
     }

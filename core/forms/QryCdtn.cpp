@@ -3,6 +3,7 @@
 #include "core/base/FieldKinds.h"
 #include "core/data/KpString.h"
 #include "core/data/DataDefineFile.h"
+#include "platform/db/DbConnection.h"
 
 #include <QDate>
 
@@ -106,6 +107,8 @@ bool IsQryNumberType(const QString &t)
 
 QryValueCheck CheckQryCdtnValue(const _st_adbdd_field_ *fld, int matchIdx, QString &value, bool normalizeNumber)
 {
+    if (!DbIsStorableText(value))
+        return QryValueCheck::Unstorable;
     if (!fld)
         return QryValueCheck::Ok;
     const QString &t = fld->dataType;
@@ -134,8 +137,15 @@ QryValueCheck CheckQryCdtnValue(const _st_adbdd_field_ *fld, int matchIdx, QStri
     return QryValueCheck::Ok;
 }
 
+QString QryUnstorableMessage(const _st_adbdd_field_ *fld)
+{
+    return QStringLiteral("查询条件“%1”中含有无法查询的字符（空字符或不成对的代理项）！").arg(fld ? fld->fldCNName : QString());
+}
+
 QString QryAddValueMessage(QryValueCheck res, const _st_adbdd_field_ *fld)
 {
+    if (res == QryValueCheck::Unstorable)
+        return QryUnstorableMessage(fld);
     if (res == QryValueCheck::BadDate)
         return QStringLiteral("日期格式不正确，正确的格式为“YYYY-MM-DD”");
     if (res == QryValueCheck::BadNumber)
@@ -145,6 +155,8 @@ QString QryAddValueMessage(QryValueCheck res, const _st_adbdd_field_ *fld)
 
 QString QryRowValueMessage(QryValueCheck res, int row, const _st_adbdd_field_ *fld)
 {
+    if (res == QryValueCheck::Unstorable)
+        return QStringLiteral("第 %1 行的").arg(row) + QryUnstorableMessage(fld);
     if (res == QryValueCheck::BadDate)
         return QStringLiteral("第 %1 行的日期格式不正确，正确的格式为“YYYY-MM-DD”").arg(row);
     if (res == QryValueCheck::BadNumber)

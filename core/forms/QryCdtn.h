@@ -66,10 +66,12 @@ int GetMatchWayIdx(const _st_MatchWay &probe, int byCaption);
 
 bool IsQryNumberType(const QString &dataType);
 
-enum class QryValueCheck { Ok, BadDate, BadNumber };
+enum class QryValueCheck { Ok, BadDate, BadNumber, Unstorable };
 // Checks value for the field and match way and writes the normalised form back: a date as
 // YYYY-MM-DD, "0" for an empty number and, with normalizeNumber, the number's normalised form.
 QryValueCheck CheckQryCdtnValue(const _st_adbdd_field_ *fld, int matchIdx, QString &value, bool normalizeNumber);
+// The refusal of a condition value holding a NUL or an unpaired surrogate, which no engine compares.
+QString QryUnstorableMessage(const _st_adbdd_field_ *fld);
 // The message for a refused value when a condition is added.
 QString QryAddValueMessage(QryValueCheck res, const _st_adbdd_field_ *fld);
 // The message for a refused value in the row check; row is 1-based.

@@ -167,6 +167,7 @@ int CLeftNavBar::AddNodeByFieldCdtn(const QDomNode &node, const QString &element
     QString value = ElemAttr(elementId, "KPRecID");
     QString way = QStringLiteral("等于");
     QString field;
+    bool lastN = false;   // "lastN(field,n,unit)"; without "(" the whole text is the field
     const qsizetype bar = byField.indexOf(u'|');
     if (bar < 0) {
         if (!byField.contains(u'(')) {
@@ -183,6 +184,7 @@ int CLeftNavBar::AddNodeByFieldCdtn(const QDomNode &node, const QString &element
                     return 0;
                 }
                 field = items.at(0).trimmed();
+                lastN = true;
             }
             if (!value.isEmpty()
                 && (byField.startsWith(QLatin1String("year("), Qt::CaseInsensitive)
@@ -223,7 +225,7 @@ int CLeftNavBar::AddNodeByFieldCdtn(const QDomNode &node, const QString &element
         for (const Period &p : periods)
             if (is(p.prefix))
                 return AddPeriodCdtn(p.n, field, today, p.kind, childMode);
-        if (byField.left(5) == QLatin1String("lastN")) {
+        if (lastN) {
             QString inner;
             insideParens(byField, inner);
             const QStringList items = inner.split(u',');
@@ -389,7 +391,9 @@ int CLeftNavBar::AddNodeAddCdtn(const QDomNode &node, const QString &elementId, 
                 break;
             const QString op = opOf(items.at(i + 1));
             const QString value = valueOf(items.at(i + 2), op);
-            const QString conn = i + 3 < items.size() ? items.at(i + 3) : QStringLiteral("and");
+            // the item after the group joins only as "or"; anything else ("(", ")", a field) is no connector
+            const QString conn = i + 3 < items.size() && items.at(i + 3) == QLatin1String("or") ? QStringLiteral("or")
+                                                                                               : QStringLiteral("and");
             QString expr;
             CKpString::GetCdtnExpr(expr, it, it.contains(u'(') ? it : QString(), op, value, QStringLiteral("   %1  ").arg(conn));
             (it.contains(u'(') ? m_strHaving : m_strWhere) += expr;

@@ -250,7 +250,10 @@ int CLeftNavBar::LoadDynaNodes(const QString &elementId, const QDomNode &node, c
                     rs.GetFldVal(short(1), value);
                     title = QStringLiteral("%1(%2)").arg(first, value);
                 }
-                const bool empty = first.isEmpty();
+                // the value decides (for value|title the second column): a title alone opens nothing
+                const bool empty = value.isEmpty();
+                if (empty && !nullRow.isEmpty())
+                    continue;   // one node for the empty value
                 if (empty) {
                     title = titleForNull;
                     value.clear();

@@ -6,7 +6,9 @@
 #include "core/data/KpGlobals.h"
 #include "core/forms/ModCfgReader.h"
 #include "core/maint/ModCfgPage.h"
+#include "core/maint/ModCfgText.h"
 #include "core/maint/PageFields.h"
+#include "core/maint/PageModAttr.h"
 #include "kpCtrl/AdvComboBox.h"
 
 #include <QGroupBox>
@@ -18,10 +20,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-constexpr int kReceiptFlag = 0x80;
-constexpr int kCustomViewFlag = 0x04;
-}  // namespace
+using namespace kpmodcfgui;
 
 // ---- pages ----
 
@@ -141,7 +140,6 @@ CDlgModCfg::~CDlgModCfg()
             delete p;
 }
 
-CModCfgPage *CDlgModCfg::AttrPage() const { return m_pAttrPage; }
 CModCfgPage *CDlgModCfg::STPrintPage() const { return m_pSTPrintPage; }
 CModCfgPage *CDlgModCfg::AuditPage() const { return m_pAuditPage; }
 
@@ -180,7 +178,7 @@ int CDlgModCfg::OnInitDialog()
         return 0;
     m_bInited = true;
     m_pFieldPage = new CPageFields(this);
-    m_pAttrPage = new CModCfgPlaceholderPage(this, 436, QStringLiteral("模块配置"));
+    m_pAttrPage = new CPageModAttr(this);
     m_pSTPrintPage = new CModCfgPlaceholderPage(this, 443, QStringLiteral("小票打印配置"));
     addPage(m_pFieldPage);
     addPage(m_pAttrPage);
@@ -265,7 +263,7 @@ void CDlgModCfg::OnSelChangeModule()
     else
         removePage(m_pSTPrintPage);
 
-    m_pAttrPage->Load(doid);
+    m_pAttrPage->LoadModAttr(doid);
     m_pSTPrintPage->SetMainDO(doid);
     if (m_pAuditPage)
         m_pAuditPage->Load(doid);

@@ -8,6 +8,7 @@ class CAdvComboBox;
 class CModCfgPage;
 class CModCfgPlaceholderPage;
 class CPageFields;
+class CPageModAttr;
 class QTabWidget;
 
 class CDlgModCfg : public QDialog
@@ -39,7 +40,7 @@ public:
     CAdvComboBox *TableList() const { return m_cbTable; }
     QTabWidget *PropertySheet() const { return m_pSheet; }
     CPageFields *FieldPage() const { return m_pFieldPage; }
-    CModCfgPage *AttrPage() const;
+    CPageModAttr *AttrPage() const { return m_pAttrPage; }
     CModCfgPage *STPrintPage() const;
     CModCfgPage *AuditPage() const;
     // Tab titles in order.
@@ -58,7 +59,7 @@ private:
     CAdvComboBox *m_cbTable = nullptr;
     QTabWidget *m_pSheet = nullptr;
     CPageFields *m_pFieldPage = nullptr;
-    CModCfgPlaceholderPage *m_pAttrPage = nullptr;
+    CPageModAttr *m_pAttrPage = nullptr;
     CModCfgPlaceholderPage *m_pSTPrintPage = nullptr;
     CModCfgPlaceholderPage *m_pAuditPage = nullptr;   // only while approval is switched on
     int m_nPresetDO;

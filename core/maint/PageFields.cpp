@@ -8,6 +8,7 @@
 #include "core/data/KpString.h"
 #include "core/forms/FieldHelpers.h"
 #include "core/maint/DlgModCfg.h"
+#include "core/maint/ModCfgText.h"
 #include "platform/win/MessageBoxService.h"
 
 #include <QHBoxLayout>
@@ -52,19 +53,9 @@ const GridCol kCols[] = {
 };
 static_assert(std::size(kCols) == CPageFields::COL_COUNT - 1);
 
-QString S(const char16_t *s) { return QString::fromUtf16(s); }
-
-bool isDetailLink(const _st_adbdd_field_ *f, const _st_adbdd_do_ *blk)
-{
-    return f && blk && !f->fkCfg.isEmpty() && f->fkCfg == blk->dataSource;
-}
+using namespace kpmodcfgui;
 
 QString yesNo(bool yes) { return yes ? QStringLiteral("是") : QStringLiteral("否"); }
-
-int box(const QString &text, unsigned type = MB_ICONINFORMATION)
-{
-    return KP_AfxMessageBox(text, type);
-}
 
 }  // namespace
 
@@ -173,6 +164,7 @@ void CPageFields::OnInitPage()
     connect(up, &QPushButton::clicked, this, &CPageFields::OnMoveUp);
     connect(down, &QPushButton::clicked, this, &CPageFields::OnMoveDown);
     connect(restore, &QPushButton::clicked, this, &CPageFields::OnRestoreDefCfg);
+    connect(save, &QPushButton::clicked, this, &CPageFields::OnSaveFieldCfg);
     connect(exit, &QPushButton::clicked, this, &CModCfgPage::OnExit);
     connect(m_pList, &CAdvListCtrl::clickNotify, this, [this](int) { UpdateMoveBtns(); });
     for (QWidget *w : {static_cast<QWidget *>(m_pList), static_cast<QWidget *>(add), static_cast<QWidget *>(del),

@@ -44,6 +44,11 @@ public:
     void OnMoveUp();
     void OnMoveDown();
     void OnRestoreDefCfg();
+    void OnSaveFieldCfg();
+    // 1 when the custom captions pass; else 0 after the message, the editor on the caption.
+    int CheckCtmNames();
+    // The custom column name after last ("" gives the first); 0 when last is no such name.
+    static int GetNextCtmFldName(int doid, QString &last);
     void UpdateMoveBtns();
 
     // The key row stays first: a main data object whose key is not an automatic number.
@@ -68,10 +73,22 @@ protected:
     bool m_bLoaded = false;
 
 private:
+    // The message (none when empty), then the editor on the cell.
+    void RefuseCell(int row, int col, const QString &text);
     void enableEditing(bool on);
     void listDefinition(const _st_adbdd_field_ *fields);
     void listStoredRows(const _st_adbdd_field_ *fields);
 };
+
+class CDataAgent;
+
+// The statement that adds (add) or alters a custom column of the table.
+QString KP_CtmColumnSql(const QString &table, const QString &fldName, const QString &sqlType, bool add);
+// The statements that add every custom column the stored field configuration of agent describes
+// (a new account set made from the template gets the system's custom columns).
+QStringList KP_CtmColumnsOfConfig(CDataAgent *agent);
+// The detail-query data objects that take their captions from doid's configuration.
+QList<int> KP_DetailQueryDOsOf(int doid);
 
 // A field's name begins with the custom-field prefix (any case).
 bool KP_IsCtmFldName(const QString &name);

@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include <cstdio>
@@ -61,18 +62,6 @@ double updPositiveNumber(const QString &text)
     bool ok = false;
     const double v = text.toDouble(&ok);
     return ok && v > 0 ? v : 0;
-}
-
-QByteArray updFileSha256(const QString &path, qint64 *size)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    if (!h.addData(&f))
-        return QByteArray();
-    *size = f.size();
-    return h.result().toHex();
 }
 
 QString updProgressText(const char *format, quint64 bytes, double totalMB, int *percent)
@@ -183,25 +172,46 @@ void DownloadWorker()
         t.bytes = quint64(got);
         return t.cancel == 0;
     };
-    const kp::net::HttpResult r = kp::net::HttpDownload(source, target, opt);
+    // The package goes into a new file of its own beside the target (created exclusively, so nothing
+    // standing there, a link included, is written through) and takes the target's name once verified.
+    QTemporaryFile part(QFileInfo(target).absolutePath() + QStringLiteral("/.download-XXXXXX"));
+    if (!part.open()) {
+        t.setMessage(QStringLiteral("下载升级软件包时发生异常，请检查 Internet 连接或稍后再试"));
+        t.done = 1;
+        return;
+    }
+    const kp::net::HttpResult r = kp::net::HttpDownload(source, &part, opt);
+    const bool written = part.flush();
     if (r.cancelled || t.cancel) {
         QFile::remove(target);
         t.setMessage(QStringLiteral("软件包下载操作被取消 "));
         t.done = 1;
         return;
     }
-    if (!r.ok || r.status != 200) {
-        // the file is gone; a reply cut short or refused counts like a broken connection
+    if (!r.ok || r.status != 200 || !written) {
+        // a reply cut short or refused counts like a broken connection
+        QFile::remove(target);
         if (!r.connectFailed)
             t.setMessage(QStringLiteral("下载升级软件包时发生异常，请检查 Internet 连接或稍后再试"));
         t.done = 1;
         return;
     }
-    qint64 size = -1;
-    const QByteArray digest = updFileSha256(target, &size);
-    if (size != t.expectBytes || digest.isEmpty() || digest != t.expectSha256) {
+    part.seek(0);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const bool read = hash.addData(&part);
+    const qint64 size = part.size();
+    if (!read || size != t.expectBytes || hash.result().toHex() != t.expectSha256) {
         QFile::remove(target);
         t.setMessage(QStringLiteral("升级软件包校验失败，请稍后再试"));
+        t.done = 1;
+        return;
+    }
+    // rename replaces the name (a link itself, never what it points to)
+    part.setAutoRemove(false);
+    part.close();
+    if (::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(part.fileName());
+        t.setMessage(QStringLiteral("下载升级软件包时发生异常，请检查 Internet 连接或稍后再试"));
         t.done = 1;
         return;
     }

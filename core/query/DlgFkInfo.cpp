@@ -415,10 +415,10 @@ int CDlgFkInfo::LoadCandidates()
         if (!value.isEmpty() || (aggregated && IsQryNumberType(f->dataType))) {
             QString checked = value;
             const QryValueCheck res = CheckQryCdtnValue(f, way, checked, false);
-            if (res == QryValueCheck::BadDate || res == QryValueCheck::BadNumber) {
-                KP_AfxMessageBox(res == QryValueCheck::BadDate
-                                     ? QStringLiteral("查询条件最后一栏的日期格式不正确！正确的格式为“YYYY-MM-DD”")
-                                     : QStringLiteral("查询条件的最后一栏应填写数字！"));
+            if (res != QryValueCheck::Ok) {
+                KP_AfxMessageBox(res == QryValueCheck::BadDate     ? QStringLiteral("查询条件最后一栏的日期格式不正确！正确的格式为“YYYY-MM-DD”")
+                                 : res == QryValueCheck::Unstorable ? QryUnstorableMessage(f)
+                                                                    : QStringLiteral("查询条件的最后一栏应填写数字！"));
                 m_edtValue->setFocus();
                 return 0;
             }

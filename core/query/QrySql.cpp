@@ -244,6 +244,8 @@ int BuildQrySelectSql(_stQryCfgParam *p, const QList<_st_QryCdtn> &rows, const Q
             source = blk->tableName;
         sql = QStringLiteral("select ") + select + QStringLiteral(" from ") + source;
         if (kind == 1) {
+            if (args.size() == 1 && args.first().trimmed().isEmpty())
+                args.clear();   // "fn_x()" takes no argument
             sql += u'(';
             for (const QString &a : args) {
                 const _st_adbdd_field_ *f = qrySqlFieldByName(head, a.trimmed());
@@ -254,7 +256,8 @@ int BuildQrySelectSql(_stQryCfgParam *p, const QList<_st_QryCdtn> &rows, const Q
                 // An empty number argument would leave "fn('a',)", which no engine takes.
                 sql += (v.isEmpty() ? QStringLiteral("NULL") : v) + u',';
             }
-            sql.chop(1);
+            if (!args.isEmpty())
+                sql.chop(1);
             sql += u')';
         }
     }

@@ -445,63 +445,16 @@ int CheckFieldValues(_stDOSaveParam &rec)
         QString v = rec.mapValues.value(f->fldName);
         if (v.isEmpty())
             continue;
-        const QString cap = f->fldCNName;
-        if (!DbIsStorableText(v)) {
-            rec.strErr = saveText("“%1” 中含有无法保存的字符（空字符或不成对的代理项）").arg(cap);
-            rec.pErrField = f;
+        const QString before = v;
+        bool unstorable = false;
+        rec.strErr = CheckFieldValue(f, v, &unstorable);
+        if (!rec.strErr.isEmpty()) {
+            if (unstorable)
+                rec.pErrField = f;
             return 0;
         }
-        if (IsIntegerField(f)) {
-            if (!IsIntText(v)) {
-                rec.strErr = saveText("“%1” 必须是整数").arg(cap);
-                return 0;
-            }
-            if (!CanBeNegative(f) && v.startsWith(u'-') && v.mid(1).contains(QRegularExpression(QStringLiteral("[1-9]")))) {
-                rec.strErr = saveText("“%1” 必须是大于等于0的整数").arg(cap);
-                return 0;
-            }
-            // the column is a 32-bit integer on every engine
-            bool ok = false;
-            const qlonglong n = v.toLongLong(&ok);
-            if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max()) {
-                rec.strErr = saveText("“%1” 必须是整数").arg(cap);
-                return 0;
-            }
-        } else if (IsDecimalField(f)) {
-            if (v.contains(u'.')) {
-                while (v.endsWith(u'0'))
-                    v.chop(1);
-                if (v.endsWith(u'.'))
-                    v.chop(1);
-            }
-            if (!IsNumText(v)) {
-                rec.strErr = saveText("“%1” 必须是数值").arg(cap);
-                return 0;
-            }
-            if (!CanBeNegative(f) && v.toDouble() < 0) {
-                rec.strErr = saveText("“%1” 必须是大于等于0的数值").arg(cap);
-                return 0;
-            }
-            // money is a fixed-point column of 15 integer digits; other numbers must stay finite
-            const double x = v.toDouble();
-            if (!std::isfinite(x) || (f->dataType.startsWith(QLatin1String("money"), Qt::CaseInsensitive)
-                                      && std::fabs(x) >= 1e15)) {
-                rec.strErr = saveText("“%1” 必须是数值").arg(cap);
-                return 0;
-            }
+        if (v != before)
             rec.mapValues.insert(f->fldName, v);
-        } else if (IsDateField(f)) {
-            QDate d;
-            if (!ParseDateText(v, d)) {
-                rec.strErr = saveText("“%1” 必须是日期，正确格式是“YYYY-MM-DD”").arg(cap);
-                return 0;
-            }
-        }
-        const int len = f->length.trimmed().toInt();
-        if (len > 0 && len < GbByteLength(v)) {
-            rec.strErr = saveText("“%1” 的长度不能超过 %2 个字节\n\n说明：每个汉字占两个字节").arg(cap, f->length.trimmed());
-            return 0;
-        }
         if (!rec.bAppend && !CheckNoDupField(rec, f, v))
             return 0;
     }

@@ -10,6 +10,7 @@
 #include "core/shell/SOInfo.h"
 #include "core/base/SysInfo.h"
 #include "core/data/DataAgent.h"
+#include "core/data/KpEdition.h"
 #include "core/data/DbUpgrade.h"
 #include "core/data/KpConfig.h"
 #include "core/data/KpGlobals.h"
@@ -703,6 +704,9 @@ void CDlgLogin::OnOK()
             return Fail(QString(), 0);
         if (g_pDataAgent)
             g_pDataAgent->Connect();
+        // A database made by another build has other tables: nothing here would work on it.
+        if (!KP_CheckServerSchema())
+            return Fail(QString(), 0);
         // The user row of the id the server confirmed.
         QString confirmed = TheLsConnection().LoginResult().value(QStringLiteral("userID"));
         if (confirmed.isEmpty())

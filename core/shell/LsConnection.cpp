@@ -2,6 +2,7 @@
 
 #include "core/shell/LsEnv.h"
 #include "core/shell/LsScramble.h"
+#include "core/shell/LsWire.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "platform/net/Http.h"
@@ -410,10 +411,9 @@ int LsConnection::CheckLoginCred()
     }
     const QDate d = QDate(1899, 12, 30).addDays(qint64(days));
     const int minute = int((secs / 60) % 60);
-    const QString check = m_loginResult.value(QStringLiteral("srcIP")) + m_loginResult.value(QStringLiteral("userName")) +
-                          QString::number(d.day()) + QString::number(minute) +
-                          m_loginResult.value(QStringLiteral("userID")) +
-                          (m_hosted ? m_customerId : m_loginResult.value(QStringLiteral("guid")));
+    const QString check = kp::ls::LoginCheckText(m_loginResult.value(QStringLiteral("srcIP")), m_loginResult.value(QStringLiteral("userName")),
+                                                 d.day(), minute, m_loginResult.value(QStringLiteral("userID")),
+                                                 m_hosted ? m_customerId : m_loginResult.value(QStringLiteral("guid")));
     return ScrambleCred(check) == m_loginResult.value(QStringLiteral("cred")) ? 1 : 0;
 }
 

@@ -13,6 +13,7 @@
 #include "core/forms/BlankRows.h"
 #include "core/base/DataDefine.h"
 #include "core/base/DetailNames.h"
+#include "core/base/FieldKinds.h"
 #include "core/forms/FKCheck.h"
 #include "core/forms/FieldHelpers.h"
 #include "core/forms/FieldSql.h"
@@ -23,6 +24,8 @@
 #include "core/forms/HtmlUtil.h"
 #include "core/forms/ModCfgReader.h"
 #include "platform/win/MessageBoxService.h"
+
+#include <QSet>
 
 namespace {
 
@@ -121,6 +124,53 @@ void dtsDigest(const _st_adbdd_field_ *f, QString &value)
 
 bool dtsIsPassword(const _st_adbdd_field_ *f) { return f->inputCtrl.startsWith(QLatin1String("password"), Qt::CaseInsensitive); }
 
+// The literal of a row's value: a number that reads as none is refused by its format, then the value
+// is checked as the save engine checks a stored value; -1 after the message naming the row.
+int dtsLiteral(HtmlDocument *doc, int realRow, const _st_adbdd_field_ *f, int r, QString &value, QString &literal)
+{
+    if (!KP_DetailValueLiteral(f, value, literal))
+        return dtsFormatRefuse(doc, realRow, f, r);
+    const QString refusal = kpsave::CheckFieldValue(f, value);
+    if (!refusal.isEmpty())
+        return dtsRefuse(doc, QStringLiteral("第 %1 行的").arg(realRow) + refusal, kpdt::RowCtrl(f->fldName, r));
+    KP_DetailValueLiteral(f, value, literal);
+    return 0;
+}
+
+// The rows to walk: r = 0 up to the last row the page holds (a control "<field>_<r>" of one of the
+// detail object's fields), whatever the page's row count says; -1 after the message when that count
+// is no number of the range or lies below a row the page holds, so no filled row is left unwritten.
+int dtsRowBound(HtmlDocument *doc, int detailDO, const _st_adbdd_field_ *head)
+{
+    QSet<QString> fields;
+    for (const _st_adbdd_field_ *f = head; f; f = f->next)
+        fields.insert(f->fldName);
+    int last = -1;
+    for (const QString &name : doc->elementNames()) {
+        const qsizetype u = name.lastIndexOf(u'_');
+        const qsizetype digits = name.size() - u - 1;
+        if (u <= 0 || digits < 1 || digits > 5 || (digits > 1 && name.at(u + 1) == u'0'))
+            continue;
+        int r = 0;
+        for (qsizetype i = u + 1; i < name.size() && r >= 0; ++i)
+            r = name.at(i).isDigit() && name.at(i).unicode() < 0x80 ? r * 10 + (name.at(i).unicode() - u'0') : -1;
+        if (r > last && r < kpdt::kMaxRowIdx && fields.contains(name.left(u)))
+            last = r;
+    }
+    const QString countName = kpdt::MaxRowIdx(quint32(detailDO));
+    if (last < 0 && !HtmlElemExists(countName, doc))
+        return 0;
+    const QString text = KP_PageValue(doc, countName).trimmed();
+    bool number = !text.isEmpty();
+    for (QChar c : text)
+        number = number && c.unicode() >= u'0' && c.unicode() <= u'9';
+    const int count = number && text.size() <= 5 ? text.toInt() : -1;
+    if (count < 0 || count > kpdt::kMaxRowIdx || count <= last)
+        return dtsRefuse(doc, QStringLiteral("【%1】的明细行数“%2”与页面上的行不符，保存失败！").arg(dtsCaption(detailDO), text.left(16)),
+                         QString());
+    return last + 1;
+}
+
 } // namespace
 
 bool KP_DetailValueLiteral(const _st_adbdd_field_ *f, const QString &value, QString &literal)
@@ -211,9 +261,9 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
     _st_adbdd_field_ *head = GetDOFields(quint32(detailDO));
     if (!doc || !blk || !head)
         return dtsRefuse(doc, QStringLiteral("无法读取【%1】的字段定义，保存失败！").arg(dtsCaption(detailDO)), QString());
-    const int N = quint16(KP_Atoi(KP_PageValue(doc, kpdt::MaxRowIdx(quint32(detailDO)))));
-    if (N == 0)
-        return 0;
+    const int N = dtsRowBound(doc, detailDO, head);
+    if (N <= 0)
+        return N;
     const _VIEW_ATTR_ *va = KP_GetViewAttr(quint32(detailDO));
     CKpDOHooker *H = va ? va->hooker : nullptr;
     const _st_adbdd_field_ *mainHead = GetDOFields(quint32(mainDO));
@@ -292,8 +342,8 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
                 typedKey = value;
             dtsDigest(f, value);
             QString lit;
-            if (!KP_DetailValueLiteral(f, value, lit))
-                return dtsFormatRefuse(doc, R, f, r);
+            if (dtsLiteral(doc, R, f, r, value, lit) < 0)
+                return -1;
             cols += u'[' + f->fldName + QStringLiteral("],");
             vals += lit + u',';
             anyColumn = true;
@@ -392,7 +442,9 @@ int CMainDetailUtil::CreateDetailUpdateSql(int mainDO, int detailDO, HtmlDocumen
     }
 
     int count = 0;
-    const int N = KP_Atoi(KP_PageValue(doc, kpdt::MaxRowIdx(quint32(detailDO))));
+    const int N = dtsRowBound(doc, detailDO, head);
+    if (N < 0)
+        return -1;
     bool newKeyTaken = false;
     int R = 1;
     for (int r = 0; r < N; ++r) {
@@ -496,8 +548,8 @@ int CMainDetailUtil::CreateDetailUpdateSql(int mainDO, int detailDO, HtmlDocumen
             }
             dtsDigest(f, value);
             QString lit;
-            if (!value.isEmpty() && !KP_DetailValueLiteral(f, value, lit))
-                return dtsFormatRefuse(doc, R, f, r);
+            if (!value.isEmpty() && dtsLiteral(doc, R, f, r, value, lit) < 0)
+                return -1;
             if (stored) {
                 set += u'[' + f->fldName + QStringLiteral("]=") + (value.isEmpty() ? QStringLiteral("null") : lit) + u',';
             } else if (!value.isEmpty()) {

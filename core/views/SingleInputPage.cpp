@@ -12,6 +12,7 @@
 #include "core/save/OpLog.h"
 #include "core/forms/DOHelpers.h"
 #include "core/base/DataDefine.h"
+#include "core/forms/FieldHelpers.h"
 #include "core/forms/FormRows.h"
 #include "core/forms/FormSql.h"
 #include "core/forms/FormalID.h"

@@ -19,6 +19,7 @@ struct DbConnectParams
     QString dbname;
     QString user;
     QString password;
+    QString passFile;             // libpq's password file, used when the password is empty
     int connectTimeout = 10;      // seconds
     int busyTimeout = 30000;      // SQLite: ms a writer waits for another's lock
 };

@@ -1,4 +1,5 @@
 // DbConnection over PostgreSQL through libpq.
+#include <QFile>
 #include <libpq-fe.h>
 #include "platform/db/DbConnection.h"
 #include <QHash>
@@ -465,12 +466,12 @@ std::unique_ptr<DbConnection> makePgConnection(const DbConnectParams &p, DbError
 {
     QByteArray host = p.host.toUtf8(), port = QByteArray::number(p.port > 0 ? p.port : 5432),
                db = p.dbname.toUtf8(), user = p.user.toUtf8(), pw = p.password.toUtf8(),
-               to = QByteArray::number(p.connectTimeout > 0 ? p.connectTimeout : 10);
+               to = QByteArray::number(p.connectTimeout > 0 ? p.connectTimeout : 10), passFile = QFile::encodeName(p.passFile);
     const char *keys[] = {"host", "port", "dbname", "user", "password", "connect_timeout",
-                          "client_encoding", "application_name", nullptr};
+                          "client_encoding", "application_name", "passfile", nullptr};
     const char *vals[] = {host.isEmpty() ? "localhost" : host.constData(), port.constData(), db.constData(),
                           user.isEmpty() ? nullptr : user.constData(), pw.isEmpty() ? nullptr : pw.constData(),
-                          to.constData(), "UTF8", "kp", nullptr};
+                          to.constData(), "UTF8", "kp", passFile.isEmpty() ? nullptr : passFile.constData(), nullptr};
     PGconn *c = PQconnectdbParams(keys, vals, 0);
     if (!c || PQstatus(c) != CONNECTION_OK) {
         PgConnection::fail(c, nullptr, QString(), err);

@@ -549,6 +549,12 @@ int DomDocument::elementCount(const QString &nameOrId)
     return e ? e->count : 0;
 }
 
+QStringList DomDocument::elementNames()
+{
+    lookup(QString());
+    return m_index.keys();
+}
+
 QList<HtmlElem> DomDocument::elementsByTag(const QString &tag)
 {
     QList<HtmlElem> out;

@@ -32,6 +32,7 @@ public:
 
     HtmlElem element(const QString &nameOrId) override;
     int elementCount(const QString &nameOrId) override;
+    QStringList elementNames() override;
     HtmlElem body() override;
     QString tagName(HtmlElem e) override;
 

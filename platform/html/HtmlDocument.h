@@ -45,6 +45,8 @@ public:
     virtual HtmlElem element(const QString &nameOrId) = 0;
     // Number of elements the all-collection holds under the name (0, 1 or more).
     virtual int elementCount(const QString &nameOrId) = 0;
+    // Every name and id the all-collection holds (an ambiguous one too), in no set order.
+    virtual QStringList elementNames() = 0;
     virtual HtmlElem body() = 0;
     virtual QString tagName(HtmlElem e) = 0;   // upper case, as the old document answered
 

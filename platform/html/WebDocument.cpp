@@ -507,6 +507,13 @@ int WebDocument::elementCount(const QString &nameOrId)
     return run(QStringLiteral("__kp.count(") + jsString(nameOrId) + QStringLiteral(")")).toInt();
 }
 
+QStringList WebDocument::elementNames()
+{
+    if (!takeSnapshot())
+        return {};
+    return m_snap->keys.keys();
+}
+
 HtmlElem WebDocument::body()
 {
     if (!m_ready || !install())

@@ -65,6 +65,7 @@ public:
     bool hasScript() override { return m_ready; }
     HtmlElem element(const QString &nameOrId) override;
     int elementCount(const QString &nameOrId) override;
+    QStringList elementNames() override;
     HtmlElem body() override;
     QString tagName(HtmlElem e) override;
     QString attribute(HtmlElem e, const QString &name) override;

@@ -12,7 +12,7 @@ namespace {
 struct Sink
 {
     QByteArray *buf = nullptr;
-    QFile *file = nullptr;
+    QIODevice *file = nullptr;
     qint64 got = 0;
     qint64 max = 0;
     bool tooLong = false;
@@ -50,7 +50,7 @@ int onProgress(void *user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, cur
 }
 
 HttpResult perform(const QString &url, const QByteArray *postBody, const QByteArray &contentType,
-                   const HttpOptions &opt, QFile *file)
+                   const HttpOptions &opt, QIODevice *file)
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -147,6 +147,16 @@ HttpResult HttpPost(const QString &url, const QByteArray &body, const QByteArray
                     const HttpOptions &opt)
 {
     return perform(url, &body, contentType, opt, nullptr);
+}
+
+HttpResult HttpDownload(const QString &url, QIODevice *out, const HttpOptions &opt)
+{
+    if (!out || !out->isWritable()) {
+        HttpResult r;
+        r.error = QStringLiteral("the target is not open for writing");
+        return r;
+    }
+    return perform(url, nullptr, QByteArray(), opt, out);
 }
 
 HttpResult HttpDownload(const QString &url, const QString &filePath, const HttpOptions &opt)

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QIODevice;
+
 namespace kp::net {
 
 struct HttpResult
@@ -40,5 +42,7 @@ HttpResult HttpPost(const QString &url, const QByteArray &body, const QByteArray
                     const HttpOptions &opt = {});
 // GET written into a file; a failed or cut-short transfer, or a status other than 200, removes the file.
 HttpResult HttpDownload(const QString &url, const QString &filePath, const HttpOptions &opt = {});
+// GET written into a device the caller opened (and keeps or drops whatever the outcome).
+HttpResult HttpDownload(const QString &url, QIODevice *out, const HttpOptions &opt = {});
 
 }  // namespace kp::net

@@ -1,6 +1,8 @@
 #include "platform/office/Workbook.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -8,6 +10,18 @@
 #include <cmath>
 #include <freexl.h>
 #include <minizip/unzip.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace kp::office {
 
@@ -514,88 +528,235 @@ bool WorkbookReader::readXlsx(const QString &path, qint64 limit)
     return true;
 }
 
+namespace {
+
+// The reader process beside the running program (or one folder up, for the tools' folder).
+QString wbrXlsReaderPath()
+{
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    const QString dir = QFileInfo(self.canonicalFilePath()).absolutePath();
+    for (const QString &p : {dir + QStringLiteral("/kpxlsread"), dir + QStringLiteral("/../kpxlsread")})
+        if (QFileInfo(p).isExecutable())
+            return p;
+    return QString();
+}
+
+// Runs the reader on the file and gives all it wrote; false with the reason when it could not run,
+// ran too long, wrote too much or ended by a signal or an exit code of its own.
+bool wbrRunXlsReader(const QString &path, QByteArray &out, QString &error)
+{
+    const QString reader = wbrXlsReaderPath();
+    if (reader.isEmpty()) {
+        error = QStringLiteral("the .xls reader (kpxlsread) is missing beside the program");
+        return false;
+    }
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        error = QStringLiteral("the .xls reader cannot be started");
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);   // a crash report stays with it
+    const QByteArray exe = QFile::encodeName(reader), file = QFile::encodeName(path);
+    char *const argv[] = {const_cast<char *>(exe.constData()), const_cast<char *>(file.constData()), nullptr};
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, exe.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (rc != 0) {
+        ::close(fds[0]);
+        error = QStringLiteral("the .xls reader cannot be started");
+        return false;
+    }
+    // a sheet of the format holds at most 65536 x 256 cells: far below this
+    constexpr qint64 kMaxOutput = qint64(1) << 30;
+    constexpr int kMaxSeconds = 600;
+    QElapsedTimer clock;
+    clock.start();
+    bool tooMuch = false, tooLong = false;
+    char buf[65536];
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        const qint64 left = qint64(kMaxSeconds) * 1000 - clock.elapsed();
+        if (left <= 0) {
+            tooLong = true;
+            break;
+        }
+        const int ready = ::poll(&p, 1, int(qMin<qint64>(left, 1000)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        if (out.size() + n > kMaxOutput) {
+            tooMuch = true;
+            break;
+        }
+        out.append(buf, qsizetype(n));
+    }
+    ::close(fds[0]);
+    if (tooMuch || tooLong)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (tooLong) {
+        error = QStringLiteral("reading the workbook took too long");
+        return false;
+    }
+    if (tooMuch || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error = QStringLiteral("the workbook is damaged");
+        return false;
+    }
+    return true;
+}
+
+// Reads what the reader process wrote.
+class WbrXlsStream
+{
+public:
+    explicit WbrXlsStream(const QByteArray &b) : m_b(b) {}
+    bool ok() const { return m_ok; }
+    bool atEnd() const { return m_at >= m_b.size(); }
+    template <typename T>
+    T take()
+    {
+        T v{};
+        if (!need(sizeof(T)))
+            return v;
+        std::memcpy(&v, m_b.constData() + m_at, sizeof(T));
+        m_at += qsizetype(sizeof(T));
+        return v;
+    }
+    QString text()
+    {
+        const quint32 n = take<quint32>();
+        if (!need(n))
+            return QString();
+        const QString t = QString::fromUtf8(m_b.constData() + m_at, qsizetype(n));
+        m_at += qsizetype(n);
+        return t;
+    }
+
+private:
+    bool need(quint64 n)
+    {
+        if (m_ok && quint64(m_b.size() - m_at) >= n)
+            return true;
+        m_ok = false;
+        return false;
+    }
+    const QByteArray &m_b;
+    qsizetype m_at = 0;
+    bool m_ok = true;
+};
+
+} // namespace
+
 bool WorkbookReader::readXls(const QString &path)
 {
-    const void *h = nullptr;
-    const int rc = freexl_open(QFile::encodeName(path).constData(), &h);
-    struct Closer { const void *h; ~Closer() { if (h) freexl_close(h); } } closer{h};
-    if (rc != FREEXL_OK) {
-        m_error = QStringLiteral("the workbook is damaged (freexl error %1)").arg(rc);
+    QByteArray bytes;
+    if (!wbrRunXlsReader(path, bytes, m_error))
         return false;
-    }
-    unsigned count = 0;
-    unsigned password = 0;
-    if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED) {
-        m_error = QStringLiteral("the workbook is protected by a password");
-        return false;
-    }
-    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) {
+    if (!bytes.startsWith("KPXL1\n")) {
         m_error = QStringLiteral("the workbook is damaged");
         return false;
     }
-    for (unsigned i = 0; i < count; ++i) {
-        const char *name = nullptr;
-        Sheet sheet;
-        if (freexl_get_worksheet_name(h, quint16(i), &name) != FREEXL_OK ||
-            freexl_select_active_worksheet(h, quint16(i)) != FREEXL_OK) {
-            m_error = QStringLiteral("the workbook is damaged");
-            return false;
-        }
-        sheet.name = QString::fromUtf8(name);
-        unsigned rows = 0;
-        unsigned short cols = 0;
-        if (freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK) {
-            m_error = QStringLiteral("the sheet %1 of the workbook is damaged").arg(sheet.name);
-            return false;
-        }
-        for (unsigned r = 0; r < rows; ++r) {
-            QList<Cell> row;
-            for (unsigned c = 0; c < cols; ++c) {
-                FreeXL_CellValue v;
-                if (freexl_get_cell_value(h, r, quint16(c), &v) != FREEXL_OK)
-                    break;
-                Cell cell;
-                switch (v.type) {
-                case FREEXL_CELL_INT:
-                    cell.kind = CellKind::Number;
-                    cell.number = v.value.int_value;
-                    cell.text = QString::number(v.value.int_value);
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    cell.kind = CellKind::Number;
-                    cell.number = v.value.double_value;
-                    cell.text = wbrNumberText(v.value.double_value);
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                    cell.text = QString::fromUtf8(v.value.text_value);
-                    cell.kind = cell.text.isEmpty() ? CellKind::Empty : CellKind::Text;
-                    break;
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME: {
-                    cell.kind = v.type == FREEXL_CELL_DATE       ? CellKind::Date
-                                : v.type == FREEXL_CELL_DATETIME ? CellKind::DateTime
-                                                                 : CellKind::Time;
-                    cell.text = QString::fromUtf8(v.value.text_value);
-                    const QDateTime dt =
-                        cell.kind == CellKind::Time
-                            ? QDateTime(QDate(1899, 12, 30), QTime::fromString(cell.text, QStringLiteral("HH:mm:ss")))
-                        : cell.kind == CellKind::Date
-                            ? QDateTime(QDate::fromString(cell.text, QStringLiteral("yyyy-MM-dd")), QTime(0, 0))
-                            : QDateTime::fromString(cell.text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                    cell.number = DateTimeToSerial(dt);
-                    break;
-                }
-                default:
-                    break;
-                }
-                row.append(cell);
+    WbrXlsStream in(bytes);
+    in.take<std::array<char, 6>>();
+    Sheet *sheet = nullptr;
+    bool ended = false;
+    auto finish = [&] {
+        if (sheet)
+            wbrTrim(*sheet);
+        sheet = nullptr;
+    };
+    while (in.ok() && !in.atEnd() && !ended) {
+        const char kind = in.take<char>();
+        if (kind == 'S') {
+            finish();
+            Sheet s;
+            s.name = in.text();
+            const quint32 rows = in.take<quint32>();
+            in.take<quint32>();
+            if (rows > quint32(kMaxRows)) {
+                m_error = QStringLiteral("the sheet %1 of the workbook is damaged").arg(s.name);
+                return false;
             }
-            sheet.rows.append(row);
+            s.rows.resize(qsizetype(rows));
+            m_sheets.append(std::move(s));
+            sheet = &m_sheets.last();
+        } else if (kind == 'C' && sheet) {
+            const quint32 r = in.take<quint32>();
+            in.take<quint16>();
+            const quint8 type = in.take<quint8>();
+            Cell cell;
+            switch (type) {
+            case FREEXL_CELL_INT: {
+                const qint32 n = in.take<qint32>();
+                cell.kind = CellKind::Number;
+                cell.number = n;
+                cell.text = QString::number(n);
+                break;
+            }
+            case FREEXL_CELL_DOUBLE: {
+                const double d = in.take<double>();
+                cell.kind = CellKind::Number;
+                cell.number = d;
+                cell.text = wbrNumberText(d);
+                break;
+            }
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+                cell.text = in.text();
+                cell.kind = cell.text.isEmpty() ? CellKind::Empty : CellKind::Text;
+                break;
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_TIME: {
+                cell.kind = type == FREEXL_CELL_DATE       ? CellKind::Date
+                            : type == FREEXL_CELL_DATETIME ? CellKind::DateTime
+                                                           : CellKind::Time;
+                cell.text = in.text();
+                const QDateTime dt =
+                    cell.kind == CellKind::Time
+                        ? QDateTime(QDate(1899, 12, 30), QTime::fromString(cell.text, QStringLiteral("HH:mm:ss")))
+                    : cell.kind == CellKind::Date
+                        ? QDateTime(QDate::fromString(cell.text, QStringLiteral("yyyy-MM-dd")), QTime(0, 0))
+                        : QDateTime::fromString(cell.text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                cell.number = DateTimeToSerial(dt);
+                break;
+            }
+            default:
+                break;
+            }
+            if (r >= quint32(sheet->rows.size()))
+                break;   // a cell outside its sheet: the output is damaged
+            sheet->rows[qsizetype(r)].append(cell);
+        } else if (kind == 'P') {
+            m_error = QStringLiteral("the workbook is protected by a password");
+            return false;
+        } else if (kind == 'X') {
+            const quint32 code = in.take<quint32>();
+            m_error = code == 4 ? QStringLiteral("a sheet of the workbook is damaged") : QStringLiteral("the workbook is damaged");
+            return false;
+        } else if (kind == 'Z') {
+            ended = true;
+        } else {
+            break;
         }
-        wbrTrim(sheet);
-        m_sheets.append(std::move(sheet));
+    }
+    finish();
+    if (!ended || !in.ok() || !in.atEnd()) {
+        m_error = QStringLiteral("the workbook is damaged");
+        return false;
     }
     return true;
 }

@@ -1,8 +1,13 @@
 // What the tests that start the program share: the build's folder, an application folder laid out
-// from the build's appdata, and a plain page view to open data objects in.
+// from the build's appdata, a plain page view to open data objects in, and a hand on the login dialog.
 #pragma once
 
+#include "core/shell/DlgLogin.h"
 #include "core/shell/KpDocTemplate.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <functional>
 
 #include <QDir>
 #include <QDirIterator>
@@ -36,5 +41,21 @@ public:
     using QWidget::QWidget;
     int ViewFamily() const override { return KP_VF_PAGE; }
 };
+
+// Runs the action on the login dialog as soon as it is up (it runs modally inside the program).
+inline void OnLoginDialog(std::function<void(CDlgLogin *)> action)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
+        auto *dlg = qobject_cast<CDlgLogin *>(QApplication::activeModalWidget());
+        if (!dlg || !dlg->isVisible() || !dlg->IsInitialised())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action(dlg);
+    });
+    timer->start();
+}
 
 } // namespace kp::test

@@ -4,11 +4,13 @@
 #include "core/base/KpProduct.h"
 #include "core/maint/DlgModCfg.h"
 #include "core/maint/PageFields.h"
+#include "core/maint/PageModAttr.h"
 #include "core/views/MainDetailView.h"
 #include "core/views/SingleTableView.h"
 #include "kpCtrl/AdvComboBox.h"
 #include "tests/app/FramePageTest.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
 #include <QFile>
@@ -37,7 +39,8 @@ protected:
     {
         SetUpFrame(QStringLiteral("modcfgpage"),
                    {QStringLiteral("delete from customer"), QStringLiteral("delete from _tq_sysmodcfgflds"),
-                    QStringLiteral("delete from _tq_sysmoddtcfg"), QStringLiteral("delete from _tq_sysmodcfg")},
+                    QStringLiteral("delete from _tq_sysmoddtcfg"), QStringLiteral("delete from _tq_sysmodcfg"),
+                    QStringLiteral("alter table customer drop column if exists kpctmfldcustomer0001")},
                    {DO_CUSTOMER, DO_CONSUL, DO_MODCFG});
         savedModCfg = g_nModCfgDOID;
         g_nModCfgDOID = DO_MODCFG;
@@ -159,6 +162,105 @@ TEST_P(ModCfgPage, ConsultationLinkPresetsTheBill)
         EXPECT_EQ(d->AttrPage()->DataObject(), int(DO_CONSUL));
     });
     EXPECT_TRUE(ran);
+}
+
+TEST_P(ModCfgPage, CustomFieldAndManualNumberOfTheCustomerPage)
+{
+    CSingleTableView *v = openDO<CSingleTableView>(DO_CUSTOMER, "custName");
+    ASSERT_TRUE(v);
+    const bool ran = onDialog([&] { click(v, "a_modCfg"); }, [&](CDlgModCfg *d) {
+        CPageFields *p = d->FieldPage();
+        CAdvListCtrl *g = p->Grid();
+        p->OnAddFld();
+        const int r = g->GetItemCount() - 1;
+        g->SetItemText(r, CPageFields::COL_LENGTH, QStringLiteral("50"));
+        // bad input: the message on the cell, nothing stored
+        struct Bad { const char16_t *caption, *length, *defVal, *message; int col; } bad[] = {
+            {u"面积[平米]", u"50", u"", u"“定制名称”不能包含中括号和英文小括号，请重新填写第 14 行的“定制名称”！", CPageFields::COL_CTM_NAME},
+            {u"装修面积", u"abc", u"", u"字符串的长度必须是1-8000之间的整数，请重新填写第 14 行的数据长度！", CPageFields::COL_LENGTH},
+            {u"装修面积", u"4", u"一百平米", u"第 14 行的默认值设置不正确，默认值的长度不能超过字段长度（该字段的长度是 4 个字节）！\n\n提示：每个汉字占两个字节",
+             CPageFields::COL_DEFVAL},
+        };
+        for (const Bad &b : bad) {
+            g->SetItemText(r, CPageFields::COL_CTM_NAME, QString::fromUtf16(b.caption));
+            g->SetItemText(r, CPageFields::COL_LENGTH, QString::fromUtf16(b.length));
+            g->SetItemText(r, CPageFields::COL_DEFVAL, QString::fromUtf16(b.defVal));
+            MessageBoxScript boxes;
+            boxes.answer(IDOK);
+            static_cast<QPushButton *>(p->Control(CPageFields::IDC_SAVE))->click();
+            EXPECT_EQ(boxes.last().text, QString::fromUtf16(b.message));
+            EXPECT_EQ(g->GetEditRow(), r);
+            EXPECT_EQ(g->GetEditCol(), b.col);
+        }
+        EXPECT_TRUE(kp::test::SaveScreenshot(d, shot(QStringLiteral("modcfg_refused"))));
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from _tq_sysModCfgFlds")), QStringList{"0"});
+        g->SetItemText(r, CPageFields::COL_CTM_NAME, QStringLiteral("装修面积"));
+        g->SetItemText(r, CPageFields::COL_LENGTH, QStringLiteral("50"));
+        g->SetItemText(r, CPageFields::COL_DEFVAL, QString());
+        {
+            MessageBoxScript boxes;
+            boxes.answer(IDOK);
+            static_cast<QPushButton *>(p->Control(CPageFields::IDC_SAVE))->click();
+            EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！"));
+        }
+        // the attribute page: typed numbers
+        d->PropertySheet()->setCurrentWidget(d->AttrPage());
+        ASSERT_TRUE(pumpUntil([&] { return d->AttrPage()->IsCreated(); }, 3000));
+        CPageModAttr *a = d->AttrPage();
+        EXPECT_TRUE(a->Button(CPageModAttr::IDC_AUTO_NO)->isChecked());
+        a->Button(CPageModAttr::IDC_MANUAL_NO)->setChecked(true);
+        EXPECT_TRUE(kp::test::SaveScreenshot(d, shot(QStringLiteral("modcfg_attributes"))));
+        MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        static_cast<QPushButton *>(a->Control(CPageModAttr::IDC_SAVE))->click();
+        EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！"));
+    });
+    ASSERT_TRUE(ran);
+    // the page is built again with the custom field and a typed number
+    ASSERT_TRUE(pumpUntil([&] { return waitInput(v, "KPCTMFLDcustomer0001", 200); }, 15000));
+    EXPECT_TRUE(pageShows(v, QStringLiteral("装修面积")));
+    typeInto(v, "custId", QStringLiteral("C100"));
+    typeInto(v, "custName", QStringLiteral("李四"));
+    typeInto(v, "KPCTMFLDcustomer0001", QStringLiteral("120平"));
+    saveAndStay(v);
+    EXPECT_EQ(rows(QStringLiteral("select custId || ':' || KPCTMFLDcustomer0001 from customer")), QStringList{"C100:120平"});
+    // the list shows it
+    ASSERT_EQ(queryAll(v), 1);
+    const int col = [&] {
+        for (int c = 0; c < v->GetList()->GetColumnCount(); ++c)
+            if (v->GetList()->GetColumnTitle(c) == QStringLiteral("装修面积"))
+                return c;
+        return -1;
+    }();
+    ASSERT_GE(col, 0);
+    EXPECT_EQ(v->GetList()->GetItemText(0, col), QStringLiteral("120平"));
+    run(QStringLiteral("delete from customer;alter table customer drop column KPCTMFLDcustomer0001"));
+}
+
+TEST_P(ModCfgPage, DetailCaptionAndRowsOfTheConsultationBill)
+{
+    CMainDetailView *v = openDO<CMainDetailView>(DO_CONSUL, "custName");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(js(v, QStringLiteral("!!frmMain.visitor_4")), QStringLiteral("true"));
+    const bool ran = onDialog([&] { click(v, "a_modCfg"); }, [&](CDlgModCfg *d) {
+        d->PropertySheet()->setCurrentWidget(d->AttrPage());
+        ASSERT_TRUE(pumpUntil([&] { return d->AttrPage()->IsCreated(); }, 3000));
+        CAdvListCtrl *g = d->AttrPage()->Grid();
+        ASSERT_EQ(g->GetItemCount(), 1);
+        g->SetItemText(0, CPageModAttr::COL_CTM_NAME, QStringLiteral("回访"));
+        g->SetItemText(0, CPageModAttr::COL_ROWS, QStringLiteral("2"));
+        MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        d->AttrPage()->SaveModAttr();
+        EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！"));
+    });
+    ASSERT_TRUE(ran);
+    ASSERT_TRUE(pumpUntil([&] { return waitInput(v, "custName", 200) && js(v, QStringLiteral("!!frmMain.visitor_2")) == QLatin1String("false"); }, 15000));
+    EXPECT_EQ(js(v, QStringLiteral("!!frmMain.visitor_1")), QStringLiteral("true"));
+    // the table list names the detail table by its custom caption
+    EXPECT_TRUE(onDialog([&] { click(v, "a_modCfg"); }, [&](CDlgModCfg *d) {
+        EXPECT_EQ(items(d->TableList()), (QStringList{"客户咨询", "回访"}));
+    }));
 }
 
 } // namespace modcfg_pagetest

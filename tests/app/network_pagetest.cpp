@@ -140,21 +140,6 @@ protected:
                      QString(), refuse});
     }
 
-    // Runs the action on the login dialog as soon as it is up (it runs modally inside the program).
-    void onLoginDialog(std::function<void(CDlgLogin *)> action)
-    {
-        auto *timer = new QTimer(qApp);
-        timer->setInterval(20);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
-            auto *dlg = qobject_cast<CDlgLogin *>(QApplication::activeModalWidget());
-            if (!dlg || !dlg->isVisible() || !dlg->IsInitialised())
-                return;
-            timer->stop();
-            timer->deleteLater();
-            action(dlg);
-        });
-        timer->start();
-    }
     static void typeAndOk(CDlgLogin *dlg, const QString &pwd = QStringLiteral("pw"))
     {
         dlg->UserEdit()->setText(QStringLiteral("li"));
@@ -200,7 +185,7 @@ protected:
 TEST_F(NetworkEdition, LoginHeartbeatReloginForcedLogoutAndExit)
 {
     // login through the dialog
-    onLoginDialog([](CDlgLogin *dlg) {
+    kp::test::OnLoginDialog([](CDlgLogin *dlg) {
         EXPECT_EQ(dlg->UserEdit()->text(), QStringLiteral("li")); // from the login configuration
         QDir().mkpath(buildDir() + QStringLiteral("/screenshots"));
         EXPECT_TRUE(dlg->grab().save(buildDir() + QStringLiteral("/screenshots/login_network.png")));
@@ -257,7 +242,7 @@ TEST_F(NetworkEdition, LoginHeartbeatReloginForcedLogoutAndExit)
     {
         MessageBoxScript boxes;
         boxes.answer(IDOK);
-        onLoginDialog([&](CDlgLogin *dlg) {
+        kp::test::OnLoginDialog([&](CDlgLogin *dlg) {
             dialogSeen = true;
             viewsAtDialog = int(f->ChildFrames().size());
             userAtDialog = g_strCurrUserID;
@@ -309,7 +294,7 @@ TEST_F(NetworkEdition, BadRepliesKeepTheLoginDialog)
     QList<int> loggedIn;
     QList<quint32> rights;
     int stillOpen = 0;
-    onLoginDialog([&](CDlgLogin *dlg) {
+    kp::test::OnLoginDialog([&](CDlgLogin *dlg) {
         for (const Case &c : cases) {
             MessageBoxScript boxes;
             boxes.answerRest(IDOK);

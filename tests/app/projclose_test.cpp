@@ -325,6 +325,34 @@ TEST_P(CarryOverTest, NewAccountSetHoldsTheProjectsAndTheirOpeningRows)
     EXPECT_EQ(one(QStringLiteral("select count(*) from v_mtrlBill")), QStringLiteral("3"));
 }
 
+TEST_P(CarryOverTest, CustomColumnsOfTheFieldConfigurationTravel)
+{
+    // a custom field saved by the field configuration: its column and values reach the new set
+    run(QStringLiteral("alter table customer add column KPCTMFLDcustomer0001 text(50) null;"
+                       "insert into _tq_sysModCfgFlds (doName,fldName,defFldCNName,ctmFldCNName,dataType,length) "
+                       "values ('customer','KPCTMFLDcustomer0001','','面积','字符串','50');"
+                       "insert into customer (custId,custName,KPCTMFLDcustomer0001) values ('K9','丁','120平')"));
+    CDlgCF dlg;
+    ASSERT_EQ(dlg.OnInitDialog(), 1);
+    dlg.OnOK();
+    const bool done = waitDone(dlg);
+    const QString target = dlg.WorkBlock().strTarget;
+    run(QStringLiteral("delete from customer where custId='K9';delete from _tq_sysModCfgFlds where doName='customer';"
+                       "alter table customer drop column KPCTMFLDcustomer0001"));
+    ASSERT_TRUE(done);
+    CDataAgent dst;
+    if (pg()) {
+        newDb = target;
+        ASSERT_TRUE(dst.Connect(CDataAgent::ServerConnStr(target)));
+    } else {
+        dst.SetDbFile(target, 0);
+        ASSERT_TRUE(dst.Connect());
+    }
+    EXPECT_EQ(rowsOf(dst, QStringLiteral("select custName,KPCTMFLDcustomer0001 from customer where custId='K9'")),
+              QStringList{u"丁|120平"_s});
+    dst.CloseConn();
+}
+
 TEST_P(CarryOverTest, AFailureRemovesTheNewFile)
 {
     run(QStringLiteral("insert into _tq_baseInfoTable (tableName) values ('noSuchTable')"));

@@ -1,6 +1,7 @@
 // Every data object with a form of its own opened in the real main frame, one after the other in
-// one frame, on SQLite (and a few on PostgreSQL): its first page stands without script errors or
-// run-log entries; its inputs, captions and grid rows fit the form at 1440x900 and 1024x768; its
+// one frame, on SQLite (and a few on PostgreSQL, in the direct run mode): its first page stands
+// without script errors or run-log entries; its inputs, captions and grid rows fit the form at
+// 1440x900 and 1024x768; its
 // query list opens with the records there are and again with the one record then typed and saved
 // as a user enters it (a bill with a detail row, listed by its detail query); a configuration
 // record saved; a statistic run. A screenshot of each input page. Beside it, every object with
@@ -155,6 +156,9 @@ protected:
         SetUpFrame(u"sweep"_s, reset, granted, 1440, 900);
         if (IsSkipped() || HasFatalFailure())
             return;
+        // PostgreSQL as a workstation of the direct run mode reaches it (no login server)
+        if (pg())
+            g_nRunMode = 1;
         KP_SetCoreTemplate(KP_VK_CONFIG, new CKpCoreMDTemplate(KP_VK_CONFIG, u"CConfigView"_s));
         KP_SetCoreTemplate(KP_VK_STAT, new CKpCoreMDTemplate(KP_VK_STAT, u"CLVStatView"_s));
         // the users and the roles have the framework's own hooker, as the program installs it

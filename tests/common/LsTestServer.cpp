@@ -1,10 +1,10 @@
 #include "LsTestServer.h"
 #include "Loopback.h"
 
-#include "core/shell/LsScramble.h"
+#include "core/shell/LsMethod.h"
+#include "core/shell/LsWire.h"
 
 #include <QDateTime>
-#include <QUuid>
 #include <QtEndian>
 
 #include <cerrno>
@@ -16,55 +16,9 @@
 
 namespace kp::test {
 
-namespace {
-
-void putInt(QByteArray &b, qint32 v)
-{
-    char raw[4];
-    qToLittleEndian<qint32>(v, raw);
-    b.append(raw, 4);
-}
-
-void putText(QByteArray &b, const QString &s)
-{
-    for (QChar c : s) {
-        char raw[2];
-        qToLittleEndian<quint16>(c.unicode(), raw);
-        b.append(raw, 2);
-    }
-}
-
-QString textAt(const QByteArray &b, int off, int bytes)
-{
-    QString s;
-    for (int i = 0; i + 1 < bytes; i += 2)
-        s += QChar(qFromLittleEndian<quint16>(b.constData() + off + i));
-    return s;
-}
-
-QStringList splitNul(const QString &t)
-{
-    QStringList out;
-    qsizetype pos = 0;
-    while (pos < t.size()) {
-        qsizetype n = t.indexOf(QChar(0), pos);
-        if (n < 0) {
-            out << t.mid(pos);
-            break;
-        }
-        out << t.mid(pos, n - pos);
-        pos = n + 1;
-    }
-    return out;
-}
-
-}  // namespace
-
 double toOleDate(const QDateTime &t)
 {
-    const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
-    const qint64 ms = base.msecsTo(QDateTime(t.date(), t.time()));
-    return double(ms) / 86400000.0;
+    return kp::ls::ToOleDate(t);
 }
 
 LsTestServer::LsTestServer() = default;
@@ -228,35 +182,13 @@ void LsTestServer::sendRaw(const QByteArray &bytes)
 
 void LsTestServer::reply(const QString &method, const QList<int> &ints, const QStringList &args)
 {
-    QByteArray b(4, '\0');
-    putText(b, method + QStringLiteral("Res"));
-    b.append(2, '\0');
-    for (int v : ints)
-        putInt(b, v);
-    for (const QString &a : args) {
-        putInt(b, qint32(a.size() * 2));
-        putText(b, a);
-    }
-    qToLittleEndian<qint32>(qint32(b.size()), b.data());
-    sendRaw(b);
+    sendRaw(kp::ls::BuildMessage(method + QStringLiteral("Res"), ints, args));
 }
 
 void LsTestServer::handle(const QByteArray &msg)
 {
-    // name: UTF-16 up to its NUL
-    int off = 4;
-    while (off + 1 < msg.size() && qFromLittleEndian<quint16>(msg.constData() + off) != 0)
-        off += 2;
-    Request req;
-    req.method = textAt(msg, 4, off - 4);
-    off += 2;
-    while (off + 4 <= msg.size()) {
-        const qint32 len = qFromLittleEndian<qint32>(msg.constData() + off);
-        if (len < 0 || off + 4 + len > msg.size())
-            break;
-        req.args << textAt(msg, off + 4, len);
-        off += 4 + len;
-    }
+    const kp::ls::Request parsed = kp::ls::ParseRequest(msg);
+    Request req{parsed.method, parsed.args};
     m_requests << req;
     m_cv.notify_all();
 
@@ -272,10 +204,7 @@ void LsTestServer::handle(const QByteArray &msg)
         return;
     }
     case Fault::CutReply: {
-        QByteArray b(4, '\0');
-        putText(b, req.method + QStringLiteral("Res"));
-        b.append(2, '\0');
-        putInt(b, 0);
+        QByteArray b = kp::ls::BuildMessage(req.method + QStringLiteral("Res"), {0}, {});
         qToLittleEndian<qint32>(qint32(b.size() + 64), b.data());   // more announced than sent
         sendRaw(b);
         closeClient();
@@ -286,12 +215,12 @@ void LsTestServer::handle(const QByteArray &msg)
     }
 
     auto credOk = [this](const QString &list) {
-        const QStringList p = splitNul(list);
+        const QStringList p = LsMethod::SplitNulList(list);
         return p.size() >= 2 && m_issued.value(p.at(p.size() - 2)) == p.last() && !p.last().isEmpty();
     };
 
     if (req.method == QLatin1String("Login")) {
-        const QStringList p = splitNul(req.args.value(0));
+        const QStringList p = LsMethod::SplitNulList(req.args.value(0));
         const QString digest = p.value(0), name = p.value(3);
         const User *user = nullptr;
         for (const User &u : m_users)
@@ -308,30 +237,28 @@ void LsTestServer::handle(const QByteArray &msg)
             reply(req.method, {1}, {pairs.join(QChar(0))});
             return;
         }
-        QDateTime now = QDateTime::currentDateTime();
-        now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-        const QString srcIP = QStringLiteral("127.0.0.1");
-        const QString guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-        const QString hostedId = p.size() > 6 ? p.value(6) : QString();
-        const QString check = srcIP + user->name + QString::number(now.date().day()) +
-                              QString::number(now.time().minute()) + user->userID +
-                              (hostedId.isEmpty() ? guid : hostedId);
-        QString cred = ScrambleCred(check);
-        if (m_badCred)
+        kp::ls::LoginGrant g;
+        g.userID = user->userID;
+        g.userName = user->name;
+        g.rights = user->rights;
+        g.desktop = user->desktop;
+        g.dbVer = m_dbVer;
+        g.dsn = m_dsn;
+        g.synData = m_synData;
+        g.srcIP = QStringLiteral("127.0.0.1");
+        g.customerID = p.size() > 6 ? p.value(6) : QString();
+        QString cred;
+        pairs = kp::ls::LoginReplyPairs(g, &cred);
+        if (m_badCred) {
             cred += u'x';
+            pairs.last() = cred;
+        }
         m_issued.insert(user->userID, cred);
-        pairs << QStringLiteral("userID") << user->userID << QStringLiteral("userName") << user->name
-              << QStringLiteral("rights") << user->rights << QStringLiteral("mydesktop") << user->desktop
-              << QStringLiteral("dbVer") << m_dbVer << QStringLiteral("dsn") << ScrambleDsn(m_dsn)
-              << QStringLiteral("IsSynData") << (m_synData ? QStringLiteral("1") : QStringLiteral("0"))
-              << QStringLiteral("srcIP") << srcIP << QStringLiteral("lt")
-              << QString::number(toOleDate(now), 'f', 10) << QStringLiteral("guid") << guid
-              << QStringLiteral("cred") << cred;
         reply(req.method, {0}, {pairs.join(QChar(0))});
     } else if (req.method == QLatin1String("Logout")) {
         const bool ok = credOk(req.args.value(0));
         if (ok)
-            m_issued.remove(splitNul(req.args.value(0)).value(splitNul(req.args.value(0)).size() - 2));
+            m_issued.remove(LsMethod::SplitNulList(req.args.value(0)).value(LsMethod::SplitNulList(req.args.value(0)).size() - 2));
         reply(req.method, {ok ? 0 : 1}, {});
     } else if (req.method == QLatin1String("Notice")) {
         const QString kind = req.args.value(1);
@@ -371,11 +298,7 @@ void LsTestServer::run()
         }
         if (m_probeRequest && m_client >= 0) {
             m_probeRequest = false;
-            QByteArray b(4, '\0');
-            putText(b, QStringLiteral("Probe"));
-            b.append(2, '\0');
-            putInt(b, 7);
-            qToLittleEndian<qint32>(qint32(b.size()), b.data());
+            const QByteArray b = kp::ls::BuildMessage(QStringLiteral("Probe"), {7}, {});
             m_probeSent = b;
             m_probeWaiting = true;
             sendRaw(b);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -72,7 +73,8 @@ inline int RunByteFuzz(int argc, char **argv, const char *name, const std::funct
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
     const QList<QByteArray> seeds = readSeeds(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
     std::mt19937 rng(argc > 3 ? unsigned(std::strtoul(argv[3], nullptr, 10)) : 20261216u);
-    const std::clock_t end = std::clock() + std::clock_t(seconds * CLOCKS_PER_SEC);
+    // wall-clock time: a target may spend its time in processes it starts
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     long inputs = 0;
     auto finding = [&](const QByteArray &in) {
         QFile out(QStringLiteral("fuzz-finding-%1.bin").arg(QLatin1String(name)));
@@ -87,7 +89,7 @@ inline int RunByteFuzz(int argc, char **argv, const char *name, const std::funct
         if (!check(s))
             return finding(s);
     }
-    while (std::clock() < end) {
+    while (std::chrono::steady_clock::now() < end) {
         const QByteArray in = mutate(rng, seeds[int(rng() % unsigned(seeds.size()))], seeds);
         ++inputs;
         if (!check(in))

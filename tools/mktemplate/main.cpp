@@ -3,8 +3,10 @@
 // The statements are the system's Jet SQL; the database layer rewrites them for SQLite, and the
 // PostgreSQL form of the same statements is written to OUT_PG.sql for new server databases. A file
 // named *.pg.sql holds PostgreSQL's own statements (functions the server runs in place of SQLite's
-// stored queries): they go into OUT_PG.sql as they are, after the others, and not into OUT.db.
+// stored queries): they go into OUT_PG.sql as they are, after the others, and not into OUT.db. The
+// script ends with the stamp of its tables (DbSchemaStampStatement), which the program and kpdb compare.
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbSite.h"
 #include "platform/db/dialect/Dialect.h"
 #include "platform/sys/IniFile.h"
 
@@ -135,6 +137,10 @@ int main(int argc, char **argv)
     }
     for (const QString &s : pgOnly)
         script += s + QStringLiteral(";\n");
+    // Last, the stamp that tells this build's databases from another's: a digest of what came before.
+    const QByteArray body = script.toUtf8();
+    script += DbSchemaStampStatement(QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha1).toHex()))
+              + QStringLiteral(";\n");
     pg.write(script.toUtf8());
     return 0;
 }

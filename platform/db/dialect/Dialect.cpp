@@ -301,9 +301,42 @@ private:
             refuse(QStringLiteral("unbalanced parentheses"));
     }
 
+    // PostgreSQL reads a backslash in a like pattern as an escape, Jet and SQLite as itself: the
+    // literals of a pattern (joined by + or ||, an N prefix allowed) get their backslashes doubled,
+    // unless the statement names the pattern's escape itself.
+    static void plainLikeBackslashes(Toks &v)
+    {
+        for (int i = 0; i < v.size(); ++i) {
+            if (!isId(v[i], "like"))
+                continue;
+            QVector<int> literals;
+            int j = i + 1;
+            while (j < v.size()) {
+                if (isId(v[j], "n") && j + 1 < v.size() && v[j + 1].t == T::String && v[j + 1].ws.isEmpty())
+                    ++j;
+                if (v[j].t == T::String)
+                    literals.append(j);
+                else if (!isName(v[j]))
+                    break;
+                ++j;
+                if (j < v.size() && v[j].t == T::Op && (v[j].s == u"+" || v[j].s == u"||")) {
+                    ++j;
+                    continue;
+                }
+                break;
+            }
+            if (j < v.size() && isId(v[j], "escape"))
+                continue;
+            for (int k : literals)
+                v[k].s.replace(u'\\', QStringLiteral("\\\\"));
+        }
+    }
+
     QString statement(Toks v)
     {
         checkNesting(v);
+        if (pg)
+            plainLikeBackslashes(v);
         int b = 0;
         while (b < v.size() && v[b].t == T::Raw && v[b].s.isEmpty())
             ++b;
@@ -849,7 +882,7 @@ private:
         int nameEnd = b + 3;
         while (nameEnd + 1 < v.size() && isOp(v[nameEnd], ".")) nameEnd += 2;
         if (nameEnd >= v.size()) return expr(v, 0, int(v.size()));
-        QString head = join(v.mid(0, nameEnd));
+        QString head = expr(v, 0, nameEnd);
         int i = nameEnd;
         if (isId(v[i], "add") && !(i + 1 < v.size() && (isId(v[i + 1], "constraint") || isId(v[i + 1], "primary")))) {
             ++i;
@@ -871,7 +904,7 @@ private:
             bool a = false;
             Toks def = columnDef(v, i + 2, int(v.size()), &a);
             if (def.size() < 2) return expr(v, 0, int(v.size()));
-            QString col = join(def.mid(0, 1)).trimmed();
+            QString col = expr(def, 0, 1).trimmed();
             QString type = def[1].s;
             return head + QStringLiteral(" ALTER COLUMN ") + col + QStringLiteral(" TYPE ") + type
                    + QStringLiteral(" USING ") + col + QStringLiteral("::") + type;
@@ -1323,8 +1356,11 @@ bool needsRewrite(const QString &sql)
         const QChar c = sql[i];
         if (c == u'\'') {
             ++i;
-            while (i < n && !(sql[i] == u'\'' && (i + 1 >= n || sql[i + 1] != u'\'')))
+            while (i < n && !(sql[i] == u'\'' && (i + 1 >= n || sql[i + 1] != u'\''))) {
+                if (sql[i] == u'\\')
+                    return true;   // a like pattern's backslash reads differently on PostgreSQL
                 i += sql[i] == u'\'' ? 2 : 1;
+            }
             ++i;
             continue;
         }

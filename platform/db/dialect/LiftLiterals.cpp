@@ -148,7 +148,9 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
             const bool plusNext = k < n && s[k] == u'+';
             const bool stays = calls > 0 || inSelectList || prevOp == u'+' || plusNext
                                || (hasPrevWord && prevWordTouches && liftWordIs(prevWord, "n"))
-                               || (hasPrevWord && (liftWordIs(prevWord, "as") || liftWordIs(prevWord, "escape")));
+                               || (hasPrevWord && (liftWordIs(prevWord, "as") || liftWordIs(prevWord, "escape")))
+                               // the rewriter reads a like pattern's backslashes (an escape on PostgreSQL)
+                               || (hasPrevWord && liftWordIs(prevWord, "like") && QStringView(s + i, j - i).contains(u'\\'));
             if (!stays) {
                 out += QStringView(s + copied, i - copied);
                 copied = j + 1;

@@ -3,10 +3,24 @@
 #include "core/data/KpString.h"
 #include "core/data/DataDefineFile.h"
 #include "platform/db/DbConnection.h"
+#include "tests/common/TestDb.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
+// The ids of the table's rows the condition selects.
+QList<int> selectedIds(DbConnection &db, const QString &table, const QString &cdtn)
+{
+    DbRows rows;
+    DbError err;
+    const QString sql = "select id from " + table + " where " + cdtn + " order by id";
+    EXPECT_TRUE(db.query(sql, &rows, &err)) << sql.toStdString() << ": " << err.message.toStdString();
+    QList<int> out;
+    for (rows.moveFirst(); !rows.isEOF(); rows.moveNext())
+        out.append(rows.value(0).toInt());
+    return out;
+}
+
 class ConditionsOnSqlite : public ::testing::Test
 {
 protected:
@@ -30,18 +44,7 @@ protected:
             << err.message.toStdString();
     }
 
-    // The ids of the rows the condition selects.
-    QList<int> ids(const QString &cdtn)
-    {
-        DbRows rows;
-        DbError err;
-        const QString sql = "select id from bill where " + cdtn + " order by id";
-        EXPECT_TRUE(m_db->query(sql, &rows, &err)) << sql.toStdString() << ": " << err.message.toStdString();
-        QList<int> out;
-        for (rows.moveFirst(); !rows.isEOF(); rows.moveNext())
-            out.append(rows.value(0).toInt());
-        return out;
-    }
+    QList<int> ids(const QString &cdtn) { return selectedIds(*m_db, "bill", cdtn); }
 
     static _st_adbdd_field_ field(const char *name, const char *type)
     {
@@ -162,3 +165,65 @@ TEST_F(ConditionsOnSqlite, LinkedAndPlainConditions)
     CKpString::GetCdtnExpr(c2, QStringLiteral("name"), QString(), "like", "one", QString());
     EXPECT_EQ(ids(c2), QList<int>({5}));
 }
+
+// The like-searches on both engines: a backslash is an ordinary character, and a value no engine
+// compares ends in a condition of no row, never at the connection.
+class LikeSearches : public ::testing::TestWithParam<DbEngine>
+{
+protected:
+    void SetUp() override
+    {
+        m_db = std::make_unique<TestDb>(GetParam(), QStringLiteral("cdtnlike"));
+        if (!m_db->ok())
+            GTEST_SKIP() << m_db->error().toStdString();
+        DbError err;
+        m_conn = m_db->connect(&err);
+        ASSERT_TRUE(m_conn) << err.message.toStdString();
+        ASSERT_TRUE(m_conn->executeScript("create table paths (id int, name varchar(50));"
+                                          "insert into paths values (1, 'C:\\kp\\a.txt');"
+                                          "insert into paths values (2, 'C:\\kp\\');"
+                                          "insert into paths values (3, 'abc\\');"
+                                          "insert into paths values (4, 'C:kp');"
+                                          "insert into paths values (5, 'a%b_c')",
+                                          &err))
+            << err.message.toStdString();
+    }
+    QList<int> ids(const QString &cdtn) { return selectedIds(*m_conn, "paths", cdtn); }
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<DbConnection> m_conn;
+};
+
+TEST_P(LikeSearches, ABackslashIsAnOrdinaryCharacter)
+{
+    _st_adbdd_field_ name;
+    name.fldName = "name";
+    name.dataType = "varchar";
+    const struct {
+        const char *op, *value;
+        QList<int> ids;
+    } cases[] = {
+        {"like", "C:\\kp\\", {1, 2}},  {"begin like", "C:\\kp\\", {1, 2}}, {"end like", "C:\\kp\\", {2}},
+        {"end like", "abc\\", {3}},    {"end like", "\\", {2, 3}},        {"like", "\\", {1, 2, 3}},
+        {"not like", "\\", {4, 5}},    {"=", "C:\\kp\\", {2}},            {"like", "kp\\a", {1}},
+        {"like", "\\\\", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.op) + " " + c.value);
+        QString cdtn;
+        CKpString::GetCdtnExpr(cdtn, &name, QString(), c.op, c.value, QString());
+        EXPECT_EQ(ids(cdtn), c.ids) << cdtn.toStdString();
+        CKpString::GetCdtnExpr(cdtn, QStringLiteral("name"), QString(), c.op, c.value, QString());
+        EXPECT_EQ(ids(cdtn), c.ids) << cdtn.toStdString();
+    }
+    // a NUL or an unpaired surrogate: no row, and the statement runs
+    for (const QString &bad : {QStringLiteral("C:") + QChar(0), QStringLiteral("kp") + QChar(0xD800)}) {
+        QString cdtn;
+        CKpString::GetCdtnExpr(cdtn, &name, QString(), QStringLiteral("like"), bad, QString());
+        EXPECT_EQ(ids(cdtn), QList<int>{}) << cdtn.toStdString();
+        CKpString::GetCdtnExpr(cdtn, QStringLiteral("name"), QString(), QStringLiteral("="), bad, QString());
+        EXPECT_EQ(ids(cdtn), QList<int>{}) << cdtn.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LikeSearches, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
+                         [](const ::testing::TestParamInfo<DbEngine> &i) { return std::string(TestDb::engineName(i.param)); });

@@ -63,7 +63,6 @@ TEST_F(QueryForm, TermsPerTypeAndForm)
         {0, {{"m", "2013-05"}}, "([m] = '2013-05')  and ", 1},
         {0, {{"m", "2013"}}, "([m] like '%2013%')  and ", 1},
         {0, {{"m", "2013-01至2013-06"}}, "([m] >= '2013-01')  and ([m] <= '2013-06')  and ", 2},
-        {0, {{"m", "2013-01~2013-06"}}, "", 0},
         {0, {{"d", "2013-01-01至2013-03-31"}},
          "iif( isnull([d]), 0=1,format(cstr([d]),'yyyy-mm-dd') >= '2013-01-01' )  and "
          "iif( isnull([d]), 0=1,format(cstr([d]),'yyyy-mm-dd') <= '2013-03-31' )  and ", 2},
@@ -79,11 +78,28 @@ TEST_F(QueryForm, TermsPerTypeAndForm)
         {0, {{"q", "12.5"}}, "(sum(q) = 12.500000)  and ", 1},
         {0, {{"chk", "."}, {"lack", "x"}}, "", 0},
         {0, {{"chk", ".."}}, "([chk] like '%.%')  and ", 1},
+        // blanks around a date go; a time after a date, a day after a month are the type's form with more
+        {2, {{"d", "2026-01-05 "}}, "([d] is not null and convert(varchar(10),[d],120) = '2026-01-05')  and ", 1},
+        {2, {{"d", "2026-01-05 10:00"}}, "([d] is not null and convert(varchar(10),[d],120) = '2026-01-05')  and ", 1},
+        {2, {{"d", " 2026/1/5 10:00:00 "}}, "([d] is not null and convert(varchar(10),[d],120) = '2026-01-05')  and ", 1},
+        {0, {{"m", "2013-05 "}}, "([m] = '2013-05')  and ", 1},
+        {0, {{"m", "2013-05-20"}}, "([m] = '2013-05')  and ", 1},
+        {2, {{"dt", "2013-01-01 10:00:00 "}},
+         "([dt] is not null and convert(varchar(19),[dt],120) like '%2013-01-01 10:00:00%')  and ", 1},
+        {2, {{"dt", "2013-01-01 10:00:00.0"}}, "", -1},
+        {0, {{"m", "2013-01~2013-06"}}, "", -1},
+        {2, {{"d", "2026-01-05 10:00至2026-01-06 "}},
+         "([d] is not null and convert(varchar(10),[d],120) >= '2026-01-05')  and "
+         "([d] is not null and convert(varchar(10),[d],120) <= '2026-01-06')  and ", 2},
+        {2, {{"d", "   "}}, "", 0},
     };
     for (const Case &c : cases) {
         g_nRunMode = c.runMode;
+        kp::test::MessageBoxScript mb;
+        mb.answerRest(1);
         EXPECT_EQ(terms(c.in), QString::fromUtf8(c.terms)) << qPrintable(c.in.value(0).second) << "\n" << qPrintable(terms(c.in));
-        EXPECT_EQ(records.size(), c.records) << qPrintable(c.in.value(0).second);
+        EXPECT_EQ(records.size(), qMax(c.records, 0)) << qPrintable(c.in.value(0).second);
+        EXPECT_EQ(mb.count() > 0, c.records < 0) << qPrintable(c.in.value(0).second);   // -1: refused with a message
     }
 
     // Records and readable text of a range and an exact text.
@@ -106,6 +122,11 @@ TEST_F(QueryForm, RefusedValuesAndTheListStatement)
     const Case cases[] = {
         {{{"n", QString(64, u'x')}}, "查询条件“%1”过长\n\n条件内容不能超过 63 个字符！", "n"},
         {{{"q", "12a"}}, "“数量”的格式不正确，请重新填写！", "q"},
+        // a date, month or date-time that is none of the type's forms: never a silent "all rows"
+        {{{"d", "2026-01-05x"}}, "“日期”的格式不正确，请重新填写！", "d"},
+        {{{"d", "2026-01-05 25:00"}}, "“日期”的格式不正确，请重新填写！", "d"},
+        {{{"dt", "2013-01-01 10:00:00 PM"}}, "“时间”的格式不正确，请重新填写！", "dt"},
+        {{{"d", "2026-01-05 10:00至2026-13-40 10:00"}}, "“日期”的格式不正确，请重新填写！", "d"},
     };
     for (const Case &c : cases) {
         kp::test::MessageBoxScript mb;
@@ -115,6 +136,22 @@ TEST_F(QueryForm, RefusedValuesAndTheListStatement)
         EXPECT_TRUE(records.isEmpty());
         const auto f = page.focusedElement();
         EXPECT_EQ(f ? page.attribute(f, QStringLiteral("name")) : QString(), QString::fromUtf8(c.focus));
+    }
+
+    // characters no engine compares, typed into the page
+    for (const QString &bad : {QStringLiteral("a") + QChar(0), QStringLiteral("a") + QChar(0xDC01)}) {
+        writeInputs(page, {{"m", "2013"}, {"n", "x"}});
+        page.setAttribute(page.element(QStringLiteral("n")), QStringLiteral("value"), bad);
+        records.clear();
+        kp::test::MessageBoxScript mb;
+        mb.answer(1);
+        EXPECT_TRUE(param.CreateQueryCondition(&page, 1, 2, 0, 0).isEmpty());
+        EXPECT_EQ(mb.last().text, QStringLiteral("查询条件“名称”中含有无法查询的字符（空字符或不成对的代理项）！"));
+        EXPECT_TRUE(records.isEmpty());
+        // the advanced query and the picker refuse the value as they add it
+        QString v = bad;
+        EXPECT_EQ(CheckQryCdtnValue(cat.fld(1, "n"), 1, v, true), QryValueCheck::Unstorable);
+        EXPECT_EQ(QryAddValueMessage(QryValueCheck::Unstorable, cat.fld(1, "n")), mb.last().text);
     }
 
     // The list statement keeps its select part and tail.

@@ -83,6 +83,7 @@ protected:
         _st_adbdd_field_ pwd = F("pwd", "varchar", "密码");
         pwd.inputCtrl = QStringLiteral("password");
         pwd.optional = QStringLiteral("true");
+        pwd.length = QStringLiteral("32");   // the digest is stored
         _st_adbdd_field_ plain = F("pwdPlain", "varchar", "明文");
         plain.inputCtrl = QStringLiteral("password|notEnc");
         plain.optional = QStringLiteral("true");
@@ -183,6 +184,15 @@ TEST_P(FormSql, InsertStatements)
         {{{"name", "a"}, {"d", "2024-02-30"}}, "", "“日期”的格式不正确，请重新填写！", "d"},
         {{{"name", "a"}, {"dt", "2024-02-30 10:00"}}, "", "“时间”的格式不正确，请重新填写！", "dt"},
         {{{"name", "a"}, {"mon", "2024-13"}}, "", "“月份”的格式不正确，请重新填写！", "mon"},
+        // the save engine's checks: length in bytes, integer and sign, the 32-bit column, unstorable characters
+        {{{"name", QString(1 << 20, u'x')}}, "", "“名称” 的长度不能超过 20 个字节\n\n说明：每个汉字占两个字节", "name"},
+        {{{"name", "一二三四五六七八九十甲"}}, "", "“名称” 的长度不能超过 20 个字节\n\n说明：每个汉字占两个字节", "name"},
+        {{{"name", "a"}, {"qty", "1.5"}}, "", "“数量” 必须是整数", "qty"},
+        {{{"name", "a"}, {"qty", "12345678901234567890"}}, "", "“数量” 必须是整数", "qty"},
+        {{{"name", "a"}, {"qty", "-3"}}, "", "“数量” 必须是大于等于0的整数", "qty"},
+        {{{"name", "a"}, {"amt", "-0.5"}}, "", "“金额” 必须是大于等于0的数值", "amt"},
+        {{{"name", QStringLiteral("a") + QChar(0) + u'b'}}, "", "“名称” 中含有无法保存的字符（空字符或不成对的代理项）", "name"},
+        {{{"name", QStringLiteral("a") + QChar(0xDC00)}}, "", "“名称” 中含有无法保存的字符（空字符或不成对的代理项）", "name"},
     };
     for (const Refusal &r : refusals) {
         write(r.in, QString::fromUtf8(r.optExtra));

@@ -61,12 +61,20 @@ const char *const kCdtnDef = R"xml(<oas oas="1">
       <node id="0_1_p16" nodeTitle="期16" doid="1" byField="lastN(signDate,2,q)" KPNodeLevel="3"/>
       <node id="0_1_12" nodeTitle="按月份" doid="1" KPChildBeDyna="1" byField="month(mon)" KPNodeLevel="3"/>
       <node id="0_1_11" nodeTitle="按状态" doid="1" KPChildBeDyna="1" byField="state" titleForNull="无状态" KPNodeLevel="3"/>
+      <node id="0_1_13" nodeTitle="按值" doid="1" KPChildBeDyna="1" byField="state|operator" KPNodeLevel="3">
+        <node id="0_1_13_1" nodeTitle="子" doid="1" KPNodeLevel="4"/>
+      </node>
     </node>
     <node id="0_2" nodeTitle="定制" doid="2" KPBeDONode="1" KPNodeLevel="2" KPNodeBeLeaf="0">
       <node id="0_2_1" nodeTitle="按人" doid="2" KPChildBeDyna="1" byField="who" KPNodeLevel="3"/>
       <node id="0_2_2" nodeTitle="合计" doid="2" addCdtn="sum(x)|&amp;gt;|5|and|kind|=|a" KPNodeLevel="3"/>
       <node id="0_2_3" nodeTitle="按谁" doid="2" KPChildBeDyna="1" byField="who" KPDOToLoad="navLogT" KPNodeLevel="3"/>
       <node id="0_2_4" nodeTitle="按月" doid="2" KPChildBeDyna="1" byField="month(logDate)" KPDOToLoad="navLogT" KPNodeLevel="3"/>
+      <node id="0_2_5" nodeTitle="坏N1" doid="2" byField="lastN a,1,d)" KPNodeLevel="3"/>
+      <node id="0_2_6" nodeTitle="坏N2" doid="2" byField="lastN|x" KPNodeLevel="3"/>
+      <node id="0_2_7" nodeTitle="括号" doid="2" addCdtn="(|state|=|1|)" KPNodeLevel="3"/>
+      <node id="0_2_8" nodeTitle="两项" doid="2" addCdtn="state|=|1|state|=|2" KPNodeLevel="3"/>
+      <node id="0_2_9" nodeTitle="或" doid="2" addCdtn="state|=|1|or|state|=|2" KPNodeLevel="3"/>
     </node>
   </node>
 </oas>)xml";
@@ -119,6 +127,12 @@ const char *const kCdtnPage = R"xml(<html><body>
 <ul id="0_2_1Ctnt" KPNodeOpened="0"></ul>
 <a id="0_2_3" KPParentNodeId="0_2" KPNodeId="0_2_3" KPRecID="按谁" KPNodeLevel="3"></a><ul id="0_2_3Ctnt" KPNodeOpened="0"></ul>
 <a id="0_2_4" KPParentNodeId="0_2" KPNodeId="0_2_4" KPRecID="按月" KPNodeLevel="3"></a><ul id="0_2_4Ctnt" KPNodeOpened="0"></ul>
+<a id="0_2_5" KPParentNodeId="0_2" KPNodeId="0_2_5" KPRecID="x"></a>
+<a id="0_2_6" KPParentNodeId="0_2" KPNodeId="0_2_6" KPRecID="x"></a>
+<a id="0_2_7" KPParentNodeId="0_2" KPNodeId="0_2_7" KPRecID="括号"></a>
+<a id="0_2_8" KPParentNodeId="0_2" KPNodeId="0_2_8" KPRecID="两项"></a>
+<a id="0_2_9" KPParentNodeId="0_2" KPNodeId="0_2_9" KPRecID="或"></a>
+<a id="0_1_13" KPParentNodeId="0_1" KPNodeId="0_1_13" KPRecID="按值" KPNodeLevel="3"></a><ul id="0_1_13Ctnt" KPNodeOpened="0"></ul>
 </body></html>)xml";
 
 class LeftNavCdtnTest : public TemplateAgentTest
@@ -297,6 +311,33 @@ TEST_P(LeftNavCdtnTest, CustomViewTextsAndTheTwoMessages)
     }
 }
 
+TEST_P(LeftNavCdtnTest, CustomViewSlipsOfByFieldAndAddCdtn)
+{
+    CLeftNavBar bar;
+    ASSERT_TRUE(bar.m_navDef.LoadXml(QString::fromUtf8(kCdtnDef)));
+    bar.SetPageDoc(&page);
+    bar.m_nDOToLoad = 2;
+    struct Case { const char *element; const char *custom; const char *rows; };
+    const Case cases[] = {
+        // "lastN" without "(": the whole text is the field
+        {"0_2_5", "lastN a,1,d)|=|x|", nullptr},
+        {"0_2_6", "lastN|=|x|", nullptr},
+        // the item after a group is its connector only as "or"
+        {"0_2_7", "(|state|=|1|)|", "1,4"},
+        {"0_2_8", "state|=|1|state|=|2|", ""},
+        {"0_2_9", "state|=|1|or|state|=|2|", "1,2,4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.element);
+        QDomNode n;
+        ASSERT_TRUE(bar.FindDefNode(QLatin1String(c.element), n));
+        ASSERT_EQ(bar.BuildNodeCdtn(n, QLatin1String(c.element), 0), 1);
+        EXPECT_EQ(bar.m_szCustomCdtn, QString::fromUtf8(c.custom));
+        if (c.rows)
+            EXPECT_EQ(rowsOf(bar.m_strWhere), QLatin1String(c.rows)) << qPrintable(bar.m_strWhere);
+    }
+}
+
 TEST_P(LeftNavCdtnTest, GeneratedChildrenFromTheData)
 {
     CLeftNavBar bar;
@@ -345,6 +386,20 @@ TEST_P(LeftNavCdtnTest, GeneratedChildrenFromTheData)
     EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("0_1_11_"), &page, QStringLiteral("innerText")).trimmed(), QStringLiteral("无状态"));
     EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("0_1_11_"), &page, QStringLiteral("KPNodeBeLeaf")), QStringLiteral("1"));
     EXPECT_EQ(page.style(page.element(QStringLiteral("0_1_11Ctnt")), QStringLiteral("display")), QString());
+    // value|title: the value decides; a row of a title without a value is the leaf of the empty value, last
+    QDomNode pair;
+    ASSERT_TRUE(bar.FindDefNode(QStringLiteral("0_1_13"), pair));
+    bar.LoadDynaNodes(QStringLiteral("0_1_13"), pair, QStringLiteral("0_1_13"), 1, built, pair, QStringLiteral("0_1_13"), 0);
+    const QStringList pairIds = childIds(QStringLiteral("0_1_13Ctnt"));
+    ASSERT_FALSE(pairIds.isEmpty());
+    EXPECT_EQ(pairIds.last(), QStringLiteral("0_1_13_"));
+    EXPECT_EQ(pairIds.count(QStringLiteral("0_1_13_")), 1);
+    EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("0_1_13_"), &page, QStringLiteral("KPNodeBeLeaf")), QStringLiteral("1"));
+    EXPECT_EQ(page.element(QStringLiteral("0_1_13_Ctnt")), 0);
+    EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("0_1_13_"), &page, QStringLiteral("innerText")).trimmed(), QStringLiteral("未指定"));
+    EXPECT_TRUE(GetHtmlElemAttr(QStringLiteral("0_1_13_2"), &page, QStringLiteral("innerHTML")).contains(QStringLiteral(",李四,(2)")));
+    EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("0_1_13_2"), &page, QStringLiteral("KPNodeBeLeaf")), QStringLiteral("0"));
+    EXPECT_NE(page.element(QStringLiteral("0_1_13_2Ctnt")), 0);
     // a refresh while opening does not expand only opens (expandWhenOpenMod 0): the list stays as it was
     g_nExpandWhenOpenMod = 0;
     page.setAttribute(page.element(QStringLiteral("0_1_11Ctnt")), QStringLiteral("innerHTML"), QString());

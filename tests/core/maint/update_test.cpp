@@ -287,6 +287,40 @@ TEST_F(UpdateTest, WrongSizeOrDigestUnpacksNothing)
     }
 }
 
+TEST_F(UpdateTest, ALinkAtThePackagesPlaceIsNeverWrittenThrough)
+{
+    // a link where the package goes, pointing at a file outside the update folder
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    writeFile(victim, "precious");
+    QDir().mkpath(dir.filePath(QStringLiteral("update/2.6.0.0")));
+    const QString target = dir.filePath(QStringLiteral("update/2.6.0.0/decoration.cab"));
+    QByteArray other = package;
+    other[other.size() / 2] = char(other[other.size() / 2] ^ 0x55);
+    for (const bool damaged : {true, false}) {
+        SCOPED_TRACE(damaged ? "damaged" : "sound");
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::link(victim, target));
+        serve(damaged ? other : package, describe(package));
+        MessageBoxScript boxes;
+        boxes.answerRest(damaged ? IDOK : IDNO);
+        CProgUpdate dlg(frame, 0);
+        upgrade(dlg);
+        EXPECT_EQ(readFile(victim), "precious");
+        if (damaged) {
+            EXPECT_EQ(boxes.shown().value(0).text, QStringLiteral("升级软件包校验失败，请稍后再试"));
+            EXPECT_FALSE(QFileInfo::exists(target));
+        } else {
+            EXPECT_EQ(dlg.CurrentOperation(), QStringLiteral("升级操作成功完成"));
+            EXPECT_FALSE(QFileInfo(target).isSymLink());
+            EXPECT_EQ(readFile(target), package);
+        }
+        // no half-written download stays beside it
+        EXPECT_EQ(QDir(dir.filePath(QStringLiteral("update/2.6.0.0"))).entryList(QStringList{QStringLiteral(".download-*")},
+                                                                                 QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
+}
+
 TEST_F(UpdateTest, TheServerCannotMoveTheUpdateServer)
 {
     serve(package, describe(package, "2.6.0.0", "updServer=evil.example.com\nupdRelease=beta\n"));

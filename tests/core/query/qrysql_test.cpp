@@ -164,6 +164,10 @@ TEST(QrySql, SelectStatements)
     EXPECT_EQ(sql, QStringLiteral("select name as kpRowID,name from fn_custStat('',NULL)  "));
     b->dataSource = QStringLiteral("fn_custStat(name,nowhere)");
     EXPECT_EQ(BuildQrySelectSql(&p, rows, {QStringLiteral("名称")}, {}, 0), 0);
+    // a function without arguments keeps its parentheses
+    b->dataSource = QStringLiteral("fn_custAll()");
+    ASSERT_EQ(BuildQrySelectSql(&p, {}, {QStringLiteral("名称")}, {}, 0), 1);
+    EXPECT_EQ(sql, QStringLiteral("select name as kpRowID,name from fn_custAll()  "));
 }
 
 }  // namespace qrysql_test

@@ -420,6 +420,7 @@ TEST_P(DetailSave, ModifiedBillRefusalsPasswordsAndAll)
     _st_adbdd_field_ *visitor = fld(DO_CONSUL_DET, "visitor");
     visitor->inputCtrl = QStringLiteral("password");
     visitor->optional = QStringLiteral("false");
+    visitor->length = QStringLiteral("32");   // the digest is stored
     run(QStringLiteral("insert into custConsulDet (custConsulId,visitDate,visitWay,visitor,visitCtnt,visitResult) values "
                        "('ZX-001','2024-03-05','上门','0cc175b9c0f1b6a831c399e269772661','a','r')"));
     run(QStringLiteral("insert into custConsulDet (custConsulId,visitDate,visitWay,visitor,visitCtnt,visitResult) values "
@@ -462,6 +463,95 @@ TEST_P(DetailSave, ModifiedBillRefusalsPasswordsAndAll)
     EXPECT_EQ(hooker.m_strDeledID, QString());
     runAll();
     EXPECT_EQ(details(), QStringList{QStringLiteral("ZX-002|2024-03-05|上门|x|other|r")});
+}
+
+TEST_P(DetailSave, RowCountsThatLieSaveEveryFilledRowOrNone)
+{
+    const QString count = kpdt::MaxRowIdx(DO_CONSUL_DET);
+    const QString refused = QStringLiteral("【咨询回访记录】的明细行数“%1”与页面上的行不符，保存失败！");
+    struct Case {
+        const char *count;
+        int result;   // statements, or -1 refused with the message
+    } cases[] = {
+        {"3", 3}, {" 3 ", 3}, {"7", 3}, {"65535", 3},                                  // true, or above the rows: all rows
+        {"0", -1}, {"", -1}, {"abc", -1}, {"2", -1}, {"-1", -1}, {"65536", -1}, {"1e9", -1}, {"+3", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.count);
+        page(DO_CONSUL_DET, {row({{"visitor", "a"}}), row({{"visitor", "b"}}), row({{"visitor", "c"}})});
+        set(count, QString::fromLatin1(c.count));
+        MessageBoxScript mb;
+        mb.answerRest(IDOK);
+        EXPECT_EQ(insert(DO_CONSUL_DET), c.result);
+        EXPECT_EQ(mb.texts(), c.result < 0 ? QStringList{refused.arg(QString::fromLatin1(c.count).trimmed())} : QStringList());
+        if (c.result < 0)
+            EXPECT_TRUE(stmts.isEmpty());
+    }
+
+    // the modify page: the edit of row 2 is never dropped, a huge count ends at once
+    const char *ins = "insert into custConsulDet (custConsulId,visitDate,visitWay,visitor,visitCtnt,visitResult) values ";
+    for (const char *who : {"甲", "乙", "丙"})
+        run(QString::fromLatin1(ins) + QStringLiteral("('ZX-001','2024-03-05','上门','%1','x','')").arg(QString::fromUtf8(who)));
+    for (const char *lie : {"0", "1", "2", "-5", "abc", "1000000"}) {
+        SCOPED_TRACE(lie);
+        modifyPage({}, QString(), {{2, row({{"visitCtnt", "改"}})}});
+        set(count, QString::fromLatin1(lie));
+        MessageBoxScript mb;
+        mb.answerRest(IDOK);
+        EXPECT_EQ(update(), -1);
+        EXPECT_EQ(mb.texts(), QStringList{refused.arg(QString::fromLatin1(lie))});
+    }
+    modifyPage({}, QString(), {{2, row({{"visitCtnt", "改"}})}});
+    set(count, QStringLiteral("9"));
+    ASSERT_EQ(update(), 3);
+    runAll();
+    EXPECT_EQ(table(QStringLiteral("select visitCtnt from custConsulDet order by custConsulDetId")), (QStringList{"x", "x", "改"}));
+}
+
+TEST_P(DetailSave, RowValuesPassTheSaveEngineChecks)
+{
+    _st_adbdd_field_ *result = fld(DO_CONSUL_DET, "visitResult");
+    const QString type = result->dataType, length = result->length;
+    const QString big(1 << 20, u'长');
+    struct Case {
+        const char *type;
+        QString value;
+        const char *message;
+    } cases[] = {
+        {"varchar", big, "第 1 行的“回访结果” 的长度不能超过 %1 个字节\n\n说明：每个汉字占两个字节"},
+        {"int", QStringLiteral("1.5"), "第 1 行的“回访结果”格式不正确，请重新填写！"},
+        {"int", QStringLiteral("12345678901234567890"), "第 1 行的“回访结果” 必须是整数"},
+        {"int", QStringLiteral("-5"), "第 1 行的“回访结果” 必须是大于等于0的整数"},
+        {"money", QStringLiteral("-0.5"), "第 1 行的“回访结果” 必须是大于等于0的数值"},
+        {"money", QStringLiteral("1000000000000000"), "第 1 行的“回访结果” 必须是数值"},
+        {"varchar", QStringLiteral("a") + QChar(0) + QStringLiteral("b"), "第 1 行的“回访结果” 中含有无法保存的字符（空字符或不成对的代理项）"},
+        {"varchar", QStringLiteral("a") + QChar(0xD800), "第 1 行的“回访结果” 中含有无法保存的字符（空字符或不成对的代理项）"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        result->dataType = QString::fromLatin1(c.type);
+        for (bool modify : {false, true}) {
+            if (modify) {
+                run(QStringLiteral("delete from custConsulDet"));
+                run(QStringLiteral("insert into custConsulDet (custConsulId,visitDate,visitor) values ('ZX-001','2024-03-05','甲')"));
+                modifyPage({}, QString(), {});
+            } else {
+                page(DO_CONSUL_DET, {row({{"visitor", "a"}})});
+            }
+            set(kpdt::RowCtrl(QStringLiteral("visitResult"), 0), c.value);
+            MessageBoxScript mb;
+            mb.answerRest(IDOK);
+            EXPECT_EQ(modify ? update() : insert(DO_CONSUL_DET), -1);
+            EXPECT_EQ(mb.texts(), QStringList{QString::fromUtf8(c.message).arg(length)});
+            EXPECT_EQ(dom.focusedElement(), dom.element(QStringLiteral("visitResult_0")));
+        }
+    }
+    // a decimal loses its trailing zeros, as the engine stores it
+    result->dataType = QStringLiteral("money");
+    page(DO_CONSUL_DET, {row({{"visitor", "a"}, {"visitResult", "12.50"}})});
+    ASSERT_EQ(insert(DO_CONSUL_DET), 1);
+    EXPECT_TRUE(stmts.value(0).endsWith(QLatin1String(",12.5)"))) << qPrintable(stmts.value(0));
+    result->dataType = type;
 }
 
 TEST_P(DetailSave, HookersDrawFormalNumbersWithoutAPage)

@@ -204,3 +204,25 @@ TEST(Workbook, ReadsXlsFiles)
     EXPECT_EQ(rows[2][2].kind, CellKind::DateTime);
     EXPECT_EQ(rows[2][2].text, QStringLiteral("2024-03-09 08:30:05"));
 }
+
+// Damaged .xls files that make the workbook library read outside its own buffers (found by fuzzing):
+// the cells are read by a process of their own, so such a file is refused with a reason (or read)
+// and this program goes on unharmed, sanitised or not.
+TEST(Workbook, XlsDamageStaysWithTheReaderProcess)
+{
+    for (const char *name : {"overread-refused.xls", "overread-read.xls"}) {
+        SCOPED_TRACE(name);
+        WorkbookReader r;
+        const bool read = r.read(fixtureDir() + u'/' + QLatin1String(name));
+        if (!read) {
+            EXPECT_FALSE(r.error().isEmpty());
+            EXPECT_TRUE(r.sheets().isEmpty());
+        }
+        if (QLatin1String(name) == QLatin1String("overread-refused.xls"))
+            EXPECT_FALSE(read);
+    }
+    // and the next file reads as ever
+    WorkbookReader r;
+    ASSERT_TRUE(r.read(fixtureDir() + QStringLiteral("/sample.xls"))) << qPrintable(r.error());
+    EXPECT_EQ(r.sheets()[0].rows[1][0].text, QStringLiteral("甲公司"));
+}
