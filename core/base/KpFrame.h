@@ -8,6 +8,9 @@ class QMdiArea;
 class CKpChildFrame;
 struct _stViewOpenParam;
 
+// Timers of the main window.
+enum : unsigned { KP_TIMER_HEARTBEAT = 1, KP_TIMER_REMIND = 2, KP_TIMER_BACKUP = 3 };
+
 class CKpFrame : public QMainWindow
 {
     Q_OBJECT
@@ -29,6 +32,9 @@ public:
     virtual void OnConfigRemindTrans() = 0;
     // Switches to another SQLite database file (account set); only with the file database.
     virtual void OnOpenAccountSet() = 0;
+    // Arms a timer of the window (setting an id again restarts it); its expiry reaches the frame's timer handler.
+    virtual void SetTimer(unsigned id, int ms) = 0;
+    virtual void KillTimer(unsigned id) = 0;
 
     int m_bLayoutEnabled = 1;
 };

@@ -1,4 +1,5 @@
 #include "core/shell/KpCoreApp.h"
+#include "core/maint/DataBackup.h"
 #include "core/forms/FieldSql.h"
 #include "core/shell/InstanceName.h"
 
@@ -455,10 +456,9 @@ int CKpCoreApp::Exit(int ask)
 {
     KpCoreServices &s = KP_Services();
     // The backup settings, as the backup dialog reads them.
-    const QString dbMain = g_strAppPath + QStringLiteral("\\config\\sys\\db\\dbMain");
-    const int autoBak = CKpConfig::GetConfigInt(dbMain, QStringLiteral("main"), QStringLiteral("autoBakWhenExit"), 0);
-    const int confirmBak =
-        CKpConfig::GetConfigInt(dbMain, QStringLiteral("main"), QStringLiteral("confirmWhenExit"), 0);
+    const KpBackupSettings bak = KpBackupSettings::Read();
+    const int autoBak = bak.autoBakWhenExit;
+    const int confirmBak = bak.confirmWhenExit;
 
     if (ask && !m_bExitForUpdate && !g_strCurrUserID.isEmpty()) {
         if (KP_AfxMessageBox(QStringLiteral("确定要退出系统吗？"), MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL)

@@ -21,7 +21,6 @@ struct _st_FPRegParam;
 class CAttendanceHandler;
 
 // Timers of the main window.
-enum : unsigned { KP_TIMER_HEARTBEAT = 1, KP_TIMER_REMIND = 2, KP_TIMER_BACKUP = 3 };
 inline constexpr int KP_HEARTBEAT_MS = 1680000;
 
 // Commands of the frame (the data-object numbers of the function items stay their commands).
@@ -122,8 +121,8 @@ public:
     qintptr OnPhoneCalled(quintptr wParam, qintptr lParam);
     void OnTimer(unsigned id);
     // Arms a timer of the window whose expiry reaches OnTimer.
-    void SetTimer(unsigned id, int ms);
-    void KillTimer(unsigned id);
+    void SetTimer(unsigned id, int ms) override;
+    void KillTimer(unsigned id) override;
 
     // Opening data objects
     void ProcDOCmd(unsigned id);

@@ -11,6 +11,7 @@
 #include "core/forms/PageText.h"
 #include "core/views/LVStatView.h"
 #include "core/lists/LeftNavBar.h"
+#include "core/maint/DataBackup.h"
 #include "core/maint/DlgModCfg.h"
 #include "core/maint/ProgUpdate.h"
 #include "core/views/QueryServices.h"
@@ -30,6 +31,7 @@ void KP_InstallServices()
     KP_InstallNavBar();
     KP_InstallSmsServices();
     KP_InstallUpdateServices();
+    KP_InstallBackupServices();
     KP_InstallModCfgServices();
     KP_InstallDeviceServices();
     KP_InstallFormViewServices();

@@ -16,6 +16,26 @@ std::unique_ptr<DbConnection> DbConnection::open(const DbConnectParams &params, 
 
 DbConnection::~DbConnection() = default;
 
+static bool noFileCopy(DbError *err)
+{
+    if (err) {
+        err->clear();
+        err->message = QStringLiteral("the engine keeps no database file to copy");
+        err->source = QStringLiteral("kp");
+    }
+    return false;
+}
+
+bool DbConnection::copyTo(const QString &, DbError *err)
+{
+    return noFileCopy(err);
+}
+
+bool DbConnection::copyFrom(const QString &, DbError *err)
+{
+    return noFileCopy(err);
+}
+
 QString DbConnection::nativeSql(const QString &sql, DbError *err) const
 {
     return DbDialect::rewriteCached(sql, engine(), err);

@@ -84,6 +84,12 @@ public:
     std::shared_ptr<DbInterrupter> interrupter() const { return m_interrupter; }
     bool interrupt() { return m_interrupter->interrupt(); }
 
+    // A whole copy of a file database through the engine's online copy, read while the connection stays
+    // open: copyTo writes the database into `file` (made or replaced), copyFrom replaces this database's
+    // contents with those of `file` in one step. False (err set) on failure and on a server database.
+    virtual bool copyTo(const QString &file, DbError *err);
+    virtual bool copyFrom(const QString &file, DbError *err);
+
     // The engine's form of a system statement (cached); a null text with err set when it is refused.
     QString nativeSql(const QString &sql, DbError *err = nullptr) const;
 

@@ -1,4 +1,5 @@
 // DbConnection over an SQLite file (WAL journal, busy time-out, the system's functions registered).
+#include <QFile>
 #include <sqlite3.h>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -55,8 +56,74 @@ public:
         err->codeText = QString::fromUtf8(sqlite3_errstr(err->nativeCode));
     }
 
+    bool copyTo(const QString &file, DbError *err) override
+    {
+        if (!m_db)
+            return closedFail(err);
+        sqlite3 *dest = nullptr;
+        const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &dest,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) {
+            fail(dest, rc, QString(), err);
+            sqlite3_close_v2(dest);
+            return false;
+        }
+        const bool ok = onlineCopy(m_db, dest, err);
+        sqlite3_close_v2(dest);
+        return ok;
+    }
+    bool copyFrom(const QString &file, DbError *err) override
+    {
+        if (!m_db)
+            return closedFail(err);
+        sqlite3 *src = nullptr;
+        const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &src, SQLITE_OPEN_READONLY, nullptr);
+        if (rc != SQLITE_OK) {
+            fail(src, rc, QString(), err);
+            sqlite3_close_v2(src);
+            return false;
+        }
+        const bool ok = onlineCopy(src, m_db, err);
+        sqlite3_close_v2(src);
+        return ok;
+    }
+
 protected:
     QString beginStatement() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+
+    static bool closedFail(DbError *err)
+    {
+        if (err) {
+            err->clear();
+            err->message = QStringLiteral("the connection is closed");
+            err->source = QStringLiteral("SQLite");
+        }
+        return false;
+    }
+
+    // Copies every page of from's main database into to's in one pass; a writer holding a lock is
+    // waited for a while.
+    static bool onlineCopy(sqlite3 *from, sqlite3 *to, DbError *err)
+    {
+        sqlite3_backup *b = sqlite3_backup_init(to, "main", from, "main");
+        if (!b) {
+            fail(to, sqlite3_errcode(to), QString(), err);
+            return false;
+        }
+        int rc = SQLITE_OK;
+        for (int tries = 0; tries < 1500; ++tries) {
+            rc = sqlite3_backup_step(b, -1);
+            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+                break;
+            sqlite3_sleep(20);
+        }
+        sqlite3_backup_finish(b);
+        if (rc != SQLITE_DONE) {
+            fail(nullptr, rc, QString(), err);
+            return false;
+        }
+        return true;
+    }
 
     bool bind(sqlite3_stmt *st, const QVariantList &params)
     {

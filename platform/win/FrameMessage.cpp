@@ -116,4 +116,11 @@ bool HasWindowTimer(QObject *window, unsigned id)
     return wt && wt->timers.contains(id);
 }
 
+int WindowTimerInterval(QObject *window, unsigned id)
+{
+    WindowTimers *wt = window ? WindowTimers::of(window, false) : nullptr;
+    const QTimer *t = wt ? wt->timers.value(id) : nullptr;
+    return t ? t->interval() : -1;
+}
+
 } // namespace kp::win

@@ -58,5 +58,7 @@ private:
 int SetWindowTimer(QObject *window, unsigned id, int intervalMs, std::function<void(unsigned id)> onTimer);
 int KillWindowTimer(QObject *window, unsigned id);
 bool HasWindowTimer(QObject *window, unsigned id);
+// The interval of a running timer in milliseconds, -1 when the window has no timer of the id.
+int WindowTimerInterval(QObject *window, unsigned id);
 
 } // namespace kp::win

@@ -119,6 +119,7 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {423, "the bills' attachments, read by the bill views"},
         {424, "the bills' approval records, read by the bill views"},
         {425, "the approvals list of the navigation bar"},
+        {444, "a log, viewed only: listed by backup_pagetest"},       {445, "a log, viewed only: listed by backup_pagetest"},
         {52, "the projects' detail query lists no rows for a user whose project scope no login filled; to be looked at"},
     };
     return rows;
@@ -443,7 +444,7 @@ TEST_P(SweepPage, EveryDefinedObjectIsAccountedFor)
         if (!reached.contains(d))
             left << QString::number(d) + u' ' + g_arrViewAttr[d].doName;
     EXPECT_EQ(left.join(u", "_s).toStdString(), "");
-    EXPECT_EQ(definedObjects(app.path()).size(), 67);
+    EXPECT_EQ(definedObjects(app.path()).size(), 69);
 }
 
 // Every object with field definitions, a form of its own or not (pickers, ledgers, details, detail
@@ -477,7 +478,7 @@ TEST_P(SweepPage, EveryDefinitionNamesColumnsOfItsSource)
         EXPECT_EQ(missing.join(u',').toStdString(), "") << "not columns of " << source.toStdString();
         ++checked;
     }
-    EXPECT_EQ(checked, 67);
+    EXPECT_EQ(checked, definedObjects(app.path()).size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SweepPage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
