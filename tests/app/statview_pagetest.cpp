@@ -2,6 +2,7 @@
 // the row chosen above) opened from the navigation bar after a real login on a copy of the template
 // database, its result page with the three lists at once, a click loading the level below, the input
 // page and its ordinary statistic.
+#include "app/Catalogue.h"
 #include "app/KpApplication.h"
 #include "app/MainFrame.h"
 #include "core/shell/DlgLogin.h"
