@@ -70,3 +70,7 @@ int CheckSubletCostPlan(const QString &billKind, const QString &billId, const QS
 // The cost ledgers of a subcontract progress, settlement or claim bill (nSign 0: negated).
 int PostConsSiteCost(int nSign, const QString &billId, const QString &billDate, const QString &projectId,
                      const QString &billKind, CKpDOHooker *pHooker);
+
+// A partner's new name in the digests of both day books: the first occurrence of the old name that
+// stands between two blanks; 0 when a statement failed.
+int RenameInDayBookDigests(const QString &oldName, const QString &newName, CKpDOHooker *pHooker);

@@ -10,9 +10,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include "bench/BenchViewDb.h"
-#include "core/data/KpConfig.h"
-#include "core/data/KpEdition.h"
 #include "platform/db/DbSite.h"
+#include "tools/kpdb/KpDbTool.h"
 
 namespace {
 
@@ -112,15 +111,8 @@ QString serverAppFolder(QString *why)
             DbError err;
             if (!DbCreateServerDatabase(p, dir.path() + QStringLiteral("/data/template/pgcreate.sql"), nullptr, &err))
                 error = err.message;
-            const QString app = dir.path();
-            CKpConfig::SetConfigInt(KP_EditionFile(app), QStringLiteral("main"), QStringLiteral("runMode"), 1);
-            CKpConfig::SetConfigInt(KP_EditionFile(app), QStringLiteral("main"), QStringLiteral("dbKind"), 3);
-            _stConnCfg cfg;
-            cfg.field[1] = QStringLiteral("%1,%2").arg(pg.host()).arg(pg.port());
-            cfg.field[2] = pg.user();
-            cfg.field[4] = p.dbname;
-            CKpConfig::WriteConnCfg(app + QStringLiteral("\\config\\sys\\db\\kp_dbcfg"), cfg);
-            DbPgPassStore(KP_PgPassFile(app), p, nullptr);
+            else if (!KpDbSetup(dir.path(), p, QString(), &error))
+                error = QStringLiteral("setup: ") + error;
         }
     }
     if (why)

@@ -501,7 +501,7 @@ CREATE TABLE subletCont (
   contTtlAmt CURRENCY,
   prePayOut CURRENCY,
   isSettled TEXT(4),
-  isAudited LONG,
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
@@ -516,6 +516,7 @@ CREATE TABLE subletContSubProjDet (
   subProjectName TEXT(100),
   subProjType TEXT(20),
   price CURRENCY,
+  projUnit TEXT(10),
   quantity DOUBLE,
   contAmt CURRENCY,
   spStatus TEXT(10)
@@ -529,6 +530,7 @@ CREATE TABLE subletContChg (
   contType TEXT(20),
   subletType TEXT(20),
   chgTtlAmt CURRENCY,
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
@@ -544,6 +546,7 @@ CREATE TABLE slCtSubProjChgDet (
   subProjectName TEXT(100),
   subProjType TEXT(20),
   price CURRENCY,
+  projUnit TEXT(10),
   quantity DOUBLE,
   chgAmt CURRENCY,
   spStatus TEXT(10)
@@ -638,6 +641,7 @@ CREATE TABLE subletClaim (
   claimTtlAmt CURRENCY,
   payRat DOUBLE,
   inTime DATETIME,
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
@@ -923,7 +927,42 @@ CREATE TABLE mtrlStockInvt (
 CREATE TABLE subcontractor (
   subcontractorId TEXT(20) NOT NULL PRIMARY KEY,
   subcontractor TEXT(100),
+  subletType TEXT(20),
+  contact TEXT(20),
+  mobile TEXT(20),
+  phone TEXT(30),
+  address TEXT(200),
+  bank TEXT(100),
+  bankAccount TEXT(50),
+  pyHelperCode TEXT(20),
+  memo TEXT(255),
   operator TEXT(20)
+);
+
+CREATE TABLE subletContMtrlDet (
+  subletContMtrlDetId COUNTER NOT NULL PRIMARY KEY,
+  subletContId TEXT(30),
+  materialInfoId TEXT(20),
+  materialName TEXT(100),
+  spec TEXT(50),
+  unit TEXT(10),
+  mtrlPrice CURRENCY,
+  mtrlQtty DOUBLE,
+  mtrlAmt CURRENCY,
+  memo TEXT(255)
+);
+
+CREATE TABLE slCtMtrlChgDet (
+  slCtMtrlChgDetId COUNTER NOT NULL PRIMARY KEY,
+  subletContChgId TEXT(30),
+  materialInfoId TEXT(20),
+  materialName TEXT(100),
+  spec TEXT(50),
+  unit TEXT(10),
+  mtrlPrice CURRENCY,
+  mtrlQtty DOUBLE,
+  mtrlChgAmt CURRENCY,
+  memo TEXT(255)
 );
 
 CREATE INDEX ix_mtrlStockInvt_proj ON mtrlStockInvt (projectId, invtDate);

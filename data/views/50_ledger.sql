@@ -29,10 +29,10 @@ CREATE VIEW v_processCostPlanDet_dq AS
 select b.costPlanDetId,b.processCPId,a.planDate,b.projectId,a.totalAmount,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount from processCostPlanDet b inner join processCostPlan a on a.processCPId=b.processCPId;
 
 CREATE VIEW v_subletContSubProjDet_dq AS
-select b.slCtSubProjDetId,b.subletContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.contAmt,b.spStatus,a.subletType,a.contType,a.subcontractorId from subletContSubProjDet b inner join subletCont a on a.subletContId=b.subletContId;
+select b.slCtSubProjDetId,b.subletContId,a.contDate,b.projectId,b.consSite,b.projDetId,b.PPId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.projUnit,b.quantity,b.contAmt,b.spStatus,a.subletType,a.contType,a.subcontractorId,a.isAudited from subletContSubProjDet b inner join subletCont a on a.subletContId=b.subletContId;
 
 CREATE VIEW v_slCtSubProjChgDet_dq AS
-select b.slCtSubProjChgDetId,b.subletContChgId,b.subletContId,c.chgDate,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.chgAmt,b.spStatus,a.subletType,a.contType from slCtSubProjChgDet b inner join subletCont a on a.subletContId=b.subletContId left join subletContChg c on c.subletContChgId=b.subletContChgId;
+select b.slCtSubProjChgDetId,b.subletContChgId,b.subletContId,c.chgDate,b.projectId,b.consSite,b.projDetId,b.PPId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.projUnit,b.quantity,b.chgAmt,b.spStatus,a.subletType,a.contType,a.subcontractorId,c.isAudited from slCtSubProjChgDet b inner join subletCont a on a.subletContId=b.subletContId left join subletContChg c on c.subletContChgId=b.subletContChgId;
 
 CREATE VIEW v_subletPrgDet_dq AS
 select b.subletPrgDetId,b.subletPrgId,c.subletPrgDate,b.subletContId,b.projectId,c.subcontractorId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.cumlPrgQtty,b.cumlPrgAmt,b.prgAmt,a.subletType,a.contType from subletPrgDet b inner join subletCont a on a.subletContId=b.subletContId left join subletPrg c on c.subletPrgId=b.subletPrgId;
@@ -41,7 +41,7 @@ CREATE VIEW v_subletSettleDet_dq AS
 select b.subletSettleDetId,b.subletSettleId,b.subletContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.cumlPrgAmt,b.debtAmt,a.subletType,a.contType from subletSettleDet b inner join subletCont a on a.subletContId=b.subletContId;
 
 CREATE VIEW v_subletClaimDet_dq AS
-select b.subletClaimDetId,b.subletClaimId,c.subletContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.claimAmt,a.subletType,c.claimant from subletClaimDet b inner join subletClaim c on c.subletClaimId=b.subletClaimId left join subletCont a on a.subletContId=c.subletContId;
+select b.subletClaimDetId,b.subletClaimId,c.claimDate,c.subletContId,b.projectId,c.subcontractorId,b.consSite,b.projDetId,b.PPId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.claimAmt,a.subletType,c.claimant,c.isAudited from subletClaimDet b inner join subletClaim c on c.subletClaimId=b.subletClaimId left join subletCont a on a.subletContId=c.subletContId;
 
 CREATE VIEW v_msuSbltCntSubProjDet_dq AS
 select b.msuSbltCntSubProjDetId,b.mesuSbltContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.contAmt,a.subletType,a.contType from msuSbltCntSubProjDet b inner join measureSubletCont a on a.mesuSbltContId=b.mesuSbltContId;
@@ -64,14 +64,32 @@ select projectId,subProjectId,subProjectName,subProjType from projContDet union 
 CREATE VIEW v_clmSubProjInfo AS
 select projectId,subProjectId,subProjectName,subProjType from projClaimDet;
 
+-- the sub-projects known at each subcontract level: each level adds its own rows to the one before
 CREATE VIEW v_slSubProjInfo AS
-select projectId,subProjectId,subProjectName,subProjType from subletContSubProjDet;
+select projectId,subProjectId,subProjectName,subProjType from v_subProjInfo union select projectId,subProjectId,subProjectName,subProjType from subletContSubProjDet;
 
 CREATE VIEW v_slChgSubProjInfo AS
-select projectId,subProjectId,subProjectName,subProjType from subletContSubProjDet union select projectId,subProjectId,subProjectName,subProjType from slCtSubProjChgDet;
+select projectId,subProjectId,subProjectName,subProjType from v_slSubProjInfo union select projectId,subProjectId,subProjectName,subProjType from slCtSubProjChgDet;
 
 CREATE VIEW v_slClmSubProjInfo AS
-select projectId,subProjectId,subProjectName,subProjType from subletClaimDet;
+select projectId,subProjectId,subProjectName,subProjType from v_slChgSubProjInfo union select projectId,subProjectId,subProjectName,subProjType from subletClaimDet;
+
+CREATE VIEW v_subletContMtrlDet_dq AS
+select b.subletContMtrlDetId,b.subletContId,a.contDate,a.projectId,a.subcontractorId,b.materialInfoId,b.materialName,b.spec,b.unit,b.mtrlPrice,b.mtrlQtty,b.mtrlAmt,b.memo,a.subletType,a.contType,a.isAudited from subletContMtrlDet b inner join subletCont a on a.subletContId=b.subletContId;
+
+CREATE VIEW v_slCtMtrlChgDet_dq AS
+select b.slCtMtrlChgDetId,b.subletContChgId,c.subletContId,c.chgDate,c.projectId,b.materialInfoId,b.materialName,b.spec,b.unit,b.mtrlPrice,b.mtrlQtty,b.mtrlChgAmt,b.memo,c.subletType,c.contType,c.isAudited from slCtMtrlChgDet b inner join subletContChg c on c.subletContChgId=b.subletContChgId;
+
+CREATE VIEW v_subletType AS
+select distinct subletType from subcontractor where subletType is not null;
+
+-- a contract with its subcontractor, its changes' total and the current total (contract and changes)
+CREATE VIEW v_subletContInfo AS
+select a.subletContId,a.contDate,a.projectId,p.projectName,a.subcontractorId,s.subcontractor,a.subletType,a.contType,a.payCtn,a.payCtnRat,a.contTtlAmt,iif(g.chgTtlAmt is null,0,g.chgTtlAmt) as contChgAmt,iif(a.contTtlAmt is null,0,a.contTtlAmt)+iif(g.chgTtlAmt is null,0,g.chgTtlAmt) as cumlTtlContAmt,a.isSettled,a.isAudited from ((subletCont a left join subcontractor s on s.subcontractorId=a.subcontractorId) left join project p on p.projectId=a.projectId) left join (select subletContId,sum(chgTtlAmt) as chgTtlAmt from subletContChg group by subletContId) g on g.subletContId=a.subletContId;
+
+-- per contract and sub-project (viewDetID, its number): the quantities and amounts of the contract and its changes
+CREATE VIEW v_slContCumlInfo AS
+select subletContId,subProjectId as viewDetID,subProjectId,max(subProjectName) as subProjectName,max(subProjType) as subProjType,max(projectId) as projectId,max(projDetId) as projDetId,max(PPId) as PPId,max(consSite) as consSite,max(price) as price,max(projUnit) as projUnit,sum(quantity) as cumlContQtty,sum(amount) as cumlContAmt,max(spStatus) as spStatus from (select subletContId,projectId,projDetId,PPId,consSite,subProjectId,subProjectName,subProjType,price,projUnit,quantity,contAmt as amount,spStatus from subletContSubProjDet union all select subletContId,projectId,projDetId,PPId,consSite,subProjectId,subProjectName,subProjType,price,projUnit,quantity,chgAmt as amount,spStatus from slCtSubProjChgDet) u group by subletContId,subProjectId;
 
 -- the cash day book by month and by day (statistics 375 and its levels)
 CREATE VIEW v_cashMonthStat AS

@@ -17,6 +17,10 @@
 #include "tests/common/PgServer.h"
 #include "tests/common/TemplateAgentTest.h"
 #include "tests/common/TestDb.h"
+#include "app/Catalogue.h"
+#include "core/base/DataDefine.h"
+#include "core/base/KpCatalog.h"
+#include "tests/app/ProgramFolder.h"
 
 class PostTest : public TemplateAgentTest
 {
@@ -26,7 +30,7 @@ protected:
     static QStringList touchedTables()
     {
         return QString::fromLatin1(
-                   "v_spiBill v_spoBill v_cashDayBook v_depositDayBook v_mtrlBill v_consSiteCost v_daySubProjCost "
+                   "subcontractor v_spiBill v_spoBill v_cashDayBook v_depositDayBook v_mtrlBill v_consSiteCost v_daySubProjCost "
                    "v_dayProjCost v_RISettle v_ROSettle mtrlManageCfg costPlanCfg projMtrlInfoDet payOutDet1 materialInfo "
                    "materialType projPartDet mtrlInstock mtrlInstockDetail initMtrlStock mtrlMove mtrlMoveDetail "
                    "orgMtrlDelivery orgMtrlDeliveryDet mtrlRentIn mtrlRentInDet RIReturn RIReturnDet RISettle mtrlRefund "
@@ -85,6 +89,39 @@ protected:
     }
 
     std::unique_ptr<CKpDOHooker> hooker;
+};
+
+// The posting tests' database with the program's catalogue and field definitions, so that the
+// approval questions find their data objects.
+class CataloguePostTest : public PostTest
+{
+protected:
+    void SetUp() override
+    {
+        PostTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        kp::test::copyTree(kp::test::buildDir() + QStringLiteral("/appdata/datadefine"), app.path() + QStringLiteral("/datadefine"));
+        kp::sys::AppPaths::setAppFolder(app.path());
+        KP_SetCatalog(KP_DO_COUNT, KP_MODULE_COUNT, g_arrViewAttr, g_arrViewSpecialAttr, g_arrKpModule);
+        KP_AllocDODefines(KP_DO_COUNT);
+        run(QStringLiteral("delete from _tq_auditCfg;delete from mtrlStockInvt;delete from mtrlInstock"));
+        savedAudit = g_bAuditFunc;
+    }
+    void TearDown() override
+    {
+        g_bAuditFunc = savedAudit;
+        KP_FreeDODefines();
+        PostTest::TearDown();
+    }
+    // Approval steps for the bill's table and the approval switch on.
+    void approval(const char *table)
+    {
+        run(QStringLiteral("insert into _tq_auditCfg (doName, auditStep, auditorType, auditor) values ('%1', 1, '指定人员之一', '张三')")
+                .arg(QLatin1String(table)));
+        g_bAuditFunc = 1;
+    }
+    int savedAudit = 0;
 };
 
 #define KP_POST_ENGINES(Suite)                                                                         \

@@ -12,37 +12,8 @@ namespace billrules_test {
 
 using kp::test::MessageBoxScript;
 
-// The posting tests' database with the program's catalogue and field definitions, so that the
-// approval questions find their data objects.
-class BillRulesTest : public PostTest
+class BillRulesTest : public CataloguePostTest
 {
-protected:
-    void SetUp() override
-    {
-        PostTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        kp::test::copyTree(kp::test::buildDir() + QStringLiteral("/appdata/datadefine"), app.path() + QStringLiteral("/datadefine"));
-        kp::sys::AppPaths::setAppFolder(app.path());
-        KP_SetCatalog(KP_DO_COUNT, KP_MODULE_COUNT, g_arrViewAttr, g_arrViewSpecialAttr, g_arrKpModule);
-        KP_AllocDODefines(KP_DO_COUNT);
-        run(QStringLiteral("delete from _tq_auditCfg;delete from mtrlStockInvt;delete from mtrlInstock"));
-        savedAudit = g_bAuditFunc;
-    }
-    void TearDown() override
-    {
-        g_bAuditFunc = savedAudit;
-        KP_FreeDODefines();
-        PostTest::TearDown();
-    }
-    // Approval steps for the bill's table and the approval switch on.
-    void approval(const char *table)
-    {
-        run(QStringLiteral("insert into _tq_auditCfg (doName, auditStep, auditorType, auditor) values ('%1', 1, '指定人员之一', '张三')")
-                .arg(QLatin1String(table)));
-        g_bAuditFunc = 1;
-    }
-    int savedAudit = 0;
 };
 
 TEST_P(BillRulesTest, PostingsWaitForTheApprovalOfTheBillsDataObject)

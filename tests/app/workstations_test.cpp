@@ -16,6 +16,7 @@
 #include "tests/app/ProgramFolder.h"
 #include "tests/common/MessageBoxScript.h"
 #include "tests/common/PgServer.h"
+#include "tools/kpdb/KpDbTool.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -96,15 +97,8 @@ TEST(WorkstationsOnOneServer, SaveNumberedBillsAtOnce)
         // an application folder as the layout makes it, pointed directly at the server
         const QString app = base.filePath(QString::fromLatin1(tag));
         ASSERT_EQ(QProcess::execute(qEnvironmentVariable("KP_SOURCE_DIR") + QStringLiteral("/scripts/layout"), {kp::test::buildDir(), app}), 0);
-        CKpConfig::SetConfigInt(KP_EditionFile(app), QStringLiteral("main"), QStringLiteral("runMode"), 1);
-        CKpConfig::SetConfigInt(KP_EditionFile(app), QStringLiteral("main"), QStringLiteral("dbKind"), 3);
-        _stConnCfg cfg;
-        cfg.field[1] = QStringLiteral("%1,%2").arg(pg.host()).arg(pg.port());
-        cfg.field[2] = pg.user();
-        cfg.field[4] = QString::fromLatin1(kDb);
-        ASSERT_TRUE(CKpConfig::WriteConnCfg(app + QStringLiteral("\\config\\sys\\db\\kp_dbcfg"), cfg));
-        DbConnectParams p = pg.params(QString::fromLatin1(kDb));
-        ASSERT_TRUE(DbPgPassStore(KP_PgPassFile(app), p, nullptr));
+        QString why;
+        ASSERT_TRUE(KpDbSetup(app, pg.params(QString::fromLatin1(kDb)), QString(), &why)) << qPrintable(why);
         auto *w = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KP_SAVER_APP"), app);

@@ -1,0 +1,651 @@
+// Subcontract rules: subcontractors, contracts with their sub-project rows, contract changes and
+// claims, and the sub-project queries with their status button.
+#include "app/material/DHSublet.h"
+
+#include "app/DlgSubProjStatus.h"
+#include "app/KpMoney.h"
+#include "app/PostingCommon.h"
+#include "app/PostingHelpers.h"
+#include "core/data/KpCoreFuncs.h"
+#include "core/data/KpRs.h"
+#include "platform/win/MessageBoxService.h"
+
+using namespace kppost;
+
+namespace {
+
+constexpr quint32 kSubletContDO = 162;
+constexpr quint32 kSubletContChgDO = 168;
+constexpr quint32 kSubletClaimDO = 174;
+constexpr quint32 kSubletRowsDqDO = 164;
+constexpr quint32 kSubletChgRowsDqDO = 170;
+constexpr quint32 kSubletStatusButton = 45;
+constexpr quint32 kSubletChgStatusButton = 51;
+
+QString subletLatin(const char *s) { return QString::fromLatin1(s); }
+
+// The first column of the first row: -1 failed, 0 none, 1 found.
+int subletFirst(const QString &sql, QString *value = nullptr)
+{
+    CKpRs rs;
+    if (!rs.GetRs(sql))
+        return -1;
+    if (rs.IsEOF())
+        return 0;
+    if (value)
+        rs.GetFldVal(short(0), *value);
+    return 1;
+}
+
+QString subletField(CKpRs &rs, int i)
+{
+    QString v;
+    rs.GetFldVal(short(i), v);
+    return v;
+}
+
+// The two contract types under the cost-plan control.
+bool subletControlledType(const QString &contType)
+{
+    return contType == QStringLiteral("单价合同") || contType == QStringLiteral("总价合同");
+}
+
+// Two notes of a foot text: the first, two tabs, a break, four ideographic spaces and a blank, the second.
+QString subletTwoNotes(const QString &first, const QString &second)
+{
+    return first + QStringLiteral("\t\t<br>") + QString(4, QChar(0x3000)) + u' ' + second;
+}
+
+// A date of the database as a Jet literal's text ("yyyy-MM-dd"); empty when it is no date.
+QString subletDateText(const QString &value)
+{
+    QDate d;
+    return parseDate(value, &d) ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+// The contract's current total: its own total and the totals of its changes, "%.2f".
+bool subletContTotal(const QString &contId, QString *total, bool *contFound)
+{
+    QString own, changes;
+    const int r = subletFirst(QStringLiteral("select contTtlAmt from subletCont where subletContId='%1'").arg(q(contId)), &own);
+    if (r < 0 || subletFirst(QStringLiteral("select sum(chgTtlAmt) from subletContChg where subletContId='%1'").arg(q(contId)), &changes) < 0)
+        return false;
+    if (contFound)
+        *contFound = r > 0;
+    *total = (KpMoney::fromDb(own) + KpMoney::fromDb(changes)).toFixed(2);
+    return true;
+}
+
+// The progress bills' cumulative contract total and ratio after the total changed.
+int subletUpdatePrgTotals(CKpDOHooker *h, const QString &contId, const QString &total, const QString &extraCdtn)
+{
+    return exec(h, QStringLiteral("update subletPrg set cumlTtlContAmt=%1,cumlTtlAmtRat=iif(%1=0,NULL,round(cumlTtlPrgAmt*100.0/%1,2)) "
+                                  "where subletContId='%2'%3")
+                       .arg(total, q(contId), extraCdtn));
+}
+
+// The status button of a sub-project query: only for a user who may change the bill.
+int subletStatusButton(CKpDOHooker *h, quint32 billDO, quint32 buttonId, const QString &button, const QString &page,
+                       quint32 &id, QString &image, QString &text)
+{
+    if (!KP_SubProjStatusButton(button, page, id, image, text))
+        return 0;
+    if (!h->HasRight(billDO, QStringLiteral("upd")))
+        return 0;
+    id = buttonId;
+    return 1;
+}
+
+void subletStatusClick(CKpDOHooker *h, quint32 billDO, quint32 dqDO)
+{
+    if (!h->HasRight(billDO, QStringLiteral("upd"))) {
+        KP_AfxMessageBox(QStringLiteral("您没有执行该操作的权限。"), MB_ICONINFORMATION);
+        return;
+    }
+    KP_OpenSubProjStatusDlg(h, int(dqDO), h->m_stDOHook.pListCtrl, nullptr);
+}
+
+const KpSubletRowFamily kContRows = {kSubletContDO, "subletContSubProjDet", "slCtSubProjDetId", "subletCont", "subletContId",
+                                     "v_subProjInfo", "v_slSubProjInfo", "v_slClmSubProjInfo", true, true, 2};
+const KpSubletRowFamily kChgRows = {kSubletContChgDO, "slCtSubProjChgDet", "slCtSubProjChgDetId", "subletContChg", "subletContChgId",
+                                    "v_slSubProjInfo", "v_slChgSubProjInfo", "subletClaimDet", true, true, 2};
+const KpSubletRowFamily kClaimRows = {kSubletClaimDO, "subletClaimDet", "subletClaimDetId", "subletClaim", "subletClaimId",
+                                      "v_slChgSubProjInfo", "v_slClmSubProjInfo", "", false, false, 3};
+
+}  // namespace
+
+// ---- subcontractors ------------------------------------------------------------------------------
+
+int CDHSubcontractor::CommonProc(const QString &cmd, QStringList &, QStringList &out)
+{
+    if (cmd != KpHookCmd::OnFKUpd)
+        return 0;
+    QString oldName;
+    const int r = subletFirst(QStringLiteral("select subcontractor from subcontractor where subcontractorId='%1'").arg(q(m_strRowID)), &oldName);
+    if (r < 0) {
+        out << QStringLiteral("-1");
+        return 1;
+    }
+    if (r == 0)
+        return 0;
+    const QString newName = GetCtrlAttr(QStringLiteral("subcontractor"));
+    if (!RenameInDayBookDigests(oldName, newName, this)) {
+        out << QStringLiteral("-1");
+        return 1;
+    }
+    return 0;
+}
+
+// ---- contracts -----------------------------------------------------------------------------------
+
+int CDHSubletCont::IsUpdRO()
+{
+    const QString id = q(m_strRowID);
+    for (const char *table : {"subletContChg", "subletPrg", "subletSettle"}) {
+        const int r = subletFirst(QStringLiteral("select * from %1 where subletContId='%2'").arg(subletLatin(table), id));
+        if (r != 0)
+            return 1;  // named by a later bill, or unknown
+    }
+    return 0;
+}
+
+int CDHSubletCont::SetBillUpdHead(_st_dhAddInfoParam *param)
+{
+    param->bWrap = 1;
+    if (!IsUpdRO())
+        return 0;
+    param->strText = QStringLiteral("<b>提示：</b>由于本单业务日期之后进行了对应分包合同的【分包合同变更】或【分包进度】或【分包结算】等业务，所以不能再修改该单据！");
+    return 1;
+}
+
+int CDHSubletCont::SetBillInpFoot(_st_dhAddInfoParam *param)
+{
+    param->strText = subletTwoNotes(
+        QStringLiteral("说明：1、为避免子项目重复定义，承包和分包都使用的子项目必须在【工程承包合同】或【承包合同变更】中新增，只在分包中使用的子项目可以在本单据中新增。"),
+        QStringLiteral("2、“分包合同材料明细”中的材料“金额”为合同的参考信息，系统不会将材料“金额”累计到“合同总造价”中。"));
+    return 1;
+}
+
+int CDHSubletCont::VerifyIns()
+{
+    const QString ratio = GetCtrlAttr(QStringLiteral("payCtnRat")).trimmed();
+    bool ok = false;
+    const double v = ratio.toDouble(&ok);
+    if (ok && v > 100)
+        return kpbill::refuseAt(this, QStringLiteral("【分包合同】的付款限额比例不能大于100！"), QStringLiteral("payCtnRat"));
+    return 1;
+}
+
+int CDHSubletCont::TrgForIns()
+{
+    if (!kpbill::postsNow(this, kSubletContDO))
+        return 1;
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select contType,subletType,projectId from subletCont where subletContId='%1'").arg(q(m_strRowID))) || rs.IsEOF())
+        return 0;
+    const QString contType = subletField(rs, 0), subletType = subletField(rs, 1), projectId = subletField(rs, 2);
+    rs.Close();
+    if (!subletControlledType(contType))
+        return 1;
+    return CheckSubletCostPlan(QStringLiteral("subletCont"), m_strRowID, m_strRowID, projectId, subletType, contType, this);
+}
+
+// ---- the sub-project rows of contracts, changes and claims ------------------------------------------
+
+CDHSubletContSubProjDet::CDHSubletContSubProjDet() : CDHSubletRowBase(kContRows) {}
+CDHSubletContChgDet::CDHSubletContChgDet() : CDHSubletRowBase(kChgRows) {}
+CDHSubletClaimDet::CDHSubletClaimDet() : CDHSubletRowBase(kClaimRows) {}
+
+namespace {
+
+// The project of the row's bill: the main form's, else the stored bill's; the row's projectId
+// control gets it too, so that the row is stored with its project.
+QString subletRowProject(CDHSubletRowBase *h)
+{
+    QString project = h->GetMainCtrlAttr(QStringLiteral("projectId")).trimmed();
+    if (project.isEmpty() && !h->m_strMainDORowID.isEmpty()) {
+        const KpSubletRowFamily &f = h->family();
+        subletFirst(QStringLiteral("select projectId from %1 where %2='%3'")
+                        .arg(subletLatin(f.billTable), subletLatin(f.billKeyCol), q(h->m_strMainDORowID)),
+                    &project);
+    }
+    if (project.isEmpty())
+        project = h->GetCtrlAttr(QStringLiteral("projectId")).trimmed();
+    else
+        setCtrl(h, QStringLiteral("projectId"), project);
+    return project;
+}
+
+}  // namespace
+
+int CDHSubletRowBase::TrgInsteadIns(int *ok)
+{
+    *ok = 1;
+    const QString project = subletRowProject(this);
+    const QString id = GetCtrlAttr(QStringLiteral("subProjectId")).trimmed();
+    const QString name = GetCtrlAttr(QStringLiteral("subProjectName")).trimmed();
+    if (!ResolveSubProjectId(QStringLiteral("insteadIns"), subletLatin(m_family.table), subletLatin(m_family.keyCol),
+                             subletLatin(m_family.levelView), subletLatin(m_family.laterView), project, id, name, this))
+        *ok = 0;
+    return 0;
+}
+
+int CDHSubletRowBase::TrgInsteadUpd(int *ok)
+{
+    *ok = 1;
+    if (!PostsNow())
+        return 0;
+    m_strKeptSubProjId.clear();
+    const QString project = subletRowProject(this);
+    const QString id = GetCtrlAttr(QStringLiteral("subProjectId")).trimmed();
+    const QString name = GetCtrlAttr(QStringLiteral("subProjectName")).trimmed();
+    if (!isIntText(m_strRowID)) {
+        *ok = 0;
+        return 0;
+    }
+    const QString key = QString::number(m_strRowID.trimmed().toLongLong());
+    const QString table = subletLatin(m_family.table), keyCol = subletLatin(m_family.keyCol);
+    QString kept;
+    int r = subletFirst(QStringLiteral("select subProjectId from %1 where %2=%3 and subProjectName in(select subProjectName from %4 where projectId='%5')")
+                            .arg(table, keyCol, key, subletLatin(m_family.earlierView), q(project)),
+                        &kept);
+    if (r == 0)
+        r = subletFirst(QStringLiteral("select %1 subProjectId from %2 where subProjectName in(select subProjectName from %2 where %3=%4) and projectId='%5' and %3<>%4")
+                            .arg(m_family.topOne ? QStringLiteral("top 1") : QStringLiteral("distinct"), table, keyCol, key, q(project)),
+                        &kept);
+    if (r < 0) {
+        *ok = 0;
+        return 0;
+    }
+    if (r > 0)
+        m_strKeptSubProjId = kept;
+    if (!ResolveSubProjectId(QStringLiteral("insteadUpd"), table, keyCol, subletLatin(m_family.levelView),
+                             subletLatin(m_family.laterView), project, id, name, this))
+        *ok = 0;
+    return 0;
+}
+
+int CDHSubletRowBase::TrgForIns()
+{
+    const QString table = subletLatin(m_family.table), keyCol = subletLatin(m_family.keyCol);
+    if (!isIntText(m_strRowID))
+        return 0;
+    const QString key = QString::number(m_strRowID.trimmed().toLongLong());
+    const bool contRows = m_family.billDO == kSubletContDO;
+    const QString contId = (contRows ? m_strMainDORowID : GetMainCtrlAttr(QStringLiteral("subletContId"))).trimmed();
+    const QString project = subletRowProject(this);
+    // the row's bill links, which the page does not fill
+    QString links = QStringLiteral("projectId='%1'").arg(q(project));
+    if (table == QLatin1String("slCtSubProjChgDet") && !contId.isEmpty())
+        links += QStringLiteral(",subletContId='%1'").arg(q(contId));
+    if (!exec(this, QStringLiteral("update %1 set %2 where %3=%4").arg(table, links, keyCol, key)))
+        return 0;
+    // a new name that the instead-insert found nowhere takes the prefix and the row's key
+    if (GetCtrlAttr(QStringLiteral("subProjectId")).trimmed().isEmpty() && !SetNewSubProjectId(table, keyCol, key, this))
+        return 0;
+    const QString id = GetCtrlAttr(QStringLiteral("subProjectId")).trimmed();
+    const QString name = GetCtrlAttr(QStringLiteral("subProjectName")).trimmed();
+    const QString status = GetCtrlAttr(QStringLiteral("spStatus")).trimmed();
+    if (!ResolveSubProjectId(QStringLiteral("forIns"), QString(), QString(), subletLatin(m_family.levelView), QString(), project, id,
+                             name, this))
+        return 0;
+    // every row of the project with this name takes the row's number
+    if (!exec(this, QStringLiteral("update %1 set subProjectId='%2' where projectId='%3' and subProjectName='%4'")
+                        .arg(table, q(id), q(project), q(name))))
+        return 0;
+    if (!kpbill::lineConsSite(this, table))
+        return 0;
+    if (!m_family.copyStatus || !PostsNow())
+        return 1;
+    const QString site = GetCtrlAttr(QStringLiteral("consSite"));
+    const QString siteCdtn = site.isEmpty() ? QStringLiteral(" and (consSite='' or consSite is null) ")
+                                            : QStringLiteral(" and consSite='%1' ").arg(q(site));
+    if (!exec(this, QStringLiteral("update subletContSubProjDet set spStatus='%1' where subletContId='%2' and subProjectName='%3' %4")
+                        .arg(q(status), q(contId), q(name), siteCdtn)))
+        return 0;
+    return exec(this, QStringLiteral("update slCtSubProjChgDet set spStatus='%1' where subletContId='%2' and subProjectName='%3' %4")
+                          .arg(q(status), q(contId), q(name), siteCdtn));
+}
+
+int CDHSubletRowBase::VerifyDel()
+{
+    m_strSharedIds.clear();
+    QString project;
+    const QString billTable = subletLatin(m_family.billTable), billKey = subletLatin(m_family.billKeyCol);
+    if (subletFirst(QStringLiteral("select projectId from %1 where %2='%3' ").arg(billTable, billKey, q(m_strMainDORowID)), &project) <= 0)
+        return 0;
+    const QString table = subletLatin(m_family.table), keyCol = subletLatin(m_family.keyCol);
+    QString inSet, outSet;
+    if (!m_strDeledID.trimmed().isEmpty()) {
+        if (!isIntList(m_strDeledID))
+            return 0;
+        inSet = QStringLiteral("%1 in(%2) and ").arg(keyCol, m_strDeledID);
+        outSet = QStringLiteral(" and %1 not in(%2)").arg(keyCol, m_strDeledID);
+    } else {
+        inSet = QStringLiteral("%1='%2' and ").arg(billKey, q(m_strMainDORowID));
+        outSet = QStringLiteral(" and %1<>'%2'").arg(billKey, q(m_strMainDORowID));
+    }
+    const QString earlier = subletLatin(m_family.earlierView), pid = q(project);
+    const QStringList sqls = {
+        QStringLiteral("select distinct subProjectId from %1 where %2 subProjectId in(select subProjectId from %3 where projectId='%4')")
+            .arg(table, inSet, earlier, pid),
+        QStringLiteral("select distinct subProjectId from %1 where subProjectId in(select subProjectId from %1 %2where %3 subProjectId not in(select subProjectId from %4 where projectId='%5')) and projectId='%5' %6")
+            .arg(table, QString(m_family.tabs, u'\t'), inSet, earlier, pid, outSet),
+    };
+    for (const QString &sql : sqls) {
+        CKpRs rs;
+        if (!rs.GetRs(sql))
+            return 0;
+        for (; !rs.IsEOF(); rs.MoveNext())
+            m_strSharedIds += subletField(rs, 0) + QStringLiteral("','");
+    }
+    return 1;
+}
+
+int CDHSubletRowBase::CommonProc(const QString &cmd, QStringList &in, QStringList &)
+{
+    if (cmd == KpHookCmd::CtmCheckIfInfoUsed) {
+        if (m_strSharedIds.isEmpty() || in.size() < 3 || !isIntText(in.at(2)))
+            return 0;
+        const QString ids = m_strSharedIds.left(m_strSharedIds.size() - 3);
+        QStringList quoted;
+        for (const QString &id : ids.split(QStringLiteral("','")))
+            quoted << q(id);
+        return subletFirst(QStringLiteral("select * from %1 where %2=%3 and subProjectId in('%4')")
+                               .arg(subletLatin(m_family.table), subletLatin(m_family.keyCol),
+                                    QString::number(in.at(2).trimmed().toLongLong()), quoted.join(QStringLiteral("','"))))
+                   > 0
+            ? 1
+            : 0;
+    }
+    if (cmd == KpHookCmd::OnFKUpd) {
+        // the number the update kept: the referring rows keep theirs
+        const QString now = GetCtrlAttr(QStringLiteral("subProjectId")).trimmed();
+        const QString stored = m_pOldVals ? m_pOldVals->value(QStringLiteral("subProjectId")).trimmed() : QString();
+        return stored != now && !m_strKeptSubProjId.isEmpty() && m_strKeptSubProjId == now ? 1 : 0;
+    }
+    return 0;
+}
+
+// ---- sub-project queries ---------------------------------------------------------------------------
+
+int CDHSubletContSubProjDetDq::TrgInsteadDel(int *ok)
+{
+    *ok = 0;
+    if (!isIntText(m_strRowID))
+        return 0;
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select subletContId,contAmt from subletContSubProjDet where slCtSubProjDetId=%1")
+                      .arg(QString::number(m_strRowID.trimmed().toLongLong())))
+        || rs.IsEOF())
+        return 0;
+    const QString contId = subletField(rs, 0);
+    const KpMoney amount = KpMoney::fromDb(subletField(rs, 1));
+    rs.Close();
+    const struct { const char *table; const char *text; } later[] = {
+        {"subletContChg", "本单业务日期之后进行了对应工程的【分包合同变更】，不能删除该记录！"},
+        {"subletPrg", "本单业务日期之后进行了对应工程的【分包进度】，不能删除该记录！"},
+        {"subletSettle", "本单业务日期之后进行了对应工程的【分包结算】，不能删除该记录！"},
+    };
+    for (const auto &l : later) {
+        const int r = subletFirst(QStringLiteral("select * from %1 where subletContId='%2'").arg(subletLatin(l.table), q(contId)));
+        if (r < 0)
+            return 0;
+        if (r > 0) {
+            refuse(this, QString::fromUtf8(l.text));
+            return 0;
+        }
+    }
+    *ok = 1;
+    if (amount.isZero())
+        return 0;
+    if (!exec(this, QStringLiteral("update subletCont set contTtlAmt=contTtlAmt-%1 where subletContId='%2'").arg(amount.toString(), q(contId)))) {
+        *ok = 0;
+        return 0;
+    }
+    QString total;
+    if (!subletContTotal(contId, &total, nullptr)) {
+        *ok = 0;
+        return 0;
+    }
+    *ok = subletUpdatePrgTotals(this, contId, total, QString());
+    return 0;
+}
+
+int CDHSubletContSubProjDetDq::AddBtnBeforeDefBtn(const QString &button, const QString &page, quint32 &id, QString &image,
+                                                  QString &text)
+{
+    return subletStatusButton(this, kSubletContDO, kSubletStatusButton, button, page, id, image, text);
+}
+
+void CDHSubletContSubProjDetDq::CallCtmID(QWidget *, quint32 id)
+{
+    if (id == kSubletStatusButton)
+        subletStatusClick(this, kSubletContDO, kSubletRowsDqDO);
+}
+
+int CDHSubletContSubProjDetDq::CommonProc(const QString &cmd, QStringList &, QStringList &out)
+{
+    if (cmd == KpHookCmd::msgForInvalidFK) {
+        out << QStringLiteral("子项目信息") << QStringLiteral("请先在【分包合同】或【分包合同变更】的细表中添加当前使用的“子项目名称”！");
+        return 1;
+    }
+    return cmd == KpHookCmd::canDelDQRec ? 1 : 0;
+}
+
+// ---- contract changes ----------------------------------------------------------------------------
+
+int CDHSubletContChg::Locked()
+{
+    m_strContId.clear();
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select subletContId,chgDate from subletContChg where subletContChgId='%1'").arg(q(m_strRowID))) || rs.IsEOF())
+        return 0;
+    m_strContId = subletField(rs, 0);
+    const QString date = subletDateText(subletField(rs, 1));
+    rs.Close();
+    const QString cid = q(m_strContId);
+    if (!date.isEmpty()
+        && subletFirst(QStringLiteral("select * from subletPrg where subletContId='%1' and subletPrgDate>=#%2#").arg(cid, date)) != 0)
+        return 1;
+    return subletFirst(QStringLiteral("select * from subletSettle where subletContId='%1'").arg(cid)) != 0 ? 1 : 0;
+}
+
+int CDHSubletContChg::IsUpdRO() { return Locked(); }
+
+int CDHSubletContChg::SetBillUpdHead(_st_dhAddInfoParam *param)
+{
+    if (!Locked())
+        return 0;
+    param->bWrap = 1;
+    param->strText = QStringLiteral("<b>提示：</b>由于本单业务日期之后进行了对应分包合同的【分包进度】或已经进行了对应分包合同的【分包结算】，所以不能再修改该单据！");
+    return 1;
+}
+
+int CDHSubletContChg::SetBillInpFoot(_st_dhAddInfoParam *param)
+{
+    param->strText = subletTwoNotes(
+        QStringLiteral("说明：1、本单据中新增的“子项目名称”只能用于【分包变更】和【分包索赔】，在填写对应分包合同的【分包进度】和【分包结算】时系统会自动加载该子项目的信息。"),
+        QStringLiteral("2、“分包合同材料变更明细”中的材料“变更金额”为合同变更的参考信息，系统不会将材料“变更金额”累计到“变更总造价”中。"));
+    return 1;
+}
+
+int CDHSubletContChg::VerifyDel()
+{
+    if (!Locked())
+        return 1;
+    return refuse(this, QStringLiteral("【分包合同】：“%1”已经结算或已经在【分包进度】中使用，不能删除该合同变更！").arg(m_strContId));
+}
+
+int CDHSubletContChg::TrgForIns()
+{
+    if (Locked())
+        return kpbill::refuseAt(this,
+                                QStringLiteral(" 【分包合同】：“%1”的“合同变更日期”不能早于或等于该合同最近的“进度日期”，\n\n 请重新填写变更日期！").arg(m_strContId),
+                                QStringLiteral("chgDate"));
+    if (!kpbill::postsNow(this, kSubletContChgDO))
+        return 1;
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select subletContId,contType,subletType,projectId from subletContChg where subletContChgId='%1'").arg(q(m_strRowID))))
+        return 0;
+    if (rs.IsEOF())
+        return 1;
+    const QString contId = subletField(rs, 0), contType = subletField(rs, 1), subletType = subletField(rs, 2), projectId = subletField(rs, 3);
+    rs.Close();
+    if (!subletControlledType(contType))
+        return 1;
+    return CheckSubletCostPlan(QStringLiteral("subletContChg"), m_strRowID, contId, projectId, subletType, contType, this);
+}
+
+int CDHSubletContChgDetDq::TrgInsteadDel(int *ok)
+{
+    *ok = 0;
+    if (!isIntText(m_strRowID))
+        return 0;
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select subletContId,subletContChgId,chgDate,chgAmt from v_slCtSubProjChgDet_dq where slCtSubProjChgDetId=%1")
+                      .arg(QString::number(m_strRowID.trimmed().toLongLong())))
+        || rs.IsEOF())
+        return 0;
+    const QString contId = subletField(rs, 0), chgId = subletField(rs, 1), date = subletDateText(subletField(rs, 2));
+    const KpMoney amount = KpMoney::fromDb(subletField(rs, 3));
+    rs.Close();
+    const struct { const char *table; const char *text; } later[] = {
+        {"subletPrg", "本单业务日期之后进行了对应工程的【分包进度】，不能删除该记录！"},
+        {"subletSettle", "本单业务日期之后进行了对应工程的【分包结算】，不能删除该记录！"},
+    };
+    for (const auto &l : later) {
+        const int r = subletFirst(QStringLiteral("select * from %1 where subletContId='%2'").arg(subletLatin(l.table), q(contId)));
+        if (r < 0)
+            return 0;
+        if (r > 0) {
+            refuse(this, QString::fromUtf8(l.text));
+            return 0;
+        }
+    }
+    *ok = 1;
+    if (amount.isZero())
+        return 0;
+    if (!exec(this, QStringLiteral("update subletContChg set chgTtlAmt=chgTtlAmt-%1 where subletContChgId='%2'").arg(amount.toString(), q(chgId)))) {
+        *ok = 0;
+        return 0;
+    }
+    QString total;
+    bool found = false;
+    if (!subletContTotal(contId, &total, &found) || !found || date.isEmpty()) {
+        *ok = 0;
+        return 0;
+    }
+    *ok = subletUpdatePrgTotals(this, contId, total, QStringLiteral(" and subletPrgDate>#%1#").arg(date));
+    return 0;
+}
+
+int CDHSubletContChgDetDq::AddBtnBeforeDefBtn(const QString &button, const QString &page, quint32 &id, QString &image,
+                                              QString &text)
+{
+    return subletStatusButton(this, kSubletContChgDO, kSubletChgStatusButton, button, page, id, image, text);
+}
+
+void CDHSubletContChgDetDq::CallCtmID(QWidget *, quint32 id)
+{
+    if (id == kSubletChgStatusButton)
+        subletStatusClick(this, kSubletContChgDO, kSubletChgRowsDqDO);
+}
+
+int CDHSubletContChgDetDq::CommonProc(const QString &cmd, QStringList &, QStringList &)
+{
+    return cmd == KpHookCmd::canDelDQRec ? 1 : 0;
+}
+
+// ---- claims --------------------------------------------------------------------------------------
+
+int CDHSubletClaim::IsUpdRO()
+{
+    m_strContId.clear();
+    if (subletFirst(QStringLiteral("select subletContId from subletClaim where subletClaimId='%1'").arg(q(m_strRowID)), &m_strContId) < 0)
+        return 1;
+    return subletFirst(QStringLiteral("select * from subletSettle where subletContId='%1'").arg(q(m_strContId))) != 0 ? 1 : 0;
+}
+
+int CDHSubletClaim::SetBillUpdHead(_st_dhAddInfoParam *param)
+{
+    if (!IsUpdRO())
+        return 0;
+    param->bWrap = 1;
+    param->strText = QStringLiteral("<b>提示：</b>由于本单业务之后已经进行了对应分包合同的【分包结算】，所以不能再修改该单据！");
+    return 1;
+}
+
+int CDHSubletClaim::SetBillInpFoot(_st_dhAddInfoParam *param)
+{
+    param->strText = QStringLiteral("说明：本单据中新增的“子项目名称”只能用于【分包索赔】，在填写对应分包合同的【分包结算】时系统会自动加载该子项目的索赔信息。");
+    return 1;
+}
+
+int CDHSubletClaim::VerifyDel()
+{
+    if (!IsUpdRO())
+        return 1;
+    return refuse(this, QStringLiteral("【分包合同】：“%1”已经结算，不能删除该记录！").arg(m_strContId));
+}
+
+int CDHSubletClaim::TrgForIns()
+{
+    if (!kpbill::postsNow(this, kSubletClaimDO))
+        return 1;
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select claimDate,projectId,subcontractorId,claimant,claimTtlAmt,inTime from subletClaim where subletClaimId='%1'")
+                      .arg(q(m_strRowID))))
+        return 0;
+    if (rs.IsEOF())
+        return 1;
+    const QString date = subletField(rs, 0), project = subletField(rs, 1), party = subletField(rs, 2), claimant = subletField(rs, 3);
+    bool ok = false;
+    KpMoney amount = KpMoney::fromDb(subletField(rs, 4), &ok);
+    rs.Close();
+    if (!ok)
+        return 0;
+    if (amount.isZero())
+        return 1;
+    // the company's own claim is a deduction: the amount negated, the cost posted negative
+    int sign = 1;
+    if (claimant == QStringLiteral("本公司")) {
+        amount = -amount;
+        sign = 0;
+    }
+    if (!PostConsSiteCost(sign, m_strRowID, date, project, QStringLiteral("subletClaim"), this))
+        return 0;
+    const QString text = amount.toString();
+    return PostRecvPayLedger(0, QStringLiteral("subletClaim"), QStringLiteral("分包索赔"), m_strRowID, date, project, party, text,
+                             QStringLiteral("null"), text, QStringLiteral("ins"), this);
+}
+
+int CDHSubletClaim::TrgInsteadDel(int *ok)
+{
+    *ok = 1;
+    if (!kpbill::postsNow(this, kSubletClaimDO))
+        return 0;
+    const QString id = q(m_strRowID);
+    for (const char *ledger : {"v_daySubProjCost", "v_dayProjCost", "v_consSiteCost"})
+        if (!exec(this, QStringLiteral("delete from %1 where tblName='subletClaim' and billId='%2'").arg(subletLatin(ledger), id)))
+            *ok = 0;
+    const QString null = QStringLiteral("null");
+    if (!PostRecvPayLedger(0, QStringLiteral("subletClaim"), QStringLiteral("分包索赔"), m_strRowID, null, null, null, null, null, null,
+                           QStringLiteral("del"), this))
+        *ok = 0;
+    return 0;
+}
+
+int CDHSubletClaim::TrgInsteadUpd(int *ok)
+{
+    *ok = 1;
+    TrgInsteadDel(ok);
+    return 0;
+}
+
+int CDHSubletClaim::TrgCancelFinishAudit()
+{
+    int ok = 1;
+    TrgInsteadDel(&ok);
+    return ok;
+}
