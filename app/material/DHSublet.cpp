@@ -10,6 +10,8 @@
 #include "core/data/KpRs.h"
 #include "platform/win/MessageBoxService.h"
 
+#include <string_view>
+
 using namespace kppost;
 
 namespace {
@@ -82,6 +84,28 @@ int subletUpdatePrgTotals(CKpDOHooker *h, const QString &contId, const QString &
     return exec(h, QStringLiteral("update subletPrg set cumlTtlContAmt=%1,cumlTtlAmtRat=iif(%1=0,NULL,round(cumlTtlPrgAmt*100.0/%1,2)) "
                                   "where subletContId='%2'%3")
                        .arg(total, q(contId), extraCdtn));
+}
+
+// Rows of a contract leave its queries only while no later bill names the contract: its changes
+// (withChanges), progress bills and settlements; the first one found is said. 0 when one is found
+// or the test failed.
+int subletNoLaterBills(CKpDOHooker *h, const QString &contId, bool withChanges)
+{
+    const struct { const char *table; const char *text; } later[] = {
+        {"subletContChg", "本单业务日期之后进行了对应工程的【分包合同变更】，不能删除该记录！"},
+        {"subletPrg", "本单业务日期之后进行了对应工程的【分包进度】，不能删除该记录！"},
+        {"subletSettle", "本单业务日期之后进行了对应工程的【分包结算】，不能删除该记录！"},
+    };
+    for (const auto &l : later) {
+        if (!withChanges && l.table == std::string_view("subletContChg"))
+            continue;
+        const int r = subletFirst(QStringLiteral("select * from %1 where subletContId='%2'").arg(subletLatin(l.table), q(contId)));
+        if (r < 0)
+            return 0;
+        if (r > 0)
+            return refuse(h, QString::fromUtf8(l.text));
+    }
+    return 1;
 }
 
 // The status button of a sub-project query: only for a user who may change the bill.
@@ -382,20 +406,8 @@ int CDHSubletContSubProjDetDq::TrgInsteadDel(int *ok)
     const QString contId = subletField(rs, 0);
     const KpMoney amount = KpMoney::fromDb(subletField(rs, 1));
     rs.Close();
-    const struct { const char *table; const char *text; } later[] = {
-        {"subletContChg", "本单业务日期之后进行了对应工程的【分包合同变更】，不能删除该记录！"},
-        {"subletPrg", "本单业务日期之后进行了对应工程的【分包进度】，不能删除该记录！"},
-        {"subletSettle", "本单业务日期之后进行了对应工程的【分包结算】，不能删除该记录！"},
-    };
-    for (const auto &l : later) {
-        const int r = subletFirst(QStringLiteral("select * from %1 where subletContId='%2'").arg(subletLatin(l.table), q(contId)));
-        if (r < 0)
-            return 0;
-        if (r > 0) {
-            refuse(this, QString::fromUtf8(l.text));
-            return 0;
-        }
-    }
+    if (!subletNoLaterBills(this, contId, true))
+        return 0;
     *ok = 1;
     if (amount.isZero())
         return 0;
@@ -510,19 +522,8 @@ int CDHSubletContChgDetDq::TrgInsteadDel(int *ok)
     const QString contId = subletField(rs, 0), chgId = subletField(rs, 1), date = subletDateText(subletField(rs, 2));
     const KpMoney amount = KpMoney::fromDb(subletField(rs, 3));
     rs.Close();
-    const struct { const char *table; const char *text; } later[] = {
-        {"subletPrg", "本单业务日期之后进行了对应工程的【分包进度】，不能删除该记录！"},
-        {"subletSettle", "本单业务日期之后进行了对应工程的【分包结算】，不能删除该记录！"},
-    };
-    for (const auto &l : later) {
-        const int r = subletFirst(QStringLiteral("select * from %1 where subletContId='%2'").arg(subletLatin(l.table), q(contId)));
-        if (r < 0)
-            return 0;
-        if (r > 0) {
-            refuse(this, QString::fromUtf8(l.text));
-            return 0;
-        }
-    }
+    if (!subletNoLaterBills(this, contId, false))
+        return 0;
     *ok = 1;
     if (amount.isZero())
         return 0;

@@ -26,7 +26,7 @@ const QStringList &KpHookCmd::all()
         canDelDQRec, CtmCheckIfInfoUsed, CtmCheckIfInfoUsedByDO, AdjustFldValForUsedBy,
         OnFKUpd, OnFKUpdForDO, OnFKUpdForFld, cannotCancelAudit, msgForInvalidFK,
         canAppendDTRec, GetAttSTFields, readCard, phoneCalled, RCAddCtrlValSet,
-        PCAddCtrlValSet, onMsgSent, ctmFKInfo, isDetRecUpdRO, afterAutoLoad, addAuditorType,
+        PCAddCtrlValSet, onMsgSent, ctmFKInfo, isDetRecUpdRO, afterAutoLoad, addAuditorType, verifyAuditCfgRow,
         setFKSrcDOForImgFld, topBarCustom, setAuditFunction, setAttachFunction,
         getNextAuditor, getMobileOfUser};
     return cmds;

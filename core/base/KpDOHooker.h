@@ -87,6 +87,7 @@ inline const QString ctmFKInfo = QStringLiteral("ctmFKInfo");
 inline const QString isDetRecUpdRO = QStringLiteral("isDetRecUpdRO");
 inline const QString afterAutoLoad = QStringLiteral("afterAutoLoad");
 inline const QString addAuditorType = QStringLiteral("addAuditorType");
+inline const QString verifyAuditCfgRow = QStringLiteral("verifyAuditCfgRow");
 inline const QString setFKSrcDOForImgFld = QStringLiteral("setFKSrcDOForImgFld");
 inline const QString topBarCustom = QStringLiteral("topBarCustom");
 inline const QString setAuditFunction = QStringLiteral("setAuditFunction");

@@ -7,8 +7,10 @@
 #include "core/forms/ModCfgReader.h"
 #include "core/maint/ModCfgPage.h"
 #include "core/maint/ModCfgText.h"
+#include "core/maint/PageAuditCfg.h"
 #include "core/maint/PageFields.h"
 #include "core/maint/PageModAttr.h"
+#include "core/maint/PageSTPrint.h"
 #include "kpCtrl/AdvComboBox.h"
 
 #include <QGroupBox>
@@ -76,20 +78,6 @@ QPushButton *CModCfgPage::AddButton(int id, const QString &text)
     return b;
 }
 
-void CModCfgPlaceholderPage::OnInitPage()
-{
-    auto *box = new QVBoxLayout(this);
-    auto *note = new QLabel(QStringLiteral("本页暂未提供。"), this);
-    note->setAlignment(Qt::AlignCenter);
-    box->addWidget(note, 1);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    QPushButton *exit = AddButton(IDC_EXIT, QStringLiteral("退出(&Q)"));
-    row->addWidget(exit);
-    box->addLayout(row);
-    connect(exit, &QPushButton::clicked, this, &CModCfgPage::OnExit);
-}
-
 // ---- the dialog ----
 
 CDlgModCfg::CDlgModCfg(int preset, int *changed, QWidget *parent)
@@ -140,8 +128,6 @@ CDlgModCfg::~CDlgModCfg()
             delete p;
 }
 
-CModCfgPage *CDlgModCfg::STPrintPage() const { return m_pSTPrintPage; }
-CModCfgPage *CDlgModCfg::AuditPage() const { return m_pAuditPage; }
 
 QStringList CDlgModCfg::TabTitles() const
 {
@@ -179,11 +165,11 @@ int CDlgModCfg::OnInitDialog()
     m_bInited = true;
     m_pFieldPage = new CPageFields(this);
     m_pAttrPage = new CPageModAttr(this);
-    m_pSTPrintPage = new CModCfgPlaceholderPage(this, 443, QStringLiteral("小票打印配置"));
+    m_pSTPrintPage = new CPageSTPrint(this);
     addPage(m_pFieldPage);
     addPage(m_pAttrPage);
     if (g_bAuditFunc) {
-        m_pAuditPage = new CModCfgPlaceholderPage(this, 451, QStringLiteral("审批配置"));
+        m_pAuditPage = new CPageAuditCfg(this);
         addPage(m_pAuditPage);
     }
 
@@ -266,7 +252,7 @@ void CDlgModCfg::OnSelChangeModule()
     m_pAttrPage->LoadModAttr(doid);
     m_pSTPrintPage->SetMainDO(doid);
     if (m_pAuditPage)
-        m_pAuditPage->Load(doid);
+        m_pAuditPage->LoadAuditCfg(doid);
 
     m_cbTable->addItem(va->caption, doid);
     for (int k = 0; k < 5 && va->detailDO[k]; ++k)
@@ -275,7 +261,7 @@ void CDlgModCfg::OnSelChangeModule()
 
     m_pFieldPage->LoadFieldCfg(doid);
     if (IsPageInSheet(m_pSTPrintPage))
-        m_pSTPrintPage->Load(doid);
+        m_pSTPrintPage->LoadSTPrintCfg(doid);
 }
 
 void CDlgModCfg::OnSelChangeTable()
@@ -284,7 +270,7 @@ void CDlgModCfg::OnSelChangeTable()
     const int doid = sel < 0 ? 0 : m_cbTable->itemData(sel).toInt();
     m_pFieldPage->LoadFieldCfg(doid);
     if (IsPageInSheet(m_pSTPrintPage))
-        m_pSTPrintPage->Load(doid);
+        m_pSTPrintPage->LoadSTPrintCfg(doid);
 }
 
 void CDlgModCfg::MarkCfgChanged(int doid)

@@ -6,7 +6,8 @@
 
 class CAdvComboBox;
 class CModCfgPage;
-class CModCfgPlaceholderPage;
+class CPageAuditCfg;
+class CPageSTPrint;
 class CPageFields;
 class CPageModAttr;
 class QTabWidget;
@@ -41,8 +42,8 @@ public:
     QTabWidget *PropertySheet() const { return m_pSheet; }
     CPageFields *FieldPage() const { return m_pFieldPage; }
     CPageModAttr *AttrPage() const { return m_pAttrPage; }
-    CModCfgPage *STPrintPage() const;
-    CModCfgPage *AuditPage() const;
+    CPageSTPrint *STPrintPage() const { return m_pSTPrintPage; }
+    CPageAuditCfg *AuditPage() const { return m_pAuditPage; }
     // Tab titles in order.
     QStringList TabTitles() const;
     bool IsPageInSheet(const CModCfgPage *page) const;
@@ -60,8 +61,8 @@ private:
     QTabWidget *m_pSheet = nullptr;
     CPageFields *m_pFieldPage = nullptr;
     CPageModAttr *m_pAttrPage = nullptr;
-    CModCfgPlaceholderPage *m_pSTPrintPage = nullptr;
-    CModCfgPlaceholderPage *m_pAuditPage = nullptr;   // only while approval is switched on
+    CPageSTPrint *m_pSTPrintPage = nullptr;
+    CPageAuditCfg *m_pAuditPage = nullptr;   // only while approval is switched on
     int m_nPresetDO;
     int m_nOpenerDO;
     int *m_pChanged;

@@ -47,21 +47,3 @@ private:
     QString m_strTitle;
     bool m_bCreated = false;
 };
-
-// The place of a page that this build does not offer yet: it records its data objects only.
-class CModCfgPlaceholderPage : public CModCfgPage
-{
-    Q_OBJECT
-public:
-    using CModCfgPage::CModCfgPage;
-    // The receipt page's bill (its table data object is the loaded one).
-    void SetMainDO(int doid) { m_nMainDO = doid; }
-    int MainDO() const { return m_nMainDO; }
-
-protected:
-    void OnInitPage() override;
-    void Reload() override {}
-
-private:
-    int m_nMainDO = 0;
-};

@@ -3,8 +3,11 @@
 // consultation input pages; the field page's restore of defaults; an object without definitions.
 #include "core/base/KpProduct.h"
 #include "core/maint/DlgModCfg.h"
+#include "core/maint/PageAuditCfg.h"
 #include "core/maint/PageFields.h"
 #include "core/maint/PageModAttr.h"
+#include "core/maint/PageSTPrint.h"
+#include "core/lists/AdvListBox.h"
 #include "core/views/MainDetailView.h"
 #include "core/views/SingleTableView.h"
 #include "kpCtrl/AdvComboBox.h"
@@ -40,13 +43,19 @@ protected:
         SetUpFrame(QStringLiteral("modcfgpage"),
                    {QStringLiteral("delete from customer"), QStringLiteral("delete from _tq_sysmodcfgflds"),
                     QStringLiteral("delete from _tq_sysmoddtcfg"), QStringLiteral("delete from _tq_sysmodcfg"),
-                    QStringLiteral("alter table customer drop column if exists kpctmfldcustomer0001")},
+                    QStringLiteral("alter table customer drop column if exists kpctmfldcustomer0001"),
+                    QStringLiteral("delete from _tq_auditcfg"), QStringLiteral("delete from billauditstate"),
+                    QStringLiteral("delete from _tq_stprintcfg"), QStringLiteral("delete from _tq_stprintflds"),
+                    QStringLiteral("delete from custconsul"), QStringLiteral("delete from custconsuldet"),
+                    QStringLiteral("drop table if exists custconsul_auditrec"), QStringLiteral("delete from bidept")},
                    {DO_CUSTOMER, DO_CONSUL, DO_MODCFG});
         savedModCfg = g_nModCfgDOID;
         g_nModCfgDOID = DO_MODCFG;
     }
     void TearDown() override
     {
+        g_bAuditFunc = 0;
+        g_arrViewAttr[DO_CONSUL].flags = savedConsulFlags;
         g_nModCfgDOID = savedModCfg;
         FramePageTest::TearDown();
     }
@@ -75,6 +84,7 @@ protected:
         return js(v, QStringLiteral("document.body.innerText.indexOf('%1') >= 0").arg(text)) == QLatin1String("true");
     }
     quint32 savedModCfg = 0;
+    int savedConsulFlags = g_arrViewAttr[DO_CONSUL].flags;
 };
 INSTANTIATE_TEST_SUITE_P(Engines, ModCfgPage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
                          [](const auto &info) { return std::string(TestDb::engineName(info.param)); });
@@ -261,6 +271,87 @@ TEST_P(ModCfgPage, DetailCaptionAndRowsOfTheConsultationBill)
     EXPECT_TRUE(onDialog([&] { click(v, "a_modCfg"); }, [&](CDlgModCfg *d) {
         EXPECT_EQ(items(d->TableList()), (QStringList{"客户咨询", "回访"}));
     }));
+}
+
+TEST_P(ModCfgPage, ApprovalAndReceiptOfTheConsultationBill)
+{
+    // approval switched on and the receipt flag given to the consultation by the test
+    g_bAuditFunc = 1;
+    g_arrViewAttr[DO_CONSUL].flags |= 0x80;
+    run(QStringLiteral("insert into biDept (deptName,manager) values ('工程部','系统管理员');"
+                       "insert into customer (custId,custName) values ('K1','王先生')"));
+    const bool ran = onDialog([&] { frame->OnNav(1, DO_MODCFG); }, [&](CDlgModCfg *d) {
+        d->BigModuleList()->setCurrentIndex(d->BigModuleList()->findText(QStringLiteral("客户管理")));
+        d->OnSelChangeBigModule();
+        d->ModuleList()->setCurrentIndex(d->ModuleList()->findText(QStringLiteral("客户咨询")));
+        d->OnSelChangeModule();
+        EXPECT_EQ(d->TabTitles(), (QStringList{"字段配置", "模块配置", "审批配置", "小票打印配置"}));
+
+        d->PropertySheet()->setCurrentWidget(d->AuditPage());
+        ASSERT_TRUE(pumpUntil([&] { return d->AuditPage()->IsCreated(); }, 3000));
+        CPageAuditCfg *a = d->AuditPage();
+        CAdvListCtrl *g = a->Grid();
+        ASSERT_EQ(g->GetItemCount(), 16);
+        // bad input: an approver type without its approver, then without its department
+        g->SetItemText(0, CPageAuditCfg::COL_TYPE, QStringLiteral("指定人员之一"));
+        g->SetItemText(1, CPageAuditCfg::COL_TYPE, QStringLiteral("指定部门的经理"));
+        for (const auto &[text, col] : {std::pair{QStringLiteral("请填写第 1 行的审批人！"), int(CPageAuditCfg::COL_AUDITOR)},
+                                        std::pair{QStringLiteral("请填写第 2 行的部门！"), int(CPageAuditCfg::COL_DEPT)}}) {
+            MessageBoxScript boxes;
+            boxes.answer(IDOK);
+            static_cast<QPushButton *>(a->Control(CPageAuditCfg::IDC_SAVE))->click();
+            EXPECT_EQ(boxes.last().text, text);
+            EXPECT_EQ(g->GetEditCol(), col);
+            g->SetItemText(0, CPageAuditCfg::COL_AUDITOR, QStringLiteral("系统管理员"));
+        }
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from _tq_auditCfg")), QStringList{"0"});
+        g->SetItemText(1, CPageAuditCfg::COL_DEPT, QStringLiteral("工程部"));
+        EXPECT_TRUE(kp::test::SaveScreenshot(d, shot(QStringLiteral("modcfg_audit"))));
+        {
+            MessageBoxScript boxes;
+            boxes.answer(IDOK);
+            static_cast<QPushButton *>(a->Control(CPageAuditCfg::IDC_SAVE))->click();
+            EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！"));
+        }
+
+        // the receipt page: two fields of the bill
+        d->PropertySheet()->setCurrentWidget(d->STPrintPage());
+        ASSERT_TRUE(pumpUntil([&] { return d->STPrintPage()->IsCreated(); }, 3000));
+        CPageSTPrint *st = d->STPrintPage();
+        for (const char16_t *caption : {u"客户名称", u"咨询方式"}) {
+            st->Available()->clearSelection();
+            const auto found = st->Available()->findItems(QString::fromUtf16(caption), Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1);
+            found.first()->setSelected(true);
+            st->OnAdd();
+        }
+        EXPECT_TRUE(kp::test::SaveScreenshot(d, shot(QStringLiteral("modcfg_receipt"))));
+        MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        static_cast<QPushButton *>(st->Control(CPageSTPrint::IDC_SAVE))->click();
+        EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！"));
+    });
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(rows(QStringLiteral("select auditor from _tq_auditCfg order by auditStep")), (QStringList{"系统管理员", ""}));
+    EXPECT_EQ(rows(QStringLiteral("select fldName from _tq_stPrintFlds where doName='custConsul' order by fldOrder")),
+              (QStringList{"custName", "consulWay"}));
+    // the made record table takes the step of a new bill
+    CMainDetailView *v = openDO<CMainDetailView>(DO_CONSUL, "custName");
+    ASSERT_TRUE(v);
+    typeInto(v, "custName", QStringLiteral("王先生"));
+    typeInto(v, "visitor_0", QStringLiteral("李四"));
+    saveAndStay(v);
+    EXPECT_EQ(rows(QStringLiteral("select currAuditor from billAuditState where doName='custConsul'")), QStringList{"系统管理员"});
+    ASSERT_EQ(queryAll(v), 1);
+    openRow(v, 0);
+    EXPECT_EQ(js(v, QStringLiteral("document.getElementsByName('AuditRecAuditStep_0').length")), QStringLiteral("1"));
+    MessageBoxScript boxes;
+    boxes.answerRest(IDOK);
+    js(v, QStringLiteral("document.getElementById('custConsul_auditRecTbl').rows[1].cells[7].getElementsByTagName('a')[0].click()"));
+    ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
+    EXPECT_EQ(boxes.texts().last(), QStringLiteral("审批成功！"));
+    EXPECT_EQ(rows(QStringLiteral("select auditStep from custConsul_auditRec")), QStringList{"1"});
+    EXPECT_EQ(rows(QStringLiteral("select currAuditStep from billAuditState")), QStringList{"2"});
 }
 
 } // namespace modcfg_pagetest

@@ -8,6 +8,8 @@
 #include "core/data/KpRs.h"
 #include "core/maint/DlgModCfg.h"
 #include "core/maint/PageFields.h"
+#include "core/maint/PageSTPrint.h"
+#include "core/maint/PageAuditCfg.h"
 #include "kpCtrl/AdvComboBox.h"
 #include "tests/common/MessageBoxScript.h"
 #include "tests/common/TemplateAgentTest.h"
@@ -115,7 +117,7 @@ TEST_P(ModCfgTest, SheetListsModulesObjectsAndTables)
     choose(dlg, dlg.ModuleList(), 1);
     EXPECT_EQ(dlg.TabTitles(), (QStringList{"字段配置", "模块配置", "小票打印配置"}));
     EXPECT_EQ(items(dlg.TableList()), (QStringList{"小票单据", "单据明细"}));
-    auto *st = static_cast<CModCfgPlaceholderPage *>(dlg.STPrintPage());
+    CPageSTPrint *st = dlg.STPrintPage();
     EXPECT_EQ(st->MainDO(), 2);
     EXPECT_EQ(st->DataObject(), 2);
     // a detail table: the field and receipt pages take it, the bill stays the rest's

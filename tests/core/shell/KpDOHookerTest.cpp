@@ -126,8 +126,8 @@ TEST(KpDOHooker, PageOperationsSupplyNothing)
 TEST(KpDOHooker, CommonProcAnswersNoCommand)
 {
     const QStringList &cmds = KpHookCmd::all();
-    EXPECT_EQ(cmds.size(), 26);
-    EXPECT_EQ(QSet<QString>(cmds.begin(), cmds.end()).size(), 26);
+    EXPECT_EQ(cmds.size(), 27);
+    EXPECT_EQ(QSet<QString>(cmds.begin(), cmds.end()).size(), 27);
     EXPECT_TRUE(cmds.contains(u"cannotCancelAudit"_s));
     EXPECT_TRUE(cmds.contains(u"getMobileOfUser"_s));
 
