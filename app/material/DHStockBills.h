@@ -1,56 +1,123 @@
 // Hookers: stock bills: stock-in, stocktaking, transfers, consumption, returns, losses and refunds.
+// The heads post the stock ledger, the cost ledgers and (purchases and refunds) the payable
+// ledger; the lines remove their rows and keep their construction-site text.
 #pragma once
 
-#include "core/base/KpDOHooker.h"
+#include "app/BillRules.h"
 
-class CDHMtrlInstock : public CKpDOHooker
+class CDHMtrlInstock : public CKpStockHead
 {
+public:
+    CDHMtrlInstock();
+    int VerifyIns() override;
+    int TrgInsteadDel(int *ok) override;
+    int TrgForIns() override;
+    int SetBillInpFoot(_st_dhAddInfoParam *param) override;
 };
 
-class CDHMtrlInstockDet : public CKpDOHooker
+// The lines of the stock bills, told apart by their bill's data object.
+class CStockBillLine : public CKpPostingLine
 {
+public:
+    explicit CStockBillLine(quint32 billDO) : m_nBillDO(billDO) {}
+    int TrgInsteadUpd(int *ok) override;
+    int TrgInsteadDel(int *ok) override;
+    int TrgForIns() override;
+
+protected:
+    // Removes the postings of the bill's lines (all when ids is empty).
+    int RemoveLines(const QString &ids);
+    quint32 m_nBillDO;
+};
+
+class CDHMtrlInstockDet : public CStockBillLine
+{
+public:
+    CDHMtrlInstockDet() : CStockBillLine(221) {}
+    int CommonProc(const QString &cmd, QStringList &in, QStringList &out) override;
 };
 
 class CDHMtrlInvt : public CKpDOHooker
 {
 };
 
-class CDHMtrlMove : public CKpDOHooker
+class CDHMtrlMove : public CKpStockHead
 {
+public:
+    CDHMtrlMove();
+    int VerifyBeforeCreateSql() override;
+    int VerifyIns() override;
+    int TrgInsteadDel(int *ok) override;
+    int TrgForIns() override;
+    int SetBillInpFoot(_st_dhAddInfoParam *param) override;
 };
 
-class CDHMtrlMoveDet : public CKpDOHooker
+class CDHMtrlMoveDet : public CStockBillLine
 {
+public:
+    CDHMtrlMoveDet() : CStockBillLine(243) {}
 };
 
-class CDHMtrlConsume : public CKpDOHooker
+class CDHMtrlConsume : public CKpStockHead
 {
+public:
+    CDHMtrlConsume();
+    int VerifyBeforeCreateSql() override;
+    int TrgInsteadDel(int *ok) override;
+    int TrgForIns() override;
 };
 
-class CDHMtrlConsumeDet : public CKpDOHooker
+class CDHMtrlConsumeDet : public CStockBillLine
 {
+public:
+    CDHMtrlConsumeDet() : CStockBillLine(246) {}
 };
 
-class CDHMtrlReturnInStock : public CKpDOHooker
+class CDHMtrlReturnInStock : public CKpStockHead
 {
+public:
+    CDHMtrlReturnInStock();
+    int VerifyBeforeCreateSql() override;
+    int TrgInsteadDel(int *ok) override;
+    int TrgForIns() override;
 };
 
-class CDHMtrlReturnInStockDet : public CKpDOHooker
+class CDHMtrlReturnInStockDet : public CStockBillLine
 {
+public:
+    CDHMtrlReturnInStockDet() : CStockBillLine(249) {}
 };
 
-class CDHMtrlLoss : public CKpDOHooker
+class CDHMtrlLoss : public CKpStockHead
 {
+public:
+    CDHMtrlLoss();
+    int TrgInsteadDel(int *ok) override;
+    int TrgForIns() override;
 };
 
-class CDHMtrlLossDet : public CKpDOHooker
+class CDHMtrlLossDet : public CStockBillLine
 {
+public:
+    CDHMtrlLossDet() : CStockBillLine(252) {}
 };
 
-class CDHMtrlRefund : public CKpDOHooker
+class CDHMtrlRefund : public CKpStockHead
 {
+public:
+    CDHMtrlRefund();
+    int VerifyIns() override;
+    int TrgInsteadUpd(int *ok) override;
+    int TrgInsteadDel(int *ok) override;
+    int TrgForIns() override;
+    int SetBillInpFoot(_st_dhAddInfoParam *param) override;
+
+private:
+    int RemovePostings();
 };
 
-class CDHMtrlRefundDet : public CKpDOHooker
+class CDHMtrlRefundDet : public CStockBillLine
 {
+public:
+    CDHMtrlRefundDet() : CStockBillLine(261) {}
 };

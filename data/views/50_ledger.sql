@@ -4,7 +4,7 @@ CREATE VIEW v_mtrlInfoUnionType AS
 select a.materialInfoId,a.materialName,a.spec,a.unit,a.mtrlTypeId,b.MT1,b.MT2,b.MT3 from materialInfo a left join materialType b on a.mtrlTypeId=b.mtrlTypeId;
 
 CREATE VIEW v_mtrlInstockDetail_dq AS
-select b.instockDetailId,b.instockId,a.inStockDate,a.projectId,a.purContId,a.providerId,b.stockName,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from mtrlInstockDetail b inner join mtrlInstock a on a.instockId=b.instockId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+select b.instockDetailId,b.instockId,a.inStockDate,a.projectId,a.projectName,a.subProjectId,a.purContId,a.providerId,a.isAudited,b.stockName,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from mtrlInstockDetail b inner join mtrlInstock a on a.instockId=b.instockId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
 
 CREATE VIEW v_mtrlPurContDet_dq AS
 select b.mtrlPurContDetId,b.purContId,a.signDate,a.projectId,a.providerId,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,t.MT1 from mtrlPurContDet b inner join mtrlPurCont a on a.purContId=b.purContId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
@@ -97,3 +97,39 @@ select Format(dayBookDate,'yyyy-mm') as dbMonth,count(*) as entryCount,sum(debit
 
 CREATE VIEW v_cashDayStat AS
 select dayBookDate,Format(dayBookDate,'yyyy-mm') as dbMonth,count(*) as entryCount,sum(debit) as debit,sum(crebit) as crebit,sum(iif(debit is null,0,debit))-sum(iif(crebit is null,0,crebit)) as netAmount from v_cashDayBook group by dayBookDate;
+
+CREATE VIEW v_mtrlMoveDetail_dq AS
+select b.moveDetailId,b.moveId,a.moveDate,a.srcProjId as projectId,a.srcProjId,a.srcProjName,a.srcStockName,a.desProjId,a.desProjName,a.desStockName,a.isAudited,b.materialInfoId,b.materialName,b.spec,b.unit,b.preInPrice,b.quantity,b.amount from mtrlMoveDetail b inner join mtrlMove a on a.moveId=b.moveId;
+
+CREATE VIEW v_mtrlConsumeDetail_dq AS
+select b.consumeDetailId,b.consumeId,a.consumeDate,a.projectId,a.projectName,a.subProjectId,a.subcontractor,a.isAudited,b.materialInfoId,b.materialName,b.spec,b.unit,b.stockName,b.preInPrice,b.quantity,b.amount,b.projDetId,b.consSite from mtrlConsumeDetail b inner join mtrlConsume a on a.consumeId=b.consumeId;
+
+CREATE VIEW v_mtrlReturnInStockDetail_dq AS
+select b.returnInStockDetId,b.returnInstockId,a.mtrlReturnDate,a.projectId,a.projectName,a.subProjectId,a.subcontractor,a.isAudited,b.materialInfoId,b.materialName,b.spec,b.unit,b.stockName,b.preInPrice,b.quantity,b.amount,b.projDetId,b.consSite from mtrlReturnInstockDetail b inner join mtrlReturnInstock a on a.returnInstockId=b.returnInstockId;
+
+CREATE VIEW v_mtrlLossDetail_dq AS
+select b.lossDetailId,b.lossId,a.lossDate,a.projectId,a.projectName,a.isAudited,b.materialInfoId,b.materialName,b.spec,b.unit,b.stockName,b.preInPrice,b.quantity,b.amount,b.projDetId,b.consSite from mtrlLossDetail b inner join mtrlLoss a on a.lossId=b.lossId;
+
+CREATE VIEW v_mtrlRefundDetail_dq AS
+select b.refundDetailId,b.refundId,a.refundDate,a.projectId,a.projectName,a.subProjectId,a.providerId,a.purContId,a.isAudited,b.materialInfoId,b.materialName,b.spec,b.unit,b.stockName,b.price,b.quantity,b.amount,b.projDetId,b.consSite from mtrlRefundDetail b inner join mtrlRefund a on a.refundId=b.refundId;
+
+CREATE VIEW v_mtrlBill_full AS
+select a.mtrlBillId,a.tblName,a.stockDate,a.billType,a.billId,a.projectId,a.stockName,a.materialInfoId,a.materialname as materialName,a.spec,a.unit,a.price,a.inQtty,a.inQtty*a.price as inAmt,a.outQtty,a.outQtty*a.price as outAmt,a.addQtty,a.addQtty*a.price as addAmt,t.MT1,t.MT2,t.MT3,t.materialType from v_mtrlBill a left join materialInfo m on a.materialInfoId=m.materialInfoId left join materialType t on m.mtrlTypeId=t.mtrlTypeId;
+
+CREATE VIEW v_projForMoveSrc AS
+select projectId as srcProjId,projectName as srcProjName,projAddr,alStaffName from project;
+
+CREATE VIEW v_projForMoveDes AS
+select projectId as desProjId,projectName as desProjName,projAddr,alStaffName from project;
+
+CREATE VIEW v_subPrjForMoveSrc AS
+select projectId as srcProjId,subProjectId as srcSubProjectId,subProjectName,subProjType from v_subProjInfo;
+
+CREATE VIEW v_subPrjForMoveDes AS
+select projectId as desProjId,subProjectId as desSubProjectId,subProjectName,subProjType from v_subProjInfo;
+
+CREATE VIEW v_srcPPDet_dq AS
+select projDetId as srcProjDetId,projectId as srcProjId,iif(PP1 is null,'',PP1) & iif(PP2 is null or PP2='','','/' & PP2 & iif(PP3 is null or PP3='','','/' & PP3 & iif(PP4 is null or PP4='','','/' & PP4 & iif(PP5 is null or PP5='','','/' & PP5)))) as srcConsSite,PP1,PP2,PP3,PP4,PP5 from projPartDet;
+
+CREATE VIEW v_desPPDet_dq AS
+select projDetId as desProjDetId,projectId as desProjId,iif(PP1 is null,'',PP1) & iif(PP2 is null or PP2='','','/' & PP2 & iif(PP3 is null or PP3='','','/' & PP3 & iif(PP4 is null or PP4='','','/' & PP4 & iif(PP5 is null or PP5='','','/' & PP5)))) as desConsSite,PP1,PP2,PP3,PP4,PP5 from projPartDet;

@@ -1,0 +1,195 @@
+// The stock bills in the real browser engine inside the main frame, on SQLite and PostgreSQL: a
+// stock-in (221) with a stock line and a site line typed and saved, found in the list, modified and
+// deleted with its ledger rows checked at each step; a transfer (243) between two projects; a loss
+// (252) of total 0 in the requisition way answered No. Screenshots.
+#include "tests/app/FramePageTest.h"
+
+#include "app/KpMoney.h"
+#include "core/views/MainDetailView.h"
+
+namespace stockbills_pagetest {
+
+using kp::test::MessageBoxScript;
+using kp::test::SaveScreenshot;
+using kp::test::SettlePage;
+using namespace Qt::StringLiterals;
+
+enum : quint32 { DO_INSTOCK = 221, DO_INSTOCK_DET = 222, DO_INSTOCK_DQ = 223, DO_MOVE = 243, DO_MOVE_DET = 244, DO_LOSS = 252, DO_LOSS_DET = 253 };
+
+class StockBillPage : public kp::test::FramePageTest
+{
+protected:
+    void SetUp() override
+    {
+        QStringList reset;
+        for (const char *t : {"mtrlInstock", "mtrlInstockDetail", "mtrlMove", "mtrlMoveDetail", "mtrlLoss", "mtrlLossDetail", "v_mtrlBill",
+                              "v_spoBill", "v_dayProjCost", "v_daySubProjCost", "v_consSiteCost", "materialInfo", "materialType", "projPartDet",
+                              "projMtrlInfo", "projMtrlInfoDet", "mtrlManageCfg", "stockInfo", "mtrlStockInvt", "_tq_oplog", "_tq_sysmodcfg",
+                              "billauditstate", "_tq_auditcfg"})
+            reset << u"delete from "_s + QString::fromLatin1(t).toLower();
+        reset << u"delete from project where projectId<>'00'"_s << u"drop table if exists _tq_billidseq"_s;
+        SetUpFrame(u"stockpage"_s, reset, {DO_INSTOCK, DO_INSTOCK_DET, DO_INSTOCK_DQ, DO_MOVE, DO_MOVE_DET, DO_LOSS, DO_LOSS_DET, 50, 51, 52, 53, 237, 239, 241, 242, 402, 409}, 1280, 860);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        run(u"insert into materialType (mtrlTypeId,MT1) values (1,'主材');"
+            "insert into materialInfo (materialInfoId,materialName,mtrlTypeId,spec,unit) values ('M1','水泥',1,'P.O42.5','吨');"
+            "insert into materialInfo (materialInfoId,materialName,mtrlTypeId,spec,unit) values ('M2','钢筋',1,'HRB400','吨');"
+            "insert into project (projectId,projectName,operator) values ('P1','蓝湾花园','系统管理员');"
+            "insert into project (projectId,projectName,operator) values ('P2','金沙小区','系统管理员');"
+            "insert into projPartDet (projDetId,projectId,PP1,PP2) values (11,'P1','一层','客厅');"
+            "insert into stockInfo (stockName) values ('一号仓库');"
+            "insert into mtrlManageCfg (costWay,stockNumUse) values ('采购时计入','否')"_s);
+    }
+    // A number as the ledger holds it, written shortest.
+    static QString n(const QString &v)
+    {
+        bool ok = false;
+        const KpMoney m = KpMoney::fromDb(v, &ok);
+        return v.isEmpty() || !ok ? v : m.toString();
+    }
+    // Rows of a statement as "a|b|c", numbers written shortest.
+    QStringList table(const QString &sql)
+    {
+        CKpRs rs;
+        QStringList out;
+        EXPECT_TRUE(rs.GetRs(sql)) << qPrintable(sql);
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            QStringList cells;
+            for (int i = 0; i < rs.GetFldCount(); ++i) {
+                QString v;
+                rs.GetFldVal(short(i), v);
+                cells << n(v);
+            }
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+    // The ledger rows of a bill: stock, payable, daily and site costs.
+    QStringList ledgers(const QString &tbl, const QString &id)
+    {
+        QStringList out;
+        out << table(u"select 'S',projectId,stockName,materialInfoId,inQtty,outQtty from v_mtrlBill where tblName='%1' and billId='%2'"_s.arg(tbl, id));
+        out << table(u"select 'P',projectId,totalAmount from v_spoBill where tblName='%1' and billId='%2'"_s.arg(tbl, id));
+        out << table(u"select 'D',projectId,mtrlFee,actCost,SPOValue from v_dayProjCost where tblName='%1' and billId='%2'"_s.arg(tbl, id));
+        out << table(u"select 'C',projectId,projDetId,mtrlFee from v_consSiteCost where tblName='%1' and billId='%2'"_s.arg(tbl, id));
+        out.sort();
+        return out;
+    }
+    bool modifyPageStands(CMainDetailView *v)
+    {
+        return pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, u"frmMain.beInited.value"_s) == "1"_L1; }, 10000);
+    }
+    void typeLine(CMainDetailView *v, int row, const char *mtrl, const char *name, const char *stock, const char *price, const char *qty,
+                  const char *projDet = "")
+    {
+        const QString r = QString::number(row);
+        typeInto(v, u"materialInfoId_"_s + r, QString::fromUtf8(mtrl));
+        // the material's columns come from its record (the price among them) before the rest is typed
+        EXPECT_TRUE(pumpUntil([&] { return js(v, u"frmMain.materialName_"_s + r + u".value"_s) == QString::fromUtf8(name); }, 5000))
+            << "material " << mtrl;
+        SettlePage(100);
+        if (*stock)
+            typeInto(v, u"stockName_"_s + r, QString::fromUtf8(stock));
+        typeInto(v, u"price_"_s.replace(u"price"_s, v->m_nDOID == DO_INSTOCK ? u"price"_s : u"preInPrice"_s) + r, QString::fromUtf8(price));
+        typeInto(v, u"quantity_"_s + r, QString::fromUtf8(qty));
+        if (*projDet)
+            typeInto(v, u"projDetId_"_s + r, QString::fromUtf8(projDet));
+    }
+    QString shot(const char *name) const { return FramePageTest::shot(u"stockbills_"_s + QLatin1String(name)); }
+};
+
+TEST_P(StockBillPage, StockInTypedSavedListedModifiedAndDeleted)
+{
+    auto *v = openDO<CMainDetailView>(DO_INSTOCK, "projectName");
+    ASSERT_TRUE(v);
+    typeInto(v, "projectId", u"P1"_s);
+    typeInto(v, "projectName", u"蓝湾花园"_s);
+    typeInto(v, "providerId", u"GYS-1"_s);
+    typeInto(v, "inStockDate", u"2026-12-10"_s);
+    typeLine(v, 0, "M1", "水泥", "一号仓库", "20", "10");
+    typeLine(v, 1, "M2", "钢筋", "", "10", "10", "11");
+    typeInto(v, "transFee", u"10"_s);
+    SettlePage(200);
+    // the page's formulas: the lines' amounts, the material fee and the total
+    EXPECT_EQ(js(v, u"frmMain.amount_0.value"_s).toDouble(), 200);
+    EXPECT_EQ(js(v, u"frmMain.totalAmount.value"_s).toDouble(), 310);
+    EXPECT_TRUE(SaveScreenshot(frame, shot("input")));
+    saveAndStay(v);
+    const QStringList ids = rows(u"select instockId from mtrlInstock"_s);
+    ASSERT_EQ(ids.size(), 1);
+    const QString id = ids.first();
+    // purchase way: the stock line in the stock ledger, the site line in the site costs, the total payable and in the costs
+    EXPECT_EQ(ledgers(u"mtrlInstock"_s, id).join(u'\n').toStdString(),
+              QStringList({"C|P1|11|100", "D|P1|310|310|", "D|P1|||310", "P|P1|310", "S|P1|一号仓库|M1|10|"}).join(u'\n').toStdString());
+    EXPECT_EQ(table(u"select consSite from mtrlInstockDetail where instockId='%1' and projDetId=11"_s.arg(id)), QStringList{u"一层/客厅"_s});
+
+    // found in the list, opened, the transport fee changed and saved: posted once again
+    ASSERT_EQ(queryAll(v), 1);
+    openRow(v, 0);
+    ASSERT_TRUE(modifyPageStands(v));
+    typeInto(v, "transFee", u"20"_s);
+    SettlePage(200);
+    EXPECT_TRUE(SaveScreenshot(frame, shot("modify")));
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        click(v, "a_save");
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        EXPECT_EQ(boxes.last().text, u"保存成功！"_s);
+        ASSERT_TRUE(modifyPageStands(v));
+    }
+    EXPECT_EQ(ledgers(u"mtrlInstock"_s, id).join(u'\n').toStdString(),
+              QStringList({"C|P1|11|100", "D|P1|320|320|", "D|P1|||320", "P|P1|320", "S|P1|一号仓库|M1|10|"}).join(u'\n').toStdString());
+
+    // deleted from the list: no ledger row of the bill is left
+    ASSERT_EQ(queryAll(v), 1);
+    deleteAll(v);
+    EXPECT_EQ(ledgers(u"mtrlInstock"_s, id), QStringList());
+    EXPECT_EQ(rows(u"select count(*) from mtrlInstockDetail"_s), QStringList{u"0"_s});
+    expectNoScriptErrors(v);
+}
+
+TEST_P(StockBillPage, TransferBetweenProjects)
+{
+    auto *v = openDO<CMainDetailView>(DO_MOVE, "srcProjName");
+    ASSERT_TRUE(v);
+    typeInto(v, "srcProjId", u"P1"_s);
+    typeInto(v, "srcProjName", u"蓝湾花园"_s);
+    typeInto(v, "srcStockName", u"一号仓库"_s);
+    typeInto(v, "desProjId", u"P2"_s);
+    typeInto(v, "desProjName", u"金沙小区"_s);
+    typeLine(v, 0, "M1", "水泥", "", "8", "10");
+    SettlePage(200);
+    EXPECT_TRUE(SaveScreenshot(frame, shot("transfer")));
+    saveAndStay(v);
+    const QStringList ids = rows(u"select moveId from mtrlMove"_s);
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_EQ(ledgers(u"mtrlMove"_s, ids.first()), QStringList({"D|P1|-80|-80|", "D|P2|80|80|", "S|P1|一号仓库|M1||10"}));
+    expectNoScriptErrors(v);
+}
+
+TEST_P(StockBillPage, LossOfTotalZeroAnsweredNo)
+{
+    run(u"update mtrlManageCfg set costWay='领料时计入'"_s);
+    auto *v = openDO<CMainDetailView>(DO_LOSS, "projectName");
+    ASSERT_TRUE(v);
+    typeInto(v, "projectId", u"P1"_s);
+    typeInto(v, "projectName", u"蓝湾花园"_s);
+    typeLine(v, 0, "M1", "水泥", "一号仓库", "0", "2");
+    SettlePage(200);
+    MessageBoxScript boxes;
+    boxes.answer(IDNO).answerRest(IDOK);
+    click(v, "a_save");
+    ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
+    SettlePage(300);
+    EXPECT_EQ(boxes.texts().value(0),
+              u"当前材料管理配置为领料时计入成本，如果金额合计值为空或为0，则不会影响工程核算中的材料费！\n\n\t\t\t\t是否继续保存？"_s);
+    EXPECT_EQ(rows(u"select count(*) from mtrlLoss"_s), QStringList{u"0"_s});
+    EXPECT_EQ(rows(u"select count(*) from v_mtrlBill"_s), QStringList{u"0"_s});
+    EXPECT_TRUE(SaveScreenshot(frame, shot("loss_no")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StockBillPage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
+                         [](const ::testing::TestParamInfo<DbEngine> &i) { return TestDb::engineName(i.param); });
+
+}  // namespace stockbills_pagetest

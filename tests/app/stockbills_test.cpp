@@ -1,0 +1,726 @@
+// The stock bills in value-map mode, driven through the framework's order of hooker calls on a
+// real database: stock-in, transfer, consumption, return, loss and refund saved, modified, deleted,
+// approved and withdrawn, with every ledger of the bill compared after each step.
+#include "app/Catalogue.h"
+#include "app/KpMoney.h"
+#include "app/material/DHStockBills.h"
+#include "core/base/DataDefine.h"
+#include "core/base/KpCatalog.h"
+#include "tests/app/PostFixture.h"
+
+#include <QMap>
+
+namespace stockbills_test {
+
+using kp::test::MessageBoxScript;
+using Values = QHash<QString, QString>;
+
+QString L(const char *s) { return QString::fromLatin1(s); }
+
+// One line of a bill as the page sends it.
+struct Line
+{
+    QString mtrl, stock, price, qty, amount, projDet;
+};
+
+// The names the fixture writes a bill with.
+struct BillTables
+{
+    const char *head, *key, *date, *line, *lineKey, *price;
+};
+
+const BillTables &tablesOf(quint32 doid)
+{
+    static const QMap<quint32, BillTables> t = {
+        {221, {"mtrlInstock", "instockId", "inStockDate", "mtrlInstockDetail", "instockDetailId", "price"}},
+        {243, {"mtrlMove", "moveId", "moveDate", "mtrlMoveDetail", "moveDetailId", "preInPrice"}},
+        {246, {"mtrlConsume", "consumeId", "consumeDate", "mtrlConsumeDetail", "consumeDetailId", "preInPrice"}},
+        {249, {"mtrlReturnInstock", "returnInstockId", "mtrlReturnDate", "mtrlReturnInStockDetail", "returnInStockDetId", "preInPrice"}},
+        {252, {"mtrlLoss", "lossId", "lossDate", "mtrlLossDetail", "lossDetailId", "preInPrice"}},
+        {261, {"mtrlRefund", "refundId", "refundDate", "mtrlRefundDetail", "refundDetailId", "price"}},
+    };
+    return *t.find(doid);
+}
+
+class StockBillTest : public CataloguePostTest
+{
+protected:
+    void SetUp() override
+    {
+        CataloguePostTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const char *t : {"projMtrlInfo", "mtrlLoss", "mtrlLossDetail", "mtrlReturnInstock", "mtrlReturnInstockDetail", "subcontractor"})
+            run(QStringLiteral("delete from %1").arg(L(t)));
+        run(QStringLiteral(
+            "insert into materialType (mtrlTypeId,MT1) values (1,'主材');"
+            "insert into materialInfo (materialInfoId,materialName,mtrlTypeId,spec,unit) values ('M1','水泥',1,'P.O42.5','吨');"
+            "insert into materialInfo (materialInfoId,materialName,mtrlTypeId,spec,unit) values ('M2','钢筋',1,'HRB400','吨');"
+            "insert into project (projectId,projectName,operator) values ('P1','蓝湾花园','张三');"
+            "insert into project (projectId,projectName,operator) values ('P2','金沙小区','李四');"
+            "insert into projPartDet (projDetId,projectId,PP1,PP2) values (11,'P1','一层','客厅');"
+            "insert into projPartDet (projDetId,projectId,PP1) values (12,'P1','二层');"
+            "insert into projPartDet (projDetId,projectId,PP1) values (21,'P2','地下室');"
+            "insert into mtrlManageCfg (costWay,stockNumUse) values ('采购时计入','否')"));
+    }
+    void requisitionWay() { run(QStringLiteral("update mtrlManageCfg set costWay='领料时计入'")); }
+
+    // ---- the framework's calls ----
+    static void bind(CKpDOHooker &h, Values *v)
+    {
+        h.m_bUseValMap = 1;
+        h.m_pValMap = v;
+        h.m_strMsg.clear();
+    }
+    static QString insertSql(const char *table, const Values &v)
+    {
+        QStringList cols, vals;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (it.value().isEmpty())
+                continue;
+            cols << it.key();
+            vals << u'\'' + QString(it.value()).replace(u'\'', QStringLiteral("''")) + u'\'';
+        }
+        return QStringLiteral("insert into %1 (%2) values (%3)").arg(L(table), cols.join(u','), vals.join(u','));
+    }
+    Values lineValues(quint32 doid, const QString &id, const Line &l)
+    {
+        const BillTables &t = tablesOf(doid);
+        Values v{{L(t.key), id}, {QStringLiteral("materialInfoId"), l.mtrl}, {L(t.price), l.price}, {QStringLiteral("quantity"), l.qty},
+                 {QStringLiteral("amount"), l.amount}};
+        if (doid != 243) {
+            v.insert(QStringLiteral("stockName"), l.stock);
+            v.insert(QStringLiteral("projDetId"), l.projDet);
+        }
+        if (!l.mtrl.isEmpty())
+            v.insert(QStringLiteral("materialName"), one(QStringLiteral("select materialName from materialInfo where materialInfoId='%1'").arg(l.mtrl)));
+        return v;
+    }
+    // A new bill saved without a page: the head verified, the lines inserted (each followed by its
+    // hooker's insert trigger), then the head. The lines' keys in *keys. 1 when committed.
+    int saveNew(CKpStockHead &head, CStockBillLine &line, quint32 doid, Values headVals, const QList<Line> &lines,
+                QStringList *keys = nullptr)
+    {
+        const BillTables &t = tablesOf(doid);
+        const QString id = headVals.value(L(t.key));
+        bind(head, &headVals);
+        head.m_strRowID = id;
+        head.m_bInAudit = 0;
+        if (!head.VerifyBeforeCreateSql() || !head.VerifyIns()) {
+            msg = head.m_strMsg;
+            return 0;
+        }
+        EXPECT_TRUE(agent->BeginTrans());
+        if (!inTrans.isEmpty())
+            run(inTrans);
+        QStringList got;
+        int ok = 1;
+        for (const Line &l : lines) {
+            Values v = lineValues(doid, id, l);
+            bind(line, &v);
+            line.m_bInAudit = 0;
+            line.m_strMainDORowID = id;
+            if (!agent->Execute(insertSql(t.line, v), 1)) {
+                ok = 0;
+                break;
+            }
+            line.m_strRowID = one(QStringLiteral("select max(%1) from %2").arg(L(t.lineKey), L(t.line)));
+            got << line.m_strRowID;
+            if (!line.TrgForIns()) {
+                ok = 0;
+                break;
+            }
+        }
+        if (ok && (!agent->Execute(insertSql(t.head, headVals), 1) || !head.TrgForIns()))
+            ok = 0;
+        msg = head.m_strMsg.isEmpty() ? line.m_strMsg : head.m_strMsg;
+        if (ok)
+            EXPECT_TRUE(agent->CommitTrans());
+        else
+            EXPECT_TRUE(agent->RollbackTrans());
+        if (keys)
+            *keys = got;
+        return ok;
+    }
+    // A modify: removed lines, then every kept line through its update triggers (with the changes
+    // given per key), then the head.
+    int modify(CKpStockHead &head, CStockBillLine &line, quint32 doid, const QString &id, const Values &headChanges,
+               const QStringList &kept, const QMap<QString, Values> &lineChanges = {}, const QStringList &removed = {})
+    {
+        const BillTables &t = tablesOf(doid);
+        Values hv = headChanges;
+        bind(head, &hv);
+        head.m_strRowID = id;
+        if (!head.VerifyUpd()) {
+            msg = head.m_strMsg;
+            return 0;
+        }
+        EXPECT_TRUE(agent->BeginTrans());
+        int ok = 1;
+        if (!removed.isEmpty()) {
+            Values none;
+            bind(line, &none);
+            line.m_strMainDORowID = id;
+            line.m_strRowID.clear();
+            line.m_strDeledID = removed.join(u',');
+            line.TrgInsteadDel(&ok);
+            if (ok)
+                ok = agent->Execute(QStringLiteral("delete from %1 where %2 in (%3)").arg(L(t.line), L(t.lineKey), removed.join(u',')), 1);
+        }
+        for (const QString &k : kept) {
+            if (!ok)
+                break;
+            Values v = lineChanges.value(k);
+            bind(line, &v);
+            line.m_strMainDORowID = id;
+            line.m_strRowID = k;
+            line.m_strDeledID.clear();
+            line.TrgInsteadUpd(&ok);
+            if (ok && !v.isEmpty())
+                ok = agent->Execute(updateSql(t.line, t.lineKey, k, v), 1);
+            if (ok)
+                ok = line.TrgForUpd();
+        }
+        if (ok) {
+            head.TrgInsteadUpd(&ok);
+            if (ok && !hv.isEmpty())
+                ok = agent->Execute(updateSql(t.head, t.key, id, hv), 1);
+            if (ok)
+                ok = head.TrgForUpd();
+        }
+        msg = head.m_strMsg;
+        if (ok)
+            EXPECT_TRUE(agent->CommitTrans());
+        else
+            EXPECT_TRUE(agent->RollbackTrans());
+        return ok;
+    }
+    static QString updateSql(const char *table, const char *keyCol, const QString &key, const Values &v)
+    {
+        QStringList set;
+        for (auto it = v.begin(); it != v.end(); ++it)
+            set << QStringLiteral("%1=%2").arg(it.key(), it.value().isEmpty() ? QStringLiteral("null") : u'\'' + it.value() + u'\'');
+        return QStringLiteral("update %1 set %2 where %3='%4'").arg(L(table), set.join(u','), L(keyCol), key);
+    }
+    // The whole bill deleted: the lines' hooker once with the bill's key, then the head.
+    int remove(CKpStockHead &head, CStockBillLine &line, quint32 doid, const QString &id)
+    {
+        const BillTables &t = tablesOf(doid);
+        Values none;
+        bind(head, &none);
+        head.m_strRowID = id;
+        if (!head.VerifyDel())
+            return 0;
+        EXPECT_TRUE(agent->BeginTrans());
+        bind(line, &none);
+        line.m_strRowID.clear();
+        line.m_strDeledID.clear();
+        line.m_strMainDORowID = id;
+        int ok = 1;
+        line.TrgInsteadDel(&ok);
+        if (ok)
+            ok = agent->Execute(QStringLiteral("delete from %1 where %2='%3'").arg(L(t.line), L(t.key), id), 1);
+        if (ok)
+            head.TrgInsteadDel(&ok);
+        if (ok)
+            ok = agent->Execute(QStringLiteral("delete from %1 where %2='%3'").arg(L(t.head), L(t.key), id), 1);
+        if (ok)
+            EXPECT_TRUE(agent->CommitTrans());
+        else
+            EXPECT_TRUE(agent->RollbackTrans());
+        return ok;
+    }
+    // The approval passing its last step, and a finished approval withdrawn.
+    int finishApproval(CKpStockHead &head, const QString &id)
+    {
+        Values none;
+        bind(head, &none);
+        head.m_strRowID = id;
+        head.m_bInAudit = 1;
+        EXPECT_TRUE(agent->BeginTrans());
+        const int ok = head.TrgForFinishAudit();
+        head.m_bInAudit = 0;
+        EXPECT_TRUE(ok ? agent->CommitTrans() : agent->RollbackTrans());
+        return ok;
+    }
+    int withdrawApproval(CKpStockHead &head, CStockBillLine &line, const QString &id)
+    {
+        Values none;
+        bind(head, &none);
+        bind(line, &none);
+        head.m_strRowID = id;
+        line.m_strMainDORowID = id;
+        line.m_strRowID.clear();
+        line.m_strDeledID.clear();
+        head.m_bInAudit = line.m_bInAudit = 1;
+        EXPECT_TRUE(agent->BeginTrans());
+        const int ok = line.TrgCancelFinishAudit() && head.TrgCancelFinishAudit();
+        head.m_bInAudit = line.m_bInAudit = 0;
+        EXPECT_TRUE(ok ? agent->CommitTrans() : agent->RollbackTrans());
+        return ok;
+    }
+
+    // ---- the ledgers ----
+    static QString n(const QString &v)
+    {
+        if (v.isEmpty())
+            return QString();
+        bool ok = false;
+        const KpMoney m = KpMoney::fromDb(v, &ok);
+        return ok ? m.toString() : v;
+    }
+    // Every ledger row of the bill, sorted: S stock, P payable, D daily project cost, U daily
+    // sub-project cost, C construction-site cost (the line's place in `keys`, or "-").
+    QStringList ledgers(const char *head, const QString &id, const QStringList &keys = {})
+    {
+        QStringList out;
+        auto rowsOf = [&](const QString &sql, const QString &tag, const QList<int> &numbers, int lineCol = -1) {
+            for (const QString &r : rows(sql.arg(L(head), id))) {
+                QStringList c = r.split(u'|');
+                for (int i : numbers)
+                    c[i] = n(c[i]);
+                if (lineCol >= 0)
+                    c[lineCol] = c[lineCol].isEmpty() ? QStringLiteral("-") : QString::number(keys.indexOf(c[lineCol]));
+                out << tag + u'|' + c.join(u'|');
+            }
+        };
+        rowsOf(QStringLiteral("select projectId,stockName,materialInfoId,inQtty,outQtty,addQtty,price,amount from v_mtrlBill where tblName='%1' and billId='%2'"),
+               QStringLiteral("S"), {3, 4, 5, 6, 7});
+        rowsOf(QStringLiteral("select projectId,busOrgId,totalAmount,settleAmt,balanceAmt from v_spoBill where tblName='%1' and billId='%2'"),
+               QStringLiteral("P"), {2, 3, 4});
+        rowsOf(QStringLiteral("select projectId,mtrlFee,actCost,SPOValue from v_dayProjCost where tblName='%1' and billId='%2'"),
+               QStringLiteral("D"), {1, 2, 3});
+        rowsOf(QStringLiteral("select projectId,subProjectId,mtrlFee,actCost from v_daySubProjCost where tblName='%1' and billId='%2'"),
+               QStringLiteral("U"), {2, 3});
+        rowsOf(QStringLiteral("select billDetId,projectId,projDetId,mtrlFee,actCost from v_consSiteCost where tblName='%1' and billId='%2'"),
+               QStringLiteral("C"), {3, 4}, 0);
+        out.sort();
+        return out;
+    }
+    // Every ledger row of every bill, for "nothing changed".
+    QStringList allLedgers()
+    {
+        QStringList out;
+        for (const char *t : {"v_mtrlBill", "v_spoBill", "v_dayProjCost", "v_daySubProjCost", "v_consSiteCost"})
+            out << rows(QStringLiteral("select * from %1").arg(L(t)));
+        out.sort();
+        return out;
+    }
+
+    Values instockHead(const QString &id, const QString &date, const QString &total, const QString &fee = QString())
+    {
+        return {{"instockId", id}, {"inStockDate", date}, {"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"subProjectId", "ZX1"},
+                {"providerId", "GYS-1"}, {"transFee", fee}, {"totalAmount", total}};
+    }
+
+    QString msg;
+    QString inTrans;  // run right after the save's transaction began
+};
+
+// Requisition and purchase way of one bill: transport fee 10, a line of 200 into a stock and a line
+// of 100 straight to the site, both with a project part.
+TEST_P(StockBillTest, StockInPostsByCostWay)
+{
+    const QList<Line> lines = {{"M1", "一号仓库", "20", "10", "200", "11"}, {"M2", "项目现场", "10", "10", "100", "12"}};
+    struct Case
+    {
+        bool requisition;
+        QStringList expect;
+    };
+    const Case cases[] = {
+        {true,
+         {"C|1|P1|12|100|100", "D|P1|110|110|", "D|P1|||310", "P|P1|GYS-1|310||310", "S|P1|一号仓库|M1|10||10|20|200", "U|P1|ZX1|110|110"}},
+        {false,
+         {"C|0|P1|11|200|200", "C|1|P1|12|100|100", "D|P1|310|310|", "D|P1|||310", "P|P1|GYS-1|310||310", "S|P1|一号仓库|M1|10||10|20|200",
+          "U|P1|ZX1|310|310"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.requisition ? "requisition way" : "purchase way");
+        run(QStringLiteral("update mtrlManageCfg set costWay='%1'").arg(c.requisition ? QStringLiteral("领料时计入") : QStringLiteral("采购时计入")));
+        const QString id = c.requisition ? QStringLiteral("CG1") : QStringLiteral("CG2");
+        CDHMtrlInstock head;
+        CDHMtrlInstockDet line;
+        QStringList keys;
+        ASSERT_EQ(saveNew(head, line, 221, instockHead(id, "2024-05-10", "310", "10"), lines, &keys), 1) << qPrintable(msg);
+        EXPECT_EQ(ledgers("mtrlInstock", id, keys).join(u'\n').toStdString(), QStringList(c.expect).join(u'\n').toStdString());
+        // the lines carry their construction-site text
+        EXPECT_EQ(rows(QStringLiteral("select consSite from mtrlInstockDetail where instockId='%1' order by instockDetailId").arg(id)),
+                  QStringList({"一层/客厅", "二层"}));
+        // a modify posts once again, without duplicates
+        ASSERT_EQ(modify(head, line, 221, id, {}, keys), 1) << qPrintable(msg);
+        EXPECT_EQ(ledgers("mtrlInstock", id, keys).join(u'\n').toStdString(), QStringList(c.expect).join(u'\n').toStdString());
+        // a changed line and a removed line
+        ASSERT_EQ(modify(head, line, 221, id, {{"totalAmount", "110"}}, {keys[1]}, {}, {keys[0]}), 1) << qPrintable(msg);
+        EXPECT_EQ(ledgers("mtrlInstock", id, keys).filter(QStringLiteral("S|")).join(u'\n').toStdString(), QStringList(QStringList()).join(u'\n').toStdString());
+        EXPECT_EQ(ledgers("mtrlInstock", id, keys).filter(QStringLiteral("C|0")).join(u'\n').toStdString(), QStringList(QStringList()).join(u'\n').toStdString());
+        ASSERT_EQ(remove(head, line, 221, id), 1);
+        EXPECT_EQ(ledgers("mtrlInstock", id, keys).join(u'\n').toStdString(), QStringList(QStringList()).join(u'\n').toStdString());
+    }
+}
+
+TEST_P(StockBillTest, StockInOfTotalZeroPostsStockAndPricesOnly)
+{
+    CDHMtrlInstock head;
+    CDHMtrlInstockDet line;
+    QStringList keys;
+    ASSERT_EQ(saveNew(head, line, 221, instockHead("CG1", "2024-05-10", "0"), {{"M1", "一号仓库", "0", "5", "0", ""}}, &keys), 1)
+        << qPrintable(msg);
+    EXPECT_EQ(ledgers("mtrlInstock", "CG1", keys).join(u'\n').toStdString(), QStringList(QStringList({"S|P1|一号仓库|M1|5||5|0|0"})).join(u'\n').toStdString());
+    const QStringList prices = rows("select preInPrice,maxPrice from materialInfo where materialInfoId='M1'").value(0).split(u'|');
+    EXPECT_EQ(n(prices.value(0)) + u'|' + n(prices.value(1)), QStringLiteral("0|0"));
+}
+
+// The price statistics: latest, highest, lowest and average price per material and per project;
+// deleting the only stock-in clears them.
+TEST_P(StockBillTest, PriceStatistics)
+{
+    CDHMtrlInstock head;
+    CDHMtrlInstockDet line;
+    ASSERT_EQ(saveNew(head, line, 221, instockHead("CG1", "2024-05-01", "100"), {{"M1", "一号仓库", "10", "10", "100", ""}}), 1) << qPrintable(msg);
+    ASSERT_EQ(saveNew(head, line, 221, instockHead("CG2", "2024-05-03", "140"), {{"M1", "", "14", "10", "140", ""}}), 1) << qPrintable(msg);
+    Values p2 = instockHead("CG3", "2024-05-02", "120");
+    p2["projectId"] = "P2";
+    ASSERT_EQ(saveNew(head, line, 221, p2, {{"M1", "", "12", "10", "120", ""}}), 1) << qPrintable(msg);
+    auto prices = [&](const QString &sql) {
+        QStringList c = rows(sql).value(0).split(u'|');
+        for (QString &v : c)
+            v = n(v);
+        return c.join(u'|');
+    };
+    EXPECT_EQ(prices("select preInPrice,maxPrice,minPrice,avgPrice from materialInfo where materialInfoId='M1'"), "14|14|10|12");
+    EXPECT_EQ(prices("select preInPrice,maxPrice,minPrice,avgPrice,isInvt from projMtrlInfoDet where projectId='P1' and materialInfoId='M1'"),
+              "14|14|10|12|是");
+    EXPECT_EQ(prices("select preInPrice,maxPrice,minPrice,avgPrice from projMtrlInfoDet where projectId='P2' and materialInfoId='M1'"), "12|12|12|12");
+    EXPECT_EQ(rows("select projectId,projectName,operator from projMtrlInfo order by projectId"), QStringList({"P1|蓝湾花园|张三", "P2|金沙小区|李四"}));
+    // the latest bill goes: the prices follow the remaining ones
+    ASSERT_EQ(remove(head, line, 221, "CG2"), 1);
+    EXPECT_EQ(prices("select preInPrice,maxPrice,minPrice,avgPrice from materialInfo where materialInfoId='M1'"), "12|12|10|11");
+    EXPECT_EQ(prices("select preInPrice,maxPrice,minPrice,avgPrice from projMtrlInfoDet where projectId='P1' and materialInfoId='M1'"), "10|10|10|10");
+    ASSERT_EQ(remove(head, line, 221, "CG1"), 1);
+    EXPECT_EQ(prices("select preInPrice,maxPrice,minPrice,avgPrice from projMtrlInfoDet where projectId='P1' and materialInfoId='M1'"), "|||");
+    ASSERT_EQ(remove(head, line, 221, "CG3"), 1);
+    EXPECT_EQ(prices("select preInPrice,maxPrice,minPrice,avgPrice from materialInfo where materialInfoId='M1'"), "|||");
+}
+
+// Approval in force: nothing is posted at save, the finished approval posts once, withdrawing it
+// removes the postings again.
+TEST_P(StockBillTest, StockInWaitsForItsApproval)
+{
+    approval("mtrlInstock");
+    CDHMtrlInstock head;
+    CDHMtrlInstockDet line;
+    QStringList keys;
+    ASSERT_EQ(saveNew(head, line, 221, instockHead("CG1", "2024-05-10", "200"), {{"M1", "一号仓库", "20", "10", "200", "11"}}, &keys), 1)
+        << qPrintable(msg);
+    EXPECT_EQ(ledgers("mtrlInstock", "CG1", keys).join(u'\n').toStdString(), QStringList(QStringList()).join(u'\n').toStdString());
+    ASSERT_EQ(modify(head, line, 221, "CG1", {}, keys), 1);
+    EXPECT_EQ(ledgers("mtrlInstock", "CG1", keys).join(u'\n').toStdString(), QStringList(QStringList()).join(u'\n').toStdString());
+    const QStringList posted = {"C|0|P1|11|200|200", "D|P1|200|200|", "D|P1|||200", "P|P1|GYS-1|200||200", "S|P1|一号仓库|M1|10||10|20|200",
+                                "U|P1|ZX1|200|200"};
+    ASSERT_EQ(finishApproval(head, "CG1"), 1);
+    EXPECT_EQ(ledgers("mtrlInstock", "CG1", keys).join(u'\n').toStdString(), QStringList(posted).join(u'\n').toStdString());
+    ASSERT_EQ(withdrawApproval(head, line, "CG1"), 1);
+    EXPECT_EQ(ledgers("mtrlInstock", "CG1", keys).join(u'\n').toStdString(), QStringList(QStringList()).join(u'\n').toStdString());
+    EXPECT_EQ(n(one("select preInPrice from materialInfo where materialInfoId='M1'")), QString());
+}
+
+TEST_P(StockBillTest, StockInRefusals)
+{
+    run(QStringLiteral("insert into mtrlStockInvt (invtId,invtDate,projectId,stockName) values ('PD1','2024-05-10','P1','一号仓库');"
+                       "insert into mtrlPurCont (purContId,projectId,providerId) values ('HT1','P1','GYS-1');"
+                       "insert into mtrlPurCont (purContId,projectId,providerId) values ('HT2','P1','GYS-2')"));
+    const QList<Line> lines = {{"M1", "一号仓库", "20", "10", "200", ""}};
+    CDHMtrlInstock head;
+    CDHMtrlInstockDet line;
+    const QStringList before = allLedgers();
+    struct Case
+    {
+        const char *name, *date, *cont;
+        int rc;
+        const char *msg;
+    };
+    const Case cases[] = {
+        {"on the stocktaking day", "2024-05-10", "HT1", 1, ""},
+        {"a day before", "2024-05-09", "", 0, "材料采购日期不能早于最后一次材料库存盘点日期！"},
+        {"another supplier's contract", "2024-05-11", "HT2", 0, "工程编号：P1 与 供应商编号：GYS-1 对应的合同编号：HT2 无效，请重新选择合同编号！"},
+        {"a quote in the contract", "2024-05-11", "H'T", 0, "工程编号：P1 与 供应商编号：GYS-1 对应的合同编号：H'T 无效，请重新选择合同编号！"},
+        {"an impossible date", "2024-02-30", "", 0, "日期格式不正确 "},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Values h = instockHead(QStringLiteral("CG%1").arg(++n), QString::fromUtf8(c.date), "200");
+        h["purContId"] = QString::fromUtf8(c.cont);
+        EXPECT_EQ(saveNew(head, line, 221, h, lines), c.rc);
+        EXPECT_EQ(msg, QString::fromUtf8(c.msg));
+        if (!c.rc)
+            EXPECT_EQ(one(QStringLiteral("select count(*) from mtrlInstock where instockId='CG%1'").arg(n)), "0");
+    }
+    EXPECT_EQ(rows("select exeStatus from mtrlPurCont where purContId='HT1'"), QStringList({"已执行"}));
+    // a failed statement rolls everything back
+    run(QStringLiteral("delete from mtrlStockInvt"));
+    const QStringList posted = allLedgers();
+    inTrans = QStringLiteral("DROP TABLE v_consSiteCost");
+    {
+        MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
+        EXPECT_EQ(saveNew(head, line, 221, instockHead("CG9", "2024-05-11", "200"), {{"M1", "一号仓库", "20", "10", "200", "11"}}), 0);
+        inTrans.clear();
+    }
+    EXPECT_EQ(allLedgers(), posted);
+    EXPECT_EQ(one("select count(*) from mtrlInstock where instockId='CG9'"), "0");
+    EXPECT_EQ(one("select count(*) from v_mtrlBill where billId='CG9'"), "0");
+    EXPECT_EQ(one("select count(*) from v_spoBill where billId='CG9'"), "0");
+    Q_UNUSED(before);
+}
+
+// A plan or contract named by two stock-in bills stays executed until the last one goes.
+TEST_P(StockBillTest, SourcesStayExecutedWhileAnotherBillNamesThem)
+{
+    run(QStringLiteral("insert into mtrlPurchasePlan (mtrlPurchaseId,projectId,exeStatus) values ('JH1','P1','未执行');"
+                       "insert into mtrlPurCont (purContId,projectId,providerId,exeStatus) values ('HT1','P1','GYS-1','未执行')"));
+    CDHMtrlInstock head;
+    CDHMtrlInstockDet line;
+    for (const char *id : {"CG1", "CG2"}) {
+        Values h = instockHead(L(id), "2024-05-10", "100");
+        h["purContId"] = "HT1";
+        h["mtrlPurchaseId"] = "JH1";
+        ASSERT_EQ(saveNew(head, line, 221, h, {{"M1", "", "10", "10", "100", ""}}), 1) << qPrintable(msg);
+    }
+    auto status = [&] {
+        return one("select exeStatus from mtrlPurchasePlan where mtrlPurchaseId='JH1'") + u'|'
+             + one("select exeStatus from mtrlPurCont where purContId='HT1'");
+    };
+    EXPECT_EQ(status(), "已执行|已执行");
+    ASSERT_EQ(remove(head, line, 221, "CG1"), 1);
+    EXPECT_EQ(status(), "已执行|已执行");
+    // a modify unposts and posts again
+    ASSERT_EQ(modify(head, line, 221, "CG2", {}, {}), 1);
+    EXPECT_EQ(status(), "已执行|已执行");
+    ASSERT_EQ(remove(head, line, 221, "CG2"), 1);
+    EXPECT_EQ(status(), "未执行|未执行");
+}
+
+// ---- transfers ----
+
+TEST_P(StockBillTest, Transfers)
+{
+    auto move = [](const QString &id, const char *src, const char *srcStock, const char *des, const char *desStock, const QString &srcDet = {},
+                   const QString &desDet = {}) {
+        return Values{{"moveId", id},          {"moveDate", "2024-06-01"}, {"srcProjId", L(src)},  {"srcStockName", QString::fromUtf8(srcStock)},
+                      {"desProjId", L(des)},   {"desStockName", QString::fromUtf8(desStock)},       {"totalAmount", "80"},
+                      {"srcProjDetId", srcDet}, {"desProjDetId", desDet}};
+    };
+    const QList<Line> lines = {{"M1", "", "8", "10", "80", ""}};
+    struct Case
+    {
+        const char *name;
+        bool requisition;
+        Values head;
+        QStringList expect;
+    };
+    const Case cases[] = {
+        {"inside a project", true, move("DB1", "P1", "一号仓库", "P1", "二号仓库"),
+         {"S|P1|一号仓库|M1||10|-10|8|80", "S|P1|二号仓库|M1|10||10|8|80"}},
+        {"stock to another project's site", true, move("DB2", "P1", "一号仓库", "P2", "", "11", "21"),
+         {"C|-|P2|21|80|80", "D|P2|80|80|", "S|P1|一号仓库|M1||10|-10|8|80"}},
+        {"site to another project's stock", true, move("DB3", "P1", "", "P2", "一号仓库", "11"),
+         {"C|-|P1|11|-80|-80", "D|P1|-80|-80|", "S|P2|一号仓库|M1|10||10|8|80"}},
+        {"purchase way", false, move("DB4", "P1", "一号仓库", "P2", "一号仓库"),
+         {"D|P1|-80|-80|", "D|P2|80|80|", "S|P1|一号仓库|M1||10|-10|8|80", "S|P2|一号仓库|M1|10||10|8|80"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        run(QStringLiteral("update mtrlManageCfg set costWay='%1'").arg(c.requisition ? QStringLiteral("领料时计入") : QStringLiteral("采购时计入")));
+        CDHMtrlMove head;
+        CDHMtrlMoveDet line;
+        QStringList keys;
+        const QString id = c.head.value("moveId");
+        ASSERT_EQ(saveNew(head, line, 243, c.head, lines, &keys), 1) << qPrintable(msg);
+        EXPECT_EQ(ledgers("mtrlMove", id, keys).join(u'\n').toStdString(), QStringList(c.expect).join(u'\n').toStdString());
+        ASSERT_EQ(modify(head, line, 243, id, c.head, keys), 1) << qPrintable(msg);
+        EXPECT_EQ(ledgers("mtrlMove", id, keys).join(u'\n').toStdString(), QStringList(c.expect).join(u'\n').toStdString());
+        ASSERT_EQ(remove(head, line, 243, id), 1);
+        EXPECT_EQ(ledgers("mtrlMove", id, keys).join(u'\n').toStdString(), QStringList(QStringList()).join(u'\n').toStdString());
+    }
+    // the site texts of both sides
+    CDHMtrlMove head;
+    CDHMtrlMoveDet line;
+    ASSERT_EQ(saveNew(head, line, 243, move("DB5", "P1", "", "P2", "一号仓库", "11", "21"), lines), 1) << qPrintable(msg);
+    EXPECT_EQ(rows("select srcConsSite,desConsSite from mtrlMove where moveId='DB5'"), QStringList({"一层/客厅|地下室"}));
+    // the same stock of one project is refused in a box, also without a page
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        EXPECT_EQ(saveNew(head, line, 243, move("DB6", "P1", "一号仓库", "P1", "一号仓库"), lines), 0);
+        EXPECT_EQ(boxes.texts(), QStringList({"同一个工程之间的材料调拨，“原仓库名称”和“目标仓库名称”不能相同！"}));
+        EXPECT_EQ(one("select count(*) from v_mtrlBill where billId='DB6'"), "0");
+    }
+    // the destination's stocktaking refuses (always in a box) even when the source has none
+    run("insert into mtrlStockInvt (invtId,invtDate,projectId,stockName) values ('PD1','2024-06-05','P2','一号仓库')");
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        EXPECT_EQ(saveNew(head, line, 243, move("DB7", "P1", "一号仓库", "P2", ""), lines), 0);
+        EXPECT_EQ(boxes.texts(), QStringList({"材料调拨日期不能早于最后一次材料库存盘点日期！"}));
+    }
+    // names stand for their keys
+    run("delete from mtrlStockInvt");
+    Values byName = move("DB8", "", "一号仓库", "", "");
+    byName["srcProjName"] = "蓝湾花园";
+    byName["desProjName"] = "金沙小区";
+    ASSERT_EQ(saveNew(head, line, 243, byName, lines), 1) << qPrintable(msg);
+    EXPECT_EQ(rows("select srcProjId,desProjId from mtrlMove where moveId='DB8'"), QStringList({"P1|P2"}));
+}
+
+// ---- consumption, return, loss, refund ----
+
+TEST_P(StockBillTest, ConsumptionAndReturnByCostWay)
+{
+    const QList<Line> lines = {{"M1", "一号仓库", "10", "3", "30", "11"}, {"M2", "一号仓库", "10", "2", "20", ""}};
+    auto consume = [](const QString &id) {
+        return Values{{"consumeId", id}, {"consumeDate", "2024-06-01"}, {"projectId", "P1"}, {"subProjectId", "ZX1"}, {"totalAmount", "50"}};
+    };
+    CDHMtrlConsume ch;
+    CDHMtrlConsumeDet cl;
+    QStringList keys;
+    // purchase way: the outbound stock rows only
+    ASSERT_EQ(saveNew(ch, cl, 246, consume("LL1"), lines, &keys), 1) << qPrintable(msg);
+    EXPECT_EQ(ledgers("mtrlConsume", "LL1", keys).join(u'\n').toStdString(), QStringList(QStringList({"S|P1|一号仓库|M1||3|-3|10|30", "S|P1|一号仓库|M2||2|-2|10|20"})).join(u'\n').toStdString());
+    requisitionWay();
+    ASSERT_EQ(saveNew(ch, cl, 246, consume("LL2"), lines, &keys), 1) << qPrintable(msg);
+    const QStringList consumed = {"C|0|P1|11|30|30", "D|P1|50|50|", "S|P1|一号仓库|M1||3|-3|10|30", "S|P1|一号仓库|M2||2|-2|10|20",
+                                  "U|P1|ZX1|50|50"};
+    EXPECT_EQ(ledgers("mtrlConsume", "LL2", keys).join(u'\n').toStdString(), QStringList(consumed).join(u'\n').toStdString());
+    ASSERT_EQ(modify(ch, cl, 246, "LL2", {}, keys), 1);
+    EXPECT_EQ(ledgers("mtrlConsume", "LL2", keys).join(u'\n').toStdString(), QStringList(consumed).join(u'\n').toStdString());
+    ASSERT_EQ(remove(ch, cl, 246, "LL2"), 1);
+    EXPECT_EQ(ledgers("mtrlConsume", "LL2", keys).join(u'\n').toStdString(), QStringList(QStringList()).join(u'\n').toStdString());
+
+    // a return of 50 into a stock: negative daily and site costs, inbound stock rows
+    CDHMtrlReturnInStock rh;
+    CDHMtrlReturnInStockDet rl;
+    Values ret{{"returnInstockId", "TL1"}, {"mtrlReturnDate", "2024-06-02"}, {"projectName", "蓝湾花园"}, {"subcontractor", "王五班组"},
+               {"totalAmount", "50"}};
+    run("insert into subcontractor (subcontractorId,subcontractor) values ('FBS-0001','王五班组')");
+    ASSERT_EQ(saveNew(rh, rl, 249, ret, lines, &keys), 1) << qPrintable(msg);
+    const QStringList returned = {"C|0|P1|11|-30|-30", "D|P1|-50|-50|", "S|P1|一号仓库|M1|3||3|10|30", "S|P1|一号仓库|M2|2||2|10|20"};
+    EXPECT_EQ(ledgers("mtrlReturnInstock", "TL1", keys).join(u'\n').toStdString(), QStringList(returned).join(u'\n').toStdString());
+    EXPECT_EQ(rows("select projectId,subcontractorId from mtrlReturnInstock where returnInstockId='TL1'"), QStringList({"P1|FBS-0001"}));
+    ASSERT_EQ(modify(rh, rl, 249, "TL1", {}, keys), 1);
+    EXPECT_EQ(ledgers("mtrlReturnInstock", "TL1", keys).join(u'\n').toStdString(), QStringList(returned).join(u'\n').toStdString());
+    ASSERT_EQ(remove(rh, rl, 249, "TL1"), 1);
+    EXPECT_EQ(ledgers("mtrlReturnInstock", "TL1", keys).join(u'\n').toStdString(), QStringList(QStringList()).join(u'\n').toStdString());
+}
+
+TEST_P(StockBillTest, LossAsksWhenItsTotalIsZero)
+{
+    CDHMtrlLoss head;
+    CDHMtrlLossDet line;
+    const QList<Line> lines = {{"M1", "一号仓库", "10", "2", "20", "11"}};
+    auto loss = [](const QString &id, const char *total) {
+        return Values{{"lossId", id}, {"lossDate", "2024-06-01"}, {"projectId", "P1"}, {"totalAmount", L(total)}};
+    };
+    QStringList keys;
+    // purchase way: stock rows only, no question
+    ASSERT_EQ(saveNew(head, line, 252, loss("BS1", "0"), lines, &keys), 1) << qPrintable(msg);
+    EXPECT_EQ(ledgers("mtrlLoss", "BS1", keys).join(u'\n').toStdString(), QStringList(QStringList({"S|P1|一号仓库|M1||2|-2|10|20"})).join(u'\n').toStdString());
+    requisitionWay();
+    ASSERT_EQ(saveNew(head, line, 252, loss("BS2", "20"), lines, &keys), 1) << qPrintable(msg);
+    EXPECT_EQ(ledgers("mtrlLoss", "BS2", keys).join(u'\n').toStdString(), QStringList(QStringList({"C|0|P1|11|20|20", "D|P1|20|20|", "S|P1|一号仓库|M1||2|-2|10|20"})).join(u'\n').toStdString());
+    const QString question = QStringLiteral("当前材料管理配置为领料时计入成本，如果金额合计值为空或为0，则不会影响工程核算中的材料费！\n\n\t\t\t\t是否继续保存？");
+    {
+        // asked in a box also without a page (as from the import); No rolls the save back
+        MessageBoxScript boxes;
+        boxes.answer(IDNO);
+        EXPECT_EQ(saveNew(head, line, 252, loss("BS3", "0"), lines), 0);
+        EXPECT_EQ(boxes.texts(), QStringList{question});
+        EXPECT_EQ(msg, QStringLiteral("用户选择不保存！"));
+        EXPECT_EQ(one("select count(*) from mtrlLoss where lossId='BS3'"), "0");
+        EXPECT_EQ(one("select count(*) from v_mtrlBill where billId='BS3'"), "0");
+    }
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDYES);
+        ASSERT_EQ(saveNew(head, line, 252, loss("BS4", "0"), lines, &keys), 1);
+        EXPECT_EQ(boxes.texts(), QStringList{question});
+        EXPECT_EQ(ledgers("mtrlLoss", "BS4", keys).join(u'\n').toStdString(), QStringList(QStringList({"S|P1|一号仓库|M1||2|-2|10|20"})).join(u'\n').toStdString());
+    }
+    ASSERT_EQ(remove(head, line, 252, "BS2"), 1);
+    EXPECT_EQ(ledgers("mtrlLoss", "BS2", keys).join(u'\n').toStdString(), QStringList(QStringList()).join(u'\n').toStdString());
+}
+
+TEST_P(StockBillTest, RefundPostsNegatedAmounts)
+{
+    CDHMtrlRefund head;
+    CDHMtrlRefundDet line;
+    const QList<Line> lines = {{"M1", "一号仓库", "2", "10", "20", "11"}, {"M2", "", "1", "10", "10", "12"}};
+    auto refund = [](const QString &id, const char *total) {
+        return Values{{"refundId", id}, {"refundDate", "2024-06-01"}, {"projectId", "P1"}, {"subProjectId", "ZX1"}, {"providerId", "GYS-1"},
+                      {"totalAmount", L(total)}};
+    };
+    QStringList keys;
+    ASSERT_EQ(saveNew(head, line, 261, refund("TH1", "30"), lines, &keys), 1) << qPrintable(msg);
+    const QStringList purchase = {"C|0|P1|11|-20|-20", "C|1|P1|12|-10|-10", "D|P1|-30|-30|", "D|P1|||-30", "P|P1|GYS-1|-30||-30",
+                                  "S|P1|一号仓库|M1||10|-10|2|20", "U|P1|ZX1|-30|-30"};
+    EXPECT_EQ(ledgers("mtrlRefund", "TH1", keys).join(u'\n').toStdString(), QStringList(purchase).join(u'\n').toStdString());
+    ASSERT_EQ(modify(head, line, 261, "TH1", {}, keys), 1);
+    EXPECT_EQ(ledgers("mtrlRefund", "TH1", keys).join(u'\n').toStdString(), QStringList(purchase).join(u'\n').toStdString());
+    ASSERT_EQ(remove(head, line, 261, "TH1"), 1);
+    EXPECT_EQ(ledgers("mtrlRefund", "TH1", keys).join(u'\n').toStdString(), QStringList(QStringList()).join(u'\n').toStdString());
+    // requisition way: the costs of the lines without stock only
+    requisitionWay();
+    ASSERT_EQ(saveNew(head, line, 261, refund("TH2", "30"), lines, &keys), 1) << qPrintable(msg);
+    EXPECT_EQ(ledgers("mtrlRefund", "TH2", keys).join(u'\n').toStdString(), QStringList(QStringList({"C|1|P1|12|-10|-10", "D|P1|-10|-10|", "D|P1|||-30", "P|P1|GYS-1|-30||-30",
+                                                               "S|P1|一号仓库|M1||10|-10|2|20", "U|P1|ZX1|-10|-10"})).join(u'\n').toStdString());
+    // a negative total is negated as a number
+    ASSERT_EQ(saveNew(head, line, 261, refund("TH3", "-30"), {{"M2", "", "-1", "30", "-30", ""}}, &keys), 1) << qPrintable(msg);
+    EXPECT_EQ(ledgers("mtrlRefund", "TH3", keys).join(u'\n').toStdString(), QStringList(QStringList({"D|P1|30|30|", "D|P1|||30", "P|P1|GYS-1|30||30", "U|P1|ZX1|30|30"})).join(u'\n').toStdString());
+}
+
+TEST_P(StockBillTest, SealedBillsAndLockMessages)
+{
+    run("insert into mtrlStockInvt (invtId,invtDate,projectId,stockName) values ('PD1','2024-06-10','P1','一号仓库')");
+    struct Case
+    {
+        quint32 doid;
+        const char *msg;
+    };
+    CDHMtrlConsume consume;
+    CDHMtrlConsumeDet consumeLine;
+    CDHMtrlReturnInStock ret;
+    CDHMtrlReturnInStockDet retLine;
+    CDHMtrlLoss loss;
+    CDHMtrlLossDet lossLine;
+    CDHMtrlRefund refund;
+    CDHMtrlRefundDet refundLine;
+    const std::tuple<CKpStockHead *, CStockBillLine *, const char *> bills[] = {
+        {&consume, &consumeLine, "材料领料日期不能早于最后一次材料库存盘点日期！"},
+        {&ret, &retLine, "材料退料日期不能早于最后一次材料库存盘点日期！"},
+        {&loss, &lossLine, "材料报损日期不能早于最后一次材料库存盘点日期！"},
+        {&refund, &refundLine, "材料退货日期不能早于最后一次材料库存盘点日期！"},
+    };
+    for (const auto &[head, line, text] : bills) {
+        const quint32 doid = head->names().doid;
+        const BillTables &t = tablesOf(doid);
+        SCOPED_TRACE(t.head);
+        Values v{{L(t.key), "X1"}, {L(t.date), "2024-06-09"}, {"projectId", "P1"}, {"totalAmount", "10"}};
+        EXPECT_EQ(saveNew(*head, *line, doid, v, {{"M1", "一号仓库", "10", "1", "10", ""}}), 0);
+        EXPECT_EQ(msg, QString::fromUtf8(text));
+        v[L(t.date)] = "2024-06-10";
+        ASSERT_EQ(saveNew(*head, *line, doid, v, {{"M1", "一号仓库", "10", "1", "10", ""}}), 1) << qPrintable(msg);
+        // sealed by the stocktaking: read-only and not deletable
+        run(QStringLiteral("update %1 set isInvt='是' where %2='X1'").arg(L(t.head), L(t.key)));
+        head->m_strRowID = "X1";
+        EXPECT_EQ(head->IsUpdRO(), 1);
+        MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        EXPECT_EQ(remove(*head, *line, doid, "X1"), 0);
+        EXPECT_EQ(boxes.texts(), QStringList({"本单业务之后已经进行了对应工程的库存盘点，不能删除该记录！"}));
+        EXPECT_EQ(one(QStringLiteral("select count(*) from v_mtrlBill where billId='X1' and tblName='%1'").arg(L(t.head))), "1");
+    }
+}
+
+KP_POST_ENGINES(StockBillTest);
+
+}  // namespace stockbills_test
