@@ -421,8 +421,12 @@ int KP_CarryOverProjects(_stCFWork *w)
             QStringList tables = KP_CarryOverFixedTables();
             CKpRs rs;
             if (rs.GetRs(QStringLiteral("select tableName from _tq_baseInfoTable"))) {
-                for (; !rs.IsEOF(); rs.MoveNext())
-                    tables << fldText(rs, 0);
+                for (; !rs.IsEOF(); rs.MoveNext()) {
+                    // each table once: the fixed list already has some of the base tables
+                    const QString t = fldText(rs, 0);
+                    if (!tables.contains(t, Qt::CaseInsensitive))
+                        tables << t;
+                }
             } else {
                 ok = 0;
             }

@@ -1,8 +1,10 @@
-// The data backup: an SQLite database of about 300 MB (compaction and online copy) beside a plain copy of
-// its file; a PostgreSQL database of 1,000,000 rows through the backup's worker beside pg_dump run directly.
+// The data backup and restore: an SQLite database of about 300 MB (compaction and online copy; the checked
+// copy put back) beside a plain copy of its file; a PostgreSQL database of 1,000,000 rows through the
+// backup's and the restore's workers beside pg_dump and pg_restore run directly.
 #include "BenchTemplateDb.h"
 #include "PgBenchDb.h"
 #include "core/maint/DataBackup.h"
+#include "core/maint/DataRestore.h"
 
 #include <QProcess>
 #include <benchmark/benchmark.h>
@@ -62,6 +64,31 @@ void BM_BackupSqliteCopyBaseline(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * QFileInfo(source).size());
 }
 BENCHMARK(BM_BackupSqliteCopyBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RestoreSqliteFile(benchmark::State &state)
+{
+    KpBenchTemplateDb &db = bigFileDb();
+    if (!db.ok) {
+        state.SkipWithError("no template database");
+        return;
+    }
+    const QString backup = db.app.filePath(QStringLiteral("bak/r.flBak"));
+    QDir().mkpath(QFileInfo(backup).absolutePath());
+    KP_CopyDbFile(backup, nullptr);
+    const QString copy = KP_DbFileInUse() + QStringLiteral(".restore");
+    for (auto _ : state) {
+        // as the dialog does: the copy beside the database, its checks, one online copy into it
+        QFile::remove(copy);
+        QFile::copy(backup, copy);
+        QString why;
+        DbError err;
+        if (!KP_CheckSqliteBackup(copy, &why) || !db.agent->CopyFileIntoDb(copy, &err))
+            state.SkipWithError(qPrintable(why + err.message));
+        QFile::remove(copy);
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(backup).size());
+}
+BENCHMARK(BM_RestoreSqliteFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 PgBenchDb *bigServerDb(benchmark::State &state)
 {
@@ -123,5 +150,63 @@ void BM_BackupPgDumpBaseline(benchmark::State &state)
     }
 }
 BENCHMARK(BM_BackupPgDumpBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RestorePgWorker(benchmark::State &state)
+{
+    PgBenchDb *d = bigServerDb(state);
+    if (!d)
+        return;
+    d->useAsSystemDb();
+    QTemporaryDir dir;
+    _stDbJob job;
+    job.path = dir.filePath(QStringLiteral("pg.flBak"));
+    job.Start(BackupWorker);
+    job.Join();
+    for (auto _ : state) {
+        job.sql = QStringLiteral("kpbench");
+        job.done = 0;
+        job.Start(RestoreWorker);
+        job.Join();
+        if (job.result != 1)
+            state.SkipWithError(qPrintable(job.error));
+    }
+    g_nDbKind = 0;
+    g_nRunMode = 0;
+}
+BENCHMARK(BM_RestorePgWorker)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Baseline: pg_restore of the same archive into a new database, run directly.
+void BM_RestorePgRestoreBaseline(benchmark::State &state)
+{
+    PgBenchDb *d = bigServerDb(state);
+    if (!d)
+        return;
+    d->useAsSystemDb();
+    QTemporaryDir dir;
+    _stDbJob job;
+    job.path = dir.filePath(QStringLiteral("pg.flBak"));
+    job.Start(BackupWorker);
+    job.Join();
+    const PgServer &s = PgServer::instance();
+    DbError err;
+    auto c = DbConnection::open(s.params(), &err);
+    for (auto _ : state) {
+        c->execute(QStringLiteral("DROP DATABASE IF EXISTS kpbench_direct"), &err, {}, true);
+        c->execute(QStringLiteral("CREATE DATABASE kpbench_direct"), &err, {}, true);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGPASSWORD"), s.password());
+        p.setProcessEnvironment(env);
+        p.start(KP_PgToolPath(QStringLiteral("pg_restore")),
+                {QStringLiteral("-h"), s.host(), QStringLiteral("-p"), QString::number(s.port()), QStringLiteral("-U"), s.user(),
+                 QStringLiteral("--no-owner"), QStringLiteral("-d"), QStringLiteral("kpbench_direct"), job.path});
+        p.waitForFinished(-1);
+        benchmark::DoNotOptimize(p.exitCode());
+    }
+    c->execute(QStringLiteral("DROP DATABASE IF EXISTS kpbench_direct"), &err, {}, true);
+    g_nDbKind = 0;
+    g_nRunMode = 0;
+}
+BENCHMARK(BM_RestorePgRestoreBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

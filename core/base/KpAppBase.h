@@ -16,6 +16,8 @@ public:
 
     // Orderly shut-down; 0 when the user cancelled the exit question.
     virtual int Exit(int ask) = 0;
+    // Reads the branch list again (after the data were initialised).
+    virtual void ReloadBranches() {}
 
     // 1: the exit leaves the program for the update to replace it (no questions, the update runs).
     int m_bExitForUpdate = 0;

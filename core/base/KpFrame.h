@@ -35,6 +35,9 @@ public:
     // Arms a timer of the window (setting an id again restarts it); its expiry reaches the frame's timer handler.
     virtual void SetTimer(unsigned id, int ms) = 0;
     virtual void KillTimer(unsigned id) = 0;
+    // After the database was replaced (a restore): the core information and branches reloaded, the
+    // title set, every document closed and the login dialog shown.
+    virtual void OnDataReplaced() = 0;
 
     int m_bLayoutEnabled = 1;
 };

@@ -145,6 +145,12 @@ public:
     int CheckIfProcExist(const QString &name);
     int DeleteDatabase(QString &name);
     int CompactJetDB();
+    // Replaces the contents of the file database in use with those of a checked database file in
+    // one online copy, every connection of the agent closed first and the calling thread's opened
+    // again; 0 (err set) when the copy failed, the database then as it was.
+    int CopyFileIntoDb(const QString &file, DbError *err);
+    // Closes every connection of the agent (all threads, parked ones included).
+    void CloseAllConns() { closeAllConns(); }
     int GetRecCount(QString &out, const QString &table, const QString &cdtn);
     int GetRecCount(quint32 &out, const QString &table, const QString &cdtn);
     int IsDup(const QString &table, const _st_adbdd_field_ *fld, const QString &value, const QString &extra);

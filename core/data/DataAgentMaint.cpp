@@ -196,6 +196,21 @@ int CDataAgent::CompactJetDB()
     return Connect();
 }
 
+int CDataAgent::CopyFileIntoDb(const QString &file, DbError *err)
+{
+    if (GetEngine() != DbEngine::Sqlite)
+        return 0;
+    DbConnectParams p;
+    p.path = AppPaths::nativePath(g_stDbEnv.strJetDbPath.isEmpty() ? SystemDbFile() : g_stDbEnv.strJetDbPath);
+    closeAllConns();
+    auto c = DbConnection::open(p, err);
+    const bool ok = c && c->copyFrom(file, err);
+    if (c)
+        c->close();
+    c.reset();
+    return Connect() && ok ? 1 : 0;
+}
+
 int CDataAgent::GetRecCount(QString &out, const QString &table, const QString &cdtn)
 {
     const QString q = cdtn.isEmpty() ? QStringLiteral("select count(*) from %1").arg(table)

@@ -57,11 +57,6 @@ void bakMessage(const QString &text)
     KP_AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
 }
 
-bool serverDb()
-{
-    return g_nDbKind != 0 && g_nRunMode != 0;
-}
-
 // The leading integer of a text, as the C library reads it (0 when there is none).
 int leadingInt(const QString &text)
 {
@@ -410,14 +405,14 @@ int StartAutoBackup(const QString &path, _stDbJob &job)
         return 0;
     }
     // the live database is never removed as a backup target
-    if (!serverDb() && samePath(KP_DbFileInUse(), path)) {
+    if (!KP_IsServerDb() && samePath(KP_DbFileInUse(), path)) {
         bakLog(QStringLiteral("备份文件与当前数据文件相同，自动备份失败！"));
         job.done = 1;
         job.evt.Set();
         return 0;
     }
     QFile::remove(AppPaths::absolutePath(path));
-    if (serverDb()) {
+    if (KP_IsServerDb()) {
         job.evt.Reset();
         return job.Start(BackupWorker);
     }
@@ -722,7 +717,7 @@ void CDlgDataBackup::OnBackup()
         bakMessage(QStringLiteral("无法在指定的位置创建备份文件，备份失败！"));
         return;
     }
-    if (serverDb()) {
+    if (KP_IsServerDb()) {
         if (!existed)
             QFile::remove(target);
         m_job.path = m_strFile;
@@ -763,13 +758,7 @@ void CDlgDataBackup::OnBackup()
 void CDlgDataBackup::OnTimer()
 {
     if (!m_job.done) {
-        if (m_nDots > 6) {
-            SetStatus(QStringLiteral("正在备份，请稍候·"));
-            m_nDots = 0;
-        } else {
-            SetStatus(m_strStatus + QStringLiteral("·"));
-            ++m_nDots;
-        }
+        SetStatus(KP_JobProgress(m_strStatus, m_nDots, QStringLiteral("正在备份，请稍候·")));
         return;
     }
     m_timer->stop();

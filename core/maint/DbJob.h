@@ -40,3 +40,10 @@ private:
     std::atomic<int> m_running{0};
     std::thread m_worker;
 };
+
+// The progress line of a running job, one tick every 500 ms: the busy text with one dot, then a dot more
+// per tick up to eight, then again (dots starts at 7 when the job starts).
+QString KP_JobProgress(const QString &line, quint16 &dots, const QString &busy);
+
+// Whether the system's database is the server database (else the file database).
+bool KP_IsServerDb();

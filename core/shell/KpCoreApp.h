@@ -50,6 +50,7 @@ public:
 
     // Branches and the ID map (SOInfo.cpp).
     static int LoadSOInfo(int fromServer);
+    void ReloadBranches() override { LoadSOInfo(0); }
     static int AddNewSO(QString &id, QString &name, int selected);
     static int UpdSO(QString &id, QString &newName);
     static int DelSO(QString &id);

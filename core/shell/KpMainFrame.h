@@ -123,6 +123,7 @@ public:
     // Arms a timer of the window whose expiry reaches OnTimer.
     void SetTimer(unsigned id, int ms) override;
     void KillTimer(unsigned id) override;
+    void OnDataReplaced() override;
 
     // Opening data objects
     void ProcDOCmd(unsigned id);

@@ -7,6 +7,7 @@
 #include "core/shell/KpCoreApp.h"
 #include "core/data/KpCoreFuncs.h"
 #include "core/base/KpCoreServices.h"
+#include "core/base/KpProduct.h"
 #include "core/shell/KpDocTemplate.h"
 #include "core/data/DataAgent.h"
 #include "core/data/DbUpgrade.h"
@@ -130,6 +131,20 @@ void CKpMainFrame::OnDataInit()
 {
     maintenanceCommand(QStringLiteral("您现在使用的是软件托管服务，如需初始化数据请与Veltra科技联系。"), "dataInit",
                        KP_Services().dataInit, this, "数据初始化对话框");
+}
+
+void CKpMainFrame::OnDataReplaced()
+{
+    if (CKpCoreApp *app = CKpCoreApp::instance())
+        app->OnReLoadCoreInfo();
+    if (!KP_GetProduct().singleSO && KP_GetProduct().soDOID)
+        CKpCoreApp::LoadSOInfo(0);
+    OnSetTitle();
+    // on the network edition the login server forgets the user too
+    if (g_nRunMode == 2 && KP_Services().loginServerLogout)
+        KP_Services().loginServerLogout();
+    CloseAllDocuments();
+    DisplayLoginDlg();
 }
 
 void CKpMainFrame::OnModCfg()

@@ -12,6 +12,8 @@
 #include "core/views/LVStatView.h"
 #include "core/lists/LeftNavBar.h"
 #include "core/maint/DataBackup.h"
+#include "core/maint/DataInit.h"
+#include "core/maint/DataRestore.h"
 #include "core/maint/DlgModCfg.h"
 #include "core/maint/ProgUpdate.h"
 #include "core/views/QueryServices.h"
@@ -32,6 +34,8 @@ void KP_InstallServices()
     KP_InstallSmsServices();
     KP_InstallUpdateServices();
     KP_InstallBackupServices();
+    KP_InstallRestoreServices();
+    KP_InstallInitServices();
     KP_InstallModCfgServices();
     KP_InstallDeviceServices();
     KP_InstallFormViewServices();

@@ -138,6 +138,10 @@ CREATE TABLE _tq_baseInfoTable (
   tableName TEXT(64) NOT NULL PRIMARY KEY
 );
 
+CREATE TABLE _tq_reserved (
+  tableName TEXT(64) NOT NULL PRIMARY KEY
+);
+
 CREATE TABLE kpRights (
   userId TEXT(20) NOT NULL,
   doName TEXT(64) NOT NULL,

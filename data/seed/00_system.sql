@@ -48,6 +48,19 @@ insert into _tq_baseInfoTable (tableName) values ('bankAccount');
 insert into _tq_baseInfoTable (tableName) values ('_tq_unit');
 insert into _tq_baseInfoTable (tableName) values ('quotaType');
 insert into _tq_baseInfoTable (tableName) values ('levelManage');
+insert into _tq_baseInfoTable (tableName) values ('staff');
+insert into _tq_baseInfoTable (tableName) values ('customer');
+
+insert into _tq_reserved (tableName) values ('sysInfo');
+insert into _tq_reserved (tableName) values ('kpRole');
+insert into _tq_reserved (tableName) values ('kpRoleRights');
+insert into _tq_reserved (tableName) values ('idType');
+insert into _tq_reserved (tableName) values ('idInfo');
+insert into _tq_reserved (tableName) values ('billInfo');
+insert into _tq_reserved (tableName) values ('msgTmpInfo');
+insert into _tq_reserved (tableName) values ('mydesktop');
+insert into _tq_reserved (tableName) values ('mtrlManageCfg');
+insert into _tq_reserved (tableName) values ('costPlanCfg');
 
 -- the project cost statistics source fn_projectStat(untilDate,projType,minCost) on SQLite
 insert into _tq_paramQry (qryName,qrySql) values ('fn_projectStat','select p.projectId,p.projectName,p.projStatus as projType,count(*) as costCount,sum(c.measureCost) as measureCost,sum(c.laborCost) as laborCost,sum(c.subletCost) as subletCost,sum(c.mtrlFee) as mtrlFee,sum(c.otherCost) as otherCost,sum(c.actCost) as actCost,a.untilDate,a.minCost from (select ? as untilDate,? as projType,? as minCost) a,project p inner join v_dayProjCost c on c.projectId=p.projectId where Left(c.costDate,10)<=a.untilDate and (a.projType='''' or p.projStatus=a.projType) group by p.projectId,p.projectName,p.projStatus,a.untilDate,a.minCost having a.minCost='''' or sum(c.actCost)>=Val(a.minCost)');

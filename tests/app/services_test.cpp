@@ -61,8 +61,6 @@ const QHash<QString, QString> kLaterCore = {
     {QStringLiteral("phoneCallCfg"), QStringLiteral("devices: telephone-box settings")},
     {QStringLiteral("checkZkemRegistered"), QStringLiteral("devices: attendance machine")},
     {QStringLiteral("onlineAtt"), QStringLiteral("devices: on-line attendance dialog")},
-    {QStringLiteral("dataRestore"), QStringLiteral("maintenance: restore")},
-    {QStringLiteral("dataInit"), QStringLiteral("maintenance: data initialisation")},
     {QStringLiteral("psnlCfg"), QStringLiteral("settings: personal settings")},
     {QStringLiteral("feedback"), QStringLiteral("settings: feedback dialog")},
     {QStringLiteral("dayTips"), QStringLiteral("settings: tip of the day")},
