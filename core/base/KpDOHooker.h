@@ -228,6 +228,7 @@ public:
     int m_nPageKind = 0;
     int m_bUseValMap = 0;        // control services use m_pValMap instead of the page
     int m_bInAudit = 0;          // an approval trigger is running
+    int m_bRowNotStored = 0;     // TrgInsteadIns left its row out on purpose (the save goes on without it)
     QHash<QString, QString> *m_pValMap = nullptr;
     QHash<QString, QString> *m_pOldVals = nullptr;  // stored values while linked copies are updated
     int m_bForStat = 0;          // a statistic asks its clauses (SetStatClause)

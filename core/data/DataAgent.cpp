@@ -44,6 +44,8 @@ struct CDataAgent::ThreadConn
     std::vector<std::pair<QByteArray, std::unique_ptr<CKpDeferred>>> deferred;
     int ownDepth = 0;     // DeferredScope nesting
     bool flushing = false;
+    // actions to run after the commit, with the transaction depth they were queued at
+    std::vector<std::pair<int, std::function<void()>>> afterCommit;
 };
 
 struct CDataAgent::Shared
@@ -590,6 +592,19 @@ bool CDataAgent::flushFor(ThreadConn &t, const QString *stmt)
 void CDataAgent::dropDeferred(ThreadConn &t)
 {
     t.deferred.clear();
+    t.afterCommit.clear();   // the transaction is lost with the connection
+}
+
+void CDataAgent::RunAfterCommit(std::function<void()> action)
+{
+    if (!action)
+        return;
+    ThreadConn &t = tc();
+    if (t.levels.isEmpty() || !t.conn) {
+        action();
+        return;
+    }
+    t.afterCommit.emplace_back(int(t.levels.size()), std::move(action));
 }
 
 CKpDeferred *CDataAgent::GetDeferred(const char *key)
@@ -658,12 +673,28 @@ int CDataAgent::endTrans(bool commit, const QString &, bool)
     if (t.levels.size() == 1 && commit && !flushFor(t, nullptr)) {
         // the held work failed: nothing of the transaction is kept
         t.levels.clear();
+        t.afterCommit.clear();
         t.conn->rollback(nullptr);
         return 0;
     }
     if (!commit)
-        dropDeferred(t);   // all of it lies after the transaction's or the savepoint's start
+        t.deferred.clear();   // all of it lies after the transaction's or the savepoint's start
     QString level = t.levels.takeLast();
+    const int depth = int(t.levels.size());
+    // the savepoint's actions go with it, or pass to the level around it
+    for (auto it = t.afterCommit.begin(); it != t.afterCommit.end();) {
+        if (it->first > depth) {
+            if (!commit) {
+                it = t.afterCommit.erase(it);
+                continue;
+            }
+            it->first = depth;
+        }
+        ++it;
+    }
+    std::vector<std::pair<int, std::function<void()>>> due;
+    if (depth == 0)
+        due.swap(t.afterCommit);
     DbError err;
     bool ok;
     if (t.levels.isEmpty()) {
@@ -681,6 +712,9 @@ int CDataAgent::endTrans(bool commit, const QString &, bool)
             CloseConn();
         return 0;
     }
+    if (commit)
+        for (auto &a : due)
+            a.second();
     return 1;
 }
 

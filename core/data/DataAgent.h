@@ -118,6 +118,10 @@ public:
     int IsSynData() const { return m_bSynData; }
     // Transactions open on the calling thread's connection (nesting depth).
     int GetTransDepth();
+    // Work that belongs to the calling thread's transaction but not to the database (in-memory lists,
+    // settings files): run after its outermost commit, dropped on its roll-back (or with the savepoint
+    // it was queued in); run at once outside a transaction.
+    void RunAfterCommit(std::function<void()> action);
 
     // Held work of the calling thread's transaction under its key (null when none is held).
     CKpDeferred *GetDeferred(const char *key);

@@ -82,6 +82,15 @@ bool reserveNumber(const QString &key, qint64 floor, qint64 &number)
     return false;
 }
 
+} // namespace
+
+bool KP_ReserveNumber(const QString &key, qint64 floor, qint64 &number)
+{
+    return reserveNumber(key, floor, number);
+}
+
+namespace {
+
 int failed(const QString &text)
 {
     KP_FormInfoBox(text);

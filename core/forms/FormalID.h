@@ -16,5 +16,10 @@ class HtmlDocument;
 int GetFormalID(quint32 doid, kp::html::HtmlDocument *doc, QString &id, const QString &rowSuffix,
                 QStringList *batchIDs, const QHash<QString, QString> *values);
 
+// The running number after max(floor, the last one reserved under key) in _tq_billIdSeq, inside the
+// caller's transaction when one is open; false when it cannot be reserved. GetFormalID reserves under
+// "<table>|<prefix>".
+bool KP_ReserveNumber(const QString &key, qint64 floor, qint64 &number);
+
 // The form builder's services on the hooker table (the bill-number generator without a page).
 void KP_InstallFormServices();

@@ -546,6 +546,7 @@ static bool tempIdPath(const _stDOSaveParam &rec, const _st_adbdd_field_ *head)
     return rec.bMainRec && head->keyType == u'2' && !numbersSupplied(rec) && UsesTempBillIDs();
 }
 
+// 1 inserted, 2 left out by the hooker's instead-insert, 0 failed.
 static int insertRow(_stDOSaveParam &rec, CKpDOHooker *h, QString &key, const QString &tmpKey)
 {
     _st_adbdd_do_ *blk = GetDOBlock(rec.dwDOIdx);
@@ -559,10 +560,16 @@ static int insertRow(_stDOSaveParam &rec, CKpDOHooker *h, QString &key, const QS
             return 0;
         }
         int ok = 1;
+        h->m_bRowNotStored = 0;
         const int done = h->TrgInsteadIns(&ok);
         if (!ok) {
             rec.strErr = h->m_strMsg;
             return 0;
+        }
+        if (done && h->m_bRowNotStored) {
+            // the hooker left the row out: no key to read back, nothing to log or trigger
+            key.clear();
+            return 2;
         }
         if (!done && !h->VerifyBeforeCreateSql()) {
             rec.strErr = h->m_strMsg;
@@ -728,8 +735,10 @@ int InsertDORecord(_stDOSaveParam &rec, QString &key, const KpValueMap &values, 
         }
         if (ok)
             ok = ApplyImpCalc(rec, rec.dwDOIdx, key, 0, &rec.mapValues);
-        if (ok)
-            ok = insertRow(rec, b.h, key, tmpKey) && finishRow(rec, key, tmpKey);
+        if (ok) {
+            ok = insertRow(rec, b.h, key, tmpKey);
+            ok = ok == 2 || (ok && finishRow(rec, key, tmpKey));
+        }
     }
     if (rec.bMainRec && ok)
         rec.strMainKey = key;

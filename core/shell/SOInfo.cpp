@@ -160,54 +160,76 @@ int CKpCoreApp::LoadSOInfo(int fromServer)
     return 1;
 }
 
+namespace {
+// The branch lists and the saved selection change with the save that changed the branch: after its
+// commit, never when it rolls back.
+void afterCommit(std::function<void()> action)
+{
+    if (g_pDataAgent)
+        g_pDataAgent->RunAfterCommit(std::move(action));
+    else
+        action();
+}
+} // namespace
+
 int CKpCoreApp::AddNewSO(QString &id, QString &name, int selected)
 {
-    g_arrSOList << id << name;
-    if (selected) {
-        g_arrSOSelList << id << name;
-        KP_RebuildSOSelLists();
-        QString saved;
-        CKpConfig::GetConfigStr(KP_InterMainPath(), QStringLiteral("main"), QStringLiteral("SOListSeled"), saved, 8192);
-        writeSelection(saved + id + u',');
-    }
+    afterCommit([id, name, selected] {
+        g_arrSOList << id << name;
+        if (selected) {
+            g_arrSOSelList << id << name;
+            KP_RebuildSOSelLists();
+            QString saved;
+            CKpConfig::GetConfigStr(KP_InterMainPath(), QStringLiteral("main"), QStringLiteral("SOListSeled"), saved, 8192);
+            writeSelection(saved + id + u',');
+        }
+    });
     return 1;
 }
 
 int CKpCoreApp::UpdSO(QString &id, QString &newName)
 {
-    for (qsizetype i = 0; i + 1 < g_arrSOList.size(); i += 2) {
-        if (g_arrSOList[i] == id) {
-            g_arrSOList[i + 1] = newName;
-            break;
+    if (!rewriteUserLists(id, newName, false))
+        return 0;
+    afterCommit([id, newName] {
+        for (qsizetype i = 0; i + 1 < g_arrSOList.size(); i += 2) {
+            if (g_arrSOList[i] == id) {
+                g_arrSOList[i + 1] = newName;
+                break;
+            }
         }
-    }
-    for (qsizetype i = 0; i + 1 < g_arrSOSelList.size(); i += 2) {
-        if (g_arrSOSelList[i] == id) {
-            g_arrSOSelList[i + 1] = newName;
-            KP_RebuildSOSelLists();
-            break;
+        for (qsizetype i = 0; i + 1 < g_arrSOSelList.size(); i += 2) {
+            if (g_arrSOSelList[i] == id) {
+                g_arrSOSelList[i + 1] = newName;
+                KP_RebuildSOSelLists();
+                break;
+            }
         }
-    }
-    return rewriteUserLists(id, newName, false);
+    });
+    return 1;
 }
 
 int CKpCoreApp::DelSO(QString &id)
 {
-    for (qsizetype i = 0; i + 1 < g_arrSOList.size(); i += 2) {
-        if (g_arrSOList[i] == id) {
-            g_arrSOList.remove(i, 2);
-            break;
+    if (!rewriteUserLists(id, QString(), true))
+        return 0;
+    afterCommit([id] {
+        for (qsizetype i = 0; i + 1 < g_arrSOList.size(); i += 2) {
+            if (g_arrSOList[i] == id) {
+                g_arrSOList.remove(i, 2);
+                break;
+            }
         }
-    }
-    for (qsizetype i = 0; i + 1 < g_arrSOSelList.size(); i += 2) {
-        if (g_arrSOSelList[i] == id) {
-            g_arrSOSelList.remove(i, 2);
-            KP_RebuildSOSelLists();
-            writeSelection(selectionText());
-            break;
+        for (qsizetype i = 0; i + 1 < g_arrSOSelList.size(); i += 2) {
+            if (g_arrSOSelList[i] == id) {
+                g_arrSOSelList.remove(i, 2);
+                KP_RebuildSOSelLists();
+                writeSelection(selectionText());
+                break;
+            }
         }
-    }
-    return rewriteUserLists(id, QString(), true);
+    });
+    return 1;
 }
 
 int CKpCoreApp::LoadIdInfo()

@@ -181,9 +181,13 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
                 DH->SetRealRowIdx(realIdx);
             }
             int ok = 1;
+            if (DH)
+                DH->m_bRowNotStored = 0;
             const int done = DH ? DH->TrgInsteadIns(&ok) : 0;
             if (!ok)
                 return fail(QString());
+            if (done && DH->m_bRowNotStored)
+                continue;   // the hooker left the row out
             if (!done && !agent->Execute(t.statements.at(i), 1))
                 return fail(QString());
             QString rowKey;

@@ -162,7 +162,11 @@ int CMainDetailView::OnSaveModify()
             if (kind == 1) {
                 if (DH && !DH->VerifyIns())
                     return fail(QString());
+                if (DH)
+                    DH->m_bRowNotStored = 0;
                 done = DH ? DH->TrgInsteadIns(&ok) : 0;
+                if (ok && done && DH->m_bRowNotStored)
+                    continue;   // the hooker left the row out
             } else if (kind == 2) {
                 if (DH && !DH->VerifyUpd())
                     return fail(QString());

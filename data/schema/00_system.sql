@@ -198,3 +198,9 @@ CREATE TABLE idInfo (
   separater TEXT(4),
   separater_ TEXT(4)
 );
+
+-- the running numbers handed out per table and prefix (kept so that two connections never share one)
+CREATE TABLE _tq_billIdSeq (
+  seqKey TEXT(255) NOT NULL PRIMARY KEY,
+  lastNo LONG
+);

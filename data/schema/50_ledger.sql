@@ -354,6 +354,7 @@ CREATE TABLE v_mtrlCostPlan (
 CREATE TABLE projMtrlInfo (
   projectId TEXT(20) NOT NULL PRIMARY KEY,
   projectName TEXT(100),
+  memo TEXT(255),
   operator TEXT(20)
 );
 

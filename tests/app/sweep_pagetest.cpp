@@ -8,6 +8,7 @@
 // field definitions names only columns of its table or view.
 // KP_SWEEP_ONLY=3,45 walks only the objects named.
 #include "core/base/KpUserHooker.h"
+#include "core/shell/SOInfo.h"
 #include "core/base/DataDefine.h"
 #include "core/forms/FormEnv.h"
 #include "core/views/LVStatView.h"
@@ -50,6 +51,7 @@ struct SweepCase
     bool pg = false;            // walked on PostgreSQL too
     const char *statShows = ""; // a text of the statistic's first level (from the records saved before)
     bool branch = false;        // the user chose project P9 at login (the project scope of rows and lists)
+    const char *ask = "";       // a question of the save, answered Yes before its message
 };
 
 // clang-format off
@@ -87,7 +89,26 @@ const QList<SweepCase> &sweepCases()
                                               {"visitDate_0", "2026-12-18"}, {"visitor_0", "李四"}}, "custConsul",
                                              "insert into customer (custId, custName, operator) values ('C1', '甲公司', '系统管理员')",
                                              "custConsulDet", 47, "", true},
-        {50,  Kind::Bill,   "projectName",   {{"projectName", "蓝湾花园12栋"}, {"PP1_0", "客厅"}}, "project", "", "projPartDet"},
+        // the new project's grant answered: the project enters the scope in which its parts are listed
+        {50,  Kind::Bill,   "projectName",   {{"projectName", "蓝湾花园12栋"}, {"PP1_0", "客厅"}}, "project", "", "projPartDet", 52,
+                                             "", false, "", false, "是否授予当前用户管理新增工程“蓝湾花园12栋”的权限？"},
+        {54,  Kind::Bill,   "projectName",   {{"projectName", "一号工地"}, {"projectId", "GC-0091"}, {"staffName_0", "张三"},
+                                              {"staffId_0", "YG-00091"}, {"mobile_0", "13900000091"}}, "projPsnList",
+                                             "insert into project (projectId, projectName, isEnable) values ('GC-0091', '一号工地', '是');"
+                                             "insert into staff (staffId, staffName, isIncumbency) values ('YG-00091', '张三', '是')",
+                                             "projStaffDet", 56},
+        {62,  Kind::Bill,   "projectId",     {{"projectId", "GC-0092"}, {"projectName", "二号工地"}, {"materialInfoId_0", "CL-0001"},
+                                              {"stockLower_0", "5"}}, "projMtrlInfo",
+                                             "insert into project (projectId, projectName, isEnable) values ('GC-0092', '二号工地', '是')",
+                                             "projMtrlInfoDet", 64},
+        {91,  Kind::Bill,   "projectName",   {{"projectName", "三号工地"}, {"projectId", "GC-0093"}, {"contTtlAmt", "100000"}}, "projCostPlan",
+                                             "insert into project (projectId, projectName, isEnable) values ('GC-0093', '三号工地', '是')"},
+        {116, Kind::Bill,   "projectName",   {{"projectName", "四号工地"}, {"projectId", "GC-0094"}, {"checkItem_0", "防水层"}}, "superAccep",
+                                             "insert into project (projectId, projectName, isEnable) values ('GC-0094', '四号工地', '是')",
+                                             "superAccepDet", 118},
+        {120, Kind::Bill,   "projectName",   {{"projectName", "五号工地"}, {"projectId", "GC-0095"}, {"guaraCtnt", "墙面开裂保修"}},
+                                             "guaraRepaiList",
+                                             "insert into project (projectId, projectName, isEnable) values ('GC-0095', '五号工地', '是')"},
         {397, Kind::Bill,   "quotaName",     {{"quotaName", "木地板铺设"}}, "quotaInfo"},
         {159, Kind::Single, "subcontractor", {{"subcontractor", "张三班组"}}, "subcontractor", "", "", 0, "", true},
         {162, Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"subcontractorId", "FBS-9001"}, {"subletType", "劳务分包"}, {"contType", "其他"}, {"subProjectName_0", "主体结构"},
@@ -147,7 +168,6 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {237, "a linked-record source of the transfer"},              {238, "a linked-record source of the transfer"},
         {239, "a linked-record source of the transfer"},              {240, "a linked-record source of the transfer"},
         {241, "a linked-record source of the transfer"},              {242, "a linked-record source of the transfer"},
-        {63, "detail of bill 62, which has no field definitions yet"},
         {322, "detail of bill 321, which has no field definitions yet"},
         {271, "lower level of statistics 146 and 269, which have no field definitions yet"},
         {381, "lower level of statistics 379, which has no field definitions yet"},
@@ -164,7 +184,10 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {166, "the contracts' material rows' query, a second detail query of bill 162"},
         {172, "the changes' material rows' query, a second detail query of bill 168"},
         {444, "a log, viewed only: listed by backup_pagetest"},       {445, "a log, viewed only: listed by backup_pagetest"},
-        {52, "the projects' detail query lists no rows for a user whose project scope no login filled; to be looked at"},
+        {59, "a linked-record source"},                                {60, "a linked-record source"},
+        {61, "a linked-record source"},                                {66, "a linked-record source"},
+        {92, "a linked-record source"},                                {119, "a linked-record source"},
+        {58, "the labour rows' detail query, beside the managers' (56) that the staff list's walk lists"},
     };
     return rows;
 }
@@ -178,6 +201,17 @@ QList<quint32> definedObjects(const QString &appFolder)
         if (!g_arrViewAttr[d].doName.isEmpty() && QFile::exists(appFolder + u"/datadefine/"_s + g_arrViewAttr[d].doName))
             out << d;
     return out;
+}
+
+// The objects whose definitions the sources hold (data/fields).
+int sourceDefinitionCount()
+{
+    int n = 0;
+    for (quint32 d = 1; d < KP_DO_COUNT; ++d)
+        if (!g_arrViewAttr[d].doName.isEmpty()
+            && QFile::exists(qEnvironmentVariable("KP_SOURCE_DIR") + u"/data/fields/"_s + g_arrViewAttr[d].doName + u".fld"_s))
+            ++n;
+    return n;
 }
 
 class SweepPage : public kp::test::FramePageTest
@@ -199,7 +233,9 @@ protected:
         }
         reset << u"delete from customer"_s << u"delete from custConsulDet"_s << u"delete from staffEdu"_s
               << u"delete from staffJob"_s << u"delete from projPartDet"_s << u"delete from quotaInfoDet"_s
-              << u"delete from _tq_oplog"_s << u"delete from _tq_sysmodcfg"_s << u"delete from billauditstate"_s;
+              << u"delete from _tq_oplog"_s << u"delete from _tq_sysmodcfg"_s << u"delete from billauditstate"_s
+              << u"delete from projStaffDet"_s << u"delete from projMtrlInfoDet"_s << u"delete from superAccepDet"_s
+              << u"delete from _tq_billIdSeq"_s << u"update kpUser set projectName=null"_s;
         SetUpFrame(u"sweep"_s, reset, granted, 1440, 900);
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -378,9 +414,25 @@ return out.join(',');})())"_s).split(u',', Qt::SkipEmptyParts);
         if (*c.seed)
             run(QString::fromUtf8(c.seed));
         const QStringList loginSO = g_arrSOSelList;
-        if (c.branch)
+        const auto restoreSO = qScopeGuard([&] {
+            g_arrSOSelList = loginSO;
+            KP_RebuildSOSelLists();
+        });
+        if (c.branch) {
             g_arrSOSelList = QStringList{u"P9"_s, u"东区工程"_s};
-        const auto restoreSO = qScopeGuard([&] { g_arrSOSelList = loginSO; });
+        } else if (QString::fromUtf8(c.seed).contains(u"into project "_s)) {
+            // a case that makes projects: the user manages them (the project pickers and lists take them)
+            g_arrSOSelList.clear();
+            CKpRs projects;
+            if (projects.GetRs(u"select projectId,projectName from project"_s))
+                for (; !projects.IsEOF(); projects.MoveNext()) {
+                    QString id, name;
+                    projects.GetFldVal(short(0), id);
+                    projects.GetFldVal(short(1), name);
+                    g_arrSOSelList << id << name;
+                }
+        }
+        KP_RebuildSOSelLists();
         const qint64 logFrom = logSize();
         CCtrlAndWBView *v = openCase(c);
         if (!v)
@@ -398,7 +450,17 @@ return out.join(',');})())"_s).split(u',', Qt::SkipEmptyParts);
             if (*c.noSave) {
                 std::cout << "[ no save  ] data object " << c.doid << ": " << c.noSave << "\n";
             } else {
-                saveAndContinue(v);
+                if (*c.ask) {
+                    MessageBoxScript boxes;
+                    boxes.answer(IDYES).answer(IDYES);
+                    click(v, "a_save");
+                    ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 2; }, 10000)) << qPrintable(boxes.texts().join(u'|'));
+                    EXPECT_EQ(boxes.texts(), (QStringList{QString::fromUtf8(c.ask), u"保存成功！\n\n是否清空当前内容并继续录入下条数据？"_s}));
+                    SettlePage(800);
+                    EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_INPUT && js(v, u"frmMain.beInited.value"_s) == "1"_L1; }, 10000));
+                } else {
+                    saveAndContinue(v);
+                }
                 EXPECT_EQ(count(c.table), before + 1);
                 if (*c.detail) {
                     EXPECT_EQ(count(c.detail), 1);
@@ -496,7 +558,8 @@ TEST_P(SweepPage, EveryDefinedObjectIsAccountedFor)
         if (!reached.contains(d))
             left << QString::number(d) + u' ' + g_arrViewAttr[d].doName;
     EXPECT_EQ(left.join(u", "_s).toStdString(), "");
-    EXPECT_FALSE(definedObjects(app.path()).isEmpty());
+    // every definition of the sources was built
+    EXPECT_EQ(definedObjects(app.path()).size(), sourceDefinitionCount());
 }
 
 // Every object with field definitions, a form of its own or not (pickers, ledgers, details, detail
@@ -530,7 +593,7 @@ TEST_P(SweepPage, EveryDefinitionNamesColumnsOfItsSource)
         EXPECT_EQ(missing.join(u',').toStdString(), "") << "not columns of " << source.toStdString();
         ++checked;
     }
-    EXPECT_EQ(checked, definedObjects(app.path()).size());
+    EXPECT_EQ(checked, sourceDefinitionCount());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SweepPage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),

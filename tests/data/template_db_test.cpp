@@ -1,4 +1,5 @@
 // The template database that the build makes, on SQLite, and its creation script on PostgreSQL.
+#include "app/project/DHProjPart.h"
 #include "core/data/MD5Checksum.h"
 #include "core/data/DataDefineFile.h"
 #include "platform/db/DbConnection.h"
@@ -163,6 +164,34 @@ TEST(TemplateDb, HasTheColumnsThatTheStatementsName)
     auto db = openTemplateCopy(tmp.path());
     ASSERT_TRUE(db);
     EXPECT_GT(expectNamedColumns(*db, "sqlite"), 700);
+}
+
+// The tables that keep copies of a project part have its key, id and site text; those that later
+// parts of the system bring are named here (a list that only shrinks: a table made takes its name off).
+TEST(TemplateDb, PartCopyTablesCarryThePartColumns)
+{
+    const QStringList later = {QStringLiteral("projPrgDet"), QStringLiteral("projSettleDet"),
+                               QStringLiteral("projStaffSalary"), QStringLiteral("giveWork"), QStringLiteral("workload"),
+                               QStringLiteral("payWorker"), QStringLiteral("deductWorker"), QStringLiteral("payOut"),
+                               QStringLiteral("payIn"), QStringLiteral("otherPayOut"), QStringLiteral("taxFee")};
+    QTemporaryDir tmp;
+    auto db = openTemplateCopy(tmp.path());
+    ASSERT_TRUE(db);
+    ASSERT_EQ(CDHProjPartDet::PartCopyTables().size(), 36);
+    for (const QString &t : CDHProjPartDet::PartCopyTables()) {
+        const bool src = t == QLatin1String("srcMtrlMove"), des = t == QLatin1String("desMtrlMove");
+        const QString table = src || des ? QStringLiteral("mtrlMove") : t;
+        const QSet<QString> cols = columnsOf(*db, table);
+        if (later.contains(table)) {
+            EXPECT_TRUE(cols.isEmpty()) << table.toStdString() << " exists now: take it off the list";
+            continue;
+        }
+        const QString side = src ? QStringLiteral("src") : des ? QStringLiteral("des") : QString();
+        const QStringList names = side.isEmpty() ? QStringList{QStringLiteral("projDetId"), QStringLiteral("PPId"), QStringLiteral("consSite")}
+                                                 : QStringList{side + QStringLiteral("ProjDetId"), side + QStringLiteral("PPId"), side + QStringLiteral("ConsSite")};
+        for (const QString &col : names)
+            EXPECT_TRUE(cols.contains(col.toLower())) << table.toStdString() << "." << col.toStdString();
+    }
 }
 
 TEST(TemplateDb, CreationScriptRunsOnPostgres)

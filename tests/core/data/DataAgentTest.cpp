@@ -101,6 +101,35 @@ TEST_P(Agent, PlainAndNestedTransactions)
     EXPECT_EQ(agent->CommitTrans(), 0);   // nothing open
 }
 
+// Work queued for after the commit: run once the outermost transaction commits, dropped with a rolled
+// back transaction or savepoint, run at once outside a transaction.
+TEST_P(Agent, ActionsAfterTheCommit)
+{
+    QStringList ran;
+    auto note = [&](const char *what) { return [&ran, what] { ran << QLatin1String(what); }; };
+    agent->RunAfterCommit(note("now"));
+    EXPECT_EQ(ran, QStringList{QStringLiteral("now")});
+    ran.clear();
+    ASSERT_EQ(agent->BeginTrans(), 1);
+    agent->RunAfterCommit(note("outer"));
+    ASSERT_EQ(agent->BeginNameTrans(QStringLiteral("kept")), 1);
+    agent->RunAfterCommit(note("kept"));
+    ASSERT_EQ(agent->CommitNameTrans(QStringLiteral("kept")), 1);
+    ASSERT_EQ(agent->BeginNameTrans(QStringLiteral("gone")), 1);
+    agent->RunAfterCommit(note("gone"));
+    ASSERT_EQ(agent->RollbackNameTrans(QStringLiteral("gone")), 1);
+    EXPECT_TRUE(ran.isEmpty());
+    ASSERT_EQ(agent->CommitTrans(), 1);
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("outer"), QStringLiteral("kept")}));
+    ran.clear();
+    ASSERT_EQ(agent->BeginTrans(), 1);
+    agent->RunAfterCommit(note("rolled back"));
+    ASSERT_EQ(agent->RollbackTrans(), 1);
+    ASSERT_EQ(agent->BeginTrans(), 1);
+    ASSERT_EQ(agent->CommitTrans(), 1);
+    EXPECT_TRUE(ran.isEmpty());
+}
+
 // Held work writes a row of its own when it runs; statements that cannot see it ("insert" here) leave
 // it held.
 class HeldInsert : public CKpDeferred

@@ -228,6 +228,47 @@ TEST_P(DOSaveTest, AutoNumberKeyIsTheInsertedRow)
     }
 }
 
+// An instead-insert that leaves its row out: the save goes on without a key (never the last row's)
+// and without the after-trigger.
+class SkippingHooker : public CKpDOHooker
+{
+public:
+    int after = 0;
+    int TrgInsteadIns(int *) override
+    {
+        m_bRowNotStored = m_pValMap && m_pValMap->value(QStringLiteral("title")) == QLatin1String("skip");
+        if (!m_bRowNotStored)
+            Execute(QStringLiteral("insert into saveAuto (title) values ('") + m_pValMap->value(QStringLiteral("title")) + QStringLiteral("')"), 1);
+        return 1;
+    }
+    int TrgForIns() override
+    {
+        ++after;
+        return 1;
+    }
+};
+
+TEST_P(DOSaveTest, RowLeftOutByTheHookerHasNoKey)
+{
+    SkippingHooker h;
+    g_sva[DO_AUTO].hooker = &h;
+    QStringList keys;
+    for (const char *t : {"a", "skip", "b"}) {
+        _stDOSaveParam rec;
+        KpValueMap v = vals({{"title", t}});
+        ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_AUTO, rec, DO_AUTO, v.keys()), 1) << qPrintable(rec.strErr);
+        QString key = QStringLiteral("stale");
+        ASSERT_EQ(InsertDORecord(rec, key, v, 1, 0), 1) << qPrintable(rec.strErr);
+        keys << key;
+    }
+    g_sva[DO_AUTO].hooker = nullptr;
+    EXPECT_EQ(h.after, 2);
+    EXPECT_TRUE(keys.at(1).isEmpty()) << qPrintable(keys.join(u','));
+    EXPECT_NE(keys.at(0), keys.at(2));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from saveAuto")), QStringLiteral("2"));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from _tq_opLog where doName='记录'")), QStringLiteral("2"));
+}
+
 TEST_P(DOSaveTest, HookerBoundInValueMapModeAndReleased)
 {
     RefusingHooker h;
