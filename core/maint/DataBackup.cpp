@@ -1,4 +1,5 @@
 #include "core/maint/DataBackup.h"
+#include "core/maint/JobDlgParts.h"
 
 #include "core/base/KpCatalog.h"
 #include "core/base/KpCoreApi.h"
@@ -547,23 +548,13 @@ CDlgDataBackup::CDlgDataBackup(QWidget *parent) : QDialog(parent)
     m_ctrls.insert(IDC_TIMETYPE, timeType);
     m_ctrls.insert(IDC_TIME, time);
 
-    auto *statusRow = new QHBoxLayout;
-    auto *status = new QLabel(this);
-    statusRow->addWidget(new QLabel(QStringLiteral("当前状态："), this));
-    statusRow->addWidget(status, 1);
-    top->addLayout(statusRow);
+    QLabel *status = KP_AddJobStatusRow(this, top);
     m_ctrls.insert(IDC_STATUS, status);
 
-    auto *buttons = new QHBoxLayout;
     auto *save = new QPushButton(QStringLiteral("保存备份设置(&V)"), this);
     auto *backup = new QPushButton(QStringLiteral("备份(&B)"), this);
     auto *quit = new QPushButton(QStringLiteral("退出(&Q)"), this);
-    buttons->addStretch(1);
-    for (QPushButton *b : {save, backup, quit}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    top->addLayout(buttons);
+    KP_AddJobButtonRow(top, {save, backup, quit});
     m_ctrls.insert(IDC_SAVECFG, save);
     m_ctrls.insert(IDC_BACKUP, backup);
     m_ctrls.insert(IDC_EXIT, quit);

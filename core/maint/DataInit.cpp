@@ -7,6 +7,7 @@
 #include "core/base/KpDOHooker.h"
 #include "core/base/KpProduct.h"
 #include "core/maint/DataBackup.h"
+#include "core/maint/JobDlgParts.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpCoreFuncs.h"
 #include "core/data/KpGlobals.h"
@@ -164,20 +165,10 @@ CDlgDataInit::CDlgDataInit(QWidget *parent) : QDialog(parent)
     auto *keep = new QCheckBox(QStringLiteral("保留基本信息(&R)"), this);
     keep->setChecked(true);
     top->addWidget(keep);
-    auto *statusRow = new QHBoxLayout;
-    auto *status = new QLabel(this);
-    statusRow->addWidget(new QLabel(QStringLiteral("当前状态："), this));
-    statusRow->addWidget(status, 1);
-    top->addLayout(statusRow);
-    auto *buttons = new QHBoxLayout;
+    QLabel *status = KP_AddJobStatusRow(this, top);
     auto *exec = new QPushButton(QStringLiteral("执行(&E)"), this);
     auto *quit = new QPushButton(QStringLiteral("退出(&Q)"), this);
-    buttons->addStretch(1);
-    for (QPushButton *b : {exec, quit}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    top->addLayout(buttons);
+    KP_AddJobButtonRow(top, {exec, quit});
     m_ctrls.insert(IDC_NUMBER, number);
     m_ctrls.insert(IDC_TYPED, typed);
     m_ctrls.insert(IDC_KEEPBASE, keep);

@@ -3,6 +3,7 @@
 #include "core/base/KpCoreServices.h"
 #include "core/base/KpFrame.h"
 #include "core/maint/DataBackup.h"
+#include "core/maint/JobDlgParts.h"
 #include "core/data/DataAgent.h"
 #include "core/data/DbUpgrade.h"
 #include "core/data/Diagnose.h"
@@ -201,20 +202,10 @@ CDlgDataRestore::CDlgDataRestore(QWidget *parent) : QDialog(parent)
     row->addWidget(file, 1);
     row->addWidget(sel);
     top->addLayout(row);
-    auto *statusRow = new QHBoxLayout;
-    auto *status = new QLabel(this);
-    statusRow->addWidget(new QLabel(QStringLiteral("当前状态："), this));
-    statusRow->addWidget(status, 1);
-    top->addLayout(statusRow);
-    auto *buttons = new QHBoxLayout;
+    QLabel *status = KP_AddJobStatusRow(this, top);
     auto *restore = new QPushButton(QStringLiteral("恢复(&R)"), this);
     auto *quit = new QPushButton(QStringLiteral("退出(&Q)"), this);
-    buttons->addStretch(1);
-    for (QPushButton *b : {restore, quit}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    top->addLayout(buttons);
+    KP_AddJobButtonRow(top, {restore, quit});
     m_ctrls.insert(IDC_FILE, file);
     m_ctrls.insert(IDC_SELFILE, sel);
     m_ctrls.insert(IDC_STATUS, status);
