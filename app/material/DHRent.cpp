@@ -46,6 +46,54 @@ QString rentField(CKpRs &rs, int i)
 
 }  // namespace
 
+int CDHRentBillBase::IsUpdRO()
+{
+    const RentBillNames &b = rentBillOf(m_nKind);
+    return IsRentBillSettled(0, m_strRowID, this) == 1 || kpbill::isStockSealed(this, rentLatin(b.tbl), rentLatin(b.keyCol), m_strRowID) ? 1 : 0;
+}
+
+int CDHRentBillBase::SetBillUpdHead(_st_dhAddInfoParam *param)
+{
+    param->bWrap = 1;
+    if (IsUpdRO() == 1)
+        param->strText = QStringLiteral("<b>提示：</b>如果在本单业务日期之后对应的“租赁合同”已经结算或对应的工程已经进行了“材料库存盘点“，则不能再修改该单据！");
+    return 1;
+}
+
+int CDHRentBillBase::SetBillInpFoot(_st_dhAddInfoParam *param)
+{
+    param->bWrap = 1;
+    if (m_nKind == 1)
+        param->strText = QStringLiteral("　说明：1、如果材料在租入时发生入库，那么在还租时必须选择材料对应的仓库名称。　　　　　<br>\t　　　　　\t"
+                                        "2、如果丢失的材料对库存有影响，需填写相应的【材料报损】，否则会导致【材料库存统计】不正确。");
+    return 1;
+}
+
+int CDHRentBillBase::VerifyIns()
+{
+    const RentBillNames &b = rentBillOf(m_nKind);
+    const QString date = getCtrl(this, rentLatin(b.dateCol)), project = getCtrl(this, QStringLiteral("projectId")),
+                  contract = getCtrl(this, QStringLiteral("riContractId"));
+    QDate day;
+    if (!parseDate(date, &day))
+        return refuse(this, QStringLiteral("日期格式不正确 "));
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select * From RISettle where riContractId='%1' and endDate>=#%2#").arg(q(contract), day.toString(QStringLiteral("yyyy-MM-dd")))))
+        return 0;
+    if (!rs.IsEOF())
+        return refuse(this, m_nKind ? QStringLiteral("还租日期不能早于或等于最后一次租赁结算的日期！") : QStringLiteral("租入日期不能早于或等于最后一次租赁结算日期！"));
+    rs.Close();
+    return kpbill::checkStockLock(this, date, project,
+                                  m_nKind ? QStringLiteral("还租日期不能早于最后一次材料库存盘点日期！") : QStringLiteral("租入日期不能早于最后一次材料库存盘点日期！"));
+}
+
+int CDHRentBillBase::VerifyDel()
+{
+    if (IsUpdRO() == 1)
+        return refuse(this, QStringLiteral("本单据已经进行了租赁结算或本单业务之后已进行了对应工程的材料“库存盘点”，不能删除该单据！"));
+    return 1;
+}
+
 int CDHRentBillBase::TrgForIns()
 {
     const RentBillNames &b = rentBillOf(m_nKind);
@@ -197,3 +245,54 @@ int CDHRIStopBill::TrgInsteadDel(int *ok)
     return 0;
 }
 
+
+int CDHRIContract::IsUpdRO()
+{
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select * from RISettle where riContractId='%1'").arg(q(m_strRowID))))
+        return 1;
+    return rs.IsEOF() ? 0 : 1;
+}
+
+int CDHRIContract::VerifyDel()
+{
+    if (IsUpdRO() == 1)
+        return refuse(this, QStringLiteral("该租赁合同已经进行了租赁结算，不能删除！"));
+    return 1;
+}
+
+int CDHRIContract::SetBillUpdHead(_st_dhAddInfoParam *param)
+{
+    param->bWrap = 1;
+    if (IsUpdRO() == 1)
+        param->strText = QStringLiteral("<b>提示：</b>如果在本单业务日期之后对应的“租赁合同”已经进行了租赁结算，则不能再修改该单据！");
+    return 1;
+}
+
+int CDHRIContract::TrgForIns()
+{
+    if (!kpbill::postsNow(this, 295))
+        return 1;
+    return exec(this, QStringLiteral("insert into v_riDayPrice(RISettleId,riContractId,materialName,rentPriceUnit,rentPrice,planQtty,riPriceMemo) \t\t"
+                                     "select 'new' as RISettleId,riContractId,materialName,rentPriceUnit,rentPrice,planQtty,riPriceMemo from RIPriceDet "
+                                     "where riContractId='%1'").arg(q(m_strRowID)));
+}
+
+int CDHRIContract::TrgInsteadUpd(int *ok)
+{
+    *ok = 1;
+    const QString id = q(m_strRowID);
+    if (kpbill::postsNow(this, 295)
+        && !exec(this, QStringLiteral("delete from v_riDayPrice where materialName in (select materialName from RIPriceDet where riContractId='%1') "
+                                      "and riContractId='%1' and RISettleId='new'").arg(id)))
+        *ok = 0;
+    return 0;
+}
+
+int CDHRIContract::TrgInsteadDel(int *ok)
+{
+    *ok = 1;
+    if (kpbill::postsNow(this, 295) && !exec(this, QStringLiteral("delete from v_riDayPrice where riContractId='%1'").arg(q(m_strRowID))))
+        *ok = 0;
+    return 0;
+}

@@ -4,8 +4,16 @@
 
 #include "app/BillRules.h"
 
-class CDHRIContract : public CKpDOHooker
+// The rent contract: its price list is the next settlement's prices; a settled contract is read-only.
+class CDHRIContract : public CKpPostingHead
 {
+public:
+    int IsUpdRO() override;
+    int VerifyDel() override;
+    int TrgInsteadUpd(int *ok) override;
+    int TrgInsteadDel(int *ok) override;
+    int TrgForIns() override;
+    int SetBillUpdHead(_st_dhAddInfoParam *param) override;
 };
 
 // Posting shared by the rent-in bill (kind 0) and the return bill (kind 1).
@@ -13,6 +21,11 @@ class CDHRentBillBase : public CKpPostingHead
 {
 public:
     explicit CDHRentBillBase(int kind) : m_nKind(kind) {}
+    int IsUpdRO() override;
+    int VerifyIns() override;
+    int VerifyDel() override;
+    int SetBillUpdHead(_st_dhAddInfoParam *param) override;
+    int SetBillInpFoot(_st_dhAddInfoParam *param) override;
     int TrgInsteadUpd(int *ok) override;
     int TrgInsteadDel(int *ok) override;
     int TrgForIns() override;

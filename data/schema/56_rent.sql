@@ -1,6 +1,33 @@
 -- rent bills that the ledger reads: the rent-in stop bill and compensation rows, and the rent-out
 -- family (batch, return with compensation, settlement and stop bills)
 
+CREATE TABLE riContract (
+  riContractId TEXT(30) NOT NULL PRIMARY KEY,
+  signDate DATETIME,
+  projectId TEXT(20),
+  projectName TEXT(100),
+  providerId TEXT(20),
+  provider TEXT(100),
+  dayCountType TEXT(20),
+  beginDate DATETIME,
+  endDate DATETIME,
+  foregift CURRENCY,
+  isEnd TEXT(4),
+  isAudited LONG DEFAULT 1,
+  memo TEXT(255),
+  operator TEXT(20)
+);
+
+CREATE TABLE RIPriceDet (
+  RIPriceDetId COUNTER NOT NULL PRIMARY KEY,
+  riContractId TEXT(30),
+  materialName TEXT(100),
+  rentPriceUnit TEXT(10),
+  rentPrice CURRENCY,
+  planQtty DOUBLE,
+  riPriceMemo TEXT(255)
+);
+
 CREATE TABLE RIStopBill (
   RIStopBillId TEXT(30) NOT NULL PRIMARY KEY,
   riContractId TEXT(30),
