@@ -40,8 +40,9 @@ void KP_FreeNoticeDlgs();
 // 5. the reminder state
 struct _stRemindState
 {
-    int pending = 0;
+    QString pending;     // transId of the reminder timer 2 waits for
     QDateTime lastCheck = QDateTime::currentDateTime();
+    bool dayStart = false;   // the check armed for midnight: its first pass takes the times from 00:00 on
 };
 extern _stRemindState g_stRemind;
 

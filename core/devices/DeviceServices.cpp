@@ -8,6 +8,7 @@
 #include "core/devices/DeviceServices.h"
 #include "core/devices/DlgMsgTemplate.h"
 #include "core/devices/DlgSendMsg.h"
+#include "core/devices/RemindTrans.h"
 #include "core/devices/ScReader.h"
 #include "core/devices/SmsSender.h"
 #include "platform/devices/DeviceConfig.h"
@@ -39,6 +40,7 @@ void KP_InstallDeviceServices()
             CDlgSendMsg dlg(nullptr, frame);
             dlg.exec();
         };
+    KP_InstallRemindServices();
     KpHookerServices &h = KP_HookerServices();
     if (!h.smsDialog)
         h.smsDialog = [](QStringList *recipients, CKpDOHooker *owner, QWidget *parent) {

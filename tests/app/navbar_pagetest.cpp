@@ -17,12 +17,14 @@
 #include "core/data/MD5Checksum.h"
 #include "core/lists/LeftNavBar.h"
 #include "core/views/ConfigView.h"
+#include "core/devices/DlgRemindCfg.h"
 #include "platform/db/DbConnection.h"
 #include "platform/html/WebDocument.h"
 #include "platform/sys/AppPaths.h"
 #include "tests/app/ProgramFolder.h"
 #include "tests/common/EventPump.h"
 #include "tests/common/MessageBoxScript.h"
+#include "tests/common/ModalDialog.h"
 #include "tests/common/PageTest.h"
 
 #include <QApplication>
@@ -234,7 +236,9 @@ TEST_F(NavBarPage, ManagerOpensModulesAndTheBarAnswers)
     clickNode(QStringLiteral("1_48"), false, QStringLiteral("qry"));   // a statistics leaf
     EXPECT_TRUE(pumpUntil([&] { return openViews().contains(48u); }));
     clickNode(QStringLiteral("-1_psnlCfg"), false, QStringLiteral("psnlCfg"));
-    clickNode(QStringLiteral("-1_transRemind"), false, QStringLiteral("transRemind"));
+    // the reminder entry opens the reminder settings
+    EXPECT_TRUE(kp::test::onModal<CDlgRemindCfg>([&] { clickNode(QStringLiteral("-1_transRemind"), false, QStringLiteral("transRemind")); },
+                                                 [](CDlgRemindCfg *d) { d->reject(); }));
     EXPECT_TRUE(exists(QStringLiteral("-1_openAcctSet")));
     EXPECT_TRUE(exists(QStringLiteral("ulRoot")));
     EXPECT_TRUE(bar->document()->refusedAddresses().isEmpty()) << qPrintable(bar->document()->refusedAddresses().join(u' '));

@@ -8,6 +8,7 @@
 #include "core/devices/SmsClient.h"
 #include "core/lists/LeftNavBar.h"
 #include "tests/app/FramePageTest.h"
+#include "tests/common/ModalDialog.h"
 #include "tests/common/SmsGateway.h"
 
 #include <QApplication>
@@ -20,28 +21,10 @@
 namespace {
 
 using kp::test::MessageBoxScript;
+using kp::test::onModal;
 
 constexpr quint32 DO_SENDSMS = 10;
 
-template <class Dlg>
-bool onModal(const std::function<void()> &open, const std::function<void(Dlg *)> &act, int ms = 15000)
-{
-    bool done = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *d = qobject_cast<Dlg *>(QApplication::activeModalWidget());
-        if (done || !d || !d->isVisible())
-            return;
-        done = true;
-        poll.stop();
-        act(d);
-    });
-    poll.start();
-    open();
-    pumpUntil([&] { return done; }, ms);
-    return done;
-}
 
 class SmsDialogPage : public kp::test::FramePageTest
 {

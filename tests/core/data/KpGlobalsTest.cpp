@@ -20,7 +20,8 @@ TEST(KpGlobals, InitialStates)
     EXPECT_EQ(g_smsQueue.stopRequest, 0);
     EXPECT_EQ(g_smsQueue.stopped, 1);
     EXPECT_TRUE(g_smsQueue.items.isEmpty());
-    EXPECT_EQ(g_stRemind.pending, 0);
+    EXPECT_TRUE(g_stRemind.pending.isEmpty());
+    EXPECT_FALSE(g_stRemind.dayStart);
     EXPECT_LE(g_stRemind.lastCheck, QDateTime::currentDateTime());
     EXPECT_EQ(g_stPhoneBox.pAgent, nullptr);
     EXPECT_EQ(g_stICCard.handle.load(), 0);

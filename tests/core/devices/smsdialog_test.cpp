@@ -17,6 +17,7 @@
 #include "platform/sys/AppPaths.h"
 #include "tests/common/EventPump.h"
 #include "tests/common/MessageBoxScript.h"
+#include "tests/common/ModalDialog.h"
 #include "tests/common/SmsGateway.h"
 #include "tests/common/TemplateAgentTest.h"
 
@@ -35,6 +36,7 @@
 namespace smsdialog_test {
 
 using kp::test::MessageBoxScript;
+using kp::test::onModal;
 using kp::test::SmsGateway;
 
 // An owner hooker that records the batches it is told of.
@@ -50,26 +52,6 @@ public:
     QStringList calls;
 };
 
-// Runs act on the first visible modal dialog of class Dlg, after open() was started.
-template <class Dlg>
-bool onModal(const std::function<void()> &open, const std::function<void(Dlg *)> &act, int ms = 10000)
-{
-    bool done = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *d = qobject_cast<Dlg *>(QApplication::activeModalWidget());
-        if (done || !d || !d->isVisible())
-            return;
-        done = true;
-        poll.stop();
-        act(d);
-    });
-    poll.start();
-    open();
-    pumpUntil([&] { return done; }, ms);
-    return done;
-}
 
 class SmsDialogTest : public TemplateAgentTest
 {
