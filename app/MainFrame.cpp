@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "app/ModulePages.h"
+#include "core/base/DataDefine.h"
 #include "core/base/KpCatalog.h"
 #include "core/shell/KpCoreApp.h"
 #include "core/data/KpCoreFuncs.h"
@@ -111,8 +112,8 @@ bool CMainFrame::RunAppDialog(unsigned cmd)
     const auto run = appDialogs().value(cmd);
     if (run)
         run(this);
-    else if (CKpCoreApp *app = CKpCoreApp::instance())
-        app->Log(QStringLiteral("命令 %1 的对话框尚未提供").arg(cmd));
+    else
+        KP_NotProvided(QStringLiteral("命令 %1 的对话框尚未提供").arg(cmd));
     return true;
 }
 
@@ -134,6 +135,8 @@ bool CMainFrame::OnCommand(unsigned id)
         }
         if (const auto run = appDialogs().value(12))
             run(this);
+        else
+            KP_NotProvided(QStringLiteral("命令 12 的对话框尚未提供"));
         return true;
     }
     case 10:

@@ -1,6 +1,7 @@
 #include "core/base/DataDefine.h"
 
 #include "core/base/KpCatalog.h"
+#include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
 #include "platform/sys/StringTokenizer.h"
 #include "platform/sys/AppPaths.h"
@@ -162,6 +163,45 @@ bool LoadDataDefineFile(int doIdx, _st_adbdd_field_ *&pOut, bool withBlock)
     }
     pOut = recs;
     return true;
+}
+
+bool KP_DODefinitionsPresent(quint32 doIdx, QString *missing)
+{
+    // what EnsureDOLoaded reads: the object, a statistic's base, the base's detail objects
+    const auto present = [missing](quint32 d) {
+        const _VIEW_ATTR_ *va = KP_GetViewAttr(d);
+        if (!va || GetDOFields(d))
+            return true;
+        const QString path = kp::sys::AppPaths::nativePath(QStringLiteral("%1\\datadefine\\%2").arg(g_strAppPath, va->doName));
+        if (!va->doName.isEmpty() && QFile::exists(path))
+            return true;
+        if (missing)
+            *missing = path;
+        return false;
+    };
+    const _VIEW_ATTR_ *va = KP_GetViewAttr(doIdx);
+    if (!va || !present(doIdx))
+        return false;
+    quint32 base = doIdx;
+    if (va->viewKind == 4 && va->statDO && va->statDO != doIdx) {
+        base = va->statDO;
+        if (!present(base))
+            return false;
+    }
+    const _VIEW_ATTR_ *bva = KP_GetViewAttr(base);
+    for (int k = 0; bva && k < 5; ++k) {
+        const quint32 d = bva->detailDO[k];
+        const _VIEW_ATTR_ *dva = d ? KP_GetViewAttr(d) : nullptr;
+        if (dva && !dva->doName.isEmpty() && !present(d))
+            return false;
+    }
+    return true;
+}
+
+void KP_NotProvided(const QString &detail)
+{
+    WriteDiagLog(g_pDiagnose, detail);
+    infoBox(QString::fromUtf16(kNotProvidedText));
 }
 
 void GetDefValAttr(const QString &defCaption, _st_adbdd_field_ &fld)

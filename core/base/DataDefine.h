@@ -43,6 +43,14 @@ _st_adbdd_field_ *FindField(_st_adbdd_field_ *head, const QString &name, bool ca
 // Reads the data object's file <app>\datadefine\<doName>. On success pOut holds a new list owned
 // by the caller; on failure it is null and a message box has been shown.
 bool LoadDataDefineFile(int doIdx, _st_adbdd_field_ *&pOut, bool withBlock);
+// Whether the field definitions a view of the data object needs are there (loaded, or their files in
+// <app>\datadefine: the object's, its statistics base's and their detail objects'); the first object
+// found without them goes to missing.
+bool KP_DODefinitionsPresent(quint32 doIdx, QString *missing = nullptr);
+// A function that is not provided yet: the user is told so in words ("该功能尚未提供。"), the run log
+// gets the detail.
+inline constexpr char16_t kNotProvidedText[] = u"该功能尚未提供。";
+void KP_NotProvided(const QString &detail);
 
 // Loads the list and applies the customisation (first load, or a reload after the configuration
 // changed); the record set is lent by the caller.

@@ -5,6 +5,7 @@
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 #include "core/base/DataDefine.h"
+#include "core/base/KpCatalog.h"
 
 KpCoreServices &KP_Services()
 {
@@ -36,6 +37,13 @@ int KP_LoadDOFields(quint32 doid)
 {
     if (GetDOFields(doid))
         return 1;
+    // an object whose field definitions are not provided yet says so in the user's words
+    QString missing;
+    if (!KP_DODefinitionsPresent(doid, &missing)) {
+        const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
+        KP_NotProvided(QStringLiteral("数据对象 %1【%2】没有数据定义文件 %3").arg(doid).arg(va ? va->caption : QString(), missing));
+        return 0;
+    }
     // With a database the module configuration applies, and the detail objects come along. Through
     // the login server the database is known only once the server has named it.
     const bool database = g_pDataAgent && (g_nRunMode != 2 || !g_stDbEnv.sqlCfg.field[1].isEmpty());

@@ -143,5 +143,10 @@ int CKpChildFrame::DestroyWindow()
 
 void CKpChildFrame::closeEvent(QCloseEvent *e)
 {
+    // the tab's close asks about input not saved yet
+    if (CKpDOView *v = KP_DOViewOf(GetView()); v && !v->QueryLeavePage()) {
+        e->ignore();
+        return;
+    }
     QMdiSubWindow::closeEvent(e);
 }

@@ -40,6 +40,9 @@ public:
     virtual int WebRefresh() { return 0; }
     // The frame's save command (Ctrl+S) reaching the active view.
     virtual void OnFileSave() {}
+    // Before the page with the user's input goes (its tab closed): false keeps it (the user chose to
+    // save it or to stay).
+    virtual bool QueryLeavePage() { return true; }
 
     quint32 m_nDOID = 0;
     int m_nDOFlags = 0;              // low byte of the catalogue flags (page views)

@@ -43,7 +43,12 @@ CKpPreviewView::CKpPreviewView(QWidget *previewed, QPrinter *printer, QWidget *p
         connect(a, &QAction::triggered, this, slot);
         m_buttons.insert(id, a);
     };
-    add(AFX_ID_PREVIEW_PRINT, QStringLiteral("Print"), [this] { m_pPreview->print(); });
+    add(AFX_ID_PREVIEW_PRINT, QStringLiteral("Print"), [this] {
+        if (m_print)
+            m_print();
+        else
+            m_pPreview->print();
+    });
     add(AFX_ID_PREVIEW_NEXT, QStringLiteral("Next Page"),
         [this] { m_pPreview->setCurrentPage(m_pPreview->currentPage() + 1); });
     add(AFX_ID_PREVIEW_PREV, QStringLiteral("Prev Page"),

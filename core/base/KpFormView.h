@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QAction;
 class QPrinter;
@@ -61,6 +62,9 @@ public:
     QToolBar *ToolBar() const { return m_pToolBar; }
     QAction *Button(int id) const { return m_buttons.value(id); }
     QPrintPreviewWidget *PreviewWidget() const { return m_pPreview; }
+    // What the print button does: the owner's print job on the chosen printer (without one, the
+    // preview's own printer prints).
+    void SetPrintHandler(std::function<void()> print) { m_print = std::move(print); }
 
 signals:
     void paintRequested(QPrinter *printer);
@@ -76,4 +80,5 @@ private:
     QToolBar *m_pToolBar;
     QPrintPreviewWidget *m_pPreview;
     QHash<int, QAction *> m_buttons;
+    std::function<void()> m_print;
 };

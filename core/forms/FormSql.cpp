@@ -109,16 +109,27 @@ bool KP_IsQuotedSqlType(const QString &t)
 
 QString CreateInsertSql(QStringList &statements, const QString &billNo, int doIdx, HtmlDocument *pDoc)
 {
+    if (!GetDOBlock(quint32(doIdx)) || !KP_CheckInsertFields(doIdx, pDoc))
+        return QString();
+    return KP_BuildInsertSql(statements, billNo, doIdx, pDoc);
+}
+
+int KP_CheckInsertFields(int doIdx, HtmlDocument *pDoc)
+{
+    CKpDOHooker *hooker = fsqlHooker(doIdx);
+    if (hooker && (!hooker->VerifyBeforeCreateSql() || !hooker->VerifyIns()))
+        return 0;
+    return CheckRequiredFields(quint32(doIdx), pDoc, QString(), 0) &&
+           CheckFKValid(pDoc, quint32(doIdx), QString(), 1, QString(), 0) &&
+           CheckFieldRelations(pDoc, quint32(doIdx), QString(), QString());
+}
+
+QString KP_BuildInsertSql(QStringList &statements, const QString &billNo, int doIdx, HtmlDocument *pDoc)
+{
     const _st_adbdd_do_ *blk = GetDOBlock(quint32(doIdx));
     if (!blk)
         return QString();
     CKpDOHooker *hooker = fsqlHooker(doIdx);
-    if (hooker && (!hooker->VerifyBeforeCreateSql() || !hooker->VerifyIns()))
-        return QString();
-    if (!CheckRequiredFields(quint32(doIdx), pDoc, QString(), 0) ||
-        !CheckFKValid(pDoc, quint32(doIdx), QString(), 1, QString(), 0) ||
-        !CheckFieldRelations(pDoc, quint32(doIdx), QString(), QString()))
-        return QString();
 
     // The branch fields take the first selected branch where the journal copies one branch's records.
     const KpFormEnv env = KP_FormEnv();

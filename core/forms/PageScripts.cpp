@@ -419,7 +419,18 @@ QString GetCommonPageJs(int pageType, quint32 doid, int stat)
         s += pscFunc("onGetFkInfo(ctrl,DOID)", QStringLiteral("\t\twindow.navigate( KPbaseEncodeURI( 'getfkinfo?'+ctrl.name+'|'+ctrl.value+'|'+DOID ) );\n"));
         s += pscFunc("onSelectCtrlFocus(ctrl,DOID)", pscNav("'selCtlFoc?'+ctrl.name+'|'+DOID"));
         const bool userDO = (g_nUserDOID && doid == g_nUserDOID) || (g_nRoleDOID && doid == g_nRoleDOID);
-        QString c = QStringLiteral("\t\tvar bFirstCtrl = true;\n\t\tfor(i=0;i<document.frmMain.elements.length;i++){\n"
+        // 清空 of an input page brings back the page as it was written (defaults and presets); the
+        // clearing before a query-all empties every condition
+        QString c = QStringLiteral("\t\tvar bFirstCtrl = true;\n"
+                                   "\t\tvar kpInit = (!bForQryAll && window.kpFormInit) ? window.kpFormInit : null;\n"
+                                   "\t\tfor(i=0;i<document.frmMain.elements.length;i++){\n"
+                                   "\t\t\tvar kpEl = document.frmMain.elements[i];\n"
+                                   "\t\t\tif(kpInit && kpEl.name && kpEl.type != 'hidden' && kpInit[kpEl.name]){\n"
+                                   "\t\t\t\tkpEl.value = kpInit[kpEl.name].v;\n"
+                                   "\t\t\t\tif(kpEl.type == 'checkbox' || kpEl.type == 'radio'){ kpEl.checked = kpInit[kpEl.name].c; }\n"
+                                   "\t\t\t\tif(kpEl.oldValue != null){ kpEl.oldValue = kpEl.value; }\n"
+                                   "\t\t\t\tif(bFirstCtrl == true && kpEl.type != 'button' && kpEl.readOnly == false){ kpEl.focus(); bFirstCtrl = false; }\n"
+                                   "\t\t\t\tcontinue;\n\t\t\t}\n"
                                    "\t\t\tif(document.frmMain.elements[i].type == 'checkbox'){ \n");
         if (userDO)
             c += QStringLiteral("\t\t\t\tif(bForQryAll){ \n\t\t\t\t \tbreak;\n\t\t\t\t}\n");
@@ -443,4 +454,29 @@ QString GetCommonPageJs(int pageType, quint32 doid, int stat)
         s += pscFunc("onClear(bForQryAll)", c);
     }
     return s + QStringLiteral(" </script>\n\n");
+}
+
+QString KP_FormSnapshotJs()
+{
+    return QStringLiteral("(function(){var o={};var e=document.frmMain?document.frmMain.elements:[];"
+                          "for(var i=0;i<e.length;i++){var c=e[i];"
+                          "if(!c.name||c.type=='hidden'||c.type=='button'||c.type=='submit'||c.type=='reset')continue;"
+                          "o[c.name]=(c.type=='checkbox'||c.type=='radio')?(c.checked?'1':''):String(c.value);}"
+                          "return o;})()");
+}
+
+QString KP_KeepFormSnapshotJs()
+{
+    // an input page also keeps the state 清空 brings back: its defaults and presets
+    return QStringLiteral("\t\twindow.kpFormSnap=") + KP_FormSnapshotJs()
+         + QStringLiteral(";\n\t\tif(frmMain.currMode && frmMain.currMode.value=='input'){window.kpFormInit={};"
+                          "for(var i=0;i<frmMain.elements.length;i++){var c=frmMain.elements[i];"
+                          "if(c.name && c.type!='hidden') window.kpFormInit[c.name]={v:c.value,c:c.checked};}}\n");
+}
+
+QString KP_FormChangedJs()
+{
+    return QStringLiteral("(function(){var b=window.kpFormSnap;if(!b)return '0';var a=") + KP_FormSnapshotJs()
+         + QStringLiteral(";for(var k in a){if(k in b){if(a[k]!==b[k])return '1';}else if(a[k]!=='')return '1';}"
+                          "for(var k in b){if(!(k in a)&&b[k]!=='')return '1';}return '0';})()");
 }

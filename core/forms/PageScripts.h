@@ -24,3 +24,11 @@ QString GetAddRowJs(quint32 n, int forInput, int batch);
 QString GetSaveVerifyJs(quint32 doid, int pageType, int stat);
 // The command functions of the page's buttons.
 QString GetCommonPageJs(int pageType, quint32 doid, int stat);
+
+// The values of the form's controls the user fills (hidden controls and buttons left out), as a script
+// expression; the pages keep it in window.kpFormSnap once their start-up script ran.
+QString KP_FormSnapshotJs();
+// The statement of the start-up scripts that keeps that snapshot.
+QString KP_KeepFormSnapshotJs();
+// A script answering '1' when the form differs from its kept snapshot (a new control counts once filled).
+QString KP_FormChangedJs();

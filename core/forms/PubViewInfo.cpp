@@ -43,7 +43,7 @@ void CPubViewInfo::OnReqPop(QWidget *view, kp::html::HtmlDocument *doc, const QS
     CHtmlUtil::CallJScript(doc, QStringLiteral("CallCtrlEventMethod"), {name, QStringLiteral("onmouseover")});
 }
 
-int CPubViewInfo::ShowPrintPreview(QWidget *view, std::function<void(QPrinter *)> paint)
+int CPubViewInfo::ShowPrintPreview(QWidget *view, std::function<void(QPrinter *)> paint, std::function<void()> print)
 {
     CKpChildFrame *frame = nullptr;
     for (QWidget *w = view; w && !frame; w = w->parentWidget())
@@ -56,6 +56,7 @@ int CPubViewInfo::ShowPrintPreview(QWidget *view, std::function<void(QPrinter *)
     auto *preview = new CKpPreviewView(view, printer);
     QObject::connect(preview, &CKpPreviewView::paintRequested, preview, [paint](QPrinter *p) { paint(p); });
     QObject::connect(preview, &QObject::destroyed, [printer] { delete printer; });
+    preview->SetPrintHandler(std::move(print));
     frame->ShowPreview(preview);
     return 1;
 }

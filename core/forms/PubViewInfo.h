@@ -28,9 +28,10 @@ public:
     // CallCtrlEventMethod(control, "onmouseover").
     static void OnReqPop(QWidget *view, kp::html::HtmlDocument *doc, const QString &command);
 
-    // Shows the print preview of the view in its child frame; paint draws the pages on the printer.
+    // Shows the print preview of the view in its child frame; paint draws the pages on the printer,
+    // print is the preview's print button (the view's job on its chosen printer).
     // When the preview cannot start, the failed-command message is shown; 0 then, else 1.
-    static int ShowPrintPreview(QWidget *view, std::function<void(QPrinter *)> paint);
+    static int ShowPrintPreview(QWidget *view, std::function<void(QPrinter *)> paint, std::function<void()> print = {});
 
     // "pickdate?control[;onlyOne|;defPeriod]", "pickmonth?…", "picktime?…": the picker opens at the
     // control; OK writes its text into the control's value (date and month: also its onchange and

@@ -329,7 +329,7 @@ bool BillWalk::mainGrid()
         const bool sep = KP_IsSeparatorField(f);
         const bool check = f->inputCtrl.startsWith(QLatin1String("checkbox"));
         const bool image = f->dataType.contains(QLatin1String("image"));
-        const int need = sep ? lab : check ? val : image ? lab : lab + val;
+        const int need = sep ? lab : check ? val : lab + val;
         if (need > free && used > 0) {
             if (!closeRow(false))
                 return false;
@@ -357,9 +357,12 @@ bool BillWalk::mainGrid()
             QString sizeText;
             GetImageCtrlSize(f, sizeText, &rows);
             rows = qMax(1, rows);
-            cellStarts.append(used + 1);
-            cells.append({x, lab * colW, cutLines(caption, (lab * colW - 100) / ave), &c.fnFont, capAlign, 0, false});
-            used += lab;
+            // the caption goes right before the columns the picture holds at the row's end
+            const int at = qMax(used, cols - reserved.value(gridRow) - val - lab);
+            const int capX = left + at * colW;
+            cellStarts.append(at + 1);
+            cells.append({capX, lab * colW, cutLines(caption, (lab * colW - 100) / ave), &c.fnFont, capAlign, 0, false});
+            used = at + lab;
             for (int r = 0; r < rows; ++r)
                 reserved[gridRow + r] += val;
             QString src = GetHtmlElemAttr(f->fldName, doc, QStringLiteral("src"));

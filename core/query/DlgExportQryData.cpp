@@ -438,7 +438,11 @@ void CDlgExportQryData::PostStatus(const QString &text)
 
 void CDlgExportQryData::reject()
 {
-    OnCancel();
+    // Esc cancels a running job (the dialog stays); with nothing running it closes the dialog
+    if (Ctrl(IDC_CANCEL)->isEnabled())
+        OnCancel();
+    else
+        OnQuit();
 }
 
 void CDlgExportQryData::closeEvent(QCloseEvent *e)

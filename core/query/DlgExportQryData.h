@@ -66,7 +66,7 @@ public:
     static bool DesktopOpensXlsx();
 
 protected:
-    void reject() override;          // Esc: cancel, the dialog stays
+    void reject() override;          // Esc: cancel a running job, else close
     void closeEvent(QCloseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 

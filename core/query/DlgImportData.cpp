@@ -306,7 +306,11 @@ void CDlgImportData::Finished(const QString &log)
 
 void CDlgImportData::reject()
 {
-    OnCancel();
+    // Esc cancels a running job (the dialog stays); with nothing running it closes the dialog
+    if (Ctrl(IDC_CANCEL)->isEnabled())
+        OnCancel();
+    else
+        OnQuit();
 }
 
 void CDlgImportData::closeEvent(QCloseEvent *e)

@@ -10,7 +10,10 @@
 #include "kpCtrl/KpGridCtrl.h"
 #include "platform/office/Workbook.h"
 
+#include <QDate>
+#include <QRegularExpression>
 #include <QSet>
+#include <QTime>
 #include <new>
 
 using kp::office::HAlign;
@@ -86,6 +89,47 @@ bool expWriteTextCell(WorkbookWriter &w, int sheet, int row, int col, const QStr
     return done;
 }
 
+// The date-cell kind of a field type (1 date, 2 time, 3 date and time), 0 for others.
+int expDateKindOfType(const QString &t)
+{
+    if (t.startsWith(QLatin1String("datetime"), Qt::CaseInsensitive))
+        return 3;
+    if (t.startsWith(QLatin1String("date"), Qt::CaseInsensitive) || t.startsWith(QLatin1String("endDate"), Qt::CaseInsensitive))
+        return 1;
+    if (t.startsWith(QLatin1String("time"), Qt::CaseInsensitive))
+        return 2;
+    return 0;
+}
+
+// A cell of a date, time or date-and-time column: a value that reads as one is a date cell (days
+// since 1899-12-30 with the column's format), an empty one an empty cell, anything else ("期初") text.
+bool expWriteDateCell(WorkbookWriter &w, int sheet, int row, int col, const QString &text, int kind, bool &cut)
+{
+    cut = false;
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return w.writeBlank(sheet, row, col);
+    static const QRegularExpression re(QStringLiteral("^(?:(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2}))?[ T]?(?:(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?"));
+    const QRegularExpressionMatch m = re.match(t);
+    double serial = 0;
+    bool ok = m.hasMatch() && m.capturedLength(0) == t.size();
+    if (ok && kind != 2) {
+        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        ok = !m.captured(1).isEmpty() && d.isValid() && d.year() > 1900;
+        serial = ok ? double(QDate(1899, 12, 30).daysTo(d)) : 0;
+    }
+    if (ok && kind != 1 && !m.captured(4).isEmpty()) {
+        const QTime tm(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+        ok = tm.isValid();
+        serial += tm.msecsSinceStartOfDay() / 86400000.0;
+    } else if (ok && kind == 2) {
+        ok = false;   // a time column without a time
+    }
+    if (ok)
+        return w.writeDateSerial(sheet, row, col, serial, kind);
+    return expWriteTextCell(w, sheet, row, col, text, cut);
+}
+
 QString expPercent(qint64 part, qint64 total)
 {
     return QString::number(total > 0 ? part * 100 / total : 0);
@@ -159,6 +203,7 @@ void CopyExportSource(_stExpQDThreadParam &p)
         const _st_AdvLCColsInfo *ci = l.GetColInfo(c);
         const int kind = ci ? ci->dataKind : 1;
         col.number = c > 1 && !(kind >= 1 && kind <= 4) ? 1 : 0;
+        col.date = kind == 2 ? 1 : kind == 3 ? 3 : kind == 4 ? 2 : 0;
         col.width = l.GetColumnWidth(c);
         const HAlign a = expAlignOfText(ci ? ci->align : QString());
         col.align = a == HAlign::Left ? 0 : a == HAlign::Center ? 1 : 2;
@@ -318,8 +363,12 @@ unsigned ExportQryDataThread(_stExpQDThreadParam *pp)
                 if (c == 0 && p.bLastIsSum && i == total - 1)
                     text = QStringLiteral("合计");
                 bool cut = false;
-                ok = p.cols[c].number ? expWriteNumberCell(w, mainSheet, i + 1, c, text, cut)
-                                      : expWriteTextCell(w, mainSheet, i + 1, c, text, cut);
+                if (p.cols[c].number)
+                    ok = expWriteNumberCell(w, mainSheet, i + 1, c, text, cut);
+                else if (p.cols[c].date && !(c == 0 && p.bLastIsSum && i == total - 1))
+                    ok = expWriteDateCell(w, mainSheet, i + 1, c, text, p.cols[c].date, cut);
+                else
+                    ok = expWriteTextCell(w, mainSheet, i + 1, c, text, cut);
                 noteCut(cut, QStringLiteral("主表第 %1 行").arg(k));
             }
             if (!ok) {
@@ -420,8 +469,13 @@ unsigned ExportQryDataThread(_stExpQDThreadParam *pp)
                     if (colIdx[c] >= 0)
                         rs.GetFldVal(colIdx[c], v);
                     bool cut = false;
-                    ok = KP_IsSheetNumberType(d.fields[c]->dataType) ? expWriteNumberCell(w, d.sheet, int(n), c, v, cut)
-                                                               : expWriteTextCell(w, d.sheet, int(n), c, v, cut);
+                    const int dateKind = expDateKindOfType(d.fields[c]->dataType);
+                    if (KP_IsSheetNumberType(d.fields[c]->dataType))
+                        ok = expWriteNumberCell(w, d.sheet, int(n), c, v, cut);
+                    else if (dateKind)
+                        ok = expWriteDateCell(w, d.sheet, int(n), c, v, dateKind, cut);
+                    else
+                        ok = expWriteTextCell(w, d.sheet, int(n), c, v, cut);
                     noteCut(cut, QStringLiteral("【%1】的第 %2 行").arg(d.name).arg(n));
                 }
                 if (!ok) {

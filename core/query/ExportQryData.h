@@ -18,6 +18,7 @@ struct _stExpQDColumn
 {
     QString title;
     int number = 0;   // 1: number cells (list columns of kinds other than text, date and time)
+    int date = 0;     // date cells: 1 date, 2 time, 3 date and time (list columns of those kinds)
     int width = 0;    // pixels
     int align = 0;    // 0 left, 1 centre, 2 right
 };

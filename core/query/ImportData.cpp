@@ -76,6 +76,15 @@ void impSheetColumns(const kp::office::Sheet &s, QStringList &cols, QStringList 
     }
 }
 
+// The calling thread's connection of the global agent, opened when the thread has none yet (the
+// dialog's worker starts without one).
+DbConnection *impThreadConn()
+{
+    if (!g_pDataAgent || !g_pDataAgent->Connect())
+        return nullptr;
+    return g_pDataAgent->GetConn();
+}
+
 }  // namespace
 
 int FindStringInArray(const QString &text, const QStringList &array)
@@ -86,7 +95,7 @@ int FindStringInArray(const QString &text, const QStringList &array)
 int LoadSheetTable(const kp::office::Sheet &sheet, QStringList &cols, QStringList &numCols, QString &err)
 {
     impSheetColumns(sheet, cols, numCols);
-    DbConnection *conn = g_pDataAgent ? g_pDataAgent->GetConn() : nullptr;
+    DbConnection *conn = impThreadConn();
     if (!conn) {
         err = QStringLiteral("no connection");
         return 0;
@@ -157,7 +166,7 @@ int LoadSheetTable(const kp::office::Sheet &sheet, QStringList &cols, QStringLis
 // An index on a key column of a loaded sheet: the engine looks its rows up by the key, once per row.
 static void impIndexSheetColumn(const QString &sheet, const QString &col, int n)
 {
-    DbConnection *conn = g_pDataAgent ? g_pDataAgent->GetConn() : nullptr;
+    DbConnection *conn = impThreadConn();
     if (!conn)
         return;
     auto quoted = [](QString t) { return u'"' + t.replace(u'"', QLatin1String("\"\"")) + u'"'; };
@@ -168,7 +177,7 @@ static void impIndexSheetColumn(const QString &sheet, const QString &col, int n)
 
 void DropSheetTable(const QString &name)
 {
-    if (DbConnection *conn = g_pDataAgent ? g_pDataAgent->GetConn() : nullptr) {
+    if (DbConnection *conn = impThreadConn()) {
         DbError e;
         const QString q = conn->engine() == DbEngine::Postgres
                               ? QStringLiteral("DROP TABLE IF EXISTS pg_temp.\"%1\"").arg(QString(name).replace(u'"', QLatin1String("\"\"")))
@@ -473,9 +482,13 @@ unsigned ImportDataThread(_stImpThreadParam *pp)
         if (p.status)
             p.status(t);
     };
+    // a worker thread's own connection ends with the run (its sheet tables with it)
+    const bool ownConn = g_pDataAgent && !g_pDataAgent->GetConn();
     auto end = [&]() {
         for (const QString &t : loaded)
             DropSheetTable(t);
+        if (ownConn && g_pDataAgent)
+            g_pDataAgent->CloseConn();
         if (p.finished)
             p.finished(ctx.strLog);
         p.hIdleEvent.Set();

@@ -231,6 +231,7 @@ CDlgLogin::CDlgLogin(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Framele
         m_lstSO->SetDlgCtrlID(1056);
         m_lstSO->setObjectName(QStringLiteral("1056"));
         m_lstSO->setGeometry(Du(QRect(14, 91, 222, 72)));
+        m_lstSO->installEventFilter(this);   // Enter in the list logs in as elsewhere
         m_lstSO->SetRowHeight(18);
     }
     for (CAdvStatic *s : findChildren<CAdvStatic *>(Qt::FindDirectChildrenOnly)) {
@@ -418,12 +419,10 @@ bool CDlgLogin::eventFilter(QObject *o, QEvent *e)
     if (e->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(e);
         if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
-            if (o == m_stcOK || o == m_edtPwd)
-                OnOK();
-            else if (o == m_stcCancel)
+            if (o == m_stcCancel)
                 OnCancel();
             else
-                focusNextChild();
+                OnEnter(o == m_stcOK || o == m_edtPwd);
             return true;
         }
         if (ke->key() == Qt::Key_F1) {
@@ -434,10 +433,25 @@ bool CDlgLogin::eventFilter(QObject *o, QEvent *e)
     return QDialog::eventFilter(o, e);
 }
 
+// Enter logs in as OK does once the user is named and the password typed (on OK and in the password
+// box always); otherwise it takes the focus to the empty field.
+void CDlgLogin::OnEnter(bool always)
+{
+    if (!always && m_edtUser->text().trimmed().isEmpty()) {
+        m_edtUser->setFocus();
+        return;
+    }
+    if (!always && m_edtPwd->text().isEmpty()) {
+        m_edtPwd->setFocus();
+        return;
+    }
+    OnOK();
+}
+
 void CDlgLogin::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        focusNextChild();
+        OnEnter(false);
         return;
     }
     if (e->key() == Qt::Key_F1) {

@@ -62,6 +62,7 @@ protected:
     void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void OnEnter(bool always);
     void reject() override;
     bool eventFilter(QObject *o, QEvent *e) override;
 

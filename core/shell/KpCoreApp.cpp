@@ -25,7 +25,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QThread>
+#include <QTranslator>
 #include <QWidget>
 #include <cerrno>
 #include <cstdlib>
@@ -188,8 +191,26 @@ void CKpCoreApp::AddCustomDT(const QString &viewClass, std::function<QWidget *(Q
     KP_AddCustomTemplate(new CKpCoreMDTemplate(number, viewClass, std::move(factory)));
 }
 
+QTranslator *KP_InstallQtTranslations()
+{
+    static QPointer<QTranslator> installed;
+    if (installed)
+        return installed;
+    auto *t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        WriteDiagLog(g_pDiagnose, QStringLiteral("没有找到 Qt 的中文翻译（qtbase_zh_CN）"));
+        delete t;
+        return nullptr;
+    }
+    QCoreApplication::installTranslator(t);
+    installed = t;
+    return t;
+}
+
 int CKpCoreApp::InitInstance()
 {
+    KP_InstallQtTranslations();
     const _stProduct &p = KP_GetProduct();
     if (p.runMode == 0 || p.dbKind == 0) {
         m_pInstanceLock = std::make_unique<kp::win::SingleInstance>(kInstanceGuid, p.productCode);

@@ -16,6 +16,11 @@
 #include <memory>
 #include <thread>
 
+class QTranslator;
+// Qt's own Chinese texts (qtbase_zh_CN of the Qt translations) for the standard dialogs and menus,
+// installed on the application; null when the file is not there.
+QTranslator *KP_InstallQtTranslations();
+
 class QWidget;
 class CKpCoreMDTemplate;
 class CKpDOHooker;

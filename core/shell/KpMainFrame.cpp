@@ -10,6 +10,7 @@
 #include "core/data/KpConfig.h"
 #include "core/data/KpGlobals.h"
 #include "core/base/DataDefine.h"
+#include "core/lists/DlgPlacement.h"
 
 #include <QPointer>
 #include "platform/win/MessageBoxService.h"
@@ -116,6 +117,8 @@ CKpMainFrame::CKpMainFrame(QWidget *parent) : CKpFrame(parent), m_pClient(new CK
 {
     s_frame = this;
     setCentralWidget(m_pClient);
+    // dialogs open centred on this window and inside the screen
+    KP_InstallDialogPlacement();
     connect(m_pClient, &CKpMainClientArea::areaClicked, this, &CKpMainFrame::DispatchAreaCommand);
     // A tab switch activates the view of the frame that comes to the front, after the switch (the
     // view may wait for its page, which must not happen inside the area's activation).
@@ -478,14 +481,19 @@ void CKpMainFrame::ProcDOCmdEx(quint32 doid, const _stViewOpenParam *param)
         const QList<CKpCoreMDTemplate *> &custom = KP_GetCustomTemplates();
         if (va->viewKind >= 0 && va->viewKind < custom.size())
             OpenDOView(custom.at(va->viewKind), doid, param);
-        else if (CKpCoreApp *app = CKpCoreApp::instance())
-            app->Log(QStringLiteral("数据对象 %1 的自定义视图编号 %2 无效").arg(doid).arg(va->viewKind));
+        else
+            KP_NotProvided(QStringLiteral("数据对象 %1 的自定义视图编号 %2 无效").arg(doid).arg(va->viewKind));
     } else if (CKpCoreMDTemplate *t = KP_GetCoreTemplate(va->viewKind)) {
+        // (an object whose field definitions are not provided yet says so in the user's words)
         if (!KP_CoreEnsureDOLoaded(doid)) {
             m_bLayoutEnabled = 1;
             return;
         }
         OpenDOView(t, doid, param);
+    } else {
+        m_bLayoutEnabled = 1;
+        KP_NotProvided(QStringLiteral("数据对象 %1【%2】的视图（种类 %3）尚未提供").arg(doid).arg(va->caption).arg(va->viewKind));
+        return;
     }
     m_bLayoutEnabled = 1;
     RecalcLayout();

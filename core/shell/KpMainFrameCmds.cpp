@@ -2,6 +2,7 @@
 // small desktop tools, the account-set switch and the script runner.
 #include "core/shell/KpMainFrame.h"
 
+#include "core/base/DataDefine.h"
 #include "core/shell/DlgMdfyPwd.h"
 #include "core/base/KpCatalog.h"
 #include "core/shell/KpCoreApp.h"
@@ -39,13 +40,13 @@ void log(const QString &text)
         app->Log(text);
 }
 
-// Runs the dialog service of another part; without it the command does nothing.
+// Runs the dialog service of another part; without it the user is told it is not there yet.
 void runDialog(const std::function<void(QWidget *)> &service, QWidget *frame, const char *what)
 {
     if (service)
         service(frame);
     else
-        log(QStringLiteral("%1不可用").arg(QString::fromUtf8(what)));
+        KP_NotProvided(QStringLiteral("%1不可用").arg(QString::fromUtf8(what)));
 }
 
 // A maintenance command: the hosted-account text, else the dialog with the right 1 of its object.
@@ -211,7 +212,7 @@ void CKpMainFrame::OnlineAtt(_st_FPRegParam *param, CAttendanceHandler *handler)
     if (s.onlineAtt)
         s.onlineAtt(this, param, handler);
     else
-        log(QStringLiteral("在线考勤对话框不可用"));
+        KP_NotProvided(QStringLiteral("在线考勤对话框不可用"));
 }
 
 void CKpMainFrame::OnSynData()

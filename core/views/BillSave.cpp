@@ -93,7 +93,8 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
     if (!ReadModAttr(int(mainDO), mod))
         return 0;
 
-    // 4. the bill's key, before the transaction: a failed save leaves a gap, never a repeat
+    // 4. the bill's key: a typed one is checked now, a formal number is taken inside the transaction
+    // once the main record's checks passed, so that a refused or rolled-back save gives it back
     const QChar keyKind = head->keyType;
     // a bill number is required only where the user types it (as the input page marks it)
     if (keyKind == u'2')
@@ -113,23 +114,35 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
                 return 0;
             }
         } else if (keyKind == u'2') {
-            if (!GetFormalID(mainDO, doc, billKey, QString(), nullptr, nullptr))
-                return 0;
+            // taken below
         } else if (keyKind == u'1') {
             // numbered by the database after its rows went in
         } else {
             billKey = KP_PageValue(doc, head->fldName).trimmed();
         }
     }
+    if (!append && !KP_CheckInsertFields(int(mainDO), doc))
+        return 0;
+
+    CDataAgent *agent = g_pDataAgent;
+    if (!KP_BeginViewSave())
+        return 0;
+    // a refusal while the statements are made has said why
+    auto refused = [agent]() {
+        agent->RollbackTrans();
+        return 0;
+    };
+    if (!append && mod.getNoWay != 1 && keyKind == u'2' && !GetFormalID(mainDO, doc, billKey, QString(), nullptr, nullptr))
+        return refused();
     const QString mainKey = append ? existing : billKey;
 
     // 5. the main record's statement
     QStringList mainExtra;
     QString mainInsert;
     if (!append) {
-        mainInsert = CreateInsertSql(mainExtra, billKey, int(mainDO), doc);
+        mainInsert = KP_BuildInsertSql(mainExtra, billKey, int(mainDO), doc);
         if (mainInsert.isEmpty())
-            return 0;
+            return refused();
     }
     // 6. the detail tables' statements
     QList<BillSaveTable> tables;
@@ -149,14 +162,11 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
         if (host.util->CreateDetailInsertSql(int(mainDO), int(d), doc, t.statements, t.pairs, mainKey, cut, &t.issued, 0,
                                              mod.getNoWay)
             < 0)
-            return 0;
+            return refused();
         tables << t;
     }
 
-    // 7. the transaction
-    CDataAgent *agent = g_pDataAgent;
-    if (!KP_BeginViewSave())
-        return 0;
+    // 7. the rows
     auto fail = [agent](const QString &why) {
         if (!why.isEmpty())
             billSaveBox(why);

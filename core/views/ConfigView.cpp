@@ -240,7 +240,7 @@ QString CConfigView::BuildPageHtml(CKpRs *rs, QString &recordKey)
     s += QStringLiteral("<script language=javascript>\n\tinitToolTips();\n\tdocument.onreadystatechange=CodeAfterDetail;\n"
                         "\tfunction CodeAfterDetail(){\n\t\tif(document.readyState!='interactive' || frmMain.beInited.value != '0' )\n"
                         "\t\t\treturn;\n")
-         + script + QStringLiteral("\t\tfrmMain.beInited.value = '1' ;\n\t}\n</script></form>\n</body>\n</html>\n");
+         + script + KP_KeepFormSnapshotJs() + QStringLiteral("\t\tfrmMain.beInited.value = '1' ;\n\t}\n</script></form>\n</body>\n</html>\n");
     return s;
 }
 

@@ -1,5 +1,7 @@
 #include "core/views/CtrlAndWBView.h"
 
+#include "core/forms/PageScripts.h"
+
 #include "core/base/KpCatalog.h"
 #include "core/data/KpCoreFuncs.h"
 #include "core/base/KpHookerServices.h"
@@ -96,6 +98,10 @@ int KP_FailViewSave()
     return 0;
 }
 
+namespace {
+int g_nViewSavesCommitted = 0;   // saves committed, so that a page command knows its save went in
+}  // namespace
+
 int KP_CommitViewSave()
 {
     if (!KP_PageCommandAnswered()) {
@@ -103,8 +109,10 @@ int KP_CommitViewSave()
         return 0;
     }
     // a refused commit is rolled back by the agent
-    if (g_pDataAgent->CommitTrans())
+    if (g_pDataAgent->CommitTrans()) {
+        ++g_nViewSavesCommitted;
         return 1;
+    }
     KP_AfxMessageBox(QStringLiteral("无法提交事务，保存失败！"), MB_ICONINFORMATION);
     return 0;
 }
@@ -243,7 +251,40 @@ const KpPageCommandList &CCtrlAndWBView::PageCommands() const
 
 bool CCtrlAndWBView::OnBeforeNavigate2(const QString &url)
 {
-    return KP_DispatchPageCommand(PageCommands(), this, GetHtmlDocument(), url);
+    QString c;
+    if (KP_GetPageCommand(url, c)) {
+        const auto is = [&c](const char *word) { return c.startsWith(QLatin1String(word), Qt::CaseInsensitive); };
+        // the commands that take the page away: the exit, the next and previous record, back to the list
+        const bool leaves = is("exit") || is("batinp") || (m_nCurrMode == KP_PM_MODIFY
+                                                            && (is("traverse") || is("backtoquery") || is("query")));
+        if (leaves && !QueryLeavePage())
+            return true;
+    }
+    const int saves = g_nViewSavesCommitted;
+    const bool cancel = KP_DispatchPageCommand(PageCommands(), this, GetHtmlDocument(), url);
+    // a page that stays after its save holds what is stored now
+    if (saves != g_nViewSavesCommitted)
+        if (HtmlDocument *doc = GetHtmlDocument())
+            doc->evaluate(QStringLiteral("window.kpFormSnap=") + KP_FormSnapshotJs() + QStringLiteral(";1"));
+    return cancel;
+}
+
+bool CCtrlAndWBView::PageHasUnsavedInput()
+{
+    if (m_nCurrMode != KP_PM_INPUT && m_nCurrMode != KP_PM_MODIFY)
+        return false;
+    HtmlDocument *doc = GetHtmlDocument();
+    return doc && doc->evaluate(KP_FormChangedJs()).toString() == QLatin1String("1");
+}
+
+bool CCtrlAndWBView::QueryLeavePage()
+{
+    if (m_bClosing || !PageHasUnsavedInput())
+        return true;
+    const int answer = KP_AfxMessageBox(QStringLiteral("是否保存对当前记录的修改？"), MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDYES)
+        OnFileSave();
+    return answer == IDNO;
 }
 
 void CCtrlAndWBView::OnNavigateComplete2(const QString &url) { Q_UNUSED(url); }

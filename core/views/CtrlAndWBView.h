@@ -106,8 +106,14 @@ public:
 
     // The view's command list in its order; the base has none.
     virtual const KpPageCommandList &PageCommands() const;
-    // Before a navigation: true cancels it.
+    // Before a navigation: true cancels it. A command that leaves an input or modify page holding
+    // input not saved yet asks first (QueryLeavePage).
     virtual bool OnBeforeNavigate2(const QString &url);
+    // Whether the input or modify page holds values the user changed since it was written.
+    bool PageHasUnsavedInput();
+    // "是否保存对当前记录的修改？" (Yes, No, Cancel) when the page holds unsaved input: Yes starts the
+    // page's save and stays, No leaves, Cancel stays. True when the page may go.
+    bool QueryLeavePage() override;
     // A navigation completed: the concrete view builds the page of the new mode.
     virtual void OnNavigateComplete2(const QString &url);
     // The list modes: loads the list (loadList 1) of the view's data object or, with detail, of the
@@ -142,6 +148,9 @@ public:
     int PrintFromPage();
     // A job over the print steps below: the preview in the view's frame, or copies on the printer.
     int RunPrintJob(int preview, int copies);
+    // The copies of a job on the chosen printer, each a job of its own (the first on printer when given);
+    // the files a PDF printer wrote go to pdfFiles. 1 when one printed.
+    int PrintCopies(std::shared_ptr<QPrinter> printer, const KpPrintInfo &info, int copies, QStringList *pdfFiles);
     // The list print options of doid on the lists (the statistics view passes itself as statView):
     // the stored setup, the printer, a measuring device for the page count; 1 when confirmed, with
     // m_stStatPrintParam filled.

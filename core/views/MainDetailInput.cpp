@@ -133,7 +133,7 @@ QString StartScript(const QString &setup)
     return QStringLiteral("<script language=javascript>\n\tinitToolTips();\n\tdocument.onreadystatechange=CodeAfterDetail;\n"
                           "\tfunction CodeAfterDetail(){\n"
                           "\t\tif(document.readyState!='interactive' || frmMain.beInited.value != '0' )\n\t\t\treturn;\n")
-         + setup + QStringLiteral("\t\tfrmMain.beInited.value = '1' ;\n\t}\n</script>");
+         + setup + KP_KeepFormSnapshotJs() + QStringLiteral("\t\tfrmMain.beInited.value = '1' ;\n\t}\n</script>");
 }
 
 bool ReceiptOn(quint32 doid, const STPrintCfg &st)

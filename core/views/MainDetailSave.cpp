@@ -89,7 +89,14 @@ int CMainDetailView::OnSaveModify()
     if (ro || blk->tableName.left(2).compare(QLatin1String("v_"), Qt::CaseInsensitive) == 0)
         return 0;
 
-    // 5. the detail tables' statements; new rows numbered before the transaction
+    // 5. the detail tables' statements; new rows numbered inside the transaction, so that a refused
+    // row or a rolled-back save gives their numbers back
+    if (!KP_BeginViewSave())
+        return 0;
+    auto refused = [agent]() {
+        agent->RollbackTrans();
+        return 0;
+    };
     QList<BillMdfyTable> tables;
     for (quint32 d : va->detailDO) {
         if (!d)
@@ -101,7 +108,7 @@ int CMainDetailView::OnSaveModify()
             dva->hooker->Init(&ctx);
         if (m_mdUtil.CreateDetailUpdateSql(int(m_nDOID), int(d), doc, t.statements, t.pairs, QString(), billKey, &t.issued)
             < 0)
-            return 0;
+            return refused();
         tables << t;
     }
     // 6. the main record's statement
@@ -109,11 +116,9 @@ int CMainDetailView::OnSaveModify()
     m_mapModify.clear();
     const QString mainUpdate = CreateUpdateSql(mainExtra, &m_mapModify, int(m_nDOID), doc, billKey);
     if (mainUpdate.isEmpty())
-        return 0;
+        return refused();
 
-    // 7. the transaction
-    if (!KP_BeginViewSave())
-        return 0;
+    // 7. the rows
     auto fail = [agent](const QString &why) {
         if (!why.isEmpty())
             billMdfyBox(why);

@@ -109,19 +109,20 @@ int CSingleTableView::OnSaveBatInp()
     const _st_adbdd_field_ *key = ctx.key;
     CKpDOHooker *hooker = ctx.hooker;
     const ModAttrInfo &mod = ctx.mod;
-    // Every row gets its formal number from the builder before the transaction; the INSERTs carry them.
+    // Every row gets its formal number from the builder once its checks passed, inside the transaction:
+    // a refused row gives back the numbers of the rows before it.
+    if (!KP_BeginViewSave())
+        return 0;
     CMainDetailUtil util;
     QStringList statements, pairs, issued;
     const int count = util.CreateDetailInsertSql(n, n, doc, statements, pairs, QString(), QString(), &issued, 1, mod.getNoWay);
-    if (count < 0)
-        return 0;
-    if (statements.isEmpty()) {
-        KP_AfxMessageBox(QStringLiteral("没有可以保存的数据"), MB_ICONINFORMATION);
+    if (count < 0 || statements.isEmpty()) {
+        g_pDataAgent->RollbackTrans();
+        if (count >= 0)
+            KP_AfxMessageBox(QStringLiteral("没有可以保存的数据"), MB_ICONINFORMATION);
         return 0;
     }
     const bool billNo = mod.getNoWay == 0 && key->keyType == u'2';
-    if (!KP_BeginViewSave())
-        return 0;
     QStringList shown;   // key inputs that show a formal number
     const auto rollBack = [&shown, doc] {
         for (const QString &ctrl : shown)

@@ -155,7 +155,7 @@ QString StartupScript(const QString &formulas, const QString &presets, bool modi
          + (modify ? QStringLiteral("\t\tif(document.readyState!='interactive' || frmMain.beInited.value != '0' )\n\t\t\treturn;\n")
                    : QStringLiteral("\t\tif(document.readyState!='interactive' || frmMain.beInited.value != '0' ){\n"
                                     "\t\t\treturn;\n\t\t}\n"))
-         + formulas + presets + QStringLiteral("\t\tfrmMain.beInited.value = '1' ;\n\t}\n</script>");
+         + formulas + presets + KP_KeepFormSnapshotJs() + QStringLiteral("\t\tfrmMain.beInited.value = '1' ;\n\t}\n</script>");
 }
 
 } // namespace kpstv
@@ -319,17 +319,24 @@ int CSingleTableView::OnSave(int print)
             return 0;
         }
         tmpKey = typed;
-    } else if (billNo) {
-        if (!GetFormalID(doid, doc, tmpKey, QString(), nullptr, nullptr))
-            return 0;
     }
 
-    QStringList extra;
-    const QString insert = CreateInsertSql(extra, tmpKey, int(doid), doc);
-    if (insert.isEmpty())
+    // A formal number is taken only once the page's checks passed, inside the transaction: a refusal
+    // or a rolled-back save gives it back.
+    if (!GetDOBlock(doid) || !KP_CheckInsertFields(int(doid), doc))
         return 0;
     if (!KP_BeginViewSave())
         return 0;
+    if (billNo && !GetFormalID(doid, doc, tmpKey, QString(), nullptr, nullptr)) {
+        g_pDataAgent->RollbackTrans();
+        return 0;
+    }
+    QStringList extra;
+    const QString insert = KP_BuildInsertSql(extra, tmpKey, int(doid), doc);
+    if (insert.isEmpty()) {
+        g_pDataAgent->RollbackTrans();
+        return 0;
+    }
     int instead = 0;
     if (hooker) {
         hooker->SetRowID(tmpKey);

@@ -17,9 +17,12 @@
 #include "core/query/ListPrint.h"
 #include "platform/sys/AppPaths.h"
 #include "platform/win/MessageBoxService.h"
+#include "platform/win/Process.h"
 
+#include <QPointer>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
@@ -195,16 +198,40 @@ int CCtrlAndWBView::RunPrintJob(int preview, int copies)
     std::shared_ptr<QPrinter> printer(info.printer);
     info.printer = nullptr;
     if (preview) {
-        return CPubViewInfo::ShowPrintPreview(this, [this, printer, info](QPrinter *p) {
-            p->setResolution(printer->resolution());
-            p->setFullPage(printer->fullPage());
-            p->setPageLayout(printer->pageLayout());
-            PrintPages(p, info);
-        });
+        const QPointer<CCtrlAndWBView> self(this);
+        return CPubViewInfo::ShowPrintPreview(
+            this,
+            [this, printer, info](QPrinter *p) {
+                p->setResolution(printer->resolution());
+                p->setFullPage(printer->fullPage());
+                p->setPageLayout(printer->pageLayout());
+                PrintPages(p, info);
+            },
+            // the preview's print button prints as the print dialog's OK does
+            [self, info, copies] {
+                if (!self)
+                    return;
+                QStringList files;
+                if (!self->PrintCopies(nullptr, info, copies, &files)) {
+                    KP_AfxMessageBox(QStringLiteral("打印失败！"), MB_ICONINFORMATION);
+                    return;
+                }
+                if (!files.isEmpty()
+                    && KP_AfxMessageBox(QStringLiteral("已打印到文件：\n%1\n\n是否现在打开？").arg(files.join(u'\n')),
+                                        MB_YESNO | MB_ICONQUESTION)
+                           == IDYES)
+                    for (const QString &f : files)
+                        kp::win::OpenUrl(QUrl::fromLocalFile(f).toString());
+            });
     }
+    return PrintCopies(printer, info, copies, nullptr);
+}
+
+int CCtrlAndWBView::PrintCopies(std::shared_ptr<QPrinter> printer, const KpPrintInfo &info, int copies, QStringList *pdfFiles)
+{
     int done = 0;
     for (int copy = 0; copy < copies; ++copy) {
-        if (copy > 0) {
+        if (copy > 0 || !printer) {
             // Each copy is a job of its own (a PDF printer writes a file per job).
             printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
             if (!KpPrinters::Open(*printer, info.devNames.device, info.devMode, windowTitle()))
@@ -212,6 +239,8 @@ int CCtrlAndWBView::RunPrintJob(int preview, int copies)
         }
         if (!PrintPages(printer.get(), info))
             break;
+        if (pdfFiles && printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
+            *pdfFiles << printer->outputFileName();
         ++done;
     }
     return done > 0 ? 1 : 0;

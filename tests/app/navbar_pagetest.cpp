@@ -6,6 +6,8 @@
 #include "app/Catalogue.h"
 #include "app/KpApplication.h"
 #include "app/MainFrame.h"
+#include "app/ModulePages.h"
+#include "core/base/DataDefine.h"
 #include "core/shell/DlgLogin.h"
 #include "core/base/KpCoreServices.h"
 #include "core/base/KpHookerServices.h"
@@ -28,15 +30,18 @@
 #include "tests/common/PageTest.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 
 using kp::test::buildDir;
 using kp::test::copyTree;
@@ -448,4 +453,87 @@ TEST_F(NavBarPage, IconClickOpensTheDataObjectOnce)
     ASSERT_TRUE(pumpUntil([&] { return openViews().contains(417u); })) << qPrintable(bar->m_strCmd);
     kp::test::SettlePage(800);
     EXPECT_EQ(openViews().count(417u), 1) << qPrintable(bar->m_strCmd);
+}
+
+// Every data-object node of the navigation bar and every data-object area of the module pictures
+// either opens its object (a view or a dialog) or tells the user it is not provided yet, never with
+// an internal message.
+TEST_F(NavBarPage, EveryNodeAndAreaOpensOrSaysItIsNotProvided)
+{
+    startAndLogIn(QStringLiteral("admin"), QStringLiteral("qorvt"));
+    // the dialogs a node opens are closed again
+    QStringList dialogs;
+    QTimer closer;
+    closer.setInterval(30);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()); d && d->isVisible()) {
+            dialogs << QString::fromLatin1(d->metaObject()->className());
+            d->reject();
+        }
+    });
+    closer.start();
+    const QString notProvided = QString::fromUtf16(kNotProvidedText);
+    struct Outcome { int opened = 0, told = 0; QStringList wrong; };
+    Outcome all;
+    // Runs the click or command; what it did.
+    const auto walk = [&](const QString &what, quint32 doid, const std::function<void()> &act) {
+        kp::test::MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
+        dialogs.clear();
+        act();
+        pumpUntil([&] { return openViews().contains(doid) || !dialogs.isEmpty() || boxes.count() > 0; }, 3000);
+        kp::test::SettlePage(50);
+        const QStringList texts = boxes.texts();
+        if (openViews().contains(doid) || !dialogs.isEmpty())
+            ++all.opened;
+        else if (texts == QStringList{notProvided})
+            ++all.told;
+        else
+            all.wrong << QStringLiteral("%1 (%2): %3").arg(what).arg(doid).arg(texts.join(u'|'));
+        for (const QString &t : texts)
+            if (t.contains(QStringLiteral("数据定义文件")) || t.contains(u'/'))
+                all.wrong << QStringLiteral("%1 (%2) shows: %3").arg(what).arg(doid).arg(t);
+        for (CKpChildFrame *f : frame->ChildFrames())
+            f->close();
+        pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 3000);
+    };
+
+    // the nodes of the navigation definition that name a data object, clicked in the bar
+    QFile xml(qEnvironmentVariable("KP_SOURCE_DIR") + QStringLiteral("/data/nav/frame.xml"));
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    QXmlStreamReader r(&xml);
+    int nodes = 0;
+    while (!r.atEnd()) {
+        if (!r.readNextStartElement() || r.name() != QLatin1String("node"))
+            continue;
+        const auto a = r.attributes();
+        if (a.value(QLatin1String("KPBeDONode")) != QLatin1String("1") || !exists(a.value(QLatin1String("id")).toString()))
+            continue;
+        const QString id = a.value(QLatin1String("id")).toString();
+        const quint32 doid = a.value(QLatin1String("doid")).toUInt();
+        ++nodes;
+        walk(QStringLiteral("node ") + id, doid, [&] {
+            // the module shows its nodes first
+            clickNode(id.section(u'_', 0, 0), false, QString());
+            js(QStringLiteral("document.getElementById('%1').getElementsByTagName('img')[0].click()").arg(id));
+        });
+    }
+    EXPECT_GT(nodes, 150);
+    // the areas of the module pictures that name a data object
+    int areas = 0;
+    for (unsigned pic : KP_MODULE_PICTURES)
+        for (const _stHtArea &area : KP_LoadAreaTable(pic)) {
+            if (area.cmdId < 1 || area.cmdId >= int(KP_DO_COUNT))
+                continue;
+            ++areas;
+            // as the area's click reports it
+            walk(QStringLiteral("area of %1").arg(pic), quint32(area.cmdId), [&] {
+                emit static_cast<CKpMainClientArea *>(frame->ClientArea())->areaClicked(area.cmdId);
+            });
+        }
+    EXPECT_GT(areas, 50);
+    EXPECT_TRUE(all.wrong.isEmpty()) << qPrintable(all.wrong.join(u'\n'));
+    EXPECT_GT(all.opened, 20);
+    EXPECT_GT(all.told, 0);
+    std::cerr << "nodes " << nodes << ", areas " << areas << ": opened " << all.opened << ", not provided " << all.told << "\n";
 }

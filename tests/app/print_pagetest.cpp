@@ -253,6 +253,19 @@ TEST_P(PrintPage, CustomerSavedListedAndPrintedWithAPreview)
         kp::test::SettlePage(300);
         EXPECT_EQ(boxes.count(), 0);
     }
+    // 打印(P) of the preview prints on the chosen printer as OK does, and says where the PDF went.
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDNO);
+        preview->Button(AFX_ID_PREVIEW_PRINT)->trigger();
+        const QString printed = nextPdf("office", before);
+        ASSERT_FALSE(printed.isEmpty()) << "the preview printed nothing";
+        EXPECT_TRUE(PdfText(printed).contains(odd));
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().text, QStringLiteral("已打印到文件：\n%1\n\n是否现在打开？").arg(printed));
+        EXPECT_TRUE(kp::test::PdfPageScreenshot(printed, pageShot("customer_preview_printed"), 1, 72));
+    }
+    EXPECT_EQ(child->GetPreview(), preview);
     preview->Button(AFX_ID_PREVIEW_CLOSE)->trigger();
     ASSERT_TRUE(pumpUntil([&] { return !child->GetPreview() && v->isVisible(); }, 10000));
     EXPECT_EQ(child->widget(), v);

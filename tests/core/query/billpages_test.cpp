@@ -438,6 +438,46 @@ TEST_P(BillPagesTest, SpecialCellsTotalsAndGridLines)
     }
 }
 
+// A picture's caption stands right before the columns its picture holds at the row's end: the field
+// after it starts a row of its own, never between the caption and the picture.
+TEST_P(BillPagesTest, PictureCaptionKeepsItsColumns)
+{
+    auto fld = [](const char *name, const char16_t *cap, const char *type, const char *ctrl) {
+        _st_adbdd_field_ f;
+        f.fldName = QLatin1String(name);
+        f.fldCNName = QString::fromUtf16(cap);
+        f.keyType = u'0';
+        f.dataType = QLatin1String(type);
+        f.inputCtrl = QLatin1String(ctrl);
+        f.span = QStringLiteral("1|1");
+        f.width = QStringLiteral("100");
+        f.align = QStringLiteral("left");
+        return f;
+    };
+    // four columns a row: the two first fields fill the first row, the picture begins the second
+    KP_SetDOFields(DO_CONSUL, KP_TestFieldList({fld("k", u"单号", "varchar", "text"), fld("name", u"名称", "varchar", "text"),
+                                                fld("logo", u"标志", "image", "image(2)"), fld("acct", u"账号", "varchar", "text")}));
+    write(mainForm(DO_CONSUL, {}));
+    _stBillPrintParam p = param(DO_CONSUL, KP_PF_MAIN);
+    const QList<Drawn> d = printAll(p, nullptr)[0];
+    const auto at = [&](const char16_t *text) {
+        for (const Drawn &x : d)
+            if (x.kind == QLatin1String("TextOut") && x.text == QString::fromUtf16(text))
+                return x;
+        return Drawn{};
+    };
+    const Drawn logo = at(u"标志"), acct = at(u"账号");
+    ASSERT_FALSE(logo.kind.isEmpty());
+    ASSERT_FALSE(acct.kind.isEmpty());
+    // nothing drawn to the right of the picture's caption on its line
+    for (const Drawn &x : d) {
+        if (x.kind == QLatin1String("TextOut") && x.y == logo.y) {
+            EXPECT_LE(x.x, logo.x) << qPrintable(x.text);
+        }
+    }
+    EXPECT_NE(acct.y, logo.y);
+}
+
 TEST_P(BillPagesTest, TwoPageBillToPdf)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())

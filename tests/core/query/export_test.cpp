@@ -185,6 +185,40 @@ TEST_P(ExportTest, CellsWidthsAndAlignment)
     QFile::copy(path, kept + QStringLiteral("/export.xlsx"));
 }
 
+// Date columns of the list and of the detail sheet are date cells with the date format, which a
+// spreadsheet sorts and filters; a value that is no date stays text.
+TEST_P(ExportTest, DatesAreDateCells)
+{
+    run(QStringLiteral("update custConsulDet set visitDate='2024-03-05' where custConsulId='C1'"));
+    CAdvListCtrl dated;
+    QStringList captions{QStringLiteral("咨询单号"), QStringLiteral("咨询日期")};
+    _st_ALCInitParam ip;
+    ip.doIdx = int(DO_CONSUL);
+    ip.fields = &captions;
+    dated.Init(&ip);
+    ASSERT_EQ(dated.GetColInfo(2)->dataKind, 2);
+    dated.AddRow({QStringLiteral("1"), QStringLiteral("C1"), QStringLiteral("2024-03-01")}, QStringLiteral("C1"));
+    dated.AddRow({QStringLiteral("2"), QStringLiteral("C2"), QStringLiteral(" 期初")}, QStringLiteral("C2"));
+    const QString path = exportList(&dated, 1, 2, 0);
+    ASSERT_EQ(block->bSuccess.load(), 1) << qPrintable(statuses.join(u'\n'));
+    WorkbookReader r;
+    ASSERT_TRUE(r.read(path)) << qPrintable(r.error());
+    const auto &main = r.sheets()[0];
+    ASSERT_EQ(main.rows.size(), 3);
+    EXPECT_EQ(main.rows[1].value(1).kind, CellKind::Date);
+    EXPECT_EQ(main.rows[1].value(1).text, QStringLiteral("2024-03-01"));
+    EXPECT_EQ(main.rows[2].value(1).kind, CellKind::Text);
+    const auto &det = r.sheets()[1];
+    EXPECT_EQ(det.rows[1].value(1).kind, CellKind::Date);
+    EXPECT_EQ(det.rows[1].value(1).text, QStringLiteral("2024-03-05"));
+    // an independent reader sees dates too
+    QString err;
+    const QJsonArray wb = kp::test::ReadWithOpenpyxl(path, &err);
+    ASSERT_EQ(wb.size(), 2) << qPrintable(err);
+    EXPECT_EQ(wb[0].toObject()["rows"].toArray()[1].toArray()[1].toString(), QStringLiteral("2024-03-01 00:00:00"));
+    EXPECT_EQ(wb[1].toObject()["rows"].toArray()[1].toArray()[1].toString(), QStringLiteral("2024-03-05 00:00:00"));
+}
+
 TEST_P(ExportTest, DetailTableConfiguration)
 {
     struct Case { const char *isShow; QStringList sheets; };

@@ -2,6 +2,8 @@
 // the account-set switch and the script runner on a real SQLite database.
 #include "tests/core/shell/frame_fixture.h"
 
+#include "core/base/DataDefine.h"
+
 #include "core/data/DataAgent.h"
 #include "core/data/DbUpgrade.h"
 #include "core/data/KpRs.h"
@@ -207,7 +209,8 @@ TEST_F(CommandTest, ModuleConfigurationIsSilentWithoutItsRight)
 
 TEST_F(CommandTest, CommandIdsAndMissingDialogs)
 {
-    MessageBoxScript boxes; // a missing dialog shows nothing
+    MessageBoxScript boxes; // a missing dialog tells the user it is not provided yet
+    boxes.answerRest(IDOK);
     KP_Services() = KpCoreServices();
     for (quint32 doid : {quint32(DO_BACKUP), quint32(DO_INIT), quint32(DO_SMS)})
         g_viewAttr[doid].granted = 0x1;
@@ -222,6 +225,10 @@ TEST_F(CommandTest, CommandIdsAndMissingDialogs)
     frame->OnSendSMS();
     frame->OnlineAtt(nullptr, nullptr);
     EXPECT_FALSE(frame->OnCommand(2633));
+    EXPECT_GE(boxes.count(), 10);
+    for (const QString &t : boxes.texts())
+        EXPECT_EQ(t, QString::fromUtf16(kNotProvidedText));
+    const int told = boxes.count();
 
     KpCoreServices &s = KP_Services();
     s.backupDialog = [this](QWidget *) { calls.log << QStringLiteral("wrong"); };
@@ -234,6 +241,7 @@ TEST_F(CommandTest, CommandIdsAndMissingDialogs)
     frame->OnConfigRemindTrans();
     frame->OnNav(3, 0);
     EXPECT_EQ(calls.log, (QStringList{"backup frame", "update", "remind", "psnl"}));
+    EXPECT_EQ(boxes.count(), told);
 }
 
 TEST_F(CommandTest, OnlineAttendanceChecksTheDeviceControlForFingerprints)

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTest>
 
 // Own namespace: the fixture's names stay out of the other files of this program.
 namespace login_test {
@@ -291,6 +292,37 @@ TEST_P(LoginSOTest, BranchChoice)
     EXPECT_EQ(g_strSOSelNameList, QStringLiteral("'甲','乙'"));
     EXPECT_EQ(g_arrSOSelList, QStringList({QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("2"), QStringLiteral("乙")}));
     EXPECT_EQ(savedSelection(), QStringLiteral("1,2,"));
+}
+
+// Enter logs in from any control once the fields are filled (the branch list just ticked included),
+// and goes to the empty field otherwise.
+TEST_P(LoginSOTest, EnterLogsInOnceTheFieldsAreFilled)
+{
+    ASSERT_EQ(exec(QStringLiteral("insert into project values ('1','甲',null)")), 1);
+    addUser(QStringLiteral("u1"), QStringLiteral("张三"), QStringLiteral("pw"), QString(), QStringLiteral("甲"));
+    addRight(QStringLiteral("u1"), QStringLiteral("customer"), 1);
+    MessageBoxScript boxes;
+    boxes.answerRest(IDOK);
+    CDlgLogin dlg;
+    dlg.OnInitDialog();
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    ASSERT_NE(dlg.SOList(), nullptr);
+    // the user typed, the password not: Enter in the list goes to the password
+    dlg.UserEdit()->setText(QStringLiteral("u1"));
+    dlg.SetSOChecked(0, true);
+    dlg.SOList()->setFocus();
+    QTest::keyClick(dlg.SOList(), Qt::Key_Return);
+    EXPECT_EQ(dlg.result(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), dlg.PwdEdit());
+    // both filled: one Enter in the list logs in
+    dlg.PwdEdit()->setText(QStringLiteral("pw"));
+    dlg.SOList()->setFocus();
+    QTest::keyClick(dlg.SOList(), Qt::Key_Return);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(g_strCurrUserID, QStringLiteral("u1"));
+    EXPECT_EQ(g_strSOSelIdList, QStringLiteral("'1'"));
 }
 
 TEST_P(LoginSOTest, NoBranchChosen)
