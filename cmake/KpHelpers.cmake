@@ -37,8 +37,16 @@ endfunction()
 
 # One test program per test folder, named after the folder (tests/core/data -> test_core_data).
 # Files ending in _pagetest.cpp form a second program that runs in the real browser engine under Xvfb.
+# SHARDS / PAGE_SHARDS split a long program into that many ctest entries (GoogleTest's own sharding),
+# which ctest runs side by side, each within the time limit.
 function(kp_test_dir)
-  cmake_parse_arguments(KT "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(KT "" "SHARDS;PAGE_SHARDS" "LIBS" ${ARGN})
+  if(NOT KT_SHARDS)
+    set(KT_SHARDS 1)
+  endif()
+  if(NOT KT_PAGE_SHARDS)
+    set(KT_PAGE_SHARDS 1)
+  endif()
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" name "test_${rel}")
   file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -53,31 +61,38 @@ function(kp_test_dir)
   endforeach()
   file(GLOB _hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(_unit)
-    kp_make_test(${name} "${_unit};${_hdrs}" "${KT_LIBS}" OFF)
+    kp_make_test(${name} "${_unit};${_hdrs}" "${KT_LIBS}" OFF ${KT_SHARDS})
   endif()
   if(_page)
-    kp_make_test(${name}_page "${_page};${_hdrs}" "${KT_LIBS}" ON)
+    kp_make_test(${name}_page "${_page};${_hdrs}" "${KT_LIBS}" ON ${KT_PAGE_SHARDS})
   endif()
 endfunction()
 
-function(kp_make_test name sources libs xvfb)
+function(kp_make_test name sources libs xvfb shards)
   add_executable(${name} ${sources})
   kp_autogen_track(${name} ${sources})
   target_link_libraries(${name} PRIVATE kpTestMain ${libs})
   target_compile_options(${name} PRIVATE ${KP_WARNINGS})
   target_precompile_headers(${name} REUSE_FROM kpTestMain)
   kp_unity(${name} 12)
+  set(_env "KP_SOURCE_DIR=${PROJECT_SOURCE_DIR};KP_BINARY_DIR=${PROJECT_BINARY_DIR}")
   if(xvfb)
-    add_test(NAME ${name}
-             COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=xcb;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox;KP_SOURCE_DIR=${PROJECT_SOURCE_DIR};KP_BINARY_DIR=${PROJECT_BINARY_DIR}"
-      TIMEOUT 600)
+    set(_cmd xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+    list(APPEND _env "QT_QPA_PLATFORM=xcb;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox")
   else()
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KP_SOURCE_DIR=${PROJECT_SOURCE_DIR};KP_BINARY_DIR=${PROJECT_BINARY_DIR}"
-      TIMEOUT 600)
+    set(_cmd ${name})
+    list(APPEND _env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(shards GREATER 1)
+    math(EXPR _last "${shards} - 1")
+    foreach(i RANGE ${_last})
+      add_test(NAME ${name}_s${i} COMMAND ${_cmd})
+      set_tests_properties(${name}_s${i} PROPERTIES
+        ENVIRONMENT "${_env};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}" TIMEOUT 600)
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${_cmd})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 600)
   endif()
 endfunction()
 
