@@ -526,31 +526,15 @@ return out.join(',');})())"_s).split(u',', Qt::SkipEmptyParts);
         EXPECT_EQ(logSince(logFrom).toStdString(), "");
         closeAll();
     }
-
-    // Every parts-th case from the part-th on; KP_SWEEP_ONLY=doid,doid narrows the walk.
-    void walkPart(int part, int parts)
-    {
-        const QStringList only = qEnvironmentVariable("KP_SWEEP_ONLY").split(u',', Qt::SkipEmptyParts);
-        int i = 0;
-        for (const SweepCase &c : sweepCases())
-            if (i++ % parts == part && (only.isEmpty() || only.contains(QString::number(c.doid))) && (c.pg || !pg()))
-                walk(c);
-    }
 };
 
-// The walk in parts, every sixth case each, so that the parts run side by side (sharded) and each
-// stays well inside the time limit as forms are added.
-constexpr int kSweepParts = 6;
-
-#define KP_SWEEP_PART(n)                                                                                     \
-    TEST_P(SweepPage, EveryFormOpensFitsListsAndSavesPart##n) { walkPart(n - 1, kSweepParts); }
-KP_SWEEP_PART(1)
-KP_SWEEP_PART(2)
-KP_SWEEP_PART(3)
-KP_SWEEP_PART(4)
-KP_SWEEP_PART(5)
-KP_SWEEP_PART(6)
-#undef KP_SWEEP_PART
+TEST_P(SweepPage, EveryFormOpensFitsListsAndSaves)
+{
+    const QStringList only = qEnvironmentVariable("KP_SWEEP_ONLY").split(u',', Qt::SkipEmptyParts);
+    for (const SweepCase &c : sweepCases())
+        if ((only.isEmpty() || only.contains(QString::number(c.doid))) && (c.pg || !pg()))
+            walk(c);
+}
 
 // Each object with field definitions is walked, walked within a walked object, or named above.
 TEST_P(SweepPage, EveryDefinedObjectIsAccountedFor)
