@@ -293,8 +293,7 @@ void CDlgQryConfig::InitDialog()
             OnLoadTemplate();
         }
     }
-    if (parentWidget())
-        move(parentWidget()->geometry().center() - rect().center());
+    // it opens centred on the main window (the program's dialog placement)
 }
 
 void CDlgQryConfig::FillCdtnFields()

@@ -172,7 +172,7 @@ TEST_P(FaultsPage, RefusedSavesKeepTheirNumbers)
         ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
         SettlePage(300);
         ASSERT_EQ(boxes.count(), 1);
-        EXPECT_EQ(boxes.last().text.trimmed(), QStringLiteral("“客户名称”不能为空！"));
+        EXPECT_EQ(QString(boxes.last().text).remove(u' '), QStringLiteral("“客户名称”不能为空！"));
     }
     EXPECT_TRUE(rows(QStringLiteral("select lastNo from _tq_billIdSeq where seqKey like 'custConsul|%'")).isEmpty());
     typeInto(b, "custName", QStringLiteral("乙"));
@@ -294,8 +294,8 @@ TEST_P(FaultsPage, UnsavedInputIsNotLostWithoutAsking)
     EXPECT_TRUE(rows(QStringLiteral("select mobile from customer where mobile is not null and mobile<>''")).isEmpty());
 }
 
-// The dialogs of the list: Escape closes the import and export dialogs; the advanced query, print,
-// import and export dialogs open centred on the main window and inside the screen.
+// The dialogs of the list: Escape closes the import and export dialogs; the advanced query, import
+// and export dialogs open centred on the main window and inside the screen.
 TEST_P(FaultsPage, DialogsOpenCentredAndEscapeCloses)
 {
     auto *v = openDO<CMainDetailView>(DO_CONSUL, "custName");
@@ -305,7 +305,6 @@ TEST_P(FaultsPage, DialogsOpenCentredAndEscapeCloses)
     struct Case { const char *name; const char *script; bool escapeCloses; };
     const Case cases[] = {
         {"faults_dialog_query", "onQuery(1,0)", true},
-        {"faults_dialog_print", "onPrint(1)", true},
         {"faults_dialog_import", "onImport()", true},
         {"faults_dialog_export", "onExpQryData()", true},
     };

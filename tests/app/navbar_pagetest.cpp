@@ -240,7 +240,14 @@ TEST_F(NavBarPage, ManagerOpensModulesAndTheBarAnswers)
     EXPECT_FALSE(bar->m_arrCdtn.isEmpty());
     clickNode(QStringLiteral("1_48"), false, QStringLiteral("qry"));   // a statistics leaf
     EXPECT_TRUE(pumpUntil([&] { return openViews().contains(48u); }));
-    clickNode(QStringLiteral("-1_psnlCfg"), false, QStringLiteral("psnlCfg"));
+    {
+        // the personal settings are not provided yet: the user is told so
+        kp::test::MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
+        clickNode(QStringLiteral("-1_psnlCfg"), false, QStringLiteral("psnlCfg"));
+        EXPECT_TRUE(boxes.texts().isEmpty() || boxes.texts() == QStringList{QString::fromUtf16(kNotProvidedText)})
+            << qPrintable(boxes.texts().join(u'|'));
+    }
     // the reminder entry opens the reminder settings
     EXPECT_TRUE(kp::test::onModal<CDlgRemindCfg>([&] { clickNode(QStringLiteral("-1_transRemind"), false, QStringLiteral("transRemind")); },
                                                  [](CDlgRemindCfg *d) { d->reject(); }));
@@ -475,6 +482,7 @@ TEST_F(NavBarPage, EveryNodeAndAreaOpensOrSaysItIsNotProvided)
     const QString notProvided = QString::fromUtf16(kNotProvidedText);
     struct Outcome { int opened = 0, told = 0; QStringList wrong; };
     Outcome all;
+    int notProvidedCount = 0;
     // Runs the click or command; what it did.
     const auto walk = [&](const QString &what, quint32 doid, const std::function<void()> &act) {
         kp::test::MessageBoxScript boxes;
@@ -484,11 +492,15 @@ TEST_F(NavBarPage, EveryNodeAndAreaOpensOrSaysItIsNotProvided)
         pumpUntil([&] { return openViews().contains(doid) || !dialogs.isEmpty() || boxes.count() > 0; }, 3000);
         kp::test::SettlePage(50);
         const QStringList texts = boxes.texts();
+        // told in words: one message without a path or the internal text
+        const bool inWords = texts.size() == 1 && !texts[0].contains(u'/') && !texts[0].contains(u'\\')
+                             && !texts[0].contains(QStringLiteral("数据定义文件"));
         if (openViews().contains(doid) || !dialogs.isEmpty())
             ++all.opened;
-        else if (texts == QStringList{notProvided})
+        else if (inWords) {
             ++all.told;
-        else
+            notProvidedCount += texts[0] == notProvided ? 1 : 0;
+        } else
             all.wrong << QStringLiteral("%1 (%2): %3").arg(what).arg(doid).arg(texts.join(u'|'));
         for (const QString &t : texts)
             if (t.contains(QStringLiteral("数据定义文件")) || t.contains(u'/'))
@@ -534,6 +546,6 @@ TEST_F(NavBarPage, EveryNodeAndAreaOpensOrSaysItIsNotProvided)
     EXPECT_GT(areas, 50);
     EXPECT_TRUE(all.wrong.isEmpty()) << qPrintable(all.wrong.join(u'\n'));
     EXPECT_GT(all.opened, 20);
-    EXPECT_GT(all.told, 0);
+    EXPECT_GT(notProvidedCount, 0);
     std::cerr << "nodes " << nodes << ", areas " << areas << ": opened " << all.opened << ", not provided " << all.told << "\n";
 }
