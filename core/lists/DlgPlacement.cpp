@@ -30,21 +30,21 @@ private:
     {
         QWidget *main = KP_GetMainWnd();
         const bool overMain = main && main != d && main->isVisible();
-        QWidget *anchor = overMain ? main : (d->parentWidget() ? d->parentWidget()->window() : nullptr);
+        QWidget *anchor = d->parentWidget() ? d->parentWidget()->window() : overMain ? main : nullptr;
         QScreen *screen = anchor ? anchor->screen() : d->screen();
         if (!screen)
             return;
         const QRect avail = screen->availableGeometry();
         // the window system's frame around the dialog (none before it is mapped the first time)
         const QSize frame = d->frameGeometry().size() - d->geometry().size();
-        const bool keep = d->testAttribute(Qt::WA_Moved);
-        const QRect over = anchor ? anchor->frameGeometry() : avail;
-        const QRect r = KP_PlaceDialogRect(avail, over, d->size() + frame, keep, d->frameGeometry().topLeft());
-        const QSize inner = r.size() - frame;
+        const QSize inner = (d->size() + frame).boundedTo(avail.size()) - frame;
         if (inner != d->size())
-            d->resize(inner.expandedTo(d->minimumSize().boundedTo(inner)));
-        if (!keep || r.topLeft() != d->frameGeometry().topLeft())
-            d->move(r.topLeft());
+            d->resize(inner);
+        // a dialog with a parent is centred on the parent's window by its own show handling, one that
+        // placed itself keeps its place; one without either opens over the main window
+        if (d->parentWidget() || d->testAttribute(Qt::WA_Moved) || !overMain)
+            return;
+        d->move(KP_PlaceDialogRect(avail, main->frameGeometry(), d->size() + frame, false, QPoint()).topLeft());
     }
 };
 

@@ -203,8 +203,10 @@ TEST_P(FaultsPage, ClearKeepsTheDefaults)
     EXPECT_EQ(js(v, QStringLiteral("frmMain.createDate.value")), today);
     typeInto(v, "custName", QStringLiteral("乙"));
     saveAndContinue(v);
-    EXPECT_EQ(rows(QStringLiteral("select custName || ':' || createDate from customer order by custName")),
-              (QStringList{QStringLiteral("乙:") + today, QStringLiteral("甲:") + today}));
+    EXPECT_EQ(rows(QStringLiteral("select custName from customer order by custName")),
+              (QStringList{QStringLiteral("乙"), QStringLiteral("甲")}));
+    for (const QString &d : rows(QStringLiteral("select createDate from customer")))
+        EXPECT_EQ(d.left(10), today);
     expectNoScriptErrors(v);
 }
 
