@@ -35,7 +35,7 @@ int OnExportList(CCtrlAndWBView *view, const QList<_st_QryCdtn> *cdtns)
         param.strCdtn = BuildStatCdtn(cdtns, view->m_nDOID, 0);
     CAdvListCtrl *lists[4] = {view->GetList(), nullptr, nullptr, nullptr};
     param.pLists = lists;
-    CDlgExportQryData dlg(&param, nullptr);
+    CDlgExportQryData dlg(&param, view);   // opens centred on the view's window
     dlg.exec();
     return 1;
 }
