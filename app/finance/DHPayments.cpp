@@ -283,9 +283,9 @@ int kpfin::checkLoanOffset(CKpDOHooker *h, const QString &detTable)
     const int emp = payFirst(QStringLiteral("select lendId from lend where lendId='%1' and orgType='%2'").arg(q(lendId), kEmployee), &v);
     if (emp <= 0)
         return emp == 0;
-    // what the other bills offset and the repayments settled of the loan
+    // what the other bills (payments and other payments) offset and the repayments settled of the loan
     KpMoney open = lendValue;
-    for (const QString &t : {QStringLiteral("payOutDet")}) {
+    for (const QString &t : {QStringLiteral("payOutDet"), QStringLiteral("otherPayOutDet")}) {
         const QString own = t == detTable ? QStringLiteral(" and payOutId<>'%1'").arg(q(billId)) : QString();
         QString sum;
         if (payFirst(QStringLiteral("select sum(chgAgnst) from %1 where lendId='%2'%3").arg(t, q(lendId), own), &sum) < 0)
