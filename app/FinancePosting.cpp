@@ -17,19 +17,7 @@ DayBook bookOf(const QString &payType, const QString &accountId)
     return {QStringLiteral("v_depositDayBook"), accountId};
 }
 
-bool readRecord(const QString &sql, Record *rec)
-{
-    CKpRs rs;
-    if (!rs.GetRs(sql) || rs.IsEOF())
-        return false;
-    rec->clear();
-    for (int i = 0; i < rs.GetFldCount(); ++i) {
-        QString v;
-        rs.GetFldVal(short(i), v);
-        rec->insert(rs.GetFldName(i), v);
-    }
-    return true;
-}
+bool readRecord(const QString &sql, Record *rec) { return fetchRecord(sql, rec) > 0; }
 
 Record formRecord(CKpDOHooker *h, const QStringList &names)
 {
@@ -112,6 +100,17 @@ int CKpFinanceFormBill::TrgInsteadUpd(int *ok)
 
 namespace kpfin {
 
+int firstValue(const QString &sql, QString *out)
+{
+    CKpRs rs;
+    if (!rs.GetRs(sql))
+        return -1;
+    if (rs.IsEOF())
+        return 0;
+    rs.GetFldVal(short(0), *out);
+    return 1;
+}
+
 int fetchRecord(const QString &sql, Record *rec)
 {
     CKpRs rs;
@@ -131,6 +130,15 @@ int fetchRecord(const QString &sql, Record *rec)
 int refreshInTime(CKpDOHooker *h, const QString &table, const QString &keyCol, const QString &id, const QString &now)
 {
     return exec(h, QStringLiteral("update %1 set inTime='%2' where %3='%4'").arg(table, now, keyCol, q(id)));
+}
+
+int undoWithNewTime(CKpDOHooker *h, int *ok, const QString &table, const QString &keyCol)
+{
+    *ok = 1;
+    h->TrgInsteadDel(ok);
+    if (*ok && !refreshInTime(h, table, keyCol, h->m_strRowID, nowText()))
+        *ok = 0;
+    return 0;
 }
 
 int postSiteCost(CKpDOHooker *h, const QString &table, const QString &keyCol, const QString &caption, const QString &id,

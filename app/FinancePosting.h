@@ -35,6 +35,8 @@ DayBook bookOf(const QString &payType, const QString &accountId);
 
 // One row of a query by column name; false when the query fails or finds nothing.
 bool readRecord(const QString &sql, Record *rec);
+// The first value of a query: 1 found, 0 no row, -1 the query failed.
+int firstValue(const QString &sql, QString *out);
 // The same telling the two apart: 1 found, 0 no row, -1 the query failed.
 int fetchRecord(const QString &sql, Record *rec);
 // The named page controls (or value-map entries) of the hooker.
@@ -64,6 +66,9 @@ struct DayRow
 };
 // The bill's entry time written anew ("update <table> set inTime=... where <key>=...").
 int refreshInTime(CKpDOHooker *h, const QString &table, const QString &keyCol, const QString &id, const QString &now);
+// The change of an "undo now, post after" bill with a new entry time: the bill's removal (gated),
+// then the entry time written anew; returns 0 (the framework's update and TrgForUpd follow).
+int undoWithNewTime(CKpDOHooker *h, int *ok, const QString &table, const QString &keyCol);
 // The cost row of the bill's construction site when the stored bill names one (columns and
 // values as the statement lists them).
 int postSiteCost(CKpDOHooker *h, const QString &table, const QString &keyCol, const QString &caption, const QString &id,

@@ -38,17 +38,6 @@ void cashProject(const Record &r, QString *id, QString *name)
     }
 }
 
-// The first value of a query: 1 found, 0 no row, -1 the query failed.
-int cashFirst(const QString &sql, QString *out)
-{
-    CKpRs rs;
-    if (!rs.GetRs(sql))
-        return -1;
-    if (rs.IsEOF())
-        return 0;
-    rs.GetFldVal(short(0), *out);
-    return 1;
-}
 
 }  // namespace
 
@@ -120,14 +109,7 @@ int CDHPayIn::TrgInsteadDel(int *ok)
     return 0;
 }
 
-int CDHPayIn::TrgInsteadUpd(int *ok)
-{
-    *ok = 1;
-    TrgInsteadDel(ok);
-    if (*ok && !kpfin::refreshInTime(this, QStringLiteral("payIn"), QStringLiteral("payInId"), m_strRowID, kpfin::nowText()))
-        *ok = 0;
-    return 0;
-}
+int CDHPayIn::TrgInsteadUpd(int *ok) { return kpfin::undoWithNewTime(this, ok, QStringLiteral("payIn"), QStringLiteral("payInId")); }
 
 int CDHPayIn::SetBillInpFoot(_st_dhAddInfoParam *param)
 {
@@ -145,7 +127,7 @@ int CDHOtherPayOut::CheckCostPlan(const QString &subject, const QString &project
 {
     const bool measure = subject == QStringLiteral("措施费");
     QString rule;
-    if (cashFirst(measure ? QStringLiteral("select measureAmt from costPlanCfg") : QStringLiteral("select manage from costPlanCfg"), &rule) < 0)
+    if (kpfin::firstValue(measure ? QStringLiteral("select measureAmt from costPlanCfg") : QStringLiteral("select manage from costPlanCfg"), &rule) < 0)
         return 0;
     rule = rule.trimmed();
     if (rule.isEmpty() || rule == QStringLiteral("不做限制"))
@@ -165,7 +147,7 @@ int CDHOtherPayOut::CheckCostPlan(const QString &subject, const QString &project
     else
         sql = QStringLiteral("select sum(payedAmount) from otherPayOut where projectId='%1' and titleName='管理费'").arg(p);
     QString own;
-    const int found = cashFirst(sql, &own);
+    const int found = kpfin::firstValue(sql, &own);
     if (found < 0)
         return 0;
     if (found == 0 || own.isEmpty())
@@ -182,7 +164,7 @@ int CDHOtherPayOut::CheckCostPlan(const QString &subject, const QString &project
         others = {QStringLiteral("select sum(slryAmount) from projStaffSalary where projectId='%1'").arg(p)};
     for (const QString &s : others) {
         QString v;
-        if (cashFirst(s, &v) < 0)
+        if (kpfin::firstValue(s, &v) < 0)
             return 0;
         actual += KpMoney::fromDb(v);
     }
@@ -286,14 +268,7 @@ int CDHOtherPayOut::TrgInsteadDel(int *ok)
     return 0;
 }
 
-int CDHOtherPayOut::TrgInsteadUpd(int *ok)
-{
-    *ok = 1;
-    TrgInsteadDel(ok);
-    if (*ok && !kpfin::refreshInTime(this, QStringLiteral("otherPayOut"), QStringLiteral("payOutId"), m_strRowID, kpfin::nowText()))
-        *ok = 0;
-    return 0;
-}
+int CDHOtherPayOut::TrgInsteadUpd(int *ok) { return kpfin::undoWithNewTime(this, ok, QStringLiteral("otherPayOut"), QStringLiteral("payOutId")); }
 
 int CDHOtherPayOut::SetBillInpFoot(_st_dhAddInfoParam *param)
 {
@@ -357,14 +332,7 @@ int CDHTaxFee::TrgInsteadDel(int *ok)
     return 0;
 }
 
-int CDHTaxFee::TrgInsteadUpd(int *ok)
-{
-    *ok = 1;
-    TrgInsteadDel(ok);
-    if (*ok && !kpfin::refreshInTime(this, QStringLiteral("taxFee"), QStringLiteral("taxFeeId"), m_strRowID, kpfin::nowText()))
-        *ok = 0;
-    return 0;
-}
+int CDHTaxFee::TrgInsteadUpd(int *ok) { return kpfin::undoWithNewTime(this, ok, QStringLiteral("taxFee"), QStringLiteral("taxFeeId")); }
 
 // ---- withdrawal, deposit, transfer, balance adjustment ----
 

@@ -153,6 +153,7 @@ const QList<SweepCase> &sweepCases()
                                               {"projectName", "财务工地"}, {"payType", "现金"}, {"lendValue", "100"}}, "lend",
                                              "insert into busOrg (busOrgId, businessOrg, orgType) values ('WLDW-00091', '远航建材', '供应商');"
                                              "insert into project (projectId, projectName, isEnable) values ('GC-0195', '财务工地', '是');"
+                                             "insert into project (projectId, projectName, isEnable) values ('GC-0196', '财务二号工地', '是');"
                                              "insert into mtrlInstock (instockId, inStockDate, projectId, providerId, totalAmount) values ('CLCG-0091', #2026-12-01#, 'GC-0195', 'WLDW-00091', 300)",
                                              "", 0, "", true},
         {356, Kind::Single, "provider",      {{"provider", "远航建材"}, {"providerId", "WLDW-00091"}, {"orgType", "供应商"}, {"projectId", "GC-0195"},
@@ -166,8 +167,8 @@ const QList<SweepCase> &sweepCases()
         {346, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"payType", "现金"}, {"taxValue", "20"}}, "taxFee"},
         {361, Kind::Single, "accountId",     {{"accountId", "ICBC-01"}, {"amount", "30"}}, "collection"},
         {362, Kind::Single, "accountId",     {{"accountId", "ICBC-01"}, {"amount", "10"}}, "deposit"},
-        {365, Kind::Single, "vireAmount",    {{"vireAmount", "5"}, {"srcProjId", "GC-0195"}, {"srcProjName", "财务工地"}, {"desProjId", "00"},
-                                              {"desProjName", "公司总部"}}, "virement", "", "", 0, "", true},
+        {365, Kind::Single, "srcProjId",     {{"srcProjId", "GC-0195"}, {"vireAmount", "5"}, {"srcProjName", "财务工地"}, {"desProjId", "GC-0196"},
+                                              {"desProjName", "财务二号工地"}}, "virement", "", "", 0, "", true},
         {366, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"adjustAmount", "3"}}, "balanceAdjust"},
         {334, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"provider", "远航建材"}, {"providerId", "WLDW-00091"},
                                               {"debtAmount", "15"}}, "debtRelief"},
