@@ -259,6 +259,11 @@ TEST_P(RentPage, ContractBillsTypedSavedModifiedAndDeleted)
     for (int k = 0; k < first->GetColumnCount(); ++k)
         shown << first->GetItemText(0, k);
     EXPECT_TRUE(shown.contains(u"蓝湾花园"_s)) << qPrintable(shown.join(u'|'));
+    // the project's month and the month's bills below it
+    CAdvListCtrl *months = stat->LevelList(1), *bills = stat->LevelList(2);
+    ASSERT_TRUE(months && bills);
+    EXPECT_TRUE(pumpUntil([&] { return months->GetItemCount() >= 1 && bills->GetItemCount() >= 2; }, 5000));
+    EXPECT_EQ(months->GetItemText(0, 1), u"2026-11"_s);
     SettlePage(500);
     EXPECT_TRUE(SaveScreenshot(frame, shot("month")));
     EXPECT_EQ(table(u"select billCount,rentInQtty,returnQtty,lostQtty,onrentQtty,surchargeAmount,solatiumAmount from v_mtrlRIMonthProj"_s),

@@ -54,6 +54,9 @@ struct SweepCase
     const char *ask = "";       // a question of the save, answered Yes before its message
 };
 
+// The rent cases' project, managed by the user (the lists and pickers of the rent bills take it).
+#define P8_SCOPE "delete from project where projectId='P8';insert into project (projectId, projectName, operator) values ('P8', '西区工程', '系统管理员')"
+
 // clang-format off
 const QList<SweepCase> &sweepCases()
 {
@@ -151,23 +154,23 @@ const QList<SweepCase> &sweepCases()
                                              "RIPriceDet", 297},
         {303, Kind::Bill,   "riContractId",  {{"riContractId", "ZRHT-SW"}, {"projectId", "P8"}, {"projectName", "西区工程"},
                                               {"materialInfoId_0", "M8"}, {"materialName_0", "钢管"}, {"inPiece_0", "10"}, {"inQtty_0", "10"}},
-                                             "mtrlRentIn",
+                                             "mtrlRentIn", P8_SCOPE ";"
                                              "insert into riContract (riContractId, projectId, projectName, providerId, provider, dayCountType, isEnd) "
                                              "values ('ZRHT-SW', 'P8', '西区工程', 'GYS-1', '宏达租赁', '算头算尾', '否')",
                                              "mtrlRentInDet", 305},
         {308, Kind::Bill,   "riContractId",  {{"riContractId", "ZRHT-SW"}, {"projectId", "P8"}, {"projectName", "西区工程"},
                                               {"materialInfoId_0", "M8"}, {"materialName_0", "钢管"}, {"outPiece_0", "4"}, {"outQtty_0", "4"}},
-                                             "RIReturn", "", "RIReturnDet", 310},
+                                             "RIReturn", P8_SCOPE, "RIReturnDet", 310},
         {315, Kind::Single, "riContractId",  {{"riContractId", "ZRHT-SW"}, {"projectId", "P8"}, {"projectName", "西区工程"},
-                                              {"beginDate", "2027-01-20"}, {"endDate", "2027-01-25"}}, "RIStopBill"},
+                                              {"beginDate", "2027-01-20"}, {"endDate", "2027-01-25"}}, "RIStopBill", P8_SCOPE},
         {68,  Kind::Config, "laborUse",      {{"laborUse", "是"}}, "costPlanCfg"},
         {189, Kind::Config, "stockNumUse",   {{"stockNumUse", "是"}}, "mtrlManageCfg"},
         {417, Kind::Config, "corpName",      {{"corpName", "蓝湾装饰工程有限公司"}}, "sysInfo", "", "", 0, "", true},
         {48,  Kind::Stat,   "",              {}, "", "", "", 0, "", false, "甲公司"},
         {121, Kind::Stat,   "",              {}},
         {375, Kind::Stat,   "",              {}, "", "", "", 0, "", true},
-        {317, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "西区工程"},
-        {320, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "西区工程"},
+        {317, Kind::Stat,   "",              {}, "", P8_SCOPE, "", 0, "", false, "西区工程"},
+        {320, Kind::Stat,   "",              {}, "", P8_SCOPE, "", 0, "", false, "西区工程"},
     };
     return cases;
 }
