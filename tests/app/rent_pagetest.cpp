@@ -5,7 +5,6 @@
 // (317) run over them. Screenshots.
 #include "tests/app/FramePageTest.h"
 
-#include "app/KpMoney.h"
 #include "core/views/LVStatView.h"
 #include "core/views/MainDetailView.h"
 
@@ -52,25 +51,6 @@ protected:
     {
         KP_SetCoreTemplate(KP_VK_STAT, nullptr);
         FramePageTest::TearDown();
-    }
-    // Rows of a statement as "a|b|c", numbers written shortest.
-    QStringList table(const QString &sql)
-    {
-        CKpRs rs;
-        QStringList out;
-        EXPECT_TRUE(rs.GetRs(sql)) << qPrintable(sql);
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            QStringList cells;
-            for (int i = 0; i < rs.GetFldCount(); ++i) {
-                QString v;
-                rs.GetFldVal(short(i), v);
-                bool ok = false;
-                const KpMoney m = KpMoney::fromDb(v, &ok);
-                cells << (v.isEmpty() || !ok ? v : m.toString());
-            }
-            out << cells.join(u'|');
-        }
-        return out;
     }
     // The rent ledger of the contract: kind, date, material, batch, returned, on rent.
     QStringList ledger()
@@ -279,6 +259,47 @@ TEST_P(RentPage, ContractBillsTypedSavedModifiedAndDeleted)
     EXPECT_EQ(rows(u"select count(*) from v_spoBill where tblName='RIReturn'"_s), QStringList{u"0"_s});
     EXPECT_EQ(rows(u"select count(*) from RIRSolatiumDet"_s), QStringList{u"0"_s});
     EXPECT_EQ(table(u"select onrentQtty from v_RISettle where tblName='RIStopBill' and mtrlName='钢管' and billOrder=-1"_s), QStringList{u"120"_s});
+}
+
+// Letters in a quantity, a date that is no date, a quote in a price's memo: a clear message and
+// nothing stored or posted (the quote is stored as typed).
+TEST_P(RentPage, BadInputIsRefusedAndQuotesAreKept)
+{
+    run(u"insert into riContract (riContractId,projectId,projectName,providerId,provider,dayCountType,isEnd) "
+        "values ('ZRHT-T1','P1','蓝湾花园','GYS-1','宏达租赁','算头算尾','否')"_s);
+    auto *in = openDO<CMainDetailView>(DO_RENTIN, "riContractId");
+    ASSERT_TRUE(in);
+    typeLinked(in, u"riContractId"_s, u"ZRHT-T1"_s, u"projectName"_s, u"蓝湾花园"_s);
+    typeRowLinked(in, DO_RENTIN_DET, 0, "materialInfoId", u"M1"_s, "materialName", u"钢管"_s);
+    const struct { const char *field; const char *value; const char *caption; } cases[] = {
+        {"inPiece", "12a", "租入件数"}, {"rentInDate", "2026-02-30", "租入日期"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        typeRow(in, DO_RENTIN_DET, 0, {{"inPiece", u"10"_s}});
+        typeInto(in, "rentInDate", u"2026-11-05"_s);
+        if (QByteArray(c.field) == "inPiece")
+            typeRow(in, DO_RENTIN_DET, 0, {{"inPiece", QString::fromUtf8(c.value)}});
+        else
+            typeInto(in, c.field, QString::fromUtf8(c.value));
+        MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
+        click(in, "a_save");
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
+        SettlePage(300);
+        EXPECT_TRUE(boxes.texts().join(u'|').contains(QString::fromUtf8(c.caption))) << qPrintable(boxes.texts().join(u'|'));
+        EXPECT_EQ(rows(u"select count(*) from mtrlRentIn"_s), QStringList{u"0"_s});
+        EXPECT_EQ(rows(u"select count(*) from v_RISettle"_s), QStringList{u"0"_s});
+    }
+    // a quote in the contract's price memo is kept as typed
+    auto *ct = openDO<CMainDetailView>(DO_CONTRACT, "projectName");
+    ASSERT_TRUE(ct);
+    typeInto(ct, "projectId", u"P1"_s);
+    typeInto(ct, "projectName", u"蓝湾花园"_s);
+    typeInto(ct, "provider", u"宏达租赁"_s);
+    typeRow(ct, DO_PRICE, 0, {{"materialName", u"钢管"_s}, {"rentPrice", u"0.05"_s}, {"riPriceMemo", u"O'Neil 的报价"_s}});
+    saveAndStay(ct);
+    EXPECT_EQ(table(u"select riPriceMemo from RIPriceDet"_s), QStringList{u"O'Neil 的报价"_s});
+    EXPECT_EQ(table(u"select riPriceMemo from v_riDayPrice"_s), QStringList{u"O'Neil 的报价"_s});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RentPage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
