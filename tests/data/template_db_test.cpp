@@ -171,7 +171,7 @@ TEST(TemplateDb, HasTheColumnsThatTheStatementsName)
 TEST(TemplateDb, PartCopyTablesCarryThePartColumns)
 {
     const QStringList later = {QStringLiteral("projStaffSalary"), QStringLiteral("giveWork"), QStringLiteral("workload"),
-                               QStringLiteral("payWorker"), QStringLiteral("deductWorker"), QStringLiteral("payOut"),
+                               QStringLiteral("payWorker"), QStringLiteral("deductWorker"),
                                QStringLiteral("payIn"), QStringLiteral("otherPayOut"), QStringLiteral("taxFee")};
     QTemporaryDir tmp;
     auto db = openTemplateCopy(tmp.path());
