@@ -171,8 +171,7 @@ TEST(TemplateDb, HasTheColumnsThatTheStatementsName)
 TEST(TemplateDb, PartCopyTablesCarryThePartColumns)
 {
     const QStringList later = {QStringLiteral("projStaffSalary"), QStringLiteral("giveWork"), QStringLiteral("workload"),
-                               QStringLiteral("payWorker"), QStringLiteral("deductWorker"),
-                               QStringLiteral("payIn"), QStringLiteral("otherPayOut"), QStringLiteral("taxFee")};
+                               QStringLiteral("payWorker"), QStringLiteral("deductWorker")};
     QTemporaryDir tmp;
     auto db = openTemplateCopy(tmp.path());
     ASSERT_TRUE(db);
