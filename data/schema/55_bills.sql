@@ -426,8 +426,12 @@ CREATE TABLE projCont (
   projContId TEXT(30) NOT NULL PRIMARY KEY,
   contDate DATETIME,
   projectId TEXT(20),
+  custId TEXT(20),
   contTtlAmt CURRENCY,
   projAdvAmt CURRENCY,
+  isSettled TEXT(4),
+  memo TEXT(255),
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
@@ -442,6 +446,7 @@ CREATE TABLE projContDet (
   subProjectName TEXT(100),
   subProjType TEXT(20),
   price CURRENCY,
+  projUnit TEXT(10),
   quantity DOUBLE,
   contAmt CURRENCY,
   spStatus TEXT(10)
@@ -453,6 +458,8 @@ CREATE TABLE projContChg (
   projContId TEXT(30),
   projectId TEXT(20),
   chgTtlAmt CURRENCY,
+  memo TEXT(255),
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
@@ -467,6 +474,7 @@ CREATE TABLE projContChgDet (
   subProjectName TEXT(100),
   subProjType TEXT(20),
   price CURRENCY,
+  projUnit TEXT(10),
   quantity DOUBLE,
   chgAmt CURRENCY,
   spStatus TEXT(10)
@@ -475,7 +483,13 @@ CREATE TABLE projContChgDet (
 CREATE TABLE projClaim (
   projClaimId TEXT(30) NOT NULL PRIMARY KEY,
   claimDate DATETIME,
+  projContId TEXT(30),
   projectId TEXT(20),
+  custId TEXT(20),
+  claimant TEXT(20),
+  claimTtlAmt CURRENCY,
+  memo TEXT(255),
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
@@ -490,6 +504,7 @@ CREATE TABLE projClaimDet (
   subProjectName TEXT(100),
   subProjType TEXT(20),
   price CURRENCY,
+  projUnit TEXT(10),
   quantity DOUBLE,
   claimAmt CURRENCY
 );
@@ -661,6 +676,7 @@ CREATE TABLE subletClaimDet (
   subProjectName TEXT(100),
   subProjType TEXT(20),
   price CURRENCY,
+  projUnit TEXT(10),
   quantity DOUBLE,
   claimAmt CURRENCY
 );
