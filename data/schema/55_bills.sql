@@ -248,9 +248,11 @@ CREATE TABLE mtrlRentIn (
   projectId TEXT(20),
   projectName TEXT(100),
   providerId TEXT(20),
+  provider TEXT(100),
   totalAmount CURRENCY,
   payRat DOUBLE,
   isInvt TEXT(4),
+  memo TEXT(255),
   inTime DATETIME,
   operator TEXT(20)
 );
@@ -273,10 +275,13 @@ CREATE TABLE RIReturn (
   RIReturnDate DATETIME,
   riContractId TEXT(30),
   projectId TEXT(20),
+  projectName TEXT(100),
   providerId TEXT(20),
+  provider TEXT(100),
   totalAmount CURRENCY,
   payRat DOUBLE,
   isInvt TEXT(4),
+  memo TEXT(255),
   inTime DATETIME,
   operator TEXT(20)
 );
@@ -421,8 +426,12 @@ CREATE TABLE projCont (
   projContId TEXT(30) NOT NULL PRIMARY KEY,
   contDate DATETIME,
   projectId TEXT(20),
+  custId TEXT(20),
   contTtlAmt CURRENCY,
   projAdvAmt CURRENCY,
+  isSettled TEXT(4),
+  memo TEXT(255),
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
@@ -437,6 +446,7 @@ CREATE TABLE projContDet (
   subProjectName TEXT(100),
   subProjType TEXT(20),
   price CURRENCY,
+  projUnit TEXT(10),
   quantity DOUBLE,
   contAmt CURRENCY,
   spStatus TEXT(10)
@@ -448,6 +458,8 @@ CREATE TABLE projContChg (
   projContId TEXT(30),
   projectId TEXT(20),
   chgTtlAmt CURRENCY,
+  memo TEXT(255),
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
@@ -462,6 +474,7 @@ CREATE TABLE projContChgDet (
   subProjectName TEXT(100),
   subProjType TEXT(20),
   price CURRENCY,
+  projUnit TEXT(10),
   quantity DOUBLE,
   chgAmt CURRENCY,
   spStatus TEXT(10)
@@ -470,7 +483,13 @@ CREATE TABLE projContChgDet (
 CREATE TABLE projClaim (
   projClaimId TEXT(30) NOT NULL PRIMARY KEY,
   claimDate DATETIME,
+  projContId TEXT(30),
   projectId TEXT(20),
+  custId TEXT(20),
+  claimant TEXT(20),
+  claimTtlAmt CURRENCY,
+  memo TEXT(255),
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
@@ -485,6 +504,7 @@ CREATE TABLE projClaimDet (
   subProjectName TEXT(100),
   subProjType TEXT(20),
   price CURRENCY,
+  projUnit TEXT(10),
   quantity DOUBLE,
   claimAmt CURRENCY
 );
@@ -656,6 +676,7 @@ CREATE TABLE subletClaimDet (
   subProjectName TEXT(100),
   subProjType TEXT(20),
   price CURRENCY,
+  projUnit TEXT(10),
   quantity DOUBLE,
   claimAmt CURRENCY
 );
