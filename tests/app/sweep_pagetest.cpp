@@ -149,6 +149,18 @@ const QList<SweepCase> &sweepCases()
         {48,  Kind::Stat,   "",              {}, "", "", "", 0, "", false, "甲公司"},
         {121, Kind::Stat,   "",              {}},
         {375, Kind::Stat,   "",              {}, "", "", "", 0, "", true},
+        {355, Kind::Single, "provider",      {{"provider", "远航建材"}, {"providerId", "WLDW-00091"}, {"orgType", "供应商"}, {"projectId", "GC-0195"},
+                                              {"projectName", "财务工地"}, {"payType", "现金"}, {"lendValue", "100"}}, "lend",
+                                             "insert into busOrg (busOrgId, businessOrg, orgType) values ('WLDW-00091', '远航建材', '供应商');"
+                                             "insert into project (projectId, projectName, isEnable) values ('GC-0195', '财务工地', '是');"
+                                             "insert into mtrlInstock (instockId, inStockDate, projectId, providerId, totalAmount) values ('CLCG-0091', #2026-12-01#, 'GC-0195', 'WLDW-00091', 300)",
+                                             "", 0, "", true},
+        {356, Kind::Single, "provider",      {{"provider", "远航建材"}, {"providerId", "WLDW-00091"}, {"orgType", "供应商"}, {"projectId", "GC-0195"},
+                                              {"projectName", "财务工地"}, {"payType", "现金"}, {"repayValue", "60"}, {"totalAmount", "60"}}, "repay"},
+        {321, Kind::Bill,   "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"provider", "远航建材"}, {"providerId", "WLDW-00091"},
+                                              {"payType", "现金"}, {"payOutValue", "100"}}, "payOut", "", "", 0, "", true},
+        {357, Kind::Stat,   "",              {}},
+        {359, Kind::Stat,   "",              {}},
     };
     return cases;
 }
@@ -168,10 +180,15 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {237, "a linked-record source of the transfer"},              {238, "a linked-record source of the transfer"},
         {239, "a linked-record source of the transfer"},              {240, "a linked-record source of the transfer"},
         {241, "a linked-record source of the transfer"},              {242, "a linked-record source of the transfer"},
-        {322, "detail of bill 321, which has no field definitions yet"},
+        {323, "the settled bills' query, a detail query of bill 321 (its typed rows are not saved by the sweep yet)"},
+        {325, "the loan offsets' query, a second detail query of bill 321"},
+        {326, "a linked-record source"},                               {327, "a linked-record source"},
+        {328, "a linked-record source"},                               {329, "a linked-record source"},
+        {331, "the payables' first level, the statistic object of 330, which has no statistic form of its own yet"},
+        {332, "the payables' project level, under 331"},
         {271, "lower level of statistics 146 and 269, which have no field definitions yet"},
         {381, "lower level of statistics 379, which has no field definitions yet"},
-        {333, "lower level of the payables 331, which have no field definitions yet"},
+        {333, "the payables' bill level, under 331"},
         {342, "lower level of the receivables 340, which have no field definitions yet"},
         {422, "the bills' own settings, read by the bill views"},
         {423, "the bills' attachments, read by the bill views"},

@@ -172,7 +172,7 @@ TEST(TemplateDb, PartCopyTablesCarryThePartColumns)
 {
     const QStringList later = {QStringLiteral("projPrgDet"), QStringLiteral("projSettleDet"),
                                QStringLiteral("projStaffSalary"), QStringLiteral("giveWork"), QStringLiteral("workload"),
-                               QStringLiteral("payWorker"), QStringLiteral("deductWorker"), QStringLiteral("payOut"),
+                               QStringLiteral("payWorker"), QStringLiteral("deductWorker"),
                                QStringLiteral("payIn"), QStringLiteral("otherPayOut"), QStringLiteral("taxFee")};
     QTemporaryDir tmp;
     auto db = openTemplateCopy(tmp.path());

@@ -1,0 +1,86 @@
+// What the finance bills share when they post: the day book of a payment method, signed amounts,
+// stored and form records read by column name, the checks of form values, the construction-site
+// step, and the base of the bills that undo and post again from the form at once on a change.
+#pragma once
+
+#include "app/KpMoney.h"
+#include "core/base/KpDOHooker.h"
+
+#include <QHash>
+#include <QStringList>
+
+namespace kpfin {
+
+// Column values by name, the names compared without case (the servers differ in how they give them).
+class Record
+{
+public:
+    QString value(const QString &col) const { return m_vals.value(col.toLower()); }
+    QString operator[](const QString &col) const { return value(col); }
+    void insert(const QString &col, const QString &v) { m_vals.insert(col.toLower(), v); }
+    void clear() { m_vals.clear(); }
+
+private:
+    QHash<QString, QString> m_vals;
+};
+
+// The day book of a payment method: "现金" posts to the cash book (the account is dropped), any
+// other method to the deposit book of the account.
+struct DayBook
+{
+    QString table;
+    QString account;
+};
+DayBook bookOf(const QString &payType, const QString &accountId);
+
+// One row of a query by column name; false when the query fails or finds nothing.
+bool readRecord(const QString &sql, Record *rec);
+// The named page controls (or value-map entries) of the hooker.
+Record formRecord(CKpDOHooker *h, const QStringList &names);
+
+// An amount of a record; an empty one is 0. A text that is no number is refused with a message
+// naming the caption (as kppost::refuse, or in a box when inBox).
+bool amountOf(CKpDOHooker *h, const Record &rec, const QString &col, const QString &caption, KpMoney *out,
+              bool inBox = false);
+// A date of a record as the ledgers write it ("yyyy-MM-dd"); a missing or bad date is refused.
+bool dateOf(CKpDOHooker *h, const Record &rec, const QString &col, const QString &caption, QString *out,
+            bool inBox = false);
+
+// The present moment as entry times are written.
+QString nowText();
+
+// The bill's entry in the day book of its payment method ("ins" or "del"), the amount signed.
+int postDayBook(CKpDOHooker *h, const QString &mode, const QString &date, const QString &inTime, const QString &digest,
+                const QString &billId, KpMoney amount, const QString &tblName, const DayBook &book,
+                const QString &projectId, const QString &projectName);
+// Deletes the bill's rows of a cost ledger.
+int deleteBillRows(CKpDOHooker *h, const QString &ledger, const QString &tblName, const QString &billId);
+// The construction-site step: with a project detail on the form the bill's consSite is written;
+// the form's consSite shows the text (empty without one). 0 when it fails.
+int consSiteStep(CKpDOHooker *h, const QString &tblName);
+
+}  // namespace kpfin
+
+// A finance bill whose change is undone and posted again at once from the form values (the
+// framework's update has not run yet); nothing changes while approval is configured.
+class CKpFinanceFormBill : public CKpDOHooker
+{
+public:
+    explicit CKpFinanceFormBill(quint32 doid) : m_nBillDO(doid) {}
+    int TrgForFinishAudit() override { return TrgForIns(); }
+    int TrgCancelFinishAudit() override
+    {
+        int ok = 1;
+        TrgInsteadDel(&ok);
+        return ok;
+    }
+    int TrgInsteadUpd(int *ok) override;
+
+protected:
+    // Postings are made now (no approval in force, or inside an approval step).
+    bool PostsNow();
+    // After the removal of a change: checks and posts the form's values; 1 on success.
+    virtual int Repost() = 0;
+
+    quint32 m_nBillDO;
+};
