@@ -17,19 +17,7 @@ DayBook bookOf(const QString &payType, const QString &accountId)
     return {QStringLiteral("v_depositDayBook"), accountId};
 }
 
-bool readRecord(const QString &sql, Record *rec)
-{
-    CKpRs rs;
-    if (!rs.GetRs(sql) || rs.IsEOF())
-        return false;
-    rec->clear();
-    for (int i = 0; i < rs.GetFldCount(); ++i) {
-        QString v;
-        rs.GetFldVal(short(i), v);
-        rec->insert(rs.GetFldName(i), v);
-    }
-    return true;
-}
+bool readRecord(const QString &sql, Record *rec) { return fetchRecord(sql, rec) > 0; }
 
 Record formRecord(CKpDOHooker *h, const QStringList &names)
 {
@@ -103,8 +91,139 @@ int CKpFinanceFormBill::TrgInsteadUpd(int *ok)
     *ok = 1;
     if (kpbill::auditInForce(this, m_nBillDO))
         return 0;
+    TakeFormKey();
     TrgInsteadDel(ok);
     if (*ok)
         *ok = Repost();
     return 0;
+}
+
+namespace kpfin {
+
+int firstValue(const QString &sql, QString *out)
+{
+    CKpRs rs;
+    if (!rs.GetRs(sql))
+        return -1;
+    if (rs.IsEOF())
+        return 0;
+    rs.GetFldVal(short(0), *out);
+    return 1;
+}
+
+int fetchRecord(const QString &sql, Record *rec)
+{
+    CKpRs rs;
+    if (!rs.GetRs(sql))
+        return -1;
+    if (rs.IsEOF())
+        return 0;
+    rec->clear();
+    for (int i = 0; i < rs.GetFldCount(); ++i) {
+        QString v;
+        rs.GetFldVal(short(i), v);
+        rec->insert(rs.GetFldName(i), v);
+    }
+    return 1;
+}
+
+int refreshInTime(CKpDOHooker *h, const QString &table, const QString &keyCol, const QString &id, const QString &now)
+{
+    return exec(h, QStringLiteral("update %1 set inTime='%2' where %3='%4'").arg(table, now, keyCol, q(id)));
+}
+
+int undoWithNewTime(CKpDOHooker *h, int *ok, const QString &table, const QString &keyCol)
+{
+    *ok = 1;
+    h->TrgInsteadDel(ok);
+    if (*ok && !refreshInTime(h, table, keyCol, h->m_strRowID, nowText()))
+        *ok = 0;
+    return 0;
+}
+
+int postSiteCost(CKpDOHooker *h, const QString &table, const QString &keyCol, const QString &caption, const QString &id,
+                 const QString &date, const QString &projectId, const QString &cols, const QString &vals)
+{
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select projDetId from %1 where %2='%3'").arg(table, keyCol, q(id))))
+        return 0;
+    QString det;
+    if (!rs.IsEOF())
+        rs.GetFldVal(short(0), det);
+    rs.Close();
+    if (det.trimmed().isEmpty())
+        return 1;
+    if (!isIntText(det))
+        return 0;
+    return exec(h, QStringLiteral("insert into v_consSiteCost(tblName,costDate,billType,billId,projectId,projDetId,%1) values ('%2','%3','%4','%5','%6',%7,%8)")
+                       .arg(cols, table, date, caption, q(id), q(projectId), QString::number(det.trimmed().toLongLong()), vals));
+}
+
+}  // namespace kpfin
+
+
+QString CKpDayBookBill::SelectSql() const
+{
+    const QString id = m_strRowID.trimmed();
+    if (m_names.numericKey)
+        return isIntText(id) ? m_names.select + QString::number(id.toLongLong()) : QString();
+    return m_names.select + q(id) + u'\'';
+}
+
+int CKpDayBookBill::PostRows(const kpfin::Record &r, const QString &mode, const QString &inTime)
+{
+    QString date;
+    QList<kpfin::DayRow> rows;
+    if (!Rows(r, &date, &rows))
+        return 0;
+    const QString id = m_names.numericKey ? QString::number(m_strRowID.trimmed().toLongLong()) : m_strRowID;
+    for (const kpfin::DayRow &row : rows)
+        if (!kpfin::postDayBook(this, mode, date, inTime, mode == QLatin1String("ins") ? row.digest : QString(), id, row.amount, m_names.table,
+                                row.book, row.projectId, row.projectName))
+            return 0;
+    return 1;
+}
+
+int CKpDayBookBill::TrgForIns()
+{
+    if (!PostsNow())
+        return 1;
+    const QString sql = SelectSql();
+    kpfin::Record r;
+    if (sql.isEmpty() || kpfin::fetchRecord(sql, &r) <= 0)
+        return 0;
+    return PostRows(r, QStringLiteral("ins"), EntryTime(r, QString()));
+}
+
+int CKpDayBookBill::TrgInsteadDel(int *ok)
+{
+    *ok = 1;
+    if (!PostsNow())
+        return 0;
+    const QString sql = SelectSql();
+    kpfin::Record r;
+    const int found = sql.isEmpty() ? -1 : kpfin::fetchRecord(sql, &r);
+    if (found < 0 || (found == 0 && !m_names.missingIsNothing))
+        *ok = 0;
+    else if (found > 0 && !PostRows(r, QStringLiteral("del"), EntryTime(r, QString())))
+        *ok = 0;
+    return 0;
+}
+
+void CKpDayBookBill::TakeFormKey()
+{
+    if (m_names.keyFromForm)
+        m_strRowID = getCtrl(this, m_names.keyCol).trimmed();
+}
+
+int CKpDayBookBill::Repost()
+{
+    const kpfin::Record r = kpfin::formRecord(this, m_names.formCols);
+    QString now;
+    if (m_names.refreshInTime) {
+        now = kpfin::nowText();
+        if (!kpfin::refreshInTime(this, m_names.table, m_names.keyCol, m_strRowID, now))
+            return 0;
+    }
+    return PostRows(r, QStringLiteral("ins"), EntryTime(r, now));
 }

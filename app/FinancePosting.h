@@ -35,6 +35,10 @@ DayBook bookOf(const QString &payType, const QString &accountId);
 
 // One row of a query by column name; false when the query fails or finds nothing.
 bool readRecord(const QString &sql, Record *rec);
+// The first value of a query: 1 found, 0 no row, -1 the query failed.
+int firstValue(const QString &sql, QString *out);
+// The same telling the two apart: 1 found, 0 no row, -1 the query failed.
+int fetchRecord(const QString &sql, Record *rec);
 // The named page controls (or value-map entries) of the hooker.
 Record formRecord(CKpDOHooker *h, const QStringList &names);
 
@@ -53,6 +57,22 @@ QString nowText();
 int postDayBook(CKpDOHooker *h, const QString &mode, const QString &date, const QString &inTime, const QString &digest,
                 const QString &billId, KpMoney amount, const QString &tblName, const DayBook &book,
                 const QString &projectId, const QString &projectName);
+// One day-book row of a bill.
+struct DayRow
+{
+    DayBook book;
+    KpMoney amount;
+    QString digest, projectId, projectName;
+};
+// The bill's entry time written anew ("update <table> set inTime=... where <key>=...").
+int refreshInTime(CKpDOHooker *h, const QString &table, const QString &keyCol, const QString &id, const QString &now);
+// The change of an "undo now, post after" bill with a new entry time: the bill's removal (gated),
+// then the entry time written anew; returns 0 (the framework's update and TrgForUpd follow).
+int undoWithNewTime(CKpDOHooker *h, int *ok, const QString &table, const QString &keyCol);
+// The cost row of the bill's construction site when the stored bill names one (columns and
+// values as the statement lists them).
+int postSiteCost(CKpDOHooker *h, const QString &table, const QString &keyCol, const QString &caption, const QString &id,
+                 const QString &date, const QString &projectId, const QString &cols, const QString &vals);
 // Deletes the bill's rows of a cost ledger.
 int deleteBillRows(CKpDOHooker *h, const QString &ledger, const QString &tblName, const QString &billId);
 // The construction-site step: with a project detail on the form the bill's consSite is written;
@@ -82,5 +102,44 @@ protected:
     // After the removal of a change: checks and posts the form's values; 1 on success.
     virtual int Repost() = 0;
 
+    // Before the removal of a change: a bill whose key comes from its key control takes it.
+    virtual void TakeFormKey() {}
+
     quint32 m_nBillDO;
+};
+
+// What a day-book-only bill is: its table and key, the SELECT of its record, the form controls a
+// change reads, and how it treats a record that cannot be found on removal.
+struct KpDayBookBillNames
+{
+    quint32 doid;
+    QString table, keyCol, select;  // select ends with the key's "='" or "=" (numeric keys)
+    QStringList formCols;
+    bool keyFromForm = false;   // a change takes the key from the form's key control
+    bool missingIsNothing = false;  // a record not found on removal: nothing to remove
+    bool numericKey = false;        // the key is written unquoted, checked as a number
+    bool refreshInTime = true;      // a change writes a new entry time
+};
+
+// A bill that posts only day-book rows (withdrawal, deposit, transfer, balance adjustment, the
+// opening cash and bank balances); Rows gives them from a stored or form record.
+class CKpDayBookBill : public CKpFinanceFormBill
+{
+public:
+    explicit CKpDayBookBill(KpDayBookBillNames names) : CKpFinanceFormBill(names.doid), m_names(std::move(names)) {}
+    int TrgForIns() override;
+    int TrgInsteadDel(int *ok) override;
+
+protected:
+    int Repost() override;
+    void TakeFormKey() override;
+    // The rows and the date of a record; false (after a message) when a value is bad.
+    virtual bool Rows(const kpfin::Record &r, QString *date, QList<kpfin::DayRow> *rows) = 0;
+    // The entry time of the rows: the record's, or on a change the new one.
+    virtual QString EntryTime(const kpfin::Record &r, const QString &now) { return now.isEmpty() ? r["inTime"] : now; }
+    int PostRows(const kpfin::Record &r, const QString &mode, const QString &inTime);
+    // The record's SELECT with the key ("" when a numeric key is no number).
+    QString SelectSql() const;
+
+    KpDayBookBillNames m_names;
 };

@@ -5,6 +5,7 @@
 #include "core/base/KpDOHooker.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
+#include "core/data/KpRs.h"
 #include "platform/win/MessageBoxService.h"
 
 #include <QRegularExpression>
@@ -21,6 +22,18 @@ int exec(CKpDOHooker *h, const QString &sql)
     if (h)
         return h->Execute(sql, 1);
     return g_pDataAgent ? g_pDataAgent->Execute(sql, 1) : 0;
+}
+
+int first(const QString &sql, QString *value)
+{
+    CKpRs rs;
+    if (!rs.GetRs(sql))
+        return -1;
+    if (rs.IsEOF())
+        return 0;
+    if (value)
+        rs.GetFldVal(short(0), *value);
+    return 1;
 }
 
 int refuse(CKpDOHooker *h, const QString &text)

@@ -13,6 +13,8 @@ namespace kppost {
 QString q(const QString &value);
 // A changing statement through the hooker with the journal flag (the global agent without one).
 int exec(CKpDOHooker *h, const QString &sql);
+// The first column of a query's first row: -1 the query failed, 0 no row, 1 found.
+int first(const QString &sql, QString *value = nullptr);
 // Refusal: the text to the hooker's message under the save engine, else an information box. 0.
 int refuse(CKpDOHooker *h, const QString &text);
 // Yes/No question; 1 on Yes. On No under the save engine noText goes to the hooker's message.

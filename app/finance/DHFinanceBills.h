@@ -41,16 +41,37 @@ namespace kpfin {
 int checkLoanOffset(CKpDOHooker *h, const QString &detTable);
 }  // namespace kpfin
 
-class CDHPayIn : public CKpDOHooker
+// A receipt: project income, or for "材料退货款" a payable raised again; "工程预付款" keeps the
+// project contract's advance.
+class CDHPayIn : public CKpPostingHead
 {
+public:
+    int TrgInsteadUpd(int *ok) override;
+    int TrgInsteadDel(int *ok) override;
+    int TrgForIns() override;
+    int SetBillInpFoot(_st_dhAddInfoParam *param) override;
 };
 
-class CDHOtherPayOut : public CKpDOHooker
+// An other payment: a cost by its subject, partly owed and partly offset against employee loans,
+// measure costs and management fees checked against their cost plans.
+class CDHOtherPayOut : public CKpPostingHead
 {
+public:
+    int TrgInsteadUpd(int *ok) override;
+    int TrgInsteadDel(int *ok) override;
+    int TrgForIns() override;
+    int SetBillInpFoot(_st_dhAddInfoParam *param) override;
+    int SetBillUpdFoot(_st_dhAddInfoParam *param) override { return SetBillInpFoot(param); }
+
+private:
+    // The cost-plan control of a "措施费" or "管理费" payment of the project; 1 to go on.
+    int CheckCostPlan(const QString &subject, const QString &projectId);
 };
 
 class CDHOtherPayOutDet : public CKpDOHooker
 {
+public:
+    int VerifyBeforeCreateSql() override;
 };
 
 // A loan lent out or borrowed: day book always; cost and receivable or payable ledger when the
@@ -84,26 +105,68 @@ private:
     int Post(const kpfin::Record &r, const QString &inTime, bool inBox);
 };
 
-class CDHTaxFee : public CKpDOHooker
+// Taxes and fees: project cost and the day book.
+class CDHTaxFee : public CKpPostingHead
 {
+public:
+    int TrgInsteadUpd(int *ok) override;
+    int TrgInsteadDel(int *ok) override;
+    int TrgForIns() override;
 };
 
-class CDHCollection : public CKpDOHooker
+// A withdrawal: cash in, the account's money out (the head office when no project is named).
+class CDHCollection : public CKpDayBookBill
 {
+public:
+    CDHCollection();
+
+protected:
+    bool Rows(const kpfin::Record &r, QString *date, QList<kpfin::DayRow> *rows) override;
 };
 
-class CDHDeposit : public CKpDOHooker
+// A deposit: cash out, the account's money in (the head office when no project is named).
+class CDHDeposit : public CKpDayBookBill
 {
+public:
+    CDHDeposit();
+
+protected:
+    bool Rows(const kpfin::Record &r, QString *date, QList<kpfin::DayRow> *rows) override;
 };
 
-class CDHVirement : public CKpDOHooker
+// A transfer between accounts, cash boxes or projects: the source side out, the destination in.
+class CDHVirement : public CKpDayBookBill
 {
+public:
+    CDHVirement();
+    int VerifyIns() override;
+    int VerifyUpd() override { return VerifyIns(); }
+
+protected:
+    bool Rows(const kpfin::Record &r, QString *date, QList<kpfin::DayRow> *rows) override;
 };
 
-class CDHBalanceAdjust : public CKpDOHooker
+// A balance adjustment of a project's cash or bank book.
+class CDHBalanceAdjust : public CKpDayBookBill
 {
+public:
+    CDHBalanceAdjust();
+
+protected:
+    bool Rows(const kpfin::Record &r, QString *date, QList<kpfin::DayRow> *rows) override;
 };
 
-class CDHDebtRelief : public CKpDOHooker
+// Debt relief: the payable and the project's payable arising lowered.
+class CDHDebtRelief : public CKpFinanceFormBill
 {
+public:
+    CDHDebtRelief() : CKpFinanceFormBill(334) {}
+    int TrgInsteadDel(int *ok) override;
+    int TrgForIns() override;
+
+protected:
+    int Repost() override;
+
+private:
+    int Post(const kpfin::Record &r);
 };

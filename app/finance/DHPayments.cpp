@@ -19,17 +19,6 @@ QString payL(const char *s) { return QString::fromLatin1(s); }
 // "%f" of an amount: six decimals, exact.
 QString payF(KpMoney m) { return m.toFixed(4) + QStringLiteral("00"); }
 
-// The first value of a query: 1 found, 0 no row, -1 the query failed.
-int payFirst(const QString &sql, QString *out)
-{
-    CKpRs rs;
-    if (!rs.GetRs(sql))
-        return -1;
-    if (rs.IsEOF())
-        return 0;
-    rs.GetFldVal(short(0), *out);
-    return 1;
-}
 
 // A form amount of a detail row; refused with the row named when it is no number.
 bool payRowAmount(CKpDOHooker *h, const QString &ctrl, const QString &caption, KpMoney *out)
@@ -83,13 +72,13 @@ int CDHPayOut::VerifyIns()
     const QString provider = getCtrl(this, QStringLiteral("provider")).trimmed();
     QString v;
     if (useValMap(this)) {
-        const int r = payFirst(QStringLiteral("select * from v_contInfo where contType='%1'").arg(q(contType)), &v);
+        const int r = kpfin::firstValue(QStringLiteral("select * from v_contInfo where contType='%1'").arg(q(contType)), &v);
         if (r < 0)
             return 0;
         if (r == 0)
             return refuse(this, QStringLiteral("导入数据时合同编号：%1 的合同类型不存在，请重新填写合同类型！").arg(contId));
     }
-    const int r = payFirst(QStringLiteral("select * from v_contInfo where contId='%1' and contType='%2' and projectName='%3' and provider='%4'")
+    const int r = kpfin::firstValue(QStringLiteral("select * from v_contInfo where contId='%1' and contType='%2' and projectName='%3' and provider='%4'")
                                .arg(q(contId), q(contType), q(projectName), q(provider)),
                            &v);
     if (r < 0)
@@ -170,7 +159,7 @@ int CDHPayOut::TrgForIns()
                            .arg(QStringLiteral("payOut"), date, QStringLiteral("付款单"), q(id), q(project), value.toString())))
         return 0;
     QString projDet;
-    if (payFirst(QStringLiteral("select projDetId from payOut where payOutId='%1'").arg(q(id)), &projDet) < 0)
+    if (kpfin::firstValue(QStringLiteral("select projDetId from payOut where payOutId='%1'").arg(q(id)), &projDet) < 0)
         return 0;
     if (!projDet.trimmed().isEmpty()) {
         if (!isIntText(projDet))
@@ -280,20 +269,20 @@ int kpfin::checkLoanOffset(CKpDOHooker *h, const QString &detTable)
         return payRowRefuse(h, QStringLiteral("借款单号 %1 的本次冲抵金额： %2 不能大于借款金额： %3！").arg(lendId, offset.toFixed(2), lendValue.toFixed(2)),
                             QStringLiteral("第 %1 行借款单号 %2 的本次冲抵金额： %3 不能大于借款金额： %4！").arg(row, lendId, offset.toFixed(2), lendValue.toFixed(2)));
     QString v;
-    const int emp = payFirst(QStringLiteral("select lendId from lend where lendId='%1' and orgType='%2'").arg(q(lendId), kEmployee), &v);
+    const int emp = kpfin::firstValue(QStringLiteral("select lendId from lend where lendId='%1' and orgType='%2'").arg(q(lendId), kEmployee), &v);
     if (emp <= 0)
         return emp == 0;
-    // what the other bills offset and the repayments settled of the loan
+    // what the other bills (payments and other payments) offset and the repayments settled of the loan
     KpMoney open = lendValue;
-    for (const QString &t : {QStringLiteral("payOutDet")}) {
+    for (const QString &t : {QStringLiteral("payOutDet"), QStringLiteral("otherPayOutDet")}) {
         const QString own = t == detTable ? QStringLiteral(" and payOutId<>'%1'").arg(q(billId)) : QString();
         QString sum;
-        if (payFirst(QStringLiteral("select sum(chgAgnst) from %1 where lendId='%2'%3").arg(t, q(lendId), own), &sum) < 0)
+        if (kpfin::firstValue(QStringLiteral("select sum(chgAgnst) from %1 where lendId='%2'%3").arg(t, q(lendId), own), &sum) < 0)
             return 0;
         open -= KpMoney::fromDb(sum);
     }
     QString repaid;
-    if (payFirst(QStringLiteral("select sum(repayValue) from repay where lendId='%1'").arg(q(lendId)), &repaid) < 0)
+    if (kpfin::firstValue(QStringLiteral("select sum(repayValue) from repay where lendId='%1'").arg(q(lendId)), &repaid) < 0)
         return 0;
     open -= KpMoney::fromDb(repaid);
     if (open >= offset)
@@ -394,7 +383,7 @@ int CDHLend::Repost()
     if (employee && r["lendType"] == QStringLiteral("借入"))
         return kpbill::refuseInBox(QStringLiteral("员工只能向公司借款（借出）！"));
     QString v;
-    const int offset = payFirst(QStringLiteral("select * from payOutDet where lendId='%1'").arg(q(m_strRowID)), &v);
+    const int offset = kpfin::firstValue(QStringLiteral("select * from payOutDet where lendId='%1'").arg(q(m_strRowID)), &v);
     if (offset < 0)
         return 0;
     if (offset > 0 && !employee)

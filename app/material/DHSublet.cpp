@@ -411,7 +411,7 @@ int CDHSubletContSubProjDetDq::TrgInsteadDel(int *ok)
     *ok = 1;
     if (amount.isZero())
         return 0;
-    if (!exec(this, QStringLiteral("update subletCont set contTtlAmt=contTtlAmt-%1 where subletContId='%2'").arg(amount.toString(), q(contId)))) {
+    if (!exec(this, QStringLiteral("update subletCont set contTtlAmt=contTtlAmt-(%1) where subletContId='%2'").arg(amount.toString(), q(contId)))) {
         *ok = 0;
         return 0;
     }
@@ -527,7 +527,7 @@ int CDHSubletContChgDetDq::TrgInsteadDel(int *ok)
     *ok = 1;
     if (amount.isZero())
         return 0;
-    if (!exec(this, QStringLiteral("update subletContChg set chgTtlAmt=chgTtlAmt-%1 where subletContChgId='%2'").arg(amount.toString(), q(chgId)))) {
+    if (!exec(this, QStringLiteral("update subletContChg set chgTtlAmt=chgTtlAmt-(%1) where subletContChgId='%2'").arg(amount.toString(), q(chgId)))) {
         *ok = 0;
         return 0;
     }

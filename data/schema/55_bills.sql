@@ -421,8 +421,12 @@ CREATE TABLE projCont (
   projContId TEXT(30) NOT NULL PRIMARY KEY,
   contDate DATETIME,
   projectId TEXT(20),
+  custId TEXT(20),
   contTtlAmt CURRENCY,
   projAdvAmt CURRENCY,
+  isSettled TEXT(4),
+  memo TEXT(255),
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
@@ -437,6 +441,7 @@ CREATE TABLE projContDet (
   subProjectName TEXT(100),
   subProjType TEXT(20),
   price CURRENCY,
+  projUnit TEXT(10),
   quantity DOUBLE,
   contAmt CURRENCY,
   spStatus TEXT(10)
@@ -448,6 +453,8 @@ CREATE TABLE projContChg (
   projContId TEXT(30),
   projectId TEXT(20),
   chgTtlAmt CURRENCY,
+  memo TEXT(255),
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
@@ -462,6 +469,7 @@ CREATE TABLE projContChgDet (
   subProjectName TEXT(100),
   subProjType TEXT(20),
   price CURRENCY,
+  projUnit TEXT(10),
   quantity DOUBLE,
   chgAmt CURRENCY,
   spStatus TEXT(10)
@@ -470,7 +478,13 @@ CREATE TABLE projContChgDet (
 CREATE TABLE projClaim (
   projClaimId TEXT(30) NOT NULL PRIMARY KEY,
   claimDate DATETIME,
+  projContId TEXT(30),
   projectId TEXT(20),
+  custId TEXT(20),
+  claimant TEXT(20),
+  claimTtlAmt CURRENCY,
+  memo TEXT(255),
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
@@ -485,6 +499,7 @@ CREATE TABLE projClaimDet (
   subProjectName TEXT(100),
   subProjType TEXT(20),
   price CURRENCY,
+  projUnit TEXT(10),
   quantity DOUBLE,
   claimAmt CURRENCY
 );
@@ -656,6 +671,7 @@ CREATE TABLE subletClaimDet (
   subProjectName TEXT(100),
   subProjType TEXT(20),
   price CURRENCY,
+  projUnit TEXT(10),
   quantity DOUBLE,
   claimAmt CURRENCY
 );

@@ -61,8 +61,9 @@ select b.finisDeliveryDetId,b.finisDeliveryId,b.processContId,b.projectId,b.cons
 CREATE VIEW v_subProjInfo AS
 select projectId,subProjectId,subProjectName,subProjType from projContDet union select projectId,subProjectId,subProjectName,subProjType from projContChgDet;
 
+-- the sub-projects a claim knows: the contract's, the changes' and the claims' own
 CREATE VIEW v_clmSubProjInfo AS
-select projectId,subProjectId,subProjectName,subProjType from projClaimDet;
+select projectId,subProjectId,subProjectName,subProjType from v_subProjInfo union select projectId,subProjectId,subProjectName,subProjType from projClaimDet;
 
 -- the sub-projects known at each subcontract level: each level adds its own rows to the one before
 CREATE VIEW v_slSubProjInfo AS

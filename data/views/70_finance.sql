@@ -13,7 +13,7 @@ select busOrgId as providerId,businessOrg as provider,iif(orgType is null or org
 
 -- employees' loans with what payments, other payments and repayments have settled of them
 CREATE VIEW v_lendSettled AS
-select lendId,sum(chgAgnst) as chgAgnst,sum(repayValue) as repayValue from (select lendId,chgAgnst,0 as repayValue from payOutDet union all select lendId,0,repayValue from repay) u group by lendId;
+select lendId,sum(chgAgnst) as chgAgnst,sum(repayValue) as repayValue from (select lendId,chgAgnst,0 as repayValue from payOutDet union all select lendId,chgAgnst,0 from otherPayOutDet union all select lendId,0,repayValue from repay) u group by lendId;
 
 CREATE VIEW v_staffLend AS
 select a.lendId,a.lendDate,a.providerId,a.provider,a.projectId,a.projectName,a.lendValue,iif(o.chgAgnst is null,0,o.chgAgnst) as cumlChgAgnst,iif(o.repayValue is null,0,o.repayValue) as cumlRepay,iif(a.lendValue is null,0,a.lendValue)-iif(o.chgAgnst is null,0,o.chgAgnst)-iif(o.repayValue is null,0,o.repayValue) as unChgAgnst,a.useInfo from lend a left join v_lendSettled o on o.lendId=a.lendId where a.orgType='员工' and (a.lendType is null or a.lendType<>'借入');

@@ -4,6 +4,7 @@
 // checked against a running sum of their rows.
 #include "app/KpMoney.h"
 #include "app/finance/DHFinanceBills.h"
+#include "app/finance/DHInitBalance.h"
 #include "tests/app/PostFixture.h"
 
 #include <QMap>
@@ -671,6 +672,242 @@ TEST_P(FinanceTest, BackDatedPostingsKeepTheBalances)
     }
     checkBalances();
     EXPECT_EQ(one("select count(*) from v_cashDayBook").toInt() + one("select count(*) from v_depositDayBook").toInt(), ids.size());
+}
+
+// ---- receipts, other payments, taxes, cash movements, debt relief, opening balances ----
+
+struct CashBill
+{
+    const char *table, *key;
+};
+
+// Receipts by subject: an ordinary one to the receivable ledger, the project advance kept in the
+// contract, a refund of returned material raising the payable; change and delete.
+TEST_P(FinanceTest, ReceiptsBySubject)
+{
+    run(L("delete from payIn;delete from projCont;insert into projCont (projContId,projectId,projAdvAmt) values ('HT1','P1',100)"));
+    CDHPayIn h;
+    struct Case
+    {
+        const char *id, *subject, *payType;
+        QStringList posted;
+        const char *advance;
+    };
+    const QList<Case> cases = {
+        {"SK1", "工程进度款", "现金", {"C||2024-05-11|收 工程进度款  收款方式（现金）|5000||P1", "D|P1||||5000||", "I||5000|-5000|GYS1|P1"}, "100"},
+        {"SK2", "工程预付款", "转账", {"B|A1|2024-05-11|收 工程预付款  收款方式（转账）|2000||P1", "D|P1||||2000||", "I||2000|-2000|GYS1|P1"}, "2100"},
+        {"SK3", "材料退货款", "现金", {"C||2024-05-11|收 材料退货款  收款方式（现金）|300||P1", "D|P1|||300|||", "O|300||300|GYS1|P1"}, "100"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        const QByteArray amount = QByteArray(c.id) == "SK1" ? "5000" : QByteArray(c.id) == "SK2" ? "2000" : "300";
+        Values v{{"payInId", L(c.id)},        {"payInDate", L("2024-05-11")}, {"projectId", L("P1")}, {"projectName", L("蓝湾花园")},
+                 {"providerId", L("GYS1")},  {"costName", L(c.subject)},     {"payType", L(c.payType)}, {"accountId", L("A1")},
+                 {"payInValue", L(amount)},   {"inTime", L("2024-05-11 08:00:00")}};
+        ASSERT_EQ(save(h, "payIn", "payInId", v), 1) << qPrintable(msg);
+        EXPECT_EQ(S(ledgers("payIn", c.id)), S(c.posted));
+        EXPECT_EQ(n(one("select projAdvAmt from projCont where projContId='HT1'")), L(c.advance));
+        v.remove("inTime");
+        ASSERT_EQ(change(h, "payIn", "payInId", v), 1) << qPrintable(msg);
+        EXPECT_EQ(S(ledgers("payIn", c.id)), S(c.posted));
+        EXPECT_EQ(n(one("select projAdvAmt from projCont where projContId='HT1'")), L(c.advance));
+        EXPECT_NE(one(QStringLiteral("select inTime from payIn where payInId='%1'").arg(L(c.id))).left(10), QStringLiteral("2024-05-11"));
+        ASSERT_EQ(remove(h, "payIn", "payInId", L(c.id)), 1);
+        EXPECT_EQ(S(ledgers("payIn", c.id)), S({}));
+        EXPECT_EQ(n(one("select projAdvAmt from projCont where projContId='HT1'")), QStringLiteral("100"));
+    }
+    checkBalances();
+}
+
+Values otherPayment(const char *id, const char *subject, const char *value, const char *paid, const char *arrear, const char *offset = "0")
+{
+    return {{"payOutId", L(id)},        {"payDate", L("2024-05-12")}, {"projectId", L("P1")},   {"projectName", L("蓝湾花园")},
+            {"providerId", L("GYS1")},  {"titleName", L(subject)},    {"payValue", L(value)},   {"payedAmount", L(paid)},
+            {"arrearAmount", L(arrear)}, {"ttlCgAgnst", L(offset)},    {"payType", L("现金")},   {"accountId", QString()},
+            {"inTime", L("2024-05-12 08:00:00")}};
+}
+
+TEST_P(FinanceTest, OtherPayments)
+{
+    run(L("delete from otherPayOut;delete from otherPayOutDet"));
+    ASSERT_EQ(save(lend, "lend", "lendId", loan("JK1", "借出", "王五", "YG1", "员工", "1000")), 1) << qPrintable(msg);
+    CDHOtherPayOut h;
+    struct Case
+    {
+        Values bill;
+        QStringList posted;
+    };
+    const QList<Case> cases = {
+        {otherPayment("QT1", "其他", "500", "300", "200"),
+         {"C||2024-05-12|支付 其他 （现金）||300|P1", "D|P1|300||500||500|500", "O|500|300|200|GYS1|P1"}},
+        {otherPayment("QT2", "其他", "500", "300", "200", "300"), {"D|P1|300||500||500|500", "O|500|300|200|GYS1|P1"}},
+        {otherPayment("QT3", "其他", "0", "0", "0"), {}},
+    };
+    for (const Case &c : cases) {
+        const QString id = c.bill.value("payOutId");
+        SCOPED_TRACE(id.toStdString());
+        if (id == QStringLiteral("QT2"))
+            run(L("insert into otherPayOutDet (payOutId,lendId,lendValue,chgAgnst) values ('QT2','JK1',1000,300)"));
+        ASSERT_EQ(save(h, "otherPayOut", "payOutId", c.bill), 1) << qPrintable(msg);
+        EXPECT_EQ(S(ledgers("otherPayOut", id)), S(c.posted));
+        ASSERT_EQ(remove(h, "otherPayOut", "payOutId", id), 1);
+        EXPECT_EQ(S(ledgers("otherPayOut", id)), S({}));
+    }
+    // the other payment's loan offset counts against what a payment may still offset
+    EXPECT_EQ(one("select unChgAgnst from v_staffLend where lendId='JK1'").toDouble(), 700.0);
+    EXPECT_EQ(save(h, "otherPayOut", "payOutId", otherPayment("QT4", "其他", "500", "100", "400", "200")), 0);
+    EXPECT_EQ(msg, QStringLiteral("本次冲抵总金额： 200.00 不能大于本次付款金额： 100.00！"));
+    EXPECT_EQ(S(ledgers("otherPayOut", "QT4")), S({}));
+}
+
+// The cost-plan control of measure costs and management fees: the question (also without a page)
+// with No, the refusal, and the head office's management fees with the whole staff salary.
+TEST_P(FinanceTest, OtherPaymentCostPlan)
+{
+    run(L("delete from otherPayOut;delete from measureCostPlan;delete from costPlanCfg;"
+          "insert into costPlanCfg (measureAmt,manage) values ('可以保存','禁止保存');"
+          "insert into measureCostPlan (measureCPId,projectId,projectName,totalAmount) values ('CS1','P1','蓝湾花园',400)"));
+    for (const char *ddl : {"create table manageCostPlan (projectId varchar(20), projectName varchar(100), totalAmount numeric(19,4))",
+                            "create table staffSalary (staffSalaryId varchar(30), slryAmount numeric(19,4))"}) {
+        agent->Execute(L(ddl));
+    }
+    run(L("delete from manageCostPlan;delete from staffSalary;"
+          "insert into manageCostPlan (projectId,projectName,totalAmount) values ('00','公司总部',1000);"
+          "insert into staffSalary (staffSalaryId,slryAmount) values ('GZ1',800)"));
+    CDHOtherPayOut h;
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDNO);
+        EXPECT_EQ(save(h, "otherPayOut", "payOutId", otherPayment("QT1", "措施费", "500", "500", "0")), 0);
+        EXPECT_EQ(boxes.last().text, QStringLiteral("工程：蓝湾花园 的 措施费 合计为：500.00，超出了 措施费 成本计划的总金额：400.00，是否继续保存？"));
+        EXPECT_EQ(msg, QStringLiteral("用户选择不保存工程编号编号：“P1” 的其他支出！"));
+    }
+    Values office = otherPayment("QT2", "管理费", "300", "300", "0");
+    office["projectId"] = L("00");
+    office["projectName"] = L("公司总部");
+    EXPECT_EQ(save(h, "otherPayOut", "payOutId", office), 0);
+    EXPECT_EQ(msg, QStringLiteral("工程：公司总部 的 管理费 合计为：1100.00，超出了 管理费 成本计划的总金额：1000.00，当前配置为禁止保存！"));
+    office["payValue"] = office["payedAmount"] = L("200");
+    ASSERT_EQ(save(h, "otherPayOut", "payOutId", office), 1) << qPrintable(msg);
+    EXPECT_EQ(one("select count(*) from otherPayOut"), QStringLiteral("1"));
+}
+
+TEST_P(FinanceTest, TaxesCashMovementsAndDebtRelief)
+{
+    for (const char *t : {"taxFee", "collection", "deposit", "virement", "balanceAdjust", "debtRelief"})
+        run(QStringLiteral("delete from %1").arg(L(t)));
+    CDHTaxFee tax;
+    ASSERT_EQ(save(tax, "taxFee", "taxFeeId",
+                   {{"taxFeeId", L("SF1")}, {"payDate", L("2024-05-13")}, {"projectId", L("P1")}, {"projectName", L("蓝湾花园")},
+                    {"payType", L("转账")}, {"accountId", L("A1")}, {"taxValue", L("120")}, {"projDetId", L("11")}}),
+              1)
+        << qPrintable(msg);
+    EXPECT_EQ(S(ledgers("taxFee", "SF1")), S({"B|A1|2024-05-13|付 税费 款项（支票）||120|P1", "D|P1||||||120", "S|11|"}));
+    EXPECT_EQ(n(one("select taxFee from v_consSiteCost where billId='SF1'")), QStringLiteral("120"));
+    ASSERT_EQ(remove(tax, "taxFee", "taxFeeId", "SF1"), 1);
+    EXPECT_EQ(S(ledgers("taxFee", "SF1")), S({}));
+
+    struct Case
+    {
+        CKpDOHooker *h;
+        const char *table, *key;
+        Values bill;
+        QStringList posted;
+    };
+    CDHCollection collection;
+    CDHDeposit deposit;
+    CDHVirement virement;
+    CDHBalanceAdjust adjust;
+    CDHDebtRelief relief;
+    auto vire = [](const char *id, const char *src, const char *srcProj, const char *des, const char *desProj) {
+        return Values{{"virementId", L(id)},  {"virementDate", L("2024-05-14")}, {"vireAmount", L("80")}, {"srcAccountId", L(src)},
+                      {"srcProjId", L(srcProj)}, {"srcProjName", L(*srcProj == 'P' && srcProj[1] == '1' ? "蓝湾花园" : "金沙小区")},
+                      {"desAccountId", L(des)},  {"desProjId", L(desProj)},
+                      {"desProjName", L(*desProj == 'P' && desProj[1] == '1' ? "蓝湾花园" : "金沙小区")}};
+    };
+    const QList<Case> cases = {
+        {&collection, "collection", "collectionId",
+         {{"collectionId", L("QK1")}, {"collectionDate", L("2024-05-14")}, {"accountId", L("A1")}, {"amount", L("500")}},
+         {"B|A1|2024-05-14|提现||500|00", "C||2024-05-14|提现|500||00"}},
+        {&deposit, "deposit", "depositId",
+         {{"depositId", L("CK1")}, {"depositDate", L("2024-05-14")}, {"accountId", L("A1")}, {"amount", L("200")}},
+         {"B|A1|2024-05-14|存入现金|200||00", "C||2024-05-14|存款||200|00"}},
+        {&virement, "virement", "virementId", vire("ZZ1", "", "P1", "", "P2"),
+         {"C||2024-05-14|现金转账：从 蓝湾花园 转到 金沙小区 ||80|P1", "C||2024-05-14|现金转账：从 蓝湾花园 转到 金沙小区 |80||P2"}},
+        {&virement, "virement", "virementId", vire("ZZ2", "A1", "P1", "A2", "P1"),
+         {"B|A1|2024-05-14|银行转账：从账号A1转到账号A2||80|P1", "B|A2|2024-05-14|银行转账：从账号A1转到账号A2|80||P1"}},
+        {&virement, "virement", "virementId", vire("ZZ3", "", "P1", "A2", "P2"),
+         {"B|A2|2024-05-14|现金账转银行账：转入账号A2|80||P2", "C||2024-05-14|现金账转银行账：转入账号A2||80|P1"}},
+        {&virement, "virement", "virementId", vire("ZZ4", "A1", "P1", "", "P2"),
+         {"B|A1|2024-05-14|银行账转现金账：从账号A1转出||80|P1", "C||2024-05-14|银行账转现金账：从账号A1转出|80||P2"}},
+        {&adjust, "balanceAdjust", "balanceAdjustId",
+         {{"balanceAdjustId", L("YE1")}, {"adjustDate", L("2024-05-14")}, {"projectId", L("P1")}, {"projectName", L("蓝湾花园")},
+          {"adjustType", L("减少")}, {"adjustAmount", L("200")}, {"adjustTarget", L("现金账")}},
+         {"C||2024-05-14|调整工程现金账余额||200|P1"}},
+        {&relief, "debtRelief", "debtReliefId",
+         {{"debtReliefId", L("JM1")}, {"debtDate", L("2024-05-14")}, {"projectId", L("P1")}, {"providerId", L("GYS1")}, {"debtAmount", L("300")}},
+         {"D|P1|||-300|||", "O|-300|0|-300|GYS1|P1"}},
+        {&relief, "debtRelief", "debtReliefId",
+         {{"debtReliefId", L("JM2")}, {"debtDate", L("2024-05-14")}, {"projectId", L("P1")}, {"providerId", L("GYS1")}, {"debtAmount", L("0")}}, {}},
+    };
+    for (const Case &c : cases) {
+        const QString id = c.bill.value(L(c.key));
+        SCOPED_TRACE(id.toStdString());
+        QStringList want = c.posted;
+        want.sort();
+        ASSERT_EQ(save(*c.h, L(c.table), L(c.key), c.bill), 1) << qPrintable(msg);
+        EXPECT_EQ(S(ledgers(c.table, id)), S(want));
+        ASSERT_EQ(change(*c.h, L(c.table), L(c.key), c.bill), 1) << qPrintable(msg);
+        EXPECT_EQ(S(ledgers(c.table, id)), S(want));
+        checkBalances();
+        ASSERT_EQ(remove(*c.h, L(c.table), L(c.key), id), 1);
+        EXPECT_EQ(S(ledgers(c.table, id)), S({}));
+    }
+    // the transfer's checks; letters in an amount
+    for (const auto &[bill, text] : {std::pair{vire("ZZ5", "", "P1", "A1", "P1"), L("不能在同一个项目或公司中进行当前转账！")},
+                                     std::pair{vire("ZZ6", "A1", "P1", "a1", "P1"), L("账户编号和工程编号不能同时相同！")}}) {
+        EXPECT_EQ(save(virement, "virement", "virementId", bill), 0);
+        EXPECT_EQ(msg, text);
+    }
+    Values bad = vire("ZZ7", "A1", "P1", "A2", "P1");
+    ASSERT_EQ(save(virement, "virement", "virementId", bad), 1) << qPrintable(msg);
+    bad["vireAmount"] = L("8O");
+    EXPECT_EQ(change(virement, "virement", "virementId", bad), 0);
+    EXPECT_EQ(msg, QStringLiteral("转账金额：“8O” 不是有效的金额，请重新填写！"));
+    EXPECT_EQ(ledgers("virement", "ZZ7").size(), 2);
+}
+
+// Opening balances dated 1900-01-01: the cash of a project changed from 10000 to 12000 (later
+// balances follow), the receivable; a numeric key that is no number posts nothing.
+TEST_P(FinanceTest, OpeningBalances)
+{
+    run(L("delete from initCash;delete from initSPI"));
+    ASSERT_EQ(save(lend, "lend", "lendId", loan("JK1", "借入", "华新建材", "GYS1", "供应商", "500")), 1) << qPrintable(msg);
+    CDHInitCash cash;
+    Values v{{"initCashId", L("7")}, {"projectId", L("P1")}, {"projectName", L("蓝湾花园")}, {"initCash", L("10000")}};
+    ASSERT_EQ(save(cash, "initCash", "initCashId", v), 1) << qPrintable(msg);
+    EXPECT_EQ(S(ledgers("initCash", "7")), S({"C||1900-01-01| 蓝湾花园 ：期初余额|10000||P1"}));
+    EXPECT_EQ(one("select inTime from v_cashDayBook where billId='7'").left(10), QStringLiteral("1900-01-01"));
+    EXPECT_EQ(n(one("select balance from v_cashDayBook where billId='JK1'")), QStringLiteral("10500"));
+    v["initCash"] = L("12000");
+    ASSERT_EQ(change(cash, "initCash", "initCashId", v), 1) << qPrintable(msg);
+    EXPECT_EQ(S(ledgers("initCash", "7")), S({"C||1900-01-01| 蓝湾花园 ：期初余额|12000||P1"}));
+    EXPECT_EQ(n(one("select balance from v_cashDayBook where billId='JK1'")), QStringLiteral("12500"));
+    checkBalances();
+    ASSERT_EQ(remove(cash, "initCash", "initCashId", "7"), 1);
+    EXPECT_EQ(n(one("select balance from v_cashDayBook where billId='JK1'")), QStringLiteral("500"));
+
+    CDHInitSPI spi;
+    ASSERT_EQ(save(spi, "initSPI", "initId", {{"initId", L("3")}, {"projectId", L("P1")}, {"providerId", L("GYS1")}, {"initPayInAmt", L("800")}}), 1)
+        << qPrintable(msg);
+    EXPECT_EQ(S(ledgers("initSPI", "3")), S({"I|800||800|GYS1|P1"}));
+    EXPECT_EQ(one("select billDate,billType from v_spiBill where billId='3'").left(10), QStringLiteral("1900-01-01"));
+    ASSERT_EQ(remove(spi, "initSPI", "initId", "3"), 1);
+    EXPECT_EQ(S(ledgers("initSPI", "3")), S({}));
+    Values odd{{"initCashId", L("8 or 1=1")}, {"projectId", L("P1")}, {"projectName", L("蓝湾花园")}, {"initCash", L("1")}};
+    bind(cash, &odd);
+    cash.m_strRowID = odd["initCashId"];
+    EXPECT_EQ(cash.TrgForIns(), 0);
 }
 
 KP_POST_ENGINES(FinanceTest);

@@ -170,10 +170,8 @@ TEST(TemplateDb, HasTheColumnsThatTheStatementsName)
 // parts of the system bring are named here (a list that only shrinks: a table made takes its name off).
 TEST(TemplateDb, PartCopyTablesCarryThePartColumns)
 {
-    const QStringList later = {QStringLiteral("projPrgDet"), QStringLiteral("projSettleDet"),
-                               QStringLiteral("projStaffSalary"), QStringLiteral("giveWork"), QStringLiteral("workload"),
-                               QStringLiteral("payWorker"), QStringLiteral("deductWorker"),
-                               QStringLiteral("payIn"), QStringLiteral("otherPayOut"), QStringLiteral("taxFee")};
+    const QStringList later = {QStringLiteral("projStaffSalary"), QStringLiteral("giveWork"), QStringLiteral("workload"),
+                               QStringLiteral("payWorker"), QStringLiteral("deductWorker")};
     QTemporaryDir tmp;
     auto db = openTemplateCopy(tmp.path());
     ASSERT_TRUE(db);
