@@ -72,7 +72,7 @@ _VIEW_SPECIAL_ATTR_ g_arrViewSpecialAttr[KP_SPECIAL_ATTR_COUNT + 1] = {
     {285, u"|billIdPrefix=CSFBJD-%y%m%d-|billIdOrderLen=3|impCalc=ttlPrgAmt=sum(measureSubletPrgDet.prgAmt);preCumlTtlPrgAmt=sum(measureSubletPrgDet.preCumlPrgAmt);cumlTtlPrgAmt=sum(measureSubletPrgDet.cumlPrgAmt)|"_s},
     {289, u"|billIdPrefix=CSFBJS-%y%m%d-|billIdOrderLen=3|impCalc=debtTtlAmt=sum(mesuSbltSettleDet.debtAmt);contTtlAmt=sum(mesuSbltSettleDet.contAmt);settleTtlAmt=sum(mesuSbltSettleDet.settleAmt);cumlTtlPrgAmt=sum(mesuSbltSettleDet.cumlPrgAmt);|"_s},
     {295, u"|billIdPrefix=ZRHT-%y%m%d-|billIdOrderLen=3|"_s},
-    {303, u"|billIdPrefix=CLZR-%y%m%d-|billIdOrderLen=3|impCalc=totalAmount=sum(RISurchargeDet.surchargeAmt)"_s},
+    {303, u"|billIdPrefix=CLZR-%y%m%d-|billIdOrderLen=3|impCalc=totalAmount=sum(RISurchargeDet.surchargeAmt)|"_s},
     {304, u"|impForm=inQtty=inPiece*qRate|"_s},
     {308, u"|billIdPrefix=CLHZ-%y%m%d-|billIdOrderLen=3|impCalc=totalAmount=sum(RIRSurchargeDet.surchargeAmt)+sum(RIRSolatiumDet.solatiumAmt)|"_s},
     {309, u"|impForm=outQtty=outPiece*qRate|"_s},

@@ -13,26 +13,18 @@
 
 using namespace kppost;
 
-namespace {
-
-// The names of one family's tables, views and columns.
-struct RlFamily
-{
-    const char *ledger, *copy, *batchTbl, *returnTbl, *settleTbl, *settleKey, *contractCol, *stopTbl, *stopKey;
-    const char *batchView, *batchBill, *batchDate, *batchDetKey, *batchPiece, *batchQtty;
-    const char *returnView, *returnBill, *returnDate, *returnDetKey, *returnPiece, *returnQtty;
-    const char *solView, *solDetKey;
-};
-
 const RlFamily kRlFamilies[2] = {
     {"v_RISettle", "v_RISettle_copy", "mtrlRentIn", "RIReturn", "RISettle", "RISettleId", "riContractId", "RIStopBill",
      "RIStopBillId", "v_mtrlRentInDet_dq", "RentInId", "RentInDate", "rentInDetId", "inPiece", "inQtty",
      "v_RIReturnDet_dq", "RIReturnId", "RIReturnDate", "RIReturnDetId", "outPiece", "outQtty", "v_RIRSolatiumDet_dq",
-     "RIRSolatiumDetId"},
+     "RIRSolatiumDetId", "v_riDayPrice", "RI", "租入结算", "应付", "租入"},
     {"v_ROSettle", "v_ROSettle_copy", "mtrlRO", "ROReturn", "ROSettle", "ROSettleId", "roContractId", "ROStopBill",
      "ROStopBillId", "v_mtrlRODet_dq", "ROId", "RODate", "mtrlRODetId", "outPiece", "outQtty", "v_ROReturnDet_dq",
-     "ROReturnId", "ROReturnDate", "ROReturnDetId", "inPiece", "inQtty", "v_RORSolatiumDet_dq", "RORSolatiumDetId"},
+     "ROReturnId", "ROReturnDate", "ROReturnDetId", "inPiece", "inQtty", "v_RORSolatiumDet_dq", "RORSolatiumDetId",
+     "v_roDayPrice", "RO", "租出结算", "应收", "租出"},
 };
+
+namespace {
 
 const RlFamily &rlFam(int n) { return kRlFamilies[n ? 1 : 0]; }
 QString rlName(const char *s) { return QString::fromLatin1(s); }

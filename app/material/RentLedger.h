@@ -10,6 +10,22 @@
 
 class CKpDOHooker;
 
+// The names of one family's tables, views and columns, and its texts.
+struct RlFamily
+{
+    const char *ledger, *copy, *batchTbl, *returnTbl, *settleTbl, *settleKey, *contractCol, *stopTbl, *stopKey;
+    const char *batchView, *batchBill, *batchDate, *batchDetKey, *batchPiece, *batchQtty;
+    const char *returnView, *returnBill, *returnDate, *returnDetKey, *returnPiece, *returnQtty;
+    const char *solView, *solDetKey;
+    const char *dayPrice;   // the daily prices per settlement
+    const char *prefix;     // "RI", "RO"
+    const char *settleType; // the settlement rows' caption
+    const char *owe;        // "应付", "应收"
+    const char *batchWord;  // "租入", "租出"
+};
+// Rent-in (0) and rent-out (1).
+extern const RlFamily kRlFamilies[2];
+
 // One detail row of a bill as the ledger reads it.
 struct RentBillRow
 {

@@ -248,9 +248,11 @@ CREATE TABLE mtrlRentIn (
   projectId TEXT(20),
   projectName TEXT(100),
   providerId TEXT(20),
+  provider TEXT(100),
   totalAmount CURRENCY,
   payRat DOUBLE,
   isInvt TEXT(4),
+  memo TEXT(255),
   inTime DATETIME,
   operator TEXT(20)
 );
@@ -273,10 +275,13 @@ CREATE TABLE RIReturn (
   RIReturnDate DATETIME,
   riContractId TEXT(30),
   projectId TEXT(20),
+  projectName TEXT(100),
   providerId TEXT(20),
+  provider TEXT(100),
   totalAmount CURRENCY,
   payRat DOUBLE,
   isInvt TEXT(4),
+  memo TEXT(255),
   inTime DATETIME,
   operator TEXT(20)
 );

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/Catalogue.h"
+#include "app/KpMoney.h"
 #include "core/base/KpCatalog.h"
 #include "core/base/KpCoreServices.h"
 #include "core/shell/KpDocTemplate.h"
@@ -150,6 +151,25 @@ protected:
             QString a;
             rs.GetFldVal(short(0), a);
             out << a;
+        }
+        return out;
+    }
+    // Rows of a statement as "a|b|c", numbers written shortest.
+    QStringList table(const QString &sql)
+    {
+        CKpRs rs;
+        QStringList out;
+        EXPECT_TRUE(rs.GetRs(sql)) << qPrintable(sql);
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            QStringList cells;
+            for (int i = 0; i < rs.GetFldCount(); ++i) {
+                QString v;
+                rs.GetFldVal(short(i), v);
+                bool ok = false;
+                const KpMoney m = KpMoney::fromDb(v, &ok);
+                cells << (v.isEmpty() || !ok ? v : m.toString());
+            }
+            out << cells.join(u'|');
         }
         return out;
     }

@@ -4,7 +4,6 @@
 // (252) of total 0 in the requisition way answered No. Screenshots.
 #include "tests/app/FramePageTest.h"
 
-#include "app/KpMoney.h"
 #include "core/views/MainDetailView.h"
 
 namespace stockbills_pagetest {
@@ -39,30 +38,6 @@ protected:
             "insert into projPartDet (projDetId,projectId,PP1,PP2) values (11,'P1','一层','客厅');"
             "insert into stockInfo (stockName) values ('一号仓库');"
             "insert into mtrlManageCfg (costWay,stockNumUse) values ('采购时计入','否')"_s);
-    }
-    // A number as the ledger holds it, written shortest.
-    static QString n(const QString &v)
-    {
-        bool ok = false;
-        const KpMoney m = KpMoney::fromDb(v, &ok);
-        return v.isEmpty() || !ok ? v : m.toString();
-    }
-    // Rows of a statement as "a|b|c", numbers written shortest.
-    QStringList table(const QString &sql)
-    {
-        CKpRs rs;
-        QStringList out;
-        EXPECT_TRUE(rs.GetRs(sql)) << qPrintable(sql);
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            QStringList cells;
-            for (int i = 0; i < rs.GetFldCount(); ++i) {
-                QString v;
-                rs.GetFldVal(short(i), v);
-                cells << n(v);
-            }
-            out << cells.join(u'|');
-        }
-        return out;
     }
     // The ledger rows of a bill: stock, payable, daily and site costs.
     QStringList ledgers(const QString &tbl, const QString &id)

@@ -54,6 +54,9 @@ struct SweepCase
     const char *ask = "";       // a question of the save, answered Yes before its message
 };
 
+// The rent cases' project, managed by the user (the lists and pickers of the rent bills take it).
+#define P8_SCOPE "delete from project where projectId='P8';insert into project (projectId, projectName, operator) values ('P8', '西区工程', '系统管理员')"
+
 // clang-format off
 const QList<SweepCase> &sweepCases()
 {
@@ -143,12 +146,31 @@ const QList<SweepCase> &sweepCases()
         {261, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "GYS-00001"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
                                              "mtrlRefund", "", "mtrlRefundDetail", 263, "", false, "", true},
+        // the rent module: a contract with a price row, a rent-in and a return of its material, a stop bill
+        {295, Kind::Bill,   "projectName",   {{"projectName", "西区工程"}, {"projectId", "P8"}, {"provider", "宏达租赁"},
+                                              {"materialName_0", "钢管"}, {"rentPrice_0", "0.05"}}, "riContract",
+                                             "insert into project (projectId, projectName, operator) values ('P8', '西区工程', '系统管理员');"
+                                             "insert into materialInfo (materialInfoId, materialName, unit, riMtrl, qRate) values ('M8', '钢管', '米', '是', 1)",
+                                             "RIPriceDet", 297},
+        {303, Kind::Bill,   "riContractId",  {{"riContractId", "ZRHT-SW"}, {"projectId", "P8"}, {"projectName", "西区工程"},
+                                              {"materialInfoId_0", "M8"}, {"materialName_0", "钢管"}, {"inPiece_0", "10"}, {"inQtty_0", "10"}},
+                                             "mtrlRentIn", P8_SCOPE ";"
+                                             "insert into riContract (riContractId, projectId, projectName, providerId, provider, dayCountType, isEnd) "
+                                             "values ('ZRHT-SW', 'P8', '西区工程', 'GYS-1', '宏达租赁', '算头算尾', '否')",
+                                             "mtrlRentInDet", 305},
+        {308, Kind::Bill,   "riContractId",  {{"riContractId", "ZRHT-SW"}, {"projectId", "P8"}, {"projectName", "西区工程"},
+                                              {"materialInfoId_0", "M8"}, {"materialName_0", "钢管"}, {"outPiece_0", "4"}, {"outQtty_0", "4"}},
+                                             "RIReturn", P8_SCOPE, "RIReturnDet", 310},
+        {315, Kind::Single, "riContractId",  {{"riContractId", "ZRHT-SW"}, {"projectId", "P8"}, {"projectName", "西区工程"},
+                                              {"beginDate", "2027-01-20"}, {"endDate", "2027-01-25"}}, "RIStopBill", P8_SCOPE},
         {68,  Kind::Config, "laborUse",      {{"laborUse", "是"}}, "costPlanCfg"},
         {189, Kind::Config, "stockNumUse",   {{"stockNumUse", "是"}}, "mtrlManageCfg"},
         {417, Kind::Config, "corpName",      {{"corpName", "蓝湾装饰工程有限公司"}}, "sysInfo", "", "", 0, "", true},
         {48,  Kind::Stat,   "",              {}, "", "", "", 0, "", false, "甲公司"},
         {121, Kind::Stat,   "",              {}},
         {375, Kind::Stat,   "",              {}, "", "", "", 0, "", true},
+        {317, Kind::Stat,   "",              {}, "", P8_SCOPE, "", 0, "", false, "西区工程"},
+        {320, Kind::Stat,   "",              {}, "", P8_SCOPE, "", 0, "", false, "西区工程"},
         {355, Kind::Single, "provider",      {{"provider", "远航建材"}, {"providerId", "WLDW-00091"}, {"orgType", "供应商"}, {"projectId", "GC-0195"},
                                               {"projectName", "财务工地"}, {"payType", "现金"}, {"lendValue", "100"}}, "lend",
                                              "insert into busOrg (busOrgId, businessOrg, orgType) values ('WLDW-00091', '远航建材', '供应商');"
@@ -233,6 +255,13 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {61, "a linked-record source"},                                {66, "a linked-record source"},
         {92, "a linked-record source"},                                {119, "a linked-record source"},
         {58, "the labour rows' detail query, beside the managers' (56) that the staff list's walk lists"},
+        {299, "the contract's compensation prices' query, a second detail query of bill 295"},
+        {301, "the contract's surcharge prices' query, a third detail query of bill 295"},
+        {302, "a linked-record source of the rent bills"},
+        {307, "the rent-in's surcharges' query, a second detail query of bill 303"},
+        {312, "the return's compensation rows' query, a second detail query of bill 308"},
+        {314, "the return's surcharges' query, a third detail query of bill 308"},
+        {316, "the settlement record, shown by the rent settlement view"},
     };
     return rows;
 }
@@ -280,7 +309,8 @@ protected:
               << u"delete from staffJob"_s << u"delete from projPartDet"_s << u"delete from quotaInfoDet"_s
               << u"delete from _tq_oplog"_s << u"delete from _tq_sysmodcfg"_s << u"delete from billauditstate"_s
               << u"delete from projStaffDet"_s << u"delete from projMtrlInfoDet"_s << u"delete from superAccepDet"_s
-              << u"delete from _tq_billIdSeq"_s << u"update kpUser set projectName=null"_s;
+              << u"delete from _tq_billIdSeq"_s << u"update kpUser set projectName=null"_s << u"delete from v_RISettle"_s
+              << u"delete from v_riDayPrice"_s << u"delete from RISurchargeDet"_s << u"delete from RIRSolatiumDet"_s;
         SetUpFrame(u"sweep"_s, reset, granted, 1440, 900);
         if (IsSkipped() || HasFatalFailure())
             return;

@@ -159,7 +159,9 @@ TEST(AuthoredData, FieldsNameColumnsOfTheirTableAndKeysComeFirst)
             EXPECT_TRUE(schema.has(d.blk.tableName, f.fldName)) << fn << ": no such column";
             if (!f.fkCfg.isEmpty()) {
                 // the linked object, or for the detail-link field the bill's "table.column"
-                const QString part = f.fkCfg.section(u'|', 0, 0);
+                // a condition's linked object stands after its way ("x|where|object|control")
+                const bool ruled = QStringList{QStringLiteral("where"), QStringLiteral("fixCdtn")}.contains(f.fkCfg.section(u'|', 1, 1));
+                const QString part = f.fkCfg.section(u'|', ruled ? 2 : 0, ruled ? 2 : 0);
                 const QString target = part.section(u'.', 0, 0);
                 const QString column = part.contains(u'.') ? part.section(u'.', 1) : f.fldName;
                 if (part.contains(u'.')) {
