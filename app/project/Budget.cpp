@@ -8,21 +8,10 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-namespace {
-
-struct ColSpec
-{
-    const char16_t *name;
-    const char16_t *title;
-    quint16 width;
-    quint16 kind;
-    const char *align;
-};
-
-void initGrid(CAdvListCtrl *list, int id, std::initializer_list<ColSpec> specs)
+void BudgetInitGrid(CAdvListCtrl *list, int id, std::initializer_list<_st_BudgetCol> specs)
 {
     QList<_st_AdvLCColsInfo> cols;
-    for (const ColSpec &s : specs) {
+    for (const _st_BudgetCol &s : specs) {
         _st_AdvLCColsInfo c;
         c.name = QString::fromUtf16(s.name);
         c.title = QString::fromUtf16(s.title);
@@ -36,13 +25,15 @@ void initGrid(CAdvListCtrl *list, int id, std::initializer_list<ColSpec> specs)
     list->SetRowHeight(16);
 }
 
-void editable(CAdvListCtrl *list, int col, int kind, const QString &options = QString())
+void BudgetEditable(CAdvListCtrl *list, int col, int kind, const QString &options)
 {
     _st_AdvLCEditAttr a;
     a.editKind = kind;
     a.options = options;
     list->SetColEditAttr(col, a);
 }
+
+namespace {
 
 QString blankSubRow(int n)
 {
@@ -93,9 +84,8 @@ QString CBudget::Fmt(double v, int decimals)
 CBudget::CBudget(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("招标预算"));
-    auto *lay = new QVBoxLayout(this);
     m_lstSub = new CMyListCtrl(this);
-    initGrid(m_lstSub, IDC_SUB_LIST,
+    BudgetInitGrid(m_lstSub, IDC_SUB_LIST,
              {{u"subPrjId", u"子项目编号", 0, 1, "left"},
               {u"subPrjName", u"子项目名称", 120, 1, "left"},
               {u"subPrjPrice", u"单价", 60, 1, "right"},
@@ -105,10 +95,10 @@ CBudget::CBudget(QWidget *parent) : QDialog(parent)
               {u"laborSPCost", u"人工费", 80, 1, "right"},
               {u"equipSPCost", u"设备费", 80, 1, "right"},
               {u"otherSPCost", u"其他", 80, 1, "right"}});
-    editable(m_lstSub, 2, 1);
-    editable(m_lstSub, 4, 1);
+    BudgetEditable(m_lstSub, 2, 1);
+    BudgetEditable(m_lstSub, 4, 1);
     m_lstQuota = new CAdvListCtrl(this);
-    initGrid(m_lstQuota, IDC_QUOTA_LIST,
+    BudgetInitGrid(m_lstQuota, IDC_QUOTA_LIST,
              {{u"quotaId", u"定额编号", 0, 1, "left"},
               {u"quotaName", u"定额名称", 100, 1, "left"},
               {u"quotaUnit", u"单位", 60, 1, "center"},
@@ -122,22 +112,19 @@ CBudget::CBudget(QWidget *parent) : QDialog(parent)
               {u"quotaEquipCost", u"设备费", 60, 5, "right"},
               {u"quotaOtherCost", u"其他费", 60, 5, "right"},
               {u"quotaProcess", u"工艺", 100, 1, "left"}});
-    editable(m_lstQuota, 5, 1);
+    BudgetEditable(m_lstQuota, 5, 1);
     m_lstMtrl = new CAdvListCtrl(this);
-    initGrid(m_lstMtrl, IDC_MTRL_LIST,
+    BudgetInitGrid(m_lstMtrl, IDC_MTRL_LIST,
              {{u"mtrlId", u"材料编号", 90, 1, "left"},
               {u"mtrlName", u"材料名称", 100, 1, "left"},
               {u"mtrlPrice", u"材料单价", 0, 5, "right"},
               {u"mtrlPrice", u"数量", 60, 5, "right"},
               {u"mtrlType", u"耗损率(%)", 80, 1, "center"},
               {u"valuateOrNot", u"是否计价", 80, 1, "left"}});
-    editable(m_lstMtrl, 6, 2, QStringLiteral("是|否"));
+    BudgetEditable(m_lstMtrl, 6, 2, QStringLiteral("是|否"));
     m_lstSub->RegHooker(&m_subHooker);
     m_lstQuota->RegHooker(&m_quotaHooker);
     m_lstMtrl->RegHooker(&m_mtrlHooker);
-    lay->addWidget(m_lstSub);
-    lay->addWidget(m_lstQuota);
-    lay->addWidget(m_lstMtrl);
     for (int id : {IDC_MTRL_TTL, IDC_LABOR_TTL, IDC_EQUIP_TTL, IDC_OTHER_TTL, IDC_DESIGN_FEE, IDC_MANAGE_FEE, IDC_TAX,
                    IDC_DISCOUNT, IDC_TOTAL, IDC_TRIGGER}) {
         auto *e = new QLineEdit(this);
@@ -147,9 +134,8 @@ CBudget::CBudget(QWidget *parent) : QDialog(parent)
         m_fields.insert(id, e);
         if (id == IDC_TRIGGER)
             e->hide();
-        else
-            lay->addWidget(e);
     }
+    BuildLayout();
     for (int id : {IDC_DESIGN_FEE, IDC_TAX, IDC_DISCOUNT})
         connect(m_fields[id], &QLineEdit::textChanged, this, [this] { RecalcTotals(); });
     connect(m_fields[IDC_TRIGGER], &QLineEdit::textChanged, this, [this] { RecalcQuick(); });

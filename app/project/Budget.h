@@ -9,7 +9,23 @@
 #include <QList>
 #include <QString>
 
+class CAdvComboBox;
 class QLineEdit;
+class QPushButton;
+
+// A grid column of the budget's dialogs: name, title, width, data kind (1 text, 5 number), alignment.
+struct _st_BudgetCol
+{
+    const char16_t *name;
+    const char16_t *title;
+    quint16 width;
+    quint16 kind;
+    const char *align;
+};
+// Builds the grid of the control id from its columns (row height 16).
+void BudgetInitGrid(CAdvListCtrl *list, int id, std::initializer_list<_st_BudgetCol> specs);
+// The column's editor: 0 none, 1 an edit box, 2 a drop-down list of the "|"-separated options.
+void BudgetEditable(CAdvListCtrl *list, int col, int kind, const QString &options = QString());
 
 // A quota used in a sub-budget.
 struct _st_BudgetQuota
@@ -77,8 +93,43 @@ public:
         IDC_TOTAL = 3122, IDC_TRIGGER = 3142
     };
 
+    enum {
+        IDC_PROJ_ID = 3111, IDC_PROJ_NAME = 3112, IDC_CUSTOMER = 3113, IDC_DESIGNER = 3114, IDC_CHARGER = 3115,
+        IDC_NEW_QUOTA = 3130, IDC_DEL_QUOTA = 3124, IDC_ADD_QUOTA = 3123, IDC_HELP = 3208, IDC_DELETE = 3126,
+        IDC_SAVE = 3125, IDC_CLOSE = 2
+    };
+
     explicit CBudget(QWidget *parent = nullptr);
     ~CBudget() override;
+
+    // The dialog's opening: the combos, the grids, the last new-quota number, the catalogue, the
+    // levels and the types.
+    void OnInitDialog();
+    // kind 1: the project id chosen, 2: its name, 3: the customer.
+    void OnProjectChange(int kind);
+    void LoadBudget(const QString &projectId);
+    void OnClickSubList();
+    void OnClickQuotaList();
+    void OnClickMtrlList();
+    void OnGridKillFocus();
+    void OnAddQuota();
+    void OnNewQuota();
+    void OnDelQuota();
+    // 1 when saved.
+    int OnSave();
+    // Removes the project's budget; within a save the caller's transaction holds it. 1 when done.
+    int DeleteBudget(const QString &projectId, bool withinSave);
+    void OnDelete();
+    // The catalogue again from v_quotaInfo; 1 when read.
+    int LoadCatalogue();
+    // The largest number among the stored new-quota ids, 0 without one.
+    static int LastNewQuotaNo();
+    // A new quota id of the number.
+    static QString NewQuotaId(int no);
+
+    CAdvComboBox *Combo(int id) const { return m_combos.value(id); }
+    QPushButton *Button(int id) const { return m_buttons.value(id); }
+    QString m_strCustId; // of the customer last chosen
 
     void EnsureBlankSubRow();
     void FillQuotaList(const QString &name, int force);
@@ -159,6 +210,9 @@ public:
     CQuotaHooker m_quotaHooker{this};
     CMtrlHooker m_mtrlHooker{this};
 
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
 private:
     // The value of a number cell after the check ("请填写数字!" and "1.0" for a text ending otherwise).
     double CheckedNumber(CAdvListCtrl *list, int row, int col, const QString &text);
@@ -169,5 +223,17 @@ private:
     // mtrlAmount of the quota's material; found tells whether the row exists.
     double MtrlAmount(const QString &quotaId, const QString &mtrlId, bool *found) const;
 
+    void BuildLayout();
+    // Clears the three grids and the budget for a project without one.
+    void ClearBudget();
+    void FillCombo(int id, const QString &sql);
+    // The custId of the first customer of that name; empty when there is none.
+    static QString CustomerId(const QString &name, bool *found = nullptr);
+
     QHash<int, QLineEdit *> m_fields;
+    QHash<int, CAdvComboBox *> m_combos;
+    QHash<int, QPushButton *> m_buttons;
 };
+
+// Command 65 of the main frame runs the dialog, the frame as parent.
+void KP_InstallBudgetDialog();

@@ -145,55 +145,50 @@ QStringList KP_LogWeathers()
 
 // ---- the Word document writer ----
 
-// One export's document; the operations keep the order and texts of the export.
-class CWordDocWriter
-{
-public:
-    int StartWord()
-    {
-        m_doc = std::make_unique<kp::office::WordDocument>();
-        return 1;
-    }
-    void QuitWord() { m_doc.reset(); }
-    void WriteText(const QString &t) { m_doc->AppendText(t); }
-    void WriteTitle(const QString &t) { m_doc->AppendTitle(t); }
-    void WriteCell(int row, int col, const QString &t) { m_doc->SetCell(row, col, t); }
-    void AddTable(int rows, int cols, const QString &title, const QStringList &captions)
-    {
-        m_doc->AppendTitle(title);
-        m_doc->AppendTable(rows, cols);
-        for (int i = 0; i < captions.size(); ++i)
-            m_doc->SetCell(1, i + 1, captions.at(i));
-    }
-    // Save dialog, save, offer to open; always ends the document.
-    void SaveDocAs(QWidget *parent, const QString &proposed)
-    {
-        QFileDialog dlg(parent, QString(), QDir::home().filePath(proposed + QStringLiteral(".docx")),
-                        QStringLiteral("Microsoft Office Word(*.docx)"));
-        dlg.setObjectName(QStringLiteral("logExportSave"));
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setFileMode(QFileDialog::AnyFile);
-        dlg.setDefaultSuffix(QStringLiteral("docx"));
-        dlg.setOption(QFileDialog::DontUseNativeDialog);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
-            QuitWord();
-            return;
-        }
-        const QString path = dlg.selectedFiles().constFirst();
-        if (!m_doc->Save(path)) {
-            QuitWord();
-            KP_AfxMessageBox(QStringLiteral("Starting Word Error."), MB_OK);
-            return;
-        }
-        const int answer = KP_AfxMessageBox(QStringLiteral("导出成功！是否打开刚导出的文件？"), MB_YESNO | MB_ICONQUESTION);
-        QuitWord();
-        if (answer == IDYES)
-            OpenUrl(QUrl::fromLocalFile(path).toString());
-    }
+CWordDocWriter::CWordDocWriter() = default;
+CWordDocWriter::~CWordDocWriter() = default;
 
-private:
-    std::unique_ptr<kp::office::WordDocument> m_doc;
-};
+int CWordDocWriter::StartWord()
+{
+    m_doc = std::make_unique<kp::office::WordDocument>();
+    return 1;
+}
+void CWordDocWriter::QuitWord() { m_doc.reset(); }
+void CWordDocWriter::WriteText(const QString &t) { m_doc->AppendText(t); }
+void CWordDocWriter::WriteTitle(const QString &t) { m_doc->AppendTitle(t); }
+void CWordDocWriter::WriteCell(int row, int col, const QString &t) { m_doc->SetCell(row, col, t); }
+void CWordDocWriter::AddTable(int rows, int cols, const QString &title, const QStringList &captions)
+{
+    m_doc->AppendTitle(title);
+    m_doc->AppendTable(rows, cols);
+    for (int i = 0; i < captions.size(); ++i)
+        m_doc->SetCell(1, i + 1, captions.at(i));
+}
+
+void CWordDocWriter::SaveDocAs(QWidget *parent, const QString &proposed)
+{
+    QFileDialog dlg(parent, QString(), QDir::home().filePath(proposed + QStringLiteral(".docx")),
+                    QStringLiteral("Microsoft Office Word(*.docx)"));
+    dlg.setObjectName(QStringLiteral("logExportSave"));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setDefaultSuffix(QStringLiteral("docx"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
+        QuitWord();
+        return;
+    }
+    const QString path = dlg.selectedFiles().constFirst();
+    if (!m_doc->Save(path)) {
+        QuitWord();
+        KP_AfxMessageBox(QStringLiteral("Starting Word Error."), MB_OK);
+        return;
+    }
+    const int answer = KP_AfxMessageBox(QStringLiteral("导出成功！是否打开刚导出的文件？"), MB_YESNO | MB_ICONQUESTION);
+    QuitWord();
+    if (answer == IDYES)
+        OpenUrl(QUrl::fromLocalFile(path).toString());
+}
 
 // ---- the view ----
 
@@ -732,6 +727,18 @@ void CConstructLog::OnExport()
     }
     if (!start.isValid() || !end.isValid())
         return;
+    const int written = WriteLogDays(w, key, name, start, end);
+    if (written)
+        w.SaveDocAs(this, QStringLiteral("%1 %2").arg(name, picked));
+    else {
+        logBox(QStringLiteral("工程日志不存在！"));
+        w.QuitWord();
+    }
+}
+
+int CConstructLog::WriteLogDays(CWordDocWriter &w, const QString &key, const QString &name, const QDate &start,
+                                const QDate &end)
+{
     static const QStringList captions = {QStringLiteral("序号"),     QStringLiteral("班组名称"),
                                          QStringLiteral("总人数"),   QStringLiteral("负责人"),
                                          QStringLiteral("参加人数"), QStringLiteral("子项目名称"),
@@ -799,12 +806,7 @@ void CConstructLog::OnExport()
         }
         w.WriteText(QStringLiteral("\n\n"));
     }
-    if (written)
-        w.SaveDocAs(this, QStringLiteral("%1 %2").arg(name, picked));
-    else {
-        logBox(QStringLiteral("工程日志不存在！"));
-        w.QuitWord();
-    }
+    return written;
 }
 
 void KP_InstallConstructLog()

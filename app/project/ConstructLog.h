@@ -7,6 +7,12 @@
 #include <QDate>
 #include <QStringList>
 
+#include <memory>
+
+namespace kp::office {
+class WordDocument;
+}
+
 class CAdvComboBox;
 class QDateEdit;
 class QLineEdit;
@@ -31,6 +37,27 @@ extern const char16_t *const kWorkGroupCols[7];
 // The sixteen weather choices.
 QStringList KP_LogWeathers();
 
+// One export's document; the operations keep the order and texts of the export.
+class CWordDocWriter
+{
+public:
+    CWordDocWriter();
+    ~CWordDocWriter();
+    int StartWord();
+    void QuitWord();
+    void WriteText(const QString &t);
+    void WriteTitle(const QString &t);
+    void WriteCell(int row, int col, const QString &t);
+    // A title, then a table of rows x cols whose first row holds the captions.
+    void AddTable(int rows, int cols, const QString &title, const QStringList &captions);
+    // Save dialog, save, offer to open; always ends the document.
+    void SaveDocAs(QWidget *parent, const QString &proposed);
+    kp::office::WordDocument *Document() const { return m_doc.get(); }
+
+private:
+    std::unique_ptr<kp::office::WordDocument> m_doc;
+};
+
 class CConstructLog : public CKpFormView
 {
     Q_OBJECT
@@ -48,6 +75,8 @@ public:
     int OnSave();
     int OnDelete();
     void OnExport();
+    // The days from start to end with a log or work groups into the started document; how many.
+    static int WriteLogDays(CWordDocWriter &w, const QString &key, const QString &name, const QDate &start, const QDate &end);
     void OnListClick(int row);
     void StepTemp(QLineEdit *edit, int delta);
 

@@ -7,6 +7,7 @@
 #include "app/Catalogue.h"
 #include "app/KpApplication.h"
 #include "app/MainFrame.h"
+#include "app/project/Budget.h"
 #include "app/ModulePages.h"
 #include "core/lists/DlgTextFit.h"
 #include "core/base/KpCatalog.h"
@@ -383,7 +384,7 @@ TEST_F(KpAppTest, OwnCommandsCheckTheirRights)
     f->OnCommand(65);
     f->OnCommand(12);
     EXPECT_EQ(ran, 2);
-    KP_RegisterAppDialog(65, {});
+    KP_InstallBudgetDialog();
     KP_RegisterAppDialog(12, {});
     // 421 and 442/443 are frame commands, never data-object openings
     MessageBoxScript none;
