@@ -57,6 +57,10 @@ struct SweepCase
 // The rent cases' project, managed by the user (the lists and pickers of the rent bills take it).
 #define P8_SCOPE "delete from project where projectId='P8';insert into project (projectId, projectName, operator) values ('P8', '西区工程', '系统管理员')"
 
+// The finance cases' project, made by the loan's seed and managed by the user (the project pickers and
+// their checks take only the user's projects once a walked project form has granted one).
+#define FIN_SCOPE "delete from project where projectId='GC-0195';insert into project (projectId, projectName, isEnable) values ('GC-0195', '财务工地', '是')"
+
 // clang-format off
 const QList<SweepCase> &sweepCases()
 {
@@ -179,29 +183,29 @@ const QList<SweepCase> &sweepCases()
                                              "insert into mtrlInstock (instockId, inStockDate, projectId, providerId, totalAmount) values ('CLCG-0091', #2026-12-01#, 'GC-0195', 'WLDW-00091', 300)",
                                              "", 0, "", true},
         {356, Kind::Single, "provider",      {{"provider", "远航建材"}, {"providerId", "WLDW-00091"}, {"orgType", "供应商"}, {"projectId", "GC-0195"},
-                                              {"projectName", "财务工地"}, {"payType", "现金"}, {"repayValue", "60"}, {"totalAmount", "60"}}, "repay"},
+                                              {"projectName", "财务工地"}, {"payType", "现金"}, {"repayValue", "60"}, {"totalAmount", "60"}}, "repay", FIN_SCOPE},
         {321, Kind::Bill,   "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"provider", "远航建材"}, {"providerId", "WLDW-00091"},
-                                              {"payType", "现金"}, {"payOutValue", "100"}}, "payOut", "", "", 0, "", true},
+                                              {"payType", "现金"}, {"payOutValue", "100"}}, "payOut", FIN_SCOPE, "", 0, "", true},
         {335, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"payType", "现金"}, {"payInValue", "500"}}, "payIn",
-                                             "", "", 0, "", true},
+                                             FIN_SCOPE, "", 0, "", true},
         {343, Kind::Bill,   "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"titleName", "其他"}, {"payType", "现金"},
-                                              {"payValue", "50"}, {"payedAmount", "50"}}, "otherPayOut"},
-        {346, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"payType", "现金"}, {"taxValue", "20"}}, "taxFee"},
+                                              {"payValue", "50"}, {"payedAmount", "50"}}, "otherPayOut", FIN_SCOPE},
+        {346, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"payType", "现金"}, {"taxValue", "20"}}, "taxFee", FIN_SCOPE},
         {361, Kind::Single, "accountId",     {{"accountId", "ICBC-01"}, {"amount", "30"}}, "collection"},
         {362, Kind::Single, "accountId",     {{"accountId", "ICBC-01"}, {"amount", "10"}}, "deposit"},
         {365, Kind::Single, "srcProjId",     {{"srcProjId", "GC-0195"}, {"vireAmount", "5"}, {"srcProjName", "财务工地"}, {"desProjId", "GC-0196"},
-                                              {"desProjName", "财务二号工地"}}, "virement", "", "", 0, "", true},
-        {366, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"adjustAmount", "3"}}, "balanceAdjust"},
+                                              {"desProjName", "财务二号工地"}}, "virement", FIN_SCOPE, "", 0, "", true},
+        {366, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"adjustAmount", "3"}}, "balanceAdjust", FIN_SCOPE},
         {334, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"provider", "远航建材"}, {"providerId", "WLDW-00091"},
-                                              {"debtAmount", "15"}}, "debtRelief"},
-        {429, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"initCash", "1000"}}, "initCash", "", "", 0, "", true},
+                                              {"debtAmount", "15"}}, "debtRelief", FIN_SCOPE},
+        {429, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"initCash", "1000"}}, "initCash", FIN_SCOPE, "", 0, "", true},
         {430, Kind::Single, "projectName",   {{"accountId", "ICBC-01"}, {"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"initDeposit", "2000"}},
-                                             "initDeposit"},
+                                             "initDeposit", FIN_SCOPE},
         {427, Kind::Single, "projectId",     {{"projectId", "GC-0195"}, {"providerId", "WLDW-00091"}, {"initPayInAmt", "800"}},
-                                             "initSPI"},
+                                             "initSPI", FIN_SCOPE},
         {428, Kind::Single, "projectId",     {{"projectId", "GC-0195"}, {"providerId", "WLDW-00091"}, {"initPayOutAmt", "600"}},
-                                             "initSPO"},
-        {431, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"actCost", "100"}}, "initProjectStat"},
+                                             "initSPO", FIN_SCOPE},
+        {431, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"actCost", "100"}}, "initProjectStat", FIN_SCOPE},
         {357, Kind::Stat,   "",              {}},
         {359, Kind::Stat,   "",              {}},
     };
@@ -673,5 +677,8 @@ TEST_P(SweepPage, EveryDefinitionNamesColumnsOfItsSource)
 
 INSTANTIATE_TEST_SUITE_P(Engines, SweepPage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
                          [](const ::testing::TestParamInfo<DbEngine> &i) { return TestDb::engineName(i.param); });
+
+#undef FIN_SCOPE
+#undef P8_SCOPE
 
 } // namespace sweep_pagetest
