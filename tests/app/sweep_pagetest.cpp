@@ -391,8 +391,11 @@ protected:
         }
         return v;
     }
+    // Closes every tab; a page left with input (a case that does not save) is closed without saving.
     void closeAll()
     {
+        MessageBoxScript leave;
+        leave.answerRest(IDNO);
         for (CKpChildFrame *f : frame->ChildFrames())
             f->close();
         pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 10000);
