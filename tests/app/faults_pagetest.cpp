@@ -297,8 +297,8 @@ TEST_P(FaultsPage, UnsavedInputIsNotLostWithoutAsking)
 }
 
 // The dialogs of the list: Escape closes the import and export dialogs; the advanced query, import
-// and export dialogs open inside the screen.
-TEST_P(FaultsPage, DialogsOpenInsideTheScreenAndEscapeCloses)
+// and export dialogs open centred on the main window and inside the screen.
+TEST_P(FaultsPage, DialogsOpenCentredAndEscapeCloses)
 {
     auto *v = openDO<CMainDetailView>(DO_CONSUL, "custName");
     ASSERT_TRUE(v);
@@ -331,7 +331,8 @@ TEST_P(FaultsPage, DialogsOpenInsideTheScreenAndEscapeCloses)
         ASSERT_TRUE(pumpUntil([&] { return !cls.isEmpty() && !QApplication::activeModalWidget(); }, 15000));
         SettlePage(300);
         EXPECT_TRUE(avail.contains(at)) << qPrintable(cls) << " " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
-        // centred on the main window: not yet, they open centred on their view (README, known faults)
+        const QPoint off = at.center() - frame->frameGeometry().center();
+        EXPECT_LE(off.manhattanLength(), 4) << qPrintable(cls) << " " << off.x() << "," << off.y();
         EXPECT_EQ(closed, c.escapeCloses) << qPrintable(cls);
     }
 }
