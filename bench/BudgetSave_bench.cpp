@@ -76,18 +76,7 @@ std::unique_ptr<CBudget> filledBudget()
 // The stored rows of a table, in the columns given.
 QList<QVariantList> storedRows(DbConnection *c, const QString &table, const QString &cols)
 {
-    DbRows rows;
-    DbError err;
-    QList<QVariantList> out;
-    if (!c->query(QStringLiteral("select %1 from %2 where projectId=?").arg(cols, table), &rows, &err, {QStringLiteral("JZ")}))
-        return out;
-    for (rows.moveFirst(); !rows.isEOF(); rows.moveNext()) {
-        QVariantList v;
-        for (int k = 0; k < rows.columnCount(); ++k)
-            v << rows.value(k);
-        out << v;
-    }
-    return out;
+    return KpBenchRows(c, QStringLiteral("select %1 from %2 where projectId=?").arg(cols, table), {QStringLiteral("JZ")});
 }
 
 struct BudgetTable

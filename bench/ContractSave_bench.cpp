@@ -53,18 +53,7 @@ QString csPage()
 
 QList<QVariantList> csRows(DbConnection *c, const char *table, const char *cols)
 {
-    DbRows rows;
-    DbError err;
-    QList<QVariantList> out;
-    if (!c->query(QStringLiteral("select %1 from %2").arg(QLatin1String(cols), QLatin1String(table)), &rows, &err))
-        return out;
-    for (rows.moveFirst(); !rows.isEOF(); rows.moveNext()) {
-        QVariantList v;
-        for (int k = 0; k < rows.columnCount(); ++k)
-            v << rows.value(k);
-        out << v;
-    }
-    return out;
+    return KpBenchRows(c, QStringLiteral("select %1 from %2").arg(QLatin1String(cols), QLatin1String(table)));
 }
 
 void BM_ContractSave(benchmark::State &state, bool pg)
