@@ -208,6 +208,13 @@ const QList<SweepCase> &sweepCases()
         {431, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"actCost", "100"}}, "initProjectStat", FIN_SCOPE},
         {357, Kind::Stat,   "",              {}},
         {359, Kind::Stat,   "",              {}},
+        {330, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "远航建材"},
+        {336, Kind::Stat,   "",              {}, "", "", "", 0, "", true, "财务工地"},
+        {339, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "远航建材"},
+        {347, Kind::Stat,   "",              {}, "", "", "", 0, "", true},
+        {350, Kind::Stat,   "",              {}},
+        {351, Kind::Stat,   "",              {}, "", "", "", 0, "", true, "财务工地"},
+        {353, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "财务工地"},
     };
     return cases;
 }
@@ -231,14 +238,13 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {325, "the loan offsets' query, a second detail query of bill 321"},
         {345, "the loan offsets' query of the other payment 343"},
         {363, "a linked-record source of the transfer"},               {364, "a linked-record source of the transfer"},
+        {354, "a linked-record source of the receipt"},
+        {348, "the income and expense by day, a level of no statistic"},
+        {352, "the projects' income and expense by day, a level of no statistic"},
         {326, "a linked-record source"},                               {327, "a linked-record source"},
         {328, "a linked-record source"},                               {329, "a linked-record source"},
-        {331, "the payables' first level, the statistic object of 330, which has no statistic form of its own yet"},
-        {332, "the payables' project level, under 331"},
         {271, "lower level of statistics 146 and 269, which have no field definitions yet"},
         {381, "lower level of statistics 379, which has no field definitions yet"},
-        {333, "the payables' bill level, under 331"},
-        {342, "lower level of the receivables 340, which have no field definitions yet"},
         {422, "the bills' own settings, read by the bill views"},
         {423, "the bills' attachments, read by the bill views"},
         {424, "the bills' approval records, read by the bill views"},
@@ -304,6 +310,12 @@ protected:
             for (quint32 d : g_arrViewAttr[c.doid].detailDO)
                 if (d)
                     granted << d;
+            if (const quint32 s = g_arrViewAttr[c.doid].statDO; s && s != c.doid) {
+                granted << s;
+                for (quint32 d : g_arrViewAttr[s].detailDO)
+                    if (d)
+                        granted << d;
+            }
             if (*c.table && c.kind != Kind::Config && c.doid != kUserDO)
                 reset << u"delete from "_s + QLatin1String(c.table);
             if (*c.detail)
@@ -628,6 +640,12 @@ TEST_P(SweepPage, EveryDefinedObjectIsAccountedFor)
         reached << c.doid;
         for (quint32 d : g_arrViewAttr[c.doid].detailDO)
             reached << d;
+        // a statistic whose levels are another object's: that object and its levels
+        if (const quint32 s = g_arrViewAttr[c.doid].statDO; s && s != c.doid) {
+            reached << s;
+            for (quint32 d : g_arrViewAttr[s].detailDO)
+                reached << d;
+        }
         if (c.detailQuery)
             reached << c.detailQuery;
     }
