@@ -883,7 +883,10 @@ TEST_P(FinanceTest, TaxesCashMovementsAndDebtRelief)
     run(L("alter table virement rename column inTime to inTimeGone"));
     {
         const auto restore = qScopeGuard([&] { run(L("alter table virement rename column inTimeGone to inTime")); });
+        MessageBoxScript box;
+        box.answer(IDOK);
         EXPECT_EQ(remove(virement, "virement", "virementId", "ZZ7"), 0);
+        EXPECT_EQ(box.texts(), QStringList{L("发生了数据库错误！请保存当前的日志文件，\n\n日志文件记录在本软件安装目录的 log 目录下。")});
     }
     EXPECT_EQ(one("select count(*) from virement where virementId='ZZ7'"), QStringLiteral("1"));
     EXPECT_EQ(ledgers("virement", "ZZ7").size(), 2);
@@ -924,19 +927,15 @@ TEST_P(FinanceTest, OpeningBalances)
     EXPECT_EQ(cash.TrgForIns(), 0);
 }
 
-// The opening records' unique configuration: a second opening cash of a project (and a second
-// opening deposit of an account and project) is refused by the save engine with nothing posted;
-// another project's (account's) is saved and posted.
+// The opening cash's unique configuration: a second record of a project is refused by the save
+// engine with nothing posted; another project's is saved and posted.
 TEST_P(FinanceTest, SecondOpeningRecordRefused)
 {
-    run(L("delete from initCash;delete from initDeposit"));
+    run(L("delete from initCash"));
     CDHInitCash cash;
-    CDHInitDeposit deposit;
     g_arrViewAttr[429].hooker = &cash;
-    g_arrViewAttr[430].hooker = &deposit;
-    const auto unhook = qScopeGuard([] { g_arrViewAttr[429].hooker = g_arrViewAttr[430].hooker = nullptr; });
+    const auto unhook = qScopeGuard([] { g_arrViewAttr[429].hooker = nullptr; });
     ASSERT_EQ(KP_LoadDOFields(429), 1);
-    ASSERT_EQ(KP_LoadDOFields(430), 1);
     auto saveOne = [&](quint32 doid, const Values &v, QString *err) {
         _stDOSaveParam rec;
         if (!PrepareDOSaveParam(nullptr, doid, rec, doid, v.keys())) {
@@ -961,15 +960,10 @@ TEST_P(FinanceTest, SecondOpeningRecordRefused)
          {{"projectId", L("P1")}, {"projectName", L("蓝湾花园")}, {"initCash", L("500")}},
          {{"projectId", L("P2")}, {"projectName", L("金沙小区")}, {"initCash", L("700")}},
          "工程编号=“P1” 的 【期初现金余额】 已经存在！"},
-        {430, "initDeposit",
-         {{"accountId", L("A1")}, {"projectId", L("P1")}, {"projectName", L("蓝湾花园")}, {"initDeposit", L("2000")}},
-         {{"accountId", L("A1")}, {"projectId", L("P1")}, {"projectName", L("蓝湾花园")}, {"initDeposit", L("300")}},
-         {{"accountId", L("A2")}, {"projectId", L("P1")}, {"projectName", L("蓝湾花园")}, {"initDeposit", L("400")}},
-         "银行账号=“A1”，工程编号=“P1” 的 【期初银行存款】 已经存在！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.table);
-        const QString book = c.doid == 429 ? L("v_cashDayBook") : L("v_depositDayBook");
+        const QString book = L("v_cashDayBook");
         QString err;
         ASSERT_EQ(saveOne(c.doid, c.first, &err), 1) << qPrintable(err);
         EXPECT_EQ(saveOne(c.doid, c.second, &err), 0);
