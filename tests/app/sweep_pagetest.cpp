@@ -150,6 +150,16 @@ const QList<SweepCase> &sweepCases()
         {261, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "GYS-00001"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
                                              "mtrlRefund", "", "mtrlRefundDetail", 263, "", false, "", true},
+        // processing: a contract with a processed-goods row, a requisition of raw material, a delivery of processed goods
+        {225, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "JGS-00001"},
+                                              {"subProjectName_0", "门窗加工"}, {"price_0", "50"}, {"quantity_0", "2"}},
+                                             "mtrlProcessCont", "", "processSubProjDet", 228, "", false, "", true},
+        {230, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
+                                              {"orgMaterialInfoId_0", "M1"}, {"orgMaterialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "orgMtrlDelivery", "", "orgMtrlDeliveryDet", 232, "", false, "", true},
+        {234, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "JGS-00001"},
+                                              {"subProjectName_0", "门窗加工"}, {"price_0", "50"}, {"quantity_0", "2"}},
+                                             "finishedDelivery", "", "finishedDeliveryDet", 236, "", false, "", true},
         // the rent module: a contract with a price row, a rent-in and a return of its material, a stop bill
         {295, Kind::Bill,   "projectName",   {{"projectName", "西区工程"}, {"projectId", "P8"}, {"provider", "宏达租赁"},
                                               {"materialName_0", "钢管"}, {"rentPrice_0", "0.05"}}, "riContract",
@@ -266,6 +276,8 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {312, "the return's compensation rows' query, a second detail query of bill 308"},
         {314, "the return's surcharges' query, a third detail query of bill 308"},
         {316, "the settlement record, shown by the rent settlement view"},
+        {224, "a linked-record source of the processing bills"},      {233, "a linked-record source of the delivery lines"},
+        {229, "the raw materials' query, a second detail query of bill 225"},
     };
     return rows;
 }
