@@ -811,9 +811,9 @@ CREATE TABLE processOrgMtrlDet (
   orgMaterialName TEXT(100),
   orgSpec TEXT(50),
   orgUnit TEXT(10),
-  price CURRENCY,
-  quantity DOUBLE,
-  amount CURRENCY,
+  orgPrice CURRENCY,
+  orgQuantity DOUBLE,
+  orgAmount CURRENCY,
   memo TEXT(255)
 );
 

@@ -59,7 +59,7 @@ CREATE VIEW v_orgMtrlDeliveryDet_dq AS
 select b.orgMtrlDeliveryDetId,b.orgMtrlDeliveryId,a.deliveryDate,a.projectId,a.projectName,a.subProjectId,a.isAudited,b.orgMaterialInfoId,b.orgMaterialName,b.orgSpec,b.orgUnit,b.stockName,b.price,b.quantity,b.amount,b.projDetId,b.consSite,p.PPId,p.PP1,p.PP2,p.PP3,p.PP4,p.PP5 from orgMtrlDeliveryDet b inner join orgMtrlDelivery a on a.orgMtrlDeliveryId=b.orgMtrlDeliveryId left join projPartDet p on p.projDetId=b.projDetId;
 
 CREATE VIEW v_processOrgMtrlDet_dq AS
-select b.processOrgMtrlDetId,b.processContId,a.contDate,a.projectId,a.providerId,b.orgMaterialInfoId,b.orgMaterialName,b.orgSpec,b.orgUnit,b.price,b.quantity,b.amount,b.memo from processOrgMtrlDet b inner join mtrlProcessCont a on a.processContId=b.processContId;
+select b.processOrgMtrlDetId,b.processContId,a.contDate,a.projectId,a.providerId,b.orgMaterialInfoId,b.orgMaterialName,b.orgSpec,b.orgUnit,b.orgPrice,b.orgQuantity,b.orgAmount,b.memo from processOrgMtrlDet b inner join mtrlProcessCont a on a.processContId=b.processContId;
 
 -- the raw materials of processing: the material master under the raw-material names
 CREATE VIEW v_orgMtrlInfo AS
