@@ -64,15 +64,6 @@ protected:
         out.sort();
         return out;
     }
-    void closeAll()
-    {
-        MessageBoxScript leave;
-        leave.answerRest(IDNO);
-        for (CKpChildFrame *f : frame->ChildFrames())
-            f->close();
-        pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 10000);
-        SettlePage(100);
-    }
     void saveConfig(CCtrlAndWBView *v, const QString &expect = u"保存成功！"_s)
     {
         MessageBoxScript boxes;

@@ -403,16 +403,6 @@ protected:
         }
         return v;
     }
-    // Closes every tab; a page left with input (a case that does not save) is closed without saving.
-    void closeAll()
-    {
-        MessageBoxScript leave;
-        leave.answerRest(IDNO);
-        for (CKpChildFrame *f : frame->ChildFrames())
-            f->close();
-        pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 10000);
-        SettlePage(100);
-    }
     // The form's controls that reach beyond its right edge or the window's, and the captions that
     // are cut or broken over lines.
     static QString layoutFaults(CCtrlAndWBView *v)
