@@ -35,22 +35,22 @@ CREATE VIEW v_slCtSubProjChgDet_dq AS
 select b.slCtSubProjChgDetId,b.subletContChgId,b.subletContId,c.chgDate,b.projectId,b.consSite,b.projDetId,b.PPId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.projUnit,b.quantity,b.chgAmt,b.spStatus,a.subletType,a.contType,a.subcontractorId,c.isAudited from slCtSubProjChgDet b inner join subletCont a on a.subletContId=b.subletContId left join subletContChg c on c.subletContChgId=b.subletContChgId;
 
 CREATE VIEW v_subletPrgDet_dq AS
-select b.subletPrgDetId,b.subletPrgId,c.subletPrgDate,b.subletContId,b.projectId,c.subcontractorId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.cumlPrgQtty,b.cumlPrgAmt,b.prgAmt,a.subletType,a.contType from subletPrgDet b inner join subletCont a on a.subletContId=b.subletContId left join subletPrg c on c.subletPrgId=b.subletPrgId;
+select b.subletPrgDetId,b.subletPrgId,c.subletPrgDate,c.subletContId,c.projectId,c.subcontractorId,c.ttlPrgAmt,b.viewDetID,b.consSite,b.projDetId,b.PPId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.projUnit,b.quantity,b.preCumlPrgQtty,b.prgQtty,b.cumlPrgQtty,b.cumlContQtty,b.preCumlPrgAmt,b.prgAmt,b.cumlPrgAmt,b.cumlContAmt,b.cumlAmtRat,a.subletType,a.contType,c.isAudited from subletPrgDet b inner join subletPrg c on c.subletPrgId=b.subletPrgId left join subletCont a on a.subletContId=c.subletContId;
 
 CREATE VIEW v_subletSettleDet_dq AS
-select b.subletSettleDetId,b.subletSettleId,b.subletContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.cumlPrgAmt,b.debtAmt,a.subletType,a.contType from subletSettleDet b inner join subletCont a on a.subletContId=b.subletContId;
+select b.subletSettleDetId,b.subletSettleId,c.slSettleDate,c.subletContId,c.projectId,c.subcontractorId,b.consSite,b.projDetId,b.PPId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.contAmt,b.chgAmt,b.claimAmt,b.settleAmt,b.cumlPrgAmt,b.debtAmt,a.subletType,a.contType,c.isAudited from subletSettleDet b inner join subletSettle c on c.subletSettleId=b.subletSettleId left join subletCont a on a.subletContId=c.subletContId;
 
 CREATE VIEW v_subletClaimDet_dq AS
 select b.subletClaimDetId,b.subletClaimId,c.claimDate,c.subletContId,b.projectId,c.subcontractorId,b.consSite,b.projDetId,b.PPId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.claimAmt,a.subletType,c.claimant,c.isAudited from subletClaimDet b inner join subletClaim c on c.subletClaimId=b.subletClaimId left join subletCont a on a.subletContId=c.subletContId;
 
 CREATE VIEW v_msuSbltCntSubProjDet_dq AS
-select b.msuSbltCntSubProjDetId,b.mesuSbltContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.contAmt,a.subletType,a.contType from msuSbltCntSubProjDet b inner join measureSubletCont a on a.mesuSbltContId=b.mesuSbltContId;
+select b.msuSbltCntSubProjDetId,b.mesuSbltContId,a.contDate,b.projectId,a.providerId,b.consSite,b.projDetId,b.PPId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.projUnit,b.quantity,b.contAmt,a.subletType,a.contType,a.isSettled,a.isAudited from msuSbltCntSubProjDet b inner join measureSubletCont a on a.mesuSbltContId=b.mesuSbltContId;
 
 CREATE VIEW v_measureSubletPrgDet_dq AS
-select b.msuSltPrgDetId,b.measureSubletPrgId,c.msuSltPrgDate,b.mesuSbltContId,b.projectId,c.providerId,c.ttlPrgAmt,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.preCumlPrgAmt,b.cumlPrgAmt,b.prgAmt,a.subletType,a.contType from measureSubletPrgDet b inner join measureSubletCont a on a.mesuSbltContId=b.mesuSbltContId left join measureSubletPrg c on c.measureSubletPrgId=b.measureSubletPrgId;
+select b.msuSltPrgDetId,b.measureSubletPrgId,c.msuSltPrgDate,c.mesuSbltContId,c.projectId,c.providerId,c.ttlPrgAmt,b.viewDetID,b.consSite,b.projDetId,b.PPId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.projUnit,b.quantity,b.preCumlPrgAmt,b.prgAmt,b.cumlPrgAmt,b.cumlContAmt,b.cumlAmtRat,a.subletType,a.contType,c.isAudited from measureSubletPrgDet b inner join measureSubletPrg c on c.measureSubletPrgId=b.measureSubletPrgId left join measureSubletCont a on a.mesuSbltContId=c.mesuSbltContId;
 
 CREATE VIEW v_mesuSbltSettleDet_dq AS
-select b.mesuSbltSettleDetId,b.mesuSbltSettleId,b.mesuSbltContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.cumlPrgAmt,b.debtAmt,a.subletType,a.contType from mesuSbltSettleDet b inner join measureSubletCont a on a.mesuSbltContId=b.mesuSbltContId;
+select b.mesuSbltSettleDetId,b.mesuSbltSettleId,c.mesuSbltSettleDate,c.mesuSbltContId,c.projectId,c.providerId,b.consSite,b.projDetId,b.PPId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.contAmt,b.settleAmt,b.cumlPrgAmt,b.debtAmt,a.subletType,a.contType,c.isAudited from mesuSbltSettleDet b inner join mesuSbltSettle c on c.mesuSbltSettleId=b.mesuSbltSettleId left join measureSubletCont a on a.mesuSbltContId=c.mesuSbltContId;
 
 CREATE VIEW v_processSubProjDet_dq AS
 select b.processSubProjDetId,b.processContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount from processSubProjDet b inner join mtrlProcessCont a on a.processContId=b.processContId;
@@ -87,10 +87,6 @@ select distinct subletType from subcontractor where subletType is not null;
 -- a contract with its subcontractor, its changes' total and the current total (contract and changes)
 CREATE VIEW v_subletContInfo AS
 select a.subletContId,a.contDate,a.projectId,p.projectName,a.subcontractorId,s.subcontractor,a.subletType,a.contType,a.payCtn,a.payCtnRat,a.contTtlAmt,iif(g.chgTtlAmt is null,0,g.chgTtlAmt) as contChgAmt,iif(a.contTtlAmt is null,0,a.contTtlAmt)+iif(g.chgTtlAmt is null,0,g.chgTtlAmt) as cumlTtlContAmt,a.isSettled,a.isAudited from ((subletCont a left join subcontractor s on s.subcontractorId=a.subcontractorId) left join project p on p.projectId=a.projectId) left join (select subletContId,sum(chgTtlAmt) as chgTtlAmt from subletContChg group by subletContId) g on g.subletContId=a.subletContId;
-
--- per contract and sub-project (viewDetID, its number): the quantities and amounts of the contract and its changes
-CREATE VIEW v_slContCumlInfo AS
-select subletContId,subProjectId as viewDetID,subProjectId,max(subProjectName) as subProjectName,max(subProjType) as subProjType,max(projectId) as projectId,max(projDetId) as projDetId,max(PPId) as PPId,max(consSite) as consSite,max(price) as price,max(projUnit) as projUnit,sum(quantity) as cumlContQtty,sum(amount) as cumlContAmt,max(spStatus) as spStatus from (select subletContId,projectId,projDetId,PPId,consSite,subProjectId,subProjectName,subProjType,price,projUnit,quantity,contAmt as amount,spStatus from subletContSubProjDet union all select subletContId,projectId,projDetId,PPId,consSite,subProjectId,subProjectName,subProjType,price,projUnit,quantity,chgAmt as amount,spStatus from slCtSubProjChgDet) u group by subletContId,subProjectId;
 
 -- the cash day book by month and by day (statistics 375 and its levels)
 CREATE VIEW v_cashMonthStat AS
