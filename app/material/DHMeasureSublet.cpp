@@ -145,7 +145,7 @@ int CDHMsuSubletPrgDet::SetAutoLoadSql(QString &sql)
         own = QStringLiteral(" and measureSubletPrgId<>'%1'").arg(q(prgId));
     // every line of the contract, whatever its status
     sql = QStringLiteral("select a.viewDetID,a.projDetId,a.PPId,a.consSite,a.mesuSbltContId,a.subProjectId,a.subProjectName,a.price,a.projUnit,"
-                         "b.preCumlPrgAmt,b.cumlPrgAmt,a.cumlContAmt,a.subProjType "
+                         "b.preCumlPrgAmt,b.cumlPrgAmt,a.cumlContAmt,a.subProjType,a.projectId "
                          "from v_MSSlCumlInfo a left join (select mesuSbltContId,viewDetID,sum(cumlPrgAmt) as preCumlPrgAmt,sum(cumlPrgAmt) as cumlPrgAmt "
                          "from v_MSSlPrgCumlInfo where mesuSbltContId='%1'%2 group by mesuSbltContId,viewDetID) b "
                          "on b.mesuSbltContId=a.mesuSbltContId and b.viewDetID=a.viewDetID where a.mesuSbltContId='%1' order by a.subProjectId,a.viewDetID")

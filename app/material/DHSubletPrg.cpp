@@ -243,7 +243,7 @@ int CDHSubletPrgDet::SetAutoLoadSql(QString &sql)
         own = QStringLiteral(" and subletPrgId<>'%1'").arg(q(prgId));
     // the lines under construction, with what the other bills did on them
     sql = QStringLiteral("select a.viewDetID,a.projDetId,a.PPId,a.consSite,a.subletContId,a.subProjectId,a.subProjectName,a.price,a.projUnit,"
-                         "b.preCumlPrgQtty,b.cumlPrgQtty,a.cumlContQtty,b.preCumlPrgAmt,b.cumlPrgAmt,a.cumlContAmt,a.subProjType "
+                         "b.preCumlPrgQtty,b.cumlPrgQtty,a.cumlContQtty,b.preCumlPrgAmt,b.cumlPrgAmt,a.cumlContAmt,a.subProjType,a.projectId "
                          "from v_slContCumlInfo a left join (select subletContId,viewDetID,sum(cumlPrgQtty) as preCumlPrgQtty,sum(cumlPrgQtty) as cumlPrgQtty,"
                          "sum(cumlPrgAmt) as preCumlPrgAmt,sum(cumlPrgAmt) as cumlPrgAmt from v_slPrgCumlInfo where subletContId='%1'%2 "
                          "group by subletContId,viewDetID) b on b.subletContId=a.subletContId and b.viewDetID=a.viewDetID "

@@ -93,14 +93,15 @@ protected:
         SettlePage(200);
         return boxes.texts().value(0);
     }
-    // Chooses the contract as the user does; the rows the auto-load wrote.
-    int chooseContract(CCtrlAndWBView *v, const char *input, const QString &contId, quint32 rowsDO)
+    // Chooses the contract as the user does; the rows the auto-load filled (the page keeps its empty
+    // rows after them).
+    int chooseContract(CCtrlAndWBView *v, const char *input, const QString &contId, quint32)
     {
         typeInto(v, input, contId);
-        const QString count = u"frmMain.%1.value"_s.arg(kpdt::RowCount(rowsDO));
-        pumpUntil([&] { return js(v, count).toInt() > 0; }, 8000);
+        const QString filled = u"(function(){var n=0;for(var i=0;frmMain.elements['subProjectName_'+i];i++) if(frmMain.elements['subProjectName_'+i].value!='') n++;return n;})()"_s;
+        pumpUntil([&] { return js(v, filled).toInt() > 0; }, 8000);
         SettlePage(300);
-        return js(v, count).toInt();
+        return js(v, filled).toInt();
     }
     // Runs the statistic from its query page; its first level's first row as "a|b|c".
     QString runStat(quint32 doid, const QString &name)

@@ -208,11 +208,11 @@ TEST_P(SubletPrgTest, RowsLoadedForTheLinesUnderConstruction)
     ASSERT_EQ(h.SetAutoLoadSql(sql), 1);
     // one row per line under construction: the contract's and the change's quantities together, the
     // earlier progress given as the earlier and the starting cumulation; 未开工 and 已完工 are not loaded
-    EXPECT_EQ(nrows(sql), QStringList({QStringLiteral("X1/7|7|01|一层/客厅|C1|X1|主体|10|m2|30|30|80|300|300|800|分部分项")}));
+    EXPECT_EQ(nrows(sql), QStringList({QStringLiteral("X1/7|7|01|一层/客厅|C1|X1|主体|10|m2|30|30|80|300|300|800|分部分项|P1")}));
     // on the modify page of J1 the bill itself is left out
     h.m_stDOHook.nPageKind = 4;
     ASSERT_EQ(h.SetAutoLoadSql(sql), 1);
-    EXPECT_EQ(nrows(sql), QStringList({QStringLiteral("X1/7|7|01|一层/客厅|C1|X1|主体|10|m2|||80|||800|分部分项")}));
+    EXPECT_EQ(nrows(sql), QStringList({QStringLiteral("X1/7|7|01|一层/客厅|C1|X1|主体|10|m2|||80|||800|分部分项|P1")}));
     // a contract id with a quote is a value, not SQL
     map[QStringLiteral("subletContId")] = QStringLiteral("C1' or '1'='1");
     ASSERT_EQ(h.SetAutoLoadSql(sql), 1);
@@ -464,7 +464,7 @@ TEST_P(MsuSubletTest, ProgressDatesCumulationAndPostings)
     det.m_pValMap = &map;
     QString sql;
     ASSERT_EQ(det.SetAutoLoadSql(sql), 1);
-    EXPECT_EQ(nrows(sql), QStringList({QStringLiteral("CS1/7|7|01|一层/客厅|M1|CS1|脚手架|500|项|300|300|500|措施项目")}));
+    EXPECT_EQ(nrows(sql), QStringList({QStringLiteral("CS1/7|7|01|一层/客厅|M1|CS1|脚手架|500|项|300|300|500|措施项目|P1")}));
     map = {{QStringLiteral("preCumlPrgAmt_sum"), QStringLiteral("300")}, {QStringLiteral("cumlPrgAmt_sum"), QStringLiteral("300")},
            {QStringLiteral("cumlContAmt_sum"), QStringLiteral("500")}, {QStringLiteral("prgAmt_sum"), QString()},
            {QStringLiteral("cumlTtlAmtRat"), QStringLiteral("1")}};
