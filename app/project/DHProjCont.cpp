@@ -999,7 +999,7 @@ int CDHProjPrgDet::SetAutoLoadSql(QString &sql)
     QString own;
     if (m_stDOHook.nPageKind == 4 && !prgId.isEmpty())
         own = QStringLiteral(" and projPrgId<>'%1'").arg(q(prgId));
-    sql = QStringLiteral("select c.viewDetID,c.projDetId,c.PPId,c.consSite,c.projContId,c.subProjectId,c.subProjectName,c.subProjType,c.price,c.projUnit,"
+    sql = QStringLiteral("select c.viewDetID,c.projDetId,c.PPId,c.consSite,c.projContId,c.projectId,c.subProjectId,c.subProjectName,c.subProjType,c.price,c.projUnit,"
                          "p.qtty as preCumlPrgQtty,p.qtty as cumlPrgQtty,c.cumlContQtty,p.amt as preCumlPrgAmt,p.amt as cumlPrgAmt,c.cumlContAmt "
                          "from v_projContCumlInfo c left join (select projContId,viewDetID,sum(cumlPrgQtty) as qtty,sum(cumlPrgAmt) as amt "
                          "from v_projPrgCumlInfo where projContId='%1'%2 group by projContId,viewDetID) p on p.projContId=c.projContId and p.viewDetID=c.viewDetID "

@@ -59,6 +59,9 @@ struct SweepCase
 
 // The finance cases' project, made by the loan's seed and managed by the user (the project pickers and
 // their checks take only the user's projects once a walked project form has granted one).
+// The contract postings' project, managed by the user.
+#define P7_SCOPE "delete from project where projectId='P7';insert into project (projectId, projectName, operator) values ('P7', '南区工程', '系统管理员')"
+
 #define FIN_SCOPE "delete from project where projectId='GC-0195';insert into project (projectId, projectName, isEnable) values ('GC-0195', '财务工地', '是')"
 
 // clang-format off
@@ -174,6 +177,17 @@ const QList<SweepCase> &sweepCases()
                                              "RIReturn", P8_SCOPE, "RIReturnDet", 310},
         {315, Kind::Single, "riContractId",  {{"riContractId", "ZRHT-SW"}, {"projectId", "P8"}, {"projectName", "西区工程"},
                                               {"beginDate", "2027-01-20"}, {"endDate", "2027-01-25"}}, "RIStopBill", P8_SCOPE},
+        // the contract postings on a contract of one line: a claim of that line, a progress bill and a settlement whose
+        // rows the contract loads, the statistic over them
+        {102, Kind::Bill,   "projContId",    {{"projContId", "HTSW-1"}, {"projectId", "P7"}, {"subProjectName_0", "主体"},
+                                              {"price_0", "10"}, {"quantity_0", "2"}}, "projClaim", P7_SCOPE ";"
+                                             "insert into projCont (projContId, contDate, projectId, contTtlAmt, isSettled) values ('HTSW-1', #2026-01-05#, 'P7', 300, '否');"
+                                             "insert into projContDet (projContId, projectId, subProjectId, subProjectName, price, quantity, contAmt) "
+                                             "values ('HTSW-1', 'P7', 'SW1', '主体', 100, 3, 300)",
+                                             "projClaimDet", 104},
+        {107, Kind::Bill,   "projContId",    {{"projContId", "HTSW-1"}, {"projectId", "P7"}, {"prgAmt_0", "100"}}, "projPrg", P7_SCOPE, "projPrgDet", 109},
+        {111, Kind::Bill,   "projContId",    {{"projContId", "HTSW-1"}, {"projectId", "P7"}}, "projSettle", P7_SCOPE, "projSettleDet", 113},
+        {114, Kind::Stat,   "",              {}, "", P7_SCOPE, "", 0, "", false, "南区工程"},
         {68,  Kind::Config, "laborUse",      {{"laborUse", "是"}}, "costPlanCfg"},
         {189, Kind::Config, "stockNumUse",   {{"stockNumUse", "是"}}, "mtrlManageCfg"},
         {417, Kind::Config, "corpName",      {{"corpName", "蓝湾装饰工程有限公司"}}, "sysInfo", "", "", 0, "", true},
@@ -255,6 +269,9 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {99, "the rows of bill 98"},                                    {100, "the detail query of bill 98"},
         {96, "a linked-record source"},                                {97, "a linked-record source"},
         {106, "a linked-record source"},
+        {101, "a linked-record source of the claim rows"},
+        {105, "the contracts' cumulated lines, loaded by the progress bills"},
+        {110, "the contracts' lines to settle, loaded by the settlements"},
         {160, "a linked-record source"},                               {161, "a linked-record source"},
         {167, "a linked-record source"},                               {173, "a linked-record source"},
         {177, "the contracts' cumulated rows, read by the progress bills"},
@@ -506,8 +523,12 @@ return out.join(',');})())"_s).split(u',', Qt::SkipEmptyParts);
     }
     void enter(CCtrlAndWBView *v, const SweepCase &c, const QString &picture)
     {
-        for (const Typed &t : c.typed)
+        for (const Typed &t : c.typed) {
             typeInto(v, t.name, QString::fromUtf8(t.value));
+            // a control that loads detail rows: they stand before the next value goes in
+            if (js(v, u"String(frmMain.elements['%1'].onchange)"_s.arg(QLatin1String(t.name))).contains(u"autoload|"_s))
+                SettlePage(1000);
+        }
         EXPECT_TRUE(SaveScreenshot(frame, picture));
     }
 
@@ -703,6 +724,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, SweepPage, ::testing::Values(DbEngine::Sqlite,
                          [](const ::testing::TestParamInfo<DbEngine> &i) { return TestDb::engineName(i.param); });
 
 #undef FIN_SCOPE
+#undef P7_SCOPE
 #undef P8_SCOPE
 
 } // namespace sweep_pagetest
