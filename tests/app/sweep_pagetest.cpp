@@ -137,6 +137,7 @@ const QList<SweepCase> &sweepCases()
         // a measure-item contract names a measure item of its project's client contract
         {281, Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"providerId", "GYS-9001"}, {"contType", "其他"}, {"subProjectName_0", "脚手架"},
                                               {"subProjectId_0", "PTZKP-9001"}, {"price_0", "100"}, {"quantity_0", "1"}}, "measureSubletCont",
+                                             "delete from project where projectId='P9';insert into project (projectId, projectName, operator) values ('P9', '东区工程', '系统管理员');"
                                              "insert into projContDet (projContId, projectId, subProjectId, subProjectName, subProjType) values ('PC-9001', 'P9', 'PTZKP-9001', '脚手架', '措施项目')",
                                              "msuSbltCntSubProjDet", 283, "", true, "", true},
         {186, Kind::Stat,   "",              {}},
