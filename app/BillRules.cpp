@@ -1,9 +1,12 @@
 #include "app/BillRules.h"
 
+#include "app/KpMoney.h"
 #include "app/PostingHelpers.h"
 #include "core/data/KpRs.h"
 #include "core/data/KpCoreFuncs.h"
 #include "platform/win/MessageBoxService.h"
+
+#include <cmath>
 
 using namespace kppost;
 
@@ -100,6 +103,103 @@ int checkPayLimitRatio(CKpDOHooker *h, const QString &overText)
         return refuseAt(h, QStringLiteral("付款限额比例必须是数字！"), QStringLiteral("payCtnRat"));
     if (v > 100)
         return refuseAt(h, overText, QStringLiteral("payCtnRat"));
+    return 1;
+}
+
+int progressRowRatio(CKpDOHooker *h)
+{
+    if (!useValMap(h))
+        return 1;
+    KpMoney cont, cuml;
+    if (!KpMoney::parse(getCtrl(h, QStringLiteral("cumlContAmt")), &cont) || !KpMoney::parse(getCtrl(h, QStringLiteral("cumlPrgAmt")), &cuml))
+        return refuse(h, QStringLiteral("金额格式不正确 "));
+    if (!cont.isZero())
+        setCtrl(h, QStringLiteral("cumlAmtRat"), fix(cuml.toDouble() * 100.0 / cont.toDouble(), 2));
+    return 1;
+}
+
+namespace {
+
+// Head controls are set from a row hooker with its row index put aside.
+struct BillRulesHeadScope
+{
+    explicit BillRulesHeadScope(CKpDOHooker *h) : hooker(h), rowIdx(h->m_strRowIdx) { h->m_strRowIdx.clear(); }
+    ~BillRulesHeadScope() { hooker->m_strRowIdx = rowIdx; }
+    CKpDOHooker *hooker;
+    QString rowIdx;
+};
+
+}  // namespace
+
+void copyColumnTotals(CKpDOHooker *h, const QList<QPair<const char *, const char *>> &pairs, const QStringList &cleared)
+{
+    BillRulesHeadScope head(h);
+    for (const auto &p : pairs)
+        h->SetCtrlAttr(QLatin1String(p.second), QStringLiteral("value"), h->GetMainCtrlAttr(QLatin1String(p.first)));
+    for (const QString &c : cleared)
+        h->SetCtrlAttr(c, QStringLiteral("value"), QString());
+}
+
+int progressAfterLoad(CKpDOHooker *h, const QString &otherBillsSql, bool emptyWhenNone)
+{
+    QString sum;
+    if (first(otherBillsSql, &sum) < 0)
+        return 0;
+    BillRulesHeadScope head(h);
+    const QString before = sum.isEmpty() && emptyWhenNone ? QString() : KpMoney::fromDb(sum).toFixed(2);
+    h->SetCtrlAttr(QStringLiteral("preCumlTtlPrgAmt"), QStringLiteral("value"), before);
+    h->SetCtrlAttr(QStringLiteral("cumlTtlPrgAmt"), QStringLiteral("value"), before);
+    h->SetCtrlAttr(QStringLiteral("ttlPrgAmt"), QStringLiteral("value"), h->GetMainCtrlAttr(QStringLiteral("prgAmt_sum")));
+    h->SetCtrlAttr(QStringLiteral("cumlTtlAmtRat"), QStringLiteral("value"), QString());
+    return 1;
+}
+
+namespace {
+
+// A column equal to a value, or both without one.
+QString billRulesSameOrNull(const char *col, const QString &value)
+{
+    return value.isEmpty() ? QStringLiteral("(%1 is null or %1='')").arg(QLatin1String(col))
+                           : QStringLiteral("%1='%2'").arg(QLatin1String(col), q(value));
+}
+
+QString billRulesField(CKpRs &rs, int i)
+{
+    QString v;
+    rs.GetFldVal(short(i), v);
+    return v;
+}
+
+}  // namespace
+
+int checkEarlierCumulation(CKpDOHooker *h, const KpEarlierCuml &check)
+{
+    CKpRs rs;
+    if (!rs.GetRs(check.rowsSql))
+        return -1;
+    if (rs.IsEOF())
+        return 2;
+    const int amtCol = check.withQtty ? 5 : 4;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        const QString ppid = billRulesField(rs, 0), site = billRulesField(rs, 1), sub = billRulesField(rs, 2), name = billRulesField(rs, 3);
+        const double preQtty = check.withQtty ? num(billRulesField(rs, 4)) : 0.0;
+        bool ok = false;
+        const KpMoney preAmt = KpMoney::fromDb(billRulesField(rs, amtCol), &ok);
+        if (!ok)
+            return -1;
+        const QString siteCdtn = billRulesSameOrNull("PPId", ppid) + QStringLiteral(" and ") + billRulesSameOrNull("consSite", site)
+                                 + QStringLiteral(" and ");
+        CKpRs last;
+        if (!last.GetRs(check.lastSql(siteCdtn, sub)))
+            return -1;
+        const double lastQtty = last.IsEOF() || !check.withQtty ? 0.0 : num(billRulesField(last, 0));
+        const KpMoney lastAmt = last.IsEOF() ? KpMoney() : KpMoney::fromDb(billRulesField(last, check.withQtty ? 1 : 0));
+        const QString where = QString(check.where).arg(check.contId, site, sub, name);
+        if (check.withQtty && std::abs(lastQtty - preQtty) > 1e-9)
+            return refuse(h, where + QStringLiteral("填写的“至上期完成量”不正确，请重新填写！"));
+        if (lastAmt != preAmt)
+            return refuse(h, where + QStringLiteral("填写的“%1”不正确，请重新填写！").arg(check.amtWord));
+    }
     return 1;
 }
 

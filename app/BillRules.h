@@ -7,7 +7,10 @@
 #include "app/PostingCommon.h"
 #include "core/base/KpDOHooker.h"
 
+#include <QList>
+#include <QPair>
 #include <QStringList>
+#include <functional>
 
 namespace kpbill {
 
@@ -79,6 +82,38 @@ int postSiteCost(CKpDOHooker *h, const CostBill &b, const QString &id, const QSt
 int deleteRows(CKpDOHooker *h, const char *ledger, const CostBill &b, const QString &id);
 // The bill's construction-site cost rows: all, or those of the lines listed ("1,2").
 int deleteSiteRows(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &lineIds);
+
+// The ratio of a progress row saved without a page: cumlAmtRat = cumlPrgAmt x 100 / cumlContAmt
+// ("%.2f") when the contract amount is not 0. 0 when an amount is no number.
+int progressRowRatio(CKpDOHooker *h);
+
+// "afterAutoLoad" of detail rows: each head control (second) takes the page's column total
+// (first, "<field>_sum"); the controls of cleared are emptied.
+void copyColumnTotals(CKpDOHooker *h, const QList<QPair<const char *, const char *>> &pairs,
+                      const QStringList &cleared = {});
+
+// "afterAutoLoad" of progress rows: the other progress bills' total (the first column of
+// otherBillsSql) goes to preCumlTtlPrgAmt and cumlTtlPrgAmt, the column total of prgAmt to
+// ttlPrgAmt, and cumlTtlAmtRat is emptied; without other bills the total is 0.00, or empty with
+// emptyWhenNone. 0 when the query failed (nothing is set).
+int progressAfterLoad(CKpDOHooker *h, const QString &otherBillsSql, bool emptyWhenNone = false);
+
+// The earlier cumulation of a progress bill saved without a page: every row (rowsSql: PPId,
+// consSite, subProjectId, subProjectName, [preCumlPrgQtty,] preCumlPrgAmt) must start where the
+// latest earlier progress of its line ended (lastSql(site condition ending in " and ", number):
+// [cumlPrgQtty,] cumlPrgAmt; none is 0). A row that differs leaves where (%1 contract, %2 site,
+// %3 number, %4 name) followed by "填写的“<word>”不正确，请重新填写！" as the refusal; the
+// quantity word is "至上期完成量". -1 a query failed, 0 refused, 1 all agree, 2 the bill has no rows.
+struct KpEarlierCuml
+{
+    QString rowsSql;
+    std::function<QString(const QString &siteCdtn, const QString &subProjectId)> lastSql;
+    bool withQtty = true;
+    QString contId;
+    QString where;    // " 合同编号：“%1”中 施工部位：“%2”子项目编号：“%3” 子项目名称：“%4” "
+    QString amtWord;  // "至上期累计产值"
+};
+int checkEarlierCumulation(CKpDOHooker *h, const KpEarlierCuml &check);
 
 }  // namespace kpbill
 

@@ -190,10 +190,7 @@ int CDHSubletCont::SetBillInpFoot(_st_dhAddInfoParam *param)
     return 1;
 }
 
-int CDHSubletCont::VerifyIns()
-{
-    return kpbill::checkPayLimitRatio(this, QStringLiteral("【分包合同】的付款限额比例不能大于100！"));
-}
+int CDHSubletCont::VerifyIns() { return kpbill::checkPayLimitRatio(this, QStringLiteral("【分包合同】的付款限额比例不能大于100！")); }
 
 int CDHSubletCont::TrgForIns()
 {

@@ -591,13 +591,14 @@ CREATE TABLE subletPrg (
   cumlTtlAmtRat DOUBLE,
   payRat DOUBLE,
   inTime DATETIME,
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
 CREATE TABLE subletPrgDet (
   subletPrgDetId COUNTER NOT NULL PRIMARY KEY,
   subletPrgId TEXT(30),
-  viewDetID TEXT(30),
+  viewDetID TEXT(50),
   subletContId TEXT(30),
   projectId TEXT(20),
   projDetId LONG,
@@ -610,6 +611,7 @@ CREATE TABLE subletPrgDet (
   projUnit TEXT(10),
   quantity DOUBLE,
   preCumlPrgQtty DOUBLE,
+  prgQtty DOUBLE,
   cumlPrgQtty DOUBLE,
   cumlContQtty DOUBLE,
   preCumlPrgAmt CURRENCY,
@@ -633,6 +635,7 @@ CREATE TABLE subletSettle (
   debtTtlAmt CURRENCY,
   payRat DOUBLE,
   inTime DATETIME,
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
@@ -699,7 +702,7 @@ CREATE TABLE measureSubletCont (
   contTtlAmt CURRENCY,
   prePayOut CURRENCY,
   isSettled TEXT(4),
-  isAudited LONG,
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
@@ -714,6 +717,7 @@ CREATE TABLE msuSbltCntSubProjDet (
   subProjectName TEXT(100),
   subProjType TEXT(20),
   price CURRENCY,
+  projUnit TEXT(10),
   quantity DOUBLE,
   contAmt CURRENCY
 );
@@ -731,13 +735,14 @@ CREATE TABLE measureSubletPrg (
   cumlTtlAmtRat DOUBLE,
   payRat DOUBLE,
   inTime DATETIME,
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
 CREATE TABLE measureSubletPrgDet (
   msuSltPrgDetId COUNTER NOT NULL PRIMARY KEY,
   measureSubletPrgId TEXT(30),
-  viewDetID TEXT(30),
+  viewDetID TEXT(50),
   mesuSbltContId TEXT(30),
   projectId TEXT(20),
   projDetId LONG,
@@ -768,6 +773,7 @@ CREATE TABLE mesuSbltSettle (
   debtTtlAmt CURRENCY,
   payRat DOUBLE,
   inTime DATETIME,
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
