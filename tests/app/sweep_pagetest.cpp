@@ -267,7 +267,6 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {237, "a linked-record source of the transfer"},              {238, "a linked-record source of the transfer"},
         {239, "a linked-record source of the transfer"},              {240, "a linked-record source of the transfer"},
         {241, "a linked-record source of the transfer"},              {242, "a linked-record source of the transfer"},
-        {323, "the settled bills' query, a detail query of bill 321 (its typed rows are not saved by the sweep yet)"},
         {325, "the loan offsets' query, a second detail query of bill 321"},
         {345, "the loan offsets' query of the other payment 343"},
         {363, "a linked-record source of the transfer"},               {364, "a linked-record source of the transfer"},
