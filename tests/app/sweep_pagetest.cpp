@@ -208,6 +208,22 @@ const QList<SweepCase> &sweepCases()
         {431, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"actCost", "100"}}, "initProjectStat", FIN_SCOPE},
         {357, Kind::Stat,   "",              {}},
         {359, Kind::Stat,   "",              {}},
+        // labour workers: a day wage of today, a work order, a workload priced by that wage, a payment, a deduction
+        {31,  Kind::Bill,   "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"beginDate", "2026-01-01"},
+                                              {"endDate", "2027-12-31"}, {"staffId_0", "YG-00391"},
+                                              {"staffName_0", "赵六"}, {"daySalary_0", "200"}}, "workerDaySalary",
+                                             FIN_SCOPE ";delete from staff where staffId='YG-00391';"
+                                             "insert into staff (staffId, staffName, isIncumbency, projectId, projectName) values ('YG-00391', '赵六', '是', 'GC-0195', '财务工地')",
+                                             "workerDaySalaryDet", 33},
+        {34,  Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"budgetAmount", "1000"}}, "giveWork", FIN_SCOPE},
+        {35,  Kind::Single, "staffId",       {{"staffId", "YG-00391"}, {"staffName", "赵六"}, {"projectName", "财务工地"}, {"projectId", "GC-0195"},
+                                              {"peon", "1.5"}, {"job", "20"}}, "workload", FIN_SCOPE},
+        {36,  Kind::Single, "projectName",   {{"staffId", "YG-00391"}, {"staffName", "赵六"}, {"projectName", "财务工地"}, {"projectId", "GC-0195"},
+                                              {"payWorkerAmount", "100"}}, "payWorker", FIN_SCOPE},
+        {37,  Kind::Single, "projectName",   {{"staffId", "YG-00391"}, {"staffName", "赵六"}, {"projectName", "财务工地"}, {"projectId", "GC-0195"},
+                                              {"deductAmount", "10"}}, "deductWorker", FIN_SCOPE},
+        {38,  Kind::Stat,   "",              {}},
+        {41,  Kind::Stat,   "",              {}},
     };
     return cases;
 }
