@@ -223,6 +223,34 @@ protected:
         EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？"))
             << qPrintable(boxes.texts().join(u'|'));
     }
+    // The modify page stands (after opening a row or a modify save).
+    static bool modifyPageStands(CCtrlAndWBView *v)
+    {
+        return pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); },
+                         10000);
+    }
+    // Saves a new bill with its link, the continue question answered No; the bill's key on the page.
+    static QString saveNew(CCtrlAndWBView *v, const char *keyInput)
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDNO);
+        click(v, "a_save");
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？")});
+        SettlePage(300);
+        return js(v, QStringLiteral("frmMain.%1.value").arg(QLatin1String(keyInput)));
+    }
+    // Saves the modify page with its link: "保存成功！", then the rebuilt page.
+    static void saveModified(CCtrlAndWBView *v)
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        click(v, "a_save");
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！"));
+        ASSERT_TRUE(modifyPageStands(v));
+        SettlePage(300);
+    }
     // "query" with the page's query-all entry; the list's rows once loaded.
     int queryAll(CCtrlAndWBView *v)
     {
