@@ -17,6 +17,7 @@
 #include "core/forms/HtmlUtil.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/views/CtrlAndWBView.h"
+#include "core/views/LVStatView.h"
 #include "platform/html/WebDocument.h"
 #include "platform/sys/AppPaths.h"
 #include "platform/win/MessageBoxService.h"
@@ -250,6 +251,19 @@ protected:
         EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！"));
         ASSERT_TRUE(modifyPageStands(v));
         SettlePage(300);
+    }
+    // Opens the statistic as the frame does and runs it with the empty conditions; the view on its result
+    // page (null when it did not get there). The statistics template is the test's to set.
+    CLVStatView *runStat(quint32 doid)
+    {
+        frame->ProcDOCmd(doid);
+        auto *stat = qobject_cast<CLVStatView *>(frame->ActiveChildFrame() ? frame->ActiveChildFrame()->GetView() : nullptr);
+        EXPECT_TRUE(stat) << "no statistics view for " << doid;
+        if (!stat || !pumpUntil([&] { return js(stat, QStringLiteral("!!window.frmMain && document.readyState")) == QLatin1String("complete"); }, 15000))
+            return nullptr;
+        SettlePage(300);
+        js(stat, QStringLiteral("onStat(1,1)"));
+        return pumpUntil([&] { return stat->m_nPageMode == 5; }, 10000) ? stat : nullptr;
     }
     // "query" with the page's query-all entry; the list's rows once loaded.
     int queryAll(CCtrlAndWBView *v)

@@ -216,13 +216,8 @@ TEST_P(ContPostPage, ClaimProgressAndSettlementFromTheFrame)
     EXPECT_TRUE(SaveScreenshot(frame, shot("claim_locked")));
 
     // ---- the statistic: the project's totals and its bills
-    frame->ProcDOCmd(DO_STAT);
-    auto *stat = qobject_cast<CLVStatView *>(frame->ActiveChildFrame() ? frame->ActiveChildFrame()->GetView() : nullptr);
+    CLVStatView *stat = runStat(DO_STAT);
     ASSERT_TRUE(stat);
-    ASSERT_TRUE(pumpUntil([&] { return js(stat, u"!!window.frmMain && document.readyState"_s) == "complete"_L1; }, 15000));
-    SettlePage(300);
-    js(stat, u"onStat(1,1)"_s);
-    ASSERT_TRUE(pumpUntil([&] { return stat->m_nPageMode == 5; }, 10000));
     CAdvListCtrl *first = stat->LevelList(0), *bills = stat->LevelList(1);
     ASSERT_TRUE(first && bills);
     ASSERT_TRUE(pumpUntil([&] { return first->GetItemCount() >= 1; }, 5000));
