@@ -134,6 +134,20 @@ const QList<SweepCase> &sweepCases()
                                               {"subProjectName_0", "返工"}, {"price_0", "50"}, {"quantity_0", "1"}}, "subletClaim",
                                              "insert into subletCont (subletContId, contDate, projectId, subcontractorId, contType) values ('FBHT-2', #2026-12-01#, 'P9', 'FBS-9001', '其他')",
                                              "subletClaimDet", 176, "", true, "", true},
+        {93,  Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"subProjectName_0", "土方开挖"}, {"price_0", "120"}, {"quantity_0", "10"}}, "projCont", "",
+                                             "projContDet", 95, "", true, "", true},
+        {98,  Kind::Bill,   "projContId",    {{"projContId", "GCCBHT-9"}, {"projectId", "P9"}, {"subProjectName_0", "吊顶"},
+                                              {"price_0", "80"}, {"quantity_0", "1"}}, "projContChg",
+                                             "insert into projCont (projContId, contDate, projectId, contTtlAmt) values ('GCCBHT-9', #2026-12-01#, 'P9', 0)",
+                                             "projContChgDet", 100, "", true, "", true},
+        // a measure-item contract names a measure item of its project's client contract
+        {281, Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"providerId", "GYS-9001"}, {"contType", "其他"}, {"subProjectName_0", "脚手架"},
+                                              {"subProjectId_0", "PTZKP-9001"}, {"price_0", "100"}, {"quantity_0", "1"}}, "measureSubletCont",
+                                             "delete from project where projectId='P9';insert into project (projectId, projectName, operator) values ('P9', '东区工程', '系统管理员');"
+                                             "insert into projContDet (projContId, projectId, subProjectId, subProjectName, subProjType) values ('PC-9001', 'P9', 'PTZKP-9001', '脚手架', '措施项目')",
+                                             "msuSbltCntSubProjDet", 283, "", true, "", true},
+        {186, Kind::Stat,   "",              {}},
+        {292, Kind::Stat,   "",              {}},
         // the stock bills, each with one line of a material (the project P9 chosen at login, the seed's material)
         {221, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "GYS-00001"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "2"}},
@@ -153,6 +167,16 @@ const QList<SweepCase> &sweepCases()
         {261, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "GYS-00001"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
                                              "mtrlRefund", "", "mtrlRefundDetail", 263, "", false, "", true},
+        // processing: a contract with a processed-goods row, a requisition of raw material, a delivery of processed goods
+        {225, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "JGS-00001"},
+                                              {"subProjectName_0", "门窗加工"}, {"price_0", "50"}, {"quantity_0", "2"}},
+                                             "mtrlProcessCont", "", "processSubProjDet", 228, "", false, "", true},
+        {230, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
+                                              {"orgMaterialInfoId_0", "M1"}, {"orgMaterialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "orgMtrlDelivery", "", "orgMtrlDeliveryDet", 232, "", false, "", true},
+        {234, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "JGS-00001"},
+                                              {"subProjectName_0", "门窗加工"}, {"price_0", "50"}, {"quantity_0", "2"}},
+                                             "finishedDelivery", "", "finishedDeliveryDet", 236, "", false, "", true},
         // the rent module: a contract with a price row, a rent-in and a return of its material, a stop bill
         {295, Kind::Bill,   "projectName",   {{"projectName", "西区工程"}, {"projectId", "P8"}, {"provider", "宏达租赁"},
                                               {"materialName_0", "钢管"}, {"rentPrice_0", "0.05"}}, "riContract",
@@ -185,7 +209,9 @@ const QList<SweepCase> &sweepCases()
         {189, Kind::Config, "stockNumUse",   {{"stockNumUse", "是"}}, "mtrlManageCfg"},
         {417, Kind::Config, "corpName",      {{"corpName", "蓝湾装饰工程有限公司"}}, "sysInfo", "", "", 0, "", true},
         {48,  Kind::Stat,   "",              {}, "", "", "", 0, "", false, "甲公司"},
-        {121, Kind::Stat,   "",              {}},
+        // the project costs for the user who chose P9 at login: its rows only, on both engines
+        {121, Kind::Stat,   "",              {}, "", "insert into v_dayProjCost (tblName,costDate,billType,billId,projectId,actCost,laborCost) "
+                                                     "values ('projClaim',#2026-12-01#,'工程承包索赔','GCSP-9','P9',100,100)", "", 0, "", true, "P9", true},
         {375, Kind::Stat,   "",              {}, "", "", "", 0, "", true},
         {317, Kind::Stat,   "",              {}, "", P8_SCOPE, "", 0, "", false, "西区工程"},
         {320, Kind::Stat,   "",              {}, "", P8_SCOPE, "", 0, "", false, "西区工程"},
@@ -199,7 +225,8 @@ const QList<SweepCase> &sweepCases()
         {356, Kind::Single, "provider",      {{"provider", "远航建材"}, {"providerId", "WLDW-00091"}, {"orgType", "供应商"}, {"projectId", "GC-0195"},
                                               {"projectName", "财务工地"}, {"payType", "现金"}, {"repayValue", "60"}, {"totalAmount", "60"}}, "repay", FIN_SCOPE},
         {321, Kind::Bill,   "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"provider", "远航建材"}, {"providerId", "WLDW-00091"},
-                                              {"payType", "现金"}, {"payOutValue", "100"}}, "payOut", FIN_SCOPE, "", 0, "", true},
+                                              {"payType", "现金"}, {"payOutValue", "100"}, {"billId_0", "CLCG-0091"}, {"payAmt_0", "100"}},
+                                             "payOut", FIN_SCOPE, "payOutDet1", 323, "", true},
         {335, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"payType", "现金"}, {"payInValue", "500"}}, "payIn",
                                              FIN_SCOPE, "", 0, "", true},
         {343, Kind::Bill,   "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"titleName", "其他"}, {"payType", "现金"},
@@ -222,6 +249,13 @@ const QList<SweepCase> &sweepCases()
         {431, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"actCost", "100"}}, "initProjectStat", FIN_SCOPE},
         {357, Kind::Stat,   "",              {}},
         {359, Kind::Stat,   "",              {}},
+        {330, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "远航建材"},
+        {336, Kind::Stat,   "",              {}, "", "", "", 0, "", true, "财务工地"},
+        {339, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "远航建材"},
+        {347, Kind::Stat,   "",              {}, "", "", "", 0, "", true},
+        {350, Kind::Stat,   "",              {}},
+        {351, Kind::Stat,   "",              {}, "", "", "", 0, "", true, "财务工地"},
+        {353, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "财务工地"},
     };
     return cases;
 }
@@ -241,25 +275,20 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {237, "a linked-record source of the transfer"},              {238, "a linked-record source of the transfer"},
         {239, "a linked-record source of the transfer"},              {240, "a linked-record source of the transfer"},
         {241, "a linked-record source of the transfer"},              {242, "a linked-record source of the transfer"},
-        {323, "the settled bills' query, a detail query of bill 321 (its typed rows are not saved by the sweep yet)"},
         {325, "the loan offsets' query, a second detail query of bill 321"},
         {345, "the loan offsets' query of the other payment 343"},
         {363, "a linked-record source of the transfer"},               {364, "a linked-record source of the transfer"},
+        {354, "a linked-record source of the receipt"},
+        {348, "the income and expense by day, a level of no statistic"},
+        {352, "the projects' income and expense by day, a level of no statistic"},
         {326, "a linked-record source"},                               {327, "a linked-record source"},
         {328, "a linked-record source"},                               {329, "a linked-record source"},
-        {331, "the payables' first level, the statistic object of 330, which has no statistic form of its own yet"},
-        {332, "the payables' project level, under 331"},
         {271, "lower level of statistics 146 and 269, which have no field definitions yet"},
         {381, "lower level of statistics 379, which has no field definitions yet"},
-        {333, "the payables' bill level, under 331"},
-        {342, "lower level of the receivables 340, which have no field definitions yet"},
         {422, "the bills' own settings, read by the bill views"},
         {423, "the bills' attachments, read by the bill views"},
         {424, "the bills' approval records, read by the bill views"},
         {425, "the approvals list of the navigation bar"},
-        {93, "walked from the frame by contract_pagetest"},             {94, "the rows of bill 93"},
-        {95, "the detail query of bill 93, walked by contract_pagetest"}, {98, "walked from the frame by contract_pagetest"},
-        {99, "the rows of bill 98"},                                    {100, "the detail query of bill 98"},
         {96, "a linked-record source"},                                {97, "a linked-record source"},
         {106, "a linked-record source"},
         {101, "a linked-record source of the claim rows"},
@@ -269,6 +298,20 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {167, "a linked-record source"},                               {173, "a linked-record source"},
         {177, "the contracts' cumulated rows, read by the progress bills"},
         {178, "a linked-record source"},
+        {179, "walked from the frame by subletprg_pagetest (its rows come from the contract's auto-load)"},
+        {180, "the rows of bill 179"},                                  {184, "the rows of bill 183"},
+        {181, "the progress rows' query, walked by subletprg_pagetest"},
+        {182, "the settlement's auto-load source"},
+        {183, "walked from the frame by subletprg_pagetest (its rows come from the contract's auto-load)"},
+        {185, "the settlement rows' query, a detail query of bill 183"},
+        {280, "a linked-record source of the measure-item contract rows"},
+        {284, "the measure-item contracts' rows, read by the progress bills"},
+        {285, "walked from the frame by subletprg_pagetest (its rows come from the contract's auto-load)"},
+        {286, "the rows of bill 285"},                                  {290, "the rows of bill 289"},
+        {287, "the measure-item progress rows' query, a detail query of bill 285"},
+        {288, "the measure-item settlement's auto-load source"},
+        {289, "walked from the frame by subletprg_pagetest (its rows come from the contract's auto-load)"},
+        {291, "the measure-item settlement rows' query, a detail query of bill 289"},
         {166, "the contracts' material rows' query, a second detail query of bill 162"},
         {172, "the changes' material rows' query, a second detail query of bill 168"},
         {444, "a log, viewed only: listed by backup_pagetest"},       {445, "a log, viewed only: listed by backup_pagetest"},
@@ -283,6 +326,8 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {312, "the return's compensation rows' query, a second detail query of bill 308"},
         {314, "the return's surcharges' query, a third detail query of bill 308"},
         {316, "the settlement record, shown by the rent settlement view"},
+        {224, "a linked-record source of the processing bills"},      {233, "a linked-record source of the delivery lines"},
+        {229, "the raw materials' query, a second detail query of bill 225"},
     };
     return rows;
 }
@@ -321,6 +366,12 @@ protected:
             for (quint32 d : g_arrViewAttr[c.doid].detailDO)
                 if (d)
                     granted << d;
+            if (const quint32 s = g_arrViewAttr[c.doid].statDO; s && s != c.doid) {
+                granted << s;
+                for (quint32 d : g_arrViewAttr[s].detailDO)
+                    if (d)
+                        granted << d;
+            }
             if (*c.table && c.kind != Kind::Config && c.doid != kUserDO)
                 reset << u"delete from "_s + QLatin1String(c.table);
             if (*c.detail)
@@ -407,16 +458,6 @@ protected:
             SettlePage(300);
         }
         return v;
-    }
-    // Closes every tab; a page left with input (a case that does not save) is closed without saving.
-    void closeAll()
-    {
-        MessageBoxScript leave;
-        leave.answerRest(IDNO);
-        for (CKpChildFrame *f : frame->ChildFrames())
-            f->close();
-        pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 10000);
-        SettlePage(100);
     }
     // The form's controls that reach beyond its right edge or the window's, and the captions that
     // are cut or broken over lines.
@@ -649,6 +690,12 @@ TEST_P(SweepPage, EveryDefinedObjectIsAccountedFor)
         reached << c.doid;
         for (quint32 d : g_arrViewAttr[c.doid].detailDO)
             reached << d;
+        // a statistic whose levels are another object's: that object and its levels
+        if (const quint32 s = g_arrViewAttr[c.doid].statDO; s && s != c.doid) {
+            reached << s;
+            for (quint32 d : g_arrViewAttr[s].detailDO)
+                reached << d;
+        }
         if (c.detailQuery)
             reached << c.detailQuery;
     }
