@@ -9,6 +9,8 @@
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 
+#include <QSet>
+
 using namespace kppost;
 using kpfin::Record;
 
@@ -70,9 +72,14 @@ int refreshGiveWork(CKpDOHooker *h, const QString &sql, const QString &setHead)
         QString id, peon, job, invest;
     };
     QList<Row> rows;
+    QSet<QString> seen;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         Row r;
         rs.GetFldVal(QStringLiteral("giveWorkId"), r.id);
+        // the statement gives an order once per workload of it: each is written once
+        if (seen.contains(r.id))
+            continue;
+        seen.insert(r.id);
         rs.GetFldVal(QStringLiteral("sumPeon"), r.peon);
         rs.GetFldVal(QStringLiteral("sumJob"), r.job);
         rs.GetFldVal(QStringLiteral("sumInvest"), r.invest);
