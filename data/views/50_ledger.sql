@@ -12,8 +12,33 @@ select b.mtrlPurContDetId,b.purContId,a.signDate,a.projectId,a.providerId,b.mate
 CREATE VIEW v_mtrlPurchasePlanDet_dq AS
 select b.mtrlPurchasePlanDetId,b.mtrlPurchaseId,a.declareDate,a.projectId,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.planAmt,b.projDetId,b.consSite,t.MT1 from mtrlPurchasePlanDet b inner join mtrlPurchasePlan a on a.mtrlPurchaseId=b.mtrlPurchaseId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
 
+CREATE VIEW v_WJFrwdPrcasListDet_dq AS
+select b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate,a.projectId,a.projectName,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from WJFrwdPrcasListDet b inner join WJFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+
+CREATE VIEW v_BCFrwdPrcasListDet_dq AS
+select b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate,a.projectId,a.projectName,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from BCFrwdPrcasListDet b inner join BCFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+
+CREATE VIEW v_XCFrwdPrcasListDet_dq AS
+select b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate,a.projectId,a.projectName,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from XCFrwdPrcasListDet b inner join XCFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+
+CREATE VIEW v_JLFrwdPrcasListDet_dq AS
+select b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate,a.projectId,a.projectName,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from JLFrwdPrcasListDet b inner join JLFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+
+CREATE VIEW v_JGFrwdPrcasListDet_dq AS
+select b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate,a.projectId,a.projectName,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from JGFrwdPrcasListDet b inner join JGFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+
+CREATE VIEW v_FBFrwdPrcasListDet_dq AS
+select b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate,a.projectId,a.projectName,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from FBFrwdPrcasListDet b inner join FBFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+
+CREATE VIEW v_QTFrwdPrcasListDet_dq AS
+select b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate,a.projectId,a.projectName,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from QTFrwdPrcasListDet b inner join QTFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+
+-- the take-off lists of the seven kinds, for the purchase plans
+CREATE VIEW v_mtrlFrwdPrcasInfo AS
+select 'WJFrwdPrcasList' as tblName,'五金件提料单' as listType,mtrlFrwdPrcasId,makeDate,makeDate as declareDate,projectId,projectName,exeStatus from WJFrwdPrcasList union all select 'BCFrwdPrcasList' as tblName,'板材提料单' as listType,mtrlFrwdPrcasId,makeDate,makeDate as declareDate,projectId,projectName,exeStatus from BCFrwdPrcasList union all select 'XCFrwdPrcasList' as tblName,'型材提料单' as listType,mtrlFrwdPrcasId,makeDate,makeDate as declareDate,projectId,projectName,exeStatus from XCFrwdPrcasList union all select 'JLFrwdPrcasList' as tblName,'胶（条）类提料单' as listType,mtrlFrwdPrcasId,makeDate,makeDate as declareDate,projectId,projectName,exeStatus from JLFrwdPrcasList union all select 'JGFrwdPrcasList' as tblName,'加工件提料单' as listType,mtrlFrwdPrcasId,makeDate,makeDate as declareDate,projectId,projectName,exeStatus from JGFrwdPrcasList union all select 'FBFrwdPrcasList' as tblName,'防火，保温材料提料单' as listType,mtrlFrwdPrcasId,makeDate,makeDate as declareDate,projectId,projectName,exeStatus from FBFrwdPrcasList union all select 'QTFrwdPrcasList' as tblName,'其他装修材料提料单' as listType,mtrlFrwdPrcasId,makeDate,makeDate as declareDate,projectId,projectName,exeStatus from QTFrwdPrcasList;
+
 CREATE VIEW v_mtrlFrwdPrcasDetInfo AS
-select b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate as declareDate,a.projectId,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,t.MT1 from mtrlFrwdPrcasListDet b inner join mtrlFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+select 'WJFrwdPrcasList' as tblName,b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate as declareDate,a.projectId,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from WJFrwdPrcasListDet b inner join WJFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId union all select 'BCFrwdPrcasList' as tblName,b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate as declareDate,a.projectId,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from BCFrwdPrcasListDet b inner join BCFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId union all select 'XCFrwdPrcasList' as tblName,b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate as declareDate,a.projectId,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from XCFrwdPrcasListDet b inner join XCFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId union all select 'JLFrwdPrcasList' as tblName,b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate as declareDate,a.projectId,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from JLFrwdPrcasListDet b inner join JLFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId union all select 'JGFrwdPrcasList' as tblName,b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate as declareDate,a.projectId,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from JGFrwdPrcasListDet b inner join JGFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId union all select 'FBFrwdPrcasList' as tblName,b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate as declareDate,a.projectId,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from FBFrwdPrcasListDet b inner join FBFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId union all select 'QTFrwdPrcasList' as tblName,b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate as declareDate,a.projectId,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from QTFrwdPrcasListDet b inner join QTFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
 
 
 CREATE VIEW v_laborCostPlanDet_dq AS
@@ -144,3 +169,7 @@ select projDetId as srcProjDetId,projectId as srcProjId,iif(PP1 is null,'',PP1) 
 
 CREATE VIEW v_desPPDet_dq AS
 select projDetId as desProjDetId,projectId as desProjId,iif(PP1 is null,'',PP1) & iif(PP2 is null or PP2='','','/' & PP2 & iif(PP3 is null or PP3='','','/' & PP3 & iif(PP4 is null or PP4='','','/' & PP4 & iif(PP5 is null or PP5='','','/' & PP5)))) as desConsSite,PP1,PP2,PP3,PP4,PP5 from projPartDet;
+
+-- the purchase contracts, for the stock-in bills
+CREATE VIEW v_mtrlPurCont AS
+select a.purContId,a.signDate,a.projectId,a.projectName,a.providerId,a.mtrlPurchaseId,a.contAmount,a.payCtnRat,a.exeStatus from mtrlPurCont a;
