@@ -2,6 +2,8 @@
 // takes the calling hooker last, runs its changes through the hooker with the journal flag, opens
 // no transaction of its own and returns 1 (go on) or 0 (the caller fails its trigger).
 #pragma once
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class CKpDOHooker;
@@ -33,6 +35,10 @@ int NormalizeTimeText(QString &time);
 int PostMtrlStockLedger(const QString &tblName, const QString &billType, const QString &billId,
                         const QString &detIds, const QString &dateCol, const QString &keyCol,
                         const QString &detIdCol, const QString &mode, int side, CKpDOHooker *pHooker);
+
+// The current stock (currStock) of the project's materials from their stock-ledger rows, where the
+// stock-limit check is on; for the postings that write the ledger themselves.
+int RefreshMtrlCurrStock(const QList<QPair<QString, QString>> &projMtrls, CKpDOHooker *pHooker);
 
 // Which level of the purchase chain controls a bill of nLevels (4 instock ... 1 requisition).
 int CheckMtrlPurchaseCtrl(int nLevels, const QString &projectId, const QString &purContId, QString &keyField,

@@ -1130,10 +1130,32 @@ CREATE TABLE mtrlStockInvt (
   invtId TEXT(30) NOT NULL PRIMARY KEY,
   invtDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
   stockName TEXT(50),
+  realTtlAmt CURRENCY,
+  actTtlAmt CURRENCY,
+  PLTtlAmt CURRENCY,
+  inTime DATETIME,
+  memo TEXT(255),
   isInvt TEXT(4),
   isAudited LONG DEFAULT 1,
   operator TEXT(20)
+);
+
+CREATE TABLE mtrlStockInvtDet (
+  invtDetId COUNTER NOT NULL PRIMARY KEY,
+  invtId TEXT(30),
+  materialInfoId TEXT(20),
+  materialName TEXT(100),
+  spec TEXT(50),
+  unit TEXT(10),
+  preInPrice CURRENCY,
+  realQtty DOUBLE,
+  realAmt CURRENCY,
+  actQtty DOUBLE,
+  actAmt CURRENCY,
+  PLQtty DOUBLE,
+  PLAmt CURRENCY
 );
 
 CREATE TABLE subcontractor (

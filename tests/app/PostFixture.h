@@ -54,6 +54,8 @@ protected:
         SetUpTemplateAgent(QStringLiteral("post"), reset);
         if (IsSkipped() || HasFatalFailure())
             return;
+        // the tests write their own configuration row (the template ships one)
+        run(QStringLiteral("delete from mtrlManageCfg"));
         hooker = std::make_unique<CKpDOHooker>();
     }
 
