@@ -49,17 +49,6 @@ int CFPRegHooker::OnEditCellValChg(int row, int col, QString &text)
 
 namespace {
 
-_st_AdvLCColsInfo fpRegColumn(const QString &title, const QString &name, int width, const char *align)
-{
-    _st_AdvLCColsInfo c;
-    c.title = title;
-    c.name = name;
-    c.width = quint16(width);
-    c.dataKind = 1;
-    c.align = QString::fromLatin1(align);
-    return c;
-}
-
 // The row alone selected and scrolled into view.
 void fpRegSelect(CAdvListCtrl *list, int row)
 {
@@ -74,7 +63,7 @@ QString fpRegNumberSql(quint32 n)
 
 } // namespace
 
-CDlgFPReg::CDlgFPReg(_st_FPRegParam *param, QWidget *parent) : QDialog(parent), m_param(param)
+CDlgFPReg::CDlgFPReg(_st_FPRegParam *param, QWidget *parent) : CAttDlgBase(parent), m_param(param)
 {
     setObjectName(QStringLiteral("CDlgFPReg"));
     setWindowTitle(QStringLiteral("卡号与指纹登记"));
@@ -98,22 +87,9 @@ bool CDlgFPReg::HasFpColumn() const
 
 void CDlgFPReg::BuildUi()
 {
-    const QFont big = KP_MakePointFont(KP_MapFontFace(QStringLiteral("黑体")), 240);
-    auto label = [&](int id, const QString &text, bool large) {
-        auto *l = new QLabel(text, this);
-        l->setObjectName(QString::number(id));
-        if (large)
-            l->setFont(big);
-        m_labels << l;
-        return l;
-    };
-    auto button = [&](int id, const QString &text) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(QString::number(id));
-        b->setAutoDefault(false);
-        m_buttons << b;
-        return b;
-    };
+    const QFont big = BigFont();
+    auto label = [&](int id, const QString &text, bool large) { return AddLabel(id, text, large ? &big : nullptr); };
+    auto button = [&](int id, const QString &text) { return AddButton(id, text); };
     m_frame = new QGroupBox(QStringLiteral("人员列表"), this);
     m_frame->setObjectName(QStringLiteral("1261"));
     auto *fl = new QVBoxLayout(m_frame);
@@ -164,29 +140,6 @@ void CDlgFPReg::BuildUi()
     resize(900, 560);
 }
 
-QLabel *CDlgFPReg::Field(int id) const
-{
-    for (QLabel *l : m_labels)
-        if (l->objectName() == QString::number(id))
-            return l;
-    return nullptr;
-}
-
-QPushButton *CDlgFPReg::Button(int id) const
-{
-    for (QPushButton *b : m_buttons)
-        if (b->objectName() == QString::number(id))
-            return b;
-    return nullptr;
-}
-
-void CDlgFPReg::SetStatus(const QString &text)
-{
-    Field(1106)->setText(text);
-    if (!text.isEmpty())
-        m_statusLog << text;
-}
-
 void CDlgFPReg::ShowNumber(int col, const QString &text)
 {
     if (QLabel *l = Field(col == 3 ? 1272 : 1248))
@@ -206,11 +159,11 @@ void CDlgFPReg::OnInitDialog()
     Field(1243)->setText(KP_AttCaptionLabel(p.idCaption, QStringLiteral("编号：")));
     Field(1245)->setText(p.nameCaption.left(2) + QStringLiteral("："));
     QList<_st_AdvLCColsInfo> cols{
-        fpRegColumn(p.idCaption, p.idField, p.idWidth > 0 ? p.idWidth : 130, "center"),
-        p.nameWidth ? fpRegColumn(p.nameCaption, p.nameField, p.nameWidth, "left") : fpRegColumn(p.nameCaption, p.nameField, 60, "center"),
-        fpRegColumn(QStringLiteral("卡号"), p.cardField, 90, "center")};
+        KP_AttColumn(p.idCaption, p.idField, p.idWidth > 0 ? p.idWidth : 130, "center"),
+        p.nameWidth ? KP_AttColumn(p.nameCaption, p.nameField, p.nameWidth, "left") : KP_AttColumn(p.nameCaption, p.nameField, 60, "center"),
+        KP_AttColumn(QStringLiteral("卡号"), p.cardField, 90, "center")};
     if (fp)
-        cols << fpRegColumn(QStringLiteral("指纹编号"), p.fpField, 90, "center");
+        cols << KP_AttColumn(QStringLiteral("指纹编号"), p.fpField, 90, "center");
     m_list->Init(cols.constData(), quint16(cols.size()), 0);
     m_list->SetRowHeight(16);
     m_list->SetSortAttr(0);

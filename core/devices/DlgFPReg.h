@@ -3,10 +3,10 @@
 // saved to the person table and, for fingerprints, uploaded to a terminal as users.
 #pragma once
 
+#include "core/devices/AttDlgBase.h"
 #include "core/devices/AttMachine.h"
 #include "core/lists/AdvListCtrl.h"
 
-#include <QDialog>
 #include <QStringList>
 
 #include <memory>
@@ -27,7 +27,7 @@ public:
     CDlgFPReg *m_pDlg;
 };
 
-class CDlgFPReg : public QDialog
+class CDlgFPReg : public CAttDlgBase
 {
     Q_OBJECT
 public:
@@ -54,17 +54,14 @@ public:
     CAdvListCtrl *List() const { return m_list; }
     CAdvComboBox *MachineCombo() const { return m_combo; }
     CZkem1 *Zkem() const { return m_zkem; }
-    QLabel *Field(int id) const;        // 1244 1246 1272 1248, labels 1243 1245 1271 1247 1264, status 1106
-    QPushButton *Button(int id) const;  // 519 1250 525 520 2
+    // Field: 1244 1246 1272 1248, labels 1243 1245 1271 1247 1264, status 1106; Button: 519 1250 525 520 2.
     QGroupBox *Frame() const { return m_frame; }
-    const QStringList &StatusTexts() const { return m_statusLog; }
 
 private:
     void BuildUi();
     void OnInitDialog();
     void LoadPersons();
     void ShowRow(int row);
-    void SetStatus(const QString &text);
     int Refuse(const QString &text, int row);
 
     _st_FPRegParam *m_param;
@@ -76,9 +73,6 @@ private:
     _stAttMachineInfo m_device;
     CAdvComboBox *m_combo = nullptr;
     QGroupBox *m_frame = nullptr;
-    QList<QLabel *> m_labels;
-    QList<QPushButton *> m_buttons;
-    QStringList m_statusLog;
 };
 
 // A number cell: empty is 0; a whole number from 0 to 4,294,967,295 is itself; anything else false.

@@ -46,7 +46,7 @@ bool onlineAttMultiBranch(const _st_FPRegParam *p)
 } // namespace
 
 CDlgOnlineAtt::CDlgOnlineAtt(_st_FPRegParam *param, CAttendanceHandler *handler, QWidget *parent)
-    : QDialog(parent), m_param(param), m_handler(handler)
+    : CAttDlgBase(parent), m_param(param), m_handler(handler)
 {
     setObjectName(QStringLiteral("CDlgOnlineAtt"));
     setWindowTitle(QStringLiteral("考勤登记"));
@@ -72,21 +72,9 @@ CDlgOnlineAtt::~CDlgOnlineAtt() = default;
 
 void CDlgOnlineAtt::BuildUi()
 {
-    const QFont big = KP_MakePointFont(KP_MapFontFace(QStringLiteral("黑体")), 240);
-    auto label = [&](int id, const QString &text) {
-        auto *l = new QLabel(text, this);
-        l->setObjectName(QString::number(id));
-        l->setFont(big);
-        m_labels << l;
-        return l;
-    };
-    auto button = [&](int id, const QString &text) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(QString::number(id));
-        b->setAutoDefault(false);
-        m_buttons << b;
-        return b;
-    };
+    const QFont big = BigFont();
+    auto label = [&](int id, const QString &text) { return AddLabel(id, text, &big); };
+    auto button = [&](int id, const QString &text) { return AddButton(id, text); };
     auto *fields = new QGridLayout;
     const struct
     {
@@ -108,9 +96,7 @@ void CDlgOnlineAtt::BuildUi()
     m_list->SetDlgCtrlID(1056);
     connect(m_list, &QAbstractItemView::clicked, this, &CDlgOnlineAtt::OnListClick);
 
-    auto *lbCombo = new QLabel(QStringLiteral("请选择考勤机："), this);
-    lbCombo->setObjectName(QStringLiteral("1264"));
-    m_labels << lbCombo;
+    QLabel *lbCombo = AddLabel(1264, QStringLiteral("请选择考勤机："));
     m_combo = new CAdvComboBox(this);
     m_combo->setObjectName(QStringLiteral("1249"));
     m_combo->setMinimumWidth(160);
@@ -152,22 +138,6 @@ void CDlgOnlineAtt::BuildUi()
     resize(1060, 600);
 }
 
-QLabel *CDlgOnlineAtt::Field(int id) const
-{
-    for (QLabel *l : m_labels)
-        if (l->objectName() == QString::number(id))
-            return l;
-    return nullptr;
-}
-
-QPushButton *CDlgOnlineAtt::Button(int id) const
-{
-    for (QPushButton *b : m_buttons)
-        if (b->objectName() == QString::number(id))
-            return b;
-    return nullptr;
-}
-
 void CDlgOnlineAtt::BuildListAndLabels()
 {
     const _st_FPRegParam empty;
@@ -178,13 +148,7 @@ void CDlgOnlineAtt::BuildListAndLabels()
     while (extras > 0 && caps[extras - 1].isEmpty())
         --extras;
     auto col = [](const QString &title, const char *name, int width) {
-        _st_AdvLCColsInfo c;
-        c.title = title;
-        c.name = QString::fromLatin1(name);
-        c.width = quint16(width);
-        c.dataKind = 1;
-        c.align = QStringLiteral("center");
-        return c;
+        return KP_AttColumn(title, QString::fromLatin1(name), width);
     };
     QList<_st_AdvLCColsInfo> cols{col(m_fpMode ? QStringLiteral("指纹编号") : QStringLiteral("卡号"), "fpNO", 90),
                                   col(p.idCaption, "psnlId", 125), col(p.nameCaption, "psnlName", 75),

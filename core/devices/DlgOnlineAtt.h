@@ -3,10 +3,10 @@
 // a list of the accepted punches.
 #pragma once
 
+#include "core/devices/AttDlgBase.h"
 #include "core/devices/AttMachine.h"
 
 #include <QColor>
-#include <QDialog>
 #include <QStringList>
 
 #include <memory>
@@ -20,7 +20,7 @@ class QLabel;
 class QPushButton;
 struct _st_FPRegParam;
 
-class CDlgOnlineAtt : public QDialog
+class CDlgOnlineAtt : public CAttDlgBase
 {
     Q_OBJECT
 public:
@@ -52,8 +52,7 @@ public:
     bool VoiceOn() const { return m_voice; }
     const QString &BranchId() const { return m_branchId; }
     QColor ResultColour() const { return m_colour; }
-    QLabel *Field(int id) const;        // values 1248 1244 1246 1212 1213 1268 1270 1278, their labels
-    QPushButton *Button(int id) const;  // 1254 1253 1273 520 1 2
+    // Field: values 1248 1244 1246 1212 1213 1268 1270 1278, their labels, 1264; Button: 1254 1253 1273 520 1 2.
     CAdvComboBox *Combo() const { return m_combo; }
     QCheckBox *VoiceBox() const { return m_chkVoice; }
     CAdvListCtrl *List() const { return m_list; }
@@ -92,7 +91,5 @@ private:
     CAdvComboBox *m_combo = nullptr;
     QCheckBox *m_chkVoice = nullptr;
     CAdvListCtrl *m_list = nullptr;
-    QList<QLabel *> m_labels;
-    QList<QPushButton *> m_buttons;
     QStringList m_played;
 };
