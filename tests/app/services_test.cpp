@@ -66,7 +66,6 @@ const QHash<QString, QString> kLaterCore = {
 
 const QHash<QString, QString> kLaterHooker = {
     {QStringLiteral("setPhoneRecFolder"), QStringLiteral("devices: telephone box")},
-    {QStringLiteral("videoCapture"), QStringLiteral("devices: camera dialog")},
 };
 
 template <class Table>

@@ -1,92 +1,105 @@
-// mkwav OUTDIR NAME=FREQ[+FREQ…]/MS …: one OUTDIR/NAME.wav per argument, its tones one after the
-// other (each MS long, 40 ms of silence between), 16-bit mono PCM at 16 kHz, faded in and out.
+// mkwav OUTDIR DESCRIPTION
+// Writes one 16-bit mono PCM file (22050 Hz) per description line:
+//   NAME MS HZ [HZ...]     the tones one after the other, MS milliseconds each, with a soft start and end
+// "#" starts a comment.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kRate = 16000;
+constexpr int kRate = 22050;
 
-void put16(std::string &b, uint16_t v)
+void put16(std::vector<char> &out, uint16_t v)
 {
-    b += char(v & 0xff);
-    b += char(v >> 8);
+    out.push_back(char(v & 0xff));
+    out.push_back(char(v >> 8));
 }
 
-void put32(std::string &b, uint32_t v)
+void put32(std::vector<char> &out, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        b += char((v >> (8 * i)) & 0xff);
+    put16(out, uint16_t(v & 0xffff));
+    put16(out, uint16_t(v >> 16));
 }
 
-bool writeWav(const std::string &path, const std::vector<int16_t> &samples)
+std::vector<char> wave(int ms, const std::vector<double> &tones)
 {
-    std::string b = "RIFF";
+    const double pi = std::acos(-1.0);
+    std::vector<int16_t> samples;
+    const int n = kRate * ms / 1000;
+    const int fade = std::max(1, n / 8);
+    for (double hz : tones)
+        for (int i = 0; i < n; ++i) {
+            const double env = std::min({1.0, double(i) / fade, double(n - 1 - i) / fade});
+            samples.push_back(int16_t(std::lround(12000.0 * env * std::sin(2 * pi * hz * i / kRate))));
+        }
+    std::vector<char> out;
     const uint32_t data = uint32_t(samples.size() * 2);
-    put32(b, 36 + data);
-    b += "WAVEfmt ";
-    put32(b, 16);
-    put16(b, 1);   // PCM
-    put16(b, 1);   // mono
-    put32(b, kRate);
-    put32(b, kRate * 2);
-    put16(b, 2);
-    put16(b, 16);
-    b += "data";
-    put32(b, data);
+    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    put32(out, 36 + data);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put32(out, 16);
+    put16(out, 1);          // PCM
+    put16(out, 1);          // mono
+    put32(out, kRate);
+    put32(out, kRate * 2);  // bytes per second
+    put16(out, 2);          // block
+    put16(out, 16);         // bits
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    put32(out, data);
     for (int16_t s : samples)
-        put16(b, uint16_t(s));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(b.data(), std::streamsize(b.size()));
-    return bool(out);
+        put16(out, uint16_t(s));
+    return out;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: mkwav OUTDIR NAME=FREQ[+FREQ...]/MS ...\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: mkwav OUTDIR DESCRIPTION\n");
         return 2;
     }
-    const std::string dir = argv[1];
-    for (int a = 2; a < argc; ++a) {
-        const std::string arg = argv[a];
-        const size_t eq = arg.find('='), slash = arg.find('/');
-        if (eq == std::string::npos || slash == std::string::npos || slash < eq) {
-            std::fprintf(stderr, "mkwav: bad tone %s\n", arg.c_str());
-            return 2;
+    std::ifstream in(argv[2]);
+    if (!in) {
+        std::fprintf(stderr, "mkwav: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    std::string line;
+    int no = 0;
+    while (std::getline(in, line)) {
+        ++no;
+        const auto hash = line.find('#');
+        if (hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream words(line);
+        std::string name;
+        int ms = 0;
+        if (!(words >> name))
+            continue;
+        std::vector<double> tones;
+        double hz = 0;
+        if (!(words >> ms) || ms <= 0 || ms > 5000) {
+            std::fprintf(stderr, "mkwav: %s:%d: bad length\n", argv[2], no);
+            return 1;
         }
-        const std::string name = arg.substr(0, eq);
-        const int ms = std::stoi(arg.substr(slash + 1));
-        std::vector<int> freqs;
-        for (size_t p = eq + 1; p < slash;) {
-            size_t q = arg.find('+', p);
-            if (q == std::string::npos || q > slash)
-                q = slash;
-            freqs.push_back(std::stoi(arg.substr(p, q - p)));
-            p = q + 1;
+        while (words >> hz)
+            tones.push_back(hz);
+        if (tones.empty()) {
+            std::fprintf(stderr, "mkwav: %s:%d: no tone\n", argv[2], no);
+            return 1;
         }
-        std::vector<int16_t> s;
-        const int n = kRate * ms / 1000, fade = kRate / 200;
-        for (size_t t = 0; t < freqs.size(); ++t) {
-            if (t)
-                s.insert(s.end(), size_t(kRate * 40 / 1000), 0);
-            for (int i = 0; i < n; ++i) {
-                double env = 1.0;
-                if (i < fade)
-                    env = double(i) / fade;
-                else if (n - i < fade)
-                    env = double(n - i) / fade;
-                s.push_back(int16_t(12000.0 * env * std::sin(2 * M_PI * freqs[t] * i / kRate)));
-            }
-        }
-        if (!writeWav(dir + "/" + name + ".wav", s)) {
-            std::fprintf(stderr, "mkwav: cannot write %s\n", name.c_str());
+        const std::vector<char> bytes = wave(ms, tones);
+        const std::string path = std::string(argv[1]) + "/" + name + ".wav";
+        std::ofstream out(path, std::ios::binary);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "mkwav: cannot write %s\n", path.c_str());
             return 1;
         }
     }
