@@ -842,7 +842,9 @@ CREATE TABLE laborCostPlan (
   laborCPId TEXT(30) NOT NULL PRIMARY KEY,
   planDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
   totalAmount CURRENCY,
+  memo TEXT(255),
   isAudited LONG,
   operator TEXT(20)
 );
@@ -857,6 +859,7 @@ CREATE TABLE laborCostPlanDet (
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
+  projUnit TEXT(10),
   price CURRENCY,
   quantity DOUBLE,
   amount CURRENCY
@@ -866,7 +869,9 @@ CREATE TABLE subletCostPlan (
   subletCPId TEXT(30) NOT NULL PRIMARY KEY,
   planDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
   totalAmount CURRENCY,
+  memo TEXT(255),
   isAudited LONG,
   operator TEXT(20)
 );
@@ -881,6 +886,7 @@ CREATE TABLE subletCostPlanDet (
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
+  projUnit TEXT(10),
   price CURRENCY,
   quantity DOUBLE,
   amount CURRENCY
@@ -892,6 +898,7 @@ CREATE TABLE measureCostPlan (
   projectId TEXT(20),
   projectName TEXT(100),
   totalAmount CURRENCY,
+  memo TEXT(255),
   isAudited LONG,
   operator TEXT(20)
 );
@@ -906,6 +913,7 @@ CREATE TABLE measureCostPlanDet (
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
+  projUnit TEXT(10),
   price CURRENCY,
   quantity DOUBLE,
   amount CURRENCY
@@ -915,7 +923,9 @@ CREATE TABLE processCostPlan (
   processCPId TEXT(30) NOT NULL PRIMARY KEY,
   planDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
   totalAmount CURRENCY,
+  memo TEXT(255),
   isAudited LONG,
   operator TEXT(20)
 );
@@ -930,9 +940,34 @@ CREATE TABLE processCostPlanDet (
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
+  projUnit TEXT(10),
   price CURRENCY,
   quantity DOUBLE,
   amount CURRENCY
+);
+
+CREATE TABLE manageCostPlan (
+  manageCPId TEXT(30) NOT NULL PRIMARY KEY,
+  planDate DATETIME,
+  projectId TEXT(20),
+  projectName TEXT(100),
+  totalAmount CURRENCY,
+  memo TEXT(255),
+  isAudited LONG,
+  operator TEXT(20)
+);
+
+CREATE TABLE manageCostPlanDet (
+  costPlanDetId COUNTER NOT NULL PRIMARY KEY,
+  manageCPId TEXT(30),
+  projectId TEXT(20),
+  subProjectId TEXT(30),
+  subProjectName TEXT(100),
+  projUnit TEXT(10),
+  price CURRENCY,
+  quantity DOUBLE,
+  amount CURRENCY,
+  memo TEXT(255)
 );
 
 CREATE TABLE mtrlStockInvt (
