@@ -18,11 +18,11 @@ select s.projectId,s.projectName,s.contTtlAmt,s.PBLaborCost,a.laborCost,s.PBSubl
 
 CREATE VIEW v_subProjCostCmp AS
 select projectId,subProjectId,max(subProjectName) as subProjectName,sum(planLabor) as planLabor,sum(laborCost) as laborCost,sum(planSublet) as planSublet,sum(subletCost) as subletCost,sum(planProcess) as planProcess,sum(mtrlProcess) as mtrlProcess,sum(planMeasure) as planMeasure,sum(measureCost) as measureCost,sum(planManage) as planManage,sum(manageFee) as manageFee,sum(planCost) as planCost,sum(actCost) as actCost from (
-select projectId,subProjectId,subProjectName,amount as planLabor,0 as planSublet,0 as planProcess,0 as planMeasure,0 as planManage,amount as planCost,0 as laborCost,0 as subletCost,0 as mtrlProcess,0 as measureCost,0 as manageFee,0 as actCost from laborCostPlanDet
-union all select projectId,subProjectId,subProjectName,0,amount,0,0,0,amount,0,0,0,0,0,0 from subletCostPlanDet
-union all select projectId,subProjectId,subProjectName,0,0,amount,0,0,amount,0,0,0,0,0,0 from processCostPlanDet
-union all select projectId,subProjectId,subProjectName,0,0,0,amount,0,amount,0,0,0,0,0,0 from measureCostPlanDet
-union all select projectId,subProjectId,subProjectName,0,0,0,0,amount,amount,0,0,0,0,0,0 from manageCostPlanDet
+select a.projectId,d.subProjectId,d.subProjectName,d.amount as planLabor,0 as planSublet,0 as planProcess,0 as planMeasure,0 as planManage,d.amount as planCost,0 as laborCost,0 as subletCost,0 as mtrlProcess,0 as measureCost,0 as manageFee,0 as actCost from laborCostPlanDet d inner join laborCostPlan a on a.laborCPId=d.laborCPId
+union all select a.projectId,d.subProjectId,d.subProjectName,0,d.amount,0,0,0,d.amount,0,0,0,0,0,0 from subletCostPlanDet d inner join subletCostPlan a on a.subletCPId=d.subletCPId
+union all select a.projectId,d.subProjectId,d.subProjectName,0,0,d.amount,0,0,d.amount,0,0,0,0,0,0 from processCostPlanDet d inner join processCostPlan a on a.processCPId=d.processCPId
+union all select a.projectId,d.subProjectId,d.subProjectName,0,0,0,d.amount,0,d.amount,0,0,0,0,0,0 from measureCostPlanDet d inner join measureCostPlan a on a.measureCPId=d.measureCPId
+union all select a.projectId,d.subProjectId,d.subProjectName,0,0,0,0,d.amount,d.amount,0,0,0,0,0,0 from manageCostPlanDet d inner join manageCostPlan a on a.manageCPId=d.manageCPId
 union all select projectId,subProjectId,null,0,0,0,0,0,0,laborCost,subletCost,mtrlProcess,measureCost,manageFee,actCost from v_daySubProjCost
 ) r group by projectId,subProjectId;
 

@@ -461,9 +461,11 @@ TEST_P(CostPlanSummaryTest, StatisticsSumAtEveryLevel)
                        "insert into v_dayProjCost (tblName,billType,billId,projectId,costDate,laborCost,manageFee,actCost) values ('subletPrg','分包进度','J1','P1',#2024-05-03#,600,null,600);"
                        "insert into v_dayProjCost (tblName,billType,billId,projectId,costDate,laborCost,manageFee,actCost) values ('otherPayOut','其他支出','Q1','P1',#2024-05-04#,null,80,80);"
                        "insert into v_dayProjCost (tblName,billType,billId,projectId,costDate,laborCost,manageFee,actCost) values ('otherPayOut','其他支出','Q2','P2',#2024-05-04#,null,5,5);"
-                       "insert into laborCostPlanDet (laborCPId,projectId,subProjectId,subProjectName,amount) values ('R1','P1','S1','墙面',700);"
-                       "insert into laborCostPlanDet (laborCPId,projectId,subProjectId,subProjectName,amount) values ('R1','P1','S2','地面',300);"
-                       "insert into manageCostPlanDet (manageCPId,projectId,subProjectId,subProjectName,amount) values ('G1','P1','S1','墙面',500);"
+                       "insert into laborCostPlan (laborCPId,projectId,totalAmount) values ('R1','P1',1000);"
+                       "insert into manageCostPlan (manageCPId,projectId,totalAmount) values ('G1','P1',500);"
+                       "insert into laborCostPlanDet (laborCPId,projectId,subProjectId,subProjectName,amount) values ('R1',null,'S1','墙面',700);"
+                       "insert into laborCostPlanDet (laborCPId,projectId,subProjectId,subProjectName,amount) values ('R1',null,'S2','地面',300);"
+                       "insert into manageCostPlanDet (manageCPId,projectId,subProjectId,subProjectName,amount) values ('G1',null,'S1','墙面',500);"
                        "insert into v_daySubProjCost (tblName,billType,billId,projectId,subProjectId,laborCost,actCost) values ('subletPrg','分包进度','J1','P1','S1',600,600)"));
     EXPECT_EQ(rows(QStringLiteral("select projectId,contTtlAmt,PBLaborCost,laborCost,PBManageFee,manageFee,PBCost,actCost,costBalance from v_projCostCmp order by projectId")),
               QStringList({QStringLiteral("P1|10000|1000|600|500|80|1500|680|820"), QStringLiteral("P2|||||5||5|-5")}));
