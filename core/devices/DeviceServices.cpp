@@ -5,6 +5,7 @@
 #include "core/base/KpFrame.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
+#include "core/devices/AttMachine.h"
 #include "core/devices/DeviceServices.h"
 #include "core/devices/DlgMsgTemplate.h"
 #include "core/devices/DlgSendMsg.h"
@@ -40,6 +41,8 @@ void KP_InstallDeviceServices()
             CDlgSendMsg dlg(nullptr, frame);
             dlg.exec();
         };
+    if (!s.checkZkemRegistered)
+        s.checkZkemRegistered = CheckZkemRegistered;
     KP_InstallRemindServices();
     KpHookerServices &h = KP_HookerServices();
     if (!h.smsDialog)

@@ -24,12 +24,6 @@ namespace {
 // The polling thread; created and deleted on the user-interface thread.
 QPointer<QThread> s_readerThread;
 
-void beepThreeTimes(long h)
-{
-    for (int i = 0; i < 3; ++i)
-        kp::dev::dc_beep(h, 5);
-}
-
 // Hands the number to the target on its thread and waits until it was handled.
 void handOver(quint32 number)
 {
@@ -63,7 +57,7 @@ void pollOnce()
         return;
     }
     // A card of another installation, or one that cannot be read.
-    beepThreeTimes(h);
+    ScReaderBeep(5, 3);
     kp::dev::dc_halt(h);
 }
 
@@ -85,6 +79,16 @@ void readerMessage(const QString &text, int silent)
 }
 
 } // namespace
+
+int ScReaderBeep(int ms, int times)
+{
+    const long h = g_stICCard.handle.load();
+    if (!h)
+        return 0;
+    for (int i = 0; i < times; ++i)
+        kp::dev::dc_beep(h, ms);
+    return 1;
+}
 
 int ScReaderPolling()
 {

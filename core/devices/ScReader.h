@@ -19,5 +19,7 @@ int WaitScReaderStop();
 // Key B of sector 0 from the key text (braces and dashes removed, 32 hexadecimal digits). 1 on success.
 int DeriveSectorKey(unsigned char key[6]);
 void BuildBlockKey(unsigned char key[6]);
+// Beeps the open reader times times for ms milliseconds each; 0 when no reader is open.
+int ScReaderBeep(int ms, int times = 1);
 // 1 while a polling thread runs.
 int ScReaderPolling();

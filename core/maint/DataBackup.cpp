@@ -484,6 +484,8 @@ void BackupOnExit()
     StartAutoBackup(name, job);
     while (!job.evt.Wait(20))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // the worker signals before its thread has ended: the exit goes on only once it has
+    pumpUntil([&] { return !job.IsRunning(); });
 }
 
 // ---- the dialog -----------------------------------------------------------------------------

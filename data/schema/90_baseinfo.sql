@@ -236,3 +236,15 @@ CREATE TABLE kpRole (
   projectName MEMO,
   operator TEXT(20)
 );
+
+-- attendance terminals; projectId is the branch (the branch data object's key field)
+CREATE TABLE attMachineInfo (
+  machineName TEXT(50) NOT NULL PRIMARY KEY,
+  machineNum LONG,
+  connWay TEXT(20),
+  rate LONG,
+  com TEXT(20),
+  ipAddr TEXT(128),
+  port LONG,
+  projectId TEXT(20)
+);

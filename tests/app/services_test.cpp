@@ -59,7 +59,6 @@ const QHash<QString, QString> kLaterCore = {
     {QStringLiteral("closePhoneBox"), QStringLiteral("devices: telephone box")},
     {QStringLiteral("phoneCalled"), QStringLiteral("devices: telephone box (incoming-call notice)")},
     {QStringLiteral("phoneCallCfg"), QStringLiteral("devices: telephone-box settings")},
-    {QStringLiteral("checkZkemRegistered"), QStringLiteral("devices: attendance machine")},
     {QStringLiteral("onlineAtt"), QStringLiteral("devices: on-line attendance dialog")},
     {QStringLiteral("psnlCfg"), QStringLiteral("settings: personal settings")},
     {QStringLiteral("feedback"), QStringLiteral("settings: feedback dialog")},
