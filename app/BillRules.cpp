@@ -1,9 +1,12 @@
 #include "app/BillRules.h"
 
+#include "app/KpMoney.h"
 #include "app/PostingHelpers.h"
 #include "core/data/KpRs.h"
 #include "core/data/KpCoreFuncs.h"
 #include "platform/win/MessageBoxService.h"
+
+#include <cmath>
 
 using namespace kppost;
 
@@ -87,6 +90,242 @@ int purchaseCostWay(CKpDOHooker *h)
     QString way;
     rs.GetFldVal(short(0), way);
     return way == QStringLiteral("领料时计入") ? 0 : 1;
+}
+
+int checkPayLimitRatio(CKpDOHooker *h, const QString &overText)
+{
+    const QString ratio = getCtrl(h, QStringLiteral("payCtnRat")).trimmed();
+    if (ratio.isEmpty())
+        return 1;
+    bool ok = false;
+    const double v = ratio.toDouble(&ok);
+    if (!ok)
+        return refuseAt(h, QStringLiteral("付款限额比例必须是数字！"), QStringLiteral("payCtnRat"));
+    if (v > 100)
+        return refuseAt(h, overText, QStringLiteral("payCtnRat"));
+    return 1;
+}
+
+int progressRowRatio(CKpDOHooker *h)
+{
+    if (!useValMap(h))
+        return 1;
+    KpMoney cont, cuml;
+    if (!KpMoney::parse(getCtrl(h, QStringLiteral("cumlContAmt")), &cont) || !KpMoney::parse(getCtrl(h, QStringLiteral("cumlPrgAmt")), &cuml))
+        return refuse(h, QStringLiteral("金额格式不正确 "));
+    if (!cont.isZero())
+        setCtrl(h, QStringLiteral("cumlAmtRat"), fix(cuml.toDouble() * 100.0 / cont.toDouble(), 2));
+    return 1;
+}
+
+namespace {
+
+// Head controls are set from a row hooker with its row index put aside.
+struct BillRulesHeadScope
+{
+    explicit BillRulesHeadScope(CKpDOHooker *h) : hooker(h), rowIdx(h->m_strRowIdx) { h->m_strRowIdx.clear(); }
+    ~BillRulesHeadScope() { hooker->m_strRowIdx = rowIdx; }
+    CKpDOHooker *hooker;
+    QString rowIdx;
+};
+
+}  // namespace
+
+void copyColumnTotals(CKpDOHooker *h, const QList<QPair<const char *, const char *>> &pairs, const QStringList &cleared)
+{
+    BillRulesHeadScope head(h);
+    for (const auto &p : pairs)
+        h->SetCtrlAttr(QLatin1String(p.second), QStringLiteral("value"), h->GetMainCtrlAttr(QLatin1String(p.first)));
+    for (const QString &c : cleared)
+        h->SetCtrlAttr(c, QStringLiteral("value"), QString());
+}
+
+int progressAfterLoad(CKpDOHooker *h, const QString &otherBillsSql, bool emptyWhenNone)
+{
+    QString sum;
+    if (first(otherBillsSql, &sum) < 0)
+        return 0;
+    BillRulesHeadScope head(h);
+    const QString before = sum.isEmpty() && emptyWhenNone ? QString() : KpMoney::fromDb(sum).toFixed(2);
+    h->SetCtrlAttr(QStringLiteral("preCumlTtlPrgAmt"), QStringLiteral("value"), before);
+    h->SetCtrlAttr(QStringLiteral("cumlTtlPrgAmt"), QStringLiteral("value"), before);
+    h->SetCtrlAttr(QStringLiteral("ttlPrgAmt"), QStringLiteral("value"), h->GetMainCtrlAttr(QStringLiteral("prgAmt_sum")));
+    h->SetCtrlAttr(QStringLiteral("cumlTtlAmtRat"), QStringLiteral("value"), QString());
+    return 1;
+}
+
+namespace {
+
+// A column equal to a value, or both without one.
+QString billRulesSameOrNull(const char *col, const QString &value)
+{
+    return value.isEmpty() ? QStringLiteral("(%1 is null or %1='')").arg(QLatin1String(col))
+                           : QStringLiteral("%1='%2'").arg(QLatin1String(col), q(value));
+}
+
+QString billRulesField(CKpRs &rs, int i)
+{
+    QString v;
+    rs.GetFldVal(short(i), v);
+    return v;
+}
+
+}  // namespace
+
+int checkEarlierCumulation(CKpDOHooker *h, const KpEarlierCuml &check)
+{
+    CKpRs rs;
+    if (!rs.GetRs(check.rowsSql))
+        return -1;
+    if (rs.IsEOF())
+        return 2;
+    const int amtCol = check.withQtty ? 5 : 4;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        const QString ppid = billRulesField(rs, 0), site = billRulesField(rs, 1), sub = billRulesField(rs, 2), name = billRulesField(rs, 3);
+        const double preQtty = check.withQtty ? num(billRulesField(rs, 4)) : 0.0;
+        bool ok = false;
+        const KpMoney preAmt = KpMoney::fromDb(billRulesField(rs, amtCol), &ok);
+        if (!ok)
+            return -1;
+        const QString siteCdtn = billRulesSameOrNull("PPId", ppid) + QStringLiteral(" and ") + billRulesSameOrNull("consSite", site)
+                                 + QStringLiteral(" and ");
+        CKpRs last;
+        if (!last.GetRs(check.lastSql(siteCdtn, sub)))
+            return -1;
+        const double lastQtty = last.IsEOF() || !check.withQtty ? 0.0 : num(billRulesField(last, 0));
+        const KpMoney lastAmt = last.IsEOF() ? KpMoney() : KpMoney::fromDb(billRulesField(last, check.withQtty ? 1 : 0));
+        const QString where = QString(check.where).arg(check.contId, site, sub, name);
+        if (check.withQtty && std::abs(lastQtty - preQtty) > 1e-9)
+            return refuse(h, where + QStringLiteral("填写的“至上期完成量”不正确，请重新填写！"));
+        if (lastAmt != preAmt)
+            return refuse(h, where + QStringLiteral("填写的“%1”不正确，请重新填写！").arg(check.amtWord));
+    }
+    return 1;
+}
+
+bool readRow(const QString &sql, QStringList *row)
+{
+    CKpRs rs;
+    if (!rs.GetRs(sql) || rs.IsEOF())
+        return false;
+    row->clear();
+    for (int i = 0; i < rs.GetFldCount(); ++i) {
+        QString v;
+        rs.GetFldVal(short(i), v);
+        *row << v;
+    }
+    return true;
+}
+
+bool readRows(const QString &sql, QList<QStringList> *rows)
+{
+    CKpRs rs;
+    if (!rs.GetRs(sql))
+        return false;
+    rows->clear();
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        QStringList row;
+        for (int i = 0; i < rs.GetFldCount(); ++i) {
+            QString v;
+            rs.GetFldVal(short(i), v);
+            row << v;
+        }
+        *rows << row;
+    }
+    return true;
+}
+
+QString dayText(const QString &stored)
+{
+    QDate d;
+    return parseDate(stored, &d) ? d.toString(QStringLiteral("yyyy-MM-dd")) : stored.trimmed();
+}
+
+bool money(CKpDOHooker *h, const QString &text, KpMoney *out)
+{
+    bool ok = false;
+    *out = KpMoney::fromDb(text, &ok);
+    if (!ok)
+        refuse(h, QStringLiteral("金额格式不正确 "));
+    return ok;
+}
+
+bool noStock(const QString &stock)
+{
+    const QString s = stock.trimmed();
+    return s.isEmpty() || s == QStringLiteral("加工厂") || s == QStringLiteral("项目现场");
+}
+
+QStringList defaultCostCols() { return {QStringLiteral("mtrlFee"), QStringLiteral("actCost")}; }
+
+namespace {
+
+// "'v','v'" for each value column.
+QString billRulesCostValues(const QStringList &cols, const QString &amount)
+{
+    QStringList v;
+    for (qsizetype i = 0; i < cols.size(); ++i)
+        v << u'\'' + q(amount) + u'\'';
+    return v.join(u',');
+}
+
+}  // namespace
+
+int postSubProjCost(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &date, const QString &project,
+                    const QString &subProject, const QString &amount, const QStringList &cols)
+{
+    return exec(h, QStringLiteral("insert into v_daySubProjCost (tblName,costDate,billType,billId,projectId,subProjectId,%1) "
+                                  "values ('%2','%3','%4','%5','%6','%7',%8)")
+                       .arg(cols.join(u','), q(b.table), q(date), q(b.caption), q(id), q(project), q(subProject),
+                            billRulesCostValues(cols, amount)));
+}
+
+int postProjCost(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &date, const QString &project,
+                 const QString &amount, const QStringList &cols)
+{
+    return exec(h, QStringLiteral("insert into v_dayProjCost (tblName,costDate,billType,billId,projectId,%1) "
+                                  "values ('%2','%3','%4','%5','%6',%7)")
+                       .arg(cols.join(u','), q(b.table), q(date), q(b.caption), q(id), q(project), billRulesCostValues(cols, amount)));
+}
+
+int postDayCost(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &date, const QString &project,
+                const QString &subProject, const QString &amount, const QStringList &cols)
+{
+    if (!subProject.trimmed().isEmpty() && !postSubProjCost(h, b, id, date, project, subProject, amount, cols))
+        return 0;
+    return postProjCost(h, b, id, date, project, amount, cols);
+}
+
+int postSiteCost(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &lineId, const QString &date,
+                 const QString &project, const QString &projDetId, const QString &amount, const QStringList &cols)
+{
+    if (!isIntText(projDetId) || (!lineId.isEmpty() && !isIntText(lineId)))
+        return 0;
+    const QString det = QString::number(projDetId.trimmed().toLongLong());
+    if (lineId.isEmpty())
+        return exec(h, QStringLiteral("insert into v_consSiteCost (tblName,costDate,billType,billId,projectId,projDetId,%1) "
+                                      "values ('%2','%3','%4','%5','%6',%7,%8)")
+                           .arg(cols.join(u','), q(b.table), q(date), q(b.caption), q(id), q(project), det, billRulesCostValues(cols, amount)));
+    return exec(h, QStringLiteral("insert into v_consSiteCost (tblName,costDate,billType,billId,billDetId,projectId,projDetId,%1) "
+                                  "values ('%2','%3','%4','%5','%6','%7',%8,%9)")
+                       .arg(cols.join(u','), q(b.table), q(date), q(b.caption), q(id), QString::number(lineId.trimmed().toLongLong()),
+                            q(project), det, billRulesCostValues(cols, amount)));
+}
+
+int deleteRows(CKpDOHooker *h, const char *ledger, const CostBill &b, const QString &id)
+{
+    return exec(h, QStringLiteral("delete from %1 where tblName='%2' and billId='%3'").arg(QLatin1String(ledger), q(b.table), q(id)));
+}
+
+int deleteSiteRows(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &lineIds)
+{
+    const QString ids = lineIds.trimmed();
+    if (!ids.isEmpty() && !isIntList(ids))
+        return 0;
+    QString sql = QStringLiteral("delete from v_consSiteCost where tblName='%1' and billId='%2'").arg(q(b.table), q(id));
+    if (!ids.isEmpty())
+        sql += QStringLiteral(" and billDetId in ('%1')").arg(ids.split(u',').replaceInStrings(QStringLiteral(" "), QString()).join(QStringLiteral("','")));
+    return exec(h, sql);
 }
 
 }  // namespace kpbill

@@ -3,8 +3,14 @@
 // name a control, and the construction-site text of bill lines.
 #pragma once
 
+#include "app/KpMoney.h"
 #include "app/PostingCommon.h"
 #include "core/base/KpDOHooker.h"
+
+#include <QList>
+#include <QPair>
+#include <QStringList>
+#include <functional>
 
 namespace kpbill {
 
@@ -35,6 +41,79 @@ int lineConsSite(CKpDOHooker *h, const QString &lineTable);
 // The cost way of the material management configuration: 1 purchase way (also without a
 // record), 0 requisition way ("领料时计入"), -1 when it cannot be read.
 int purchaseCostWay(CKpDOHooker *h);
+
+// A payment-limit ratio of a contract page (payCtnRat): empty passes; no number or above 100 is
+// refused with the message (focus on the control).
+int checkPayLimitRatio(CKpDOHooker *h, const QString &overText);
+
+// ---- reading and writing the ledgers of a bill ----
+
+// One row of a query as texts; false when the query fails or finds nothing.
+bool readRow(const QString &sql, QStringList *row);
+// All rows of a query; false when it fails.
+bool readRows(const QString &sql, QList<QStringList> *rows);
+// A stored date as the ledgers write it.
+QString dayText(const QString &stored);
+// A stored amount; false (refused with a message) when the text is no number.
+bool money(CKpDOHooker *h, const QString &text, KpMoney *out);
+// A stock name that keeps the material out of stock: empty, "加工厂" or "项目现场".
+bool noStock(const QString &stock);
+
+// The bill a cost row belongs to: its head table (tblName) and caption (billType).
+struct CostBill
+{
+    QString table, caption;
+};
+// mtrlFee and actCost: the value columns of a material cost.
+QStringList defaultCostCols();
+// The daily cost rows of a bill: the sub-project row (when there is a sub-project) and the project
+// row, the amount in each of the value columns.
+int postSubProjCost(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &date, const QString &project,
+                    const QString &subProject, const QString &amount, const QStringList &cols = defaultCostCols());
+int postProjCost(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &date, const QString &project,
+                 const QString &amount, const QStringList &cols = defaultCostCols());
+int postDayCost(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &date, const QString &project,
+                const QString &subProject, const QString &amount, const QStringList &cols = defaultCostCols());
+// One construction-site cost row (a line's, or the bill's when lineId is empty).
+int postSiteCost(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &lineId, const QString &date,
+                 const QString &project, const QString &projDetId, const QString &amount,
+                 const QStringList &cols = defaultCostCols());
+// The bill's rows of one ledger.
+int deleteRows(CKpDOHooker *h, const char *ledger, const CostBill &b, const QString &id);
+// The bill's construction-site cost rows: all, or those of the lines listed ("1,2").
+int deleteSiteRows(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &lineIds);
+
+// The ratio of a progress row saved without a page: cumlAmtRat = cumlPrgAmt x 100 / cumlContAmt
+// ("%.2f") when the contract amount is not 0. 0 when an amount is no number.
+int progressRowRatio(CKpDOHooker *h);
+
+// "afterAutoLoad" of detail rows: each head control (second) takes the page's column total
+// (first, "<field>_sum"); the controls of cleared are emptied.
+void copyColumnTotals(CKpDOHooker *h, const QList<QPair<const char *, const char *>> &pairs,
+                      const QStringList &cleared = {});
+
+// "afterAutoLoad" of progress rows: the other progress bills' total (the first column of
+// otherBillsSql) goes to preCumlTtlPrgAmt and cumlTtlPrgAmt, the column total of prgAmt to
+// ttlPrgAmt, and cumlTtlAmtRat is emptied; without other bills the total is 0.00, or empty with
+// emptyWhenNone. 0 when the query failed (nothing is set).
+int progressAfterLoad(CKpDOHooker *h, const QString &otherBillsSql, bool emptyWhenNone = false);
+
+// The earlier cumulation of a progress bill saved without a page: every row (rowsSql: PPId,
+// consSite, subProjectId, subProjectName, [preCumlPrgQtty,] preCumlPrgAmt) must start where the
+// latest earlier progress of its line ended (lastSql(site condition ending in " and ", number):
+// [cumlPrgQtty,] cumlPrgAmt; none is 0). A row that differs leaves where (%1 contract, %2 site,
+// %3 number, %4 name) followed by "填写的“<word>”不正确，请重新填写！" as the refusal; the
+// quantity word is "至上期完成量". -1 a query failed, 0 refused, 1 all agree, 2 the bill has no rows.
+struct KpEarlierCuml
+{
+    QString rowsSql;
+    std::function<QString(const QString &siteCdtn, const QString &subProjectId)> lastSql;
+    bool withQtty = true;
+    QString contId;
+    QString where;    // " 合同编号：“%1”中 施工部位：“%2”子项目编号：“%3” 子项目名称：“%4” "
+    QString amtWord;  // "至上期累计产值"
+};
+int checkEarlierCumulation(CKpDOHooker *h, const KpEarlierCuml &check);
 
 }  // namespace kpbill
 

@@ -190,15 +190,7 @@ int CDHSubletCont::SetBillInpFoot(_st_dhAddInfoParam *param)
     return 1;
 }
 
-int CDHSubletCont::VerifyIns()
-{
-    const QString ratio = GetCtrlAttr(QStringLiteral("payCtnRat")).trimmed();
-    bool ok = false;
-    const double v = ratio.toDouble(&ok);
-    if (ok && v > 100)
-        return kpbill::refuseAt(this, QStringLiteral("【分包合同】的付款限额比例不能大于100！"), QStringLiteral("payCtnRat"));
-    return 1;
-}
+int CDHSubletCont::VerifyIns() { return kpbill::checkPayLimitRatio(this, QStringLiteral("【分包合同】的付款限额比例不能大于100！")); }
 
 int CDHSubletCont::TrgForIns()
 {

@@ -805,13 +805,8 @@ int CDHProjSettleDet::CommonProc(const QString &cmd, QStringList &, QStringList 
 {
     if (cmd != KpHookCmd::afterAutoLoad)
         return 0;
-    const QString rowIdx = m_strRowIdx;
-    m_strRowIdx.clear();
-    const char *pairs[][2] = {{"contAmt_sum", "contTtlAmt"}, {"chgAmt_sum", "chgTtlAmt"}, {"claimAmt_sum", "claimTtlAmt"},
-                              {"settleAmt_sum", "settleTtlAmt"}, {"cumlPrgAmt_sum", "cumlTtlPrgAmt"}, {"debtAmt_sum", "debtTtlAmt"}};
-    for (const auto &p : pairs)
-        SetCtrlAttr(contLatin(p[1]), QStringLiteral("value"), GetMainCtrlAttr(contLatin(p[0])));
-    m_strRowIdx = rowIdx;
+    kpbill::copyColumnTotals(this, {{"contAmt_sum", "contTtlAmt"}, {"chgAmt_sum", "chgTtlAmt"}, {"claimAmt_sum", "claimTtlAmt"},
+                                    {"settleAmt_sum", "settleTtlAmt"}, {"cumlPrgAmt_sum", "cumlTtlPrgAmt"}, {"debtAmt_sum", "debtTtlAmt"}});
     return 1;
 }
 
@@ -857,12 +852,6 @@ int contPrgRead(const QString &id, ContPrgBill *b, bool withLines)
         b->lines << l;
     }
     return 1;
-}
-
-// A column equal to a value, or both without one.
-QString contSameOrNull(const char *col, const QString &value)
-{
-    return value.isEmpty() ? QStringLiteral("(%1 is null or %1='')").arg(contLatin(col)) : QStringLiteral("%1='%2'").arg(contLatin(col), q(value));
 }
 
 }  // namespace
@@ -933,29 +922,22 @@ int CDHProjPrg::TrgForIns()
         return r == 0 ? 1 : 0;
     if (useValMap(this)) {
         // an imported bill's previous cumulation must be the latest earlier bill's
-        CKpRs rs;
-        if (!rs.GetRs(QStringLiteral("select PPId,consSite,subProjectId,subProjectName,preCumlPrgQtty,preCumlPrgAmt from projPrgDet where projPrgId='%1' order by projPrgDetId")
-                          .arg(q(m_strRowID))))
+        kpbill::KpEarlierCuml check;
+        check.rowsSql = QStringLiteral("select PPId,consSite,subProjectId,subProjectName,preCumlPrgQtty,preCumlPrgAmt from projPrgDet where projPrgId='%1' order by projPrgDetId")
+                            .arg(q(m_strRowID));
+        check.lastSql = [&](const QString &siteCdtn, const QString &sub) {
+            return QStringLiteral("select top 1 cumlPrgQtty,cumlPrgAmt from v_projPrgDet_dq where projContId='%1' and projPrgId<>'%2' and projPrgDate<#%3# "
+                                  "and %4subProjectId='%5' order by projPrgDate desc")
+                .arg(q(b.contId), q(m_strRowID), b.date, siteCdtn, q(sub));
+        };
+        check.contId = b.contId;
+        check.where = QStringLiteral(" 合同编号：“%1”中 施工部位：“%2”子项目编号：“%3”子项目名称：“%4” ");
+        check.amtWord = QStringLiteral("至上期累计产值");
+        const int r = kpbill::checkEarlierCumulation(this, check);
+        if (r < 0)
             return 0;
-        if (rs.IsEOF())
-            return 1;
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            const QString ppid = contField(rs, 0), site = contField(rs, 1), sub = contField(rs, 2), name = contField(rs, 3);
-            const double preQtty = num(contField(rs, 4));
-            const KpMoney preAmt = KpMoney::fromDb(contField(rs, 5));
-            CKpRs last;
-            if (!last.GetRs(QStringLiteral("select top 1 cumlPrgQtty,cumlPrgAmt from v_projPrgDet_dq where projContId='%1' and projPrgId<>'%2' and projPrgDate<#%3# "
-                                           "and subProjectId='%4' and %5 and %6 order by projPrgDate desc")
-                                .arg(q(b.contId), q(m_strRowID), b.date, q(sub), contSameOrNull("PPId", ppid), contSameOrNull("consSite", site))))
-                return 0;
-            const double lastQtty = last.IsEOF() ? 0.0 : num(contField(last, 0));
-            const KpMoney lastAmt = last.IsEOF() ? KpMoney() : KpMoney::fromDb(contField(last, 1));
-            const QString where = QStringLiteral(" 合同编号：“%1”中 施工部位：“%2”子项目编号：“%3”子项目名称：“%4” ").arg(b.contId, site, sub, name);
-            if (std::abs(lastQtty - preQtty) > 1e-9)
-                return refuse(this, where + QStringLiteral("填写的“至上期完成量”不正确，请重新填写！"));
-            if (lastAmt != preAmt)
-                return refuse(this, where + QStringLiteral("填写的“至上期累计产值”不正确，请重新填写！"));
-        }
+        if (r != 1)
+            return r == 2 ? 1 : 0;
     }
     const int chgLater = contNamedBy("projContChg", b.contId, QStringLiteral(" and contChgDate>#%1#").arg(b.date));
     if (chgLater < 0)
@@ -1008,17 +990,7 @@ int CDHProjPrg::TrgInsteadDel(int *ok)
     return 0;
 }
 
-int CDHProjPrgDet::VerifyIns()
-{
-    if (!useValMap(this))
-        return 1;
-    KpMoney cont, cuml;
-    if (!KpMoney::parse(GetCtrlAttr(QStringLiteral("cumlContAmt")), &cont) || !KpMoney::parse(GetCtrlAttr(QStringLiteral("cumlPrgAmt")), &cuml))
-        return refuse(this, QStringLiteral("金额格式不正确 "));
-    if (!cont.isZero())
-        SetCtrlAttr(QStringLiteral("cumlAmtRat"), QStringLiteral("value"), fix(cuml.toDouble() * 100.0 / cont.toDouble(), 2));
-    return 1;
-}
+int CDHProjPrgDet::VerifyIns() { return kpbill::progressRowRatio(this); }
 
 int CDHProjPrgDet::SetAutoLoadSql(QString &sql)
 {
@@ -1027,7 +999,7 @@ int CDHProjPrgDet::SetAutoLoadSql(QString &sql)
     QString own;
     if (m_stDOHook.nPageKind == 4 && !prgId.isEmpty())
         own = QStringLiteral(" and projPrgId<>'%1'").arg(q(prgId));
-    sql = QStringLiteral("select c.viewDetID,c.projDetId,c.PPId,c.consSite,c.projContId,c.subProjectId,c.subProjectName,c.subProjType,c.price,c.projUnit,"
+    sql = QStringLiteral("select c.viewDetID,c.projDetId,c.PPId,c.consSite,c.projContId,c.projectId,c.subProjectId,c.subProjectName,c.subProjType,c.price,c.projUnit,"
                          "p.qtty as preCumlPrgQtty,p.qtty as cumlPrgQtty,c.cumlContQtty,p.amt as preCumlPrgAmt,p.amt as cumlPrgAmt,c.cumlContAmt "
                          "from v_projContCumlInfo c left join (select projContId,viewDetID,sum(cumlPrgQtty) as qtty,sum(cumlPrgAmt) as amt "
                          "from v_projPrgCumlInfo where projContId='%1'%2 group by projContId,viewDetID) p on p.projContId=c.projContId and p.viewDetID=c.viewDetID "
@@ -1042,20 +1014,10 @@ int CDHProjPrgDet::CommonProc(const QString &cmd, QStringList &, QStringList &)
         return 0;
     const QString contId = GetMainCtrlAttr(QStringLiteral("projContId")).trimmed();
     const QString prgId = GetMainCtrlAttr(QStringLiteral("projPrgId")).trimmed();
-    QString sum;
     QString sql = QStringLiteral("select sum(ttlPrgAmt) from projPrg where projContId='%1'").arg(q(contId));
     if (!prgId.isEmpty())
         sql += QStringLiteral(" and projPrgId<>'%1'").arg(q(prgId));
-    if (first(sql, &sum) < 0)
-        return 1;
-    const QString rowIdx = m_strRowIdx;
-    m_strRowIdx.clear();
-    const QString before = KpMoney::fromDb(sum).toFixed(2);
-    SetCtrlAttr(QStringLiteral("preCumlTtlPrgAmt"), QStringLiteral("value"), before);
-    SetCtrlAttr(QStringLiteral("cumlTtlPrgAmt"), QStringLiteral("value"), before);
-    SetCtrlAttr(QStringLiteral("ttlPrgAmt"), QStringLiteral("value"), GetMainCtrlAttr(QStringLiteral("prgAmt_sum")));
-    SetCtrlAttr(QStringLiteral("cumlTtlAmtRat"), QStringLiteral("value"), QString());
-    m_strRowIdx = rowIdx;
+    kpbill::progressAfterLoad(this, sql);
     return 1;
 }
 

@@ -303,7 +303,8 @@ CREATE TABLE mtrlManageCfg (
   prcasListUse TEXT(4),
   prcasListQtty TEXT(10),
   costWay TEXT(20),
-  unplanned TEXT(10)
+  unplanned TEXT(10),
+  mrpMtrlFrom TEXT(20)
 );
 
 CREATE TABLE costPlanCfg (

@@ -49,7 +49,8 @@ CREATE TABLE initMtrlStock (
   initQuantity DOUBLE,
   amount CURRENCY,
   initDate DATETIME,
-  operator TEXT(20)
+  operator TEXT(20),
+  isAudited LONG DEFAULT 1
 );
 
 CREATE TABLE mtrlReturnInstock (
@@ -221,7 +222,12 @@ CREATE TABLE orgMtrlDelivery (
   orgMtrlDeliveryId TEXT(30) NOT NULL PRIMARY KEY,
   deliveryDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
   subProjectId TEXT(30),
+  totalAmount CURRENCY,
+  memo TEXT(255),
+  inTime DATETIME,
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
@@ -585,13 +591,14 @@ CREATE TABLE subletPrg (
   cumlTtlAmtRat DOUBLE,
   payRat DOUBLE,
   inTime DATETIME,
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
 CREATE TABLE subletPrgDet (
   subletPrgDetId COUNTER NOT NULL PRIMARY KEY,
   subletPrgId TEXT(30),
-  viewDetID TEXT(30),
+  viewDetID TEXT(50),
   subletContId TEXT(30),
   projectId TEXT(20),
   projDetId LONG,
@@ -604,6 +611,7 @@ CREATE TABLE subletPrgDet (
   projUnit TEXT(10),
   quantity DOUBLE,
   preCumlPrgQtty DOUBLE,
+  prgQtty DOUBLE,
   cumlPrgQtty DOUBLE,
   cumlContQtty DOUBLE,
   preCumlPrgAmt CURRENCY,
@@ -627,6 +635,7 @@ CREATE TABLE subletSettle (
   debtTtlAmt CURRENCY,
   payRat DOUBLE,
   inTime DATETIME,
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
@@ -693,7 +702,7 @@ CREATE TABLE measureSubletCont (
   contTtlAmt CURRENCY,
   prePayOut CURRENCY,
   isSettled TEXT(4),
-  isAudited LONG,
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
@@ -708,6 +717,7 @@ CREATE TABLE msuSbltCntSubProjDet (
   subProjectName TEXT(100),
   subProjType TEXT(20),
   price CURRENCY,
+  projUnit TEXT(10),
   quantity DOUBLE,
   contAmt CURRENCY
 );
@@ -725,13 +735,14 @@ CREATE TABLE measureSubletPrg (
   cumlTtlAmtRat DOUBLE,
   payRat DOUBLE,
   inTime DATETIME,
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
 CREATE TABLE measureSubletPrgDet (
   msuSltPrgDetId COUNTER NOT NULL PRIMARY KEY,
   measureSubletPrgId TEXT(30),
-  viewDetID TEXT(30),
+  viewDetID TEXT(50),
   mesuSbltContId TEXT(30),
   projectId TEXT(20),
   projDetId LONG,
@@ -762,6 +773,7 @@ CREATE TABLE mesuSbltSettle (
   debtTtlAmt CURRENCY,
   payRat DOUBLE,
   inTime DATETIME,
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
@@ -788,11 +800,27 @@ CREATE TABLE mtrlProcessCont (
   processContId TEXT(30) NOT NULL PRIMARY KEY,
   contDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
   providerId TEXT(20),
+  payCtn TEXT(255),
   payCtnRat DOUBLE,
-  contAmt CURRENCY,
+  contAmount CURRENCY,
   prePayOut CURRENCY,
+  memo TEXT(255),
   operator TEXT(20)
+);
+
+CREATE TABLE processOrgMtrlDet (
+  processOrgMtrlDetId COUNTER NOT NULL PRIMARY KEY,
+  processContId TEXT(30),
+  orgMaterialInfoId TEXT(20),
+  orgMaterialName TEXT(100),
+  orgSpec TEXT(50),
+  orgUnit TEXT(10),
+  orgPrice CURRENCY,
+  orgQuantity DOUBLE,
+  orgAmount CURRENCY,
+  memo TEXT(255)
 );
 
 CREATE TABLE processSubProjDet (
@@ -819,6 +847,9 @@ CREATE TABLE finishedDelivery (
   providerId TEXT(20),
   totalAmount CURRENCY,
   payRat DOUBLE,
+  memo TEXT(255),
+  inTime DATETIME,
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 

@@ -59,6 +59,9 @@ struct SweepCase
 
 // The finance cases' project, made by the loan's seed and managed by the user (the project pickers and
 // their checks take only the user's projects once a walked project form has granted one).
+// The contract postings' project, managed by the user.
+#define P7_SCOPE "delete from project where projectId='P7';insert into project (projectId, projectName, operator) values ('P7', '南区工程', '系统管理员')"
+
 #define FIN_SCOPE "delete from project where projectId='GC-0195';insert into project (projectId, projectName, isEnable) values ('GC-0195', '财务工地', '是')"
 
 // The cost plans' project, chosen at login.
@@ -139,7 +142,14 @@ const QList<SweepCase> &sweepCases()
                                               {"subProjectName_0", "返工"}, {"price_0", "50"}, {"quantity_0", "1"}}, "subletClaim",
                                              "insert into subletCont (subletContId, contDate, projectId, subcontractorId, contType) values ('FBHT-2', #2026-12-01#, 'P9', 'FBS-9001', '其他')",
                                              "subletClaimDet", 176, "", true, "", true},
-        // the stock bills, each with one line of a material (the project P9 chosen at login, the seed's material)
+        // a measure-item contract names a measure item of its project's client contract
+        {281, Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"providerId", "GYS-9001"}, {"contType", "其他"}, {"subProjectName_0", "脚手架"},
+                                              {"subProjectId_0", "PTZKP-9001"}, {"price_0", "100"}, {"quantity_0", "1"}}, "measureSubletCont",
+                                             "delete from project where projectId='P9';insert into project (projectId, projectName, operator) values ('P9', '东区工程', '系统管理员');"
+                                             "insert into projContDet (projContId, projectId, subProjectId, subProjectName, subProjType) values ('PC-9001', 'P9', 'PTZKP-9001', '脚手架', '措施项目')",
+                                             "msuSbltCntSubProjDet", 283, "", true, "", true},
+        {186, Kind::Stat,   "",              {}},
+        {292, Kind::Stat,   "",              {}},
         // the cost plans of project P9 chosen at login, each with one line
         {75,  Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"subProjectName_0", "墙面抹灰"}, {"price_0", "100"}, {"quantity_0", "2"}},
                                              "laborCostPlan", P9_SCOPE, "laborCostPlanDet", 77, "", true, "", true},
@@ -164,6 +174,7 @@ const QList<SweepCase> &sweepCases()
         {123, Kind::Stat,   "",              {}},
         {126, Kind::Stat,   "",              {}},
         {436, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "钱七"},
+        // the stock bills, each with one line of a material (the project P9 chosen at login, the seed's material)
         {221, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "GYS-00001"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "2"}},
                                              "mtrlInstock", "insert into materialInfo (materialInfoId, materialName, unit) values ('M1', '水泥', '吨')", "mtrlInstockDetail", 223, "", false, "", true},
@@ -182,6 +193,16 @@ const QList<SweepCase> &sweepCases()
         {261, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "GYS-00001"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
                                              "mtrlRefund", "", "mtrlRefundDetail", 263, "", false, "", true},
+        // processing: a contract with a processed-goods row, a requisition of raw material, a delivery of processed goods
+        {225, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "JGS-00001"},
+                                              {"subProjectName_0", "门窗加工"}, {"price_0", "50"}, {"quantity_0", "2"}},
+                                             "mtrlProcessCont", "", "processSubProjDet", 228, "", false, "", true},
+        {230, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
+                                              {"orgMaterialInfoId_0", "M1"}, {"orgMaterialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "orgMtrlDelivery", "", "orgMtrlDeliveryDet", 232, "", false, "", true},
+        {234, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "JGS-00001"},
+                                              {"subProjectName_0", "门窗加工"}, {"price_0", "50"}, {"quantity_0", "2"}},
+                                             "finishedDelivery", "", "finishedDeliveryDet", 236, "", false, "", true},
         // the rent module: a contract with a price row, a rent-in and a return of its material, a stop bill
         {295, Kind::Bill,   "projectName",   {{"projectName", "西区工程"}, {"projectId", "P8"}, {"provider", "宏达租赁"},
                                               {"materialName_0", "钢管"}, {"rentPrice_0", "0.05"}}, "riContract",
@@ -199,6 +220,17 @@ const QList<SweepCase> &sweepCases()
                                              "RIReturn", P8_SCOPE, "RIReturnDet", 310},
         {315, Kind::Single, "riContractId",  {{"riContractId", "ZRHT-SW"}, {"projectId", "P8"}, {"projectName", "西区工程"},
                                               {"beginDate", "2027-01-20"}, {"endDate", "2027-01-25"}}, "RIStopBill", P8_SCOPE},
+        // the contract postings on a contract of one line: a claim of that line, a progress bill and a settlement whose
+        // rows the contract loads, the statistic over them
+        {102, Kind::Bill,   "projContId",    {{"projContId", "HTSW-1"}, {"projectId", "P7"}, {"subProjectName_0", "主体"},
+                                              {"price_0", "10"}, {"quantity_0", "2"}}, "projClaim", P7_SCOPE ";"
+                                             "insert into projCont (projContId, contDate, projectId, contTtlAmt, isSettled) values ('HTSW-1', #2026-01-05#, 'P7', 300, '否');"
+                                             "insert into projContDet (projContId, projectId, subProjectId, subProjectName, price, quantity, contAmt) "
+                                             "values ('HTSW-1', 'P7', 'SW1', '主体', 100, 3, 300)",
+                                             "projClaimDet", 104},
+        {107, Kind::Bill,   "projContId",    {{"projContId", "HTSW-1"}, {"projectId", "P7"}, {"prgAmt_0", "100"}}, "projPrg", P7_SCOPE, "projPrgDet", 109},
+        {111, Kind::Bill,   "projContId",    {{"projContId", "HTSW-1"}, {"projectId", "P7"}}, "projSettle", P7_SCOPE, "projSettleDet", 113},
+        {114, Kind::Stat,   "",              {}, "", P7_SCOPE, "", 0, "", false, "南区工程"},
         {68,  Kind::Config, "laborUse",      {{"laborUse", "是"}}, "costPlanCfg"},
         {189, Kind::Config, "stockNumUse",   {{"stockNumUse", "是"}}, "mtrlManageCfg"},
         {417, Kind::Config, "corpName",      {{"corpName", "蓝湾装饰工程有限公司"}}, "sysInfo", "", "", 0, "", true},
@@ -281,10 +313,27 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {96, "a linked-record source"},                                {97, "a linked-record source"},
         {106, "a linked-record source"},
         {87, "a linked-record source of the management plans"},       {433, "a linked-record source of the after-sales records"},
+        {101, "a linked-record source of the claim rows"},
+        {105, "the contracts' cumulated lines, loaded by the progress bills"},
+        {110, "the contracts' lines to settle, loaded by the settlements"},
         {160, "a linked-record source"},                               {161, "a linked-record source"},
         {167, "a linked-record source"},                               {173, "a linked-record source"},
         {177, "the contracts' cumulated rows, read by the progress bills"},
         {178, "a linked-record source"},
+        {179, "walked from the frame by subletprg_pagetest (its rows come from the contract's auto-load)"},
+        {180, "the rows of bill 179"},                                  {184, "the rows of bill 183"},
+        {181, "the progress rows' query, walked by subletprg_pagetest"},
+        {182, "the settlement's auto-load source"},
+        {183, "walked from the frame by subletprg_pagetest (its rows come from the contract's auto-load)"},
+        {185, "the settlement rows' query, a detail query of bill 183"},
+        {280, "a linked-record source of the measure-item contract rows"},
+        {284, "the measure-item contracts' rows, read by the progress bills"},
+        {285, "walked from the frame by subletprg_pagetest (its rows come from the contract's auto-load)"},
+        {286, "the rows of bill 285"},                                  {290, "the rows of bill 289"},
+        {287, "the measure-item progress rows' query, a detail query of bill 285"},
+        {288, "the measure-item settlement's auto-load source"},
+        {289, "walked from the frame by subletprg_pagetest (its rows come from the contract's auto-load)"},
+        {291, "the measure-item settlement rows' query, a detail query of bill 289"},
         {166, "the contracts' material rows' query, a second detail query of bill 162"},
         {172, "the changes' material rows' query, a second detail query of bill 168"},
         {444, "a log, viewed only: listed by backup_pagetest"},       {445, "a log, viewed only: listed by backup_pagetest"},
@@ -299,6 +348,8 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {312, "the return's compensation rows' query, a second detail query of bill 308"},
         {314, "the return's surcharges' query, a third detail query of bill 308"},
         {316, "the settlement record, shown by the rent settlement view"},
+        {224, "a linked-record source of the processing bills"},      {233, "a linked-record source of the delivery lines"},
+        {229, "the raw materials' query, a second detail query of bill 225"},
     };
     return rows;
 }
@@ -424,16 +475,6 @@ protected:
         }
         return v;
     }
-    // Closes every tab; a page left with input (a case that does not save) is closed without saving.
-    void closeAll()
-    {
-        MessageBoxScript leave;
-        leave.answerRest(IDNO);
-        for (CKpChildFrame *f : frame->ChildFrames())
-            f->close();
-        pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 10000);
-        SettlePage(100);
-    }
     // The form's controls that reach beyond its right edge or the window's, and the captions that
     // are cut or broken over lines.
     static QString layoutFaults(CCtrlAndWBView *v)
@@ -518,8 +559,12 @@ return out.join(',');})())"_s).split(u',', Qt::SkipEmptyParts);
     }
     void enter(CCtrlAndWBView *v, const SweepCase &c, const QString &picture)
     {
-        for (const Typed &t : c.typed)
+        for (const Typed &t : c.typed) {
             typeInto(v, t.name, QString::fromUtf8(t.value));
+            // a control that loads detail rows: they stand before the next value goes in
+            if (js(v, u"String(frmMain.elements['%1'].onchange)"_s.arg(QLatin1String(t.name))).contains(u"autoload|"_s))
+                SettlePage(1000);
+        }
         EXPECT_TRUE(SaveScreenshot(frame, picture));
     }
 
@@ -717,6 +762,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, SweepPage, ::testing::Values(DbEngine::Sqlite,
 #undef FIN_SCOPE
 #undef AS_SCOPE
 #undef P9_SCOPE
+#undef P7_SCOPE
 #undef P8_SCOPE
 
 } // namespace sweep_pagetest
