@@ -1,5 +1,13 @@
 -- views that the posting and control helpers read
 
+-- the day books as their readers see them: each stored row's balance within its period plus the
+-- period's opening (of the book, per account, and of the row's project)
+CREATE VIEW v_cashDayBook AS
+select r.cashDayBookId,r.dayBookDate,r.inTime,r.dayBookOrder,r.digest,r.billId,r.debit,r.crebit,r.balance+iif(o.opening is null,0,o.opening) as balance,r.tblName,r.projectId,r.projectName,r.soBalance+iif(s.opening is null,0,s.opening) as soBalance from cashDayBookRow r left join dayBookOpening o on o.bookName='v_cashDayBook' and o.accountId='' and o.projectId='' and o.dbPeriod=r.dbPeriod left join dayBookOpening s on s.bookName='v_cashDayBook' and s.accountId='' and s.projectId=r.projectId and s.dbPeriod=r.dbPeriod;
+
+CREATE VIEW v_depositDayBook AS
+select r.depositDayBookId,r.accountId,r.dayBookDate,r.inTime,r.dayBookOrder,r.digest,r.billId,r.settleMode,r.debit,r.crebit,r.balance+iif(o.opening is null,0,o.opening) as balance,r.tblName,r.projectId,r.projectName,r.soBalance+iif(s.opening is null,0,s.opening) as soBalance from depositDayBookRow r left join dayBookOpening o on o.bookName='v_depositDayBook' and o.accountId=r.accountId and o.projectId='' and o.dbPeriod=r.dbPeriod left join dayBookOpening s on s.bookName='v_depositDayBook' and s.accountId=r.accountId and s.projectId=r.projectId and s.dbPeriod=r.dbPeriod;
+
 CREATE VIEW v_mtrlInfoUnionType AS
 select a.materialInfoId,a.materialName,a.spec,a.unit,a.mtrlTypeId,b.MTId,b.materialType,b.MT1,b.MT2,b.MT3 from materialInfo a left join materialType b on a.mtrlTypeId=b.mtrlTypeId;
 
@@ -111,10 +119,10 @@ select a.subletContId,a.contDate,a.projectId,p.projectName,a.subcontractorId,s.s
 
 -- the cash day book by month and by day (statistics 375 and its levels)
 CREATE VIEW v_cashMonthStat AS
-select Format(dayBookDate,'yyyy-mm') as dbMonth,count(*) as entryCount,sum(debit) as debit,sum(crebit) as crebit,sum(iif(debit is null,0,debit))-sum(iif(crebit is null,0,crebit)) as netAmount from v_cashDayBook group by Format(dayBookDate,'yyyy-mm');
+select Format(dayBookDate,'yyyy-mm') as dbMonth,count(*) as entryCount,sum(debit) as debit,sum(crebit) as crebit,sum(iif(debit is null,0,debit))-sum(iif(crebit is null,0,crebit)) as netAmount from cashDayBookRow group by Format(dayBookDate,'yyyy-mm');
 
 CREATE VIEW v_cashDayStat AS
-select dayBookDate,Format(dayBookDate,'yyyy-mm') as dbMonth,count(*) as entryCount,sum(debit) as debit,sum(crebit) as crebit,sum(iif(debit is null,0,debit))-sum(iif(crebit is null,0,crebit)) as netAmount from v_cashDayBook group by dayBookDate;
+select dayBookDate,Format(dayBookDate,'yyyy-mm') as dbMonth,count(*) as entryCount,sum(debit) as debit,sum(crebit) as crebit,sum(iif(debit is null,0,debit))-sum(iif(crebit is null,0,crebit)) as netAmount from cashDayBookRow group by dayBookDate;
 
 CREATE VIEW v_mtrlMoveDetail_dq AS
 select b.moveDetailId,b.moveId,a.moveDate,a.srcProjId as projectId,a.srcProjId,a.srcProjName,a.srcStockName,a.desProjId,a.desProjName,a.desStockName,a.isAudited,b.materialInfoId,b.materialName,b.spec,b.unit,b.preInPrice,b.quantity,b.amount,a.srcProjDetId,a.srcConsSite,s.PPId as srcPPId,s.PP1 as srcPP1,s.PP2 as srcPP2,s.PP3 as srcPP3,s.PP4 as srcPP4,s.PP5 as srcPP5,a.desProjDetId,a.desConsSite,d.PPId as desPPId,d.PP1 as desPP1,d.PP2 as desPP2,d.PP3 as desPP3,d.PP4 as desPP4,d.PP5 as desPP5 from mtrlMoveDetail b inner join mtrlMove a on a.moveId=b.moveId left join projPartDet s on s.projDetId=a.srcProjDetId left join projPartDet d on d.projDetId=a.desProjDetId;
