@@ -30,7 +30,7 @@ protected:
         SetUpFrame(u"costframe"_s,
                    {u"delete from laborCostPlan"_s, u"delete from laborCostPlanDet"_s, u"delete from projCostPlan"_s,
                     u"delete from projPartDet"_s, u"delete from project where projectId<>'00'"_s, u"delete from customer"_s,
-                    u"delete from v_cashDayBook"_s, u"delete from v_depositDayBook"_s, u"delete from custCompl"_s,
+                    u"delete from cashDayBookRow"_s, u"delete from depositDayBookRow"_s, u"delete from custCompl"_s,
                     u"delete from mainteRecord"_s, u"delete from costPlanCfg"_s, u"delete from v_consSiteCost"_s,
                     u"delete from v_dayProjCost"_s, u"delete from v_daySubProjCost"_s, u"delete from aftSalSurv"_s,
                     u"delete from _tq_oplog"_s, u"delete from _tq_sysmodcfg"_s, u"delete from billauditstate"_s,
@@ -206,9 +206,9 @@ TEST_P(CostPlanFramePage, ConfigurationCustomerRenameAndMaintenance)
 
     // the customer renamed on its modify page: the framed old name in both day books follows
     run(u"insert into customer (custId, custName, operator) values ('K1', '王五', '系统管理员');"
-        "insert into v_cashDayBook (digest, billId) values ('收 王五 工程款', 'B1');"
-        "insert into v_cashDayBook (digest, billId) values ('王五工程款', 'B2');"
-        "insert into v_depositDayBook (digest, billId) values ('退 王五 与 王五 两笔', 'B3')"_s);
+        "insert into cashDayBookRow (digest, billId) values ('收 王五 工程款', 'B1');"
+        "insert into cashDayBookRow (digest, billId) values ('王五工程款', 'B2');"
+        "insert into depositDayBookRow (digest, billId) values ('退 王五 与 王五 两笔', 'B3')"_s);
     auto *cust = openDO<CCtrlAndWBView>(DO_CUSTOMER, "custName");
     ASSERT_TRUE(cust);
     ASSERT_EQ(queryAll(cust), 1);

@@ -340,7 +340,7 @@ TEST_P(CostPlanSummaryTest, CustomerRenameInBothDayBooks)
     run(QStringLiteral("insert into customer (custId,custName) values ('K1','王五')"));
     const char *digests[] = {"收 王五 工程款", "王五工程款", "退 王五 与 王五 两笔"};
     for (const char *d : digests)
-        for (const char *book : {"v_cashDayBook", "v_depositDayBook"})
+        for (const char *book : {"cashDayBookRow", "depositDayBookRow"})  // the books' stored rows
             run(QStringLiteral("insert into %1 (digest,billId) values ('%2','B')").arg(QLatin1String(book), QString::fromUtf8(d)));
     CDHCustomer h;
     QHash<QString, QString> map{{QStringLiteral("custName"), QStringLiteral("王五'六")}};
