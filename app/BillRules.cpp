@@ -92,12 +92,17 @@ int purchaseCostWay(CKpDOHooker *h)
     return way == QStringLiteral("领料时计入") ? 0 : 1;
 }
 
-int checkPayLimitRatio(CKpDOHooker *h, const QString &text)
+int checkPayLimitRatio(CKpDOHooker *h, const QString &overText)
 {
+    const QString ratio = getCtrl(h, QStringLiteral("payCtnRat")).trimmed();
+    if (ratio.isEmpty())
+        return 1;
     bool ok = false;
-    const double v = getCtrl(h, QStringLiteral("payCtnRat")).trimmed().toDouble(&ok);
-    if (ok && v > 100)
-        return refuseAt(h, text, QStringLiteral("payCtnRat"));
+    const double v = ratio.toDouble(&ok);
+    if (!ok)
+        return refuseAt(h, QStringLiteral("付款限额比例必须是数字！"), QStringLiteral("payCtnRat"));
+    if (v > 100)
+        return refuseAt(h, overText, QStringLiteral("payCtnRat"));
     return 1;
 }
 
@@ -196,6 +201,131 @@ int checkEarlierCumulation(CKpDOHooker *h, const KpEarlierCuml &check)
             return refuse(h, where + QStringLiteral("填写的“%1”不正确，请重新填写！").arg(check.amtWord));
     }
     return 1;
+}
+
+bool readRow(const QString &sql, QStringList *row)
+{
+    CKpRs rs;
+    if (!rs.GetRs(sql) || rs.IsEOF())
+        return false;
+    row->clear();
+    for (int i = 0; i < rs.GetFldCount(); ++i) {
+        QString v;
+        rs.GetFldVal(short(i), v);
+        *row << v;
+    }
+    return true;
+}
+
+bool readRows(const QString &sql, QList<QStringList> *rows)
+{
+    CKpRs rs;
+    if (!rs.GetRs(sql))
+        return false;
+    rows->clear();
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        QStringList row;
+        for (int i = 0; i < rs.GetFldCount(); ++i) {
+            QString v;
+            rs.GetFldVal(short(i), v);
+            row << v;
+        }
+        *rows << row;
+    }
+    return true;
+}
+
+QString dayText(const QString &stored)
+{
+    QDate d;
+    return parseDate(stored, &d) ? d.toString(QStringLiteral("yyyy-MM-dd")) : stored.trimmed();
+}
+
+bool money(CKpDOHooker *h, const QString &text, KpMoney *out)
+{
+    bool ok = false;
+    *out = KpMoney::fromDb(text, &ok);
+    if (!ok)
+        refuse(h, QStringLiteral("金额格式不正确 "));
+    return ok;
+}
+
+bool noStock(const QString &stock)
+{
+    const QString s = stock.trimmed();
+    return s.isEmpty() || s == QStringLiteral("加工厂") || s == QStringLiteral("项目现场");
+}
+
+QStringList defaultCostCols() { return {QStringLiteral("mtrlFee"), QStringLiteral("actCost")}; }
+
+namespace {
+
+// "'v','v'" for each value column.
+QString billRulesCostValues(const QStringList &cols, const QString &amount)
+{
+    QStringList v;
+    for (qsizetype i = 0; i < cols.size(); ++i)
+        v << u'\'' + q(amount) + u'\'';
+    return v.join(u',');
+}
+
+}  // namespace
+
+int postSubProjCost(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &date, const QString &project,
+                    const QString &subProject, const QString &amount, const QStringList &cols)
+{
+    return exec(h, QStringLiteral("insert into v_daySubProjCost (tblName,costDate,billType,billId,projectId,subProjectId,%1) "
+                                  "values ('%2','%3','%4','%5','%6','%7',%8)")
+                       .arg(cols.join(u','), q(b.table), q(date), q(b.caption), q(id), q(project), q(subProject),
+                            billRulesCostValues(cols, amount)));
+}
+
+int postProjCost(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &date, const QString &project,
+                 const QString &amount, const QStringList &cols)
+{
+    return exec(h, QStringLiteral("insert into v_dayProjCost (tblName,costDate,billType,billId,projectId,%1) "
+                                  "values ('%2','%3','%4','%5','%6',%7)")
+                       .arg(cols.join(u','), q(b.table), q(date), q(b.caption), q(id), q(project), billRulesCostValues(cols, amount)));
+}
+
+int postDayCost(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &date, const QString &project,
+                const QString &subProject, const QString &amount, const QStringList &cols)
+{
+    if (!subProject.trimmed().isEmpty() && !postSubProjCost(h, b, id, date, project, subProject, amount, cols))
+        return 0;
+    return postProjCost(h, b, id, date, project, amount, cols);
+}
+
+int postSiteCost(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &lineId, const QString &date,
+                 const QString &project, const QString &projDetId, const QString &amount, const QStringList &cols)
+{
+    if (!isIntText(projDetId) || (!lineId.isEmpty() && !isIntText(lineId)))
+        return 0;
+    const QString det = QString::number(projDetId.trimmed().toLongLong());
+    if (lineId.isEmpty())
+        return exec(h, QStringLiteral("insert into v_consSiteCost (tblName,costDate,billType,billId,projectId,projDetId,%1) "
+                                      "values ('%2','%3','%4','%5','%6',%7,%8)")
+                           .arg(cols.join(u','), q(b.table), q(date), q(b.caption), q(id), q(project), det, billRulesCostValues(cols, amount)));
+    return exec(h, QStringLiteral("insert into v_consSiteCost (tblName,costDate,billType,billId,billDetId,projectId,projDetId,%1) "
+                                  "values ('%2','%3','%4','%5','%6','%7',%8,%9)")
+                       .arg(cols.join(u','), q(b.table), q(date), q(b.caption), q(id), QString::number(lineId.trimmed().toLongLong()),
+                            q(project), det, billRulesCostValues(cols, amount)));
+}
+
+int deleteRows(CKpDOHooker *h, const char *ledger, const CostBill &b, const QString &id)
+{
+    return exec(h, QStringLiteral("delete from %1 where tblName='%2' and billId='%3'").arg(QLatin1String(ledger), q(b.table), q(id)));
+}
+
+int deleteSiteRows(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &lineIds)
+{
+    const QString ids = lineIds.trimmed();
+    if (!ids.isEmpty() && !isIntList(ids))
+        return 0;
+    QString sql = QStringLiteral("delete from v_consSiteCost where tblName='%1' and billId='%2'").arg(q(b.table), q(id));
+    if (!ids.isEmpty())
+        sql += QStringLiteral(" and billDetId in ('%1')").arg(ids.split(u',').replaceInStrings(QStringLiteral(" "), QString()).join(QStringLiteral("','")));
+    return exec(h, sql);
 }
 
 }  // namespace kpbill

@@ -3,6 +3,7 @@
 // name a control, and the construction-site text of bill lines.
 #pragma once
 
+#include "app/KpMoney.h"
 #include "app/PostingCommon.h"
 #include "core/base/KpDOHooker.h"
 
@@ -41,9 +42,46 @@ int lineConsSite(CKpDOHooker *h, const QString &lineTable);
 // record), 0 requisition way ("领料时计入"), -1 when it cannot be read.
 int purchaseCostWay(CKpDOHooker *h);
 
-// A contract's payment-limit ratio (the payCtnRat control) above 100 is refused with the text,
-// the control focused. 1 when it passes.
-int checkPayLimitRatio(CKpDOHooker *h, const QString &text);
+// A payment-limit ratio of a contract page (payCtnRat): empty passes; no number or above 100 is
+// refused with the message (focus on the control).
+int checkPayLimitRatio(CKpDOHooker *h, const QString &overText);
+
+// ---- reading and writing the ledgers of a bill ----
+
+// One row of a query as texts; false when the query fails or finds nothing.
+bool readRow(const QString &sql, QStringList *row);
+// All rows of a query; false when it fails.
+bool readRows(const QString &sql, QList<QStringList> *rows);
+// A stored date as the ledgers write it.
+QString dayText(const QString &stored);
+// A stored amount; false (refused with a message) when the text is no number.
+bool money(CKpDOHooker *h, const QString &text, KpMoney *out);
+// A stock name that keeps the material out of stock: empty, "加工厂" or "项目现场".
+bool noStock(const QString &stock);
+
+// The bill a cost row belongs to: its head table (tblName) and caption (billType).
+struct CostBill
+{
+    QString table, caption;
+};
+// mtrlFee and actCost: the value columns of a material cost.
+QStringList defaultCostCols();
+// The daily cost rows of a bill: the sub-project row (when there is a sub-project) and the project
+// row, the amount in each of the value columns.
+int postSubProjCost(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &date, const QString &project,
+                    const QString &subProject, const QString &amount, const QStringList &cols = defaultCostCols());
+int postProjCost(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &date, const QString &project,
+                 const QString &amount, const QStringList &cols = defaultCostCols());
+int postDayCost(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &date, const QString &project,
+                const QString &subProject, const QString &amount, const QStringList &cols = defaultCostCols());
+// One construction-site cost row (a line's, or the bill's when lineId is empty).
+int postSiteCost(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &lineId, const QString &date,
+                 const QString &project, const QString &projDetId, const QString &amount,
+                 const QStringList &cols = defaultCostCols());
+// The bill's rows of one ledger.
+int deleteRows(CKpDOHooker *h, const char *ledger, const CostBill &b, const QString &id);
+// The bill's construction-site cost rows: all, or those of the lines listed ("1,2").
+int deleteSiteRows(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &lineIds);
 
 // The ratio of a progress row saved without a page: cumlAmtRat = cumlPrgAmt x 100 / cumlContAmt
 // ("%.2f") when the contract amount is not 0. 0 when an amount is no number.

@@ -22,6 +22,8 @@ struct StockBill
     const char *head, *keyCol, *dateCol, *line, *lineKey;
     QString caption;
     bool siteCost;  // the lines post construction-site costs
+
+    kpbill::CostBill cost() const { return {QString::fromLatin1(head), caption}; }
 };
 
 const StockBill &billOf(quint32 doid)
@@ -49,104 +51,10 @@ KpStockBillNames namesOf(quint32 doid, const QString &lockText)
 
 QString L(const char *s) { return QString::fromLatin1(s); }
 
-// One row of a query as texts; false when the query fails or finds nothing.
-bool readRow(const QString &sql, QStringList *row)
-{
-    CKpRs rs;
-    if (!rs.GetRs(sql) || rs.IsEOF())
-        return false;
-    row->clear();
-    for (int i = 0; i < rs.GetFldCount(); ++i) {
-        QString v;
-        rs.GetFldVal(short(i), v);
-        *row << v;
-    }
-    return true;
-}
-
-// All rows of a query; false when it fails.
-bool readRows(const QString &sql, QList<QStringList> *rows)
-{
-    CKpRs rs;
-    if (!rs.GetRs(sql))
-        return false;
-    rows->clear();
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        QStringList row;
-        for (int i = 0; i < rs.GetFldCount(); ++i) {
-            QString v;
-            rs.GetFldVal(short(i), v);
-            row << v;
-        }
-        *rows << row;
-    }
-    return true;
-}
-
-// A stored date as the ledgers write it.
-QString dayText(const QString &stored)
-{
-    QDate d;
-    return parseDate(stored, &d) ? d.toString(QStringLiteral("yyyy-MM-dd")) : stored.trimmed();
-}
-
-// A stored amount; false (refused) when the text is no number.
-bool money(CKpDOHooker *h, const QString &text, KpMoney *out)
-{
-    bool ok = false;
-    *out = KpMoney::fromDb(text, &ok);
-    if (!ok)
-        refuse(h, QStringLiteral("金额格式不正确 "));
-    return ok;
-}
-
-bool noStock(const QString &stock)
-{
-    const QString s = stock.trimmed();
-    return s.isEmpty() || s == QStringLiteral("加工厂") || s == QStringLiteral("项目现场");
-}
-
-// The daily cost rows of a bill: the sub-project row (when there is a sub-project) and the
-// project row, the amount in mtrlFee and actCost.
-int postDayCost(CKpDOHooker *h, const StockBill &b, const QString &id, const QString &date, const QString &project,
-                const QString &subProject, const QString &amount)
-{
-    if (!subProject.trimmed().isEmpty()
-        && !exec(h, QStringLiteral("insert into v_daySubProjCost (tblName,costDate,billType,billId,projectId,subProjectId,mtrlFee,actCost) "
-                                   "values ('%1','%2','%3','%4','%5','%6','%7','%7')")
-                        .arg(L(b.head), q(date), q(b.caption), q(id), q(project), q(subProject), amount)))
-        return 0;
-    return exec(h, QStringLiteral("insert into v_dayProjCost (tblName,costDate,billType,billId,projectId,mtrlFee,actCost) "
-                                  "values ('%1','%2','%3','%4','%5','%6','%6')")
-                       .arg(L(b.head), q(date), q(b.caption), q(id), q(project), amount));
-}
-
-// One construction-site cost row (a line's, or the bill's when lineId is empty).
-int postSiteCost(CKpDOHooker *h, const StockBill &b, const QString &id, const QString &lineId, const QString &date,
-                 const QString &project, const QString &projDetId, const QString &amount)
-{
-    if (!isIntText(projDetId) || (!lineId.isEmpty() && !isIntText(lineId)))
-        return 0;
-    const QString det = QString::number(projDetId.trimmed().toLongLong());
-    if (lineId.isEmpty())
-        return exec(h, QStringLiteral("insert into v_consSiteCost (tblName,costDate,billType,billId,projectId,projDetId,mtrlFee,actCost) "
-                                      "values ('%1','%2','%3','%4','%5',%6,'%7','%7')")
-                           .arg(L(b.head), q(date), q(b.caption), q(id), q(project), det, amount));
-    return exec(h, QStringLiteral("insert into v_consSiteCost (tblName,costDate,billType,billId,billDetId,projectId,projDetId,mtrlFee,actCost) "
-                                  "values ('%1','%2','%3','%4','%5','%6',%7,'%8','%8')")
-                       .arg(L(b.head), q(date), q(b.caption), q(id), QString::number(lineId.trimmed().toLongLong()), q(project), det,
-                            amount));
-}
-
-int deleteRows(CKpDOHooker *h, const char *ledger, const StockBill &b, const QString &id)
-{
-    return exec(h, QStringLiteral("delete from %1 where tblName='%2' and billId='%3'").arg(L(ledger), L(b.head), q(id)));
-}
-
 // The lines of a bill: key, project part, stock and amount.
 bool readLines(const StockBill &b, const QString &id, QList<QStringList> *lines)
 {
-    return readRows(QStringLiteral("select %1,projDetId,stockName,amount from %2 where %3='%4' order by %1")
+    return kpbill::readRows(QStringLiteral("select %1,projDetId,stockName,amount from %2 where %3='%4' order by %1")
                         .arg(L(b.lineKey), L(b.line), L(b.keyCol), q(id)),
                     lines);
 }
@@ -169,21 +77,21 @@ int priceStatistics(CKpDOHooker *h, bool add, const QString &billId, const QStri
     QString pick = QStringLiteral("select projectId,materialInfoId,stockName from v_mtrlInstockDetail_dq where instockId='%1'").arg(q(billId));
     if (!add && !ids.isEmpty())
         pick += QStringLiteral(" and instockDetailId in (%1)").arg(ids);
-    if (!readRows(pick, &lines))
+    if (!kpbill::readRows(pick, &lines))
         return 0;
     for (const QStringList &l : lines) {
         const QString project = l[0], mtrl = l[1], stock = l[2];
         const QString latestSql = QStringLiteral("select price from v_mtrlInstockDetail_dq where materialInfoId='%1'%2%3 "
                                                  "order by inStockDate desc,instockId desc");
         QList<QStringList> latest;
-        if (!readRows(latestSql.arg(q(mtrl), QString(), without), &latest))
+        if (!kpbill::readRows(latestSql.arg(q(mtrl), QString(), without), &latest))
             return 0;
         if (latest.isEmpty()
             && !exec(h, QStringLiteral("update materialInfo set maxPrice=null,minPrice=null,avgPrice=null,preInPrice=null "
                                        "where materialInfoId='%1'").arg(q(mtrl))))
             return 0;
         QList<QStringList> latestProj;
-        if (!readRows(latestSql.arg(q(mtrl), QStringLiteral(" and projectId='%1'").arg(q(project)), without), &latestProj))
+        if (!kpbill::readRows(latestSql.arg(q(mtrl), QStringLiteral(" and projectId='%1'").arg(q(project)), without), &latestProj))
             return 0;
         if (latestProj.isEmpty()) {
             if (!exec(h, QStringLiteral("update projMtrlInfoDet set maxPrice=null,minPrice=null,avgPrice=null,preInPrice=null "
@@ -192,8 +100,8 @@ int priceStatistics(CKpDOHooker *h, bool add, const QString &billId, const QStri
             continue;
         }
         QStringList all, proj;
-        if (!readRow(QStringLiteral("select max(price),min(price),avg(price) from mtrlInstockDetail where materialInfoId='%1'%2").arg(q(mtrl), without), &all)
-            || !readRow(QStringLiteral("select max(price),min(price),avg(price) from v_mtrlInstockDetail_dq where materialInfoId='%1' and projectId='%2'%3")
+        if (!kpbill::readRow(QStringLiteral("select max(price),min(price),avg(price) from mtrlInstockDetail where materialInfoId='%1'%2").arg(q(mtrl), without), &all)
+            || !kpbill::readRow(QStringLiteral("select max(price),min(price),avg(price) from v_mtrlInstockDetail_dq where materialInfoId='%1' and projectId='%2'%3")
                             .arg(q(mtrl), q(project), without),
                         &proj))
             return 0;
@@ -203,13 +111,13 @@ int priceStatistics(CKpDOHooker *h, bool add, const QString &billId, const QStri
                          .arg(p2(all[0]), p2(all[1]), p2(all[2]), p2(last), q(mtrl))))
             return 0;
         QList<QStringList> have;
-        if (!readRows(QStringLiteral("select projectId from projMtrlInfo where projectId='%1'").arg(q(project)), &have))
+        if (!kpbill::readRows(QStringLiteral("select projectId from projMtrlInfo where projectId='%1'").arg(q(project)), &have))
             return 0;
         if (have.isEmpty()
             && !exec(h, QStringLiteral("insert into projMtrlInfo (projectId,projectName,operator) select projectId,projectName,operator "
                                        "from project where projectId='%1'").arg(q(project))))
             return 0;
-        if (!readRows(QStringLiteral("select materialInfoId from projMtrlInfoDet where projectId='%1' and materialInfoId='%2'").arg(q(project), q(mtrl)), &have))
+        if (!kpbill::readRows(QStringLiteral("select materialInfoId from projMtrlInfoDet where projectId='%1' and materialInfoId='%2'").arg(q(project), q(mtrl)), &have))
             return 0;
         const QString prices = QStringLiteral("%1,%2,%3,%4").arg(p2(proj[0]), p2(proj[1]), p2(proj[2]), p2(latestProj[0][0]));
         if (!have.isEmpty()) {
@@ -220,7 +128,7 @@ int priceStatistics(CKpDOHooker *h, bool add, const QString &billId, const QStri
         } else if (!exec(h, QStringLiteral("insert into projMtrlInfoDet (projectId,materialInfoId,materialName,spec,unit,maxPrice,minPrice,avgPrice,"
                                            "preInPrice,isInvt) select '%1',materialInfoId,materialName,spec,unit,%2,'%3' from materialInfo "
                                            "where materialInfoId='%4'")
-                                .arg(q(project), prices, noStock(stock) ? QStringLiteral("否") : QStringLiteral("是"), q(mtrl)))) {
+                                .arg(q(project), prices, kpbill::noStock(stock) ? QStringLiteral("否") : QStringLiteral("是"), q(mtrl)))) {
             return 0;
         }
     }
@@ -237,7 +145,7 @@ int resolveName(CKpDOHooker *h, const char *keyCtrl, const char *nameCtrl, const
     if (name.isEmpty())
         return 1;
     QList<QStringList> found;
-    if (!readRows(QStringLiteral("select %1 from %2 where %3='%4'").arg(L(keyCol), L(table), L(nameCol), q(name)), &found))
+    if (!kpbill::readRows(QStringLiteral("select %1 from %2 where %3='%4'").arg(L(keyCol), L(table), L(nameCol), q(name)), &found))
         return 0;
     if (!found.isEmpty())
         setCtrl(h, L(keyCtrl), found[0][0]);
@@ -252,7 +160,7 @@ int checkPurchaseContract(CKpDOHooker *h)
         return 1;
     const QString provider = getCtrl(h, QStringLiteral("providerId")), project = getCtrl(h, QStringLiteral("projectId"));
     QList<QStringList> found;
-    if (!readRows(QStringLiteral("select purContId from mtrlPurCont where purContId='%1' and providerId='%2' and projectId='%3'")
+    if (!kpbill::readRows(QStringLiteral("select purContId from mtrlPurCont where purContId='%1' and providerId='%2' and projectId='%3'")
                       .arg(q(cont), q(provider), q(project)),
                   &found))
         return 0;
@@ -278,13 +186,8 @@ int CStockBillLine::RemoveLines(const QString &ids)
     const QString bill = m_strMainDORowID;
     if (!ids.trimmed().isEmpty() && !isIntList(ids))
         return 0;
-    if (b.siteCost) {
-        QString sql = QStringLiteral("delete from v_consSiteCost where tblName='%1' and billId='%2'").arg(L(b.head), q(bill));
-        if (!ids.trimmed().isEmpty())
-            sql += QStringLiteral(" and billDetId in ('%1')").arg(ids.split(u',').replaceInStrings(QStringLiteral(" "), QString()).join(QStringLiteral("','")));
-        if (!exec(this, sql))
-            return 0;
-    }
+    if (b.siteCost && !kpbill::deleteSiteRows(this, b.cost(), bill, ids))
+        return 0;
     if (m_nBillDO == 221 && !priceStatistics(this, false, bill, ids))
         return 0;
     if (!PostMtrlStockLedger(L(b.head), b.caption, bill, ids, L(b.dateCol), L(b.keyCol), L(b.lineKey), kDel, 1, this))
@@ -346,17 +249,17 @@ int CDHMtrlInstock::TrgForIns()
     m_bPurchaseWay = 1;
     const QString id = m_strRowID;
     QStringList head;
-    if (!readRow(QStringLiteral("select instockId,inStockDate,purContId,projectId,subProjectId,providerId,transFee,totalAmount,"
+    if (!kpbill::readRow(QStringLiteral("select instockId,inStockDate,purContId,projectId,subProjectId,providerId,transFee,totalAmount,"
                                 "mtrlPurchaseId,inTime from mtrlInstock where instockId='%1'").arg(q(id)),
                  &head))
         return 0;
     QList<QStringList> lines;
     if (!readLines(b, id, &lines))
         return 0;
-    const QString date = dayText(head[1]), purCont = head[2].trimmed(), project = head[3], subProject = head[4],
+    const QString date = kpbill::dayText(head[1]), purCont = head[2].trimmed(), project = head[3], subProject = head[4],
                   provider = head[5], plan = head[8].trimmed();
     KpMoney fee, total;
-    if (!money(this, head[6], &fee) || !money(this, head[7], &total))
+    if (!kpbill::money(this, head[6], &fee) || !kpbill::money(this, head[7], &total))
         return 0;
 
     // the purchase control comes before the approval gate
@@ -383,28 +286,28 @@ int CDHMtrlInstock::TrgForIns()
     KpMoney cost = total;
     if (!m_bPurchaseWay) {
         QStringList sum;
-        if (!readRow(QStringLiteral("select sum(amount) as costAmount from mtrlInstockDetail where instockId = '%1' and "
+        if (!kpbill::readRow(QStringLiteral("select sum(amount) as costAmount from mtrlInstockDetail where instockId = '%1' and "
                                     "(stockName is NULL or stockName in ('','加工厂','项目现场'))").arg(q(id)),
                      &sum))
             return 0;
         KpMoney lineSum;
-        if (!money(this, sum[0], &lineSum))
+        if (!kpbill::money(this, sum[0], &lineSum))
             return 0;
         cost = lineSum + fee;
     }
     if (cost.isZero())
         return 1;
-    if (!postDayCost(this, b, id, date, project, subProject, m_bPurchaseWay ? cost.toString() : cost.toFixed(3)))
+    if (!kpbill::postDayCost(this, b.cost(), id, date, project, subProject, m_bPurchaseWay ? cost.toString() : cost.toFixed(3)))
         return 0;
     if (!plan.isEmpty() && !exec(this, QStringLiteral("update mtrlPurchasePlan set exeStatus='已执行' where mtrlPurchaseId='%1'").arg(q(plan))))
         return 0;
     if (!purCont.isEmpty() && !exec(this, QStringLiteral("update mtrlPurCont set exeStatus='已执行' where purContId='%1'").arg(q(purCont))))
         return 0;
     for (const QStringList &l : lines) {
-        if (l[1].trimmed().isEmpty() || (!m_bPurchaseWay && !noStock(l[2])))
+        if (l[1].trimmed().isEmpty() || (!m_bPurchaseWay && !kpbill::noStock(l[2])))
             continue;
         KpMoney amount;
-        if (!money(this, l[3], &amount) || !postSiteCost(this, b, id, l[0], date, project, l[1], amount.toFixed(3)))
+        if (!kpbill::money(this, l[3], &amount) || !kpbill::postSiteCost(this, b.cost(), id, l[0], date, project, l[1], amount.toFixed(3)))
             return 0;
     }
     return 1;
@@ -418,7 +321,7 @@ int CDHMtrlInstock::TrgInsteadDel(int *ok)
     const StockBill &b = billOf(221);
     const QString id = m_strRowID;
     QList<QStringList> found;
-    if (!readRows(QStringLiteral("select mtrlPurchaseId,purContId from mtrlInstock where instockId='%1'").arg(q(id)), &found)) {
+    if (!kpbill::readRows(QStringLiteral("select mtrlPurchaseId,purContId from mtrlInstock where instockId='%1'").arg(q(id)), &found)) {
         *ok = 0;
         return 0;
     }
@@ -429,7 +332,7 @@ int CDHMtrlInstock::TrgInsteadDel(int *ok)
     const QString posted = QStringLiteral("(isAudited is null or isAudited<>0)");
     QList<QStringList> others;
     if (!plan.isEmpty()) {
-        if (!readRows(QStringLiteral("select instockId from mtrlInstock where mtrlPurchaseId='%1' and instockId<>'%2' and %3 "
+        if (!kpbill::readRows(QStringLiteral("select instockId from mtrlInstock where mtrlPurchaseId='%1' and instockId<>'%2' and %3 "
                                      "union select purContId from mtrlPurCont where mtrlPurchaseId='%1' and %3")
                           .arg(q(plan), q(id), posted),
                       &others)
@@ -439,14 +342,14 @@ int CDHMtrlInstock::TrgInsteadDel(int *ok)
         }
     }
     if (!cont.isEmpty()) {
-        if (!readRows(QStringLiteral("select instockId from mtrlInstock where purContId='%1' and instockId<>'%2' and %3").arg(q(cont), q(id), posted), &others)
+        if (!kpbill::readRows(QStringLiteral("select instockId from mtrlInstock where purContId='%1' and instockId<>'%2' and %3").arg(q(cont), q(id), posted), &others)
             || (others.isEmpty() && !exec(this, QStringLiteral("update mtrlPurCont set exeStatus='未执行' where purContId='%1'").arg(q(cont))))) {
             *ok = 0;
             return 0;
         }
     }
     if (!PostRecvPayLedger(0, L(b.head), b.caption, id, QString(), QString(), QString(), QString(), QString(), QString(), kDel, this)
-        || !deleteRows(this, "v_daySubProjCost", b, id) || !deleteRows(this, "v_dayProjCost", b, id))
+        || !kpbill::deleteRows(this, "v_daySubProjCost", b.cost(), id) || !kpbill::deleteRows(this, "v_dayProjCost", b.cost(), id))
         *ok = 0;
     return 0;
 }
@@ -494,18 +397,18 @@ int CDHMtrlMove::TrgForIns()
     }
     const QString id = m_strRowID;
     QStringList head;
-    if (!readRow(QStringLiteral("select moveDate,srcProjId,srcSubProjectId,srcStockName,desProjId,desSubProjectId,desStockName,totalAmount,"
+    if (!kpbill::readRow(QStringLiteral("select moveDate,srcProjId,srcSubProjectId,srcStockName,desProjId,desSubProjectId,desStockName,totalAmount,"
                                 "inTime from mtrlMove where moveId='%1'").arg(q(id)),
                  &head))
         return 0;
     if (!PostMtrlStockLedger(L(b.head), b.caption, id, QString(), L(b.dateCol), L(b.keyCol), QString(), kIns, 0, this)
         || !PostMtrlStockLedger(L(b.head), b.caption, id, QString(), L(b.dateCol), L(b.keyCol), QString(), kIns, 1, this))
         return 0;
-    const QString date = dayText(head[0]);
+    const QString date = kpbill::dayText(head[0]);
     const QString srcProj = head[1], srcSub = head[2], srcStock = head[3].trimmed();
     const QString desProj = head[4], desSub = head[5], desStock = head[6].trimmed();
     KpMoney total;
-    if (!money(this, head[7], &total))
+    if (!kpbill::money(this, head[7], &total))
         return 0;
     KpMoney des = total, src = -total;
     if (!m_bPurchaseWay) {
@@ -521,14 +424,14 @@ int CDHMtrlMove::TrgForIns()
     }
     if (des > KpMoney()) {
         const QString a = des.toFixed(3), projDet = getCtrl(this, QStringLiteral("desProjDetId")).trimmed();
-        if (!postDayCost(this, b, id, date, desProj, desSub, a)
-            || (!projDet.isEmpty() && !postSiteCost(this, b, id, QString(), date, desProj, projDet, a)))
+        if (!kpbill::postDayCost(this, b.cost(), id, date, desProj, desSub, a)
+            || (!projDet.isEmpty() && !kpbill::postSiteCost(this, b.cost(), id, QString(), date, desProj, projDet, a)))
             return 0;
     }
     if (src < KpMoney()) {
         const QString a = src.toFixed(3), projDet = getCtrl(this, QStringLiteral("srcProjDetId")).trimmed();
-        if (!postDayCost(this, b, id, date, srcProj, srcSub, a)
-            || (!projDet.isEmpty() && !postSiteCost(this, b, id, QString(), date, srcProj, projDet, a)))
+        if (!kpbill::postDayCost(this, b.cost(), id, date, srcProj, srcSub, a)
+            || (!projDet.isEmpty() && !kpbill::postSiteCost(this, b.cost(), id, QString(), date, srcProj, projDet, a)))
             return 0;
     }
     return 1;
@@ -539,8 +442,8 @@ int CDHMtrlMove::TrgInsteadDel(int *ok)
     *ok = 1;
     const StockBill &b = billOf(243);
     if (PostsNow()
-        && (!deleteRows(this, "v_daySubProjCost", b, m_strRowID) || !deleteRows(this, "v_dayProjCost", b, m_strRowID)
-            || !deleteRows(this, "v_consSiteCost", b, m_strRowID)))
+        && (!kpbill::deleteRows(this, "v_daySubProjCost", b.cost(), m_strRowID) || !kpbill::deleteRows(this, "v_dayProjCost", b.cost(), m_strRowID)
+            || !kpbill::deleteRows(this, "v_consSiteCost", b.cost(), m_strRowID)))
         *ok = 0;
     return 0;
 }
@@ -572,7 +475,7 @@ int removeRequisitionCost(CKpStockHead *h, const StockBill &b, bool subProject, 
     if (way < 0)
         *ok = 0;
     else if (way == 0
-             && ((subProject && !deleteRows(h, "v_daySubProjCost", b, h->m_strRowID)) || !deleteRows(h, "v_dayProjCost", b, h->m_strRowID)))
+             && ((subProject && !kpbill::deleteRows(h, "v_daySubProjCost", b.cost(), h->m_strRowID)) || !kpbill::deleteRows(h, "v_dayProjCost", b.cost(), h->m_strRowID)))
         *ok = 0;
     return 0;
 }
@@ -593,26 +496,26 @@ int CDHMtrlConsume::TrgForIns()
     const QString id = m_strRowID;
     QStringList head;
     QList<QStringList> lines;
-    if (!readRow(QStringLiteral("select consumeId,consumeDate,projectId,subProjectId,inTime,totalAmount from mtrlConsume where consumeId='%1'").arg(q(id)), &head)
+    if (!kpbill::readRow(QStringLiteral("select consumeId,consumeDate,projectId,subProjectId,inTime,totalAmount from mtrlConsume where consumeId='%1'").arg(q(id)), &head)
         || !readLines(b, id, &lines))
         return 0;
     if (!PostMtrlStockLedger(L(b.head), b.caption, id, QString(), L(b.dateCol), L(b.keyCol), QString(), kIns, 1, this))
         return 0;
     KpMoney total;
-    if (m_bPurchaseWay || !money(this, head[5], &total))
+    if (m_bPurchaseWay || !kpbill::money(this, head[5], &total))
         return m_bPurchaseWay ? 1 : 0;
     if (total.isZero())
         return 1;
-    const QString date = dayText(head[1]), project = head[2];
-    if (!postDayCost(this, b, id, date, project, head[3], total.toString()))
+    const QString date = kpbill::dayText(head[1]), project = head[2];
+    if (!kpbill::postDayCost(this, b.cost(), id, date, project, head[3], total.toString()))
         return 0;
     for (const QStringList &l : lines) {
         KpMoney amount;
         if (l[1].trimmed().isEmpty())
             continue;
-        if (!money(this, l[3], &amount))
+        if (!kpbill::money(this, l[3], &amount))
             return 0;
-        if (!amount.isZero() && !postSiteCost(this, b, id, l[0], date, project, l[1], amount.toFixed(3)))
+        if (!amount.isZero() && !kpbill::postSiteCost(this, b.cost(), id, l[0], date, project, l[1], amount.toFixed(3)))
             return 0;
     }
     return 1;
@@ -637,28 +540,28 @@ int CDHMtrlReturnInStock::TrgForIns()
     const QString id = m_strRowID;
     QStringList head;
     QList<QStringList> lines;
-    if (!readRow(QStringLiteral("select returnInstockId,mtrlReturnDate,projectId,subProjectId,inTime,totalAmount from mtrlReturnInstock "
+    if (!kpbill::readRow(QStringLiteral("select returnInstockId,mtrlReturnDate,projectId,subProjectId,inTime,totalAmount from mtrlReturnInstock "
                                 "where returnInstockId='%1'").arg(q(id)),
                  &head)
         || !readLines(b, id, &lines))
         return 0;
     KpMoney total;
-    if (!money(this, head[5], &total))
+    if (!kpbill::money(this, head[5], &total))
         return 0;
-    const QString date = dayText(head[1]), project = head[2];
+    const QString date = kpbill::dayText(head[1]), project = head[2];
     const bool cost = !m_bPurchaseWay && !total.isZero();
     if (cost) {
         for (const QStringList &l : lines) {
             KpMoney amount;
             if (l[1].trimmed().isEmpty())
                 continue;
-            if (!money(this, l[3], &amount) || !postSiteCost(this, b, id, l[0], date, project, l[1], (-amount).toFixed(3)))
+            if (!kpbill::money(this, l[3], &amount) || !kpbill::postSiteCost(this, b.cost(), id, l[0], date, project, l[1], (-amount).toFixed(3)))
                 return 0;
         }
     }
     if (!PostMtrlStockLedger(L(b.head), b.caption, id, QString(), L(b.dateCol), L(b.keyCol), QString(), kIns, 0, this))
         return 0;
-    return !cost || postDayCost(this, b, id, date, project, head[3], (-total).toString());
+    return !cost || kpbill::postDayCost(this, b.cost(), id, date, project, head[3], (-total).toString());
 }
 
 int CDHMtrlReturnInStock::TrgInsteadDel(int *ok) { return removeRequisitionCost(this, billOf(249), true, ok); }
@@ -677,7 +580,7 @@ int CDHMtrlLoss::TrgForIns()
     const QString id = m_strRowID;
     QStringList head;
     QList<QStringList> lines;
-    if (!readRow(QStringLiteral("select lossId,lossDate,projectId,totalAmount from mtrlLoss where lossId='%1'").arg(q(id)), &head)
+    if (!kpbill::readRow(QStringLiteral("select lossId,lossDate,projectId,totalAmount from mtrlLoss where lossId='%1'").arg(q(id)), &head)
         || !readLines(b, id, &lines))
         return 0;
     if (!PostMtrlStockLedger(L(b.head), b.caption, id, QString(), L(b.dateCol), L(b.keyCol), QString(), kIns, 1, this))
@@ -685,21 +588,21 @@ int CDHMtrlLoss::TrgForIns()
     if (m_bPurchaseWay)
         return 1;
     KpMoney total;
-    if (!money(this, head[3], &total))
+    if (!kpbill::money(this, head[3], &total))
         return 0;
     if (total.isZero())
         return ask(this, QStringLiteral("当前材料管理配置为领料时计入成本，如果金额合计值为空或为0，则不会影响工程核算中的材料费！\n\n\t\t\t\t是否继续保存？"),
                    QStringLiteral("用户选择不保存！"));
-    const QString date = dayText(head[1]), project = head[2];
-    if (!postDayCost(this, b, id, date, project, QString(), total.toString()))
+    const QString date = kpbill::dayText(head[1]), project = head[2];
+    if (!kpbill::postDayCost(this, b.cost(), id, date, project, QString(), total.toString()))
         return 0;
     for (const QStringList &l : lines) {
         KpMoney amount;
         if (l[1].trimmed().isEmpty())
             continue;
-        if (!money(this, l[3], &amount))
+        if (!kpbill::money(this, l[3], &amount))
             return 0;
-        if (!amount.isZero() && !postSiteCost(this, b, id, l[0], date, project, l[1], amount.toFixed(3)))
+        if (!amount.isZero() && !kpbill::postSiteCost(this, b.cost(), id, l[0], date, project, l[1], amount.toFixed(3)))
             return 0;
     }
     return 1;
@@ -723,18 +626,18 @@ int CDHMtrlRefund::TrgForIns()
     const QString id = m_strRowID;
     QStringList head;
     QList<QStringList> lines;
-    if (!readRow(QStringLiteral("select refundDate,projectId,subProjectId,providerId,inTime,totalAmount,refundId from mtrlRefund where refundId='%1'").arg(q(id)),
+    if (!kpbill::readRow(QStringLiteral("select refundDate,projectId,subProjectId,providerId,inTime,totalAmount,refundId from mtrlRefund where refundId='%1'").arg(q(id)),
                  &head)
         || !readLines(b, id, &lines))
         return 0;
     if (!PostMtrlStockLedger(L(b.head), b.caption, id, QString(), L(b.dateCol), L(b.keyCol), QString(), kIns, 1, this))
         return 0;
     KpMoney total;
-    if (!money(this, head[5], &total))
+    if (!kpbill::money(this, head[5], &total))
         return 0;
     if (total.isZero())
         return 1;
-    const QString date = dayText(head[0]), project = head[1], neg = (-total).toString();
+    const QString date = kpbill::dayText(head[0]), project = head[1], neg = (-total).toString();
     if (!PostRecvPayLedger(0, L(b.head), b.caption, id, date, project, head[3], neg, QStringLiteral("null"), neg, kIns, this)
         || !exec(this, QStringLiteral("insert into v_dayProjCost (tblName,costDate,billType,billId,projectId,SPOValue) values ('%1','%2','%3','%4','%5','%6')")
                            .arg(L(b.head), q(date), q(b.caption), q(id), q(project), neg)))
@@ -742,21 +645,21 @@ int CDHMtrlRefund::TrgForIns()
     KpMoney cost = total;
     if (!m_bPurchaseWay) {
         QStringList sum;
-        if (!readRow(QStringLiteral("select sum(amount) as costAmount from mtrlRefundDetail where refundId = '%1' and "
+        if (!kpbill::readRow(QStringLiteral("select sum(amount) as costAmount from mtrlRefundDetail where refundId = '%1' and "
                                     "(stockName is NULL or stockName='')").arg(q(id)),
                      &sum)
-            || !money(this, sum[0], &cost))
+            || !kpbill::money(this, sum[0], &cost))
             return 0;
     }
     if (cost.isZero())
         return 1;
-    if (!postDayCost(this, b, id, date, project, head[2], (-cost).toString()))
+    if (!kpbill::postDayCost(this, b.cost(), id, date, project, head[2], (-cost).toString()))
         return 0;
     for (const QStringList &l : lines) {
         if (l[1].trimmed().isEmpty() || (!m_bPurchaseWay && !l[2].trimmed().isEmpty()))
             continue;
         KpMoney amount;
-        if (!money(this, l[3], &amount) || !postSiteCost(this, b, id, l[0], date, project, l[1], (-amount).toFixed(3)))
+        if (!kpbill::money(this, l[3], &amount) || !kpbill::postSiteCost(this, b.cost(), id, l[0], date, project, l[1], (-amount).toFixed(3)))
             return 0;
     }
     return 1;
@@ -767,10 +670,10 @@ int CDHMtrlRefund::RemovePostings()
     const StockBill &b = billOf(261);
     const QString id = m_strRowID;
     QStringList head;
-    if (!readRow(QStringLiteral("select refundDate,projectId,subProjectId,providerId from mtrlRefund where refundId='%1'").arg(q(id)), &head))
+    if (!kpbill::readRow(QStringLiteral("select refundDate,projectId,subProjectId,providerId from mtrlRefund where refundId='%1'").arg(q(id)), &head))
         return 0;
     return PostRecvPayLedger(0, L(b.head), b.caption, id, QString(), QString(), QString(), QString(), QString(), QString(), kDel, this)
-        && (head[2].trimmed().isEmpty() || deleteRows(this, "v_daySubProjCost", b, id)) && deleteRows(this, "v_dayProjCost", b, id);
+        && (head[2].trimmed().isEmpty() || kpbill::deleteRows(this, "v_daySubProjCost", b.cost(), id)) && kpbill::deleteRows(this, "v_dayProjCost", b.cost(), id);
 }
 
 int CDHMtrlRefund::TrgInsteadDel(int *ok)

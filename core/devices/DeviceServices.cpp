@@ -1,5 +1,5 @@
-// Puts the card reader and the short-message dialogs on the service tables (KP_InstallServices runs
-// it), and sends the devices layer's run-log lines to the run log.
+// Puts the card reader, the short-message dialogs and the camera dialog on the service tables
+// (KP_InstallServices runs it), and sends the devices layer's run-log lines to the run log.
 #include "core/base/KpCoreServices.h"
 #include "core/base/KpHookerServices.h"
 #include "core/base/KpFrame.h"
@@ -9,6 +9,7 @@
 #include "core/devices/DeviceServices.h"
 #include "core/devices/DlgMsgTemplate.h"
 #include "core/devices/DlgSendMsg.h"
+#include "core/devices/DlgVideoCap.h"
 #include "core/devices/RemindTrans.h"
 #include "core/devices/ScReader.h"
 #include "core/devices/SmsSender.h"
@@ -55,6 +56,8 @@ void KP_InstallDeviceServices()
             CDlgMsgTemplate dlg(chosen, parent);
             return dlg.exec() == QDialog::Accepted ? 1 : 0;
         };
+    if (!h.videoCapture)
+        h.videoCapture = KP_VideoCapture;
 }
 
 int KP_StartBgServices()

@@ -49,7 +49,8 @@ CREATE TABLE initMtrlStock (
   initQuantity DOUBLE,
   amount CURRENCY,
   initDate DATETIME,
-  operator TEXT(20)
+  operator TEXT(20),
+  isAudited LONG DEFAULT 1
 );
 
 CREATE TABLE mtrlReturnInstock (
@@ -221,7 +222,12 @@ CREATE TABLE orgMtrlDelivery (
   orgMtrlDeliveryId TEXT(30) NOT NULL PRIMARY KEY,
   deliveryDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
   subProjectId TEXT(30),
+  totalAmount CURRENCY,
+  memo TEXT(255),
+  inTime DATETIME,
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
@@ -794,11 +800,27 @@ CREATE TABLE mtrlProcessCont (
   processContId TEXT(30) NOT NULL PRIMARY KEY,
   contDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
   providerId TEXT(20),
+  payCtn TEXT(255),
   payCtnRat DOUBLE,
-  contAmt CURRENCY,
+  contAmount CURRENCY,
   prePayOut CURRENCY,
+  memo TEXT(255),
   operator TEXT(20)
+);
+
+CREATE TABLE processOrgMtrlDet (
+  processOrgMtrlDetId COUNTER NOT NULL PRIMARY KEY,
+  processContId TEXT(30),
+  orgMaterialInfoId TEXT(20),
+  orgMaterialName TEXT(100),
+  orgSpec TEXT(50),
+  orgUnit TEXT(10),
+  orgPrice CURRENCY,
+  orgQuantity DOUBLE,
+  orgAmount CURRENCY,
+  memo TEXT(255)
 );
 
 CREATE TABLE processSubProjDet (
@@ -825,6 +847,9 @@ CREATE TABLE finishedDelivery (
   providerId TEXT(20),
   totalAmount CURRENCY,
   payRat DOUBLE,
+  memo TEXT(255),
+  inTime DATETIME,
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 

@@ -64,3 +64,6 @@ insert into _tq_reserved (tableName) values ('costPlanCfg');
 
 -- the project cost statistics source fn_projectStat(untilDate,projType,minCost) on SQLite
 insert into _tq_paramQry (qryName,qrySql) values ('fn_projectStat','select p.projectId,p.projectName,p.projStatus as projType,count(*) as costCount,sum(c.measureCost) as measureCost,sum(c.laborCost) as laborCost,sum(c.subletCost) as subletCost,sum(c.mtrlFee) as mtrlFee,sum(c.otherCost) as otherCost,sum(c.actCost) as actCost,a.untilDate,a.minCost from (select ? as untilDate,? as projType,? as minCost) a,project p inner join v_dayProjCost c on c.projectId=p.projectId where Left(c.costDate,10)<=a.untilDate and (a.projType='''' or p.projStatus=a.projType) group by p.projectId,p.projectName,p.projStatus,a.untilDate,a.minCost having a.minCost='''' or sum(c.actCost)>=Val(a.minCost)');
+
+-- the material management configuration: purchase way, no controls
+insert into mtrlManageCfg (stockNumUse,stockBy,lessStLower,overStUpper,instockUse,instockPrice,instockQtty,purContUse,purContPrice,purContQtty,purPlanUse,purPlanPrice,purPlanQtty,prcasListUse,prcasListQtty,costWay,unplanned,mrpMtrlFrom) values ('否','按公司库存数量','不做限制','不做限制','否','不做限制','不做限制','否','不做限制','不做限制','否','不做限制','不做限制','否','不做限制','采购时计入','不做限制','材料信息');

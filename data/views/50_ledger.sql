@@ -1,10 +1,18 @@
 -- views that the posting and control helpers read
 
+-- the day books as their readers see them: each stored row's balance within its period plus the
+-- period's opening (of the book, per account, and of the row's project)
+CREATE VIEW v_cashDayBook AS
+select r.cashDayBookId,r.dayBookDate,r.inTime,r.dayBookOrder,r.digest,r.billId,r.debit,r.crebit,r.balance+iif(o.opening is null,0,o.opening) as balance,r.tblName,r.projectId,r.projectName,r.soBalance+iif(s.opening is null,0,s.opening) as soBalance from cashDayBookRow r left join dayBookOpening o on o.bookName='v_cashDayBook' and o.accountId='' and o.projectId='' and o.dbPeriod=r.dbPeriod left join dayBookOpening s on s.bookName='v_cashDayBook' and s.accountId='' and s.projectId=r.projectId and s.dbPeriod=r.dbPeriod;
+
+CREATE VIEW v_depositDayBook AS
+select r.depositDayBookId,r.accountId,r.dayBookDate,r.inTime,r.dayBookOrder,r.digest,r.billId,r.settleMode,r.debit,r.crebit,r.balance+iif(o.opening is null,0,o.opening) as balance,r.tblName,r.projectId,r.projectName,r.soBalance+iif(s.opening is null,0,s.opening) as soBalance from depositDayBookRow r left join dayBookOpening o on o.bookName='v_depositDayBook' and o.accountId=r.accountId and o.projectId='' and o.dbPeriod=r.dbPeriod left join dayBookOpening s on s.bookName='v_depositDayBook' and s.accountId=r.accountId and s.projectId=r.projectId and s.dbPeriod=r.dbPeriod;
+
 CREATE VIEW v_mtrlInfoUnionType AS
-select a.materialInfoId,a.materialName,a.spec,a.unit,a.mtrlTypeId,b.MT1,b.MT2,b.MT3 from materialInfo a left join materialType b on a.mtrlTypeId=b.mtrlTypeId;
+select a.materialInfoId,a.materialName,a.spec,a.unit,a.mtrlTypeId,b.MTId,b.materialType,b.MT1,b.MT2,b.MT3 from materialInfo a left join materialType b on a.mtrlTypeId=b.mtrlTypeId;
 
 CREATE VIEW v_mtrlInstockDetail_dq AS
-select b.instockDetailId,b.instockId,a.inStockDate,a.projectId,a.projectName,a.subProjectId,a.purContId,a.providerId,a.isAudited,b.stockName,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from mtrlInstockDetail b inner join mtrlInstock a on a.instockId=b.instockId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+select b.instockDetailId,b.instockId,a.inStockDate,a.projectId,a.projectName,a.subProjectId,a.purContId,a.providerId,a.isAudited,b.stockName,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1,p.PPId,p.PP1,p.PP2,p.PP3,p.PP4,p.PP5 from mtrlInstockDetail b inner join mtrlInstock a on a.instockId=b.instockId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId left join projPartDet p on p.projDetId=b.projDetId;
 
 CREATE VIEW v_mtrlPurContDet_dq AS
 select b.mtrlPurContDetId,b.purContId,a.signDate,a.projectId,a.providerId,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,t.MT1 from mtrlPurContDet b inner join mtrlPurCont a on a.purContId=b.purContId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
@@ -53,10 +61,24 @@ CREATE VIEW v_mesuSbltSettleDet_dq AS
 select b.mesuSbltSettleDetId,b.mesuSbltSettleId,c.mesuSbltSettleDate,iif(b.mesuSbltContId is null,c.mesuSbltContId,b.mesuSbltContId) as mesuSbltContId,iif(b.projectId is null,c.projectId,b.projectId) as projectId,c.providerId,b.consSite,b.projDetId,b.PPId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.contAmt,b.settleAmt,b.cumlPrgAmt,b.debtAmt,a.subletType,a.contType,c.isAudited from mesuSbltSettleDet b left join mesuSbltSettle c on c.mesuSbltSettleId=b.mesuSbltSettleId left join measureSubletCont a on a.mesuSbltContId=iif(b.mesuSbltContId is null,c.mesuSbltContId,b.mesuSbltContId);
 
 CREATE VIEW v_processSubProjDet_dq AS
-select b.processSubProjDetId,b.processContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount from processSubProjDet b inner join mtrlProcessCont a on a.processContId=b.processContId;
+select b.processSubProjDetId,b.processContId,a.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount from processSubProjDet b inner join mtrlProcessCont a on a.processContId=b.processContId;
+
+CREATE VIEW v_orgMtrlDeliveryDet_dq AS
+select b.orgMtrlDeliveryDetId,b.orgMtrlDeliveryId,a.deliveryDate,a.projectId,a.projectName,a.subProjectId,a.isAudited,b.orgMaterialInfoId,b.orgMaterialName,b.orgSpec,b.orgUnit,b.stockName,b.price,b.quantity,b.amount,b.projDetId,b.consSite,p.PPId,p.PP1,p.PP2,p.PP3,p.PP4,p.PP5 from orgMtrlDeliveryDet b inner join orgMtrlDelivery a on a.orgMtrlDeliveryId=b.orgMtrlDeliveryId left join projPartDet p on p.projDetId=b.projDetId;
+
+CREATE VIEW v_processOrgMtrlDet_dq AS
+select b.processOrgMtrlDetId,b.processContId,a.contDate,a.projectId,a.providerId,b.orgMaterialInfoId,b.orgMaterialName,b.orgSpec,b.orgUnit,b.orgPrice,b.orgQuantity,b.orgAmount,b.memo from processOrgMtrlDet b inner join mtrlProcessCont a on a.processContId=b.processContId;
+
+-- the raw materials of processing: the material master under the raw-material names
+CREATE VIEW v_orgMtrlInfo AS
+select a.materialInfoId as orgMaterialInfoId,a.materialName as orgMaterialName,a.spec as orgSpec,a.unit as orgUnit,a.preInPrice as price,b.MT1 from materialInfo a left join materialType b on a.mtrlTypeId=b.mtrlTypeId;
+
+-- the processed goods of the processing contracts, for the finished-goods deliveries
+CREATE VIEW v_procMtrlInfo AS
+select b.processContId,a.projectId,a.providerId,b.subProjectId,b.subProjectName,b.subProjType,b.projDetId,b.PPId,b.consSite,b.price,b.quantity,b.amount from processSubProjDet b inner join mtrlProcessCont a on a.processContId=b.processContId;
 
 CREATE VIEW v_finishedDeliveryDet_dq AS
-select b.finisDeliveryDetId,b.finisDeliveryId,b.processContId,b.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount,a.finisDeliveryDate from finishedDeliveryDet b inner join finishedDelivery a on a.finisDeliveryId=b.finisDeliveryId;
+select b.finisDeliveryDetId,b.finisDeliveryId,a.processContId,a.projectId,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount,a.finisDeliveryDate,a.providerId,a.isAudited from finishedDeliveryDet b inner join finishedDelivery a on a.finisDeliveryId=b.finisDeliveryId;
 
 CREATE VIEW v_subProjInfo AS
 select projectId,subProjectId,subProjectName,subProjType from projContDet union select projectId,subProjectId,subProjectName,subProjType from projContChgDet;
@@ -90,25 +112,25 @@ select a.subletContId,a.contDate,a.projectId,p.projectName,a.subcontractorId,s.s
 
 -- the cash day book by month and by day (statistics 375 and its levels)
 CREATE VIEW v_cashMonthStat AS
-select Format(dayBookDate,'yyyy-mm') as dbMonth,count(*) as entryCount,sum(debit) as debit,sum(crebit) as crebit,sum(iif(debit is null,0,debit))-sum(iif(crebit is null,0,crebit)) as netAmount from v_cashDayBook group by Format(dayBookDate,'yyyy-mm');
+select Format(dayBookDate,'yyyy-mm') as dbMonth,count(*) as entryCount,sum(debit) as debit,sum(crebit) as crebit,sum(iif(debit is null,0,debit))-sum(iif(crebit is null,0,crebit)) as netAmount from cashDayBookRow group by Format(dayBookDate,'yyyy-mm');
 
 CREATE VIEW v_cashDayStat AS
-select dayBookDate,Format(dayBookDate,'yyyy-mm') as dbMonth,count(*) as entryCount,sum(debit) as debit,sum(crebit) as crebit,sum(iif(debit is null,0,debit))-sum(iif(crebit is null,0,crebit)) as netAmount from v_cashDayBook group by dayBookDate;
+select dayBookDate,Format(dayBookDate,'yyyy-mm') as dbMonth,count(*) as entryCount,sum(debit) as debit,sum(crebit) as crebit,sum(iif(debit is null,0,debit))-sum(iif(crebit is null,0,crebit)) as netAmount from cashDayBookRow group by dayBookDate;
 
 CREATE VIEW v_mtrlMoveDetail_dq AS
-select b.moveDetailId,b.moveId,a.moveDate,a.srcProjId as projectId,a.srcProjId,a.srcProjName,a.srcStockName,a.desProjId,a.desProjName,a.desStockName,a.isAudited,b.materialInfoId,b.materialName,b.spec,b.unit,b.preInPrice,b.quantity,b.amount from mtrlMoveDetail b inner join mtrlMove a on a.moveId=b.moveId;
+select b.moveDetailId,b.moveId,a.moveDate,a.srcProjId as projectId,a.srcProjId,a.srcProjName,a.srcStockName,a.desProjId,a.desProjName,a.desStockName,a.isAudited,b.materialInfoId,b.materialName,b.spec,b.unit,b.preInPrice,b.quantity,b.amount,a.srcProjDetId,a.srcConsSite,s.PPId as srcPPId,s.PP1 as srcPP1,s.PP2 as srcPP2,s.PP3 as srcPP3,s.PP4 as srcPP4,s.PP5 as srcPP5,a.desProjDetId,a.desConsSite,d.PPId as desPPId,d.PP1 as desPP1,d.PP2 as desPP2,d.PP3 as desPP3,d.PP4 as desPP4,d.PP5 as desPP5 from mtrlMoveDetail b inner join mtrlMove a on a.moveId=b.moveId left join projPartDet s on s.projDetId=a.srcProjDetId left join projPartDet d on d.projDetId=a.desProjDetId;
 
 CREATE VIEW v_mtrlConsumeDetail_dq AS
-select b.consumeDetailId,b.consumeId,a.consumeDate,a.projectId,a.projectName,a.subProjectId,a.subcontractor,a.isAudited,b.materialInfoId,b.materialName,b.spec,b.unit,b.stockName,b.preInPrice,b.quantity,b.amount,b.projDetId,b.consSite from mtrlConsumeDetail b inner join mtrlConsume a on a.consumeId=b.consumeId;
+select b.consumeDetailId,b.consumeId,a.consumeDate,a.projectId,a.projectName,a.subProjectId,a.subcontractor,a.isAudited,b.materialInfoId,b.materialName,b.spec,b.unit,b.stockName,b.preInPrice,b.quantity,b.amount,b.projDetId,b.consSite,p.PPId,p.PP1,p.PP2,p.PP3,p.PP4,p.PP5 from mtrlConsumeDetail b inner join mtrlConsume a on a.consumeId=b.consumeId left join projPartDet p on p.projDetId=b.projDetId;
 
 CREATE VIEW v_mtrlReturnInStockDetail_dq AS
-select b.returnInStockDetId,b.returnInstockId,a.mtrlReturnDate,a.projectId,a.projectName,a.subProjectId,a.subcontractor,a.isAudited,b.materialInfoId,b.materialName,b.spec,b.unit,b.stockName,b.preInPrice,b.quantity,b.amount,b.projDetId,b.consSite from mtrlReturnInstockDetail b inner join mtrlReturnInstock a on a.returnInstockId=b.returnInstockId;
+select b.returnInStockDetId,b.returnInstockId,a.mtrlReturnDate,a.projectId,a.projectName,a.subProjectId,a.subcontractor,a.isAudited,b.materialInfoId,b.materialName,b.spec,b.unit,b.stockName,b.preInPrice,b.quantity,b.amount,b.projDetId,b.consSite,p.PPId,p.PP1,p.PP2,p.PP3,p.PP4,p.PP5 from mtrlReturnInstockDetail b inner join mtrlReturnInstock a on a.returnInstockId=b.returnInstockId left join projPartDet p on p.projDetId=b.projDetId;
 
 CREATE VIEW v_mtrlLossDetail_dq AS
-select b.lossDetailId,b.lossId,a.lossDate,a.projectId,a.projectName,a.isAudited,b.materialInfoId,b.materialName,b.spec,b.unit,b.stockName,b.preInPrice,b.quantity,b.amount,b.projDetId,b.consSite from mtrlLossDetail b inner join mtrlLoss a on a.lossId=b.lossId;
+select b.lossDetailId,b.lossId,a.lossDate,a.projectId,a.projectName,a.isAudited,b.materialInfoId,b.materialName,b.spec,b.unit,b.stockName,b.preInPrice,b.quantity,b.amount,b.projDetId,b.consSite,p.PPId,p.PP1,p.PP2,p.PP3,p.PP4,p.PP5 from mtrlLossDetail b inner join mtrlLoss a on a.lossId=b.lossId left join projPartDet p on p.projDetId=b.projDetId;
 
 CREATE VIEW v_mtrlRefundDetail_dq AS
-select b.refundDetailId,b.refundId,a.refundDate,a.projectId,a.projectName,a.subProjectId,a.providerId,a.purContId,a.isAudited,b.materialInfoId,b.materialName,b.spec,b.unit,b.stockName,b.price,b.quantity,b.amount,b.projDetId,b.consSite from mtrlRefundDetail b inner join mtrlRefund a on a.refundId=b.refundId;
+select b.refundDetailId,b.refundId,a.refundDate,a.projectId,a.projectName,a.subProjectId,a.providerId,a.purContId,a.isAudited,b.materialInfoId,b.materialName,b.spec,b.unit,b.stockName,b.price,b.quantity,b.amount,b.projDetId,b.consSite,p.PPId,p.PP1,p.PP2,p.PP3,p.PP4,p.PP5 from mtrlRefundDetail b inner join mtrlRefund a on a.refundId=b.refundId left join projPartDet p on p.projDetId=b.projDetId;
 
 CREATE VIEW v_mtrlBill_full AS
 select a.mtrlBillId,a.tblName,a.stockDate,a.billType,a.billId,a.projectId,a.stockName,a.materialInfoId,a.materialname as materialName,a.spec,a.unit,a.price,a.inQtty,a.inQtty*a.price as inAmt,a.outQtty,a.outQtty*a.price as outAmt,a.addQtty,a.addQtty*a.price as addAmt,t.MT1,t.MT2,t.MT3,t.materialType from v_mtrlBill a left join materialInfo m on a.materialInfoId=m.materialInfoId left join materialType t on m.mtrlTypeId=t.mtrlTypeId;

@@ -43,7 +43,7 @@ CREATE VIEW v_contKinds AS
 select subletContId as contId,'分包合同' as contType,projectId,subcontractorId as providerId,cumlTtlContAmt as contAmount,payCtn,payCtnRat,isSettled from v_subletContInfo
 union all select purContId,'材料采购合同',projectId,providerId,contAmount,'',payCtnRat,'否' from mtrlPurCont
 union all select riContractId,'材料租赁合同',projectId,providerId,0,'',0,iif(isEnd='是','是','否') from riContract
-union all select processContId,'材料加工合同',projectId,providerId,contAmt,'',payCtnRat,'否' from mtrlProcessCont
+union all select processContId,'材料加工合同',projectId,providerId,contAmount,payCtn,payCtnRat,'否' from mtrlProcessCont
 union all select mesuSbltContId,'措施项目分包合同',projectId,providerId,contTtlAmt,payCtn,payCtnRat,isSettled from measureSubletCont;
 
 CREATE VIEW v_contPayable AS

@@ -262,6 +262,16 @@ protected:
         EXPECT_EQ(boxes.texts(),
                   (QStringList{QStringLiteral("记录被删除后无法恢复，确定要删除选中的记录吗？"), QStringLiteral("删除成功！")}));
     }
+    // Closes every tab; a page left with input (a case that does not save) is closed without saving.
+    void closeAll()
+    {
+        kp::test::MessageBoxScript leave;
+        leave.answerRest(IDNO);
+        for (CKpChildFrame *f : frame->ChildFrames())
+            f->close();
+        pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 10000);
+        SettlePage(100);
+    }
     static void expectNoScriptErrors(CCtrlAndWBView *v)
     {
         EXPECT_TRUE(v->GetBrowser()->document()->scriptErrors().isEmpty())

@@ -68,7 +68,6 @@ const QHash<QString, QString> kLaterCore = {
 const QHash<QString, QString> kLaterHooker = {
     {QStringLiteral("setPhoneRecFolder"), QStringLiteral("devices: telephone box")},
     {QStringLiteral("fpRegDialog"), QStringLiteral("devices: card and fingerprint registration")},
-    {QStringLiteral("videoCapture"), QStringLiteral("devices: camera dialog")},
 };
 
 template <class Table>

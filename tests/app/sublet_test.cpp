@@ -305,7 +305,7 @@ TEST_P(SubletTest, SubcontractorRenameReachesFramedDigestsOnly)
     };
     int n = 0;
     for (const Case &c : cases)
-        run(QStringLiteral("insert into v_cashDayBook (dayBookDate,billId,digest) values (#2024-01-01#,'B%1','%2')")
+        run(QStringLiteral("insert into cashDayBookRow (dayBookDate,billId,digest) values (#2024-01-01#,'B%1','%2')")
                 .arg(++n).arg(QString::fromUtf8(c.digest).replace(u'\'', QStringLiteral("''"))));
     CDHSubcontractor h;
     QHash<QString, QString> map{{QStringLiteral("subcontractor"), QStringLiteral("王五班组")}};

@@ -161,6 +161,16 @@ const QList<SweepCase> &sweepCases()
         {261, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "GYS-00001"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
                                              "mtrlRefund", "", "mtrlRefundDetail", 263, "", false, "", true},
+        // processing: a contract with a processed-goods row, a requisition of raw material, a delivery of processed goods
+        {225, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "JGS-00001"},
+                                              {"subProjectName_0", "门窗加工"}, {"price_0", "50"}, {"quantity_0", "2"}},
+                                             "mtrlProcessCont", "", "processSubProjDet", 228, "", false, "", true},
+        {230, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
+                                              {"orgMaterialInfoId_0", "M1"}, {"orgMaterialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "orgMtrlDelivery", "", "orgMtrlDeliveryDet", 232, "", false, "", true},
+        {234, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "JGS-00001"},
+                                              {"subProjectName_0", "门窗加工"}, {"price_0", "50"}, {"quantity_0", "2"}},
+                                             "finishedDelivery", "", "finishedDeliveryDet", 236, "", false, "", true},
         // the rent module: a contract with a price row, a rent-in and a return of its material, a stop bill
         {295, Kind::Bill,   "projectName",   {{"projectName", "西区工程"}, {"projectId", "P8"}, {"provider", "宏达租赁"},
                                               {"materialName_0", "钢管"}, {"rentPrice_0", "0.05"}}, "riContract",
@@ -207,7 +217,8 @@ const QList<SweepCase> &sweepCases()
         {356, Kind::Single, "provider",      {{"provider", "远航建材"}, {"providerId", "WLDW-00091"}, {"orgType", "供应商"}, {"projectId", "GC-0195"},
                                               {"projectName", "财务工地"}, {"payType", "现金"}, {"repayValue", "60"}, {"totalAmount", "60"}}, "repay", FIN_SCOPE},
         {321, Kind::Bill,   "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"provider", "远航建材"}, {"providerId", "WLDW-00091"},
-                                              {"payType", "现金"}, {"payOutValue", "100"}}, "payOut", FIN_SCOPE, "", 0, "", true},
+                                              {"payType", "现金"}, {"payOutValue", "100"}, {"billId_0", "CLCG-0091"}, {"payAmt_0", "100"}},
+                                             "payOut", FIN_SCOPE, "payOutDet1", 323, "", true},
         {335, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"payType", "现金"}, {"payInValue", "500"}}, "payIn",
                                              FIN_SCOPE, "", 0, "", true},
         {343, Kind::Bill,   "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"titleName", "其他"}, {"payType", "现金"},
@@ -230,6 +241,13 @@ const QList<SweepCase> &sweepCases()
         {431, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"actCost", "100"}}, "initProjectStat", FIN_SCOPE},
         {357, Kind::Stat,   "",              {}},
         {359, Kind::Stat,   "",              {}},
+        {330, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "远航建材"},
+        {336, Kind::Stat,   "",              {}, "", "", "", 0, "", true, "财务工地"},
+        {339, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "远航建材"},
+        {347, Kind::Stat,   "",              {}, "", "", "", 0, "", true},
+        {350, Kind::Stat,   "",              {}},
+        {351, Kind::Stat,   "",              {}, "", "", "", 0, "", true, "财务工地"},
+        {353, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "财务工地"},
     };
     return cases;
 }
@@ -249,18 +267,16 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {237, "a linked-record source of the transfer"},              {238, "a linked-record source of the transfer"},
         {239, "a linked-record source of the transfer"},              {240, "a linked-record source of the transfer"},
         {241, "a linked-record source of the transfer"},              {242, "a linked-record source of the transfer"},
-        {323, "the settled bills' query, a detail query of bill 321 (its typed rows are not saved by the sweep yet)"},
         {325, "the loan offsets' query, a second detail query of bill 321"},
         {345, "the loan offsets' query of the other payment 343"},
         {363, "a linked-record source of the transfer"},               {364, "a linked-record source of the transfer"},
+        {354, "a linked-record source of the receipt"},
+        {348, "the income and expense by day, a level of no statistic"},
+        {352, "the projects' income and expense by day, a level of no statistic"},
         {326, "a linked-record source"},                               {327, "a linked-record source"},
         {328, "a linked-record source"},                               {329, "a linked-record source"},
-        {331, "the payables' first level, the statistic object of 330, which has no statistic form of its own yet"},
-        {332, "the payables' project level, under 331"},
         {271, "lower level of statistics 146 and 269, which have no field definitions yet"},
         {381, "lower level of statistics 379, which has no field definitions yet"},
-        {333, "the payables' bill level, under 331"},
-        {342, "lower level of the receivables 340, which have no field definitions yet"},
         {422, "the bills' own settings, read by the bill views"},
         {423, "the bills' attachments, read by the bill views"},
         {424, "the bills' approval records, read by the bill views"},
@@ -305,6 +321,8 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {312, "the return's compensation rows' query, a second detail query of bill 308"},
         {314, "the return's surcharges' query, a third detail query of bill 308"},
         {316, "the settlement record, shown by the rent settlement view"},
+        {224, "a linked-record source of the processing bills"},      {233, "a linked-record source of the delivery lines"},
+        {229, "the raw materials' query, a second detail query of bill 225"},
     };
     return rows;
 }
@@ -343,6 +361,12 @@ protected:
             for (quint32 d : g_arrViewAttr[c.doid].detailDO)
                 if (d)
                     granted << d;
+            if (const quint32 s = g_arrViewAttr[c.doid].statDO; s && s != c.doid) {
+                granted << s;
+                for (quint32 d : g_arrViewAttr[s].detailDO)
+                    if (d)
+                        granted << d;
+            }
             if (*c.table && c.kind != Kind::Config && c.doid != kUserDO)
                 reset << u"delete from "_s + QLatin1String(c.table);
             if (*c.detail)
@@ -429,16 +453,6 @@ protected:
             SettlePage(300);
         }
         return v;
-    }
-    // Closes every tab; a page left with input (a case that does not save) is closed without saving.
-    void closeAll()
-    {
-        MessageBoxScript leave;
-        leave.answerRest(IDNO);
-        for (CKpChildFrame *f : frame->ChildFrames())
-            f->close();
-        pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 10000);
-        SettlePage(100);
     }
     // The form's controls that reach beyond its right edge or the window's, and the captions that
     // are cut or broken over lines.
@@ -671,6 +685,12 @@ TEST_P(SweepPage, EveryDefinedObjectIsAccountedFor)
         reached << c.doid;
         for (quint32 d : g_arrViewAttr[c.doid].detailDO)
             reached << d;
+        // a statistic whose levels are another object's: that object and its levels
+        if (const quint32 s = g_arrViewAttr[c.doid].statDO; s && s != c.doid) {
+            reached << s;
+            for (quint32 d : g_arrViewAttr[s].detailDO)
+                reached << d;
+        }
         if (c.detailQuery)
             reached << c.detailQuery;
     }
