@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QString>
 
+class QDate;
+
 class CKpDOHooker;
 
 // Receivable (bReceivable non-zero: v_spiBill) or payable (v_spoBill) ledger: mode "ins" adds the
@@ -16,11 +18,16 @@ int PostRecvPayLedger(int bReceivable, const QString &tblName, const QString &bi
                       const QString &mode, CKpDOHooker *pHooker);
 
 // One bill's entry in the cash or deposit day book ("del" removes it), keeping the order of the
-// day's entries and the running balances of the book (per account) and of the project.
+// day's entries and the balances of the book (per account) and of the project: within the row's
+// period in the row, and in the openings of the later periods (docs/daybook.md).
+// "v_cashDayBook" and "v_depositDayBook" name the books.
 int PostDayBook(const QString &billDate, const QString &inTime, const QString &digest, const QString &billId,
                 const QString &amount, const QString &tblName, const QString &mode, const QString &dayBookTbl,
                 const QString &accountId, const QString &settleMode, const QString &projectId,
                 const QString &projectName, CKpDOHooker *pHooker);
+
+// The day books' period of a date (its month, yyyymm): the stored rows' dbPeriod.
+qint64 DayBookPeriod(const QDate &date);
 
 // 1 when the rent-in (bRentOut 0) or rent-out bill is inside a settlement (or the test failed).
 int IsRentBillSettled(int bRentOut, const QString &billId, CKpDOHooker *pHooker);
@@ -80,3 +87,13 @@ int PostConsSiteCost(int nSign, const QString &billId, const QString &billDate, 
 // A partner's new name in the digests of both day books: the first occurrence of the old name that
 // stands between two blanks; 0 when a statement failed.
 int RenameInDayBookDigests(const QString &oldName, const QString &newName, CKpDOHooker *pHooker);
+
+// A plan's total (an exact decimal text) in the project's cost-plan summary: the component takes
+// the total in place of its previous value, in the direct cost too when it counts there, and the
+// total cost, profit and profit rate follow.
+int ApplyCostPlanComponent(const QString &component, bool direct, const QString &projectId, const QString &total,
+                           CKpDOHooker *pHooker);
+// The total leaves the summary: the component becomes NULL, the direct cost (when it counts there)
+// and the total cost lose the total, the profit and profit rate follow.
+int WithdrawCostPlanComponent(const QString &component, bool direct, const QString &projectId, const QString &total,
+                              CKpDOHooker *pHooker);

@@ -16,6 +16,8 @@
 #include <QAudioOutput>
 #include <QCoreApplication>
 #include <QFile>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QThread>
 #include <QUrl>
@@ -385,6 +387,9 @@ void CKpCoreApi::PlayAudio(const QString &file)
     const QString path = AudioPath(file);
     QCoreApplication *app = QCoreApplication::instance();
     if (path.isEmpty() || !app || QThread::currentThread() != app->thread())
+        return;
+    // nothing to play on (a workstation without sound, a test run)
+    if (QMediaDevices::audioOutputs().isEmpty())
         return;
     auto *player = new QMediaPlayer(app);
     auto *out = new QAudioOutput(player);

@@ -1,5 +1,5 @@
-// Puts the card reader and the short-message dialogs on the service tables (KP_InstallServices runs
-// it), and sends the devices layer's run-log lines to the run log.
+// Puts the card reader, the short-message dialogs and the camera dialog on the service tables
+// (KP_InstallServices runs it), and sends the devices layer's run-log lines to the run log.
 #include "core/base/KpCoreServices.h"
 #include "core/base/KpHookerServices.h"
 #include "core/base/KpFrame.h"
@@ -7,8 +7,13 @@
 #include "core/data/KpGlobals.h"
 #include "core/devices/AttMachine.h"
 #include "core/devices/DeviceServices.h"
+#include "core/devices/DlgFPReg.h"
+#include "core/devices/DlgOnlineAtt.h"
+#include "core/devices/FPRegParam.h"
+#include "core/data/KpCoreFuncs.h"
 #include "core/devices/DlgMsgTemplate.h"
 #include "core/devices/DlgSendMsg.h"
+#include "core/devices/DlgVideoCap.h"
 #include "core/devices/RemindTrans.h"
 #include "core/devices/ScReader.h"
 #include "core/devices/SmsSender.h"
@@ -43,6 +48,12 @@ void KP_InstallDeviceServices()
         };
     if (!s.checkZkemRegistered)
         s.checkZkemRegistered = CheckZkemRegistered;
+    if (!s.onlineAtt)
+        s.onlineAtt = [](QWidget *frame, _st_FPRegParam *param, CAttendanceHandler *handler) {
+            CDlgOnlineAtt dlg(param, handler, frame);
+            if (dlg.OnInitDialog())
+                dlg.exec();
+        };
     KP_InstallRemindServices();
     KpHookerServices &h = KP_HookerServices();
     if (!h.smsDialog)
@@ -50,11 +61,23 @@ void KP_InstallDeviceServices()
             CDlgSendMsg dlg(recipients, parent, owner);
             dlg.exec();
         };
+    if (!h.fpRegDialog)
+        h.fpRegDialog = [](void *param, const QString &cdtn) {
+            auto *p = static_cast<_st_FPRegParam *>(param);
+            if (!p)
+                return;
+            if (!cdtn.isEmpty())
+                p->listCondition = cdtn;
+            CDlgFPReg dlg(p, KP_GetMainWnd());
+            dlg.exec();
+        };
     if (!h.msgTemplateDialog)
         h.msgTemplateDialog = [](QString &chosen, QWidget *parent) {
             CDlgMsgTemplate dlg(chosen, parent);
             return dlg.exec() == QDialog::Accepted ? 1 : 0;
         };
+    if (!h.videoCapture)
+        h.videoCapture = KP_VideoCapture;
 }
 
 int KP_StartBgServices()

@@ -4,5 +4,5 @@
 // (Re)starts the background services of a logged-in user: the short-message sender and the card
 // reader, with their states on the top bar; 1 when the card reader started.
 int KP_StartBgServices();
-// Fills the empty slots startScReader, loadScKeyAndStart and closeCardReader.
+// Fills the empty slots of the card reader, the short-message dialogs and the camera dialog.
 void KP_InstallDeviceServices();

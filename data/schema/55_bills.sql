@@ -1033,7 +1033,9 @@ CREATE TABLE laborCostPlan (
   laborCPId TEXT(30) NOT NULL PRIMARY KEY,
   planDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
   totalAmount CURRENCY,
+  memo TEXT(255),
   isAudited LONG,
   operator TEXT(20)
 );
@@ -1048,6 +1050,7 @@ CREATE TABLE laborCostPlanDet (
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
+  projUnit TEXT(10),
   price CURRENCY,
   quantity DOUBLE,
   amount CURRENCY
@@ -1057,7 +1060,9 @@ CREATE TABLE subletCostPlan (
   subletCPId TEXT(30) NOT NULL PRIMARY KEY,
   planDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
   totalAmount CURRENCY,
+  memo TEXT(255),
   isAudited LONG,
   operator TEXT(20)
 );
@@ -1072,6 +1077,7 @@ CREATE TABLE subletCostPlanDet (
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
+  projUnit TEXT(10),
   price CURRENCY,
   quantity DOUBLE,
   amount CURRENCY
@@ -1083,6 +1089,7 @@ CREATE TABLE measureCostPlan (
   projectId TEXT(20),
   projectName TEXT(100),
   totalAmount CURRENCY,
+  memo TEXT(255),
   isAudited LONG,
   operator TEXT(20)
 );
@@ -1097,6 +1104,7 @@ CREATE TABLE measureCostPlanDet (
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
+  projUnit TEXT(10),
   price CURRENCY,
   quantity DOUBLE,
   amount CURRENCY
@@ -1106,7 +1114,9 @@ CREATE TABLE processCostPlan (
   processCPId TEXT(30) NOT NULL PRIMARY KEY,
   planDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
   totalAmount CURRENCY,
+  memo TEXT(255),
   isAudited LONG,
   operator TEXT(20)
 );
@@ -1121,9 +1131,34 @@ CREATE TABLE processCostPlanDet (
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
+  projUnit TEXT(10),
   price CURRENCY,
   quantity DOUBLE,
   amount CURRENCY
+);
+
+CREATE TABLE manageCostPlan (
+  manageCPId TEXT(30) NOT NULL PRIMARY KEY,
+  planDate DATETIME,
+  projectId TEXT(20),
+  projectName TEXT(100),
+  totalAmount CURRENCY,
+  memo TEXT(255),
+  isAudited LONG,
+  operator TEXT(20)
+);
+
+CREATE TABLE manageCostPlanDet (
+  costPlanDetId COUNTER NOT NULL PRIMARY KEY,
+  manageCPId TEXT(30),
+  projectId TEXT(20),
+  subProjectId TEXT(30),
+  subProjectName TEXT(100),
+  projUnit TEXT(10),
+  price CURRENCY,
+  quantity DOUBLE,
+  amount CURRENCY,
+  memo TEXT(255)
 );
 
 CREATE TABLE mtrlStockInvt (

@@ -528,7 +528,8 @@ function kpPopsNotFilled() {
 	return pf && pf.value == '0';
 }
 function popMenu(ctrl, menuID, pos) {
-	if (kpPopsNotFilled()) { window.navigate('reqPop?' + ctrl.name); return; }
+	var name = kpAttr(ctrl, 'name') || '';
+	if (kpPopsNotFilled()) { window.navigate('reqPop?' + name); return; }
 	var e = window.event;
 	if (e) e.cancelBubble = true;
 	if (kpMenuTimer) { clearTimeout(kpMenuTimer); kpMenuTimer = null; }
@@ -539,7 +540,7 @@ function popMenu(ctrl, menuID, pos) {
 	m.onmouseout = dynamichide;
 	m.onmouseover = function () { if (kpMenuTimer) { clearTimeout(kpMenuTimer); kpMenuTimer = null; } };
 	kpSetAttr(m, 'doid', kpAttr(ctrl, 'doid') || '');
-	kpSetAttr(m, 'root', ctrl.name || '');
+	kpSetAttr(m, 'rootEle', name);
 	m.style.visibility = 'visible';
 	var x = getposOffset(ctrl, 'left'), y = getposOffset(ctrl, 'top');
 	if (pos == 'center') {
