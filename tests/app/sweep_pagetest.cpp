@@ -134,6 +134,12 @@ const QList<SweepCase> &sweepCases()
                                               {"subProjectName_0", "返工"}, {"price_0", "50"}, {"quantity_0", "1"}}, "subletClaim",
                                              "insert into subletCont (subletContId, contDate, projectId, subcontractorId, contType) values ('FBHT-2', #2026-12-01#, 'P9', 'FBS-9001', '其他')",
                                              "subletClaimDet", 176, "", true, "", true},
+        {93,  Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"subProjectName_0", "土方开挖"}, {"price_0", "120"}, {"quantity_0", "10"}}, "projCont", "",
+                                             "projContDet", 95, "", true, "", true},
+        {98,  Kind::Bill,   "projContId",    {{"projContId", "GCCBHT-9"}, {"projectId", "P9"}, {"subProjectName_0", "吊顶"},
+                                              {"price_0", "80"}, {"quantity_0", "1"}}, "projContChg",
+                                             "insert into projCont (projContId, contDate, projectId, contTtlAmt) values ('GCCBHT-9', #2026-12-01#, 'P9', 0)",
+                                             "projContChgDet", 100, "", true, "", true},
         // a measure-item contract names a measure item of its project's client contract
         {281, Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"providerId", "GYS-9001"}, {"contType", "其他"}, {"subProjectName_0", "脚手架"},
                                               {"subProjectId_0", "PTZKP-9001"}, {"price_0", "100"}, {"quantity_0", "1"}}, "measureSubletCont",
@@ -203,7 +209,9 @@ const QList<SweepCase> &sweepCases()
         {189, Kind::Config, "stockNumUse",   {{"stockNumUse", "是"}}, "mtrlManageCfg"},
         {417, Kind::Config, "corpName",      {{"corpName", "蓝湾装饰工程有限公司"}}, "sysInfo", "", "", 0, "", true},
         {48,  Kind::Stat,   "",              {}, "", "", "", 0, "", false, "甲公司"},
-        {121, Kind::Stat,   "",              {}},
+        // the project costs for the user who chose P9 at login: its rows only, on both engines
+        {121, Kind::Stat,   "",              {}, "", "insert into v_dayProjCost (tblName,costDate,billType,billId,projectId,actCost,laborCost) "
+                                                     "values ('projClaim',#2026-12-01#,'工程承包索赔','GCSP-9','P9',100,100)", "", 0, "", true, "P9", true},
         {375, Kind::Stat,   "",              {}, "", "", "", 0, "", true},
         {317, Kind::Stat,   "",              {}, "", P8_SCOPE, "", 0, "", false, "西区工程"},
         {320, Kind::Stat,   "",              {}, "", P8_SCOPE, "", 0, "", false, "西区工程"},
@@ -281,9 +289,6 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {423, "the bills' attachments, read by the bill views"},
         {424, "the bills' approval records, read by the bill views"},
         {425, "the approvals list of the navigation bar"},
-        {93, "walked from the frame by contract_pagetest"},             {94, "the rows of bill 93"},
-        {95, "the detail query of bill 93, walked by contract_pagetest"}, {98, "walked from the frame by contract_pagetest"},
-        {99, "the rows of bill 98"},                                    {100, "the detail query of bill 98"},
         {96, "a linked-record source"},                                {97, "a linked-record source"},
         {106, "a linked-record source"},
         {101, "a linked-record source of the claim rows"},
