@@ -82,3 +82,13 @@ int PostConsSiteCost(int nSign, const QString &billId, const QString &billDate, 
 // A partner's new name in the digests of both day books: the first occurrence of the old name that
 // stands between two blanks; 0 when a statement failed.
 int RenameInDayBookDigests(const QString &oldName, const QString &newName, CKpDOHooker *pHooker);
+
+// A plan's total (an exact decimal text) in the project's cost-plan summary: the component takes
+// the total in place of its previous value, in the direct cost too when it counts there, and the
+// total cost, profit and profit rate follow.
+int ApplyCostPlanComponent(const QString &component, bool direct, const QString &projectId, const QString &total,
+                           CKpDOHooker *pHooker);
+// The total leaves the summary: the component becomes NULL, the direct cost (when it counts there)
+// and the total cost lose the total, the profit and profit rate follow.
+int WithdrawCostPlanComponent(const QString &component, bool direct, const QString &projectId, const QString &total,
+                              CKpDOHooker *pHooker);

@@ -873,7 +873,9 @@ CREATE TABLE laborCostPlan (
   laborCPId TEXT(30) NOT NULL PRIMARY KEY,
   planDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
   totalAmount CURRENCY,
+  memo TEXT(255),
   isAudited LONG,
   operator TEXT(20)
 );
@@ -888,6 +890,7 @@ CREATE TABLE laborCostPlanDet (
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
+  projUnit TEXT(10),
   price CURRENCY,
   quantity DOUBLE,
   amount CURRENCY
@@ -897,7 +900,9 @@ CREATE TABLE subletCostPlan (
   subletCPId TEXT(30) NOT NULL PRIMARY KEY,
   planDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
   totalAmount CURRENCY,
+  memo TEXT(255),
   isAudited LONG,
   operator TEXT(20)
 );
@@ -912,6 +917,7 @@ CREATE TABLE subletCostPlanDet (
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
+  projUnit TEXT(10),
   price CURRENCY,
   quantity DOUBLE,
   amount CURRENCY
@@ -923,6 +929,7 @@ CREATE TABLE measureCostPlan (
   projectId TEXT(20),
   projectName TEXT(100),
   totalAmount CURRENCY,
+  memo TEXT(255),
   isAudited LONG,
   operator TEXT(20)
 );
@@ -937,6 +944,7 @@ CREATE TABLE measureCostPlanDet (
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
+  projUnit TEXT(10),
   price CURRENCY,
   quantity DOUBLE,
   amount CURRENCY
@@ -946,7 +954,9 @@ CREATE TABLE processCostPlan (
   processCPId TEXT(30) NOT NULL PRIMARY KEY,
   planDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
   totalAmount CURRENCY,
+  memo TEXT(255),
   isAudited LONG,
   operator TEXT(20)
 );
@@ -961,9 +971,34 @@ CREATE TABLE processCostPlanDet (
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
+  projUnit TEXT(10),
   price CURRENCY,
   quantity DOUBLE,
   amount CURRENCY
+);
+
+CREATE TABLE manageCostPlan (
+  manageCPId TEXT(30) NOT NULL PRIMARY KEY,
+  planDate DATETIME,
+  projectId TEXT(20),
+  projectName TEXT(100),
+  totalAmount CURRENCY,
+  memo TEXT(255),
+  isAudited LONG,
+  operator TEXT(20)
+);
+
+CREATE TABLE manageCostPlanDet (
+  costPlanDetId COUNTER NOT NULL PRIMARY KEY,
+  manageCPId TEXT(30),
+  projectId TEXT(20),
+  subProjectId TEXT(30),
+  subProjectName TEXT(100),
+  projUnit TEXT(10),
+  price CURRENCY,
+  quantity DOUBLE,
+  amount CURRENCY,
+  memo TEXT(255)
 );
 
 CREATE TABLE mtrlStockInvt (

@@ -25,16 +25,23 @@ select b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate as declareDate,a.pr
 
 
 CREATE VIEW v_laborCostPlanDet_dq AS
-select b.costPlanDetId,b.laborCPId,a.planDate,b.projectId,a.totalAmount,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount from laborCostPlanDet b inner join laborCostPlan a on a.laborCPId=b.laborCPId;
+select b.costPlanDetId,b.laborCPId,a.planDate,a.projectId,a.projectName,a.totalAmount,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.projUnit,b.price,b.quantity,b.amount from laborCostPlanDet b inner join laborCostPlan a on a.laborCPId=b.laborCPId;
 
 CREATE VIEW v_subletCostPlanDet_dq AS
-select b.costPlanDetId,b.subletCPId,a.planDate,b.projectId,a.totalAmount,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount from subletCostPlanDet b inner join subletCostPlan a on a.subletCPId=b.subletCPId;
+select b.costPlanDetId,b.subletCPId,a.planDate,a.projectId,a.projectName,a.totalAmount,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.projUnit,b.price,b.quantity,b.amount from subletCostPlanDet b inner join subletCostPlan a on a.subletCPId=b.subletCPId;
 
 CREATE VIEW v_measureCostPlanDet_dq AS
-select b.costPlanDetId,b.measureCPId,a.planDate,b.projectId,a.projectName,a.totalAmount,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount from measureCostPlanDet b inner join measureCostPlan a on a.measureCPId=b.measureCPId;
+select b.costPlanDetId,b.measureCPId,a.planDate,a.projectId,a.projectName,a.totalAmount,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.projUnit,b.price,b.quantity,b.amount from measureCostPlanDet b inner join measureCostPlan a on a.measureCPId=b.measureCPId;
 
 CREATE VIEW v_processCostPlanDet_dq AS
-select b.costPlanDetId,b.processCPId,a.planDate,b.projectId,a.totalAmount,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount from processCostPlanDet b inner join processCostPlan a on a.processCPId=b.processCPId;
+select b.costPlanDetId,b.processCPId,a.planDate,a.projectId,a.projectName,a.totalAmount,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.projUnit,b.price,b.quantity,b.amount from processCostPlanDet b inner join processCostPlan a on a.processCPId=b.processCPId;
+
+CREATE VIEW v_manageCostPlanDet_dq AS
+select b.costPlanDetId,b.manageCPId,a.planDate,a.projectId,a.projectName,a.totalAmount,b.subProjectId,b.subProjectName,b.projUnit,b.price,b.quantity,b.amount,b.memo from manageCostPlanDet b inner join manageCostPlan a on a.manageCPId=b.manageCPId;
+
+-- the management-fee items the plans have named, for the plans' picker
+CREATE VIEW v_manageSubProjInfo AS
+select a.projectId,b.subProjectId,b.subProjectName,max(b.projUnit) as projUnit from manageCostPlanDet b inner join manageCostPlan a on a.manageCPId=b.manageCPId where b.subProjectName is not null group by a.projectId,b.subProjectId,b.subProjectName;
 
 CREATE VIEW v_subletContSubProjDet_dq AS
 select b.slCtSubProjDetId,b.subletContId,a.contDate,b.projectId,b.consSite,b.projDetId,b.PPId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.projUnit,b.quantity,b.contAmt,b.spStatus,a.subletType,a.contType,a.subcontractorId,a.isAudited from subletContSubProjDet b inner join subletCont a on a.subletContId=b.subletContId;

@@ -64,6 +64,14 @@ struct SweepCase
 
 #define FIN_SCOPE "delete from project where projectId='GC-0195';insert into project (projectId, projectName, isEnable) values ('GC-0195', '财务工地', '是')"
 
+// The cost plans' project, chosen at login.
+#define P9_SCOPE "delete from project where projectId='P9';insert into project (projectId, projectName, operator) values ('P9', '东区工程', '系统管理员')"
+
+// The after-sales cases' customer and project.
+#define AS_SCOPE "delete from project where projectId='GC-0096';delete from customer where custId='KH-0096';" \
+                 "insert into customer (custId, custName, operator) values ('KH-0096', '钱七', '系统管理员');" \
+                 "insert into project (projectId, projectName, custId, custName, isEnable, operator) values ('GC-0096', '六号工地', 'KH-0096', '钱七', '是', '系统管理员')"
+
 // clang-format off
 const QList<SweepCase> &sweepCases()
 {
@@ -148,6 +156,30 @@ const QList<SweepCase> &sweepCases()
                                              "msuSbltCntSubProjDet", 283, "", true, "", true},
         {186, Kind::Stat,   "",              {}},
         {292, Kind::Stat,   "",              {}},
+        // the cost plans of project P9 chosen at login, each with one line
+        {75,  Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"subProjectName_0", "墙面抹灰"}, {"price_0", "100"}, {"quantity_0", "2"}},
+                                             "laborCostPlan", P9_SCOPE, "laborCostPlanDet", 77, "", true, "", true},
+        {78,  Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"subProjectName_0", "幕墙"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "subletCostPlan", P9_SCOPE, "subletCostPlanDet", 80, "", true, "", true},
+        {81,  Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"subProjectName_0", "门套加工"}, {"price_0", "50"}, {"quantity_0", "4"}},
+                                             "processCostPlan", P9_SCOPE, "processCostPlanDet", 83, "", true, "", true},
+        {84,  Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"subProjectName_0", "脚手架"}, {"price_0", "20"}, {"quantity_0", "10"}},
+                                             "measureCostPlan", P9_SCOPE, "measureCostPlanDet", 86, "", true, "", true},
+        {88,  Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"subProjectName_0", "办公费"}, {"price_0", "500"}, {"quantity_0", "1"}},
+                                             "manageCostPlan", P9_SCOPE, "manageCostPlanDet", 90, "", true, "", true},
+        // the after-sales records of a customer's project
+        {432, Kind::Single, "projectName",   {{"projectName", "六号工地"}, {"projectId", "GC-0096"}, {"custId", "KH-0096"}, {"custName", "钱七"},
+                                              {"complCtnt", "卫生间漏水"}}, "custCompl", AS_SCOPE, "", 0, "", true},
+        {434, Kind::Single, "complId",       {{"complId", "KHTS-0096"}, {"maintainer", "孙师傅"}, {"mainteCtnt", "更换防水层"}}, "mainteRecord",
+                                             AS_SCOPE ";delete from custCompl where complId='KHTS-0096';"
+                                             "insert into custCompl (complId, complDate, custId, custName, projectId, projectName, complCtnt, solveCondit) "
+                                             "values ('KHTS-0096', #2026-12-01#, 'KH-0096', '钱七', 'GC-0096', '六号工地', '卫生间漏水', '未解决')",
+                                             "", 0, "", true},
+        {435, Kind::Single, "projectName",   {{"projectName", "六号工地"}, {"projectId", "GC-0096"}, {"custId", "KH-0096"}, {"custName", "钱七"},
+                                              {"remarks", "师傅很负责"}}, "aftSalSurv", AS_SCOPE, "", 0, "", true},
+        {123, Kind::Stat,   "",              {}},
+        {126, Kind::Stat,   "",              {}},
+        {436, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "钱七"},
         // the stock bills, each with one line of a material (the project P9 chosen at login, the seed's material)
         {221, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "GYS-00001"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "2"}},
@@ -249,6 +281,22 @@ const QList<SweepCase> &sweepCases()
         {431, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"actCost", "100"}}, "initProjectStat", FIN_SCOPE},
         {357, Kind::Stat,   "",              {}},
         {359, Kind::Stat,   "",              {}},
+        // labour workers: a day wage of today, a work order, a workload priced by that wage, a payment, a deduction
+        {31,  Kind::Bill,   "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"beginDate", "2026-01-01"},
+                                              {"endDate", "2027-12-31"}, {"staffId_0", "YG-00391"},
+                                              {"staffName_0", "赵六"}, {"daySalary_0", "200"}}, "workerDaySalary",
+                                             FIN_SCOPE ";delete from staff where staffId='YG-00391';"
+                                             "insert into staff (staffId, staffName, isIncumbency, projectId, projectName) values ('YG-00391', '赵六', '是', 'GC-0195', '财务工地')",
+                                             "workerDaySalaryDet", 33},
+        {34,  Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"budgetAmount", "1000"}}, "giveWork", FIN_SCOPE},
+        {35,  Kind::Single, "staffId",       {{"staffId", "YG-00391"}, {"staffName", "赵六"}, {"projectName", "财务工地"}, {"projectId", "GC-0195"},
+                                              {"peon", "1.5"}, {"job", "20"}}, "workload", FIN_SCOPE},
+        {36,  Kind::Single, "projectName",   {{"staffId", "YG-00391"}, {"staffName", "赵六"}, {"projectName", "财务工地"}, {"projectId", "GC-0195"},
+                                              {"payWorkerAmount", "100"}}, "payWorker", FIN_SCOPE},
+        {37,  Kind::Single, "projectName",   {{"staffId", "YG-00391"}, {"staffName", "赵六"}, {"projectName", "财务工地"}, {"projectId", "GC-0195"},
+                                              {"deductAmount", "10"}}, "deductWorker", FIN_SCOPE},
+        {38,  Kind::Stat,   "",              {}},
+        {41,  Kind::Stat,   "",              {}},
         {330, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "远航建材"},
         {336, Kind::Stat,   "",              {}, "", "", "", 0, "", true, "财务工地"},
         {339, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "远航建材"},
@@ -291,6 +339,7 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {425, "the approvals list of the navigation bar"},
         {96, "a linked-record source"},                                {97, "a linked-record source"},
         {106, "a linked-record source"},
+        {87, "a linked-record source of the management plans"},       {433, "a linked-record source of the after-sales records"},
         {101, "a linked-record source of the claim rows"},
         {105, "the contracts' cumulated lines, loaded by the progress bills"},
         {110, "the contracts' lines to settle, loaded by the settlements"},
@@ -750,6 +799,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, SweepPage, ::testing::Values(DbEngine::Sqlite,
                          [](const ::testing::TestParamInfo<DbEngine> &i) { return TestDb::engineName(i.param); });
 
 #undef FIN_SCOPE
+#undef AS_SCOPE
+#undef P9_SCOPE
 #undef P7_SCOPE
 #undef P8_SCOPE
 
