@@ -26,7 +26,8 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
                 const QString &accountId, const QString &settleMode, const QString &projectId,
                 const QString &projectName, CKpDOHooker *pHooker);
 
-// The day books' period of a date (its month, yyyymm): the stored rows' dbPeriod.
+// The day books' period of a date (its week, counted from Monday 1900-01-01 as 0): the stored
+// rows' dbPeriod.
 qint64 DayBookPeriod(const QDate &date);
 
 // 1 when the rent-in (bRentOut 0) or rent-out bill is inside a settlement (or the test failed).
