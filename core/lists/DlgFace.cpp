@@ -97,6 +97,20 @@ void KP_SetDlgButton(CAdvStatic *s, unsigned hoverBmp)
     KP_AlignStaticText(s, Qt::AlignCenter);
 }
 
+QImage KP_DlgTickMark()
+{
+    QImage tick = KP_LoadBitmap(208);
+    if (!tick.isNull())
+        return tick;
+    tick = QImage(12, 11, QImage::Format_ARGB32);
+    tick.fill(Qt::transparent);
+    QPainter p(&tick);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(2, 43, 118), 2));
+    p.drawPolyline(QPolygon({QPoint(1, 5), QPoint(4, 9), QPoint(11, 1)}));
+    return tick;
+}
+
 void KP_SetDlgCloseMark(CAdvStatic *s, bool drawnFace_)
 {
     if (drawnFace_) {

@@ -24,6 +24,8 @@ QFont KP_DlgSongti(int px, QFont::Weight weight);
 void KP_EnsureDlgBitmap(unsigned id, const QImage &drawn);
 void KP_SetDlgButton(CAdvStatic *s, unsigned hoverBmp);
 void KP_SetDlgCloseMark(CAdvStatic *s, bool drawnFace);
+// Picture 208 (the tick of a switch that is on), or a drawn tick of its size.
+QImage KP_DlgTickMark();
 
 // Lets a borderless dialog be dragged by its bare face (call from mousePressEvent); a press on a
 // child control is left to the control. True when a move began.

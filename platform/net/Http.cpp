@@ -99,6 +99,7 @@ HttpResult perform(const QString &url, const QByteArray *postBody, const QByteAr
 
     CURLcode rc = curl_easy_perform(c);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
+    r.errorCode = rc == CURLE_OK ? 0 : int(rc);
     if (rc == CURLE_OK) {
         r.ok = 1;
     } else if (prog.cancelled) {

@@ -17,6 +17,7 @@ struct HttpResult
     long status = 0;     // HTTP status code
     QByteArray body;     // reply body (empty when written to a file)
     QString error;       // transfer error text when ok is 0
+    int errorCode = 0;   // the transfer's error number when ok is 0 (the transfer library's)
     int connectFailed = 0; // 1 when no connection to the server was made (nothing was sent)
     int cancelled = 0;     // 1 when the progress callback ended the transfer
 };

@@ -60,9 +60,6 @@ const QHash<QString, QString> kLaterCore = {
     {QStringLiteral("phoneCalled"), QStringLiteral("devices: telephone box (incoming-call notice)")},
     {QStringLiteral("phoneCallCfg"), QStringLiteral("devices: telephone-box settings")},
     {QStringLiteral("onlineAtt"), QStringLiteral("devices: on-line attendance dialog")},
-    {QStringLiteral("psnlCfg"), QStringLiteral("settings: personal settings")},
-    {QStringLiteral("feedback"), QStringLiteral("settings: feedback dialog")},
-    {QStringLiteral("dayTips"), QStringLiteral("settings: tip of the day")},
 };
 
 const QHash<QString, QString> kLaterHooker = {
