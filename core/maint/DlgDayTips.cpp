@@ -27,7 +27,7 @@ constexpr unsigned kShowMark = 208;
 constexpr int kMainHelpTopic = 10000;
 constexpr int kGuideHelpTopic = 10013;
 
-const QString kMain = QStringLiteral("main");
+const QString kDtMain = QStringLiteral("main");
 
 QString dtReadText(const QString &nativePath)
 {
@@ -47,7 +47,7 @@ int CDlgDayTips::IsShowDayTips()
     const QString ini = KP_DayTipsIniPath();
     if (!CKpConfig::EnsureFile(ini, 1))
         return 0;
-    return CKpConfig::GetConfigInt(ini, kMain, QStringLiteral("showDayTips"), 0) != 0 ? 1 : 0;
+    return CKpConfig::GetConfigInt(ini, kDtMain, QStringLiteral("showDayTips"), 0) != 0 ? 1 : 0;
 }
 
 CDlgDayTips::CDlgDayTips(QWidget *parent, kp::html::HtmlDocument *page)
@@ -120,13 +120,13 @@ CDlgDayTips::CDlgDayTips(QWidget *parent, kp::html::HtmlDocument *page)
         });
 
     QString dbFile;
-    if (CKpConfig::GetConfigStr(m_strIniPath, kMain, QStringLiteral("dbFile"), dbFile, 512)) {
+    if (CKpConfig::GetConfigStr(m_strIniPath, kDtMain, QStringLiteral("dbFile"), dbFile, 512)) {
         const QString path = g_strAppPath + u'\\' + dbFile;
         // a missing file is no tips database (it is not made empty)
         m_bConnected = QFileInfo::exists(AppPaths::nativePath(path)) && m_agent.SetDbFile(path, 0) && m_agent.ResetConn()
                            ? 1
                            : 0;
-        m_nCurrTip = CKpConfig::GetConfigInt(m_strIniPath, kMain, QStringLiteral("currTipIdx"), 0);
+        m_nCurrTip = CKpConfig::GetConfigInt(m_strIniPath, kDtMain, QStringLiteral("currTipIdx"), 0);
         const QString folder = QFileInfo(AppPaths::nativePath(m_strIniPath)).absolutePath();
         m_strHead = dtReadText(folder + QStringLiteral("/head"));
         m_strFoot = dtReadText(folder + QStringLiteral("/root"));
@@ -192,7 +192,7 @@ void CDlgDayTips::ShowTip(int next)
     rs.GetFldVal(short(1), id);
     WritePage(m_strHead + content + m_strFoot);
     m_nCurrTip = id.toInt();
-    CKpConfig::SetConfigInt(m_strIniPath, kMain, QStringLiteral("currTipIdx"), m_nCurrTip);
+    CKpConfig::SetConfigInt(m_strIniPath, kDtMain, QStringLiteral("currTipIdx"), m_nCurrTip);
 }
 
 void CDlgDayTips::OnNextTip()
@@ -210,7 +210,7 @@ void CDlgDayTips::OnShowSwitch()
     m_bShowDayTips = m_bShowDayTips ? 0 : 1;
     CAdvStatic *s = Static(IDC_SHOW);
     s->SetBmpID(m_bShowDayTips ? kShowMark : 0);
-    CKpConfig::SetConfigBool(m_strIniPath, kMain, QStringLiteral("showDayTips"), m_bShowDayTips);
+    CKpConfig::SetConfigBool(m_strIniPath, kDtMain, QStringLiteral("showDayTips"), m_bShowDayTips);
     s->update();
     if (!m_bShowDayTips)
         KP_AfxMessageBox(QStringLiteral("您现在关闭了每日一帖功能，如果以后需要重新打开\n\n该功能，请点击【帮助】菜单的【每日一帖】子菜单"),

@@ -538,7 +538,15 @@ TEST_P(Desktop, AUserWithoutModulesAndAFailedInsert)
     select(dlg.Objects(), QStringLiteral("客户信息"));
     dlg.Button(CDlgPsnlCfg::IDC_ADD)->click();
     dlg.Radio(CDlgPsnlCfg::IDC_ONE_WINDOW)->setChecked(true);
-    EXPECT_EQ(save(dlg), QStringList{QStringLiteral("保存失败！")});
+    {
+        // the data layer reports the failed statement, then the dialog its save
+        MessageBoxScript boxes;
+        boxes.answer(IDOK).answer(IDOK);
+        dlg.Button(CDlgPsnlCfg::IDC_SAVE)->click();
+        ASSERT_EQ(boxes.count(), 2);
+        EXPECT_TRUE(boxes.texts().at(0).startsWith(QStringLiteral("发生了数据库错误！")));
+        EXPECT_EQ(boxes.texts().at(1), QStringLiteral("保存失败！"));
+    }
     run(QStringLiteral("drop index ux_desk_test"));
     EXPECT_EQ(stored(), QStringList{QStringLiteral("project:0")});
     EXPECT_EQ(sunk, QStringList{QStringLiteral("untouched")});
