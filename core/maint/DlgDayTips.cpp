@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QTimer>
 
 using kp::sys::AppPaths;
 
@@ -151,9 +152,14 @@ void CDlgDayTips::showEvent(QShowEvent *e)
     if (m_bStarted || m_page)
         return;
     m_bStarted = true;
-    m_browser = new CWebBrowserCtrl;
-    ReplaceCtrlWithBrowser(this, m_browser);
-    ShowTip(1);
+    // the browser after the dialog stands: making it waits for its blank page
+    QTimer::singleShot(0, this, [this] {
+        auto *browser = new CWebBrowserCtrl;
+        ReplaceCtrlWithBrowser(this, browser);
+        m_browser = browser;
+        ShowTip(1);
+        m_bReady = true;
+    });
 }
 
 void CDlgDayTips::WritePage(const QString &html)

@@ -51,6 +51,8 @@ public:
     int CurrentTip() const { return m_nCurrTip; }
     // The page last written (empty before the first tip).
     const QString &PageText() const { return m_strPage; }
+    // The browser is made and the first tip written (the dialog's start has run).
+    bool IsReady() const { return m_bReady || m_page; }
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -72,5 +74,6 @@ private:
     CWebBrowserCtrl *m_browser = nullptr;
     kp::html::HtmlDocument *m_page = nullptr;
     bool m_bStarted = false;
+    bool m_bReady = false;
     QString m_strPage;
 };

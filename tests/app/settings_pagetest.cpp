@@ -19,7 +19,10 @@
 #include "tests/common/HttpTestServer.h"
 #include "tests/common/ModalDialog.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -88,7 +91,8 @@ protected:
     static QStringList desktopNodes(CLeftNavBar *bar)
     {
         return barJs(bar, u"(function(){var l=document.getElementById('-1Ctnt').getElementsByTagName('a'),o=[];"
-                          "for(var i=0;i<l.length;i++)o.push(l[i].id+'='+l[i].innerText.trim());return o.join('|');})()"_s)
+                          "for(var i=0;i<l.length;i++)if(l[i].getAttribute('KPNodeLevel')=='2')"
+                          "o.push(l[i].id+'='+l[i].innerText.trim());return o.join('|');})()"_s)
             .split(u'|', Qt::SkipEmptyParts);
     }
     static void selectItem(QListWidget *lb, const QString &text)
@@ -146,7 +150,10 @@ TEST_P(SettingsPage, FeedbackFromTheHomePicture)
     ASSERT_TRUE(ran);
     ASSERT_EQ(server.requests().size(), 1);
     const QString form = kp::sys::fromGbk(QByteArray::fromPercentEncoding(server.requests().last().body));
-    EXPECT_TRUE(form.contains(u"&u=王工 13900000000&c=材料单打印时希望能加上页码。&src=kp"_s)) << qPrintable(form);
+    // the company name of the system information before the text
+    EXPECT_TRUE(form.endsWith(u"_单机&u=王工 13900000000&c=我的装饰公司\r\n材料单打印时希望能加上页码。&src=kp"_s)
+                || form.endsWith(u"_网络&u=王工 13900000000&c=我的装饰公司\r\n材料单打印时希望能加上页码。&src=kp"_s))
+        << qPrintable(form);
 }
 
 TEST_P(SettingsPage, DesktopSettingsFillTheMyDesktopNode)
@@ -219,7 +226,11 @@ TEST_P(SettingsPage, TipOfTheDayWithItsLinks)
         QFile(app.path() + u"/help/%1.html"_s.arg(topic)).open(QIODevice::WriteOnly);
     ASSERT_EQ(CKpConfig::SetConfigInt(KP_DayTipsIniPath(), u"main"_s, u"currTipIdx"_s, 0), 1);
     bool fedBack = false;
-    const bool ran = onModal<CDlgDayTips>([&] { frame->OnDayTips(); }, [&](CDlgDayTips *d) {
+    // acts once the dialog's start has made its browser and written the first tip
+    bool ran = false;
+    QTimer poll;
+    poll.setInterval(50);
+    auto act = [&](CDlgDayTips *d) {
         ASSERT_TRUE(d->IsConnected());
         ASSERT_TRUE(d->Browser());
         kp::html::WebDocument *doc = d->Browser()->document();
@@ -243,7 +254,27 @@ TEST_P(SettingsPage, TipOfTheDayWithItsLinks)
                                         });
         EXPECT_TRUE(pumpUntil([&] { return d->isVisible(); }, 5000));
         d->Static(CDlgDayTips::IDC_CLOSE)->command(CDlgDayTips::IDC_CLOSE);
+    };
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        // the dialog's browser window can stand above it as the application's modal window
+        CDlgDayTips *d = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *t = qobject_cast<CDlgDayTips *>(w); t && t->isVisible())
+                d = t;
+        if (d && !ran && waited.elapsed() > 30000) {
+            d->reject();   // never ready: the test fails instead of waiting on
+            return;
+        }
+        if (ran || !d || !d->isVisible() || !d->IsReady())
+            return;
+        ran = true;
+        poll.stop();
+        act(d);
     });
+    poll.start();
+    frame->OnDayTips();
     ASSERT_TRUE(ran);
     EXPECT_TRUE(fedBack);
 }
