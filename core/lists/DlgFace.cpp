@@ -97,6 +97,17 @@ void KP_SetDlgButton(CAdvStatic *s, unsigned hoverBmp)
     KP_AlignStaticText(s, Qt::AlignCenter);
 }
 
+void PaintDlgFace(QWidget *dialog, const QImage &bg, const QString &title)
+{
+    PaintDlgFace(dialog, bg, 28);
+    if (!bg.isNull())
+        return;
+    QPainter p(dialog);
+    p.setPen(Qt::white);
+    p.setFont(KP_DlgSongti(13, QFont::Bold));
+    p.drawText(QRect(12, 0, dialog->width() - 40, 28), Qt::AlignVCenter | Qt::AlignLeft, title);
+}
+
 QImage KP_DlgTickMark()
 {
     QImage tick = KP_LoadBitmap(208);

@@ -32,3 +32,5 @@ QImage KP_DlgTickMark();
 bool DragByBody(QWidget *dialog, QMouseEvent *e);
 // Paints a borderless dialog's face: its background picture, or a drawn face with a title band.
 void PaintDlgFace(QWidget *dialog, const QImage &bg, int titleBand);
+// The same with a band of 28 pixels that carries the title when the picture is missing.
+void PaintDlgFace(QWidget *dialog, const QImage &bg, const QString &title);

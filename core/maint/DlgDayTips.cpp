@@ -265,13 +265,7 @@ qintptr CDlgDayTips::OnWebCtrlNotify(int, const _stWebCtrlNotify *notify)
 
 void CDlgDayTips::paintEvent(QPaintEvent *)
 {
-    PaintDlgFace(this, m_bmpBg, 28);
-    if (m_bmpBg.isNull()) {
-        QPainter p(this);
-        p.setPen(Qt::white);
-        p.setFont(KP_DlgSongti(13, QFont::Bold));
-        p.drawText(QRect(12, 0, width() - 40, 28), Qt::AlignVCenter | Qt::AlignLeft, windowTitle());
-    }
+    PaintDlgFace(this, m_bmpBg, windowTitle());
 }
 
 void CDlgDayTips::mousePressEvent(QMouseEvent *e)

@@ -174,22 +174,11 @@ void CDlgFeedback::OnOK()
     QString object = cfg.url;
     if (!object.startsWith(u'/'))
         object.prepend(u'/');
-    kp::net::HttpOptions opt;
-    opt.connectTimeoutMs = kConnectTimeoutMs;
-    opt.timeoutMs = 30000;
-    opt.maxBytes = 64 * 1024;
-    opt.headers = {QByteArrayLiteral("Accept:   */*"),
-                   QByteArrayLiteral("Content-Type:   application/x-www-form-urlencoded")};
     kp::net::HttpResult r;
-    if (base.isEmpty()) {
+    if (base.isEmpty())
         r.error = QStringLiteral("bad server address: ") + cfg.server;
-    } else {
-        for (int attempt = 0; attempt <= kConnectRetries; ++attempt) {
-            r = kp::net::HttpPost(base + object, body, QByteArray(), opt);
-            if (!r.connectFailed)
-                break;
-        }
-    }
+    else
+        r = kp::net::HttpFormPost(base + object, body, kConnectTimeoutMs, 1 + kConnectRetries);
     if (!r.ok) {
         WriteDiagLog(g_pDiagnose, QStringLiteral("问题反馈：InternetException occur!\r\n%1  error code=%2")
                                       .arg(r.error.left(500))
@@ -205,13 +194,7 @@ void CDlgFeedback::OnOK()
 
 void CDlgFeedback::paintEvent(QPaintEvent *)
 {
-    PaintDlgFace(this, m_bmpBg, 28);
-    if (m_bmpBg.isNull()) {
-        QPainter p(this);
-        p.setPen(Qt::white);
-        p.setFont(KP_DlgSongti(13, QFont::Bold));
-        p.drawText(QRect(12, 0, width() - 40, 28), Qt::AlignVCenter | Qt::AlignLeft, windowTitle());
-    }
+    PaintDlgFace(this, m_bmpBg, windowTitle());
 }
 
 void CDlgFeedback::mousePressEvent(QMouseEvent *e)

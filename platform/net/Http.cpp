@@ -1,5 +1,7 @@
 #include "platform/net/Http.h"
 
+#include <algorithm>
+
 #include <QFile>
 
 #include <curl/curl.h>
@@ -148,6 +150,22 @@ HttpResult HttpPost(const QString &url, const QByteArray &body, const QByteArray
                     const HttpOptions &opt)
 {
     return perform(url, &body, contentType, opt, nullptr);
+}
+
+HttpResult HttpFormPost(const QString &url, const QByteArray &body, int connectTimeoutMs, int attempts)
+{
+    HttpOptions opt;
+    opt.connectTimeoutMs = connectTimeoutMs;
+    opt.timeoutMs = 30000;
+    opt.maxBytes = 64 * 1024;
+    opt.headers = {QByteArrayLiteral("Accept:   */*"), QByteArrayLiteral("Content-Type:   application/x-www-form-urlencoded")};
+    HttpResult r;
+    for (int attempt = 0; attempt < std::max(1, attempts); ++attempt) {
+        r = HttpPost(url, body, QByteArray(), opt);
+        if (!r.connectFailed)
+            break;
+    }
+    return r;
 }
 
 HttpResult HttpDownload(const QString &url, QIODevice *out, const HttpOptions &opt)
