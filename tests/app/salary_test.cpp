@@ -3,21 +3,20 @@
 // head-office bills spread over their allocation rows, project bills with a site, the day books
 // and the questions about staff paid by both kinds of bill.
 #include "app/finance/DHSalary.h"
-#include "tests/app/PostFixture.h"
+#include "tests/app/ValueMapPostFixture.h"
 
 namespace salary_test {
 
 using kp::test::MessageBoxScript;
-using Values = QHash<QString, QString>;
 
 QString L(const char *s) { return QString::fromUtf8(s); }
 
-class SalaryTest : public CataloguePostTest
+class SalaryTest : public ValueMapPostTest
 {
 protected:
     void SetUp() override
     {
-        CataloguePostTest::SetUp();
+        ValueMapPostTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         for (const char *t : {"salaryAdjust", "rewarAndPunish", "staffSalary", "staffSalaryDet", "slryAllocatDet", "projStaffSalary",
@@ -31,29 +30,6 @@ protected:
               "insert into projPartDet (projDetId,projectId,PP1,PP2) values (11,'P1','一层','客厅')"));
     }
 
-    static void bind(CKpDOHooker &h, Values *v)
-    {
-        h.m_bUseValMap = 1;
-        h.m_pValMap = v;
-        h.m_strMsg.clear();
-        h.m_bInAudit = 0;
-    }
-    static QString literal(const QString &v) { return v.isEmpty() ? QStringLiteral("null") : u'\'' + QString(v).replace(u'\'', QStringLiteral("''")) + u'\''; }
-    static QString insertSql(const QString &table, const Values &v)
-    {
-        QStringList cols, vals;
-        for (auto it = v.begin(); it != v.end(); ++it)
-            if (!it.value().isEmpty()) {
-                cols << it.key();
-                vals << literal(it.value());
-            }
-        return QStringLiteral("insert into %1 (%2) values (%3)").arg(table, cols.join(u','), vals.join(u','));
-    }
-    int finish(int ok)
-    {
-        EXPECT_TRUE(ok ? agent->CommitTrans() : agent->RollbackTrans());
-        return ok;
-    }
 
     // ---- single records ----
     int saveRecord(CKpDOHooker &h, const QString &table, const QString &keyCol, Values v)
