@@ -105,7 +105,8 @@ QString fldText(CKpRs &rs, short i)
     return v;
 }
 
-// Running balances of the new account set's day books (all entries dated 1900-01-01).
+// Running balances of the new account set's day books: all entries dated 1900-01-01, the first
+// period (0), whose opening is nothing (the stored form of PostDayBook).
 struct DayBookState
 {
     int order = 0;
@@ -210,14 +211,14 @@ int CarryOver::DayBook(bool deposit, const QString &accountId, const QString &ke
     const QString debCre = amt > KpMoney() ? amt.toString() + QStringLiteral(",null") : QStringLiteral("null,") + (-amt).toString();
     const QString digest = QStringLiteral(" ") + name + QStringLiteral(" ：期初余额");
     if (deposit)
-        return m_dst.Execute(QStringLiteral("insert into v_depositDayBook (accountId,dayBookDate,inTime,dayBookOrder,digest,billId,settleMode,"
-                                            "debit,crebit,balance,tblName,projectId,projectName,soBalance) values ('%1','1900-01-01',"
-                                            "'1900-01-01 00:00:00',%2,'%3','%4','',%5,%6,'initDeposit','%7','%8',%9)")
+        return m_dst.Execute(QStringLiteral("insert into depositDayBookRow (accountId,dayBookDate,inTime,dayBookOrder,digest,billId,settleMode,"
+                                            "debit,crebit,balance,tblName,projectId,projectName,soBalance,dbPeriod) values ('%1','1900-01-01',"
+                                            "'1900-01-01 00:00:00',%2,'%3','%4','',%5,%6,'initDeposit','%7','%8',%9,0)")
                                  .arg(carryQuote(accountId), QString::number(st.order), carryQuote(digest), key, debCre, st.balance.toString(), carryQuote(p), carryQuote(name),
                                       amt.toString()));
-    return m_dst.Execute(QStringLiteral("insert into v_cashDayBook (dayBookDate,inTime,dayBookOrder,digest,billId,debit,crebit,balance,"
-                                        "tblName,projectId,projectName,soBalance) values ('1900-01-01','1900-01-01 00:00:00',%1,'%2','%3',"
-                                        "%4,%5,'initCash','%6','%7',%8)")
+    return m_dst.Execute(QStringLiteral("insert into cashDayBookRow (dayBookDate,inTime,dayBookOrder,digest,billId,debit,crebit,balance,"
+                                        "tblName,projectId,projectName,soBalance,dbPeriod) values ('1900-01-01','1900-01-01 00:00:00',%1,'%2','%3',"
+                                        "%4,%5,'initCash','%6','%7',%8,0)")
                              .arg(QString::number(st.order), carryQuote(digest), key, debCre, st.balance.toString(), carryQuote(p), carryQuote(name), amt.toString()));
 }
 

@@ -10,7 +10,7 @@ int RenameInDayBookDigests(const QString &oldName, const QString &newName, CKpDO
         return 1;
     const QString o = q(oldName), n = q(newName);
     const QString len = QString::number(oldName.size() + 1);
-    for (const char *book : {"v_cashDayBook", "v_depositDayBook"}) {
+    for (const char *book : {"cashDayBookRow", "depositDayBookRow"}) {  // the day books' stored rows
         const QString sql = QStringLiteral("update %1 set digest=Left(digest,Instr(1,digest,' %2 '))+'%3 '+Right(digest,(Len(digest)-(Instr(1,digest,' %2 ')+%4))) "
                                            "where Instr(1,digest,' %2 ')<>0")
                                 .arg(QString::fromLatin1(book), o, n, len);

@@ -11,8 +11,6 @@
 
 #include <QDate>
 
-#include <map>
-#include <optional>
 
 using namespace kppost;
 
@@ -35,92 +33,60 @@ bool ledgerAmount(QString text, bool dropDoubleMinus, QString *out)
     return true;
 }
 
-// First column of the first row; false when the read failed.
-bool firstValue(CKpRs &rs, const QString &sql, QString *value, bool *found)
+// The stored form of a day book: its rows' table and the openings' book name (the readers' view).
+struct DayBookStore
 {
-    if (!rs.GetRs(sql, 0, 1, 1, 1))
+    QString rows, book;
+    bool deposit = false;
+};
+
+bool dayBookStore(const QString &dayBookTbl, DayBookStore *s)
+{
+    if (dayBookTbl.compare(QLatin1String("v_cashDayBook"), Qt::CaseInsensitive) == 0)
+        *s = {QStringLiteral("cashDayBookRow"), QStringLiteral("v_cashDayBook"), false};
+    else if (dayBookTbl.compare(QLatin1String("v_depositDayBook"), Qt::CaseInsensitive) == 0)
+        *s = {QStringLiteral("depositDayBookRow"), QStringLiteral("v_depositDayBook"), true};
+    else
         return false;
-    *found = !rs.IsEOF();
-    value->clear();
-    if (*found)
-        rs.GetFldVal(short(0), *value);
     return true;
 }
 
-// The later rows' balance shifts of day-book postings inside one transaction. Every row of a book
-// holds its true balance less the held amounts dated before it; a flush adds those with one UPDATE
-// per stretch of days between two held dates, so each row is written once however many postings
-// came before it.
-class DayBookShifts final : public CKpDeferred
+// The opening of a period for the book's balance (project empty) or a project's: made from the
+// rows of the earlier periods when the period has none yet. 0 when a statement failed.
+int ensureDayBookOpening(const DayBookStore &s, const QString &acctKey, const QString &acctf, const QString &proj, qint64 period,
+                         CKpDOHooker *pHooker)
 {
-public:
-    static constexpr const char *kKey = "dayBookShifts";
+    const QString key = QStringLiteral("bookName='%1' and accountId='%2' and projectId='%3' and dbPeriod=%4")
+                            .arg(s.book, q(acctKey), q(proj), QString::number(period));
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select count(*) from dayBookOpening where ") + key))
+        return 0;
+    QString v;
+    if (!rs.IsEOF())
+        rs.GetFldVal(short(0), v);
+    rs.Close();
+    if (v.toLongLong() > 0)
+        return 1;
+    const QString pf = proj.isEmpty() ? QString() : QStringLiteral(" and projectId='%1'").arg(q(proj));
+    if (!rs.GetRs(QStringLiteral("select sum(iif(isnull(debit),0,debit))-sum(iif(isnull(crebit),0,crebit)) from %1 where dbPeriod<%2 %3%4")
+                      .arg(s.rows, QString::number(period), acctf, pf)))
+        return 0;
+    v.clear();
+    if (!rs.IsEOF())
+        rs.GetFldVal(short(0), v);
+    rs.Close();
+    return exec(pHooker, QStringLiteral("insert into dayBookOpening (bookName,accountId,projectId,dbPeriod,opening) values ('%1','%2','%3',%4,%5)")
+                             .arg(s.book, q(acctKey), q(proj), QString::number(period), KpMoney::fromDb(v).toString()));
+}
 
-    // A balance (project empty) or project-balance stretch of one book and account filter.
-    static QString key(const QString &table, const QString &acct, const QString &proj)
-    {
-        return table.toLower() + u'\x1f' + acct + u'\x1f' + proj;
-    }
-    // The held amounts dated before `date`.
-    KpMoney before(const QString &key, QDate date) const
-    {
-        const auto g = m_groups.find(key);
-        if (g == m_groups.end())
-            return KpMoney();
-        // from the later end: postings in date order find their date there
-        KpMoney later;
-        for (auto it = g->second.at.rbegin(); it != g->second.at.rend() && !(it->first < date); ++it)
-            later += it->second;
-        return g->second.total - later;
-    }
-    void add(const QString &key, const QString &table, const QString &acct, const QString &proj, QDate date, KpMoney amt)
-    {
-        Group &g = m_groups[key];
-        g.table = table;
-        g.acct = acct;
-        g.proj = proj;
-        g.at[date] += amt;
-        g.total += amt;
-    }
-    bool Flush(CDataAgent &agent) override
-    {
-        for (const auto &[k, g] : m_groups) {
-            KpMoney cum;
-            for (auto it = g.at.begin(); it != g.at.end(); ++it) {
-                cum += it->second;
-                const auto next = std::next(it);
-                if (cum == KpMoney())
-                    continue;
-                const QString upTo = next == g.at.end() ? QString()
-                                                         : QStringLiteral(" and dayBookDate<='%1'").arg(next->first.toString(QStringLiteral("yyyy-MM-dd")));
-                const QString col = g.proj.isEmpty() ? QStringLiteral("balance") : QStringLiteral("soBalance");
-                const QString sql = QStringLiteral("update %1 set %2=round(iif(isnull(%2),0,%2)+(%3),4) where dayBookDate>'%4'%5 %6%7")
-                                        .arg(g.table, col, cum.toString(), it->first.toString(QStringLiteral("yyyy-MM-dd")), upTo, g.acct,
-                                             g.proj.isEmpty() ? QString() : QStringLiteral(" and projectId='%1'").arg(q(g.proj)));
-                if (!agent.Execute(sql, 1))
-                    return false;
-            }
-        }
-        m_groups.clear();
-        return true;
-    }
-    // Plain inserts into other tables neither read nor change a balance.
-    bool Sees(const QString &stmt) const override
-    {
-        const QStringView s = QStringView(stmt).trimmed();
-        return !s.startsWith(QLatin1String("insert"), Qt::CaseInsensitive) || s.contains(QLatin1String("select"), Qt::CaseInsensitive)
-               || s.contains(QLatin1String("daybook"), Qt::CaseInsensitive);
-    }
-
-private:
-    struct Group
-    {
-        QString table, acct, proj;
-        std::map<QDate, KpMoney> at;
-        KpMoney total;
-    };
-    std::map<QString, Group> m_groups;
-};
+// The later periods' openings of the book and of the project move by the amount.
+int shiftLaterOpenings(const DayBookStore &s, const QString &acctKey, const QString &proj, qint64 period, const QString &amount,
+                       CKpDOHooker *pHooker)
+{
+    const QString projs = proj.isEmpty() ? QStringLiteral("projectId=''") : QStringLiteral("(projectId='' or projectId='%1')").arg(q(proj));
+    return exec(pHooker, QStringLiteral("update dayBookOpening set opening=round(iif(isnull(opening),0,opening)+(%1),4) where bookName='%2' and accountId='%3' and %4 and dbPeriod>%5")
+                             .arg(amount, s.book, q(acctKey), projs, QString::number(period)));
+}
 
 }  // namespace
 
@@ -143,6 +109,14 @@ int PostRecvPayLedger(int bReceivable, const QString &tblName, const QString &bi
                                   q(partyId), q(projectId)));
 }
 
+qint64 DayBookPeriod(const QDate &date)
+{
+    // weeks from Monday 1900-01-01, the day of the opening balances
+    static const QDate first(1900, 1, 1);
+    const qint64 days = first.daysTo(date);
+    return days >= 0 ? days / 7 : -((-days + 6) / 7);
+}
+
 int PostDayBook(const QString &billDate, const QString &inTime, const QString &digest, const QString &billId,
                 const QString &amount, const QString &tblName, const QString &mode, const QString &dayBookTbl,
                 const QString &accountId, const QString &settleMode, const QString &projectId,
@@ -151,7 +125,6 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
     QDate date;
     if (!parseDate(billDate, &date))
         return refuse(pHooker, QStringLiteral("日期格式不正确 "));
-    const QString d = date.toString(QStringLiteral("yyyy-MM-dd"));
     QDate entryDate = date;
     QTime entryTime(0, 0, 0);
     if (!inTime.trimmed().isEmpty() && !parseDateParts(inTime, &entryDate, &entryTime))
@@ -161,171 +134,125 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
     if (!KpMoney::parse(amount, &amt))
         return refuse(pHooker, QStringLiteral("金额格式不正确 "));
     const QString a = amt.toString();
-
-    const bool deposit = dayBookTbl.compare(QLatin1String("v_cashDayBook"), Qt::CaseInsensitive) != 0;
-    const QString table = dayBookTbl;
-    QString acct;
-    if (!accountId.isEmpty() && dayBookTbl.compare(QLatin1String("v_depositDayBook"), Qt::CaseInsensitive) == 0)
-        acct = QStringLiteral(" and accountId='%1'").arg(q(accountId));
+    DayBookStore store;
+    if (!dayBookStore(dayBookTbl, &store))
+        return 0;
+    const bool deposit = store.deposit;
+    const QString table = store.rows;
+    // the deposit book keeps one balance per account (an empty account is one of its own); the
+    // cash book ignores the account
+    const QString acctKey = deposit ? accountId : QString();
+    const QString acct = deposit ? QStringLiteral(" and accountId='%1'").arg(q(accountId)) : QString();
     if (projectId.isEmpty())
         return refuse(pHooker, QStringLiteral("工程编号不能为空，不能登记日记账！"));
     const QString proj = projectId.trimmed();
     const bool hasProj = !proj.isEmpty();
     const QString pf = hasProj ? QStringLiteral(" and projectId='%1'").arg(q(proj)) : QString();
+    const QString soShift = hasProj ? QStringLiteral(",soBalance=iif(projectId='%1',round(iif(isnull(soBalance),0,soBalance)+(%2),4),soBalance)") : QString();
     CKpRs rs;
 
     if (mode.compare(QLatin1String("del"), Qt::CaseInsensitive) == 0) {
-        if (!rs.GetRs(QStringLiteral("select top 1 dayBookOrder from %1 where tblName='%2' and billId='%3' %4 %5 order by dayBookOrder")
+        if (!rs.GetRs(QStringLiteral("select top 1 dayBookOrder,dayBookDate,dbPeriod from %1 where tblName='%2' and billId='%3' %4 %5 order by dayBookOrder")
                           .arg(table, q(tblName), q(billId), acct, pf)))
             return 0;
         if (rs.IsEOF())
             return 1;  // nothing posted: no balance moves
-        QString order;
+        QString order, rowDate, rowPeriod;
         rs.GetFldVal(short(0), order);
+        rs.GetFldVal(short(1), rowDate);
+        rs.GetFldVal(short(2), rowPeriod);
         rs.Close();
         if (!isIntText(order))
             return refuse(pHooker, QStringLiteral("日记账记录的序号为空，不能删除！"));
         order = QString::number(order.trimmed().toLongLong());
-        if (!exec(pHooker, QStringLiteral("delete from %1 where tblName='%2' and billId='%3' and dayBookOrder=%4 %5 %6 ")
-                               .arg(table, q(tblName), q(billId), order, acct, pf)))
-            return 0;
-        // the day's later entries move up, the later days lose the amount (the project balance
-        // only on the project's entries)
-        const QString soMinus = hasProj ? QStringLiteral(",soBalance=iif(projectId='%1',round(iif(isnull(soBalance),0,soBalance)-(%2),4),soBalance)")
-                                              .arg(q(proj), a)
-                                        : QString();
-        if (!exec(pHooker, QStringLiteral("update %1 set dayBookOrder=dayBookOrder-1,balance=round(iif(isnull(balance),0,balance)-(%2),4)%3 where dayBookDate=#%4# and dayBookOrder>%5 %6")
-                               .arg(table, a, soMinus, d, order, acct)))
-            return 0;
-        return exec(pHooker, QStringLiteral("update %1 set balance=round(iif(isnull(balance),0,balance)-(%2),4)%3 where dayBookDate>#%4# %5")
-                                 .arg(table, a, soMinus, d, acct));
+        // the row's own day and period place the shifts
+        QDate at = date;
+        parseDate(rowDate, &at);
+        const qint64 period = isIntText(rowPeriod) ? rowPeriod.trimmed().toLongLong() : DayBookPeriod(at);
+        const QString d = at.toString(QStringLiteral("yyyy-MM-dd"));
+        const QString minus = (-amt).toString();
+        const QString soMinus = hasProj ? soShift.arg(q(proj), minus) : QString();
+        // the day's later entries move up; the period's later rows and the later periods' openings
+        // lose the amount (the project balance only on the project's entries)
+        return exec(pHooker, QStringLiteral("delete from %1 where tblName='%2' and billId='%3' and dayBookOrder=%4 %5 %6 ")
+                                 .arg(table, q(tblName), q(billId), order, acct, pf))
+               && exec(pHooker, QStringLiteral("update %1 set dayBookOrder=dayBookOrder-1,balance=round(iif(isnull(balance),0,balance)+(%2),4)%3 where dbPeriod=%4 and dayBookDate=#%5# and dayBookOrder>%6 %7")
+                                    .arg(table, minus, soMinus, QString::number(period), d, order, acct))
+               && exec(pHooker, QStringLiteral("update %1 set balance=round(iif(isnull(balance),0,balance)+(%2),4)%3 where dbPeriod=%4 and dayBookDate>#%5# %6")
+                                    .arg(table, minus, soMinus, QString::number(period), d, acct))
+               && shiftLaterOpenings(store, acctKey, hasProj ? proj : QString(), period, minus, pHooker);
     }
 
-    // Inside a transaction of the agent the later rows' shifts are held back and run together
-    // (DayBookShifts), unless the deposit book is posted without an account (a shift over all
-    // accounts): the reads below then add the held amounts to what they find.
-    CDataAgent *agent = g_pDataAgent;
-    const bool defer = agent && agent->GetTransDepth() > 0 && (!deposit || !acct.isEmpty());
-    std::optional<CDataAgent::DeferredScope> own;
-    DayBookShifts *held = nullptr;
-    if (defer) {
-        held = static_cast<DayBookShifts *>(agent->GetDeferred(DayBookShifts::kKey));
-        if (!held) {
-            auto fresh = std::make_unique<DayBookShifts>();
-            held = fresh.get();
-            if (!agent->SetDeferred(DayBookShifts::kKey, std::move(fresh)))
-                held = nullptr;
-        }
-        if (held)
-            own.emplace(*agent);
-    }
-    const QString balKey = held ? DayBookShifts::key(table, acct, QString()) : QString();
-    const QString soKey = held && hasProj ? DayBookShifts::key(table, acct, proj) : QString();
-    auto heldBefore = [&](const QString &key, const QString &rowDate) {
-        QDate rd;
-        return held && parseDate(rowDate, &rd) ? held->before(key, rd) : KpMoney();
-    };
-
-    // position and opening balance; the day's last row (or the latest earlier one) also gives the
-    // project balance when it is the project's own
+    const qint64 period = DayBookPeriod(date);
+    const QString per = QString::number(period);
+    const QString d = date.toString(QStringLiteral("yyyy-MM-dd"));
+    // the period's last row up to the day: the new row's place on the day and the balances within
+    // the period before it (its project's too when the row is the project's)
     qint64 order = 1;
     KpMoney prev, prevSo;
-    bool soFound = false;
+    bool found = false, soFound = false;
     const QString soCols = hasProj ? QStringLiteral(",projectId,soBalance") : QString();
-    if (!rs.GetRs(QStringLiteral("select top 1 dayBookOrder,balance%1 from %2 where dayBookDate='%3' %4 order by dayBookOrder desc")
-                      .arg(soCols, table, d, acct)))
+    if (!rs.GetRs(QStringLiteral("select top 1 dayBookDate,dayBookOrder,balance%1 from %2 where dbPeriod=%3 and dayBookDate<='%4' %5 order by dayBookDate desc,dayBookOrder desc")
+                      .arg(soCols, table, per, d, acct), 0, 1, 1, 1))
         return 0;
     QString v;
-    bool found = false;
     if (!rs.IsEOF()) {
-        if (hasProj) {
-            rs.GetFldVal(short(2), v);
-            if (v == proj) {
-                rs.GetFldVal(short(3), v);
-                prevSo = KpMoney::fromDb(v) + heldBefore(soKey, d);
-                soFound = true;
-            }
-        }
-        rs.GetFldVal(short(0), v);
-        if (v.toLongLong() > 0) {
+        found = true;
+        QString rowDate;
+        rs.GetFldVal(short(0), rowDate);
+        QDate rd;
+        rs.GetFldVal(short(1), v);
+        if (parseDate(rowDate, &rd) && rd == date && v.toLongLong() > 0)
             order = v.toLongLong() + 1;
-            rs.GetFldVal(short(1), v);
-            prev = KpMoney::fromDb(v) + heldBefore(balKey, d);
-            found = true;
-        }
-    }
-    bool earlierSo = false;   // the latest earlier row is the project's
-    KpMoney earlierSoValue;
-    if (!found) {
-        if (!rs.GetRs(QStringLiteral("select top 1 balance,dayBookDate%1 from %2 where dayBookDate<'%3' %4 order by dayBookDate desc,dayBookOrder desc")
-                          .arg(soCols, table, d, acct), 0, 1, 1, 1))
-            return 0;
-        if (!rs.IsEOF()) {
-            QString rowDate;
-            rs.GetFldVal(short(1), rowDate);
-            rs.GetFldVal(short(0), v);
-            prev = KpMoney::fromDb(v) + heldBefore(balKey, rowDate);
-            if (hasProj) {
-                rs.GetFldVal(short(2), v);
-                if (v == proj) {
-                    rs.GetFldVal(short(3), v);
-                    earlierSoValue = KpMoney::fromDb(v) + heldBefore(soKey, rowDate);
-                    earlierSo = true;
-                }
-            }
-        }
-    }
-    if (hasProj && !soFound) {
-        if (!firstValue(rs, QStringLiteral("select top 1 soBalance from %1 where dayBookDate='%2' %3 %4 order by dayBookOrder desc")
-                                .arg(table, d, acct, pf), &v, &soFound))
-            return 0;
-        if (soFound) {
-            prevSo = KpMoney::fromDb(v) + heldBefore(soKey, d);
-        } else if (earlierSo) {
-            prevSo = earlierSoValue;
-        } else {
-            if (!rs.GetRs(QStringLiteral("select top 1 soBalance,dayBookDate from %1 where dayBookDate<'%2' %3 %4 order by dayBookDate desc,dayBookOrder desc")
-                              .arg(table, d, acct, pf), 0, 1, 1, 1))
-                return 0;
-            if (!rs.IsEOF()) {
-                QString rowDate;
-                rs.GetFldVal(short(1), rowDate);
-                rs.GetFldVal(short(0), v);
-                prevSo = KpMoney::fromDb(v) + heldBefore(soKey, rowDate);
+        rs.GetFldVal(short(2), v);
+        prev = KpMoney::fromDb(v);
+        if (hasProj) {
+            rs.GetFldVal(short(3), v);
+            if (v == proj) {
+                rs.GetFldVal(short(4), v);
+                prevSo = KpMoney::fromDb(v);
+                soFound = true;
             }
         }
     }
     rs.Close();
+    if (hasProj && !soFound && found) {
+        if (!rs.GetRs(QStringLiteral("select top 1 soBalance from %1 where dbPeriod=%2 and dayBookDate<='%3' %4 %5 order by dayBookDate desc,dayBookOrder desc")
+                          .arg(table, per, d, acct, pf), 0, 1, 1, 1))
+            return 0;
+        if (!rs.IsEOF()) {
+            rs.GetFldVal(short(0), v);
+            prevSo = KpMoney::fromDb(v);
+            soFound = true;
+        }
+        rs.Close();
+    }
+    // the first row of the period (of the project) up to its day: the period's opening must stand
+    if (!found && !ensureDayBookOpening(store, acctKey, acct, QString(), period, pHooker))
+        return 0;
+    if (hasProj && !soFound && !ensureDayBookOpening(store, acctKey, acct, proj, period, pHooker))
+        return 0;
 
-    // a held shift reaches the new row too when it runs: the row stores its balance less that
-    const KpMoney balance = prev + amt - (held ? held->before(balKey, date) : KpMoney());
-    const KpMoney soBalance = prevSo + amt - (held && hasProj ? held->before(soKey, date) : KpMoney());
+    const KpMoney balance = prev + amt;
+    const KpMoney soBalance = prevSo + amt;
     QString cols = deposit ? QStringLiteral(" (accountId,dayBookDate,inTime,dayBookOrder,digest,billId,settleMode,debit,crebit,balance,tblName")
                            : QStringLiteral(" (dayBookDate,inTime,dayBookOrder,digest,billId,debit,crebit,balance,tblName");
-    cols += hasProj ? QStringLiteral(",projectId,projectName,soBalance) ") : QStringLiteral(") ");
+    cols += hasProj ? QStringLiteral(",projectId,projectName,soBalance,dbPeriod) ") : QStringLiteral(",dbPeriod) ");
     const QString acctPre = deposit ? QStringLiteral("'%1',").arg(q(accountId)) : QString();
     const QString modePre = deposit ? QStringLiteral("'%1',").arg(q(settleMode)) : QString();
     const QString debCre = amt > KpMoney() ? amt.toString() + QStringLiteral(",null") : QStringLiteral("null,") + (-amt).toString();
-    const QString tail = hasProj ? QStringLiteral(",'%1','%2',%3)").arg(q(proj), q(projectName), soBalance.toString())
-                                 : QStringLiteral(")");
+    const QString tail = hasProj ? QStringLiteral(",'%1','%2',%3,%4)").arg(q(proj), q(projectName), soBalance.toString(), per)
+                                 : QStringLiteral(",%1)").arg(per);
     const QString ins = QStringLiteral("insert into %1 %2 values (%3'%4','%5',%6,'%7','%8',%9%10,%11,'%12'%13")
                             .arg(table, cols, acctPre, d, entry,
                                  QString::number(order), q(digest), q(billId), modePre, debCre,
                                  balance.toString(), q(tblName), tail);
-    if (!exec(pHooker, ins))
-        return 0;
-    if (held) {
-        held->add(balKey, table, acct, QString(), date, amt);
-        if (hasProj)
-            held->add(soKey, table, acct, proj, date, amt);
-        return 1;
-    }
-    // the later days gain the amount (the project balance only on the project's entries)
-    const QString soPlus = hasProj ? QStringLiteral(",soBalance=iif(projectId='%1',round(iif(isnull(soBalance),0,soBalance)+(%2),4),soBalance)")
-                                         .arg(q(proj), a)
-                                   : QString();
-    return exec(pHooker, QStringLiteral("update %1 set balance=round(iif(isnull(balance),0,balance)+(%2),4)%3 where dayBookDate>#%4# %5")
-                             .arg(table, a, soPlus, d, acct));
+    // the period's later days and the later periods' openings gain the amount (the project balance
+    // only on the project's entries)
+    return exec(pHooker, ins)
+           && exec(pHooker, QStringLiteral("update %1 set balance=round(iif(isnull(balance),0,balance)+(%2),4)%3 where dbPeriod=%4 and dayBookDate>#%5# %6")
+                                .arg(table, a, hasProj ? soShift.arg(q(proj), a) : QString(), per, d, acct))
+           && shiftLaterOpenings(store, acctKey, hasProj ? proj : QString(), period, a, pHooker);
 }
 
 int IsRentBillSettled(int bRentOut, const QString &billId, CKpDOHooker *)

@@ -23,19 +23,6 @@ int refuseLine(CKpDOHooker *h, const QString &plain, const QString &withRow, con
     return 0;
 }
 
-// Reads the first column of the first row: -1 failed, 0 none, 1 found.
-int readFirst(const QString &sql, QString *value)
-{
-    CKpRs rs;
-    if (!rs.GetRs(sql))
-        return -1;
-    if (rs.IsEOF())
-        return 0;
-    if (value)
-        rs.GetFldVal(short(0), *value);
-    return 1;
-}
-
 }  // namespace
 
 QString SubProjectIdPrefix(const QString &detTable)
@@ -100,7 +87,7 @@ int ResolveSubProjectId(const QString &mode, const QString &detTable, const QStr
     QString v;
 
     if (upd) {
-        const int r = readFirst(QStringLiteral("select top 1 subProjectId from %1 where projectId='%2' and subProjectName='%3'")
+        const int r = first(QStringLiteral("select top 1 subProjectId from %1 where projectId='%2' and subProjectName='%3'")
                                     .arg(subProjView, pid, name), &v);
         if (r < 0)
             return 0;
@@ -111,7 +98,7 @@ int ResolveSubProjectId(const QString &mode, const QString &detTable, const QStr
         setCtrl(pHooker, QStringLiteral("subProjectId"), id);
     } else if (ins) {
         const QString type = getCtrl(pHooker, QStringLiteral("subProjType"));
-        int r = readFirst(QStringLiteral("select subProjType from %1 where projectId='%2' and subProjectName='%3' and subProjType<>'%4' ")
+        int r = first(QStringLiteral("select subProjType from %1 where projectId='%2' and subProjectName='%3' and subProjType<>'%4' ")
                               .arg(subProjView, pid, name, q(type)), &v);
         if (r < 0)
             return 0;
@@ -119,7 +106,7 @@ int ResolveSubProjectId(const QString &mode, const QString &detTable, const QStr
             return refuseLine(pHooker,
                               QStringLiteral(" 不能将子项目：“%1”的子项目类别：“%2”修改为：“%3”！").arg(subProjectName, v, type),
                               QStringLiteral("不能将第 %1 行的 子项目：“%2”的子项目类别：“%3”修改为：“%4”！").arg(row, subProjectName, v, type));
-        r = readFirst(QStringLiteral("select top 1 subProjectId from %1 where projectId='%2' and subProjectName='%3'")
+        r = first(QStringLiteral("select top 1 subProjectId from %1 where projectId='%2' and subProjectName='%3'")
                           .arg(subProjView, pid, name), &v);
         if (r < 0)
             return 0;
@@ -128,7 +115,7 @@ int ResolveSubProjectId(const QString &mode, const QString &detTable, const QStr
         // a new sub-project without an identifier gets one from its line's key after the insert
         setCtrl(pHooker, QStringLiteral("subProjectId"), id);
     } else {
-        const int r = readFirst(QStringLiteral("select subProjectName from %1 where projectId='%2' and subProjectId='%3' and subProjectName<>'%4' ")
+        const int r = first(QStringLiteral("select subProjectName from %1 where projectId='%2' and subProjectId='%3' and subProjectName<>'%4' ")
                                     .arg(subProjView, pid, q(subProjectId), name), &v);
         if (r < 0)
             return 0;
@@ -142,11 +129,11 @@ int ResolveSubProjectId(const QString &mode, const QString &detTable, const QStr
         return 1;
 
     if (!subProjectName.isEmpty()) {
-        int r = readFirst(QStringLiteral("select * from %1 where projectId='%2' and subProjectName='%3' ").arg(subProjView, pid, name), nullptr);
+        int r = first(QStringLiteral("select * from %1 where projectId='%2' and subProjectName='%3' ").arg(subProjView, pid, name), nullptr);
         if (r < 0)
             return 0;
         if (r == 0) {
-            r = readFirst(QStringLiteral("select * from %1 where projectId='%2' and subProjectName='%3' ").arg(laterView, pid, name), nullptr);
+            r = first(QStringLiteral("select * from %1 where projectId='%2' and subProjectName='%3' ").arg(laterView, pid, name), nullptr);
             if (r < 0)
                 return 0;
             if (r > 0)
@@ -157,12 +144,12 @@ int ResolveSubProjectId(const QString &mode, const QString &detTable, const QStr
         }
     }
     if (ins && !subProjectId.isEmpty()) {
-        int r = readFirst(QStringLiteral("select * from %1 where projectId='%2' and subProjectId='%3' ").arg(subProjView, pid, q(subProjectId)), nullptr);
+        int r = first(QStringLiteral("select * from %1 where projectId='%2' and subProjectId='%3' ").arg(subProjView, pid, q(subProjectId)), nullptr);
         if (r < 0)
             return 0;
         if (r > 0)
             return 1;
-        r = readFirst(QStringLiteral("select subProjectName from %1 where projectId='%2' and subProjectId='%3' ").arg(laterView, pid, q(subProjectId)), &v);
+        r = first(QStringLiteral("select subProjectName from %1 where projectId='%2' and subProjectId='%3' ").arg(laterView, pid, q(subProjectId)), &v);
         if (r < 0)
             return 0;
         if (r > 0)
@@ -237,7 +224,7 @@ int UpdatePayRatio(const QString &payOutId, const QString &mode, CKpDOHooker *pH
     const bool ins = mode.compare(QLatin1String("ins"), Qt::CaseInsensitive) == 0;
     for (const Line &l : lines) {
         QString sum;
-        const int r = readFirst(QStringLiteral("select sum(payAmt) as amt from payOutDet1 where billId='%1' ").arg(q(l.billId)), &sum);
+        const int r = first(QStringLiteral("select sum(payAmt) as amt from payOutDet1 where billId='%1' ").arg(q(l.billId)), &sum);
         if (r < 0)
             return 0;
         if (r == 0 || sum.isEmpty())

@@ -9,6 +9,7 @@
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
+#include "platform/db/DbConnection.h"
 #include "core/base/DataDefine.h"
 #include "core/forms/PageText.h"
 #include "tests/common/PageTestDb.h"
@@ -145,3 +146,20 @@ struct KpBenchViewDb
         return v.toInt();
     }
 };
+
+// The rows of a query by the bare connection, each a list of its values (empty when it fails).
+inline QList<QVariantList> KpBenchRows(DbConnection *c, const QString &sql, const QVariantList &params = {})
+{
+    DbRows rows;
+    DbError err;
+    QList<QVariantList> out;
+    if (!c || !c->query(sql, &rows, &err, params))
+        return out;
+    for (rows.moveFirst(); !rows.isEOF(); rows.moveNext()) {
+        QVariantList v;
+        for (int k = 0; k < rows.columnCount(); ++k)
+            v << rows.value(k);
+        out << v;
+    }
+    return out;
+}

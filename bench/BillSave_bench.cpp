@@ -54,7 +54,7 @@ public:
 };
 
 // The tables a save writes; their rows are counted, and on PostgreSQL emptied before each save.
-const char *const kBsTables[] = {"bsBill", "bsDet", "v_cashDayBook", "_tq_opLog", "_tq_waitSyn"};
+const char *const kBsTables[] = {"bsBill", "bsDet", "cashDayBookRow", "dayBookOpening", "_tq_opLog", "_tq_waitSyn"};
 
 struct BsFixture
 {
@@ -68,7 +68,7 @@ struct BsFixture
 
     explicit BsFixture(bool pg)
         : db(pg, {QStringLiteral("drop table if exists bsBill"), QStringLiteral("drop table if exists bsDet"),
-                  QStringLiteral("delete from v_cashDayBook"), QStringLiteral("delete from _tq_opLog"),
+                  QStringLiteral("delete from cashDayBookRow"), QStringLiteral("delete from dayBookOpening"), QStringLiteral("delete from _tq_opLog"),
                   QStringLiteral("delete from _tq_waitSyn"), QStringLiteral("drop table if exists _tq_billIdSeq")},
              false)
     {
@@ -161,7 +161,7 @@ double bsBare(const QString &path, int bills, int details, int dayBook, int opLo
     } tables[] = {
         {"insert into bsBill (billId,billDate,title,operator) values (?,?,?,?)", bills, 4},
         {"insert into bsDet (billId,item,spec,unit,qty,price,amount,memo,brand) values (?,?,?,?,?,?,?,?,?)", details, 9},
-        {"insert into v_cashDayBook (dayBookDate,inTime,dayBookOrder,digest,billId,debit,balance,tblName,projectId,projectName,soBalance) "
+        {"insert into cashDayBookRow (dayBookDate,inTime,dayBookOrder,digest,billId,debit,balance,tblName,projectId,projectName,soBalance) "
          "values (?,?,?,?,?,?,?,?,?,?,?)", dayBook, 11},
         {"insert into _tq_opLog (userID,userName,operation,doName,billID) values (?,?,?,?,?)", opLog, 5},
         {"insert into _tq_waitSyn (transID,soID,orderInTrans,opStmt) values (?,?,?,?)", journal, 4},

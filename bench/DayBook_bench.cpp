@@ -50,7 +50,7 @@ double runBaseline(const QList<Entry> &list)
     db.agent->BeginTrans();
     int order = 0;
     for (const Entry &e : list)
-        db.agent->Execute(QStringLiteral("insert into v_cashDayBook (dayBookDate,inTime,dayBookOrder,digest,billId,debit,crebit,balance,tblName,projectId,projectName,soBalance) "
+        db.agent->Execute(QStringLiteral("insert into cashDayBookRow (dayBookDate,inTime,dayBookOrder,digest,billId,debit,crebit,balance,tblName,projectId,projectName,soBalance) "
                                          "values ('%1','%1 09:00:00',%2,'d','%3',%4,null,0,'payIn','P1','p',0)")
                               .arg(e.date, QString::number(++order), e.bill, e.amount),
                           1);

@@ -62,7 +62,7 @@ struct StatPrintBench
         // One posting a month: 5,000 months on level 0.
         DbError err;
         ok = db.agent->GetConn()->execute(
-                       QStringLiteral("insert into v_cashDayBook (dayBookDate,inTime,dayBookOrder,digest,billId,debit,crebit,balance,tblName) "
+                       QStringLiteral("insert into cashDayBookRow (dayBookDate,inTime,dayBookOrder,digest,billId,debit,crebit,balance,tblName) "
                                       "with recursive n(x) as (select 0 union all select x + 1 from n where x < %1) "
                                       "select date('1700-01-01', '+' || x || ' months'), '2024-01-01 09:00:00', 1, "
                                       "'收 款项 ' || x, 'B' || x, case when x % 3 = 0 then null else x % 500 end, "

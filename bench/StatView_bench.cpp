@@ -50,7 +50,7 @@ struct StatBenchDb
         KP_Services().ensureDOLoaded = [](quint32 doid) { return KP_LoadDOFields(doid); };
         DbError err;
         ok = db.ok && db.agent->GetConn()->execute(
-                          QStringLiteral("insert into v_cashDayBook (dayBookDate,inTime,dayBookOrder,digest,billId,debit,crebit,balance,tblName) "
+                          QStringLiteral("insert into cashDayBookRow (dayBookDate,inTime,dayBookOrder,digest,billId,debit,crebit,balance,tblName) "
                                          "with recursive n(x) as (select 1 union all select x + 1 from n where x < %1) "
                                          "select date('2024-01-01', '+' || (x % 1096) || ' days'), '2024-01-01 09:00:00', x / 1096 + 1, "
                                          "'收 款项 ' || x, 'B' || x, case when x % 3 = 0 then null else x % 500 end, "

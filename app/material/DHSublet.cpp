@@ -26,19 +26,6 @@ constexpr quint32 kSubletChgStatusButton = 51;
 
 QString subletLatin(const char *s) { return QString::fromLatin1(s); }
 
-// The first column of the first row: -1 failed, 0 none, 1 found.
-int subletFirst(const QString &sql, QString *value = nullptr)
-{
-    CKpRs rs;
-    if (!rs.GetRs(sql))
-        return -1;
-    if (rs.IsEOF())
-        return 0;
-    if (value)
-        rs.GetFldVal(short(0), *value);
-    return 1;
-}
-
 QString subletField(CKpRs &rs, int i)
 {
     QString v;
@@ -69,8 +56,8 @@ QString subletDateText(const QString &value)
 bool subletContTotal(const QString &contId, QString *total, bool *contFound)
 {
     QString own, changes;
-    const int r = subletFirst(QStringLiteral("select contTtlAmt from subletCont where subletContId='%1'").arg(q(contId)), &own);
-    if (r < 0 || subletFirst(QStringLiteral("select sum(chgTtlAmt) from subletContChg where subletContId='%1'").arg(q(contId)), &changes) < 0)
+    const int r = first(QStringLiteral("select contTtlAmt from subletCont where subletContId='%1'").arg(q(contId)), &own);
+    if (r < 0 || first(QStringLiteral("select sum(chgTtlAmt) from subletContChg where subletContId='%1'").arg(q(contId)), &changes) < 0)
         return false;
     if (contFound)
         *contFound = r > 0;
@@ -99,7 +86,7 @@ int subletNoLaterBills(CKpDOHooker *h, const QString &contId, bool withChanges)
     for (const auto &l : later) {
         if (!withChanges && l.table == std::string_view("subletContChg"))
             continue;
-        const int r = subletFirst(QStringLiteral("select * from %1 where subletContId='%2'").arg(subletLatin(l.table), q(contId)));
+        const int r = first(QStringLiteral("select * from %1 where subletContId='%2'").arg(subletLatin(l.table), q(contId)));
         if (r < 0)
             return 0;
         if (r > 0)
@@ -129,12 +116,14 @@ void subletStatusClick(CKpDOHooker *h, quint32 billDO, quint32 dqDO)
     KP_OpenSubProjStatusDlg(h, int(dqDO), h->m_stDOHook.pListCtrl, nullptr);
 }
 
-const KpSubletRowFamily kContRows = {kSubletContDO, "subletContSubProjDet", "slCtSubProjDetId", "subletCont", "subletContId",
-                                     "v_subProjInfo", "v_slSubProjInfo", "v_slClmSubProjInfo", true, true, 2};
-const KpSubletRowFamily kChgRows = {kSubletContChgDO, "slCtSubProjChgDet", "slCtSubProjChgDetId", "subletContChg", "subletContChgId",
-                                    "v_slSubProjInfo", "v_slChgSubProjInfo", "subletClaimDet", true, true, 2};
-const KpSubletRowFamily kClaimRows = {kSubletClaimDO, "subletClaimDet", "subletClaimDetId", "subletClaim", "subletClaimId",
-                                      "v_slChgSubProjInfo", "v_slClmSubProjInfo", "", false, false, 3};
+const KpSubProjRowFamily kContRows = {kSubletContDO, "subletContSubProjDet", "slCtSubProjDetId", "subletCont", "subletContId",
+                                     "v_slSubProjInfo", "v_slClmSubProjInfo", "v_subProjInfo", "", "subletContId",
+                                     {"subletContSubProjDet", "slCtSubProjChgDet"}, true};
+const KpSubProjRowFamily kChgRows = {kSubletContChgDO, "slCtSubProjChgDet", "slCtSubProjChgDetId", "subletContChg", "subletContChgId",
+                                    "v_slChgSubProjInfo", "subletClaimDet", "v_slSubProjInfo", "subletContId", "subletContId",
+                                    {"subletContSubProjDet", "slCtSubProjChgDet"}, true};
+const KpSubProjRowFamily kClaimRows = {kSubletClaimDO, "subletClaimDet", "subletClaimDetId", "subletClaim", "subletClaimId",
+                                      "v_slClmSubProjInfo", "", "v_slChgSubProjInfo", "", "subletContId", {nullptr, nullptr}, false};
 
 }  // namespace
 
@@ -145,7 +134,7 @@ int CDHSubcontractor::CommonProc(const QString &cmd, QStringList &, QStringList 
     if (cmd != KpHookCmd::OnFKUpd)
         return 0;
     QString oldName;
-    const int r = subletFirst(QStringLiteral("select subcontractor from subcontractor where subcontractorId='%1'").arg(q(m_strRowID)), &oldName);
+    const int r = first(QStringLiteral("select subcontractor from subcontractor where subcontractorId='%1'").arg(q(m_strRowID)), &oldName);
     if (r < 0) {
         out << QStringLiteral("-1");
         return 1;
@@ -166,7 +155,7 @@ int CDHSubletCont::IsUpdRO()
 {
     const QString id = q(m_strRowID);
     for (const char *table : {"subletContChg", "subletPrg", "subletSettle"}) {
-        const int r = subletFirst(QStringLiteral("select * from %1 where subletContId='%2'").arg(subletLatin(table), id));
+        const int r = first(QStringLiteral("select * from %1 where subletContId='%2'").arg(subletLatin(table), id));
         if (r != 0)
             return 1;  // named by a later bill, or unknown
     }
@@ -208,180 +197,9 @@ int CDHSubletCont::TrgForIns()
 
 // ---- the sub-project rows of contracts, changes and claims ------------------------------------------
 
-CDHSubletContSubProjDet::CDHSubletContSubProjDet() : CDHSubletRowBase(kContRows) {}
-CDHSubletContChgDet::CDHSubletContChgDet() : CDHSubletRowBase(kChgRows) {}
-CDHSubletClaimDet::CDHSubletClaimDet() : CDHSubletRowBase(kClaimRows) {}
-
-namespace {
-
-// The project of the row's bill: the main form's, else the stored bill's; the row's projectId
-// control gets it too, so that the row is stored with its project.
-QString subletRowProject(CDHSubletRowBase *h)
-{
-    QString project = h->GetMainCtrlAttr(QStringLiteral("projectId")).trimmed();
-    if (project.isEmpty() && !h->m_strMainDORowID.isEmpty()) {
-        const KpSubletRowFamily &f = h->family();
-        subletFirst(QStringLiteral("select projectId from %1 where %2='%3'")
-                        .arg(subletLatin(f.billTable), subletLatin(f.billKeyCol), q(h->m_strMainDORowID)),
-                    &project);
-    }
-    if (project.isEmpty())
-        project = h->GetCtrlAttr(QStringLiteral("projectId")).trimmed();
-    else
-        setCtrl(h, QStringLiteral("projectId"), project);
-    return project;
-}
-
-}  // namespace
-
-int CDHSubletRowBase::TrgInsteadIns(int *ok)
-{
-    *ok = 1;
-    const QString project = subletRowProject(this);
-    const QString id = GetCtrlAttr(QStringLiteral("subProjectId")).trimmed();
-    const QString name = GetCtrlAttr(QStringLiteral("subProjectName")).trimmed();
-    if (!ResolveSubProjectId(QStringLiteral("insteadIns"), subletLatin(m_family.table), subletLatin(m_family.keyCol),
-                             subletLatin(m_family.levelView), subletLatin(m_family.laterView), project, id, name, this))
-        *ok = 0;
-    return 0;
-}
-
-int CDHSubletRowBase::TrgInsteadUpd(int *ok)
-{
-    *ok = 1;
-    if (!PostsNow())
-        return 0;
-    m_strKeptSubProjId.clear();
-    const QString project = subletRowProject(this);
-    const QString id = GetCtrlAttr(QStringLiteral("subProjectId")).trimmed();
-    const QString name = GetCtrlAttr(QStringLiteral("subProjectName")).trimmed();
-    if (!isIntText(m_strRowID)) {
-        *ok = 0;
-        return 0;
-    }
-    const QString key = QString::number(m_strRowID.trimmed().toLongLong());
-    const QString table = subletLatin(m_family.table), keyCol = subletLatin(m_family.keyCol);
-    QString kept;
-    int r = subletFirst(QStringLiteral("select subProjectId from %1 where %2=%3 and subProjectName in(select subProjectName from %4 where projectId='%5')")
-                            .arg(table, keyCol, key, subletLatin(m_family.earlierView), q(project)),
-                        &kept);
-    if (r == 0)
-        r = subletFirst(QStringLiteral("select %1 subProjectId from %2 where subProjectName in(select subProjectName from %2 where %3=%4) and projectId='%5' and %3<>%4")
-                            .arg(m_family.topOne ? QStringLiteral("top 1") : QStringLiteral("distinct"), table, keyCol, key, q(project)),
-                        &kept);
-    if (r < 0) {
-        *ok = 0;
-        return 0;
-    }
-    if (r > 0)
-        m_strKeptSubProjId = kept;
-    if (!ResolveSubProjectId(QStringLiteral("insteadUpd"), table, keyCol, subletLatin(m_family.levelView),
-                             subletLatin(m_family.laterView), project, id, name, this))
-        *ok = 0;
-    return 0;
-}
-
-int CDHSubletRowBase::TrgForIns()
-{
-    const QString table = subletLatin(m_family.table), keyCol = subletLatin(m_family.keyCol);
-    if (!isIntText(m_strRowID))
-        return 0;
-    const QString key = QString::number(m_strRowID.trimmed().toLongLong());
-    const bool contRows = m_family.billDO == kSubletContDO;
-    const QString contId = (contRows ? m_strMainDORowID : GetMainCtrlAttr(QStringLiteral("subletContId"))).trimmed();
-    const QString project = subletRowProject(this);
-    // the row's bill links, which the page does not fill
-    QString links = QStringLiteral("projectId='%1'").arg(q(project));
-    if (table == QLatin1String("slCtSubProjChgDet") && !contId.isEmpty())
-        links += QStringLiteral(",subletContId='%1'").arg(q(contId));
-    if (!exec(this, QStringLiteral("update %1 set %2 where %3=%4").arg(table, links, keyCol, key)))
-        return 0;
-    // a new name that the instead-insert found nowhere takes the prefix and the row's key
-    if (GetCtrlAttr(QStringLiteral("subProjectId")).trimmed().isEmpty() && !SetNewSubProjectId(table, keyCol, key, this))
-        return 0;
-    const QString id = GetCtrlAttr(QStringLiteral("subProjectId")).trimmed();
-    const QString name = GetCtrlAttr(QStringLiteral("subProjectName")).trimmed();
-    const QString status = GetCtrlAttr(QStringLiteral("spStatus")).trimmed();
-    if (!ResolveSubProjectId(QStringLiteral("forIns"), QString(), QString(), subletLatin(m_family.levelView), QString(), project, id,
-                             name, this))
-        return 0;
-    // every row of the project with this name takes the row's number
-    if (!exec(this, QStringLiteral("update %1 set subProjectId='%2' where projectId='%3' and subProjectName='%4'")
-                        .arg(table, q(id), q(project), q(name))))
-        return 0;
-    if (!kpbill::lineConsSite(this, table))
-        return 0;
-    if (!m_family.copyStatus || !PostsNow())
-        return 1;
-    const QString site = GetCtrlAttr(QStringLiteral("consSite"));
-    const QString siteCdtn = site.isEmpty() ? QStringLiteral(" and (consSite='' or consSite is null) ")
-                                            : QStringLiteral(" and consSite='%1' ").arg(q(site));
-    if (!exec(this, QStringLiteral("update subletContSubProjDet set spStatus='%1' where subletContId='%2' and subProjectName='%3' %4")
-                        .arg(q(status), q(contId), q(name), siteCdtn)))
-        return 0;
-    return exec(this, QStringLiteral("update slCtSubProjChgDet set spStatus='%1' where subletContId='%2' and subProjectName='%3' %4")
-                          .arg(q(status), q(contId), q(name), siteCdtn));
-}
-
-int CDHSubletRowBase::VerifyDel()
-{
-    m_strSharedIds.clear();
-    QString project;
-    const QString billTable = subletLatin(m_family.billTable), billKey = subletLatin(m_family.billKeyCol);
-    if (subletFirst(QStringLiteral("select projectId from %1 where %2='%3' ").arg(billTable, billKey, q(m_strMainDORowID)), &project) <= 0)
-        return 0;
-    const QString table = subletLatin(m_family.table), keyCol = subletLatin(m_family.keyCol);
-    QString inSet, outSet;
-    if (!m_strDeledID.trimmed().isEmpty()) {
-        if (!isIntList(m_strDeledID))
-            return 0;
-        inSet = QStringLiteral("%1 in(%2) and ").arg(keyCol, m_strDeledID);
-        outSet = QStringLiteral(" and %1 not in(%2)").arg(keyCol, m_strDeledID);
-    } else {
-        inSet = QStringLiteral("%1='%2' and ").arg(billKey, q(m_strMainDORowID));
-        outSet = QStringLiteral(" and %1<>'%2'").arg(billKey, q(m_strMainDORowID));
-    }
-    const QString earlier = subletLatin(m_family.earlierView), pid = q(project);
-    const QStringList sqls = {
-        QStringLiteral("select distinct subProjectId from %1 where %2 subProjectId in(select subProjectId from %3 where projectId='%4')")
-            .arg(table, inSet, earlier, pid),
-        QStringLiteral("select distinct subProjectId from %1 where subProjectId in(select subProjectId from %1 %2where %3 subProjectId not in(select subProjectId from %4 where projectId='%5')) and projectId='%5' %6")
-            .arg(table, QString(m_family.tabs, u'\t'), inSet, earlier, pid, outSet),
-    };
-    for (const QString &sql : sqls) {
-        CKpRs rs;
-        if (!rs.GetRs(sql))
-            return 0;
-        for (; !rs.IsEOF(); rs.MoveNext())
-            m_strSharedIds += subletField(rs, 0) + QStringLiteral("','");
-    }
-    return 1;
-}
-
-int CDHSubletRowBase::CommonProc(const QString &cmd, QStringList &in, QStringList &)
-{
-    if (cmd == KpHookCmd::CtmCheckIfInfoUsed) {
-        if (m_strSharedIds.isEmpty() || in.size() < 3 || !isIntText(in.at(2)))
-            return 0;
-        const QString ids = m_strSharedIds.left(m_strSharedIds.size() - 3);
-        QStringList quoted;
-        for (const QString &id : ids.split(QStringLiteral("','")))
-            quoted << q(id);
-        return subletFirst(QStringLiteral("select * from %1 where %2=%3 and subProjectId in('%4')")
-                               .arg(subletLatin(m_family.table), subletLatin(m_family.keyCol),
-                                    QString::number(in.at(2).trimmed().toLongLong()), quoted.join(QStringLiteral("','"))))
-                   > 0
-            ? 1
-            : 0;
-    }
-    if (cmd == KpHookCmd::OnFKUpd) {
-        // the number the update kept: the referring rows keep theirs
-        const QString now = GetCtrlAttr(QStringLiteral("subProjectId")).trimmed();
-        const QString stored = m_pOldVals ? m_pOldVals->value(QStringLiteral("subProjectId")).trimmed() : QString();
-        return stored != now && !m_strKeptSubProjId.isEmpty() && m_strKeptSubProjId == now ? 1 : 0;
-    }
-    return 0;
-}
+CDHSubletContSubProjDet::CDHSubletContSubProjDet() : CKpSubProjRowBase(kContRows) {}
+CDHSubletContChgDet::CDHSubletContChgDet() : CKpSubProjRowBase(kChgRows) {}
+CDHSubletClaimDet::CDHSubletClaimDet() : CKpSubProjRowBase(kClaimRows) {}
 
 // ---- sub-project queries ---------------------------------------------------------------------------
 
@@ -450,9 +268,9 @@ int CDHSubletContChg::Locked()
     rs.Close();
     const QString cid = q(m_strContId);
     if (!date.isEmpty()
-        && subletFirst(QStringLiteral("select * from subletPrg where subletContId='%1' and subletPrgDate>=#%2#").arg(cid, date)) != 0)
+        && first(QStringLiteral("select * from subletPrg where subletContId='%1' and subletPrgDate>=#%2#").arg(cid, date)) != 0)
         return 1;
-    return subletFirst(QStringLiteral("select * from subletSettle where subletContId='%1'").arg(cid)) != 0 ? 1 : 0;
+    return first(QStringLiteral("select * from subletSettle where subletContId='%1'").arg(cid)) != 0 ? 1 : 0;
 }
 
 int CDHSubletContChg::IsUpdRO() { return Locked(); }
@@ -555,9 +373,9 @@ int CDHSubletContChgDetDq::CommonProc(const QString &cmd, QStringList &, QString
 int CDHSubletClaim::IsUpdRO()
 {
     m_strContId.clear();
-    if (subletFirst(QStringLiteral("select subletContId from subletClaim where subletClaimId='%1'").arg(q(m_strRowID)), &m_strContId) < 0)
+    if (first(QStringLiteral("select subletContId from subletClaim where subletClaimId='%1'").arg(q(m_strRowID)), &m_strContId) < 0)
         return 1;
-    return subletFirst(QStringLiteral("select * from subletSettle where subletContId='%1'").arg(q(m_strContId))) != 0 ? 1 : 0;
+    return first(QStringLiteral("select * from subletSettle where subletContId='%1'").arg(q(m_strContId))) != 0 ? 1 : 0;
 }
 
 int CDHSubletClaim::SetBillUpdHead(_st_dhAddInfoParam *param)

@@ -3,6 +3,7 @@
 
 #include "app/BillRules.h"
 #include "app/KpMoney.h"
+#include "app/SubProjRows.h"
 #include "core/base/KpDOHooker.h"
 
 class CDHSubcontractor : public CKpDOHooker
@@ -25,47 +26,7 @@ public:
     int SetBillInpFoot(_st_dhAddInfoParam *param) override;
 };
 
-// What the three sub-project row tables of the subcontract bills differ in.
-struct KpSubletRowFamily
-{
-    quint32 billDO;          // the main bill's data object (approval, the project lookup)
-    const char *table;       // detail table
-    const char *keyCol;      // its numeric key
-    const char *billTable;   // main bill table
-    const char *billKeyCol;  // its key (also the rows' link column)
-    const char *earlierView; // sub-projects of the level before
-    const char *levelView;   // sub-projects of this level
-    const char *laterView;   // later business (insert and update modes), or ""
-    bool topOne;             // step 2 fallback: "top 1" (else "distinct")
-    bool copyStatus;         // the status step after the save
-    int tabs;                // tabs before "where" in the shared-number query
-};
-
-// The sub-project rows of subcontracts, changes and claims: numbering, site text, status copy, the
-// delete checks and the key-change answer.
-class CDHSubletRowBase : public CKpDOHooker
-{
-public:
-    explicit CDHSubletRowBase(const KpSubletRowFamily &family) : m_family(family) {}
-    int VerifyDel() override;
-    int TrgInsteadIns(int *ok) override;
-    int TrgInsteadUpd(int *ok) override;
-    int TrgForIns() override;
-    int TrgForUpd() override { return TrgForIns(); }
-    int CommonProc(const QString &cmd, QStringList &in, QStringList &out) override;
-
-    const KpSubletRowFamily &family() const { return m_family; }
-    QString m_strKeptSubProjId;  // the row's number kept by the instead-update
-    QString m_strSharedIds;      // numbers of deleted rows that live on elsewhere, each followed by "','"
-
-protected:
-    bool PostsNow() { return kpbill::postsNow(this, m_family.billDO); }
-
-private:
-    const KpSubletRowFamily &m_family;
-};
-
-class CDHSubletContSubProjDet : public CDHSubletRowBase
+class CDHSubletContSubProjDet : public CKpSubProjRowBase
 {
 public:
     CDHSubletContSubProjDet();
@@ -104,7 +65,7 @@ private:
     int Locked();
 };
 
-class CDHSubletContChgDet : public CDHSubletRowBase
+class CDHSubletContChgDet : public CKpSubProjRowBase
 {
 public:
     CDHSubletContChgDet();
@@ -139,7 +100,7 @@ public:
     QString m_strContId;  // the contract of the claim at hand (IsUpdRO)
 };
 
-class CDHSubletClaimDet : public CDHSubletRowBase
+class CDHSubletClaimDet : public CKpSubProjRowBase
 {
 public:
     CDHSubletClaimDet();

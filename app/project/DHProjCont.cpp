@@ -129,12 +129,20 @@ QString contTwoNotes(const QString &a, const QString &b, int tabs)
     return a + QString(tabs, u'\t') + QStringLiteral("<br>") + QString(4, QChar(0x3000)) + u' ' + b;
 }
 
-const KpContRowFamily kProjContRows = {kContDO, "projContDet", "projContDetId", "projCont", "projContId",
-                                   "projContDet", "v_slClmSubProjInfo", "", 1};
-const KpContRowFamily kProjClaimRows = {102, "projClaimDet", "projClaimDetId", "projClaim", "projClaimId",
-                                    "v_clmSubProjInfo", "", "v_subProjInfo", 0};
-const KpContRowFamily kProjChgRows = {kChgDO, "projContChgDet", "contChgDetId", "projContChg", "contChgId",
-                                  "v_subProjInfo", "v_slClmSubProjInfo", "v_contSubProjInfo", 2};
+const KpSubProjRowFamily kProjContRows = {kContDO, "projContDet", "projContDetId", "projCont", "projContId", "projContDet",
+                                         "v_slClmSubProjInfo", "", "", "projectId", {"projContChgDet", nullptr}, false};
+const KpSubProjRowFamily kProjClaimRows = {102, "projClaimDet", "projClaimDetId", "projClaim", "projClaimId", "v_clmSubProjInfo",
+                                          "", "v_subProjInfo", "", "projectId", {nullptr, nullptr}, false};
+const KpSubProjRowFamily kProjChgRows = {kChgDO, "projContChgDet", "contChgDetId", "projContChg", "contChgId", "v_subProjInfo",
+                                        "v_slClmSubProjInfo", "v_contSubProjInfo", "", "projectId", {"projContChgDet", "projContDet"}, false};
+
+const KpContRowsQuery kProjContRowsQuery = {kContRowsDqDO, kContStatusButton,
+                                            "select projContId,projContId,contAmt from projContDet where projContDetId=%1", "projCont",
+                                            "projContId", "contTtlAmt", true,
+                                            "请先在【工程承包合同】或【工程承包合同变更】的细表中填写需要用到的“子项目名称”！"};
+const KpContRowsQuery kProjChgRowsQuery = {kChgRowsDqDO, kChgStatusButton,
+                                           "select projContId,contChgId,chgAmt from v_projContChgDet_dq where contChgDetId=%1", "projContChg",
+                                           "contChgId", "chgTtlAmt", false, ""};
 
 }  // namespace
 
@@ -211,270 +219,57 @@ int CDHProjCont::CommonProc(const QString &cmd, QStringList &, QStringList &)
     return cmd == KpHookCmd::canAppendDTRec || cmd == KpHookCmd::OnFKUpd ? 1 : 0;
 }
 
-// ---- the sub-project rows of contracts and changes --------------------------------------------------
+// ---- the sub-project rows and their queries --------------------------------------------------------
 
-CDHProjContDet::CDHProjContDet() : CKpContRowBase(kProjContRows) {}
-CDHProjContChgDet::CDHProjContChgDet() : CKpContRowBase(kProjChgRows) {}
-CDHProjClaimDet::CDHProjClaimDet() : CKpContRowBase(kProjClaimRows) {}
+CDHProjContDet::CDHProjContDet() : CKpSubProjRowBase(kProjContRows) {}
+CDHProjContChgDet::CDHProjContChgDet() : CKpSubProjRowBase(kProjChgRows) {}
+CDHProjClaimDet::CDHProjClaimDet() : CKpSubProjRowBase(kProjClaimRows) {}
+CDHProjContDetDq::CDHProjContDetDq() : CKpContRowsQueryBase(kProjContRowsQuery) {}
+CDHProjContChgDetDq::CDHProjContChgDetDq() : CKpContRowsQueryBase(kProjChgRowsQuery) {}
 
-QString CKpContRowBase::RowProject()
-{
-    QString project = GetMainCtrlAttr(QStringLiteral("projectId")).trimmed();
-    if (project.isEmpty() && !m_strMainDORowID.isEmpty())
-        first(QStringLiteral("select projectId from %1 where %2='%3'")
-                  .arg(contLatin(m_family.billTable), contLatin(m_family.billKeyCol), q(m_strMainDORowID)),
-              &project);
-    // a change's or claim's page names its contract
-    const QString contId = GetMainCtrlAttr(QStringLiteral("projContId")).trimmed();
-    if (project.isEmpty() && !contId.isEmpty())
-        first(QStringLiteral("select projectId from projCont where projContId='%1'").arg(q(contId)), &project);
-    if (project.isEmpty())
-        project = GetCtrlAttr(QStringLiteral("projectId")).trimmed();
-    else
-        setCtrl(this, QStringLiteral("projectId"), project);
-    return project;
-}
-
-int CKpContRowBase::TrgInsteadIns(int *ok)
-{
-    *ok = 1;
-    const QString project = RowProject();
-    if (!ResolveSubProjectId(QStringLiteral("insteadIns"), contLatin(m_family.table), contLatin(m_family.keyCol),
-                             contLatin(m_family.lookupView), contLatin(m_family.laterView), project,
-                             GetCtrlAttr(QStringLiteral("subProjectId")).trimmed(),
-                             GetCtrlAttr(QStringLiteral("subProjectName")).trimmed(), this))
-        *ok = 0;
-    return 0;
-}
-
-int CKpContRowBase::TrgInsteadUpd(int *ok)
-{
-    *ok = 1;
-    if (kpbill::auditInForce(this, m_family.billDO))
-        return 0;
-    m_strKeptSubProjId.clear();
-    if (!isIntText(m_strRowID)) {
-        *ok = 0;
-        return 0;
-    }
-    const QString project = RowProject();
-    const QString key = QString::number(m_strRowID.trimmed().toLongLong());
-    const QString table = contLatin(m_family.table), keyCol = contLatin(m_family.keyCol);
-    QString kept;
-    int r = 0;
-    // a row whose stored name is a sub-project of the level before keeps its own id
-    if (*m_family.earlierView)
-        r = first(QStringLiteral("select subProjectId from %1 where %2=%3 and subProjectName in(select subProjectName from %4 where projectId='%5')")
-                      .arg(table, keyCol, key, contLatin(m_family.earlierView), q(project)),
-                  &kept);
-    // else the id of another row of the project with the stored name
-    if (r == 0)
-        r = first(QStringLiteral("select top 1 subProjectId from %1 where subProjectName in(select subProjectName from %1 where %2=%3) and projectId='%4' and %2<>%3")
-                      .arg(table, keyCol, key, q(project)),
-                  &kept);
-    if (r < 0) {
-        *ok = 0;
-        return 0;
-    }
-    if (r > 0)
-        m_strKeptSubProjId = kept;
-    if (!ResolveSubProjectId(QStringLiteral("insteadUpd"), table, keyCol, contLatin(m_family.lookupView), contLatin(m_family.laterView),
-                             project, GetCtrlAttr(QStringLiteral("subProjectId")).trimmed(),
-                             GetCtrlAttr(QStringLiteral("subProjectName")).trimmed(), this))
-        *ok = 0;
-    return 0;
-}
-
-int CKpContRowBase::TrgForIns()
-{
-    if (!isIntText(m_strRowID))
-        return 0;
-    const QString table = contLatin(m_family.table), keyCol = contLatin(m_family.keyCol);
-    const QString key = QString::number(m_strRowID.trimmed().toLongLong());
-    const QString project = RowProject();
-    // the row's project, which the page does not fill
-    if (!exec(this, QStringLiteral("update %1 set projectId='%2' where %3=%4").arg(table, q(project), keyCol, key)))
-        return 0;
-    // a new name that the instead-insert found nowhere takes the prefix and the row's key
-    if (GetCtrlAttr(QStringLiteral("subProjectId")).trimmed().isEmpty() && !SetNewSubProjectId(table, keyCol, key, this))
-        return 0;
-    const QString id = GetCtrlAttr(QStringLiteral("subProjectId")).trimmed();
-    const QString name = GetCtrlAttr(QStringLiteral("subProjectName")).trimmed();
-    const QString status = GetCtrlAttr(QStringLiteral("spStatus")).trimmed();
-    if (!ResolveSubProjectId(QStringLiteral("forIns"), QString(), QString(), contLatin(m_family.lookupView), QString(), project, id, name,
-                             this))
-        return 0;
-    // every row of the project with this name takes the row's id
-    if (!exec(this, QStringLiteral("update %1 set subProjectId='%2' where projectId='%3' and subProjectName='%4'")
-                        .arg(table, q(id), q(project), q(name))))
-        return 0;
-    if (!kpbill::lineConsSite(this, table))
-        return 0;
-    if (m_family.statusTables == 0)
-        return 1;
-    const QString site = GetCtrlAttr(QStringLiteral("consSite"));
-    const QString siteCdtn = site.isEmpty() ? QStringLiteral(" and (consSite='' or consSite is null) ")
-                                            : QStringLiteral(" and consSite='%1' ").arg(q(site));
-    const QString sets = QStringLiteral("update %1 set spStatus='%2' where projectId='%3' and subProjectName='%4' %5");
-    if (!exec(this, sets.arg(QStringLiteral("projContChgDet"), q(status), q(project), q(name), siteCdtn)))
-        return 0;
-    return m_family.statusTables < 2 || exec(this, sets.arg(QStringLiteral("projContDet"), q(status), q(project), q(name), siteCdtn)) ? 1 : 0;
-}
-
-int CKpContRowBase::VerifyDel()
-{
-    m_strInUseIds.clear();
-    QString project;
-    const QString billTable = contLatin(m_family.billTable), billKey = contLatin(m_family.billKeyCol);
-    if (first(QStringLiteral("select projectId from %1 where %2='%3' ").arg(billTable, billKey, q(m_strMainDORowID)), &project) <= 0)
-        return 0;
-    const QString table = contLatin(m_family.table), keyCol = contLatin(m_family.keyCol);
-    const bool rowsListed = !m_strDeledID.trimmed().isEmpty();
-    // the contract's rows are asked about only when single rows go
-    if (!rowsListed && !*m_family.earlierView)
-        return 1;
-    QString inSet, outSet;
-    if (rowsListed) {
-        if (!isIntList(m_strDeledID))
-            return 0;
-        inSet = QStringLiteral("%1 in(%2)").arg(keyCol, m_strDeledID);
-        outSet = QStringLiteral("%1 not in(%2)").arg(keyCol, m_strDeledID);
-    } else {
-        inSet = QStringLiteral("%1='%2'").arg(billKey, q(m_strMainDORowID));
-        outSet = QStringLiteral("%1<>'%2'").arg(billKey, q(m_strMainDORowID));
-    }
-    const QString pid = q(project);
-    QStringList sqls;
-    QString notEarlier;
-    if (*m_family.earlierView) {
-        const QString earlier = QStringLiteral("select subProjectId from %1 where projectId='%2'").arg(contLatin(m_family.earlierView), pid);
-        sqls << QStringLiteral("select distinct subProjectId from %1 where %2 and subProjectId in(%3)").arg(table, inSet, earlier);
-        notEarlier = QStringLiteral(" and subProjectId not in(%1)").arg(earlier);
-    }
-    sqls << QStringLiteral("select distinct subProjectId from %1 where %2%3 and subProjectId in(select subProjectId from %1 where projectId='%4' and %5)")
-                .arg(table, inSet, notEarlier, pid, outSet);
-    for (const QString &sql : sqls) {
-        CKpRs rs;
-        if (!rs.GetRs(sql))
-            return 0;
-        for (; !rs.IsEOF(); rs.MoveNext())
-            m_strInUseIds += contField(rs, 0) + QStringLiteral("','");
-    }
-    return 1;
-}
-
-int CKpContRowBase::CommonProc(const QString &cmd, QStringList &in, QStringList &)
-{
-    if (cmd == KpHookCmd::CtmCheckIfInfoUsed) {
-        if (m_strInUseIds.isEmpty() || in.size() < 3 || !isIntText(in.at(2)))
-            return 0;
-        QStringList quoted;
-        for (const QString &id : m_strInUseIds.left(m_strInUseIds.size() - 3).split(QStringLiteral("','")))
-            quoted << q(id);
-        return first(QStringLiteral("select * from %1 where %2=%3 and subProjectId in('%4')")
-                         .arg(contLatin(m_family.table), contLatin(m_family.keyCol), QString::number(in.at(2).trimmed().toLongLong()),
-                              quoted.join(QStringLiteral("','"))))
-                   > 0
-            ? 1
-            : 0;
-    }
-    if (cmd == KpHookCmd::OnFKUpd) {
-        // the id the update kept: the referring rows keep theirs
-        const QString now = GetCtrlAttr(QStringLiteral("subProjectId")).trimmed();
-        const QString stored = m_pOldVals ? m_pOldVals->value(QStringLiteral("subProjectId")).trimmed() : QString();
-        return stored != now && !m_strKeptSubProjId.isEmpty() && m_strKeptSubProjId == now ? 1 : 0;
-    }
-    return 0;
-}
-
-// ---- the row queries -----------------------------------------------------------------------------
-
-int CDHProjContDetDq::TrgInsteadDel(int *ok)
+int CKpContRowsQueryBase::TrgInsteadDel(int *ok)
 {
     *ok = 0;
     if (!isIntText(m_strRowID))
         return 0;
     CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select projContId,contAmt from projContDet where projContDetId=%1")
-                      .arg(QString::number(m_strRowID.trimmed().toLongLong())))
-        || rs.IsEOF())
+    if (!rs.GetRs(contLatin(m_query.readSql).arg(QString::number(m_strRowID.trimmed().toLongLong()))) || rs.IsEOF())
         return 0;
-    const QString contId = contField(rs, 0);
+    const QString contId = contField(rs, 0), billId = contField(rs, 1);
     bool ok1 = false;
-    const KpMoney amount = KpMoney::fromDb(contField(rs, 1), &ok1);
+    const KpMoney amount = KpMoney::fromDb(contField(rs, 2), &ok1);
     rs.Close();
-    if (!ok1 || !contNoLaterBills(this, contId, true))
+    if (!ok1 || !contNoLaterBills(this, contId, m_query.withChanges))
         return 0;
     *ok = 1;
     if (amount.isZero())
         return 0;
-    *ok = exec(this, QStringLiteral("update projCont set contTtlAmt=iif(contTtlAmt is null,0,contTtlAmt)-(%1) where projContId='%2'")
-                         .arg(amount.toString(), q(contId)))
+    *ok = exec(this, QStringLiteral("update %1 set %2=iif(%2 is null,0,%2)-(%3) where %4='%5'")
+                         .arg(contLatin(m_query.billTable), contLatin(m_query.totalCol), amount.toString(), contLatin(m_query.billKeyCol), q(billId)))
               && contApplyContract(this, contId);
     return 0;
 }
 
-int CDHProjContDetDq::AddBtnBeforeDefBtn(const QString &button, const QString &page, quint32 &id, QString &image, QString &text)
-{
-    return KP_SubProjStatusButton(button, page, id, image, text);
-}
-
-void CDHProjContDetDq::CallCtmID(QWidget *view, quint32 id)
-{
-    if (id == kContStatusButton)
-        KP_OpenSubProjStatusDlg(this, int(kContRowsDqDO), m_stDOHook.pListCtrl, view);
-}
-
-int CDHProjContDetDq::CommonProc(const QString &cmd, QStringList &, QStringList &out)
-{
-    if (cmd == KpHookCmd::msgForInvalidFK) {
-        out << QStringLiteral("子项目信息") << QStringLiteral("请先在【工程承包合同】或【工程承包合同变更】的细表中填写需要用到的“子项目名称”！");
-        return 1;
-    }
-    return cmd == KpHookCmd::canDelDQRec ? 1 : 0;
-}
-
-int CDHProjContChgDetDq::TrgInsteadDel(int *ok)
-{
-    *ok = 0;
-    if (!isIntText(m_strRowID))
-        return 0;
-    CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select projContId,contChgId,contChgDate,chgAmt from v_projContChgDet_dq where contChgDetId=%1")
-                      .arg(QString::number(m_strRowID.trimmed().toLongLong())))
-        || rs.IsEOF())
-        return 0;
-    const QString contId = contField(rs, 0), chgId = contField(rs, 1);
-    bool ok1 = false;
-    const KpMoney amount = KpMoney::fromDb(contField(rs, 3), &ok1);
-    rs.Close();
-    if (!ok1 || !contNoLaterBills(this, contId, false))
-        return 0;
-    *ok = 1;
-    if (amount.isZero())
-        return 0;
-    *ok = exec(this, QStringLiteral("update projContChg set chgTtlAmt=iif(chgTtlAmt is null,0,chgTtlAmt)-(%1) where contChgId='%2'")
-                         .arg(amount.toString(), q(chgId)))
-              && contApplyContract(this, contId);
-    return 0;
-}
-
-int CDHProjContChgDetDq::AddBtnBeforeDefBtn(const QString &button, const QString &page, quint32 &id, QString &image, QString &text)
+int CKpContRowsQueryBase::AddBtnBeforeDefBtn(const QString &button, const QString &page, quint32 &id, QString &image, QString &text)
 {
     if (!KP_SubProjStatusButton(button, page, id, image, text))
         return 0;
-    id = kChgStatusButton;
+    id = m_query.buttonId;
     return 1;
 }
 
-void CDHProjContChgDetDq::CallCtmID(QWidget *view, quint32 id)
+void CKpContRowsQueryBase::CallCtmID(QWidget *view, quint32 id)
 {
-    if (id == kChgStatusButton)
-        KP_OpenSubProjStatusDlg(this, int(kChgRowsDqDO), m_stDOHook.pListCtrl, view);
+    if (id == m_query.buttonId)
+        KP_OpenSubProjStatusDlg(this, int(m_query.dqDO), m_stDOHook.pListCtrl, view);
 }
 
-int CDHProjContChgDetDq::CommonProc(const QString &cmd, QStringList &, QStringList &)
+int CKpContRowsQueryBase::CommonProc(const QString &cmd, QStringList &, QStringList &out)
 {
+    if (cmd == KpHookCmd::msgForInvalidFK && *m_query.invalidFK) {
+        out << QStringLiteral("子项目信息") << QString::fromUtf8(m_query.invalidFK);
+        return 1;
+    }
     return cmd == KpHookCmd::canDelDQRec ? 1 : 0;
 }
 

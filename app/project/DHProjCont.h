@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/BillRules.h"
+#include "app/SubProjRows.h"
 #include "core/base/KpDOHooker.h"
 
 // The contract's total (with its changes) into the project's cost-plan summary. One contract per
@@ -23,60 +24,45 @@ public:
     int CommonProc(const QString &cmd, QStringList &in, QStringList &out) override;
 };
 
-// What the sub-project row tables of contracts, changes and claims differ in.
-struct KpContRowFamily
-{
-    quint32 billDO;          // the bill's data object (approval gate)
-    const char *table;       // detail table
-    const char *keyCol;      // its numeric key
-    const char *billTable;   // main bill table
-    const char *billKeyCol;  // its key (also the rows' link column)
-    const char *lookupView;  // the sub-projects the rows resolve against
-    const char *laterView;   // sub-projects later business added ("" none)
-    const char *earlierView; // sub-projects of the level before ("" none)
-    int statusTables;        // after the save the status goes to: 0 none, 1 change rows, 2 change and contract rows
-};
-
-// Sub-project rows: identity by name, the site text, the status copy, the in-use list of a delete
-// and the answer that keeps an id the update kept.
-class CKpContRowBase : public CKpDOHooker
-{
-public:
-    explicit CKpContRowBase(const KpContRowFamily &family) : m_family(family) {}
-    int VerifyDel() override;
-    int TrgInsteadIns(int *ok) override;
-    int TrgInsteadUpd(int *ok) override;
-    int TrgForIns() override;
-    int TrgForUpd() override { return TrgForIns(); }
-    int CommonProc(const QString &cmd, QStringList &in, QStringList &out) override;
-
-    const KpContRowFamily &family() const { return m_family; }
-    QString m_strKeptSubProjId;  // the id the instead-update kept
-    QString m_strInUseIds;       // ids of deleted rows that live on elsewhere, each followed by "','"
-
-private:
-    // The project of the row's bill (the main form's, else the stored bill's); the row's control gets it.
-    QString RowProject();
-    const KpContRowFamily &m_family;
-};
-
-class CDHProjContDet : public CKpContRowBase
+class CDHProjContDet : public CKpSubProjRowBase
 {
 public:
     CDHProjContDet();
 };
 
-// The contract rows' query (95) and the sub-project source (96): single-row deletion, the status
-// button, the message for an unknown sub-project.
-class CDHProjContDetDq : public CKpDOHooker
+// What the row queries of contracts (95, also the sub-project source 96) and changes (100) differ in.
+struct KpContRowsQuery
+{
+    quint32 dqDO;           // the query's data object (the status dialog)
+    quint32 buttonId;       // the status button
+    const char *readSql;    // the row's contract, its bill and its amount (%1 the row's key)
+    const char *billTable;  // the bill whose total the amount leaves
+    const char *billKeyCol;
+    const char *totalCol;
+    bool withChanges;       // a change of the contract keeps the row too
+    const char *invalidFK;  // the advice for a sub-project the source lacks ("" none)
+};
+
+// A row query: single-row deletion, the status button, the message for an unknown sub-project.
+class CKpContRowsQueryBase : public CKpDOHooker
 {
 public:
+    explicit CKpContRowsQueryBase(const KpContRowsQuery &query) : m_query(query) {}
     int TrgInsteadDel(int *ok) override;
     int AddBtnBeforeDefBtn(const QString &button, const QString &page, quint32 &id, QString &image,
                            QString &text) override;
     using CKpDOHooker::AddBtnBeforeDefBtn;
     void CallCtmID(QWidget *view, quint32 id) override;
     int CommonProc(const QString &cmd, QStringList &in, QStringList &out) override;
+
+private:
+    const KpContRowsQuery &m_query;
+};
+
+class CDHProjContDetDq : public CKpContRowsQueryBase
+{
+public:
+    CDHProjContDetDq();
 };
 
 class CDHProjContChg : public CKpDOHooker
@@ -95,21 +81,16 @@ public:
     QString m_strContId;  // the change's contract (IsUpdRO)
 };
 
-class CDHProjContChgDet : public CKpContRowBase
+class CDHProjContChgDet : public CKpSubProjRowBase
 {
 public:
     CDHProjContChgDet();
 };
 
-class CDHProjContChgDetDq : public CKpDOHooker
+class CDHProjContChgDetDq : public CKpContRowsQueryBase
 {
 public:
-    int TrgInsteadDel(int *ok) override;
-    int AddBtnBeforeDefBtn(const QString &button, const QString &page, quint32 &id, QString &image,
-                           QString &text) override;
-    using CKpDOHooker::AddBtnBeforeDefBtn;
-    void CallCtmID(QWidget *view, quint32 id) override;
-    int CommonProc(const QString &cmd, QStringList &in, QStringList &out) override;
+    CDHProjContChgDetDq();
 };
 
 // A claim posts its amount (the company's positive, the client's negated) into the day cost and
@@ -127,7 +108,7 @@ public:
     QString m_strContId;  // the claim's contract (IsUpdRO)
 };
 
-class CDHProjClaimDet : public CKpContRowBase
+class CDHProjClaimDet : public CKpSubProjRowBase
 {
 public:
     CDHProjClaimDet();

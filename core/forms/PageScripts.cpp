@@ -421,7 +421,12 @@ QString GetCommonPageJs(int pageType, quint32 doid, int stat)
         const bool userDO = (g_nUserDOID && doid == g_nUserDOID) || (g_nRoleDOID && doid == g_nRoleDOID);
         // 清空 of an input page brings back the page as it was written (defaults and presets); the
         // clearing before a query-all empties every condition
+        // a modify page keeps what the query-all empties, for the question before it leaves
         QString c = QStringLiteral("\t\tvar bFirstCtrl = true;\n"
+                                   "\t\tif(bForQryAll && frmMain.currMode && frmMain.currMode.value=='modify'){window.kpFormBeforeClear={};"
+                                   "for(var i=0;i<frmMain.elements.length;i++){var c=frmMain.elements[i];"
+                                   "if(c.name && c.type!='hidden' && c.type!='button' && c.type!='submit' && c.type!='reset') "
+                                   "window.kpFormBeforeClear[c.name]={v:c.value,c:c.checked,s:(c.type=='checkbox'||c.type=='radio')?(c.checked?'1':''):String(c.value)};}}\n"
                                    "\t\tvar kpInit = (!bForQryAll && window.kpFormInit) ? window.kpFormInit : null;\n"
                                    "\t\tfor(i=0;i<document.frmMain.elements.length;i++){\n"
                                    "\t\t\tvar kpEl = document.frmMain.elements[i];\n"
@@ -477,6 +482,15 @@ QString KP_KeepFormSnapshotJs()
 QString KP_FormChangedJs()
 {
     return QStringLiteral("(function(){var b=window.kpFormSnap;if(!b)return '0';var a=") + KP_FormSnapshotJs()
-         + QStringLiteral(";for(var k in a){if(k in b){if(a[k]!==b[k])return '1';}else if(a[k]!=='')return '1';}"
+         + QStringLiteral(";var w=window.kpFormBeforeClear;if(w){for(var k in w)a[k]=w[k].s;}"
+                          "for(var k in a){if(k in b){if(a[k]!==b[k])return '1';}else if(a[k]!=='')return '1';}"
                           "for(var k in b){if(!(k in a)&&b[k]!=='')return '1';}return '0';})()");
+}
+
+QString KP_FormUnclearJs(bool restore)
+{
+    return QStringLiteral("(function(){var w=window.kpFormBeforeClear;window.kpFormBeforeClear=null;if(!w||!%1)return 0;"
+                          "var e=document.frmMain.elements;for(var i=0;i<e.length;i++){var c=e[i];if(!c.name||!(c.name in w))continue;"
+                          "c.value=w[c.name].v;c.checked=w[c.name].c;if(c.oldValue!=null)c.oldValue=c.value;}return 1;})()")
+        .arg(restore ? 1 : 0);
 }

@@ -31,4 +31,7 @@ QString KP_FormSnapshotJs();
 // The statement of the start-up scripts that keeps that snapshot.
 QString KP_KeepFormSnapshotJs();
 // A script answering '1' when the form differs from its kept snapshot (a new control counts once filled).
+// On a modify page that the query-all has just emptied, the form as it was before counts.
 QString KP_FormChangedJs();
+// A script that puts back the modify page's controls the query-all emptied (restore) or forgets them.
+QString KP_FormUnclearJs(bool restore);

@@ -29,9 +29,13 @@ private:
     static void place(QDialog *d)
     {
         QWidget *main = KP_GetMainWnd();
-        const bool overMain = main && main != d && main->isVisible();
-        QWidget *anchor = d->parentWidget() ? d->parentWidget()->window() : overMain ? main : nullptr;
-        QScreen *screen = anchor ? anchor->screen() : d->screen();
+        QWidget *parent = d->parentWidget();
+        // the window the dialog opens over: its parent's window (a view's is the main window), else
+        // the main window
+        QWidget *over = parent ? parent->window() : main;
+        if (over == d || (over && !over->isVisible()))
+            over = nullptr;
+        QScreen *screen = over ? over->screen() : d->screen();
         if (!screen)
             return;
         const QRect avail = screen->availableGeometry();
@@ -40,11 +44,11 @@ private:
         const QSize inner = (d->size() + frame).boundedTo(avail.size()) - frame;
         if (inner != d->size())
             d->resize(inner);
-        // a dialog with a parent is centred on the parent's window by its own show handling, one that
-        // placed itself keeps its place; one without either opens over the main window
-        if (d->parentWidget() || d->testAttribute(Qt::WA_Moved) || !overMain)
+        // one that placed itself keeps its place, one over another dialog is centred on it by its own
+        // show handling; the rest are centred on their window
+        if (d->testAttribute(Qt::WA_Moved) || !over || qobject_cast<QDialog *>(over))
             return;
-        d->move(KP_PlaceDialogRect(avail, main->frameGeometry(), d->size() + frame, false, QPoint()).topLeft());
+        d->move(KP_PlaceDialogRect(avail, over->frameGeometry(), d->size() + frame, false, QPoint()).topLeft());
     }
 };
 

@@ -279,9 +279,18 @@ bool CCtrlAndWBView::PageHasUnsavedInput()
 
 bool CCtrlAndWBView::QueryLeavePage()
 {
-    if (m_bClosing || !PageHasUnsavedInput())
+    if (m_bClosing)
         return true;
+    HtmlDocument *doc = GetHtmlDocument();
+    if (!PageHasUnsavedInput()) {
+        if (doc && m_nCurrMode == KP_PM_MODIFY)
+            doc->evaluate(KP_FormUnclearJs(false));
+        return true;
+    }
     const int answer = KP_AfxMessageBox(QStringLiteral("是否保存对当前记录的修改？"), MB_YESNOCANCEL | MB_ICONQUESTION);
+    // the page stays (to be saved or kept): what the query-all emptied comes back first
+    if (doc && m_nCurrMode == KP_PM_MODIFY)
+        doc->evaluate(KP_FormUnclearJs(answer != IDNO));
     if (answer == IDYES)
         OnFileSave();
     return answer == IDNO;

@@ -151,6 +151,8 @@ public:
     // The copies of a job on the chosen printer, each a job of its own (the first on printer when given);
     // the files a PDF printer wrote go to pdfFiles. 1 when one printed.
     int PrintCopies(std::shared_ptr<QPrinter> printer, const KpPrintInfo &info, int copies, QStringList *pdfFiles);
+    // PrintCopies for the user: a failure said, the files a PDF printer wrote named (and opened on Yes).
+    int PrintAndTell(std::shared_ptr<QPrinter> printer, const KpPrintInfo &info, int copies);
     // The list print options of doid on the lists (the statistics view passes itself as statView):
     // the stored setup, the printer, a measuring device for the page count; 1 when confirmed, with
     // m_stStatPrintParam filled.

@@ -209,22 +209,26 @@ int CCtrlAndWBView::RunPrintJob(int preview, int copies)
             },
             // the preview's print button prints as the print dialog's OK does
             [self, info, copies] {
-                if (!self)
-                    return;
-                QStringList files;
-                if (!self->PrintCopies(nullptr, info, copies, &files)) {
-                    KP_AfxMessageBox(QStringLiteral("打印失败！"), MB_ICONINFORMATION);
-                    return;
-                }
-                if (!files.isEmpty()
-                    && KP_AfxMessageBox(QStringLiteral("已打印到文件：\n%1\n\n是否现在打开？").arg(files.join(u'\n')),
-                                        MB_YESNO | MB_ICONQUESTION)
-                           == IDYES)
-                    for (const QString &f : files)
-                        kp::win::OpenUrl(QUrl::fromLocalFile(f).toString());
+                if (self)
+                    self->PrintAndTell(nullptr, info, copies);
             });
     }
-    return PrintCopies(printer, info, copies, nullptr);
+    return PrintAndTell(printer, info, copies);
+}
+
+int CCtrlAndWBView::PrintAndTell(std::shared_ptr<QPrinter> printer, const KpPrintInfo &info, int copies)
+{
+    QStringList files;
+    if (!PrintCopies(std::move(printer), info, copies, &files)) {
+        KP_AfxMessageBox(QStringLiteral("打印失败！"), MB_ICONINFORMATION);
+        return 0;
+    }
+    if (!files.isEmpty()
+        && KP_AfxMessageBox(QStringLiteral("已打印到文件：\n%1\n\n是否现在打开？").arg(files.join(u'\n')), MB_YESNO | MB_ICONQUESTION)
+               == IDYES)
+        for (const QString &f : files)
+            kp::win::OpenUrl(QUrl::fromLocalFile(f).toString());
+    return 1;
 }
 
 int CCtrlAndWBView::PrintCopies(std::shared_ptr<QPrinter> printer, const KpPrintInfo &info, int copies, QStringList *pdfFiles)

@@ -24,7 +24,11 @@ CREATE TABLE v_spoBill (
   projectId TEXT(20)
 );
 
-CREATE TABLE v_cashDayBook (
+-- The day books' stored rows: balance and soBalance hold the running balance within the row's
+-- period dbPeriod (a week: DayBookPeriod, app/PostingHelpers.h); dayBookOpening holds each period's opening per book, account
+-- ('' in the cash book) and project ('' for the book's balance). The readers' views v_cashDayBook
+-- and v_depositDayBook (data/views/50_ledger.sql) add the two (docs/daybook.md).
+CREATE TABLE cashDayBookRow (
   cashDayBookId COUNTER NOT NULL PRIMARY KEY,
   dayBookDate DATETIME,
   inTime DATETIME,
@@ -37,10 +41,11 @@ CREATE TABLE v_cashDayBook (
   tblName TEXT(30),
   projectId TEXT(20),
   projectName TEXT(100),
-  soBalance CURRENCY
+  soBalance CURRENCY,
+  dbPeriod LONG
 );
 
-CREATE TABLE v_depositDayBook (
+CREATE TABLE depositDayBookRow (
   depositDayBookId COUNTER NOT NULL PRIMARY KEY,
   accountId TEXT(20),
   dayBookDate DATETIME,
@@ -55,7 +60,17 @@ CREATE TABLE v_depositDayBook (
   tblName TEXT(30),
   projectId TEXT(20),
   projectName TEXT(100),
-  soBalance CURRENCY
+  soBalance CURRENCY,
+  dbPeriod LONG
+);
+
+CREATE TABLE dayBookOpening (
+  dayBookOpeningId COUNTER NOT NULL PRIMARY KEY,
+  bookName TEXT(30) NOT NULL,
+  accountId TEXT(20) NOT NULL,
+  projectId TEXT(20) NOT NULL,
+  dbPeriod LONG NOT NULL,
+  opening CURRENCY
 );
 
 CREATE TABLE v_mtrlBill (
@@ -386,12 +401,15 @@ CREATE TABLE payOutDet1 (
   payAmt CURRENCY
 );
 
-CREATE INDEX ix_cashDayBook_date ON v_cashDayBook (dayBookDate, dayBookOrder);
-CREATE INDEX ix_cashDayBook_bill ON v_cashDayBook (billId);
-CREATE INDEX ix_cashDayBook_proj ON v_cashDayBook (projectId, dayBookDate, dayBookOrder);
-CREATE INDEX ix_depositDayBook_date ON v_depositDayBook (accountId, dayBookDate, dayBookOrder);
-CREATE INDEX ix_depositDayBook_proj ON v_depositDayBook (accountId, projectId, dayBookDate, dayBookOrder);
-CREATE INDEX ix_depositDayBook_bill ON v_depositDayBook (billId);
+CREATE INDEX ix_cashDayBook_date ON cashDayBookRow (dayBookDate, dayBookOrder);
+CREATE INDEX ix_cashDayBook_period ON cashDayBookRow (dbPeriod, dayBookDate, dayBookOrder);
+CREATE INDEX ix_cashDayBook_bill ON cashDayBookRow (billId);
+CREATE INDEX ix_cashDayBook_proj ON cashDayBookRow (projectId, dbPeriod, dayBookDate, dayBookOrder);
+CREATE INDEX ix_depositDayBook_date ON depositDayBookRow (accountId, dayBookDate, dayBookOrder);
+CREATE INDEX ix_depositDayBook_period ON depositDayBookRow (accountId, dbPeriod, dayBookDate, dayBookOrder);
+CREATE INDEX ix_depositDayBook_proj ON depositDayBookRow (accountId, projectId, dbPeriod, dayBookDate, dayBookOrder);
+CREATE INDEX ix_depositDayBook_bill ON depositDayBookRow (billId);
+CREATE UNIQUE INDEX ix_dayBookOpening_key ON dayBookOpening (bookName, accountId, projectId, dbPeriod);
 CREATE INDEX ix_spiBill_bill ON v_spiBill (billId);
 CREATE INDEX ix_spoBill_bill ON v_spoBill (billId);
 CREATE INDEX ix_mtrlBill_mtrl ON v_mtrlBill (materialInfoId, projectId, stockName);

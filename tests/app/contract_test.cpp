@@ -50,11 +50,11 @@ protected:
 
     // One row saved as the record save engine does: the instead-insert, the INSERT with the resolved
     // id, the after-insert. The row's key, or "<refused: text>".
-    QString saveRow(CKpContRowBase &h, const QString &bill, const QString &name, const QString &id = QString(),
+    QString saveRow(CKpSubProjRowBase &h, const QString &bill, const QString &name, const QString &id = QString(),
                     const QString &type = QStringLiteral("分部分项"), const QString &part = QString(),
                     const QString &status = QStringLiteral("未开工"), const QString &amount = QStringLiteral("0"))
     {
-        const KpContRowFamily &f = h.family();
+        const KpSubProjRowFamily &f = h.family();
         QHash<QString, QString> map{{QStringLiteral("projectId"), QStringLiteral("P1")}, {QStringLiteral("subProjectId"), id},
                                     {QStringLiteral("subProjectName"), name},       {QStringLiteral("subProjType"), type},
                                     {QStringLiteral("projDetId"), part},            {QStringLiteral("spStatus"), status}};

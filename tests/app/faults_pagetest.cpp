@@ -294,11 +294,40 @@ TEST_P(FaultsPage, UnsavedInputIsNotLostWithoutAsking)
         EXPECT_EQ(boxes.count(), 0);
     }
     EXPECT_TRUE(rows(QStringLiteral("select mobile from customer where mobile is not null and mobile<>''")).isEmpty());
+    // 查询全部 from a modify page empties the conditions first: an unchanged page asks nothing
+    openRow(v, 0);
+    const QString name = js(v, QStringLiteral("frmMain.custName.value"));
+    {
+        MessageBoxScript boxes;
+        EXPECT_EQ(queryAll(v), 2);
+        EXPECT_EQ(boxes.count(), 0);
+    }
+    // a changed one asks; Cancel keeps the page as the user left it, No lists
+    openRow(v, 0);
+    typeInto(v, "mobile", QStringLiteral("13900000007"));
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDCANCEL);
+        js(v, QStringLiteral("onClear(true);onQuery(1,1)"));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 5000));
+        SettlePage(300);
+        EXPECT_EQ(boxes.last().text, ask);
+        EXPECT_EQ(v->m_nCurrMode, KP_PM_MODIFY);
+        EXPECT_EQ(js(v, QStringLiteral("frmMain.mobile.value")), QStringLiteral("13900000007"));
+        EXPECT_EQ(js(v, QStringLiteral("frmMain.custName.value")), name);
+    }
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDNO);
+        EXPECT_EQ(queryAll(v), 2);
+        EXPECT_EQ(boxes.texts(), QStringList{ask});
+    }
+    EXPECT_TRUE(rows(QStringLiteral("select mobile from customer where mobile is not null and mobile<>''")).isEmpty());
 }
 
 // The dialogs of the list: Escape closes the import and export dialogs; the advanced query, import
-// and export dialogs open inside the screen.
-TEST_P(FaultsPage, DialogsOpenInsideTheScreenAndEscapeCloses)
+// and export dialogs open centred on the main window and inside the screen.
+TEST_P(FaultsPage, DialogsOpenCentredAndEscapeCloses)
 {
     auto *v = openDO<CMainDetailView>(DO_CONSUL, "custName");
     ASSERT_TRUE(v);
@@ -331,7 +360,8 @@ TEST_P(FaultsPage, DialogsOpenInsideTheScreenAndEscapeCloses)
         ASSERT_TRUE(pumpUntil([&] { return !cls.isEmpty() && !QApplication::activeModalWidget(); }, 15000));
         SettlePage(300);
         EXPECT_TRUE(avail.contains(at)) << qPrintable(cls) << " " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
-        // centred on the main window: not yet, they open centred on their view (README, known faults)
+        const QPoint off = at.center() - frame->frameGeometry().center();
+        EXPECT_LE(off.manhattanLength(), 4) << qPrintable(cls) << " " << off.x() << "," << off.y();
         EXPECT_EQ(closed, c.escapeCloses) << qPrintable(cls);
     }
 }

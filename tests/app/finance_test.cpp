@@ -5,10 +5,13 @@
 #include "app/KpMoney.h"
 #include "app/finance/DHFinanceBills.h"
 #include "app/finance/DHInitBalance.h"
+#include "core/base/KpCoreServices.h"
+#include "core/save/DOSave.h"
 #include "tests/app/PostFixture.h"
 
 #include <QMap>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 namespace finance_test {
 
@@ -767,12 +770,11 @@ TEST_P(FinanceTest, OtherPaymentCostPlan)
     run(L("delete from otherPayOut;delete from measureCostPlan;delete from costPlanCfg;"
           "insert into costPlanCfg (measureAmt,manage) values ('可以保存','禁止保存');"
           "insert into measureCostPlan (measureCPId,projectId,projectName,totalAmount) values ('CS1','P1','蓝湾花园',400)"));
-    for (const char *ddl : {"create table manageCostPlan (projectId varchar(20), projectName varchar(100), totalAmount numeric(19,4))",
-                            "create table staffSalary (staffSalaryId varchar(30), slryAmount numeric(19,4))"}) {
+    for (const char *ddl : {"create table staffSalary (staffSalaryId varchar(30), slryAmount numeric(19,4))"}) {
         agent->Execute(L(ddl));
     }
     run(L("delete from manageCostPlan;delete from staffSalary;"
-          "insert into manageCostPlan (projectId,projectName,totalAmount) values ('00','公司总部',1000);"
+          "insert into manageCostPlan (manageCPId,projectId,projectName,totalAmount) values ('GL1','00','公司总部',1000);"
           "insert into staffSalary (staffSalaryId,slryAmount) values ('GZ1',800)"));
     CDHOtherPayOut h;
     {
@@ -875,6 +877,20 @@ TEST_P(FinanceTest, TaxesCashMovementsAndDebtRelief)
     EXPECT_EQ(change(virement, "virement", "virementId", bad), 0);
     EXPECT_EQ(msg, QStringLiteral("转账金额：“8O” 不是有效的金额，请重新填写！"));
     EXPECT_EQ(ledgers("virement", "ZZ7").size(), 2);
+    // a removal whose query fails rolls the delete back: the bill and its rows stay; a record that
+    // is not there is nothing to remove
+    run(L("alter table virement rename column inTime to inTimeGone"));
+    {
+        const auto restore = qScopeGuard([&] { run(L("alter table virement rename column inTimeGone to inTime")); });
+        MessageBoxScript box;
+        box.answer(IDOK);
+        EXPECT_EQ(remove(virement, "virement", "virementId", "ZZ7"), 0);
+        EXPECT_EQ(box.texts(), QStringList{L("发生了数据库错误！请保存当前的日志文件，\n\n日志文件记录在本软件安装目录的 log 目录下。")});
+    }
+    EXPECT_EQ(one("select count(*) from virement where virementId='ZZ7'"), QStringLiteral("1"));
+    EXPECT_EQ(ledgers("virement", "ZZ7").size(), 2);
+    EXPECT_EQ(remove(virement, "virement", "virementId", "ZZ9"), 1);
+    checkBalances();
 }
 
 // Opening balances dated 1900-01-01: the cash of a project changed from 10000 to 12000 (later
@@ -908,6 +924,55 @@ TEST_P(FinanceTest, OpeningBalances)
     bind(cash, &odd);
     cash.m_strRowID = odd["initCashId"];
     EXPECT_EQ(cash.TrgForIns(), 0);
+}
+
+// The opening cash's unique configuration: a second record of a project is refused by the save
+// engine with nothing posted; another project's is saved and posted.
+TEST_P(FinanceTest, SecondOpeningRecordRefused)
+{
+    run(L("delete from initCash"));
+    CDHInitCash cash;
+    g_arrViewAttr[429].hooker = &cash;
+    const auto unhook = qScopeGuard([] { g_arrViewAttr[429].hooker = nullptr; });
+    ASSERT_EQ(KP_LoadDOFields(429), 1);
+    auto saveOne = [&](quint32 doid, const Values &v, QString *err) {
+        _stDOSaveParam rec;
+        if (!PrepareDOSaveParam(nullptr, doid, rec, doid, v.keys())) {
+            *err = rec.strErr;
+            return 0;
+        }
+        QString key;
+        const int ok = InsertDORecord(rec, key, v, 1, 1);
+        *err = rec.strErr;
+        return ok;
+    };
+    struct Case
+    {
+        quint32 doid;
+        const char *table;
+        Values first, second, other;
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {429, "initCash",
+         {{"projectId", L("P1")}, {"projectName", L("蓝湾花园")}, {"initCash", L("10000")}},
+         {{"projectId", L("P1")}, {"projectName", L("蓝湾花园")}, {"initCash", L("500")}},
+         {{"projectId", L("P2")}, {"projectName", L("金沙小区")}, {"initCash", L("700")}},
+         "工程编号=“P1” 的 【期初现金余额】 已经存在！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString book = L("v_cashDayBook");
+        QString err;
+        ASSERT_EQ(saveOne(c.doid, c.first, &err), 1) << qPrintable(err);
+        EXPECT_EQ(saveOne(c.doid, c.second, &err), 0);
+        EXPECT_EQ(err, L(c.refusal));
+        EXPECT_EQ(one(QStringLiteral("select count(*) from %1").arg(L(c.table))), QStringLiteral("1"));
+        EXPECT_EQ(rows(QStringLiteral("select debit from %1 where tblName='%2'").arg(book, L(c.table))).size(), 1);
+        ASSERT_EQ(saveOne(c.doid, c.other, &err), 1) << qPrintable(err);
+        EXPECT_EQ(rows(QStringLiteral("select debit from %1 where tblName='%2'").arg(book, L(c.table))).size(), 2);
+    }
+    checkBalances();
 }
 
 KP_POST_ENGINES(FinanceTest);

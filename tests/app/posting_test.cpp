@@ -85,7 +85,7 @@ TEST_P(DayBookTest, DepositBalancesPerAccountAndProject)
               QStringList({QStringLiteral("2024-05-02|1|100|A1"), QStringLiteral("2024-05-03|1|105|A2")}));
     EXPECT_EQ(book(dep, QStringLiteral("where accountId='ACC2'")), QStringList({QStringLiteral("2024-05-02|1|40|X1")}));
     // without an account the deposit book is one running balance
-    run(QStringLiteral("delete from v_depositDayBook"));
+    run(QStringLiteral("delete from depositDayBookRow;delete from dayBookOpening"));
     ASSERT_EQ(post(QStringLiteral("2024-05-02"), QStringLiteral("3"), QStringLiteral("N1"), QStringLiteral("ins"), dep, QString(), QStringLiteral("P1")), 1);
     ASSERT_EQ(post(QStringLiteral("2024-05-02"), QStringLiteral("4"), QStringLiteral("N2"), QStringLiteral("ins"), dep, QString(), QStringLiteral("P1")), 1);
     EXPECT_EQ(book(dep), QStringList({QStringLiteral("2024-05-02|1|3|N1"), QStringLiteral("2024-05-02|2|7|N2")}));
@@ -158,8 +158,8 @@ TEST_P(DayBookTest, PostingsInATransactionEndAsPostedOneByOne)
         return rows(all.arg(date, QStringLiteral("projectId"), cash)) + rows(all.arg(date, QStringLiteral("accountId"), dep));
     };
     auto clear = [&] {
-        ASSERT_TRUE(agent->Execute(QStringLiteral("delete from v_cashDayBook")));
-        ASSERT_TRUE(agent->Execute(QStringLiteral("delete from v_depositDayBook")));
+        for (const char *t : {"cashDayBookRow", "depositDayBookRow", "dayBookOpening"})
+            ASSERT_TRUE(agent->Execute(QStringLiteral("delete from %1").arg(QLatin1String(t))));
     };
     run(-1);
     const QStringList oneByOne = books();
@@ -204,7 +204,7 @@ TEST_P(DayBookTest, Refusals)
     EXPECT_EQ(post(QStringLiteral("2024-02-03"), QStringLiteral("1"), QStringLiteral("X"), QStringLiteral("ins"), QStringLiteral("v_cashDayBook"), QString(), QString()), 0);
     EXPECT_EQ(hooker->m_strMsg, QStringLiteral("工程编号不能为空，不能登记日记账！"));
     // an entry without an order is not removed by guess
-    run(QStringLiteral("insert into v_cashDayBook (dayBookDate,billId,tblName,projectId,balance) values ('2024-02-03','NOORD','payIn','P1',5)"));
+    run(QStringLiteral("insert into cashDayBookRow (dayBookDate,billId,tblName,projectId,balance) values ('2024-02-03','NOORD','payIn','P1',5)"));
     EXPECT_EQ(post(QStringLiteral("2024-02-03"), QStringLiteral("5"), QStringLiteral("NOORD"), QStringLiteral("del")), 0);
     EXPECT_EQ(hooker->m_strMsg, QStringLiteral("日记账记录的序号为空，不能删除！"));
     EXPECT_EQ(one(QStringLiteral("select count(*) from v_cashDayBook")), QStringLiteral("1"));

@@ -169,14 +169,26 @@ protected:
 
     // Today as the pages' default dates write it.
     static QString today() { return QDate::currentDate().toString(Qt::ISODate); }
+    // What a job on a PDF printer says once it wrote the file.
+    static QString toldText(const QString &pdf) { return QStringLiteral("已打印到文件：\n%1\n\n是否现在打开？").arg(pdf); }
+    // The box that names the PDF, answered No (the file is not opened).
+    static void expectTold(MessageBoxScript &told, const QString &pdf)
+    {
+        EXPECT_TRUE(pumpUntil([&] { return told.count() >= 1; }, 10000));
+        EXPECT_EQ(told.texts(), QStringList{toldText(pdf)});
+        EXPECT_EQ(told.last().type & 0xF, MB_YESNO);
+    }
     // The query list printed with its print options confirmed; the PDF.
     QString printList(CCtrlAndWBView *v)
     {
         auto listOptions = onDialog<CDlgPrintSetup>([](CDlgPrintSetup *d) { d->OkButton()->click(); });
+        MessageBoxScript told;
+        told.answer(IDNO);
         const qsizetype before = pdfs("office").size();
         js(v, QStringLiteral("setTimeout(function(){onPrint(1);}, 0); 1"));
         const QString pdf = nextPdf("office", before);
         EXPECT_EQ(listOptions->count(), 1);
+        expectTold(told, pdf);
         return pdf;
     }
 
@@ -201,12 +213,19 @@ TEST_P(PrintPage, CustomerSavedListedAndPrintedWithAPreview)
     ASSERT_EQ(rows(QStringLiteral("select custName from customer")), QStringList{odd});
 
     // The query list printed with the list print options confirmed.
+    // OK of the print dialog on a PDF printer says where the file went, as the preview's print does.
     ASSERT_EQ(queryAll(v), 1);
     auto listOptions = onDialog<CDlgPrintSetup>([](CDlgPrintSetup *d) { d->OkButton()->click(); });
     qsizetype before = pdfs("office").size();
-    js(v, QStringLiteral("setTimeout(function(){onPrint(1);}, 0); 1"));
-    const QString listPdf = nextPdf("office", before);
-    ASSERT_FALSE(listPdf.isEmpty());
+    QString listPdf;
+    {
+        MessageBoxScript told;
+        told.answer(IDNO);
+        js(v, QStringLiteral("setTimeout(function(){onPrint(1);}, 0); 1"));
+        listPdf = nextPdf("office", before);
+        ASSERT_FALSE(listPdf.isEmpty());
+        expectTold(told, listPdf);
+    }
     EXPECT_EQ(listOptions->count(), 1);
     listOptions.reset();
     // The list's narrow name column wraps the name after its sixth character.
@@ -218,9 +237,15 @@ TEST_P(PrintPage, CustomerSavedListedAndPrintedWithAPreview)
     ASSERT_EQ(js(v, QStringLiteral("!!document.getElementById('a_print')")), QStringLiteral("true"));
     auto billOptions = onDialog<CDlgBillPrintSetup>([](CDlgBillPrintSetup *d) { d->OkButton()->click(); });
     before = pdfs("office").size();
-    clickLater(v, QStringLiteral("document.getElementById('a_print')"));
-    const QString recordPdf = nextPdf("office", before);
-    ASSERT_FALSE(recordPdf.isEmpty());
+    QString recordPdf;
+    {
+        MessageBoxScript told;
+        told.answer(IDNO);
+        clickLater(v, QStringLiteral("document.getElementById('a_print')"));
+        recordPdf = nextPdf("office", before);
+        ASSERT_FALSE(recordPdf.isEmpty());
+        expectTold(told, recordPdf);
+    }
     EXPECT_EQ(billOptions->count(), 1);
     billOptions.reset();
     const QString text = PdfText(recordPdf);
@@ -308,15 +333,15 @@ TEST_P(PrintPage, ConsultationBillPrintedFromItsSaveAndItsModifyPage)
     {
         const auto asked = onDialog<CDlgBillPrintSetup>([](CDlgBillPrintSetup *d) { d->CancelButton()->click(); });
         MessageBoxScript boxes;
-        boxes.answer(IDNO);
+        boxes.answer(IDNO).answer(IDNO);
         const qsizetype before = pdfs("office").size();
         ASSERT_EQ(js(v, QStringLiteral("document.getElementById('a_print').href")), QStringLiteral("javascript:onSvAndPrint()"));
         clickLater(v, QStringLiteral("document.getElementById('a_print')"));
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 15000));
-        EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？"));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 2; }, 15000)) << qPrintable(boxes.texts().join(u'|'));
         EXPECT_EQ(asked->count(), 0);
         const QString pdf = nextPdf("office", before);
         ASSERT_FALSE(pdf.isEmpty());
+        EXPECT_EQ(boxes.texts(), (QStringList{toldText(pdf), QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？")}));
         const QString text = PdfText(pdf);
         for (const QString &s : {odd, QStringLiteral("甲公司"), QStringLiteral("李四"), QStringLiteral("到店洽谈")})
             EXPECT_TRUE(text.contains(s)) << qPrintable(s) << qPrintable(text.left(600));
@@ -358,9 +383,12 @@ TEST_P(PrintPage, ConsultationBillPrintedFromItsSaveAndItsModifyPage)
     EXPECT_TRUE(js(v, QStringLiteral("document.body.innerHTML")).contains(QStringLiteral("报价合理可以签约")));
     {
         const auto asked = onDialog<CDlgBillPrintSetup>([](CDlgBillPrintSetup *d) { d->OkButton()->click(); });
+        MessageBoxScript told;
+        told.answer(IDNO);
         const qsizetype before = pdfs("office").size();
         printMenu(v, 1);
         const QString pdf = nextPdf("office", before);
+        expectTold(told, pdf);
         EXPECT_EQ(asked->count(), 1);
         ASSERT_FALSE(pdf.isEmpty());
         EXPECT_EQ(v->m_nPrintKind, 1);
@@ -374,9 +402,12 @@ TEST_P(PrintPage, ConsultationBillPrintedFromItsSaveAndItsModifyPage)
     // The receipt on the receipt printer: 80 mm wide, as long as its rows.
     {
         const auto asked = onDialog<CDlgBillPrintSetup>([](CDlgBillPrintSetup *d) { d->OkButton()->click(); });
+        MessageBoxScript told;
+        told.answer(IDNO);
         const qsizetype before = pdfs("receipt").size();
         printMenu(v, 0);
         const QString pdf = nextPdf("receipt", before);
+        expectTold(told, pdf);
         ASSERT_FALSE(pdf.isEmpty());
         EXPECT_EQ(asked->count(), 1);
         EXPECT_EQ(v->m_nPrintKind, 0);
@@ -402,12 +433,15 @@ TEST_P(PrintPage, ConsultationBillPrintedFromItsSaveAndItsModifyPage)
     for (const Layout &l : layouts) {
         SCOPED_TRACE(l.shot);
         const auto asked = onDialog<CDlgBillPrintSetup>([](CDlgBillPrintSetup *d) { d->CancelButton()->click(); });
+        MessageBoxScript told;
+        told.answer(IDNO);
         const qsizetype before = pdfs("office").size();
         if (*l.command)
             js(v, QStringLiteral("setTimeout(function(){%1;}, 0); 1").arg(QLatin1String(l.command)));
         else
             printMenu(v, 2);
         const QString pdf = nextPdf("office", before);
+        expectTold(told, pdf);
         ASSERT_FALSE(pdf.isEmpty());
         EXPECT_EQ(asked->count(), 0);
         EXPECT_EQ(v->m_nPrintKind, l.kind);

@@ -23,7 +23,7 @@ protected:
         SetUpFrame(QStringLiteral("projpage"),
                    {QStringLiteral("delete from project where projectId<>'00'"), QStringLiteral("delete from projpartdet"),
                     QStringLiteral("delete from projcostplan"), QStringLiteral("delete from projcontdet"),
-                    QStringLiteral("delete from v_cashdaybook"), QStringLiteral("delete from _tq_oplog"),
+                    QStringLiteral("delete from cashdaybookrow"), QStringLiteral("delete from daybookopening"), QStringLiteral("delete from _tq_oplog"),
                     QStringLiteral("delete from _tq_sysmodcfg"), QStringLiteral("delete from _tq_sysmoddtcfg"),
                     QStringLiteral("delete from billauditstate"), QStringLiteral("delete from _tq_auditcfg"),
                     QStringLiteral("delete from _tq_billidseq"), QStringLiteral("update kpuser set projectName=null")},
@@ -98,7 +98,7 @@ TEST_P(ProjectPage, ProjectWithPartsSavedListedAndChanged)
 
     // bills that copy the second part, and a day-book entry that names the project
     run(QStringLiteral("insert into projContDet (projContId,projectId,projDetId,PPId,consSite) values ('HT1','%1',%2,'%3','路基/二标段');"
-                       "insert into v_cashDayBook (billId,digest) values ('SK1','收款 蓝湾花园 第1期')")
+                       "insert into cashDayBookRow (billId,digest) values ('SK1','收款 蓝湾花园 第1期')")
             .arg(id, keys[1], ids[1]));
 
     // listed beside the head office and opened

@@ -33,7 +33,8 @@ protected:
                            {QStringLiteral("delete from project where projectId<>'00'"), QStringLiteral("delete from projpartdet"),
                             QStringLiteral("delete from projcostplan"), QStringLiteral("delete from _tq_billidseq"),
                             QStringLiteral("delete from constructlog"), QStringLiteral("delete from prjbudget"),
-                            QStringLiteral("delete from v_cashdaybook"), QStringLiteral("delete from v_depositdaybook"),
+                            QStringLiteral("delete from cashdaybookrow"), QStringLiteral("delete from depositdaybookrow"),
+                            QStringLiteral("delete from daybookopening"),
                             QStringLiteral("delete from _tq_auditcfg"), QStringLiteral("delete from projcontdet"),
                             QStringLiteral("delete from projclaimdet"), QStringLiteral("delete from mtrlmove"),
                             QStringLiteral("delete from mtrlconsumedetail"), QStringLiteral("delete from kpuser where userID<>'admin'"),
@@ -392,7 +393,7 @@ TEST_P(ProjectRulesTest, RenameRewritesTheFramedNameInBothDayBooks)
                                  QStringLiteral("东区 开头")};
     int n = 0;
     for (const QString &d : digests)
-        for (const char *t : {"v_cashDayBook", "v_depositDayBook"})
+        for (const char *t : {"cashDayBookRow", "depositDayBookRow"})
             run(QStringLiteral("insert into %1 (billId,digest) values ('B%2','%3')").arg(QLatin1String(t)).arg(++n).arg(d));
     map.insert(QStringLiteral("projectName"), QStringLiteral("西'区"));
     project->SetRowID(QStringLiteral("R1"));

@@ -100,7 +100,7 @@ protected:
         for (const Row &r : rows) {
             const QString debit = r.debit ? QString::number(r.debit) : QStringLiteral("null");
             const QString crebit = r.crebit ? QString::number(r.crebit) : QStringLiteral("null");
-            ASSERT_TRUE(c->execute(QStringLiteral("insert into v_cashDayBook (dayBookDate,inTime,dayBookOrder,digest,billId,debit,crebit,"
+            ASSERT_TRUE(c->execute(QStringLiteral("insert into cashDayBookRow (dayBookDate,inTime,dayBookOrder,digest,billId,debit,crebit,"
                                                   "balance,tblName) values ('%1','%1 09:00:00',%2,'%3','%4',%5,%6,%7,'payIn')")
                                        .arg(QLatin1String(r.date)).arg(r.order).arg(QString::fromUtf8(r.digest), QLatin1String(r.bill), debit, crebit)
                                        .arg(r.balance),
@@ -296,8 +296,8 @@ TEST_F(StatViewPage, CashSummaryOpensWithItsLevelsAndFollowsTheChosenRows)
 TEST_F(StatViewPage, CtrlSRunsTheStatisticAndEnterOpensTheRowsBill)
 {
     // The first entry of the day book names a consultation bill, the second a table of no data object.
-    execSql({QStringLiteral("update v_cashDayBook set tblName='custConsul', billId='KHZX-00001' where billId='SK-0001'"),
-             QStringLiteral("update v_cashDayBook set tblName='noSuchTable' where billId='GZ-0001'"),
+    execSql({QStringLiteral("update cashDayBookRow set tblName='custConsul', billId='KHZX-00001' where billId='SK-0001'"),
+             QStringLiteral("update cashDayBookRow set tblName='noSuchTable' where billId='GZ-0001'"),
              QStringLiteral("insert into custConsul (custConsulId, consulDate, custName, consulCtnt, operator) "
                             "values ('KHZX-00001', '2026-10-08', '蓝湾装饰', '收款前的咨询', '系统管理员')")});
     startAndLogIn();

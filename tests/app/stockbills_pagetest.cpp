@@ -116,13 +116,8 @@ TEST_P(StockBillPage, StockInTypedSavedListedModifiedAndDeleted)
     EXPECT_EQ(ledgers(u"mtrlInstock"_s, id).join(u'\n').toStdString(),
               QStringList({"C|P1|11|100", "D|P1|320|320|", "D|P1|||320", "P|P1|320", "S|P1|一号仓库|M1|10|"}).join(u'\n').toStdString());
 
-    // deleted from the list: no ledger row of the bill is left (the page may still ask about unsaved
-    // input after its modify save, a known fault: answered No)
-    {
-        MessageBoxScript leave;
-        leave.answerRest(IDNO);
-        ASSERT_EQ(queryAll(v), 1);
-    }
+    // deleted from the list: no ledger row of the bill is left (the saved page asks nothing)
+    ASSERT_EQ(queryAll(v), 1);
     deleteAll(v);
     EXPECT_EQ(ledgers(u"mtrlInstock"_s, id), QStringList());
     EXPECT_EQ(rows(u"select count(*) from mtrlInstockDetail"_s), QStringList{u"0"_s});

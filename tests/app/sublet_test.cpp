@@ -25,10 +25,10 @@ protected:
 
     // One row saved as the framework does in value-map mode: the instead-insert, the INSERT with the
     // resolved number, the after-insert. The row's key, or "<refused: text>".
-    QString saveRow(CDHSubletRowBase &h, const QString &bill, const QString &name, const QString &type = QStringLiteral("分部分项"),
+    QString saveRow(CKpSubProjRowBase &h, const QString &bill, const QString &name, const QString &type = QStringLiteral("分部分项"),
                     const QString &number = QString(), const QString &status = QStringLiteral("未开工"))
     {
-        const KpSubletRowFamily &f = h.family();
+        const KpSubProjRowFamily &f = h.family();
         QHash<QString, QString> map{{QStringLiteral("projectId"), QStringLiteral("P1")},
                                     {QStringLiteral("subletContId"), bill.startsWith(u'C') ? bill : QStringLiteral("C1")},
                                     {QStringLiteral("subProjectId"), number},
@@ -43,7 +43,7 @@ protected:
         EXPECT_EQ(h.TrgInsteadIns(&ok), 0);
         if (!ok)
             return QStringLiteral("<refused: %1>").arg(h.m_strMsg.trimmed());
-        const bool withStatus = f.copyStatus;
+        const bool withStatus = f.statusTables[0] != nullptr;
         const bool withCont = QString::fromLatin1(f.table) == QLatin1String("slCtSubProjChgDet");
         run(QStringLiteral("insert into %1 (%2,projectId,subProjectId,subProjectName,subProjType%3%4) values ('%5','%6','%7','%8','%9'%10%11)")
                 .arg(QString::fromLatin1(f.table), QString::fromLatin1(f.billKeyCol), withStatus ? QStringLiteral(",spStatus") : QString(),
@@ -305,7 +305,7 @@ TEST_P(SubletTest, SubcontractorRenameReachesFramedDigestsOnly)
     };
     int n = 0;
     for (const Case &c : cases)
-        run(QStringLiteral("insert into v_cashDayBook (dayBookDate,billId,digest) values (#2024-01-01#,'B%1','%2')")
+        run(QStringLiteral("insert into cashDayBookRow (dayBookDate,billId,digest) values (#2024-01-01#,'B%1','%2')")
                 .arg(++n).arg(QString::fromUtf8(c.digest).replace(u'\'', QStringLiteral("''"))));
     CDHSubcontractor h;
     QHash<QString, QString> map{{QStringLiteral("subcontractor"), QStringLiteral("王五班组")}};

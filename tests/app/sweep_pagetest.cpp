@@ -62,7 +62,20 @@ struct SweepCase
 // The contract postings' project, managed by the user.
 #define P7_SCOPE "delete from project where projectId='P7';insert into project (projectId, projectName, operator) values ('P7', '南区工程', '系统管理员')"
 
+// The salary cases' staff: one of the head office, one of the finance cases' project.
+#define SLRY_STAFF "delete from staff where staffId in ('YG-00501','YG-00502');" \
+    "insert into staff (staffId, staffName, isIncumbency, isInUse, projectId, basicSalary) values ('YG-00501', '钱七', '是', '是', '00', 3000);" \
+    "insert into staff (staffId, staffName, isIncumbency, isInUse, projectId, projectName, basicSalary) values ('YG-00502', '孙八', '是', '是', 'GC-0195', '财务工地', 2000)"
+
 #define FIN_SCOPE "delete from project where projectId='GC-0195';insert into project (projectId, projectName, isEnable) values ('GC-0195', '财务工地', '是')"
+
+// The cost plans' project, chosen at login.
+#define P9_SCOPE "delete from project where projectId='P9';insert into project (projectId, projectName, operator) values ('P9', '东区工程', '系统管理员')"
+
+// The after-sales cases' customer and project.
+#define AS_SCOPE "delete from project where projectId='GC-0096';delete from customer where custId='KH-0096';" \
+                 "insert into customer (custId, custName, operator) values ('KH-0096', '钱七', '系统管理员');" \
+                 "insert into project (projectId, projectName, custId, custName, isEnable, operator) values ('GC-0096', '六号工地', 'KH-0096', '钱七', '是', '系统管理员')"
 
 // clang-format off
 const QList<SweepCase> &sweepCases()
@@ -134,6 +147,12 @@ const QList<SweepCase> &sweepCases()
                                               {"subProjectName_0", "返工"}, {"price_0", "50"}, {"quantity_0", "1"}}, "subletClaim",
                                              "insert into subletCont (subletContId, contDate, projectId, subcontractorId, contType) values ('FBHT-2', #2026-12-01#, 'P9', 'FBS-9001', '其他')",
                                              "subletClaimDet", 176, "", true, "", true},
+        {93,  Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"subProjectName_0", "土方开挖"}, {"price_0", "120"}, {"quantity_0", "10"}}, "projCont", "",
+                                             "projContDet", 95, "", true, "", true},
+        {98,  Kind::Bill,   "projContId",    {{"projContId", "GCCBHT-9"}, {"projectId", "P9"}, {"subProjectName_0", "吊顶"},
+                                              {"price_0", "80"}, {"quantity_0", "1"}}, "projContChg",
+                                             "insert into projCont (projContId, contDate, projectId, contTtlAmt) values ('GCCBHT-9', #2026-12-01#, 'P9', 0)",
+                                             "projContChgDet", 100, "", true, "", true},
         // a measure-item contract names a measure item of its project's client contract
         {281, Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"providerId", "GYS-9001"}, {"contType", "其他"}, {"subProjectName_0", "脚手架"},
                                               {"subProjectId_0", "PTZKP-9001"}, {"price_0", "100"}, {"quantity_0", "1"}}, "measureSubletCont",
@@ -142,6 +161,30 @@ const QList<SweepCase> &sweepCases()
                                              "msuSbltCntSubProjDet", 283, "", true, "", true},
         {186, Kind::Stat,   "",              {}},
         {292, Kind::Stat,   "",              {}},
+        // the cost plans of project P9 chosen at login, each with one line
+        {75,  Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"subProjectName_0", "墙面抹灰"}, {"price_0", "100"}, {"quantity_0", "2"}},
+                                             "laborCostPlan", P9_SCOPE, "laborCostPlanDet", 77, "", true, "", true},
+        {78,  Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"subProjectName_0", "幕墙"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "subletCostPlan", P9_SCOPE, "subletCostPlanDet", 80, "", true, "", true},
+        {81,  Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"subProjectName_0", "门套加工"}, {"price_0", "50"}, {"quantity_0", "4"}},
+                                             "processCostPlan", P9_SCOPE, "processCostPlanDet", 83, "", true, "", true},
+        {84,  Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"subProjectName_0", "脚手架"}, {"price_0", "20"}, {"quantity_0", "10"}},
+                                             "measureCostPlan", P9_SCOPE, "measureCostPlanDet", 86, "", true, "", true},
+        {88,  Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"subProjectName_0", "办公费"}, {"price_0", "500"}, {"quantity_0", "1"}},
+                                             "manageCostPlan", P9_SCOPE, "manageCostPlanDet", 90, "", true, "", true},
+        // the after-sales records of a customer's project
+        {432, Kind::Single, "projectName",   {{"projectName", "六号工地"}, {"projectId", "GC-0096"}, {"custId", "KH-0096"}, {"custName", "钱七"},
+                                              {"complCtnt", "卫生间漏水"}}, "custCompl", AS_SCOPE, "", 0, "", true},
+        {434, Kind::Single, "complId",       {{"complId", "KHTS-0096"}, {"maintainer", "孙师傅"}, {"mainteCtnt", "更换防水层"}}, "mainteRecord",
+                                             AS_SCOPE ";delete from custCompl where complId='KHTS-0096';"
+                                             "insert into custCompl (complId, complDate, custId, custName, projectId, projectName, complCtnt, solveCondit) "
+                                             "values ('KHTS-0096', #2026-12-01#, 'KH-0096', '钱七', 'GC-0096', '六号工地', '卫生间漏水', '未解决')",
+                                             "", 0, "", true},
+        {435, Kind::Single, "projectName",   {{"projectName", "六号工地"}, {"projectId", "GC-0096"}, {"custId", "KH-0096"}, {"custName", "钱七"},
+                                              {"remarks", "师傅很负责"}}, "aftSalSurv", AS_SCOPE, "", 0, "", true},
+        {123, Kind::Stat,   "",              {}},
+        {126, Kind::Stat,   "",              {}},
+        {436, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "钱七"},
         // the stock bills, each with one line of a material (the project P9 chosen at login, the seed's material)
         {221, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "GYS-00001"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "2"}},
@@ -171,6 +214,38 @@ const QList<SweepCase> &sweepCases()
         {234, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "JGS-00001"},
                                               {"subProjectName_0", "门窗加工"}, {"price_0", "50"}, {"quantity_0", "2"}},
                                              "finishedDelivery", "", "finishedDeliveryDet", 236, "", false, "", true},
+        // the purchase chain: a take-off list of each kind, a plan, a contract
+        {191, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "WJFrwdPrcasList", "", "WJFrwdPrcasListDet", 193, "", false, "", true},
+        {194, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "BCFrwdPrcasList", "", "BCFrwdPrcasListDet", 196, "", false, "", true},
+        {197, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "XCFrwdPrcasList", "", "XCFrwdPrcasListDet", 199, "", false, "", true},
+        {200, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "JLFrwdPrcasList", "", "JLFrwdPrcasListDet", 202, "", false, "", true},
+        {203, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "JGFrwdPrcasList", "", "JGFrwdPrcasListDet", 205, "", false, "", true},
+        {206, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "FBFrwdPrcasList", "", "FBFrwdPrcasListDet", 208, "", false, "", true},
+        {209, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "QTFrwdPrcasList", "", "QTFrwdPrcasListDet", 211, "", false, "", true},
+        {214, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "mtrlPurchasePlan", "", "mtrlPurchasePlanDet", 216, "", false, "", true},
+        {217, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "GYS-00001"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "mtrlPurCont", "", "mtrlPurContDet", 219, "", false, "", true},
+        // a stocktaking of the project's stock (it seals the project's bills of the day)
+        {255, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"stockName", "一号仓库"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"preInPrice_0", "300"}, {"realQtty_0", "1"}},
+                                             "mtrlStockInvt", "", "mtrlStockInvtDet", 257, "", false, "", true},
         // the rent module: a contract with a price row, a rent-in and a return of its material, a stop bill
         {295, Kind::Bill,   "projectName",   {{"projectName", "西区工程"}, {"projectId", "P8"}, {"provider", "宏达租赁"},
                                               {"materialName_0", "钢管"}, {"rentPrice_0", "0.05"}}, "riContract",
@@ -203,7 +278,9 @@ const QList<SweepCase> &sweepCases()
         {189, Kind::Config, "stockNumUse",   {{"stockNumUse", "是"}}, "mtrlManageCfg"},
         {417, Kind::Config, "corpName",      {{"corpName", "蓝湾装饰工程有限公司"}}, "sysInfo", "", "", 0, "", true},
         {48,  Kind::Stat,   "",              {}, "", "", "", 0, "", false, "甲公司"},
-        {121, Kind::Stat,   "",              {}},
+        // the project costs for the user who chose P9 at login: its rows only, on both engines
+        {121, Kind::Stat,   "",              {}, "", "insert into v_dayProjCost (tblName,costDate,billType,billId,projectId,actCost,laborCost) "
+                                                     "values ('projClaim',#2026-12-01#,'工程承包索赔','GCSP-9','P9',100,100)", "", 0, "", true, "P9", true},
         {375, Kind::Stat,   "",              {}, "", "", "", 0, "", true},
         {317, Kind::Stat,   "",              {}, "", P8_SCOPE, "", 0, "", false, "西区工程"},
         {320, Kind::Stat,   "",              {}, "", P8_SCOPE, "", 0, "", false, "西区工程"},
@@ -217,7 +294,8 @@ const QList<SweepCase> &sweepCases()
         {356, Kind::Single, "provider",      {{"provider", "远航建材"}, {"providerId", "WLDW-00091"}, {"orgType", "供应商"}, {"projectId", "GC-0195"},
                                               {"projectName", "财务工地"}, {"payType", "现金"}, {"repayValue", "60"}, {"totalAmount", "60"}}, "repay", FIN_SCOPE},
         {321, Kind::Bill,   "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"provider", "远航建材"}, {"providerId", "WLDW-00091"},
-                                              {"payType", "现金"}, {"payOutValue", "100"}}, "payOut", FIN_SCOPE, "", 0, "", true},
+                                              {"payType", "现金"}, {"payOutValue", "100"}, {"billId_0", "CLCG-0091"}, {"payAmt_0", "100"}},
+                                             "payOut", FIN_SCOPE, "payOutDet1", 323, "", true},
         {335, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"payType", "现金"}, {"payInValue", "500"}}, "payIn",
                                              FIN_SCOPE, "", 0, "", true},
         {343, Kind::Bill,   "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"titleName", "其他"}, {"payType", "现金"},
@@ -240,6 +318,38 @@ const QList<SweepCase> &sweepCases()
         {431, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"actCost", "100"}}, "initProjectStat", FIN_SCOPE},
         {357, Kind::Stat,   "",              {}},
         {359, Kind::Stat,   "",              {}},
+        // labour workers: a day wage of today, a work order, a workload priced by that wage, a payment, a deduction
+        {31,  Kind::Bill,   "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"beginDate", "2026-01-01"},
+                                              {"endDate", "2027-12-31"}, {"staffId_0", "YG-00391"},
+                                              {"staffName_0", "赵六"}, {"daySalary_0", "200"}}, "workerDaySalary",
+                                             FIN_SCOPE ";delete from staff where staffId='YG-00391';"
+                                             "insert into staff (staffId, staffName, isIncumbency, projectId, projectName) values ('YG-00391', '赵六', '是', 'GC-0195', '财务工地')",
+                                             "workerDaySalaryDet", 33},
+        {34,  Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"budgetAmount", "1000"}}, "giveWork", FIN_SCOPE},
+        {35,  Kind::Single, "staffId",       {{"staffId", "YG-00391"}, {"staffName", "赵六"}, {"projectName", "财务工地"}, {"projectId", "GC-0195"},
+                                              {"peon", "1.5"}, {"job", "20"}}, "workload", FIN_SCOPE},
+        {36,  Kind::Single, "projectName",   {{"staffId", "YG-00391"}, {"staffName", "赵六"}, {"projectName", "财务工地"}, {"projectId", "GC-0195"},
+                                              {"payWorkerAmount", "100"}}, "payWorker", FIN_SCOPE},
+        {37,  Kind::Single, "projectName",   {{"staffId", "YG-00391"}, {"staffName", "赵六"}, {"projectName", "财务工地"}, {"projectId", "GC-0195"},
+                                              {"deductAmount", "10"}}, "deductWorker", FIN_SCOPE},
+        // salaries: an adjustment, a reward, a head-office and a project salary bill of this month
+        {17,  Kind::Single, "staffId",       {{"staffId", "YG-00501"}, {"staffName", "钱七"}, {"behinAdjSala", "3500"}}, "salaryAdjust", SLRY_STAFF},
+        {18,  Kind::Single, "staffId",       {{"staffId", "YG-00501"}, {"staffName", "钱七"}, {"rewarAmount", "100"}}, "rewarAndPunish", SLRY_STAFF},
+        {19,  Kind::Bill,   "salaryMonth",   {{"salaryMonth", "2026-11"}, {"staffId_0", "YG-00501"}, {"staffName_0", "钱七"}, {"paySlry_0", "3000"}},
+                                             "staffSalary", SLRY_STAFF, "staffSalaryDet", 21,
+                                             "the page save stores the bill without its salary rows: not found yet"},
+        {24,  Kind::Bill,   "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"salaryMonth", "2026-11"},
+                                              {"staffId_0", "YG-00502"}, {"staffName_0", "孙八"}, {"paySlry_0", "2000"}},
+                                             "projStaffSalary", FIN_SCOPE ";" SLRY_STAFF, "projStaffSalaryDet", 26},
+        {38,  Kind::Stat,   "",              {}},
+        {41,  Kind::Stat,   "",              {}},
+        {330, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "远航建材"},
+        {336, Kind::Stat,   "",              {}, "", "", "", 0, "", true, "财务工地"},
+        {339, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "远航建材"},
+        {347, Kind::Stat,   "",              {}, "", "", "", 0, "", true},
+        {350, Kind::Stat,   "",              {}},
+        {351, Kind::Stat,   "",              {}, "", "", "", 0, "", true, "财务工地"},
+        {353, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "财务工地"},
     };
     return cases;
 }
@@ -250,6 +360,7 @@ const QList<std::pair<quint32, const char *>> &notWalked()
     static const QList<std::pair<quint32, const char *>> rows = {
         {6, "a linked-record source, listed by the record picker"},   {7, "a linked-record source"},
         {8, "a linked-record source"},                                 {9, "a linked-record source"},
+        {23, "the allocation rows' query, a second detail query of bill 19"},
         {44, "a linked-record source"},                                {53, "a linked-record source"},
         {67, "a linked-record source"},                                {400, "a linked-record source"},
         {401, "a linked-record source"},                               {403, "a linked-record source"},
@@ -259,27 +370,23 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {237, "a linked-record source of the transfer"},              {238, "a linked-record source of the transfer"},
         {239, "a linked-record source of the transfer"},              {240, "a linked-record source of the transfer"},
         {241, "a linked-record source of the transfer"},              {242, "a linked-record source of the transfer"},
-        {323, "the settled bills' query, a detail query of bill 321 (its typed rows are not saved by the sweep yet)"},
         {325, "the loan offsets' query, a second detail query of bill 321"},
         {345, "the loan offsets' query of the other payment 343"},
         {363, "a linked-record source of the transfer"},               {364, "a linked-record source of the transfer"},
+        {354, "a linked-record source of the receipt"},
+        {348, "the income and expense by day, a level of no statistic"},
+        {352, "the projects' income and expense by day, a level of no statistic"},
         {326, "a linked-record source"},                               {327, "a linked-record source"},
         {328, "a linked-record source"},                               {329, "a linked-record source"},
-        {331, "the payables' first level, the statistic object of 330, which has no statistic form of its own yet"},
-        {332, "the payables' project level, under 331"},
         {271, "lower level of statistics 146 and 269, which have no field definitions yet"},
         {381, "lower level of statistics 379, which has no field definitions yet"},
-        {333, "the payables' bill level, under 331"},
-        {342, "lower level of the receivables 340, which have no field definitions yet"},
         {422, "the bills' own settings, read by the bill views"},
         {423, "the bills' attachments, read by the bill views"},
         {424, "the bills' approval records, read by the bill views"},
         {425, "the approvals list of the navigation bar"},
-        {93, "walked from the frame by contract_pagetest"},             {94, "the rows of bill 93"},
-        {95, "the detail query of bill 93, walked by contract_pagetest"}, {98, "walked from the frame by contract_pagetest"},
-        {99, "the rows of bill 98"},                                    {100, "the detail query of bill 98"},
         {96, "a linked-record source"},                                {97, "a linked-record source"},
         {106, "a linked-record source"},
+        {87, "a linked-record source of the management plans"},       {433, "a linked-record source of the after-sales records"},
         {101, "a linked-record source of the claim rows"},
         {105, "the contracts' cumulated lines, loaded by the progress bills"},
         {110, "the contracts' lines to settle, loaded by the settlements"},
@@ -317,6 +424,8 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {316, "the settlement record, shown by the rent settlement view"},
         {224, "a linked-record source of the processing bills"},      {233, "a linked-record source of the delivery lines"},
         {229, "the raw materials' query, a second detail query of bill 225"},
+        {212, "a linked-record source of the purchase plans"},         {213, "the take-off lines of every kind, read by the purchase control"},
+        {220, "a linked-record source of the stock-in bills"},
     };
     return rows;
 }
@@ -355,6 +464,12 @@ protected:
             for (quint32 d : g_arrViewAttr[c.doid].detailDO)
                 if (d)
                     granted << d;
+            if (const quint32 s = g_arrViewAttr[c.doid].statDO; s && s != c.doid) {
+                granted << s;
+                for (quint32 d : g_arrViewAttr[s].detailDO)
+                    if (d)
+                        granted << d;
+            }
             if (*c.table && c.kind != Kind::Config && c.doid != kUserDO)
                 reset << u"delete from "_s + QLatin1String(c.table);
             if (*c.detail)
@@ -673,6 +788,12 @@ TEST_P(SweepPage, EveryDefinedObjectIsAccountedFor)
         reached << c.doid;
         for (quint32 d : g_arrViewAttr[c.doid].detailDO)
             reached << d;
+        // a statistic whose levels are another object's: that object and its levels
+        if (const quint32 s = g_arrViewAttr[c.doid].statDO; s && s != c.doid) {
+            reached << s;
+            for (quint32 d : g_arrViewAttr[s].detailDO)
+                reached << d;
+        }
         if (c.detailQuery)
             reached << c.detailQuery;
     }
@@ -727,6 +848,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, SweepPage, ::testing::Values(DbEngine::Sqlite,
                          [](const ::testing::TestParamInfo<DbEngine> &i) { return TestDb::engineName(i.param); });
 
 #undef FIN_SCOPE
+#undef AS_SCOPE
+#undef P9_SCOPE
 #undef P7_SCOPE
 #undef P8_SCOPE
 

@@ -226,6 +226,27 @@ TEST(AuthoredData, UsedByEntriesAndDetailQueriesNameRealColumns)
     EXPECT_GE(views, 2);
 }
 
+// A detail names its bill's key in its data source ("bill.key"); the field of that key carries the
+// same text as its link, so that the bill view fills it on save and finds the rows on change.
+TEST(AuthoredData, DetailsLinkTheirBillsKey)
+{
+    int details = 0;
+    for (Def d : builtDefs()) {
+        ASSERT_TRUE(DecodeFile(d.bytes, d.blk, d.flds)) << d.doName.toStdString();
+        const QString src = d.blk.dataSource;
+        if (!src.contains(u'.') || src.contains(u'|'))
+            continue;  // no detail; a picker's source with its options
+        const QString key = src.section(u'.', 1);
+        bool linked = false;
+        for (const _st_adbdd_field_ &f : d.flds)
+            if (f.fldName.compare(key, Qt::CaseInsensitive) == 0)
+                linked = f.fkCfg == src;
+        EXPECT_TRUE(linked) << d.doName.toStdString() << ": no field " << key.toStdString() << " linked to " << src.toStdString();
+        ++details;
+    }
+    EXPECT_GE(details, 20);
+}
+
 TEST(AuthoredData, NamedColumnsExist)
 {
     // table: columns that the system's statements name for the data objects built so far

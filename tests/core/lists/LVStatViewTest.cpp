@@ -357,7 +357,15 @@ TEST_P(LVStatViewTest, PrintWritesTheChosenLevelsAndRestoresTheLevelsBelow)
                 d->OkButton()->click();
             }
     });
-    view->OnStatPrint();
+    {
+        // the PDF printer's file is named to the user
+        kp::test::MessageBoxScript told;
+        told.answer(IDNO);
+        view->OnStatPrint();
+        const QStringList written = QDir(app.filePath(QStringLiteral("office"))).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+        ASSERT_EQ(written.size(), 1);
+        EXPECT_EQ(told.texts(), QStringList{QStringLiteral("已打印到文件：\n%1\n\n是否现在打开？").arg(app.filePath(QStringLiteral("office/") + written.first()))});
+    }
     const _stStatPrintParam &sp = view->m_stStatPrintParam;
     EXPECT_EQ(sp.statView, view.data());
     EXPECT_EQ(sp.lists[0], view->LevelList(0));

@@ -293,10 +293,19 @@ TEST_F(ConfigPage, PrintsOnANamedPdfPrinterWithTheSetupsCopies)
     va->granted = KP_RIGHT_MASK;
     show();
     ASSERT_TRUE(has("a_print"));
-    EXPECT_TRUE(clickAndDispatch("a_print").isEmpty());
+    const QStringList told = clickAndDispatch("a_print");
     EXPECT_EQ(commands.value(0), QStringLiteral("about:print?1"));
-    const QStringList files = printed();
+    QStringList files = printed();
     ASSERT_EQ(files.size(), 2) << qPrintable(files.join(u' '));
+    // both copies' files named to the user in one box
+    files.sort();
+    ASSERT_EQ(told.size(), 1) << qPrintable(told.join(u'|'));
+    EXPECT_TRUE(told.first().startsWith(QStringLiteral("已打印到文件：\n"))) << qPrintable(told.first());
+    QStringList toldFiles = told.first().section(u'\n', 1, 2).split(u'\n');
+    for (QString &f : toldFiles)
+        f = QFileInfo(f).fileName();
+    toldFiles.sort();
+    EXPECT_EQ(toldFiles, files) << qPrintable(told.first());
     const QString first = pdf.filePath(QStringLiteral("out/")) + files.first();
     EXPECT_GT(QFileInfo(first).size(), 1000);
     const QString shots = kp::test::ScreenshotDir();

@@ -108,6 +108,11 @@ protected:
         return out;
     }
     static int pages(const QString &file) { return kp::test::PdfPages(file); }
+    // What a job on a PDF printer says once it wrote its files.
+    static QString told(const QStringList &files)
+    {
+        return QStringLiteral("已打印到文件：\n%1\n\n是否现在打开？").arg(files.join(u'\n'));
+    }
     static QSizeF pageSizeMm(const QString &file) { return PdfPageSizeMm(file); }
     void customerPage(PrintView &v, const QString &name)
     {
@@ -152,10 +157,12 @@ TEST_P(ViewPrintTest, RecordPrintRoutes)
         v.m_bPrintAfterSave = k.fromSave;
         customerPage(v, typed);
         kp::test::MessageBoxScript mb;
+        mb.answerRest(IDNO);
         EXPECT_EQ(v.PrintFromPage(), k.files > 0 ? 1 : 0);
-        EXPECT_EQ(mb.count(), 0);
         const QStringList files = pdfs(QStringLiteral("office"));
         ASSERT_EQ(files.size() - before, k.files);
+        // the files the job wrote are named, also after a save and for every copy
+        EXPECT_EQ(mb.texts(), k.files ? QStringList{told(files.mid(before))} : QStringList());
         if (k.files) {
             EXPECT_EQ(bool(v.m_stBillPrintParam.printFlag & KP_PF_AUDIT), k.audit);
             EXPECT_NEAR(pageSizeMm(files.last()).width(), 210, 1);
@@ -185,7 +192,9 @@ TEST_P(ViewPrintTest, ReceiptFittedToThePrinterAndItsRows)
             h += QStringLiteral("<input name='visitWay_%1' value='电话%1'>").arg(r);
         v.doc.writePage(h + QStringLiteral("<input name='maxRowIdx_%1' value='%2'></body></html>").arg(DO_CONSUL_DET).arg(rows));
         kp::test::MessageBoxScript mb;
+        mb.answer(IDNO);
         ASSERT_EQ(v.PrintFromPage(), 1);
+        EXPECT_EQ(mb.texts(), QStringList{told({pdfs(QStringLiteral("receipt")).last()})});
         const _stAdvPrintSetup &s = v.m_stBillPrintParam.setup;
         EXPECT_EQ(s.leftMargin, 0.0) << "the printer's 4 mm strip is wider than the stored 2 mm";
         EXPECT_NEAR(s.paperWidth, 8.0, 0.02);
@@ -212,6 +221,8 @@ TEST_P(ViewPrintTest, HookerPagesAndCustomLayoutsByName)
         v.m_nCurrMode = KP_PM_MODIFY;
         v.m_nPrintKind = 1;
         customerPage(v, QStringLiteral("不该出现"));
+        kp::test::MessageBoxScript mb;
+        mb.answer(IDNO);
         ASSERT_EQ(v.PrintFromPage(), 1);
         EXPECT_EQ(hooker.printed, (QList<int>{1, 2, 3}));
         const QString file = pdfs(QStringLiteral("office")).last();
@@ -242,7 +253,7 @@ TEST_P(ViewPrintTest, HookerPagesAndCustomLayoutsByName)
         v.m_strPrintCmdText = QStringLiteral("print?3") + k.name;
         customerPage(v, QStringLiteral("钱七"));
         kp::test::MessageBoxScript mb;
-        mb.answerRest(IDOK);
+        mb.answerRest(IDNO);
         EXPECT_EQ(v.PrintFromPage(), k.prints ? 1 : 0);
         const QStringList files = pdfs(QStringLiteral("office"));
         ASSERT_EQ(int(files.size()) - before, k.prints ? 1 : 0) << mb.texts().join(u'|').toStdString();
@@ -298,8 +309,11 @@ TEST_P(ViewPrintTest, QueryListPrintsItsRows)
             if (auto *d = dynamic_cast<CDlgPrintSetup *>(w); d && d->isVisible())
                 d->OkButton()->click();
     });
+    kp::test::MessageBoxScript mb;
+    mb.answer(IDNO);
     ASSERT_EQ(v.PrintFromPage(), 1);
     const QString file = pdfs(QStringLiteral("office")).last();
+    EXPECT_EQ(mb.texts(), QStringList{told({file})});
     const QString text = PdfText(file);
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\bCust1\\b")))) << qPrintable(text.left(300));
     EXPECT_TRUE(text.contains(QStringLiteral("Cust40")));

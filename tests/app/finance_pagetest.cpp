@@ -1,0 +1,323 @@
+// The finance bills in the real browser engine inside the main frame, on SQLite and PostgreSQL: a
+// loan (355), a repayment (356), a payment settling a stock-in (321), a receipt (335), an other
+// payment with a loan offset (343), a transfer (365) and an opening cash balance (429) opened from
+// the frame, typed, saved, listed, changed and deleted; after each step the cash day book read as
+// the statistic 375 shows it down to its entries (377), their balances against a running sum of the
+// rows; a second opening cash of the same project refused. Screenshots.
+#include "tests/app/FramePageTest.h"
+
+#include "core/shell/SOInfo.h"
+#include "core/views/LVStatView.h"
+#include "core/views/MainDetailView.h"
+#include "core/views/SingleTableView.h"
+
+#include <QMap>
+
+namespace finance_pagetest {
+
+using kp::test::MessageBoxScript;
+using kp::test::SaveScreenshot;
+using kp::test::SettlePage;
+using namespace Qt::StringLiterals;
+
+enum : quint32 { DO_PAYOUT = 321, DO_LEND = 355, DO_REPAY = 356, DO_PAYIN = 335, DO_OTHERPAY = 343, DO_VIREMENT = 365, DO_INITCASH = 429,
+                 DO_CASHSTAT = 375 };
+
+struct Typed
+{
+    const char *name, *value;
+};
+
+// A bill of the walk: what is typed, the change, and its cash rows (digest|debit|crebit) after the
+// save and after the change.
+struct FinCase
+{
+    quint32 doid;
+    const char *first;
+    QList<Typed> typed;
+    const char *table, *key;
+    Typed change;
+    QStringList saved, changed;
+};
+
+class FinancePage : public kp::test::FramePageTest
+{
+protected:
+    void SetUp() override
+    {
+        QStringList reset;
+        for (const char *t : {"payOut", "payOutDet1", "payOutDet", "lend", "repay", "payIn", "otherPayOut", "otherPayOutDet", "virement",
+                              "initCash", "cashDayBookRow", "depositDayBookRow", "dayBookOpening", "v_spiBill", "v_spoBill", "v_dayProjCost",
+                              "v_daySubProjCost", "v_consSiteCost", "mtrlInstock", "busOrg", "staff", "_tq_oplog", "_tq_sysmodcfg",
+                              "billauditstate", "_tq_auditcfg"})
+            reset << u"delete from "_s + QString::fromLatin1(t).toLower();
+        reset << u"delete from project where projectId<>'00'"_s << u"drop table if exists _tq_billidseq"_s;
+        QList<quint32> granted{DO_CASHSTAT, 376, 377, 50, 51, 52, 53, 402, 409};
+        for (quint32 d = 321; d <= 366; ++d)
+            granted << d;
+        for (quint32 d = 426; d <= 431; ++d)
+            granted << d;
+        SetUpFrame(u"finpage"_s, reset, granted, 1280, 860);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        KP_SetCoreTemplate(KP_VK_STAT, new CKpCoreMDTemplate(KP_VK_STAT, u"CLVStatView"_s));
+        run(u"insert into project (projectId,projectName,operator,isEnable) values ('P1','蓝湾花园','系统管理员','是');"
+            "insert into project (projectId,projectName,operator,isEnable) values ('P2','金沙小区','系统管理员','是');"
+            "insert into busOrg (busOrgId,businessOrg,orgType) values ('GYS1','华新建材','供应商');"
+            "insert into staff (staffId,staffName) values ('YG1','王五');"
+            "insert into mtrlInstock (instockId,inStockDate,projectId,providerId,totalAmount) values ('CG1',#2026-12-01#,'P1','GYS1',1000)"_s);
+        const QStringList projects = g_arrSOSelList;
+        savedSO = projects;
+        g_arrSOSelList = QStringList{u"P1"_s, u"蓝湾花园"_s, u"P2"_s, u"金沙小区"_s};
+        KP_RebuildSOSelLists();
+    }
+    void TearDown() override
+    {
+        g_arrSOSelList = savedSO;
+        KP_RebuildSOSelLists();
+        KP_SetCoreTemplate(KP_VK_STAT, nullptr);
+        FramePageTest::TearDown();
+    }
+
+    // The bill's cash rows as digest|debit|crebit.
+    QStringList cashRows(const QString &tbl)
+    {
+        return table(u"select digest,debit,crebit from v_cashDayBook where tblName='%1' order by dayBookDate,dayBookOrder"_s.arg(tbl));
+    }
+    // Every balance the book shows equals the running sum of its rows, of the book and of the project.
+    void expectRunningBalances()
+    {
+        KpMoney book;
+        QMap<QString, KpMoney> proj;
+        for (const QString &r : table(u"select projectId,debit,crebit,balance,soBalance from v_cashDayBook order by dayBookDate,dayBookOrder"_s)) {
+            const QStringList c = r.split(u'|');
+            const KpMoney move = KpMoney::fromDb(c[1]) - KpMoney::fromDb(c[2]);
+            book += move;
+            proj[c[0]] += move;
+            EXPECT_EQ(KpMoney::fromDb(c[3]).toString(), book.toString()) << qPrintable(r);
+            EXPECT_EQ(KpMoney::fromDb(c[4]).toString(), proj[c[0]].toString()) << qPrintable(r);
+        }
+    }
+    // The cash statistic 375 run, the month of the bills chosen, its day, and the day's entries
+    // (377) as the list shows them: billId|balance, beside the book's rows of that day.
+    void readCashBookThrough375(const QString &picture)
+    {
+        expectRunningBalances();
+        const QStringList want = table(u"select billId,balance from v_cashDayBook where dayBookDate=#2026-12-10# order by dayBookOrder"_s);
+        frame->ProcDOCmd(DO_CASHSTAT);
+        CKpChildFrame *child = frame->ActiveChildFrame();
+        ASSERT_TRUE(child);
+        auto *stat = qobject_cast<CLVStatView *>(child->GetView());
+        ASSERT_TRUE(stat);
+        ASSERT_TRUE(pumpUntil([&] { return js(stat, u"!!window.frmMain && document.readyState"_s) == "complete"_L1; }, 15000));
+        SettlePage(200);
+        js(stat, u"onStat(1,1)"_s);
+        ASSERT_TRUE(pumpUntil([&] { return stat->m_nPageMode == 5; }, 10000));
+        CAdvListCtrl *months = stat->LevelList(0), *days = stat->LevelList(1), *entries = stat->LevelList(2);
+        pumpUntil([&] { return months->GetItemCount() > 0; }, 5000);
+        int month = -1;
+        for (int r = 0; r < months->GetItemCount() && month < 0; ++r)
+            if (listRowText(months, r).contains(u"|2026-12|"_s))
+                month = r;
+        if (want.isEmpty()) {
+            EXPECT_LT(month, 0) << "a month of the bills is listed";
+        } else {
+            ASSERT_GE(month, 0) << qPrintable(listRowText(months, 0));
+            clickRow(months, month);
+            ASSERT_TRUE(pumpUntil([&] {
+                for (int r = 0; r < days->GetItemCount(); ++r)
+                    if (listRowText(days, r).contains(u"|2026-12-10|"_s))
+                        return true;
+                return false;
+            }, 5000));
+            for (int r = 0; r < days->GetItemCount(); ++r)
+                if (listRowText(days, r).contains(u"|2026-12-10|"_s)) {
+                    clickRow(days, r);
+                    break;
+                }
+            pumpUntil([&] { return entries->GetItemCount() == int(want.size()); }, 5000);
+            QStringList shown;
+            for (int r = 0; r < entries->GetItemCount(); ++r) {
+                const QString bill = entries->GetItemText(r, 4);
+                if (bill.isEmpty())
+                    continue;  // the total row
+                shown << bill + u'|' + KpMoney::fromDb(QString(entries->GetItemText(r, 7)).remove(u','), nullptr).toString();
+            }
+            EXPECT_EQ(shown.join(u'\n').toStdString(), want.join(u'\n').toStdString());
+        }
+        EXPECT_TRUE(SaveScreenshot(frame, shot(picture)));
+        child->close();
+        pumpUntil([&] { return frame->ActiveChildFrame() != child; }, 5000);
+        SettlePage(100);
+    }
+    static QString listRowText(CAdvListCtrl *l, int row)
+    {
+        QStringList cells;
+        for (int c = 0; c < l->GetColumnCount(); ++c)
+            cells << l->GetItemText(row, c);
+        return u'|' + cells.join(u'|') + u'|';
+    }
+    static void clickRow(CAdvListCtrl *l, int row)
+    {
+        const QRect r = l->visualRect(l->model()->index(row, 1));
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
+        SettlePage(100);
+    }
+    bool modifyPageStands(CCtrlAndWBView *v)
+    {
+        return pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, u"frmMain.beInited.value"_s) == "1"_L1; }, 10000);
+    }
+    void closeTabs()
+    {
+        MessageBoxScript leave;
+        leave.answerRest(IDNO);
+        for (CKpChildFrame *f : frame->ChildFrames())
+            f->close();
+        pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 10000);
+        SettlePage(100);
+    }
+    QString shot(const QString &name) const { return FramePageTest::shot(u"finance_"_s + name); }
+
+    // Opens the bill from the frame, types it, saves it; lists, opens, changes and saves it; deletes
+    // it from the list; the cash book after each step.
+    void walk(const FinCase &c)
+    {
+        const QString name = g_arrViewAttr[c.doid].doName;
+        SCOPED_TRACE(name.toStdString());
+        frame->ProcDOCmd(c.doid);
+        CKpChildFrame *child = frame->ActiveChildFrame();
+        ASSERT_TRUE(child);
+        auto *v = qobject_cast<CCtrlAndWBView *>(child->GetView());
+        ASSERT_TRUE(v);
+        ASSERT_TRUE(waitInput(v, c.first));
+        for (const Typed &t : c.typed)
+            typeInto(v, t.name, QString::fromUtf8(t.value));
+        SettlePage(200);
+        EXPECT_TRUE(SaveScreenshot(frame, shot(name + u"_input"_s)));
+        saveAndStay(v);
+        EXPECT_EQ(rows(u"select count(*) from %1"_s.arg(QLatin1String(c.table))), QStringList{u"1"_s});
+        EXPECT_EQ(cashRows(name).join(u'\n').toStdString(), c.saved.join(u'\n').toStdString());
+        ASSERT_EQ(queryAll(v), 1);
+        openRow(v, 0);
+        ASSERT_TRUE(modifyPageStands(v));
+        typeInto(v, c.change.name, QString::fromUtf8(c.change.value));
+        SettlePage(200);
+        EXPECT_TRUE(SaveScreenshot(frame, shot(name + u"_modify"_s)));
+        {
+            MessageBoxScript boxes;
+            boxes.answer(IDOK);
+            click(v, "a_save");
+            ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+            EXPECT_EQ(boxes.last().text, u"保存成功！"_s);
+        }
+        ASSERT_TRUE(modifyPageStands(v));
+        EXPECT_EQ(cashRows(name).join(u'\n').toStdString(), c.changed.join(u'\n').toStdString());
+        closeTabs();
+        readCashBookThrough375(name + u"_changed"_s);
+        frame->ProcDOCmd(c.doid);
+        child = frame->ActiveChildFrame();
+        ASSERT_TRUE(child);
+        v = qobject_cast<CCtrlAndWBView *>(child->GetView());
+        ASSERT_TRUE(v);
+        ASSERT_TRUE(waitInput(v, c.first));
+        ASSERT_EQ(queryAll(v), 1);
+        deleteAll(v);
+        EXPECT_EQ(rows(u"select count(*) from %1"_s.arg(QLatin1String(c.table))), QStringList{u"0"_s});
+        EXPECT_EQ(cashRows(name), QStringList());
+        expectNoScriptErrors(v);
+        closeTabs();
+    }
+    QStringList savedSO;
+};
+
+// The loan, the repayment and a payment settling a stock-in: saved, changed and deleted through
+// their pages, the cash book read through 375 after each.
+TEST_P(FinancePage, LoansRepaymentsAndPayments)
+{
+    const QList<FinCase> cases = {
+        {DO_LEND, "provider",
+         {{"lendDate", "2026-12-10"}, {"lendType", "借入"}, {"provider", "华新建材"}, {"providerId", "GYS1"}, {"orgType", "供应商"},
+          {"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"payType", "现金"}, {"lendValue", "500"}},
+         "lend", "lendId", {"lendValue", "600"}, {"从 华新建材 处借款（现金）|500|"}, {"从 华新建材 处借款（现金）|600|"}},
+        {DO_REPAY, "provider",
+         {{"repayDate", "2026-12-10"}, {"repayType", "还出"}, {"provider", "华新建材"}, {"providerId", "GYS1"}, {"orgType", "供应商"},
+          {"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"payType", "现金"}, {"repayValue", "60"}, {"totalAmount", "60"}},
+         "repay", "repayId", {"totalAmount", "70"}, {"还 华新建材 借款（现金）||60"}, {"还 华新建材 借款（现金）||70"}},
+        {DO_PAYOUT, "projectName",
+         {{"payOutDate", "2026-12-10"}, {"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"provider", "华新建材"}, {"providerId", "GYS1"},
+          {"payType", "现金"}, {"payOutValue", "300"}, {"billId_0", "CG1"}, {"tblName_0", "mtrlInstock"}, {"billType_0", "材料采购"},
+          {"ttlAmt_0", "1000"}, {"payAmt_0", "300"}},
+         "payOut", "payOutId", {"memo", "改"}, {"支付 华新建材 材料款 支付方式（现金）||300"}, {"支付 华新建材 材料款 支付方式（现金）||300"}},
+    };
+    for (const FinCase &c : cases) {
+        walk(c);
+        if (c.doid == DO_PAYOUT)
+            EXPECT_EQ(rows(u"select count(*) from mtrlInstock where instockId='CG1' and (payRat is null or payRat=0)"_s), QStringList{u"1"_s})
+                << "the paid ratio goes with the payment";
+    }
+    readCashBookThrough375(u"empty"_s);
+}
+
+// The receipt, an other payment offsetting an employee loan, a transfer between two projects and
+// the opening cash (a second one of the project refused).
+TEST_P(FinancePage, ReceiptsOtherPaymentsTransfersAndOpeningCash)
+{
+    const QList<FinCase> cases = {
+        {DO_PAYIN, "projectName",
+         {{"payInDate", "2026-12-10"}, {"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"titleName", "工程款"}, {"costName", "工程进度款"},
+          {"payType", "现金"}, {"payInValue", "800"}},
+         "payIn", "payInId", {"payInValue", "900"}, {"收 工程进度款  收款方式（现金）|800|"}, {"收 工程进度款  收款方式（现金）|900|"}},
+        {DO_OTHERPAY, "projectName",
+         {{"payDate", "2026-12-10"}, {"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"titleName", "其他"}, {"payType", "现金"},
+          {"payValue", "500"}, {"payedAmount", "500"}, {"lendId_0", "JKYG1"}, {"lendValue_0", "200"}, {"chgAgnst_0", "100"},
+          // the page does not add the offsets up into their total yet: typed as the total would stand
+          {"ttlCgAgnst", "100"}},
+         "otherPayOut", "payOutId", {"payedAmount", "450"}, {"支付 其他 （现金）||400"}, {"支付 其他 （现金）||350"}},
+        {DO_VIREMENT, "srcProjId",
+         {{"virementDate", "2026-12-10"}, {"vireAmount", "50"}, {"srcProjId", "P1"}, {"srcProjName", "蓝湾花园"}, {"desProjId", "P2"},
+          {"desProjName", "金沙小区"}},
+         "virement", "virementId", {"vireAmount", "80"},
+         {"现金转账：从 蓝湾花园 转到 金沙小区 ||50", "现金转账：从 蓝湾花园 转到 金沙小区 |50|"},
+         {"现金转账：从 蓝湾花园 转到 金沙小区 ||80", "现金转账：从 蓝湾花园 转到 金沙小区 |80|"}},
+        {DO_INITCASH, "projectName", {{"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"initCash", "1000"}}, "initCash", "initCashId",
+         {"initCash", "1200"}, {" 蓝湾花园 ：期初余额|1000|"}, {" 蓝湾花园 ：期初余额|1200|"}},
+    };
+    // an employee's loan (by bank transfer) that the other payment offsets
+    run(u"insert into lend (lendId,lendDate,lendType,provider,providerId,orgType,projectId,projectName,payType,lendValue) "
+        "values ('JKYG1',#2026-12-01#,'借出','王五','YG1','员工','P1','蓝湾花园','转账',200)"_s);
+    for (const FinCase &c : cases)
+        walk(c);
+
+    // the opening cash of P1 once more, saved; a second one refused by the unique configuration
+    frame->ProcDOCmd(DO_INITCASH);
+    auto *v = qobject_cast<CCtrlAndWBView *>(frame->ActiveChildFrame()->GetView());
+    ASSERT_TRUE(v);
+    for (const char *amount : {"1000", "2000"}) {
+        ASSERT_TRUE(waitInput(v, "projectName"));
+        typeInto(v, "projectId", u"P1"_s);
+        typeInto(v, "projectName", u"蓝湾花园"_s);
+        typeInto(v, "initCash", QString::fromLatin1(amount));
+        SettlePage(200);
+        if (QLatin1String(amount) == "1000"_L1) {
+            saveAndContinue(v);
+            continue;
+        }
+        MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
+        click(v, "a_save");
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
+        SettlePage(300);
+        EXPECT_TRUE(boxes.texts().join(u'|').contains(u"已经存在"_s)) << qPrintable(boxes.texts().join(u'|'));
+        EXPECT_TRUE(SaveScreenshot(frame, shot(u"initCash_second"_s)));
+    }
+    EXPECT_EQ(table(u"select projectId,initCash from initCash"_s), QStringList{u"P1|1000"_s});
+    EXPECT_EQ(cashRows(u"initCash"_s), QStringList{u" 蓝湾花园 ：期初余额|1000|"_s});
+    expectNoScriptErrors(v);
+    closeTabs();
+    expectRunningBalances();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, FinancePage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
+                         [](const ::testing::TestParamInfo<DbEngine> &i) { return TestDb::engineName(i.param); });
+
+}  // namespace finance_pagetest
