@@ -59,9 +59,6 @@ const QHash<QString, QString> kLaterCore = {
     {QStringLiteral("closePhoneBox"), QStringLiteral("devices: telephone box")},
     {QStringLiteral("phoneCalled"), QStringLiteral("devices: telephone box (incoming-call notice)")},
     {QStringLiteral("phoneCallCfg"), QStringLiteral("devices: telephone-box settings")},
-    {QStringLiteral("psnlCfg"), QStringLiteral("settings: personal settings")},
-    {QStringLiteral("feedback"), QStringLiteral("settings: feedback dialog")},
-    {QStringLiteral("dayTips"), QStringLiteral("settings: tip of the day")},
 };
 
 const QHash<QString, QString> kLaterHooker = {

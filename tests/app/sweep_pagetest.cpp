@@ -62,6 +62,11 @@ struct SweepCase
 // The contract postings' project, managed by the user.
 #define P7_SCOPE "delete from project where projectId='P7';insert into project (projectId, projectName, operator) values ('P7', '南区工程', '系统管理员')"
 
+// The salary cases' staff: one of the head office, one of the finance cases' project.
+#define SLRY_STAFF "delete from staff where staffId in ('YG-00501','YG-00502');" \
+    "insert into staff (staffId, staffName, isIncumbency, isInUse, projectId, basicSalary) values ('YG-00501', '钱七', '是', '是', '00', 3000);" \
+    "insert into staff (staffId, staffName, isIncumbency, isInUse, projectId, projectName, basicSalary) values ('YG-00502', '孙八', '是', '是', 'GC-0195', '财务工地', 2000)"
+
 #define FIN_SCOPE "delete from project where projectId='GC-0195';insert into project (projectId, projectName, isEnable) values ('GC-0195', '财务工地', '是')"
 
 // The cost plans' project, chosen at login.
@@ -327,6 +332,15 @@ const QList<SweepCase> &sweepCases()
                                               {"payWorkerAmount", "100"}}, "payWorker", FIN_SCOPE},
         {37,  Kind::Single, "projectName",   {{"staffId", "YG-00391"}, {"staffName", "赵六"}, {"projectName", "财务工地"}, {"projectId", "GC-0195"},
                                               {"deductAmount", "10"}}, "deductWorker", FIN_SCOPE},
+        // salaries: an adjustment, a reward, a head-office and a project salary bill of this month
+        {17,  Kind::Single, "staffId",       {{"staffId", "YG-00501"}, {"staffName", "钱七"}, {"behinAdjSala", "3500"}}, "salaryAdjust", SLRY_STAFF},
+        {18,  Kind::Single, "staffId",       {{"staffId", "YG-00501"}, {"staffName", "钱七"}, {"rewarAmount", "100"}}, "rewarAndPunish", SLRY_STAFF},
+        {19,  Kind::Bill,   "salaryMonth",   {{"salaryMonth", "2026-11"}, {"staffId_0", "YG-00501"}, {"staffName_0", "钱七"}, {"paySlry_0", "3000"}},
+                                             "staffSalary", SLRY_STAFF, "staffSalaryDet", 21,
+                                             "the page save stores the bill without its salary rows: not found yet"},
+        {24,  Kind::Bill,   "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"salaryMonth", "2026-11"},
+                                              {"staffId_0", "YG-00502"}, {"staffName_0", "孙八"}, {"paySlry_0", "2000"}},
+                                             "projStaffSalary", FIN_SCOPE ";" SLRY_STAFF, "projStaffSalaryDet", 26},
         {38,  Kind::Stat,   "",              {}},
         {41,  Kind::Stat,   "",              {}},
         {330, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "远航建材"},
@@ -346,6 +360,7 @@ const QList<std::pair<quint32, const char *>> &notWalked()
     static const QList<std::pair<quint32, const char *>> rows = {
         {6, "a linked-record source, listed by the record picker"},   {7, "a linked-record source"},
         {8, "a linked-record source"},                                 {9, "a linked-record source"},
+        {23, "the allocation rows' query, a second detail query of bill 19"},
         {44, "a linked-record source"},                                {53, "a linked-record source"},
         {67, "a linked-record source"},                                {400, "a linked-record source"},
         {401, "a linked-record source"},                               {403, "a linked-record source"},

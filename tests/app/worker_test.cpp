@@ -3,21 +3,20 @@
 // payments and deductions, with the cost ledgers, the work orders and the day books read after
 // every step.
 #include "app/finance/DHWorker.h"
-#include "tests/app/PostFixture.h"
+#include "tests/app/ValueMapPostFixture.h"
 
 namespace worker_test {
 
 using kp::test::MessageBoxScript;
-using Values = QHash<QString, QString>;
 
 QString L(const char *s) { return QString::fromUtf8(s); }
 
-class WorkerTest : public CataloguePostTest
+class WorkerTest : public ValueMapPostTest
 {
 protected:
     void SetUp() override
     {
-        CataloguePostTest::SetUp();
+        ValueMapPostTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         for (const char *t : {"workerDaySalary", "workerDaySalaryDet", "giveWork", "workload", "payWorker", "deductWorker", "staff", "projPartDet"})
@@ -31,29 +30,6 @@ protected:
               "insert into giveWork (giveWorkId,projectId,budgetAmount) values ('GW2','P2',500)"));
     }
 
-    static void bind(CKpDOHooker &h, Values *v)
-    {
-        h.m_bUseValMap = 1;
-        h.m_pValMap = v;
-        h.m_strMsg.clear();
-        h.m_bInAudit = 0;
-    }
-    static QString literal(const QString &v) { return v.isEmpty() ? QStringLiteral("null") : u'\'' + QString(v).replace(u'\'', QStringLiteral("''")) + u'\''; }
-    static QString insertSql(const QString &table, const Values &v)
-    {
-        QStringList cols, vals;
-        for (auto it = v.begin(); it != v.end(); ++it)
-            if (!it.value().isEmpty()) {
-                cols << it.key();
-                vals << literal(it.value());
-            }
-        return QStringLiteral("insert into %1 (%2) values (%3)").arg(table, cols.join(u','), vals.join(u','));
-    }
-    int finish(int ok)
-    {
-        EXPECT_TRUE(ok ? agent->CommitTrans() : agent->RollbackTrans());
-        return ok;
-    }
 
     // ---- day-wage bills: rows first, then the bill, as the bill save does ----
     struct Wage
