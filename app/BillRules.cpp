@@ -203,6 +203,43 @@ int checkEarlierCumulation(CKpDOHooker *h, const KpEarlierCuml &check)
     return 1;
 }
 
+int purchaseControl(CKpDOHooker *h, int level, const QString &date, const QString &project, const QString &purContId,
+                    const QString &lineView, const QString &keyCol, const QString &id)
+{
+    QString keyField, keyValue, srcView, srcCaption, use, priceRule, qttyRule, costWay, unplanned;
+    if (!CheckMtrlPurchaseCtrl(level, project, purContId, keyField, keyValue, srcView, srcCaption, use, priceRule, qttyRule, costWay, unplanned))
+        return 0;
+    const QString noLimit = QStringLiteral("不做限制");
+    if (use.isEmpty() || use == QStringLiteral("否"))
+        return 1;
+    // a take-off list is held on quantity only
+    const bool takeOff = level == 1;
+    if (takeOff ? qttyRule == noLimit : (priceRule == noLimit && qttyRule == noLimit))
+        return 1;
+    return CheckMtrlAgainstSource(date, project, lineView, keyField, keyValue, keyCol, id, srcView, srcCaption,
+                                  takeOff ? QStringLiteral("prcasList") : priceRule, qttyRule, unplanned, h);
+}
+
+int resetSourceStatus(CKpDOHooker *h, const QString &table, const QString &keyCol, const QString &key, const QString &stillNamedSql)
+{
+    if (!stillNamedSql.isEmpty()) {
+        QList<QStringList> others;
+        if (!readRows(stillNamedSql, &others))
+            return 0;
+        if (!others.isEmpty())
+            return 1;
+    }
+    return exec(h, QStringLiteral("update %1 set exeStatus='未执行' where %2='%3'").arg(table, keyCol, q(key)));
+}
+
+QString planStillNamedSql(const QString &plan, const QString &otherThanInstock, const QString &otherThanCont)
+{
+    const QString posted = QStringLiteral("(isAudited is null or isAudited<>0)");
+    return QStringLiteral("select instockId from mtrlInstock where mtrlPurchaseId='%1' and instockId<>'%2' and %4 "
+                          "union select purContId from mtrlPurCont where mtrlPurchaseId='%1' and purContId<>'%3' and %4")
+        .arg(q(plan), q(otherThanInstock), q(otherThanCont), posted);
+}
+
 bool readRow(const QString &sql, QStringList *row)
 {
     CKpRs rs;

@@ -46,6 +46,17 @@ int purchaseCostWay(CKpDOHooker *h);
 // refused with the message (focus on the control).
 int checkPayLimitRatio(CKpDOHooker *h, const QString &overText);
 
+// The purchase control of a document of the purchase chain (level 1 take-off list, 2 plan, 3
+// contract, 4 stock-in) saved as id, its lines in lineView by keyCol: held against the level the
+// configuration names, a take-off list on quantity only. 0 when refused or a query failed.
+int purchaseControl(CKpDOHooker *h, int level, const QString &date, const QString &project, const QString &purContId,
+                    const QString &lineView, const QString &keyCol, const QString &id);
+// A source document (take-off list, plan, contract) set back to "未执行", unless stillNamedSql
+// (when given) finds a posted document that still names it. 0 when a statement failed.
+int resetSourceStatus(CKpDOHooker *h, const QString &table, const QString &keyCol, const QString &key, const QString &stillNamedSql);
+// The posted stock-in bills and purchase contracts, other than the ones given, that name the plan.
+QString planStillNamedSql(const QString &plan, const QString &otherThanInstock, const QString &otherThanCont);
+
 // ---- reading and writing the ledgers of a bill ----
 
 // One row of a query as texts; false when the query fails or finds nothing.

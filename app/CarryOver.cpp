@@ -106,7 +106,7 @@ QString fldText(CKpRs &rs, short i)
 }
 
 // Running balances of the new account set's day books: all entries dated 1900-01-01, the first
-// period, whose opening is nothing (the stored form of PostDayBook).
+// period (0), whose opening is nothing (the stored form of PostDayBook).
 struct DayBookState
 {
     int order = 0;
@@ -213,12 +213,12 @@ int CarryOver::DayBook(bool deposit, const QString &accountId, const QString &ke
     if (deposit)
         return m_dst.Execute(QStringLiteral("insert into depositDayBookRow (accountId,dayBookDate,inTime,dayBookOrder,digest,billId,settleMode,"
                                             "debit,crebit,balance,tblName,projectId,projectName,soBalance,dbPeriod) values ('%1','1900-01-01',"
-                                            "'1900-01-01 00:00:00',%2,'%3','%4','',%5,%6,'initDeposit','%7','%8',%9,190001)")
+                                            "'1900-01-01 00:00:00',%2,'%3','%4','',%5,%6,'initDeposit','%7','%8',%9,0)")
                                  .arg(carryQuote(accountId), QString::number(st.order), carryQuote(digest), key, debCre, st.balance.toString(), carryQuote(p), carryQuote(name),
                                       amt.toString()));
     return m_dst.Execute(QStringLiteral("insert into cashDayBookRow (dayBookDate,inTime,dayBookOrder,digest,billId,debit,crebit,balance,"
                                         "tblName,projectId,projectName,soBalance,dbPeriod) values ('1900-01-01','1900-01-01 00:00:00',%1,'%2','%3',"
-                                        "%4,%5,'initCash','%6','%7',%8,190001)")
+                                        "%4,%5,'initCash','%6','%7',%8,0)")
                              .arg(QString::number(st.order), carryQuote(digest), key, debCre, st.balance.toString(), carryQuote(p), carryQuote(name), amt.toString()));
 }
 

@@ -59,6 +59,7 @@ const HookerRow s_hookers[] = {
     { 22, make<CDHSlryAllocatDet>},
     { 24, make<CDHProjStaffSlry>},
     { 25, make<CDHProjStaffSlryDet>},
+    { 31, make<CDHWorkerDaySalary>},
     { 32, make<CDHWorkerDaySalaryDet>},
     { 35, make<CDHWorkLoad>},
     { 36, make<CDHPayWorker>},

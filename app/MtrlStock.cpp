@@ -122,6 +122,28 @@ int applyRule(CKpDOHooker *h, const QString &rule, const QString &refuseText, co
 
 }  // namespace
 
+int RefreshMtrlCurrStock(const QList<QPair<QString, QString>> &projMtrls, CKpDOHooker *pHooker)
+{
+    if (projMtrls.isEmpty())
+        return 1;
+    StockCfg cfg;
+    if (!readStockCfg(&cfg))
+        return 0;
+    if (!cfg.on)
+        return 1;
+    QSet<QString> done;
+    for (const auto &[p, m] : projMtrls) {
+        const QString k = cfg.byProject ? p + u'\x1f' + m : m;
+        if (done.contains(k))
+            continue;
+        done.insert(k);
+        double stock = 0;
+        if (!ledgerStock(cfg, p, m, &stock) || !storeCurrStock(cfg, p, m, stock, pHooker))
+            return 0;
+    }
+    return 1;
+}
+
 int PostMtrlStockLedger(const QString &tblName, const QString &billType, const QString &billId, const QString &detIds,
                         const QString &dateCol, const QString &keyCol, const QString &detIdCol, const QString &mode,
                         int side, CKpDOHooker *pHooker)
@@ -143,24 +165,7 @@ int PostMtrlStockLedger(const QString &tblName, const QString &billType, const Q
         }
         if (!exec(pHooker, QStringLiteral("delete from v_mtrlBill where tblName='%1' and billId='%2'").arg(q(tblName), q(billId))))
             return 0;
-        if (touched.isEmpty())
-            return 1;
-        StockCfg cfg;
-        if (!readStockCfg(&cfg))
-            return 0;
-        if (!cfg.on)
-            return 1;
-        QSet<QString> done;
-        for (const auto &[p, m] : touched) {
-            const QString k = cfg.byProject ? p + u'\x1f' + m : m;
-            if (done.contains(k))
-                continue;
-            done.insert(k);
-            double stock = 0;
-            if (!ledgerStock(cfg, p, m, &stock) || !storeCurrStock(cfg, p, m, stock, pHooker))
-                return 0;
-        }
-        return 1;
+        return RefreshMtrlCurrStock(touched, pHooker);
     }
 
     const bool move = eqCi(tblName, "mtrlMove");

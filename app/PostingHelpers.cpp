@@ -111,7 +111,10 @@ int PostRecvPayLedger(int bReceivable, const QString &tblName, const QString &bi
 
 qint64 DayBookPeriod(const QDate &date)
 {
-    return qint64(date.year()) * 100 + date.month();
+    // weeks from Monday 1900-01-01, the day of the opening balances
+    static const QDate first(1900, 1, 1);
+    const qint64 days = first.daysTo(date);
+    return days >= 0 ? days / 7 : -((-days + 6) / 7);
 }
 
 int PostDayBook(const QString &billDate, const QString &inTime, const QString &digest, const QString &billId,

@@ -2,6 +2,8 @@
 // takes the calling hooker last, runs its changes through the hooker with the journal flag, opens
 // no transaction of its own and returns 1 (go on) or 0 (the caller fails its trigger).
 #pragma once
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class QDate;
@@ -24,7 +26,8 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
                 const QString &accountId, const QString &settleMode, const QString &projectId,
                 const QString &projectName, CKpDOHooker *pHooker);
 
-// The day books' period of a date (its month, yyyymm): the stored rows' dbPeriod.
+// The day books' period of a date (its week, counted from Monday 1900-01-01 as 0): the stored
+// rows' dbPeriod.
 qint64 DayBookPeriod(const QDate &date);
 
 // 1 when the rent-in (bRentOut 0) or rent-out bill is inside a settlement (or the test failed).
@@ -40,6 +43,10 @@ int NormalizeTimeText(QString &time);
 int PostMtrlStockLedger(const QString &tblName, const QString &billType, const QString &billId,
                         const QString &detIds, const QString &dateCol, const QString &keyCol,
                         const QString &detIdCol, const QString &mode, int side, CKpDOHooker *pHooker);
+
+// The current stock (currStock) of the project's materials from their stock-ledger rows, where the
+// stock-limit check is on; for the postings that write the ledger themselves.
+int RefreshMtrlCurrStock(const QList<QPair<QString, QString>> &projMtrls, CKpDOHooker *pHooker);
 
 // Which level of the purchase chain controls a bill of nLevels (4 instock ... 1 requisition).
 int CheckMtrlPurchaseCtrl(int nLevels, const QString &projectId, const QString &purContId, QString &keyField,
@@ -81,3 +88,13 @@ int PostConsSiteCost(int nSign, const QString &billId, const QString &billDate, 
 // A partner's new name in the digests of both day books: the first occurrence of the old name that
 // stands between two blanks; 0 when a statement failed.
 int RenameInDayBookDigests(const QString &oldName, const QString &newName, CKpDOHooker *pHooker);
+
+// A plan's total (an exact decimal text) in the project's cost-plan summary: the component takes
+// the total in place of its previous value, in the direct cost too when it counts there, and the
+// total cost, profit and profit rate follow.
+int ApplyCostPlanComponent(const QString &component, bool direct, const QString &projectId, const QString &total,
+                           CKpDOHooker *pHooker);
+// The total leaves the summary: the component becomes NULL, the direct cost (when it counts there)
+// and the total cost lose the total, the profit and profit rate follow.
+int WithdrawCostPlanComponent(const QString &component, bool direct, const QString &projectId, const QString &total,
+                              CKpDOHooker *pHooker);

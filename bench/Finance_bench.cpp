@@ -9,17 +9,19 @@
 #include "app/PostingHelpers.h"
 #include "app/finance/DHFinanceBills.h"
 #include "app/finance/DHInitBalance.h"
-#include "bench/BenchTemplateDb.h"
+#include "bench/BenchViewDb.h"
 #include "core/base/DataDefine.h"
 #include "core/base/KpCatalog.h"
 #include "core/data/KpRs.h"
 #include "platform/sys/AppPaths.h"
+#include "platform/win/MessageBoxService.h"
 
 #include <QDate>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <random>
 
 namespace finance_bench {
@@ -43,18 +45,22 @@ QString fbInsertSql(const QString &table, const Values &v)
     return QStringLiteral("insert into %1 (%2) values (%3)").arg(table, cols.join(u','), vals.join(u','));
 }
 
-// The template database with the catalogue, the parties, and the cash book of 100,000 rows in the
-// stored form (balances within their month, one opening per month of the book and the project).
+// The template database with the program's catalogue and definitions, the parties, and the cash book of 100,000 rows in the
+// stored form (balances within their period, one opening per period of the book and the project).
 struct FinanceDb
 {
-    KpBenchTemplateDb db;
+    KpBenchViewDb db{false, {}};
     bool ok = false;
+    QStringList boxes;  // what a box would have said: a failure of the run
     FinanceDb()
     {
-        KP_SetCatalog(KP_DO_COUNT, KP_MODULE_COUNT, g_arrViewAttr, g_arrViewSpecialAttr, g_arrKpModule);
-        KP_AllocDODefines(KP_DO_COUNT);
+        kp::win::MessageBoxService::setResponder([this](const kp::win::MessageBoxRequest &r) {
+            boxes << r.text;
+            std::fprintf(stderr, "finance bench: box \"%s\"\n", qPrintable(r.text));
+            return IDYES;
+        });
         CDataAgent *a = db.agent.get();
-        ok = db.ok && a->Execute(QStringLiteral("insert into project (projectId,projectName) values ('P1','蓝湾花园')"))
+        ok = db.error.isEmpty() && a->Execute(QStringLiteral("insert into project (projectId,projectName) values ('P1','蓝湾花园')"))
              && a->Execute(QStringLiteral("insert into busOrg (busOrgId,businessOrg,orgType) values ('GYS1','华新建材','供应商')"))
              && a->Execute(QStringLiteral("insert into staff (staffId,staffName) values ('YG1','王五')"));
         a->BeginTrans();
@@ -65,7 +71,7 @@ struct FinanceDb
             ok = a->Execute(QStringLiteral("insert into lend (lendId,lendDate,lendType,provider,providerId,orgType,projectId,projectName,payType,lendValue) "
                                            "values ('JK%1','2024-01-01','借出','王五','YG1','员工','P1','蓝湾花园','现金',100)")
                                 .arg(i));
-        // the book: rows in date order, balances within the month, the months' openings
+        // the book: rows in date order, balances within the period, the periods' openings
         KpMoney total, month;
         qint64 period = 0;
         for (int i = 0; ok && i < kBookRows; ++i) {
@@ -90,7 +96,7 @@ struct FinanceDb
         }
         ok = ok && a->CommitTrans();
     }
-    ~FinanceDb() { KP_FreeDODefines(); }
+    ~FinanceDb() { kp::win::MessageBoxService::setResponder({}); }
 };
 
 void fbBind(CKpDOHooker &h, Values *v)
@@ -120,7 +126,7 @@ Values fbHead(const Payment &p)
 {
     return {{"payOutId", p.id},         {"payOutDate", p.date},         {"projectId", "P1"},      {"projectName", "蓝湾花园"},
             {"providerId", "GYS1"},     {"provider", "华新建材"},       {"titleName", "材料款"}, {"costName", "进度款"},
-            {"payType", "现金"},         {"payOutValue", "300"},         {"ttlCgAgnst", "50"},     {"inTime", p.date + " 10:00:00"}};
+            {"payType", qEnvironmentVariableIsSet("KP_FB_BANK") ? "转账" : "现金"}, {"accountId", "A1"}, {"payOutValue", "300"},         {"ttlCgAgnst", "50"},     {"inTime", p.date + " 10:00:00"}};
 }
 QList<Values> fbSettles(const Payment &p)
 {
@@ -266,7 +272,7 @@ void BM_FinancePaymentsIntoBigCashBook(benchmark::State &state)
         ok = f.ok;
         fbBare(list, &bareIns, &bareDel);
         state.ResumeTiming();
-        ok = fbRunPayments(f, list, &saveS, &deleteS) && ok;
+        ok = fbRunPayments(f, list, &saveS, &deleteS) && ok && f.boxes.isEmpty();
         // nothing left of the payments; the book as before
         CKpRs rs;
         ok = ok && rs.GetRs(QStringLiteral("select count(*) from cashDayBookRow")) && !rs.IsEOF();
@@ -328,6 +334,7 @@ void BM_FinanceOpeningCashIntoBigCashBook(benchmark::State &state)
             ok = ok && done && a->Execute(QStringLiteral("delete from initCash where initCashId=%1").arg(100 + i), 1) && a->CommitTrans();
         }
         postS = t.nsecsElapsed() / 1e9;
+        ok = ok && f.boxes.isEmpty();
         state.SetIterationTime(postS);
     }
     if (!ok)
@@ -338,10 +345,10 @@ void BM_FinanceOpeningCashIntoBigCashBook(benchmark::State &state)
 }
 
 // The 100,000 rows with their balances as 377 lists them (through the view, every cell read),
-// beside the stored rows read bare.
+// beside the stored rows read bare, and through the same reader without the openings.
 void BM_FinanceCashBookReadAll(benchmark::State &state)
 {
-    double viewS = 0, bareS = 0;
+    double viewS = 0, bareS = 0, storedS = 0;
     bool ok = true;
     for (auto _ : state) {
         state.PauseTiming();
@@ -361,6 +368,18 @@ void BM_FinanceCashBookReadAll(benchmark::State &state)
         viewS = t.nsecsElapsed() / 1e9;
         ok = ok && n == kBookRows;
         state.PauseTiming();
+        // the stored rows through the same reader: what the openings' join adds
+        t.restart();
+        CKpRs stored;
+        int k = 0;
+        ok = ok && stored.GetRs(QStringLiteral("select * from cashDayBookRow order by dayBookDate,dayBookOrder"));
+        for (; ok && !stored.IsEOF(); stored.MoveNext(), ++k)
+            for (int c = 0; c < stored.GetFldCount(); ++c) {
+                QString v;
+                stored.GetFldVal(short(c), v);
+            }
+        storedS = t.nsecsElapsed() / 1e9;
+        ok = ok && k == kBookRows;
         sqlite3 *h = nullptr;
         sqlite3_open(kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile()).toUtf8().constData(), &h);
         t.restart();
@@ -382,8 +401,10 @@ void BM_FinanceCashBookReadAll(benchmark::State &state)
     if (!ok)
         state.SkipWithError("the read failed");
     state.counters["view_s"] = viewS;
+    state.counters["stored_s"] = storedS;
     state.counters["bare_s"] = bareS;
     state.counters["ratio"] = bareS > 0 ? viewS / bareS : 0;
+    state.counters["ratio_stored"] = storedS > 0 ? viewS / storedS : 0;
 }
 
 }  // namespace finance_bench

@@ -222,11 +222,6 @@ int CDHFinishedDeliveryDet::CommonProc(const QString &cmd, QStringList &, QStrin
 {
     if (cmd != KpHookCmd::afterAutoLoad)
         return 0;
-    KpMoney lines;
-    KpMoney::parse(GetMainCtrlAttr(QStringLiteral("amount_sum")), &lines);
-    const QString rowIdx = m_strRowIdx;
-    m_strRowIdx.clear();
-    SetCtrlAttr(QStringLiteral("totalAmount"), QStringLiteral("value"), lines.toString());
-    m_strRowIdx = rowIdx;
+    kpbill::copyColumnTotals(this, {{"amount_sum", "totalAmount"}});
     return 1;
 }

@@ -22,6 +22,15 @@ int purchaseMtrlBillsExist()
                                 "union select orgMtrlDeliveryId from orgMtrlDelivery"));
 }
 
+// One of the seven take-off list tables (a plan's tblName goes into statements).
+bool purchaseTakeOffTable(const QString &table)
+{
+    static const QStringList tables = {QStringLiteral("WJFrwdPrcasList"), QStringLiteral("BCFrwdPrcasList"), QStringLiteral("XCFrwdPrcasList"),
+                                       QStringLiteral("JLFrwdPrcasList"), QStringLiteral("JGFrwdPrcasList"), QStringLiteral("FBFrwdPrcasList"),
+                                       QStringLiteral("QTFrwdPrcasList")};
+    return tables.contains(table, Qt::CaseInsensitive);
+}
+
 }  // namespace
 
 int CDHMtrlManageCfg::GetFVTdHtml(QString &html, _st_adbdd_field_ *field, QString &value, QString &, QString &, int, int)
@@ -69,5 +78,124 @@ int CDHMtrlManageCfg::SetBillInpFoot(_st_dhAddInfoParam *param)
         pad += QStringLiteral("&nbsp;");
     param->strText = pad + QStringLiteral("\t\t<b>说明：</b>如果下列单据---材料采购、领料出库、加工领料、退料入库、材料报损、材料退货、材料调拨其中之一已经保存了数据，"
                                           "则<b>“计入成本方式”</b>不能再做修改。");
+    return 1;
+}
+
+// ---- purchase plans and contracts ----
+
+namespace {
+
+constexpr quint32 kPurchasePlanDO = 214;
+constexpr quint32 kPurContDO = 217;
+
+}  // namespace
+
+int CDHMtrlPurchasePlan::TrgForIns()
+{
+    QList<QStringList> found;
+    if (!kpbill::readRows(QStringLiteral("select declareDate,projectId,tblName,mtrlFrwdPrcasId from mtrlPurchasePlan where mtrlPurchaseId='%1'")
+                              .arg(q(m_strRowID)),
+                          &found))
+        return 0;
+    if (found.isEmpty())
+        return 1;
+    const QStringList &head = found[0];
+    // the purchase control comes before the approval gate
+    if (!kpbill::purchaseControl(this, 2, head[0], head[1], QString(), QStringLiteral("v_mtrlPurchasePlanDet_dq"), QStringLiteral("mtrlPurchaseId"),
+                                 m_strRowID))
+        return 0;
+    const QString table = head[2].trimmed(), list = head[3].trimmed();
+    if (!kpbill::postsNow(this, kPurchasePlanDO) || table.isEmpty() || list.isEmpty())
+        return 1;
+    if (!purchaseTakeOffTable(table))
+        return 0;
+    return exec(this, QStringLiteral("update %1 set exeStatus='已执行' where mtrlFrwdPrcasId='%2'").arg(table, q(list)));
+}
+
+int CDHMtrlPurchasePlan::TrgInsteadDel(int *ok)
+{
+    *ok = 1;
+    if (!kpbill::postsNow(this, kPurchasePlanDO))
+        return 0;
+    QList<QStringList> found;
+    if (!kpbill::readRows(QStringLiteral("select tblName,mtrlFrwdPrcasId from mtrlPurchasePlan where mtrlPurchaseId='%1'").arg(q(m_strRowID)), &found)) {
+        *ok = 0;
+        return 0;
+    }
+    if (found.isEmpty())
+        return 0;
+    const QString table = found[0][0].trimmed(), list = found[0][1].trimmed();
+    if (table.isEmpty() || list.isEmpty())
+        return 0;
+    // the list stays executed while another posted plan takes it
+    if (!purchaseTakeOffTable(table)
+        || !kpbill::resetSourceStatus(this, table, QStringLiteral("mtrlFrwdPrcasId"), list,
+                                      QStringLiteral("select mtrlPurchaseId from mtrlPurchasePlan where tblName='%1' and mtrlFrwdPrcasId='%2' "
+                                                     "and mtrlPurchaseId<>'%3' and (isAudited is null or isAudited<>0)")
+                                          .arg(q(table), q(list), q(m_strRowID))))
+        *ok = 0;
+    return 0;
+}
+
+int CDHMtrlPurPlanDet::TrgForIns() { return kpbill::lineConsSite(this, QStringLiteral("mtrlPurchasePlanDet")); }
+
+int CDHMtrlPurPlanDet::CommonProc(const QString &cmd, QStringList &, QStringList &)
+{
+    if (cmd != KpHookCmd::afterAutoLoad)
+        return 0;
+    kpbill::copyColumnTotals(this, {{"planAmt_sum", "totalAmt"}});
+    return 1;
+}
+
+// The ratio is checked before the record is stored too: a text that is no number would not fit its column.
+int CDHMtrlPurCont::VerifyIns() { return kpbill::checkPayLimitRatio(this, QStringLiteral("合同的付款限额比例不能大于100！")); }
+
+int CDHMtrlPurCont::TrgForIns()
+{
+    if (!kpbill::checkPayLimitRatio(this, QStringLiteral("合同的付款限额比例不能大于100！")))
+        return 0;
+    QStringList head;
+    if (!kpbill::readRow(QStringLiteral("select signDate,projectId,mtrlPurchaseId from mtrlPurCont where purContId='%1'").arg(q(m_strRowID)), &head))
+        return 0;
+    if (!kpbill::purchaseControl(this, 3, head[0], head[1], QString(), QStringLiteral("v_mtrlPurContDet_dq"), QStringLiteral("purContId"), m_strRowID))
+        return 0;
+    const QString plan = head[2].trimmed();
+    if (!kpbill::postsNow(this, kPurContDO) || plan.isEmpty())
+        return 1;
+    return exec(this, QStringLiteral("update mtrlPurchasePlan set exeStatus='已执行' where mtrlPurchaseId='%1'").arg(q(plan)));
+}
+
+int CDHMtrlPurCont::TrgInsteadDel(int *ok)
+{
+    *ok = 1;
+    if (!kpbill::postsNow(this, kPurContDO))
+        return 0;
+    QList<QStringList> found;
+    if (!kpbill::readRows(QStringLiteral("select mtrlPurchaseId from mtrlPurCont where purContId='%1'").arg(q(m_strRowID)), &found)) {
+        *ok = 0;
+        return 0;
+    }
+    const QString plan = found.isEmpty() ? QString() : found[0][0].trimmed();
+    // the plan stays executed while another posted contract or stock-in takes it
+    if (!plan.isEmpty()
+        && !kpbill::resetSourceStatus(this, QStringLiteral("mtrlPurchasePlan"), QStringLiteral("mtrlPurchaseId"), plan,
+                                      kpbill::planStillNamedSql(plan, QString(), m_strRowID)))
+        *ok = 0;
+    return 0;
+}
+
+int CDHMtrlPurCont::CommonProc(const QString &cmd, QStringList &, QStringList &out)
+{
+    if (cmd != KpHookCmd::OnFKUpd)
+        return 0;
+    out.clear();
+    return 1;
+}
+
+int CDHMtrlPurContDet::CommonProc(const QString &cmd, QStringList &, QStringList &)
+{
+    if (cmd != KpHookCmd::afterAutoLoad)
+        return 0;
+    kpbill::copyColumnTotals(this, {{"amount_sum", "contAmount"}});
     return 1;
 }

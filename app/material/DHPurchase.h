@@ -14,18 +14,34 @@ public:
     int SetBillInpFoot(_st_dhAddInfoParam *param) override;
 };
 
-class CDHMtrlPurchasePlan : public CKpDOHooker
+// A purchase plan, possibly taken from a take-off list, which it marks executed once posted.
+class CDHMtrlPurchasePlan : public CKpPostingHead
 {
+public:
+    int TrgInsteadDel(int *ok) override;
+    int TrgForIns() override;
 };
 
 class CDHMtrlPurPlanDet : public CKpDOHooker
 {
+public:
+    int TrgForIns() override;
+    int TrgForUpd() override { return TrgForIns(); }
+    int CommonProc(const QString &cmd, QStringList &in, QStringList &out) override;
 };
 
-class CDHMtrlPurCont : public CKpDOHooker
+// A purchase contract, possibly taken from a plan, which it marks executed once posted.
+class CDHMtrlPurCont : public CKpPostingHead
 {
+public:
+    int VerifyIns() override;
+    int TrgInsteadDel(int *ok) override;
+    int TrgForIns() override;
+    int CommonProc(const QString &cmd, QStringList &in, QStringList &out) override;
 };
 
 class CDHMtrlPurContDet : public CKpDOHooker
 {
+public:
+    int CommonProc(const QString &cmd, QStringList &in, QStringList &out) override;
 };

@@ -13,7 +13,6 @@ namespace {
 
 const QString kIns = QStringLiteral("ins");
 const QString kDel = QStringLiteral("del");
-const QString kNoLimit = QStringLiteral("不做限制");
 
 // The tables of one stock bill.
 struct StockBill
@@ -263,12 +262,7 @@ int CDHMtrlInstock::TrgForIns()
         return 0;
 
     // the purchase control comes before the approval gate
-    QString keyField, keyValue, srcView, srcCaption, use, priceRule, qttyRule, costWay, unplanned;
-    if (!CheckMtrlPurchaseCtrl(4, project, purCont, keyField, keyValue, srcView, srcCaption, use, priceRule, qttyRule, costWay, unplanned))
-        return 0;
-    if (!use.isEmpty() && use != QStringLiteral("否") && (priceRule != kNoLimit || qttyRule != kNoLimit)
-        && !CheckMtrlAgainstSource(date, project, QStringLiteral("v_mtrlInstockDetail_dq"), keyField, keyValue, QStringLiteral("instockId"), id,
-                                   srcView, srcCaption, priceRule, qttyRule, unplanned, this))
+    if (!kpbill::purchaseControl(this, 4, date, project, purCont, QStringLiteral("v_mtrlInstockDetail_dq"), QStringLiteral("instockId"), id))
         return 0;
     if (!PostsNow())
         return 1;
@@ -330,23 +324,15 @@ int CDHMtrlInstock::TrgInsteadDel(int *ok)
     const QString plan = found[0][0].trimmed(), cont = found[0][1].trimmed();
     // a plan or contract stays executed while another posted bill still names it
     const QString posted = QStringLiteral("(isAudited is null or isAudited<>0)");
-    QList<QStringList> others;
-    if (!plan.isEmpty()) {
-        if (!kpbill::readRows(QStringLiteral("select instockId from mtrlInstock where mtrlPurchaseId='%1' and instockId<>'%2' and %3 "
-                                     "union select purContId from mtrlPurCont where mtrlPurchaseId='%1' and %3")
-                          .arg(q(plan), q(id), posted),
-                      &others)
-            || (others.isEmpty() && !exec(this, QStringLiteral("update mtrlPurchasePlan set exeStatus='未执行' where mtrlPurchaseId='%1'").arg(q(plan))))) {
-            *ok = 0;
-            return 0;
-        }
-    }
-    if (!cont.isEmpty()) {
-        if (!kpbill::readRows(QStringLiteral("select instockId from mtrlInstock where purContId='%1' and instockId<>'%2' and %3").arg(q(cont), q(id), posted), &others)
-            || (others.isEmpty() && !exec(this, QStringLiteral("update mtrlPurCont set exeStatus='未执行' where purContId='%1'").arg(q(cont))))) {
-            *ok = 0;
-            return 0;
-        }
+    if ((!plan.isEmpty()
+         && !kpbill::resetSourceStatus(this, QStringLiteral("mtrlPurchasePlan"), QStringLiteral("mtrlPurchaseId"), plan,
+                                       kpbill::planStillNamedSql(plan, id, QString())))
+        || (!cont.isEmpty()
+            && !kpbill::resetSourceStatus(this, QStringLiteral("mtrlPurCont"), QStringLiteral("purContId"), cont,
+                                          QStringLiteral("select instockId from mtrlInstock where purContId='%1' and instockId<>'%2' and %3")
+                                              .arg(q(cont), q(id), posted)))) {
+        *ok = 0;
+        return 0;
     }
     if (!PostRecvPayLedger(0, L(b.head), b.caption, id, QString(), QString(), QString(), QString(), QString(), QString(), kDel, this)
         || !kpbill::deleteRows(this, "v_daySubProjCost", b.cost(), id) || !kpbill::deleteRows(this, "v_dayProjCost", b.cost(), id))

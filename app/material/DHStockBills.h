@@ -37,8 +37,19 @@ public:
     int CommonProc(const QString &cmd, QStringList &in, QStringList &out) override;
 };
 
-class CDHMtrlInvt : public CKpDOHooker
+// The stocktaking of a project's stock: the book stock from the ledger up to its date, the
+// differences posted so that the book stock equals the counted one, the project's bills up to the
+// date sealed. Only the latest of a project and stock may change.
+class CDHMtrlInvt : public CKpStockHead
 {
+public:
+    CDHMtrlInvt();
+    int IsUpdRO() override;
+    int VerifyIns() override { return 1; }
+    int TrgInsteadDel(int *ok) override;
+    int TrgForIns() override;
+    int SetBillInpFoot(_st_dhAddInfoParam *param) override;
+    int SetBillUpdFoot(_st_dhAddInfoParam *param) override { return SetBillInpFoot(param); }
 };
 
 class CDHMtrlMove : public CKpStockHead

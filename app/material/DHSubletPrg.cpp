@@ -244,7 +244,7 @@ int CDHSubletPrgDet::SetAutoLoadSql(QString &sql)
     // the lines under construction, with what the other bills did on them
     sql = QStringLiteral("select a.viewDetID,a.projDetId,a.PPId,a.consSite,a.subletContId,a.subProjectId,a.subProjectName,a.price,a.projUnit,"
                          "b.preCumlPrgQtty,b.cumlPrgQtty,a.cumlContQtty,b.preCumlPrgAmt,b.cumlPrgAmt,a.cumlContAmt,a.subProjType,a.projectId "
-                         "from v_slContCumlInfo a left join (select subletContId,viewDetID,sum(cumlPrgQtty) as preCumlPrgQtty,sum(cumlPrgQtty) as cumlPrgQtty,"
+                         "from v_slContLines a left join (select subletContId,viewDetID,sum(cumlPrgQtty) as preCumlPrgQtty,sum(cumlPrgQtty) as cumlPrgQtty,"
                          "sum(cumlPrgAmt) as preCumlPrgAmt,sum(cumlPrgAmt) as cumlPrgAmt from v_slPrgCumlInfo where subletContId='%1'%2 "
                          "group by subletContId,viewDetID) b on b.subletContId=a.subletContId and b.viewDetID=a.viewDetID "
                          "where a.subletContId='%1' and a.spStatus='施工中' order by a.subProjectId,a.viewDetID")

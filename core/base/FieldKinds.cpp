@@ -144,10 +144,11 @@ QString kpsave::CheckFieldValue(const _st_adbdd_field_ *f, QString &v, bool *uns
             return text("“%1” 必须是整数");
         if (!CanBeNegative(f) && v.startsWith(u'-') && v.mid(1).contains(QRegularExpression(QStringLiteral("[1-9]"))))
             return text("“%1” 必须是大于等于0的整数");
-        // the column is a 32-bit integer on every engine
+        // the column is a 32-bit integer on every engine, an "int64" field's a 64-bit one
         bool ok = false;
         const qlonglong n = v.toLongLong(&ok);
-        if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+        const bool wide = f->dataType.startsWith(QLatin1String("int64"), Qt::CaseInsensitive);
+        if (!ok || (!wide && (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())))
             return text("“%1” 必须是整数");
     } else if (IsDecimalField(f)) {
         if (v.contains(u'.')) {

@@ -7,6 +7,10 @@
 #include "core/data/KpGlobals.h"
 #include "core/devices/AttMachine.h"
 #include "core/devices/DeviceServices.h"
+#include "core/devices/DlgFPReg.h"
+#include "core/devices/DlgOnlineAtt.h"
+#include "core/devices/FPRegParam.h"
+#include "core/data/KpCoreFuncs.h"
 #include "core/devices/DlgMsgTemplate.h"
 #include "core/devices/DlgSendMsg.h"
 #include "core/devices/DlgVideoCap.h"
@@ -44,11 +48,27 @@ void KP_InstallDeviceServices()
         };
     if (!s.checkZkemRegistered)
         s.checkZkemRegistered = CheckZkemRegistered;
+    if (!s.onlineAtt)
+        s.onlineAtt = [](QWidget *frame, _st_FPRegParam *param, CAttendanceHandler *handler) {
+            CDlgOnlineAtt dlg(param, handler, frame);
+            if (dlg.OnInitDialog())
+                dlg.exec();
+        };
     KP_InstallRemindServices();
     KpHookerServices &h = KP_HookerServices();
     if (!h.smsDialog)
         h.smsDialog = [](QStringList *recipients, CKpDOHooker *owner, QWidget *parent) {
             CDlgSendMsg dlg(recipients, parent, owner);
+            dlg.exec();
+        };
+    if (!h.fpRegDialog)
+        h.fpRegDialog = [](void *param, const QString &cdtn) {
+            auto *p = static_cast<_st_FPRegParam *>(param);
+            if (!p)
+                return;
+            if (!cdtn.isEmpty())
+                p->listCondition = cdtn;
+            CDlgFPReg dlg(p, KP_GetMainWnd());
             dlg.exec();
         };
     if (!h.msgTemplateDialog)

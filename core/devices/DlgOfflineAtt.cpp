@@ -17,21 +17,6 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-namespace {
-
-_st_AdvLCColsInfo offlineAttColumn(const QString &title, const char *name, int width)
-{
-    _st_AdvLCColsInfo c;
-    c.title = title;
-    c.name = QString::fromLatin1(name);
-    c.width = quint16(width);
-    c.dataKind = 1;
-    c.align = QStringLiteral("center");
-    return c;
-}
-
-} // namespace
-
 // "%s：" with a caption of at most two characters, else the fixed label.
 QString KP_AttCaptionLabel(const QString &caption, const QString &fixed)
 {
@@ -39,7 +24,7 @@ QString KP_AttCaptionLabel(const QString &caption, const QString &fixed)
 }
 
 CDlgOfflineAtt::CDlgOfflineAtt(_st_FPRegParam *param, CAttendanceHandler *handler, QWidget *parent)
-    : QDialog(parent), m_param(param), m_handler(handler)
+    : CAttDlgBase(parent), m_param(param), m_handler(handler)
 {
     setObjectName(QStringLiteral("CDlgOfflineAtt"));
     if (m_param)
@@ -64,22 +49,9 @@ CDlgOfflineAtt::~CDlgOfflineAtt()
 
 void CDlgOfflineAtt::BuildUi()
 {
-    const QFont big = KP_MakePointFont(KP_MapFontFace(QStringLiteral("黑体")), 240);
-    auto label = [&](int id, const QString &text, bool large) {
-        auto *l = new QLabel(text, this);
-        l->setObjectName(QString::number(id));
-        if (large)
-            l->setFont(big);
-        m_labels << l;
-        return l;
-    };
-    auto button = [&](int id, const char16_t *text) {
-        auto *b = new QPushButton(QString::fromUtf16(text), this);
-        b->setObjectName(QString::number(id));
-        b->setAutoDefault(false);
-        m_buttons << b;
-        return b;
-    };
+    const QFont big = BigFont();
+    auto label = [&](int id, const QString &text, bool large) { return AddLabel(id, text, large ? &big : nullptr); };
+    auto button = [&](int id, const char16_t *text) { return AddButton(id, QString::fromUtf16(text)); };
     m_cbMachine = new CAdvComboBox(this);
     m_cbMachine->setObjectName(QStringLiteral("1249"));
     m_cbMachine->setMinimumWidth(160);
@@ -127,9 +99,9 @@ void CDlgOfflineAtt::BuildUi()
     const QString idCap = m_param ? m_param->idCaption : QString();
     const QString nameCap = m_param ? m_param->nameCaption : QString();
     const _st_AdvLCColsInfo cols[6] = {
-        offlineAttColumn(QStringLiteral("指纹编号"), "fpNO", 70), offlineAttColumn(idCap, "mainID", 125),
-        offlineAttColumn(nameCap, "name", 75),                offlineAttColumn(QStringLiteral("时间"), "attendIn", 130),
-        offlineAttColumn(QStringLiteral("备注1"), "mem1", 120), offlineAttColumn(QStringLiteral("备注2"), "mem2", 120)};
+        KP_AttColumn(QStringLiteral("指纹编号"), QStringLiteral("fpNO"), 70), KP_AttColumn(idCap, QStringLiteral("mainID"), 125),
+        KP_AttColumn(nameCap, QStringLiteral("name"), 75),                KP_AttColumn(QStringLiteral("时间"), QStringLiteral("attendIn"), 130),
+        KP_AttColumn(QStringLiteral("备注1"), QStringLiteral("mem1"), 120), KP_AttColumn(QStringLiteral("备注2"), QStringLiteral("mem2"), 120)};
     m_list->Init(cols, 6, 0);
     m_list->SetRowHeight(16);
     connect(m_list, &QAbstractItemView::clicked, this, &CDlgOfflineAtt::OnListClick);
@@ -163,29 +135,6 @@ void CDlgOfflineAtt::BuildUi()
     connect(Button(520), &QPushButton::clicked, this, &CDlgOfflineAtt::OnHelp);
     connect(Button(2), &QPushButton::clicked, this, &QDialog::reject);
     resize(980, 560);
-}
-
-QLabel *CDlgOfflineAtt::Field(int id) const
-{
-    for (QLabel *l : m_labels)
-        if (l->objectName() == QString::number(id))
-            return l;
-    return nullptr;
-}
-
-QPushButton *CDlgOfflineAtt::Button(int id) const
-{
-    for (QPushButton *b : m_buttons)
-        if (b->objectName() == QString::number(id))
-            return b;
-    return nullptr;
-}
-
-void CDlgOfflineAtt::SetStatus(const QString &text)
-{
-    Field(1106)->setText(text);
-    if (!text.isEmpty())
-        m_statusLog << text;
 }
 
 void CDlgOfflineAtt::PeriodOf(const QString &choice, const QDate &today, QDate *start, QDate *end)

@@ -2,10 +2,10 @@
 // attendance handler as a fingerprint punch, with a list of what became of each and a status line.
 #pragma once
 
+#include "core/devices/AttDlgBase.h"
 #include "core/devices/AttMachine.h"
 
 #include <QDate>
-#include <QDialog>
 #include <QStringList>
 
 #include <memory>
@@ -20,7 +20,7 @@ class QPushButton;
 class QTimeEdit;
 struct _st_FPRegParam;
 
-class CDlgOfflineAtt : public QDialog
+class CDlgOfflineAtt : public CAttDlgBase
 {
     Q_OBJECT
 public:
@@ -45,16 +45,12 @@ public:
     QTimeEdit *EndTime() const { return m_tmEnd; }
     QCheckBox *ValidOnly() const { return m_chkValid; }
     CAdvListCtrl *List() const { return m_list; }
-    QLabel *Field(int id) const;   // 1244, 1246, 1212 and their labels 1243, 1245, 1251; status 1106
-    QPushButton *Button(int id) const;   // 1260, 2 (退出), 520
+    // Field: 1244, 1246, 1212 and their labels 1243, 1245, 1251, status 1106; Button: 1260, 2 (退出), 520.
     CZkem1 *Zkem() const { return m_zkem; }
     const QVector<_stAttMachineInfo> &Machines() const { return m_machines; }
-    // Every text the status line showed, in order.
-    const QStringList &StatusTexts() const { return m_statusLog; }
 
 private:
     void BuildUi();
-    void SetStatus(const QString &text);
     void ShowRow(int row);
     void Process();
 
@@ -71,8 +67,5 @@ private:
     QTimeEdit *m_tmEnd = nullptr;
     QCheckBox *m_chkValid = nullptr;
     CAdvListCtrl *m_list = nullptr;
-    QList<QLabel *> m_labels;
-    QList<QPushButton *> m_buttons;
-    QStringList m_statusLog;
     QStringList m_sms;
 };

@@ -163,18 +163,7 @@ int PostSmsRequest(const QStringList &fields, const QString &page, double *price
     const QString url = SmsPageUrl(page);
     if (url.isEmpty())
         return -1;
-    kp::net::HttpOptions opt;
-    opt.connectTimeoutMs = kSmsConnectTimeoutMs;
-    opt.timeoutMs = 30000;
-    opt.maxBytes = 64 * 1024;
-    opt.headers = {QByteArrayLiteral("Accept:   */*"),
-                   QByteArrayLiteral("Content-Type:   application/x-www-form-urlencoded")};
-    kp::net::HttpResult r;
-    for (int attempt = 0; attempt < kSmsConnectAttempts; ++attempt) {
-        r = kp::net::HttpPost(url, body, QByteArray(), opt);
-        if (!r.connectFailed)
-            break;
-    }
+    const kp::net::HttpResult r = kp::net::HttpFormPost(url, body, kSmsConnectTimeoutMs, kSmsConnectAttempts);
     if (!r.ok || r.status != 200)
         return -1;
     return ParseSmsReply(r.body, page, price, balance);

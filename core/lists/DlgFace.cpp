@@ -97,6 +97,31 @@ void KP_SetDlgButton(CAdvStatic *s, unsigned hoverBmp)
     KP_AlignStaticText(s, Qt::AlignCenter);
 }
 
+void PaintDlgFace(QWidget *dialog, const QImage &bg, const QString &title)
+{
+    PaintDlgFace(dialog, bg, 28);
+    if (!bg.isNull())
+        return;
+    QPainter p(dialog);
+    p.setPen(Qt::white);
+    p.setFont(KP_DlgSongti(13, QFont::Bold));
+    p.drawText(QRect(12, 0, dialog->width() - 40, 28), Qt::AlignVCenter | Qt::AlignLeft, title);
+}
+
+QImage KP_DlgTickMark()
+{
+    QImage tick = KP_LoadBitmap(208);
+    if (!tick.isNull())
+        return tick;
+    tick = QImage(12, 11, QImage::Format_ARGB32);
+    tick.fill(Qt::transparent);
+    QPainter p(&tick);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(2, 43, 118), 2));
+    p.drawPolyline(QPolygon({QPoint(1, 5), QPoint(4, 9), QPoint(11, 1)}));
+    return tick;
+}
+
 void KP_SetDlgCloseMark(CAdvStatic *s, bool drawnFace_)
 {
     if (drawnFace_) {

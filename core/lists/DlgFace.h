@@ -24,9 +24,13 @@ QFont KP_DlgSongti(int px, QFont::Weight weight);
 void KP_EnsureDlgBitmap(unsigned id, const QImage &drawn);
 void KP_SetDlgButton(CAdvStatic *s, unsigned hoverBmp);
 void KP_SetDlgCloseMark(CAdvStatic *s, bool drawnFace);
+// Picture 208 (the tick of a switch that is on), or a drawn tick of its size.
+QImage KP_DlgTickMark();
 
 // Lets a borderless dialog be dragged by its bare face (call from mousePressEvent); a press on a
 // child control is left to the control. True when a move began.
 bool DragByBody(QWidget *dialog, QMouseEvent *e);
 // Paints a borderless dialog's face: its background picture, or a drawn face with a title band.
 void PaintDlgFace(QWidget *dialog, const QImage &bg, int titleBand);
+// The same with a band of 28 pixels that carries the title when the picture is missing.
+void PaintDlgFace(QWidget *dialog, const QImage &bg, const QString &title);

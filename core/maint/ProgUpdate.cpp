@@ -648,13 +648,7 @@ void CProgUpdate::reject()
 
 void CProgUpdate::paintEvent(QPaintEvent *)
 {
-    PaintDlgFace(this, m_bmpBg, 28);
-    if (m_bmpBg.isNull()) {
-        QPainter p(this);
-        p.setPen(Qt::white);
-        p.setFont(KP_DlgSongti(13, QFont::Bold));
-        p.drawText(QRect(12, 0, width() - 40, 28), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("在线升级"));
-    }
+    PaintDlgFace(this, m_bmpBg, QStringLiteral("在线升级"));
 }
 
 void CProgUpdate::mousePressEvent(QMouseEvent *e)

@@ -130,21 +130,6 @@ void stopBgServices()
         s.closePhoneBox();
 }
 
-// Picture 208, or a drawn tick of its size.
-QImage tickMark()
-{
-    QImage tick = KP_LoadBitmap(208);
-    if (!tick.isNull())
-        return tick;
-    tick = QImage(12, 11, QImage::Format_ARGB32);
-    tick.fill(Qt::transparent);
-    QPainter p(&tick);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(2, 43, 118), 2));
-    p.drawPolyline(QPolygon({QPoint(1, 5), QPoint(4, 9), QPoint(11, 1)}));
-    return tick;
-}
-
 QString branchNoun()
 {
     return g_strSONoun;
@@ -225,7 +210,7 @@ CDlgLogin::CDlgLogin(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Framele
         m_stcSaveSOSel = AddStatic(1162, QStringLiteral("    记住选择"), QRect(186, 82, 46, 7));
         look(m_stcSaveSOSel, loginSongti(12, 400), Qt::black);
         m_stcSaveSOSel->SetMOCurType(QCursor(Qt::PointingHandCursor));
-        KP_EnsureDlgBitmap(208, tickMark());
+        KP_EnsureDlgBitmap(208, KP_DlgTickMark());
         m_stcSaveSOSel->SetBmpOrg(QPoint(0, (m_stcSaveSOSel->height() - 11) / 2));
         m_lstSO = new CAdvListCtrl(this);
         m_lstSO->SetDlgCtrlID(1056);

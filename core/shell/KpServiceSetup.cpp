@@ -2,6 +2,7 @@
 // here (after the parts it overrides), and the service-table test of tests/app takes its slots off
 // the list of those still to come.
 #include "core/shell/DlgLogin.h"
+#include "core/shell/LsConnection.h"
 #include "core/base/KpCoreServices.h"
 #include "core/query/PrintFieldItems.h"
 #include "core/shell/TopBarHost.h"
@@ -15,6 +16,7 @@
 #include "core/maint/DataInit.h"
 #include "core/maint/DataRestore.h"
 #include "core/maint/DlgModCfg.h"
+#include "core/maint/DlgPsnlCfg.h"
 #include "core/maint/ProgUpdate.h"
 #include "core/views/QueryServices.h"
 #include "core/views/BillDetailOps.h"
@@ -37,6 +39,8 @@ void KP_InstallServices()
     KP_InstallRestoreServices();
     KP_InstallInitServices();
     KP_InstallModCfgServices();
+    KP_InstallSettingsServices();
+    CDlgPsnlCfg::SetDesktopSink([](const QStringList &items) { TheLsConnection().SetDesktopItems(items); });
     KP_InstallDeviceServices();
     KP_InstallFormViewServices();
     KP_InstallSingleTableView();

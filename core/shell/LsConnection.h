@@ -70,6 +70,8 @@ public:
     const QString &DbVersion() const { return m_dbVer; }
     const QStringList &RightsPairs() const { return m_rights; }
     const QStringList &DesktopItems() const { return m_desktop; }
+    // The desktop settings keep the list in step with the table they saved.
+    void SetDesktopItems(const QStringList &items) { m_desktop = items; }
     const QString &CurrentUserName() const { return m_curUserName; }
     const QHash<QString, QString> &LoginResult() const { return m_loginResult; }
     const LsDbSettings &DbSettings() const { return m_db; }

@@ -15,7 +15,7 @@ CREATE TABLE project (
   contAmt CURRENCY,
   useMtrlCtrl TEXT(4),
   useAuxMtrlCtrl TEXT(4),
-  isAudited LONG,
+  isAudited LONG DEFAULT 1,
   pyHelperCode TEXT(20),
   memo TEXT(255),
   operator TEXT(20)

@@ -25,7 +25,7 @@ CREATE TABLE v_spoBill (
 );
 
 -- The day books' stored rows: balance and soBalance hold the running balance within the row's
--- period dbPeriod (a month, yyyymm); dayBookOpening holds each period's opening per book, account
+-- period dbPeriod (a week: DayBookPeriod, app/PostingHelpers.h); dayBookOpening holds each period's opening per book, account
 -- ('' in the cash book) and project ('' for the book's balance). The readers' views v_cashDayBook
 -- and v_depositDayBook (data/views/50_ledger.sql) add the two (docs/daybook.md).
 CREATE TABLE cashDayBookRow (

@@ -331,11 +331,14 @@ CREATE TABLE mtrlPurCont (
   projectId TEXT(20),
   providerId TEXT(20),
   mtrlPurchaseId TEXT(30),
+  projectName TEXT(100),
+  payCtn TEXT(255),
   payCtnRat DOUBLE,
   contAmount CURRENCY,
   prePayOut CURRENCY,
   exeStatus TEXT(10),
-  isAudited LONG,
+  memo TEXT(255),
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
@@ -357,9 +360,12 @@ CREATE TABLE mtrlPurchasePlan (
   projectId TEXT(20),
   tblName TEXT(30),
   mtrlFrwdPrcasId TEXT(30),
+  projectName TEXT(100),
   totalAmt CURRENCY,
+  totalAmount CURRENCY,
   exeStatus TEXT(10),
-  isAudited LONG,
+  memo TEXT(255),
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
@@ -379,16 +385,18 @@ CREATE TABLE mtrlPurchasePlanDet (
   consSite TEXT(255)
 );
 
-CREATE TABLE mtrlFrwdPrcasList (
+CREATE TABLE WJFrwdPrcasList (
   mtrlFrwdPrcasId TEXT(30) NOT NULL PRIMARY KEY,
   makeDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
   exeStatus TEXT(10),
-  isAudited LONG,
+  memo TEXT(255),
+  isAudited LONG DEFAULT 1,
   operator TEXT(20)
 );
 
-CREATE TABLE mtrlFrwdPrcasListDet (
+CREATE TABLE WJFrwdPrcasListDet (
   mtrlFrwdPrcasListDetId COUNTER NOT NULL PRIMARY KEY,
   mtrlFrwdPrcasId TEXT(30),
   materialInfoId TEXT(20),
@@ -397,7 +405,159 @@ CREATE TABLE mtrlFrwdPrcasListDet (
   unit TEXT(10),
   price CURRENCY,
   quantity DOUBLE,
-  amount CURRENCY
+  amount CURRENCY,
+  projDetId LONG,
+  consSite TEXT(255)
+);
+
+CREATE TABLE BCFrwdPrcasList (
+  mtrlFrwdPrcasId TEXT(30) NOT NULL PRIMARY KEY,
+  makeDate DATETIME,
+  projectId TEXT(20),
+  projectName TEXT(100),
+  exeStatus TEXT(10),
+  memo TEXT(255),
+  isAudited LONG DEFAULT 1,
+  operator TEXT(20)
+);
+
+CREATE TABLE BCFrwdPrcasListDet (
+  mtrlFrwdPrcasListDetId COUNTER NOT NULL PRIMARY KEY,
+  mtrlFrwdPrcasId TEXT(30),
+  materialInfoId TEXT(20),
+  materialName TEXT(100),
+  spec TEXT(50),
+  unit TEXT(10),
+  price CURRENCY,
+  quantity DOUBLE,
+  amount CURRENCY,
+  projDetId LONG,
+  consSite TEXT(255)
+);
+
+CREATE TABLE XCFrwdPrcasList (
+  mtrlFrwdPrcasId TEXT(30) NOT NULL PRIMARY KEY,
+  makeDate DATETIME,
+  projectId TEXT(20),
+  projectName TEXT(100),
+  exeStatus TEXT(10),
+  memo TEXT(255),
+  isAudited LONG DEFAULT 1,
+  operator TEXT(20)
+);
+
+CREATE TABLE XCFrwdPrcasListDet (
+  mtrlFrwdPrcasListDetId COUNTER NOT NULL PRIMARY KEY,
+  mtrlFrwdPrcasId TEXT(30),
+  materialInfoId TEXT(20),
+  materialName TEXT(100),
+  spec TEXT(50),
+  unit TEXT(10),
+  price CURRENCY,
+  quantity DOUBLE,
+  amount CURRENCY,
+  projDetId LONG,
+  consSite TEXT(255)
+);
+
+CREATE TABLE JLFrwdPrcasList (
+  mtrlFrwdPrcasId TEXT(30) NOT NULL PRIMARY KEY,
+  makeDate DATETIME,
+  projectId TEXT(20),
+  projectName TEXT(100),
+  exeStatus TEXT(10),
+  memo TEXT(255),
+  isAudited LONG DEFAULT 1,
+  operator TEXT(20)
+);
+
+CREATE TABLE JLFrwdPrcasListDet (
+  mtrlFrwdPrcasListDetId COUNTER NOT NULL PRIMARY KEY,
+  mtrlFrwdPrcasId TEXT(30),
+  materialInfoId TEXT(20),
+  materialName TEXT(100),
+  spec TEXT(50),
+  unit TEXT(10),
+  price CURRENCY,
+  quantity DOUBLE,
+  amount CURRENCY,
+  projDetId LONG,
+  consSite TEXT(255)
+);
+
+CREATE TABLE JGFrwdPrcasList (
+  mtrlFrwdPrcasId TEXT(30) NOT NULL PRIMARY KEY,
+  makeDate DATETIME,
+  projectId TEXT(20),
+  projectName TEXT(100),
+  exeStatus TEXT(10),
+  memo TEXT(255),
+  isAudited LONG DEFAULT 1,
+  operator TEXT(20)
+);
+
+CREATE TABLE JGFrwdPrcasListDet (
+  mtrlFrwdPrcasListDetId COUNTER NOT NULL PRIMARY KEY,
+  mtrlFrwdPrcasId TEXT(30),
+  materialInfoId TEXT(20),
+  materialName TEXT(100),
+  spec TEXT(50),
+  unit TEXT(10),
+  price CURRENCY,
+  quantity DOUBLE,
+  amount CURRENCY,
+  projDetId LONG,
+  consSite TEXT(255)
+);
+
+CREATE TABLE FBFrwdPrcasList (
+  mtrlFrwdPrcasId TEXT(30) NOT NULL PRIMARY KEY,
+  makeDate DATETIME,
+  projectId TEXT(20),
+  projectName TEXT(100),
+  exeStatus TEXT(10),
+  memo TEXT(255),
+  isAudited LONG DEFAULT 1,
+  operator TEXT(20)
+);
+
+CREATE TABLE FBFrwdPrcasListDet (
+  mtrlFrwdPrcasListDetId COUNTER NOT NULL PRIMARY KEY,
+  mtrlFrwdPrcasId TEXT(30),
+  materialInfoId TEXT(20),
+  materialName TEXT(100),
+  spec TEXT(50),
+  unit TEXT(10),
+  price CURRENCY,
+  quantity DOUBLE,
+  amount CURRENCY,
+  projDetId LONG,
+  consSite TEXT(255)
+);
+
+CREATE TABLE QTFrwdPrcasList (
+  mtrlFrwdPrcasId TEXT(30) NOT NULL PRIMARY KEY,
+  makeDate DATETIME,
+  projectId TEXT(20),
+  projectName TEXT(100),
+  exeStatus TEXT(10),
+  memo TEXT(255),
+  isAudited LONG DEFAULT 1,
+  operator TEXT(20)
+);
+
+CREATE TABLE QTFrwdPrcasListDet (
+  mtrlFrwdPrcasListDetId COUNTER NOT NULL PRIMARY KEY,
+  mtrlFrwdPrcasId TEXT(30),
+  materialInfoId TEXT(20),
+  materialName TEXT(100),
+  spec TEXT(50),
+  unit TEXT(10),
+  price CURRENCY,
+  quantity DOUBLE,
+  amount CURRENCY,
+  projDetId LONG,
+  consSite TEXT(255)
 );
 
 CREATE TABLE mtrlCostPlan (
@@ -873,7 +1033,9 @@ CREATE TABLE laborCostPlan (
   laborCPId TEXT(30) NOT NULL PRIMARY KEY,
   planDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
   totalAmount CURRENCY,
+  memo TEXT(255),
   isAudited LONG,
   operator TEXT(20)
 );
@@ -888,6 +1050,7 @@ CREATE TABLE laborCostPlanDet (
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
+  projUnit TEXT(10),
   price CURRENCY,
   quantity DOUBLE,
   amount CURRENCY
@@ -897,7 +1060,9 @@ CREATE TABLE subletCostPlan (
   subletCPId TEXT(30) NOT NULL PRIMARY KEY,
   planDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
   totalAmount CURRENCY,
+  memo TEXT(255),
   isAudited LONG,
   operator TEXT(20)
 );
@@ -912,6 +1077,7 @@ CREATE TABLE subletCostPlanDet (
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
+  projUnit TEXT(10),
   price CURRENCY,
   quantity DOUBLE,
   amount CURRENCY
@@ -923,6 +1089,7 @@ CREATE TABLE measureCostPlan (
   projectId TEXT(20),
   projectName TEXT(100),
   totalAmount CURRENCY,
+  memo TEXT(255),
   isAudited LONG,
   operator TEXT(20)
 );
@@ -937,6 +1104,7 @@ CREATE TABLE measureCostPlanDet (
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
+  projUnit TEXT(10),
   price CURRENCY,
   quantity DOUBLE,
   amount CURRENCY
@@ -946,7 +1114,9 @@ CREATE TABLE processCostPlan (
   processCPId TEXT(30) NOT NULL PRIMARY KEY,
   planDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
   totalAmount CURRENCY,
+  memo TEXT(255),
   isAudited LONG,
   operator TEXT(20)
 );
@@ -961,19 +1131,66 @@ CREATE TABLE processCostPlanDet (
   subProjectId TEXT(30),
   subProjectName TEXT(100),
   subProjType TEXT(20),
+  projUnit TEXT(10),
   price CURRENCY,
   quantity DOUBLE,
   amount CURRENCY
+);
+
+CREATE TABLE manageCostPlan (
+  manageCPId TEXT(30) NOT NULL PRIMARY KEY,
+  planDate DATETIME,
+  projectId TEXT(20),
+  projectName TEXT(100),
+  totalAmount CURRENCY,
+  memo TEXT(255),
+  isAudited LONG,
+  operator TEXT(20)
+);
+
+CREATE TABLE manageCostPlanDet (
+  costPlanDetId COUNTER NOT NULL PRIMARY KEY,
+  manageCPId TEXT(30),
+  projectId TEXT(20),
+  subProjectId TEXT(30),
+  subProjectName TEXT(100),
+  projUnit TEXT(10),
+  price CURRENCY,
+  quantity DOUBLE,
+  amount CURRENCY,
+  memo TEXT(255)
 );
 
 CREATE TABLE mtrlStockInvt (
   invtId TEXT(30) NOT NULL PRIMARY KEY,
   invtDate DATETIME,
   projectId TEXT(20),
+  projectName TEXT(100),
   stockName TEXT(50),
+  realTtlAmt CURRENCY,
+  actTtlAmt CURRENCY,
+  PLTtlAmt CURRENCY,
+  inTime DATETIME,
+  memo TEXT(255),
   isInvt TEXT(4),
   isAudited LONG DEFAULT 1,
   operator TEXT(20)
+);
+
+CREATE TABLE mtrlStockInvtDet (
+  invtDetId COUNTER NOT NULL PRIMARY KEY,
+  invtId TEXT(30),
+  materialInfoId TEXT(20),
+  materialName TEXT(100),
+  spec TEXT(50),
+  unit TEXT(10),
+  preInPrice CURRENCY,
+  realQtty DOUBLE,
+  realAmt CURRENCY,
+  actQtty DOUBLE,
+  actAmt CURRENCY,
+  PLQtty DOUBLE,
+  PLAmt CURRENCY
 );
 
 CREATE TABLE subcontractor (

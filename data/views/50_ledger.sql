@@ -20,21 +20,53 @@ select b.mtrlPurContDetId,b.purContId,a.signDate,a.projectId,a.providerId,b.mate
 CREATE VIEW v_mtrlPurchasePlanDet_dq AS
 select b.mtrlPurchasePlanDetId,b.mtrlPurchaseId,a.declareDate,a.projectId,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.planAmt,b.projDetId,b.consSite,t.MT1 from mtrlPurchasePlanDet b inner join mtrlPurchasePlan a on a.mtrlPurchaseId=b.mtrlPurchaseId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
 
+CREATE VIEW v_WJFrwdPrcasListDet_dq AS
+select b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate,a.projectId,a.projectName,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from WJFrwdPrcasListDet b inner join WJFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+
+CREATE VIEW v_BCFrwdPrcasListDet_dq AS
+select b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate,a.projectId,a.projectName,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from BCFrwdPrcasListDet b inner join BCFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+
+CREATE VIEW v_XCFrwdPrcasListDet_dq AS
+select b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate,a.projectId,a.projectName,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from XCFrwdPrcasListDet b inner join XCFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+
+CREATE VIEW v_JLFrwdPrcasListDet_dq AS
+select b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate,a.projectId,a.projectName,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from JLFrwdPrcasListDet b inner join JLFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+
+CREATE VIEW v_JGFrwdPrcasListDet_dq AS
+select b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate,a.projectId,a.projectName,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from JGFrwdPrcasListDet b inner join JGFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+
+CREATE VIEW v_FBFrwdPrcasListDet_dq AS
+select b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate,a.projectId,a.projectName,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from FBFrwdPrcasListDet b inner join FBFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+
+CREATE VIEW v_QTFrwdPrcasListDet_dq AS
+select b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate,a.projectId,a.projectName,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from QTFrwdPrcasListDet b inner join QTFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+
+-- the take-off lists of the seven kinds, for the purchase plans
+CREATE VIEW v_mtrlFrwdPrcasInfo AS
+select 'WJFrwdPrcasList' as tblName,'五金件提料单' as listType,mtrlFrwdPrcasId,makeDate,makeDate as declareDate,projectId,projectName,exeStatus from WJFrwdPrcasList union all select 'BCFrwdPrcasList' as tblName,'板材提料单' as listType,mtrlFrwdPrcasId,makeDate,makeDate as declareDate,projectId,projectName,exeStatus from BCFrwdPrcasList union all select 'XCFrwdPrcasList' as tblName,'型材提料单' as listType,mtrlFrwdPrcasId,makeDate,makeDate as declareDate,projectId,projectName,exeStatus from XCFrwdPrcasList union all select 'JLFrwdPrcasList' as tblName,'胶（条）类提料单' as listType,mtrlFrwdPrcasId,makeDate,makeDate as declareDate,projectId,projectName,exeStatus from JLFrwdPrcasList union all select 'JGFrwdPrcasList' as tblName,'加工件提料单' as listType,mtrlFrwdPrcasId,makeDate,makeDate as declareDate,projectId,projectName,exeStatus from JGFrwdPrcasList union all select 'FBFrwdPrcasList' as tblName,'防火，保温材料提料单' as listType,mtrlFrwdPrcasId,makeDate,makeDate as declareDate,projectId,projectName,exeStatus from FBFrwdPrcasList union all select 'QTFrwdPrcasList' as tblName,'其他装修材料提料单' as listType,mtrlFrwdPrcasId,makeDate,makeDate as declareDate,projectId,projectName,exeStatus from QTFrwdPrcasList;
+
 CREATE VIEW v_mtrlFrwdPrcasDetInfo AS
-select b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate as declareDate,a.projectId,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,t.MT1 from mtrlFrwdPrcasListDet b inner join mtrlFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
+select 'WJFrwdPrcasList' as tblName,b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate as declareDate,a.projectId,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from WJFrwdPrcasListDet b inner join WJFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId union all select 'BCFrwdPrcasList' as tblName,b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate as declareDate,a.projectId,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from BCFrwdPrcasListDet b inner join BCFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId union all select 'XCFrwdPrcasList' as tblName,b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate as declareDate,a.projectId,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from XCFrwdPrcasListDet b inner join XCFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId union all select 'JLFrwdPrcasList' as tblName,b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate as declareDate,a.projectId,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from JLFrwdPrcasListDet b inner join JLFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId union all select 'JGFrwdPrcasList' as tblName,b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate as declareDate,a.projectId,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from JGFrwdPrcasListDet b inner join JGFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId union all select 'FBFrwdPrcasList' as tblName,b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate as declareDate,a.projectId,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from FBFrwdPrcasListDet b inner join FBFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId union all select 'QTFrwdPrcasList' as tblName,b.mtrlFrwdPrcasListDetId,b.mtrlFrwdPrcasId,a.makeDate as declareDate,a.projectId,a.exeStatus,b.materialInfoId,b.materialName,b.spec,b.unit,b.price,b.quantity,b.amount,b.projDetId,b.consSite,t.MT1 from QTFrwdPrcasListDet b inner join QTFrwdPrcasList a on a.mtrlFrwdPrcasId=b.mtrlFrwdPrcasId left join v_mtrlInfoUnionType t on b.materialInfoId=t.materialInfoId;
 
 
 CREATE VIEW v_laborCostPlanDet_dq AS
-select b.costPlanDetId,b.laborCPId,a.planDate,b.projectId,a.totalAmount,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount from laborCostPlanDet b inner join laborCostPlan a on a.laborCPId=b.laborCPId;
+select b.costPlanDetId,b.laborCPId,a.planDate,a.projectId,a.projectName,a.totalAmount,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.projUnit,b.price,b.quantity,b.amount from laborCostPlanDet b inner join laborCostPlan a on a.laborCPId=b.laborCPId;
 
 CREATE VIEW v_subletCostPlanDet_dq AS
-select b.costPlanDetId,b.subletCPId,a.planDate,b.projectId,a.totalAmount,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount from subletCostPlanDet b inner join subletCostPlan a on a.subletCPId=b.subletCPId;
+select b.costPlanDetId,b.subletCPId,a.planDate,a.projectId,a.projectName,a.totalAmount,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.projUnit,b.price,b.quantity,b.amount from subletCostPlanDet b inner join subletCostPlan a on a.subletCPId=b.subletCPId;
 
 CREATE VIEW v_measureCostPlanDet_dq AS
-select b.costPlanDetId,b.measureCPId,a.planDate,b.projectId,a.projectName,a.totalAmount,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount from measureCostPlanDet b inner join measureCostPlan a on a.measureCPId=b.measureCPId;
+select b.costPlanDetId,b.measureCPId,a.planDate,a.projectId,a.projectName,a.totalAmount,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.projUnit,b.price,b.quantity,b.amount from measureCostPlanDet b inner join measureCostPlan a on a.measureCPId=b.measureCPId;
 
 CREATE VIEW v_processCostPlanDet_dq AS
-select b.costPlanDetId,b.processCPId,a.planDate,b.projectId,a.totalAmount,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.quantity,b.amount from processCostPlanDet b inner join processCostPlan a on a.processCPId=b.processCPId;
+select b.costPlanDetId,b.processCPId,a.planDate,a.projectId,a.projectName,a.totalAmount,b.consSite,b.projDetId,b.subProjectId,b.subProjectName,b.subProjType,b.projUnit,b.price,b.quantity,b.amount from processCostPlanDet b inner join processCostPlan a on a.processCPId=b.processCPId;
+
+CREATE VIEW v_manageCostPlanDet_dq AS
+select b.costPlanDetId,b.manageCPId,a.planDate,a.projectId,a.projectName,a.totalAmount,b.subProjectId,b.subProjectName,b.projUnit,b.price,b.quantity,b.amount,b.memo from manageCostPlanDet b inner join manageCostPlan a on a.manageCPId=b.manageCPId;
+
+-- the management-fee items the plans have named, for the plans' picker
+CREATE VIEW v_manageSubProjInfo AS
+select a.projectId,b.subProjectId,b.subProjectName,max(b.projUnit) as projUnit from manageCostPlanDet b inner join manageCostPlan a on a.manageCPId=b.manageCPId where b.subProjectName is not null group by a.projectId,b.subProjectId,b.subProjectName;
 
 CREATE VIEW v_subletContSubProjDet_dq AS
 select b.slCtSubProjDetId,b.subletContId,a.contDate,b.projectId,b.consSite,b.projDetId,b.PPId,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.projUnit,b.quantity,b.contAmt,b.spStatus,a.subletType,a.contType,a.subcontractorId,a.isAudited from subletContSubProjDet b inner join subletCont a on a.subletContId=b.subletContId;
@@ -152,3 +184,10 @@ select projDetId as srcProjDetId,projectId as srcProjId,iif(PP1 is null,'',PP1) 
 
 CREATE VIEW v_desPPDet_dq AS
 select projDetId as desProjDetId,projectId as desProjId,iif(PP1 is null,'',PP1) & iif(PP2 is null or PP2='','','/' & PP2 & iif(PP3 is null or PP3='','','/' & PP3 & iif(PP4 is null or PP4='','','/' & PP4 & iif(PP5 is null or PP5='','','/' & PP5)))) as desConsSite,PP1,PP2,PP3,PP4,PP5 from projPartDet;
+
+-- the purchase contracts, for the stock-in bills
+CREATE VIEW v_mtrlPurCont AS
+select a.purContId,a.signDate,a.projectId,a.projectName,a.providerId,a.mtrlPurchaseId,a.contAmount,a.payCtnRat,a.exeStatus from mtrlPurCont a;
+
+CREATE VIEW v_mtrlStockInvtDet_dq AS
+select b.invtDetId,b.invtId,a.invtDate,a.projectId,a.projectName,a.stockName,a.isAudited,b.materialInfoId,b.materialName,b.spec,b.unit,b.preInPrice,b.realQtty,b.realAmt,b.actQtty,b.actAmt,b.PLQtty,b.PLAmt from mtrlStockInvtDet b inner join mtrlStockInvt a on a.invtId=b.invtId;

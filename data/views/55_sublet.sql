@@ -2,9 +2,13 @@
 -- settlement bills, and the statistics of contracts, their sub-projects and bills
 
 -- per contract line (a sub-project under a part, key viewDetID): the quantities and amounts of the
--- contract and its changes, and the line's construction status
-CREATE VIEW v_slContCumlInfo AS
+-- contract and its changes and the line's construction status
+CREATE VIEW v_slContLines AS
 select subletContId,viewDetID,max(projectId) as projectId,max(projDetId) as projDetId,max(PPId) as PPId,max(consSite) as consSite,max(subProjectId) as subProjectId,max(subProjectName) as subProjectName,max(subProjType) as subProjType,max(price) as price,max(projUnit) as projUnit,sum(quantity) as cumlContQtty,sum(amount) as cumlContAmt,max(spStatus) as spStatus from (select subletContId,subProjectId & '/' & iif(projDetId is null,'',cstr(projDetId)) as viewDetID,projectId,projDetId,PPId,consSite,subProjectId,subProjectName,subProjType,price,projUnit,quantity,contAmt as amount,spStatus from subletContSubProjDet union all select c.subletContId,b.subProjectId & '/' & iif(b.projDetId is null,'',cstr(b.projDetId)) as viewDetID,b.projectId,b.projDetId,b.PPId,b.consSite,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.projUnit,b.quantity,b.chgAmt as amount,b.spStatus from slCtSubProjChgDet b inner join subletContChg c on c.subletContChgId=b.subletContChgId) u group by subletContId,viewDetID;
+
+-- the contract lines with the progress on them so far
+CREATE VIEW v_slContCumlInfo AS
+select c.subletContId,c.viewDetID,c.projectId,c.projDetId,c.PPId,c.consSite,c.subProjectId,c.subProjectName,c.subProjType,c.price,c.projUnit,c.cumlContQtty,c.cumlContAmt,p.cumlPrgQtty as preCumlPrgQtty,p.cumlPrgQtty,p.cumlPrgAmt as preCumlPrgAmt,p.cumlPrgAmt,c.spStatus from v_slContLines c left join (select subletContId,viewDetID,sum(prgQtty) as cumlPrgQtty,sum(prgAmt) as cumlPrgAmt from subletPrgDet group by subletContId,viewDetID) p on p.subletContId=c.subletContId and p.viewDetID=c.viewDetID;
 
 -- per progress line: this period's quantity and amount, summed into the cumulation of later bills
 CREATE VIEW v_slPrgCumlInfo AS
@@ -19,9 +23,9 @@ select subletContId,viewDetID,max(projectId) as projectId,max(projDetId) as proj
 CREATE VIEW v_msSubProjInfo AS
 select projectId,subProjectId,subProjectName,subProjType from v_subProjInfo where subProjType='措施项目';
 
--- per measure-item contract line: its amount
+-- per measure-item contract line: its amount and the progress on it so far
 CREATE VIEW v_MSSlCumlInfo AS
-select mesuSbltContId,subProjectId & '/' & iif(projDetId is null,'',cstr(projDetId)) as viewDetID,projectId,projDetId,PPId,consSite,subProjectId,subProjectName,subProjType,price,projUnit,contAmt as cumlContAmt from msuSbltCntSubProjDet;
+select c.mesuSbltContId,c.viewDetID,c.projectId,c.projDetId,c.PPId,c.consSite,c.subProjectId,c.subProjectName,c.subProjType,c.price,c.projUnit,p.cumlPrgAmt as preCumlPrgAmt,p.cumlPrgAmt,c.cumlContAmt from (select mesuSbltContId,subProjectId & '/' & iif(projDetId is null,'',cstr(projDetId)) as viewDetID,projectId,projDetId,PPId,consSite,subProjectId,subProjectName,subProjType,price,projUnit,contAmt as cumlContAmt from msuSbltCntSubProjDet) c left join (select mesuSbltContId,viewDetID,sum(prgAmt) as cumlPrgAmt from measureSubletPrgDet group by mesuSbltContId,viewDetID) p on p.mesuSbltContId=c.mesuSbltContId and p.viewDetID=c.viewDetID;
 
 -- per measure-item progress line: this period's amount
 CREATE VIEW v_MSSlPrgCumlInfo AS

@@ -1,5 +1,7 @@
 #include "platform/net/Http.h"
 
+#include <algorithm>
+
 #include <QFile>
 
 #include <curl/curl.h>
@@ -99,6 +101,7 @@ HttpResult perform(const QString &url, const QByteArray *postBody, const QByteAr
 
     CURLcode rc = curl_easy_perform(c);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.status);
+    r.errorCode = rc == CURLE_OK ? 0 : int(rc);
     if (rc == CURLE_OK) {
         r.ok = 1;
     } else if (prog.cancelled) {
@@ -147,6 +150,22 @@ HttpResult HttpPost(const QString &url, const QByteArray &body, const QByteArray
                     const HttpOptions &opt)
 {
     return perform(url, &body, contentType, opt, nullptr);
+}
+
+HttpResult HttpFormPost(const QString &url, const QByteArray &body, int connectTimeoutMs, int attempts)
+{
+    HttpOptions opt;
+    opt.connectTimeoutMs = connectTimeoutMs;
+    opt.timeoutMs = 30000;
+    opt.maxBytes = 64 * 1024;
+    opt.headers = {QByteArrayLiteral("Accept:   */*"), QByteArrayLiteral("Content-Type:   application/x-www-form-urlencoded")};
+    HttpResult r;
+    for (int attempt = 0; attempt < std::max(1, attempts); ++attempt) {
+        r = HttpPost(url, body, QByteArray(), opt);
+        if (!r.connectFailed)
+            break;
+    }
+    return r;
 }
 
 HttpResult HttpDownload(const QString &url, QIODevice *out, const HttpOptions &opt)

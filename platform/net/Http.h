@@ -17,6 +17,7 @@ struct HttpResult
     long status = 0;     // HTTP status code
     QByteArray body;     // reply body (empty when written to a file)
     QString error;       // transfer error text when ok is 0
+    int errorCode = 0;   // the transfer's error number when ok is 0 (the transfer library's)
     int connectFailed = 0; // 1 when no connection to the server was made (nothing was sent)
     int cancelled = 0;     // 1 when the progress callback ended the transfer
 };
@@ -40,6 +41,9 @@ QString HttpBaseUrl(const QString &setting);
 HttpResult HttpGet(const QString &url, const HttpOptions &opt = {});
 HttpResult HttpPost(const QString &url, const QByteArray &body, const QByteArray &contentType,
                     const HttpOptions &opt = {});
+// A form POST as the feedback and short-message servers take it: their two headers, a 30 s transfer,
+// a reply of at most 64 KB, tried again up to `attempts` times in all while no connection was made.
+HttpResult HttpFormPost(const QString &url, const QByteArray &body, int connectTimeoutMs, int attempts);
 // GET written into a file; a failed or cut-short transfer, or a status other than 200, removes the file.
 HttpResult HttpDownload(const QString &url, const QString &filePath, const HttpOptions &opt = {});
 // GET written into a device the caller opened (and keeps or drops whatever the outcome).

@@ -41,6 +41,11 @@ inline const BillTables &tablesOf(quint32 doid)
         {230, {"orgMtrlDelivery", "orgMtrlDeliveryId", "deliveryDate", "orgMtrlDeliveryDet", "orgMtrlDeliveryDetId", "price", "orgMaterialInfoId",
                "orgMaterialName"}},
         {234, {"finishedDelivery", "finisDeliveryId", "finisDeliveryDate", "finishedDeliveryDet", "finisDeliveryDetId", "price", "", ""}},
+        {191, {"WJFrwdPrcasList", "mtrlFrwdPrcasId", "makeDate", "WJFrwdPrcasListDet", "mtrlFrwdPrcasListDetId", "price", "materialInfoId",
+               "materialName", false}},
+        {214, {"mtrlPurchasePlan", "mtrlPurchaseId", "declareDate", "mtrlPurchasePlanDet", "mtrlPurchasePlanDetId", "price", "materialInfoId",
+               "materialName", false}},
+        {217, {"mtrlPurCont", "purContId", "signDate", "mtrlPurContDet", "mtrlPurContDetId", "price", "materialInfoId", "materialName", false}},
     };
     return *t.find(doid);
 }

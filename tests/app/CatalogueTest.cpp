@@ -448,7 +448,7 @@ TEST(Hookers, OnePerHookedObject)
         "3 CDHStaff; 8 CDHStaffSlryDq; 9 CDHProjStaffDq; 11 CDHStaffAttCfg; 12 CDHStaffAtt; "
         "13 CDHStaffAtt; 17 CDHSlryAdjust; 18 CDHRewarAndPunish; 19 CDHStaffSalary; "
         "20 CDHStaffSalaryDet; 22 CDHSlryAllocatDet; 24 CDHProjStaffSlry; 25 CDHProjStaffSlryDet; "
-        "32 CDHWorkerDaySalaryDet; 35 CDHWorkLoad; 36 CDHPayWorker; 37 CDHDeductWorker; "
+        "31 CDHWorkerDaySalary; 32 CDHWorkerDaySalaryDet; 35 CDHWorkLoad; 36 CDHPayWorker; 37 CDHDeductWorker; "
         "43 CDHCustomer; 45 CDHCustConsul; 50 CDHProject; 51 CDHProjPartDet; 52 CDHProjPartDetDq; "
         "54 CDHProjPsnList; 56 CDHProjPsnListDetDq; 58 CDHProjPsnListDetDq; 62 CDHProjMtrlInfo; "
         "64 CDHProjMtrlInfoDetDq; 68 CDHCostPlanCfg; 69 CDHMtrlCostPlan; 72 CDHMtrlCostPlanChg; "
@@ -502,8 +502,8 @@ TEST(Hookers, OnePerHookedObject)
             continue;
         want.insert(p[0].toUInt(), p[1]);
     }
-    ASSERT_EQ(want.size(), 176);
-    EXPECT_EQ(KP_HOOKED_DO_COUNT, 176u);
+    ASSERT_EQ(want.size(), 177);
+    EXPECT_EQ(KP_HOOKED_DO_COUNT, 177u);
 
     QSet<CKpDOHooker *> objects;
     QSet<QString> classes;
@@ -519,8 +519,8 @@ TEST(Hookers, OnePerHookedObject)
         objects.insert(h);
         classes.insert(h->GetRuntimeClass());
     }
-    EXPECT_EQ(objects.size(), 176);
-    EXPECT_EQ(classes.size(), 152);
+    EXPECT_EQ(objects.size(), 177);
+    EXPECT_EQ(classes.size(), 153);
 }
 
 TEST(Hookers, SharedClassesKeepSeparateObjects)

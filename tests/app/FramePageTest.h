@@ -17,6 +17,7 @@
 #include "core/forms/HtmlUtil.h"
 #include "core/lists/AdvListCtrl.h"
 #include "core/views/CtrlAndWBView.h"
+#include "core/views/LVStatView.h"
 #include "platform/html/WebDocument.h"
 #include "platform/sys/AppPaths.h"
 #include "platform/win/MessageBoxService.h"
@@ -222,6 +223,47 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
         EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？"))
             << qPrintable(boxes.texts().join(u'|'));
+    }
+    // The modify page stands (after opening a row or a modify save).
+    static bool modifyPageStands(CCtrlAndWBView *v)
+    {
+        return pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); },
+                         10000);
+    }
+    // Saves a new bill with its link, the continue question answered No; the bill's key on the page.
+    static QString saveNew(CCtrlAndWBView *v, const char *keyInput)
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDNO);
+        click(v, "a_save");
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？")});
+        SettlePage(300);
+        return js(v, QStringLiteral("frmMain.%1.value").arg(QLatin1String(keyInput)));
+    }
+    // Saves the modify page with its link: "保存成功！", then the rebuilt page.
+    static void saveModified(CCtrlAndWBView *v)
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        click(v, "a_save");
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！"));
+        ASSERT_TRUE(modifyPageStands(v));
+        SettlePage(300);
+    }
+    // Opens the statistic as the frame does and runs it with the empty conditions; the view on its result
+    // page (null when it did not get there). The statistics template is the test's to set.
+    CLVStatView *runStat(quint32 doid)
+    {
+        frame->ProcDOCmd(doid);
+        auto *stat = qobject_cast<CLVStatView *>(frame->ActiveChildFrame() ? frame->ActiveChildFrame()->GetView() : nullptr);
+        EXPECT_TRUE(stat) << "no statistics view for " << doid;
+        if (!stat || !pumpUntil([&] { return js(stat, QStringLiteral("!!window.frmMain && document.readyState")) == QLatin1String("complete"); }, 15000))
+            return nullptr;
+        SettlePage(300);
+        js(stat, QStringLiteral("onStat(1,1)"));
+        return pumpUntil([&] { return stat->m_nPageMode == 5; }, 10000) ? stat : nullptr;
     }
     // "query" with the page's query-all entry; the list's rows once loaded.
     int queryAll(CCtrlAndWBView *v)

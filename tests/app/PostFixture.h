@@ -35,7 +35,7 @@ protected:
                    "materialType projPartDet mtrlInstock mtrlInstockDetail initMtrlStock mtrlMove mtrlMoveDetail "
                    "orgMtrlDelivery orgMtrlDeliveryDet mtrlRentIn mtrlRentInDet RIReturn RIReturnDet RISettle mtrlRefund "
                    "mtrlRefundDetail mtrlConsume mtrlConsumeDetail mtrlPurCont mtrlPurContDet mtrlPurchasePlan "
-                   "mtrlPurchasePlanDet mtrlFrwdPrcasList mtrlFrwdPrcasListDet mtrlCostPlan mtrlCostPlanDet v_mtrlCostPlan projContDet "
+                   "mtrlPurchasePlanDet WJFrwdPrcasList WJFrwdPrcasListDet BCFrwdPrcasList BCFrwdPrcasListDet XCFrwdPrcasList XCFrwdPrcasListDet JLFrwdPrcasList JLFrwdPrcasListDet JGFrwdPrcasList JGFrwdPrcasListDet FBFrwdPrcasList FBFrwdPrcasListDet QTFrwdPrcasList QTFrwdPrcasListDet mtrlCostPlan mtrlCostPlanDet v_mtrlCostPlan projContDet "
                    "projContChgDet projClaimDet subletCont subletContSubProjDet subletContChg slCtSubProjChgDet "
                    "subletPrg subletPrgDet subletSettle subletSettleDet subletClaim subletClaimDet measureSubletCont "
                    "msuSbltCntSubProjDet measureSubletPrg measureSubletPrgDet mesuSbltSettle mesuSbltSettleDet "
@@ -54,6 +54,8 @@ protected:
         SetUpTemplateAgent(QStringLiteral("post"), reset);
         if (IsSkipped() || HasFatalFailure())
             return;
+        // the tests write their own configuration row (the template ships one)
+        run(QStringLiteral("delete from mtrlManageCfg"));
         hooker = std::make_unique<CKpDOHooker>();
     }
 

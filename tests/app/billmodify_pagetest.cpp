@@ -56,23 +56,6 @@ protected:
         }
         return out;
     }
-    bool modifyPageStands(CMainDetailView *v)
-    {
-        return pumpUntil([&] {
-            return v->m_nCurrMode == KP_PM_MODIFY && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1");
-        }, 10000);
-    }
-    // Saves the modify page with its link: "保存成功！", then the rebuilt page.
-    void saveModified(CMainDetailView *v)
-    {
-        MessageBoxScript boxes;
-        boxes.answer(IDOK);
-        click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
-        EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！"));
-        ASSERT_TRUE(modifyPageStands(v));
-        kp::test::SettlePage(300);
-    }
     QString shot(const char *name) const { return FramePageTest::shot(QStringLiteral("billmodify_") + QLatin1String(name)); }
 };
 

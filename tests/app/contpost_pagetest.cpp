@@ -55,10 +55,6 @@ protected:
         FramePageTest::TearDown();
     }
     QString shot(const char *name) const { return FramePageTest::shot(u"contpost_"_s + QLatin1String(name)); }
-    bool modifyPageStands(CMainDetailView *v)
-    {
-        return pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, u"frmMain.beInited.value"_s) == "1"_L1; }, 10000);
-    }
     QString value(CCtrlAndWBView *v, const char *name) { return js(v, u"frmMain.elements['%1'].value"_s.arg(QLatin1String(name))); }
     // Types a linked value and waits until the page filled `filled` with `expect`.
     void typeLinked(CCtrlAndWBView *v, const char *name, const QString &text, const char *filled, const QString &expect)
@@ -66,27 +62,6 @@ protected:
         typeInto(v, name, text);
         EXPECT_TRUE(pumpUntil([&] { return value(v, filled) == expect; }, 8000)) << filled << ": " << qPrintable(value(v, filled));
         SettlePage(200);
-    }
-    // Saves a new bill, the continue question answered No; the key on the page.
-    QString saveNew(CMainDetailView *v, const char *keyInput)
-    {
-        MessageBoxScript boxes;
-        boxes.answer(IDNO);
-        click(v, "a_save");
-        EXPECT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
-        EXPECT_EQ(boxes.texts(), QStringList{u"保存成功！\n\n是否清空当前内容并继续录入下条数据？"_s});
-        SettlePage(300);
-        return value(v, keyInput);
-    }
-    void saveModified(CMainDetailView *v)
-    {
-        MessageBoxScript boxes;
-        boxes.answer(IDOK);
-        click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
-        EXPECT_EQ(boxes.last().text, u"保存成功！"_s);
-        ASSERT_TRUE(modifyPageStands(v));
-        SettlePage(300);
     }
     // The bill's list with its one row opened.
     CMainDetailView *listAndOpen(quint32 doid, const char *first)
@@ -161,11 +136,23 @@ TEST_P(ContPostPage, ClaimProgressAndSettlementFromTheFrame)
     EXPECT_EQ(ledgers("projPrg"), (QStringList{u"day|1500|1500"_s, u"recv|1500|K1"_s, u"site|701|1000"_s}));
     expectNoScriptErrors(p);
 
+    // modified: the contract typed again on the modify page loads the lines without this bill's own, the
+    // save replaces the stored rows by the loaded ones
     p = listAndOpen(DO_PRG, "projContId");
     ASSERT_TRUE(p);
+    EXPECT_EQ(value(p, "prgAmt_1").toDouble(), 500.0);
+    typeInto(p, "projContId", u"C1"_s);
+    EXPECT_TRUE(pumpUntil([&] { return value(p, "prgAmt_1").isEmpty(); }, 8000)) << qPrintable(value(p, "prgAmt_1"));
+    SettlePage(300);
+    EXPECT_EQ(value(p, "subProjectId_0"), u"S1"_s);
+    EXPECT_EQ(value(p, "preCumlPrgAmt_0"), QString());
+    EXPECT_EQ(value(p, "preCumlTtlPrgAmt"), u"0.00"_s);
+    EXPECT_EQ(value(p, "deletedRowsID_108"), u"all"_s);
+    typeInto(p, "prgAmt_0", u"1000"_s);
     typeInto(p, "prgAmt_1", u"700"_s);
     EXPECT_EQ(value(p, "ttlPrgAmt").toDouble(), 1700.0);
     saveModified(p);
+    EXPECT_EQ(table(u"select subProjectId,prgAmt from projPrgDet order by subProjectId"_s), (QStringList{u"S1|1000"_s, u"S2|700"_s}));
     EXPECT_EQ(ledgers("projPrg"), (QStringList{u"day|1700|1700"_s, u"recv|1700|K1"_s, u"site|701|1000"_s}));
     EXPECT_TRUE(SaveScreenshot(frame, shot("progress_modified")));
 
@@ -229,13 +216,8 @@ TEST_P(ContPostPage, ClaimProgressAndSettlementFromTheFrame)
     EXPECT_TRUE(SaveScreenshot(frame, shot("claim_locked")));
 
     // ---- the statistic: the project's totals and its bills
-    frame->ProcDOCmd(DO_STAT);
-    auto *stat = qobject_cast<CLVStatView *>(frame->ActiveChildFrame() ? frame->ActiveChildFrame()->GetView() : nullptr);
+    CLVStatView *stat = runStat(DO_STAT);
     ASSERT_TRUE(stat);
-    ASSERT_TRUE(pumpUntil([&] { return js(stat, u"!!window.frmMain && document.readyState"_s) == "complete"_L1; }, 15000));
-    SettlePage(300);
-    js(stat, u"onStat(1,1)"_s);
-    ASSERT_TRUE(pumpUntil([&] { return stat->m_nPageMode == 5; }, 10000));
     CAdvListCtrl *first = stat->LevelList(0), *bills = stat->LevelList(1);
     ASSERT_TRUE(first && bills);
     ASSERT_TRUE(pumpUntil([&] { return first->GetItemCount() >= 1; }, 5000));

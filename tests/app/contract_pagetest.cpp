@@ -39,21 +39,6 @@ protected:
             "insert into projPartDet (projDetId, projectId, PP1, PP2) values (701, 'P1', '一号楼', '基础');"
             "insert into projPartDet (projDetId, projectId, PP1) values (702, 'P1', '二号楼')"_s);
     }
-    bool modifyPageStands(CMainDetailView *v)
-    {
-        return pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, u"frmMain.beInited.value"_s) == QLatin1String("1"); }, 10000);
-    }
-    // Saves a new bill; the continue question answered No. The key on the page.
-    QString saveNew(CMainDetailView *v, const char *keyInput)
-    {
-        MessageBoxScript boxes;
-        boxes.answer(IDNO);
-        click(v, "a_save");
-        EXPECT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
-        EXPECT_EQ(boxes.texts(), QStringList{u"保存成功！\n\n是否清空当前内容并继续录入下条数据？"_s});
-        kp::test::SettlePage(300);
-        return js(v, u"frmMain.%1.value"_s.arg(QLatin1String(keyInput)));
-    }
     QString summary() { return rows(u"select contTtlAmt from projCostPlan where projectId='P1'"_s).value(0); }
     QString body(CMainDetailView *v) { return js(v, u"document.body.innerText"_s); }
 };

@@ -770,12 +770,11 @@ TEST_P(FinanceTest, OtherPaymentCostPlan)
     run(L("delete from otherPayOut;delete from measureCostPlan;delete from costPlanCfg;"
           "insert into costPlanCfg (measureAmt,manage) values ('可以保存','禁止保存');"
           "insert into measureCostPlan (measureCPId,projectId,projectName,totalAmount) values ('CS1','P1','蓝湾花园',400)"));
-    for (const char *ddl : {"create table manageCostPlan (projectId varchar(20), projectName varchar(100), totalAmount numeric(19,4))",
-                            "create table staffSalary (staffSalaryId varchar(30), slryAmount numeric(19,4))"}) {
+    for (const char *ddl : {"create table staffSalary (staffSalaryId varchar(30), slryAmount numeric(19,4))"}) {
         agent->Execute(L(ddl));
     }
     run(L("delete from manageCostPlan;delete from staffSalary;"
-          "insert into manageCostPlan (projectId,projectName,totalAmount) values ('00','公司总部',1000);"
+          "insert into manageCostPlan (manageCPId,projectId,projectName,totalAmount) values ('GL1','00','公司总部',1000);"
           "insert into staffSalary (staffSalaryId,slryAmount) values ('GZ1',800)"));
     CDHOtherPayOut h;
     {

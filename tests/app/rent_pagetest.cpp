@@ -225,13 +225,8 @@ TEST_P(RentPage, ContractBillsTypedSavedModifiedAndDeleted)
     EXPECT_EQ(table(u"select onrentQtty from v_RISettle where tblName='RIReturn' and billOrder=2"_s), QStringList{u"80"_s});
 
     // the month statistic over them: the project's quantities
-    frame->ProcDOCmd(DO_MONTH);
-    auto *stat = qobject_cast<CLVStatView *>(frame->ActiveChildFrame() ? frame->ActiveChildFrame()->GetView() : nullptr);
+    CLVStatView *stat = runStat(DO_MONTH);
     ASSERT_TRUE(stat);
-    ASSERT_TRUE(pumpUntil([&] { return js(stat, u"!!window.frmMain && document.readyState"_s) == "complete"_L1; }, 15000));
-    SettlePage(300);
-    js(stat, u"onStat(1,1)"_s);
-    ASSERT_TRUE(pumpUntil([&] { return stat->m_nPageMode == 5; }, 10000));
     CAdvListCtrl *first = stat->LevelList(0);
     ASSERT_TRUE(first);
     ASSERT_TRUE(pumpUntil([&] { return first->GetItemCount() >= 1; }, 5000));

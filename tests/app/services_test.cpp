@@ -59,15 +59,10 @@ const QHash<QString, QString> kLaterCore = {
     {QStringLiteral("closePhoneBox"), QStringLiteral("devices: telephone box")},
     {QStringLiteral("phoneCalled"), QStringLiteral("devices: telephone box (incoming-call notice)")},
     {QStringLiteral("phoneCallCfg"), QStringLiteral("devices: telephone-box settings")},
-    {QStringLiteral("onlineAtt"), QStringLiteral("devices: on-line attendance dialog")},
-    {QStringLiteral("psnlCfg"), QStringLiteral("settings: personal settings")},
-    {QStringLiteral("feedback"), QStringLiteral("settings: feedback dialog")},
-    {QStringLiteral("dayTips"), QStringLiteral("settings: tip of the day")},
 };
 
 const QHash<QString, QString> kLaterHooker = {
     {QStringLiteral("setPhoneRecFolder"), QStringLiteral("devices: telephone box")},
-    {QStringLiteral("fpRegDialog"), QStringLiteral("devices: card and fingerprint registration")},
 };
 
 template <class Table>

@@ -189,7 +189,8 @@ TEST_P(StockBillTest, StockInRefusals)
     // a failed statement rolls everything back
     run(QStringLiteral("delete from mtrlStockInvt"));
     const QStringList posted = allLedgers();
-    inTrans = QStringLiteral("DROP TABLE v_consSiteCost");
+    // (PostgreSQL drops a table that views read only with them; the rollback brings all back)
+    inTrans = pg() ? QStringLiteral("DROP TABLE v_consSiteCost CASCADE") : QStringLiteral("DROP TABLE v_consSiteCost");
     {
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);

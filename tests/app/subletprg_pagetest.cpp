@@ -142,6 +142,8 @@ TEST_P(SubletPrgFramePage, ProgressFillsFromItsContractAndPostsSavedModifiedDele
     typeInto(p, "subcontractorId", u"FBS-1"_s);
     EXPECT_EQ(js(p, u"frmMain.subProjectName_0.value"_s), u"主体"_s);
     EXPECT_EQ(js(p, u"frmMain.cumlContAmt_0.value"_s).toDouble(), 600.0);
+    EXPECT_EQ(js(p, u"frmMain.projDetId_0.value"_s), u"7"_s);
+    EXPECT_EQ(js(p, u"frmMain.subProjType_0.value"_s), u"分部分项"_s);
     // letters in a quantity: the page says so and nothing is stored
     typeInto(p, "prgQtty_0", u"十"_s);
     const QString bad = saveRefused(p);
@@ -172,14 +174,27 @@ TEST_P(SubletPrgFramePage, ProgressFillsFromItsContractAndPostsSavedModifiedDele
         EXPECT_EQ(boxes.last().text, u"保存成功！"_s);
     }
     EXPECT_EQ(table(u"select ttlPrgAmt from subletPrg"_s), QStringList{u"200"_s});
+    EXPECT_EQ(table(u"select subProjectId,prgQtty,prgAmt,cumlPrgAmt from subletPrgDet"_s), QStringList{u"X1|20|200|200"_s});
     EXPECT_EQ(ledgers(id), u"200|200|200|200"_s);
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"subletprg_modified"_s)));
 
     // the row deleted from the rows' list: the bill and every ledger lose it
-    auto *dq = openDO<CCtrlAndWBView>(DO_PRG_DQ, "");
-    ASSERT_TRUE(dq);
-    ASSERT_EQ(queryAll(dq), 1);
-    deleteAll(dq);
+    js(p, u"onClear(true);onDetailQuery(%1,1,1)"_s.arg(DO_PRG_DQ));
+    ASSERT_TRUE(pumpUntil([&] { return p->m_nCurrMode == KP_PM_DETAILQUERY && p->GetList()->GetLoadState() != 0; }, 10000));
+    pumpUntil([&] { return p->GetList()->GetItemCount() >= 1; }, 5000);
+    SettlePage(300);
+    EXPECT_TRUE(listRowShows(p, 0, u"主体"_s));
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"subletprg_rows_query"_s)));
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDOK).answer(IDOK);
+        js(p, u"onSelectAll()"_s);
+        SettlePage(300);
+        js(p, u"onDelete()"_s);
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() >= 2; }, 10000)) << qPrintable(boxes.texts().join(u'|'));
+        EXPECT_EQ(boxes.texts(), (QStringList{u"记录被删除后无法恢复，确定要删除选中的记录吗？"_s, u"删除成功！"_s}));
+    }
+    EXPECT_EQ(rows(u"select count(*) from subletPrgDet"_s), QStringList{u"0"_s});
     EXPECT_EQ(table(u"select ttlPrgAmt,cumlTtlPrgAmt from subletPrg"_s), QStringList{u"0|0"_s});
     EXPECT_EQ(ledgers(id), u"0|0|0|0"_s);
 
@@ -210,7 +225,7 @@ TEST_P(SubletPrgFramePage, SettlementMeasureItemsAndTheStatistics)
     const QString stl = saveNew(s, "subletSettleId");
     ASSERT_TRUE(stl.startsWith(u"FBJS-"_s)) << qPrintable(stl);
     EXPECT_EQ(table(u"select isSettled from subletCont"_s), QStringList{u"是"_s});
-    EXPECT_EQ(ledgers(stl), u"300|300|300|300"_s);
+    EXPECT_EQ(ledgers(stl), u"300|300|300|300"_s) << qPrintable(table(u"select subProjectId,projDetId,subProjType,debtAmt,settleAmt from subletSettleDet"_s).join(u','));
     expectNoScriptErrors(s);
 
     // the measure-item contract names a measure item of the project

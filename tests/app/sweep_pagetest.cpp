@@ -62,7 +62,20 @@ struct SweepCase
 // The contract postings' project, managed by the user.
 #define P7_SCOPE "delete from project where projectId='P7';insert into project (projectId, projectName, operator) values ('P7', '南区工程', '系统管理员')"
 
+// The salary cases' staff: one of the head office, one of the finance cases' project.
+#define SLRY_STAFF "delete from staff where staffId in ('YG-00501','YG-00502');" \
+    "insert into staff (staffId, staffName, isIncumbency, isInUse, projectId, basicSalary) values ('YG-00501', '钱七', '是', '是', '00', 3000);" \
+    "insert into staff (staffId, staffName, isIncumbency, isInUse, projectId, projectName, basicSalary) values ('YG-00502', '孙八', '是', '是', 'GC-0195', '财务工地', 2000)"
+
 #define FIN_SCOPE "delete from project where projectId='GC-0195';insert into project (projectId, projectName, isEnable) values ('GC-0195', '财务工地', '是')"
+
+// The cost plans' project, chosen at login.
+#define P9_SCOPE "delete from project where projectId='P9';insert into project (projectId, projectName, operator) values ('P9', '东区工程', '系统管理员')"
+
+// The after-sales cases' customer and project.
+#define AS_SCOPE "delete from project where projectId='GC-0096';delete from customer where custId='KH-0096';" \
+                 "insert into customer (custId, custName, operator) values ('KH-0096', '钱七', '系统管理员');" \
+                 "insert into project (projectId, projectName, custId, custName, isEnable, operator) values ('GC-0096', '六号工地', 'KH-0096', '钱七', '是', '系统管理员')"
 
 // clang-format off
 const QList<SweepCase> &sweepCases()
@@ -148,6 +161,30 @@ const QList<SweepCase> &sweepCases()
                                              "msuSbltCntSubProjDet", 283, "", true, "", true},
         {186, Kind::Stat,   "",              {}},
         {292, Kind::Stat,   "",              {}},
+        // the cost plans of project P9 chosen at login, each with one line
+        {75,  Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"subProjectName_0", "墙面抹灰"}, {"price_0", "100"}, {"quantity_0", "2"}},
+                                             "laborCostPlan", P9_SCOPE, "laborCostPlanDet", 77, "", true, "", true},
+        {78,  Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"subProjectName_0", "幕墙"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "subletCostPlan", P9_SCOPE, "subletCostPlanDet", 80, "", true, "", true},
+        {81,  Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"subProjectName_0", "门套加工"}, {"price_0", "50"}, {"quantity_0", "4"}},
+                                             "processCostPlan", P9_SCOPE, "processCostPlanDet", 83, "", true, "", true},
+        {84,  Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"subProjectName_0", "脚手架"}, {"price_0", "20"}, {"quantity_0", "10"}},
+                                             "measureCostPlan", P9_SCOPE, "measureCostPlanDet", 86, "", true, "", true},
+        {88,  Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"subProjectName_0", "办公费"}, {"price_0", "500"}, {"quantity_0", "1"}},
+                                             "manageCostPlan", P9_SCOPE, "manageCostPlanDet", 90, "", true, "", true},
+        // the after-sales records of a customer's project
+        {432, Kind::Single, "projectName",   {{"projectName", "六号工地"}, {"projectId", "GC-0096"}, {"custId", "KH-0096"}, {"custName", "钱七"},
+                                              {"complCtnt", "卫生间漏水"}}, "custCompl", AS_SCOPE, "", 0, "", true},
+        {434, Kind::Single, "complId",       {{"complId", "KHTS-0096"}, {"maintainer", "孙师傅"}, {"mainteCtnt", "更换防水层"}}, "mainteRecord",
+                                             AS_SCOPE ";delete from custCompl where complId='KHTS-0096';"
+                                             "insert into custCompl (complId, complDate, custId, custName, projectId, projectName, complCtnt, solveCondit) "
+                                             "values ('KHTS-0096', #2026-12-01#, 'KH-0096', '钱七', 'GC-0096', '六号工地', '卫生间漏水', '未解决')",
+                                             "", 0, "", true},
+        {435, Kind::Single, "projectName",   {{"projectName", "六号工地"}, {"projectId", "GC-0096"}, {"custId", "KH-0096"}, {"custName", "钱七"},
+                                              {"remarks", "师傅很负责"}}, "aftSalSurv", AS_SCOPE, "", 0, "", true},
+        {123, Kind::Stat,   "",              {}},
+        {126, Kind::Stat,   "",              {}},
+        {436, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "钱七"},
         // the stock bills, each with one line of a material (the project P9 chosen at login, the seed's material)
         {221, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "GYS-00001"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "2"}},
@@ -177,6 +214,38 @@ const QList<SweepCase> &sweepCases()
         {234, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "JGS-00001"},
                                               {"subProjectName_0", "门窗加工"}, {"price_0", "50"}, {"quantity_0", "2"}},
                                              "finishedDelivery", "", "finishedDeliveryDet", 236, "", false, "", true},
+        // the purchase chain: a take-off list of each kind, a plan, a contract
+        {191, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "WJFrwdPrcasList", "", "WJFrwdPrcasListDet", 193, "", false, "", true},
+        {194, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "BCFrwdPrcasList", "", "BCFrwdPrcasListDet", 196, "", false, "", true},
+        {197, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "XCFrwdPrcasList", "", "XCFrwdPrcasListDet", 199, "", false, "", true},
+        {200, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "JLFrwdPrcasList", "", "JLFrwdPrcasListDet", 202, "", false, "", true},
+        {203, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "JGFrwdPrcasList", "", "JGFrwdPrcasListDet", 205, "", false, "", true},
+        {206, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "FBFrwdPrcasList", "", "FBFrwdPrcasListDet", 208, "", false, "", true},
+        {209, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "QTFrwdPrcasList", "", "QTFrwdPrcasListDet", 211, "", false, "", true},
+        {214, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "mtrlPurchasePlan", "", "mtrlPurchasePlanDet", 216, "", false, "", true},
+        {217, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "GYS-00001"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
+                                             "mtrlPurCont", "", "mtrlPurContDet", 219, "", false, "", true},
+        // a stocktaking of the project's stock (it seals the project's bills of the day)
+        {255, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"stockName", "一号仓库"},
+                                              {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"preInPrice_0", "300"}, {"realQtty_0", "1"}},
+                                             "mtrlStockInvt", "", "mtrlStockInvtDet", 257, "", false, "", true},
         // the rent module: a contract with a price row, a rent-in and a return of its material, a stop bill
         {295, Kind::Bill,   "projectName",   {{"projectName", "西区工程"}, {"projectId", "P8"}, {"provider", "宏达租赁"},
                                               {"materialName_0", "钢管"}, {"rentPrice_0", "0.05"}}, "riContract",
@@ -249,6 +318,31 @@ const QList<SweepCase> &sweepCases()
         {431, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"actCost", "100"}}, "initProjectStat", FIN_SCOPE},
         {357, Kind::Stat,   "",              {}},
         {359, Kind::Stat,   "",              {}},
+        // labour workers: a day wage of today, a work order, a workload priced by that wage, a payment, a deduction
+        {31,  Kind::Bill,   "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"beginDate", "2026-01-01"},
+                                              {"endDate", "2027-12-31"}, {"staffId_0", "YG-00391"},
+                                              {"staffName_0", "赵六"}, {"daySalary_0", "200"}}, "workerDaySalary",
+                                             FIN_SCOPE ";delete from staff where staffId='YG-00391';"
+                                             "insert into staff (staffId, staffName, isIncumbency, projectId, projectName) values ('YG-00391', '赵六', '是', 'GC-0195', '财务工地')",
+                                             "workerDaySalaryDet", 33},
+        {34,  Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"budgetAmount", "1000"}}, "giveWork", FIN_SCOPE},
+        {35,  Kind::Single, "staffId",       {{"staffId", "YG-00391"}, {"staffName", "赵六"}, {"projectName", "财务工地"}, {"projectId", "GC-0195"},
+                                              {"peon", "1.5"}, {"job", "20"}}, "workload", FIN_SCOPE},
+        {36,  Kind::Single, "projectName",   {{"staffId", "YG-00391"}, {"staffName", "赵六"}, {"projectName", "财务工地"}, {"projectId", "GC-0195"},
+                                              {"payWorkerAmount", "100"}}, "payWorker", FIN_SCOPE},
+        {37,  Kind::Single, "projectName",   {{"staffId", "YG-00391"}, {"staffName", "赵六"}, {"projectName", "财务工地"}, {"projectId", "GC-0195"},
+                                              {"deductAmount", "10"}}, "deductWorker", FIN_SCOPE},
+        // salaries: an adjustment, a reward, a head-office and a project salary bill of this month
+        {17,  Kind::Single, "staffId",       {{"staffId", "YG-00501"}, {"staffName", "钱七"}, {"behinAdjSala", "3500"}}, "salaryAdjust", SLRY_STAFF},
+        {18,  Kind::Single, "staffId",       {{"staffId", "YG-00501"}, {"staffName", "钱七"}, {"rewarAmount", "100"}}, "rewarAndPunish", SLRY_STAFF},
+        {19,  Kind::Bill,   "salaryMonth",   {{"salaryMonth", "2026-11"}, {"staffId_0", "YG-00501"}, {"staffName_0", "钱七"}, {"paySlry_0", "3000"}},
+                                             "staffSalary", SLRY_STAFF, "staffSalaryDet", 21,
+                                             "the page save stores the bill without its salary rows: not found yet"},
+        {24,  Kind::Bill,   "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"salaryMonth", "2026-11"},
+                                              {"staffId_0", "YG-00502"}, {"staffName_0", "孙八"}, {"paySlry_0", "2000"}},
+                                             "projStaffSalary", FIN_SCOPE ";" SLRY_STAFF, "projStaffSalaryDet", 26},
+        {38,  Kind::Stat,   "",              {}},
+        {41,  Kind::Stat,   "",              {}},
         {330, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "远航建材"},
         {336, Kind::Stat,   "",              {}, "", "", "", 0, "", true, "财务工地"},
         {339, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "远航建材"},
@@ -266,6 +360,7 @@ const QList<std::pair<quint32, const char *>> &notWalked()
     static const QList<std::pair<quint32, const char *>> rows = {
         {6, "a linked-record source, listed by the record picker"},   {7, "a linked-record source"},
         {8, "a linked-record source"},                                 {9, "a linked-record source"},
+        {23, "the allocation rows' query, a second detail query of bill 19"},
         {44, "a linked-record source"},                                {53, "a linked-record source"},
         {67, "a linked-record source"},                                {400, "a linked-record source"},
         {401, "a linked-record source"},                               {403, "a linked-record source"},
@@ -291,6 +386,7 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {425, "the approvals list of the navigation bar"},
         {96, "a linked-record source"},                                {97, "a linked-record source"},
         {106, "a linked-record source"},
+        {87, "a linked-record source of the management plans"},       {433, "a linked-record source of the after-sales records"},
         {101, "a linked-record source of the claim rows"},
         {105, "the contracts' cumulated lines, loaded by the progress bills"},
         {110, "the contracts' lines to settle, loaded by the settlements"},
@@ -328,6 +424,8 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {316, "the settlement record, shown by the rent settlement view"},
         {224, "a linked-record source of the processing bills"},      {233, "a linked-record source of the delivery lines"},
         {229, "the raw materials' query, a second detail query of bill 225"},
+        {212, "a linked-record source of the purchase plans"},         {213, "the take-off lines of every kind, read by the purchase control"},
+        {220, "a linked-record source of the stock-in bills"},
     };
     return rows;
 }
@@ -750,6 +848,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, SweepPage, ::testing::Values(DbEngine::Sqlite,
                          [](const ::testing::TestParamInfo<DbEngine> &i) { return TestDb::engineName(i.param); });
 
 #undef FIN_SCOPE
+#undef AS_SCOPE
+#undef P9_SCOPE
 #undef P7_SCOPE
 #undef P8_SCOPE
 

@@ -170,8 +170,7 @@ TEST(TemplateDb, HasTheColumnsThatTheStatementsName)
 // parts of the system bring are named here (a list that only shrinks: a table made takes its name off).
 TEST(TemplateDb, PartCopyTablesCarryThePartColumns)
 {
-    const QStringList later = {QStringLiteral("projStaffSalary"), QStringLiteral("giveWork"), QStringLiteral("workload"),
-                               QStringLiteral("payWorker"), QStringLiteral("deductWorker")};
+    const QStringList later;
     QTemporaryDir tmp;
     auto db = openTemplateCopy(tmp.path());
     ASSERT_TRUE(db);

@@ -3,7 +3,7 @@
 // areas <id>.area: one line "left top right bottom command 0 colour kind 0" per area, in order.
 //
 // Description lines ("#" starts a comment; texts run to the end of the line):
-//   picture ID WIDTH HEIGHT
+//   picture ID WIDTH HEIGHT [transparent]   a white picture, or a clear one
 //   background #RRGGBB [#RRGGBB]         fill, or a vertical gradient
 //   title X Y SIZE TEXT                  bold text
 //   label X Y SIZE #RRGGBB TEXT          plain text
@@ -19,6 +19,7 @@
 //   text COMMAND LEFT TOP RIGHT BOTTOM PHRASE   a blue phrase (text area)
 //   area COMMAND LEFT TOP RIGHT BOTTOM KIND     an area over artwork drawn otherwise
 //   legend X Y                           the legend of the box colours
+//   tick X1 Y1 X2 Y2 X3 Y3               a tick mark through the three points
 //
 // The tool refuses a picture whose texts do not fit: a caption keeps the body size (13 px bold) and
 // its box grows instead; boxes do not overlap; no arrow runs through a box, a lane title or a
@@ -35,6 +36,8 @@
 #include <QLinearGradient>
 #include <QList>
 #include <QPainter>
+#include <QPen>
+#include <QPolygon>
 #include <QPainterPath>
 #include <QTextStream>
 #include <cmath>
@@ -247,8 +250,9 @@ int draw(const QString &path, const QString &outDir)
             if (!need(4))
                 return fail(path, n, QStringLiteral("picture ID WIDTH HEIGHT"));
             pic.id = num(1);
-            pic.image = QImage(num(2), num(3), QImage::Format_RGB32);
-            pic.image.fill(Qt::white);
+            const bool clear = w.value(4) == QLatin1String("transparent");
+            pic.image = QImage(num(2), num(3), clear ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            pic.image.fill(clear ? QColor(Qt::transparent) : QColor(Qt::white));
             p = std::make_unique<QPainter>(&pic.image);
             p->setRenderHint(QPainter::Antialiasing);
             p->setRenderHint(QPainter::TextAntialiasing);
@@ -351,6 +355,9 @@ int draw(const QString &path, const QString &outDir)
             addText(pic, *p, num(1), tableRect(num(2), num(3), num(4), num(5)), rest(6));
         } else if (op == QLatin1String("area") && need(7)) {
             pic.areas.append({tableRect(num(2), num(3), num(4), num(5)), num(1), 0, num(6)});
+        } else if (op == QLatin1String("tick") && need(7)) {
+            p->setPen(QPen(QColor(2, 43, 118), 2));
+            p->drawPolyline(QPolygon({QPoint(num(1), num(2)), QPoint(num(3), num(4)), QPoint(num(5), num(6))}));
         } else if (op == QLatin1String("legend") && need(3)) {
             int x = num(1);
             const int y = num(2);

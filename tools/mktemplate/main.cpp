@@ -1,5 +1,6 @@
 // mktemplate: builds the template database from the authored schema, views and seed rows.
 //   mktemplate OUT.db OUT_PG.sql INITMGR_INI FILE.sql...
+// (INITMGR_INI "-": no initial manager, for a database without users such as the tips.)
 // The statements are the system's Jet SQL; the database layer rewrites them for SQLite, and the
 // PostgreSQL form of the same statements is written to OUT_PG.sql for new server databases. A file
 // named *.pg.sql holds PostgreSQL's own statements (functions the server runs in place of SQLite's
@@ -75,14 +76,16 @@ int main(int argc, char **argv)
     if (a.size() < 5)
         return fail(QStringLiteral("usage: mktemplate OUT.db OUT_PG.sql INITMGR_INI FILE.sql..."));
     const QString outDb = a[1], outPg = a[2];
+    // "-" for a database without users (the tips database)
+    const bool withMgr = a[3] != QLatin1String("-");
 
     kp::sys::IniFile ini;
-    if (!ini.load(a[3]))
+    if (withMgr && !ini.load(a[3]))
         return fail(QStringLiteral("cannot read %1").arg(a[3]));
     const QString mgrId = ini.value(QStringLiteral("main"), QStringLiteral("userID"));
     const QString mgrName = ini.value(QStringLiteral("main"), QStringLiteral("userName"));
     const QString mgrPwd = ini.value(QStringLiteral("main"), QStringLiteral("password"));
-    if (mgrId.isEmpty() || mgrPwd.isEmpty())
+    if (withMgr && (mgrId.isEmpty() || mgrPwd.isEmpty()))
         return fail(QStringLiteral("%1: userID and password are required").arg(a[3]));
 
     QStringList stmts, pgOnly;
@@ -94,9 +97,10 @@ int main(int argc, char **argv)
         text.replace(QLatin1String("{initMgrID}"), q(mgrId));
         (f.endsWith(QLatin1String(".pg.sql"), Qt::CaseInsensitive) ? pgOnly : stmts) << splitStatements(text);
     }
-    stmts << QStringLiteral("insert into kpUser (userID,password,userName,roleName,projectName,deptName,operator) "
-                            "values ('%1','%2','%3','','公司总部','','')")
-                 .arg(q(mgrId), md5Utf16(mgrPwd), q(mgrName));
+    if (withMgr)
+        stmts << QStringLiteral("insert into kpUser (userID,password,userName,roleName,projectName,deptName,operator) "
+                                "values ('%1','%2','%3','','公司总部','','')")
+                     .arg(q(mgrId), md5Utf16(mgrPwd), q(mgrName));
 
     QDir().mkpath(QFileInfo(outDb).absolutePath());
     const QString tmp = outDb + QStringLiteral(".tmp");

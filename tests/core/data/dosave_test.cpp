@@ -71,6 +71,7 @@ protected:
                                         {u"d", u"日期", u"date", u"", u"true"},
                                         {u"kind", u"类别", u"varchar", u"20", u"true", u"hidden"},
                                         {u"memo", u"备注", u"varchar", u"20", u"true"},
+                                        {u"card", u"卡号", u"int64", u"", u"true"},
                                         {u"operator", u"经办人", u"varchar", u"20"}}));
         GetDOBlock(DO_CUST)->tableName = QStringLiteral("saveCust");
         GetDOBlock(DO_CUST)->dupCheckCfg = QStringLiteral("custName");
@@ -90,7 +91,7 @@ protected:
         ASSERT_TRUE(agent->Execute(QStringLiteral("create table sb (billId text(30) not null primary key, title text(20))")));
         ASSERT_TRUE(agent->Execute(QStringLiteral(
             "create table saveCust (custId text(20) not null primary key, custName text(10), qty long, price double, "
-            "bal currency, d datetime, kind text(20), memo text(20), operator text(20))")));
+            "bal currency, d datetime, kind text(20), memo text(20), card bigint, operator text(20))")));
         ASSERT_TRUE(agent->Execute(QStringLiteral("create table saveAuto (id counter primary key, title text(20))")));
         ASSERT_TRUE(agent->Execute(QStringLiteral("create table _tq_sysModCfg (doName text(50), getNoWay long)")));
         ASSERT_TRUE(agent->Execute(QStringLiteral("insert into saveCust (custId, custName) values ('C0', '老客户')")));
@@ -144,6 +145,8 @@ TEST_P(DOSaveTest, FieldValueRefusals)
         {"qty", "99999999999999999999", "“数量” 必须是整数"},
         {"qty", "-99999999999999999999", "“数量” 必须是大于等于0的整数"},
         {"qty", "2147483648", "“数量” 必须是整数"},
+        {"card", "99999999999999999999", "“卡号” 必须是整数"},
+        {"card", "-3", "“卡号” 必须是大于等于0的整数"},
         {"bal", "-99999999999999999999", "“余额” 必须是数值"},
         {"bal", "1000000000000000", "“余额” 必须是数值"},
         {"price", "1" + std::string(400, '0'), "“单价” 必须是数值"},
@@ -165,7 +168,7 @@ TEST_P(DOSaveTest, FieldValueRefusals)
     }
     EXPECT_EQ(one(QStringLiteral("select count(*) from saveCust")), QStringLiteral("1"));
     // the edges that still fit
-    const Case fits[] = {{"qty", "2147483647", ""}, {"qty", "-0", ""}, {"bal", "-999999999999999", ""},
+    const Case fits[] = {{"qty", "2147483647", ""}, {"qty", "-0", ""}, {"card", "4294967295", ""}, {"bal", "-999999999999999", ""},
                          {"d", "2024-02-03 10:20:30", ""}, {"d", "2024-2-3", ""}, {"memo", "😀", ""}};
     for (const Case &c : fits) {
         _stDOSaveParam rec;
@@ -180,7 +183,7 @@ TEST_P(DOSaveTest, InsertNormalisesAndWrites)
 {
     _stDOSaveParam rec;
     KpValueMap v = vals({{"custId", " C2 "}, {"custName", "新客户"}, {"price", ".50"}, {"bal", "-2"},
-                         {"qty", "7"}, {"operator", "冒充"}, {"d", "2024-02-03"}});
+                         {"qty", "7"}, {"operator", "冒充"}, {"d", "2024-02-03"}, {"card", "4294967295"}});
     agent->SetSynData(1);
     ASSERT_EQ(PrepareDOSaveParam(nullptr, DO_CUST, rec, DO_CUST, v.keys()), 1);
     QString key;
@@ -189,6 +192,7 @@ TEST_P(DOSaveTest, InsertNormalisesAndWrites)
     EXPECT_EQ(rec.mapValues.value("price"), QStringLiteral("0.5"));
     EXPECT_EQ(one(QStringLiteral("select operator from saveCust where custId='C2'")), QStringLiteral("张三"));
     EXPECT_EQ(one(QStringLiteral("select qty from saveCust where custId='C2'")), QStringLiteral("7"));
+    EXPECT_EQ(one(QStringLiteral("select card from saveCust where custId='C2'")), QStringLiteral("4294967295"));
     EXPECT_EQ(one(QStringLiteral("select custName from saveCust where custId='C2'")), QStringLiteral("新客户"));
     EXPECT_EQ(one(QStringLiteral("select operation from _tq_opLog where billID='C2'")), QStringLiteral("添加"));
     // the insert is journalled under the key

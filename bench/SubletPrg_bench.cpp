@@ -1,0 +1,214 @@
+// A subcontract progress bill (179) of a contract of 300 lines with 24 earlier bills, on SQLite and
+// PostgreSQL: the rows' auto-load statement run and read as the page reads it, beside a bare read of
+// the contract's 300 lines; the bill of 300 rows stored and posted by its hookers (the cost ledgers
+// by row, the payable ledger), beside bare prepared inserts of as many rows into the same tables.
+#include "app/material/DHSublet.h"
+#include "bench/BenchViewDb.h"
+#include "platform/sys/AppPaths.h"
+
+#include <QElapsedTimer>
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kSpLines = 300, kSpEarlier = 24;
+
+// The tables the save writes and how many rows of each (filled by the first save).
+struct SpWritten
+{
+    const char *table;
+    const char *column;
+    int rows = 0;
+};
+
+struct SpFixture
+{
+    KpBenchViewDb db;
+    QList<SpWritten> written = {{"subletPrg", "subletPrgId"}, {"subletPrgDet", "subletPrgId"}, {"v_consSiteCost", "billId"},
+                                {"v_daySubProjCost", "billId"}, {"v_dayProjCost", "billId"}, {"v_spoBill", "billId"}};
+    explicit SpFixture(bool pg)
+        : db(pg, {QStringLiteral("delete from subletcont"), QStringLiteral("delete from subletcontsubprojdet"), QStringLiteral("delete from subletprg"),
+                  QStringLiteral("delete from subletprgdet"), QStringLiteral("delete from v_consSiteCost"), QStringLiteral("delete from v_daySubProjCost"),
+                  QStringLiteral("delete from v_dayProjCost"), QStringLiteral("delete from v_spoBill"), QStringLiteral("delete from costplancfg")})
+    {
+        if (!db.error.isEmpty())
+            return;
+        db.agent->BeginTrans();
+        db.exec(QStringLiteral("insert into subletCont (subletContId,contDate,projectId,subcontractorId,subletType,contType,contTtlAmt,isSettled) "
+                               "values ('C1',#2026-01-01#,'P1','FBS-1','劳务分包','其他',300000,'否')"));
+        for (int r = 0; r < kSpLines; ++r)
+            db.exec(QStringLiteral("insert into subletContSubProjDet (subletContId,projectId,projDetId,consSite,subProjectId,subProjectName,subProjType,price,quantity,contAmt,spStatus) "
+                                   "values ('C1','P1',%1,'部位%1','X%1','子项目%1','分部分项',10,100,1000,'施工中')")
+                        .arg(r + 1));
+        for (int b = 0; b < kSpEarlier; ++b) {
+            const QString id = QStringLiteral("OLD-%1").arg(b);
+            db.exec(QStringLiteral("insert into subletPrg (subletPrgId,subletPrgDate,subletContId,projectId,subcontractorId,ttlPrgAmt) values ('%1',#2026-%2-01#,'C1','P1','FBS-1',%3)")
+                        .arg(id)
+                        .arg(b / 2 + 1, 2, 10, QChar(u'0'))
+                        .arg(kSpLines * 10));
+            for (int r = 0; r < kSpLines; ++r)
+                db.exec(QStringLiteral("insert into subletPrgDet (subletPrgId,viewDetID,subletContId,projectId,projDetId,subProjectId,subProjectName,subProjType,prgQtty,prgAmt) "
+                                       "values ('%1','X%2/%2','C1','P1',%2,'X%2','子项目%2','分部分项',1,10)")
+                            .arg(id)
+                            .arg(r + 1));
+        }
+        db.agent->CommitTrans();
+    }
+};
+
+// Every cell of every row read as a text, as the auto-load reads them; the row count.
+int spReadAll(const QString &sql)
+{
+    CKpRs rs;
+    if (!rs.GetRs(sql))
+        return -1;
+    int n = 0;
+    for (; !rs.IsEOF(); rs.MoveNext(), ++n)
+        for (int i = 0; i < rs.GetFldCount(); ++i) {
+            QString v;
+            rs.GetFldVal(short(i), v);
+        }
+    return n;
+}
+
+void spAutoLoad(benchmark::State &state, bool pg)
+{
+    SpFixture fx(pg);
+    if (!fx.db.error.isEmpty())
+        return state.SkipWithError(qPrintable(fx.db.error));
+    QHash<QString, QString> map{{QStringLiteral("subletContId"), QStringLiteral("C1")}};
+    CDHSubletPrgDet h;
+    h.m_bUseValMap = 1;
+    h.m_pValMap = &map;
+    double loadS = 0, bareS = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        QString sql;
+        h.SetAutoLoadSql(sql);
+        rows = spReadAll(sql);
+        loadS = t.nsecsElapsed() / 1e9;
+        state.SetIterationTime(loadS);
+        t.restart();
+        spReadAll(QStringLiteral("select * from subletContSubProjDet where subletContId='C1'"));
+        bareS = t.nsecsElapsed() / 1e9;
+    }
+    if (rows != kSpLines)
+        state.SkipWithError("the auto-load did not give the contract's lines");
+    state.counters["load_ms"] = loadS * 1e3;
+    state.counters["bare_read_ms"] = bareS * 1e3;
+    state.counters["ratio"] = bareS > 0 ? loadS / bareS : 0;
+}
+
+// Bare prepared inserts of the rows the save wrote, one text column each, in one transaction,
+// removed again; seconds of the inserts.
+double spBare(SpFixture &fx, bool pg)
+{
+    static int serial = 0;
+    QElapsedTimer t;
+    if (!pg) {
+        sqlite3 *h = nullptr;
+        sqlite3_open(kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile()).toUtf8().constData(), &h);
+        t.start();
+        sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
+        for (const SpWritten &w : fx.written) {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(h, QStringLiteral("insert into %1 (%2) values (?)").arg(QLatin1String(w.table), QLatin1String(w.column)).toUtf8().constData(), -1,
+                               &st, nullptr);
+            for (int r = 0; r < w.rows; ++r) {
+                const QByteArray v = "BARE-" + QByteArray::number(++serial);
+                sqlite3_bind_text(st, 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+                sqlite3_step(st);
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
+        const double s = t.nsecsElapsed() / 1e9;
+        for (const SpWritten &w : fx.written)
+            sqlite3_exec(h, QStringLiteral("delete from %1 where %2 like 'BARE-%'").arg(QLatin1String(w.table), QLatin1String(w.column)).toUtf8().constData(),
+                         nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+        return s;
+    }
+    PGconn *c = PQconnectdb(fx.db.libpqConnInfo().constData());
+    t.start();
+    PQclear(PQexec(c, "BEGIN"));
+    for (const SpWritten &w : fx.written) {
+        const QByteArray name = "spbare" + QByteArray::number(++serial);
+        PQclear(PQprepare(c, name.constData(),
+                          QStringLiteral("insert into %1 (%2) values ($1)").arg(QString::fromLatin1(w.table).toLower(), QString::fromLatin1(w.column).toLower()).toUtf8().constData(),
+                          1, nullptr));
+        for (int r = 0; r < w.rows; ++r) {
+            const QByteArray v = "BARE-" + QByteArray::number(++serial);
+            const char *values[] = {v.constData()};
+            PQclear(PQexecPrepared(c, name.constData(), 1, values, nullptr, nullptr, 0));
+        }
+    }
+    PQclear(PQexec(c, "COMMIT"));
+    const double s = t.nsecsElapsed() / 1e9;
+    for (const SpWritten &w : fx.written)
+        PQclear(PQexec(c, QStringLiteral("delete from %1 where %2 like 'BARE-%'").arg(QString::fromLatin1(w.table).toLower(), QString::fromLatin1(w.column).toLower())
+                              .toUtf8()
+                              .constData()));
+    PQfinish(c);
+    return s;
+}
+
+void spSave(benchmark::State &state, bool pg)
+{
+    SpFixture fx(pg);
+    if (!fx.db.error.isEmpty())
+        return state.SkipWithError(qPrintable(fx.db.error));
+    CDHSubletPrg head;
+    head.m_strRowID = QStringLiteral("NEW-1");
+    double saveS = 0, bareS = 0;
+    int posted = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        fx.db.agent->BeginTrans();
+        fx.db.exec(QStringLiteral("insert into subletPrg (subletPrgId,subletPrgDate,subletContId,projectId,subcontractorId,ttlPrgAmt) values ('NEW-1',#2026-12-20#,'C1','P1','FBS-1',%1)")
+                       .arg(kSpLines * 10));
+        for (int r = 0; r < kSpLines; ++r)
+            fx.db.exec(QStringLiteral("insert into subletPrgDet (subletPrgId,viewDetID,subletContId,projectId,projDetId,subProjectId,subProjectName,subProjType,prgQtty,prgAmt) "
+                                      "values ('NEW-1','X%1/%1','C1','P1',%1,'X%1','子项目%1','分部分项',1,10)")
+                           .arg(r + 1));
+        posted += head.TrgForIns();
+        fx.db.agent->CommitTrans();
+        saveS = t.nsecsElapsed() / 1e9;
+        state.SetIterationTime(saveS);
+        state.PauseTiming();
+        for (SpWritten &w : fx.written)
+            w.rows = fx.db.count(QStringLiteral("select count(*) from %1 where %2='NEW-1'").arg(QLatin1String(w.table), QLatin1String(w.column)));
+        int ok = 1;
+        head.TrgInsteadDel(&ok);
+        fx.db.exec(QStringLiteral("delete from subletPrgDet where subletPrgId='NEW-1'"));
+        fx.db.exec(QStringLiteral("delete from subletPrg where subletPrgId='NEW-1'"));
+        bareS = spBare(fx, pg);
+        state.ResumeTiming();
+    }
+    if (posted != int(state.iterations()))
+        state.SkipWithError("a save failed");
+    int rows = 0;
+    for (const SpWritten &w : fx.written)
+        rows += w.rows;
+    state.counters["rows_written"] = rows;
+    state.counters["save_ms"] = saveS * 1e3;
+    state.counters["bare_ms"] = bareS * 1e3;
+    state.counters["ratio"] = bareS > 0 ? saveS / bareS : 0;
+}
+
+void BM_SubletPrgAutoLoad300_Sqlite(benchmark::State &state) { spAutoLoad(state, false); }
+void BM_SubletPrgAutoLoad300_Postgres(benchmark::State &state) { spAutoLoad(state, true); }
+void BM_SubletPrgSave300_Sqlite(benchmark::State &state) { spSave(state, false); }
+void BM_SubletPrgSave300_Postgres(benchmark::State &state) { spSave(state, true); }
+BENCHMARK(BM_SubletPrgAutoLoad300_Sqlite)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubletPrgSave300_Sqlite)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubletPrgAutoLoad300_Postgres)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubletPrgSave300_Postgres)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
