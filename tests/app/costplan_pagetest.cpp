@@ -4,6 +4,7 @@
 // project's summary checked each time; letters in an amount refused by the page; the configuration's
 // note; a customer renamed on its modify page with the day books rewritten; a maintenance record
 // solving a complaint; the statistics run through the real statistics view.
+#include "core/shell/SOInfo.h"
 #include "core/views/CtrlAndWBView.h"
 #include "core/views/LVStatView.h"
 #include "core/views/MainDetailView.h"
@@ -45,13 +46,20 @@ protected:
             "insert into projCostPlan (projCPId, projectId, projectName, contTtlAmt, PBLaborCost, PBDirectCost, PBCost, PBProfit, PBProfitRat) "
             "values ('GCCBJH-00001', 'P1', '东区工程', 10000, 800, 5000, 6000, 4000, 40);"
             "insert into projPartDet (projDetId, projectId, PP1, PP2) values (701, 'P1', '一号楼', '基础')"_s);
+        // the user manages P1, whatever a test before left chosen
+        savedSel = g_arrSOSelList;
+        g_arrSOSelList = {u"P1"_s, u"东区工程"_s};
+        KP_RebuildSOSelLists();
     }
     void TearDown() override
     {
+        g_arrSOSelList = savedSel;
+        KP_RebuildSOSelLists();
         KP_SetCoreTemplate(KP_VK_CONFIG, nullptr);
         KP_SetCoreTemplate(KP_VK_STAT, nullptr);
         FramePageTest::TearDown();
     }
+    QStringList savedSel;
     // PBLaborCost|PBDirectCost|PBCost|PBProfit|PBProfitRat of P1.
     QStringList summary()
     {

@@ -770,9 +770,6 @@ TEST_P(FinanceTest, OtherPaymentCostPlan)
     run(L("delete from otherPayOut;delete from measureCostPlan;delete from costPlanCfg;"
           "insert into costPlanCfg (measureAmt,manage) values ('可以保存','禁止保存');"
           "insert into measureCostPlan (measureCPId,projectId,projectName,totalAmount) values ('CS1','P1','蓝湾花园',400)"));
-    for (const char *ddl : {"create table staffSalary (staffSalaryId varchar(30), slryAmount numeric(19,4))"}) {
-        agent->Execute(L(ddl));
-    }
     run(L("delete from manageCostPlan;delete from staffSalary;"
           "insert into manageCostPlan (manageCPId,projectId,projectName,totalAmount) values ('GL1','00','公司总部',1000);"
           "insert into staffSalary (staffSalaryId,slryAmount) values ('GZ1',800)"));

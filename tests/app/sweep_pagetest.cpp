@@ -184,7 +184,9 @@ const QList<SweepCase> &sweepCases()
                                               {"remarks", "师傅很负责"}}, "aftSalSurv", AS_SCOPE, "", 0, "", true},
         {123, Kind::Stat,   "",              {}},
         {126, Kind::Stat,   "",              {}},
-        {436, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "钱七"},
+        // (the statistics of the cases' projects take them into the user's scope: a project form walked before
+        // leaves the user only its own project)
+        {436, Kind::Stat,   "",              {}, "", AS_SCOPE, "", 0, "", false, "钱七"},
         // the stock bills, each with one line of a material (the project P9 chosen at login, the seed's material)
         {221, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "GYS-00001"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "2"}},
@@ -343,13 +345,13 @@ const QList<SweepCase> &sweepCases()
                                              "projStaffSalary", FIN_SCOPE ";" SLRY_STAFF, "projStaffSalaryDet", 26},
         {38,  Kind::Stat,   "",              {}},
         {41,  Kind::Stat,   "",              {}},
-        {330, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "远航建材"},
-        {336, Kind::Stat,   "",              {}, "", "", "", 0, "", true, "财务工地"},
-        {339, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "远航建材"},
+        {330, Kind::Stat,   "",              {}, "", FIN_SCOPE, "", 0, "", false, "远航建材"},
+        {336, Kind::Stat,   "",              {}, "", FIN_SCOPE, "", 0, "", true, "财务工地"},
+        {339, Kind::Stat,   "",              {}, "", FIN_SCOPE, "", 0, "", false, "远航建材"},
         {347, Kind::Stat,   "",              {}, "", "", "", 0, "", true},
         {350, Kind::Stat,   "",              {}},
-        {351, Kind::Stat,   "",              {}, "", "", "", 0, "", true, "财务工地"},
-        {353, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "财务工地"},
+        {351, Kind::Stat,   "",              {}, "", FIN_SCOPE, "", 0, "", true, "财务工地"},
+        {353, Kind::Stat,   "",              {}, "", FIN_SCOPE, "", 0, "", false, "财务工地"},
     };
     return cases;
 }

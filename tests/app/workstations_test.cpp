@@ -104,6 +104,10 @@ TEST(WorkstationsOnOneServer, SaveNumberedBillsAtOnce)
         env.insert(QStringLiteral("KP_SAVER_APP"), app);
         env.insert(QStringLiteral("KP_SAVER_COUNT"), QStringLiteral("100"));
         env.insert(QStringLiteral("KP_SAVER_TAG"), QString::fromLatin1(tag));
+        // the child runs its one test whatever shard of the program this one is
+        env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+        env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+        env.remove(QStringLiteral("GTEST_SHARD_STATUS_FILE"));
         w->setProcessEnvironment(env);
         w->setProcessChannelMode(QProcess::MergedChannels);
         workstations << w;
