@@ -63,7 +63,8 @@ struct SweepCase
 #define P7_SCOPE "delete from project where projectId='P7';insert into project (projectId, projectName, operator) values ('P7', '南区工程', '系统管理员')"
 
 // The salary cases' staff: one of the head office, one of the finance cases' project.
-#define SLRY_STAFF "delete from staff where staffId in ('YG-00501','YG-00502');" \
+// (with the finance project: the user then manages every project, the head office's staff included)
+#define SLRY_STAFF FIN_SCOPE ";delete from staff where staffId in ('YG-00501','YG-00502');" \
     "insert into staff (staffId, staffName, isIncumbency, isInUse, projectId, basicSalary) values ('YG-00501', '钱七', '是', '是', '00', 3000);" \
     "insert into staff (staffId, staffName, isIncumbency, isInUse, projectId, projectName, basicSalary) values ('YG-00502', '孙八', '是', '是', 'GC-0195', '财务工地', 2000)"
 
