@@ -2,6 +2,7 @@
 // the bar's page with the navigation script in the main frame, modules opening and closing, clicks
 // reaching the bar's hook, the top bar's toggle, the desktop settings' calls, element styles; and the
 // bar of a user with few rights.
+#include "core/maint/DlgPsnlCfg.h"
 #include "core/views/SingleTableView.h"
 #include "app/Catalogue.h"
 #include "app/KpApplication.h"
@@ -240,14 +241,9 @@ TEST_F(NavBarPage, ManagerOpensModulesAndTheBarAnswers)
     EXPECT_FALSE(bar->m_arrCdtn.isEmpty());
     clickNode(QStringLiteral("1_48"), false, QStringLiteral("qry"));   // a statistics leaf
     EXPECT_TRUE(pumpUntil([&] { return openViews().contains(48u); }));
-    {
-        // the personal settings are not provided yet: the user is told so
-        kp::test::MessageBoxScript boxes;
-        boxes.answerRest(IDOK);
-        clickNode(QStringLiteral("-1_psnlCfg"), false, QStringLiteral("psnlCfg"));
-        EXPECT_TRUE(boxes.texts().isEmpty() || boxes.texts() == QStringList{QString::fromUtf16(kNotProvidedText)})
-            << qPrintable(boxes.texts().join(u'|'));
-    }
+    // the desktop settings open their dialog
+    EXPECT_TRUE(kp::test::onModal<CDlgPsnlCfg>([&] { clickNode(QStringLiteral("-1_psnlCfg"), false, QStringLiteral("psnlCfg")); },
+                                               [](CDlgPsnlCfg *d) { d->reject(); }));
     // the reminder entry opens the reminder settings
     EXPECT_TRUE(kp::test::onModal<CDlgRemindCfg>([&] { clickNode(QStringLiteral("-1_transRemind"), false, QStringLiteral("transRemind")); },
                                                  [](CDlgRemindCfg *d) { d->reject(); }));
