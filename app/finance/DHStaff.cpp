@@ -4,6 +4,7 @@
 #include "app/PostingCommon.h"
 #include "app/PostingHelpers.h"
 #include "core/base/KpCoreApi.h"
+#include "core/data/KpCoreFuncs.h"
 #include "core/data/KpRs.h"
 #include "core/devices/FPRegParam.h"
 #include "core/lists/AdvListCtrl.h"
@@ -15,43 +16,43 @@ using namespace kppost;
 
 namespace {
 
-constexpr quint32 kStaffDO = 3;
-constexpr quint32 kSmsDO = 10;
-constexpr quint32 kBtnSendSms = 11;
-constexpr quint32 kBtnRegCard = 13;
-const QString kNoText = QStringLiteral("用户选择不保存！");
+constexpr quint32 kStaffRecDO = 3;
+constexpr quint32 kStaffSmsDO = 10;
+constexpr quint32 kStaffBtnSms = 11;
+constexpr quint32 kStaffBtnCard = 13;
+const QString kAttNoText = QStringLiteral("用户选择不保存！");
 
-bool is(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+bool staffIs(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
 // The leading whole number of a page value (0 without one), as the device numbers are read.
-qint64 leadingNumber(const QString &text)
+qint64 staffLeadingNumber(const QString &text)
 {
     static const QRegularExpression re(QStringLiteral("^\\s*([+-]?[0-9]{1,18})"));
     const QRegularExpressionMatch m = re.match(text);
     return m.hasMatch() ? m.captured(1).toLongLong() : 0;
 }
 
-bool isNumberText(const QString &text)
+bool staffIsNumber(const QString &text)
 {
     static const QRegularExpression re(QStringLiteral("^\\s*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)\\s*$"));
     return re.match(text).hasMatch();
 }
 
 // The first holder of a number: 1 found (kind and name set), 0 none, -1 the query failed.
-int holder(const QString &sql, QString *kind, QString *name)
+int staffHolder(const QString &sql, QString *kind, QString *name)
 {
     CKpRs rs;
     if (!rs.GetRs(sql))
         return -1;
     if (rs.IsEOF())
         return 0;
-    rs.GetFldVal(QStringLiteral("doname"), *kind);
-    rs.GetFldVal(QStringLiteral("psnName"), *name);
+    rs.GetFldVal(short(0), *kind);
+    rs.GetFldVal(short(1), *name);
     return 1;
 }
 
-const char kStaffHolders[] = "select 'staff' as doname,staffName as psnName,staffId as psnId from staff where %1=%2";
-const char kProviderHolders[] = "select 'provider' as doname,provider as psnName,providerId as psnId from provider where %1=%2 ";
+const char kStaffNoHolders[] = "select 'staff' as doname,staffName as psnName,staffId as psnId from staff where %1=%2";
+const char kProviderNoHolders[] = "select 'provider' as doname,provider as psnName,providerId as psnId from provider where %1=%2 ";
 
 } // namespace
 
@@ -59,8 +60,8 @@ const char kProviderHolders[] = "select 'provider' as doname,provider as psnName
 
 int CDHStaff::VerifyIns()
 {
-    const qint64 fp = leadingNumber(GetCtrlAttr(QStringLiteral("fpNO")));
-    const qint64 card = leadingNumber(GetCtrlAttr(QStringLiteral("cardNO")));
+    const qint64 fp = staffLeadingNumber(GetCtrlAttr(QStringLiteral("fpNO")));
+    const qint64 card = staffLeadingNumber(GetCtrlAttr(QStringLiteral("cardNO")));
     QString kind, name;
     auto caption = [&] { return kind == QLatin1String("staff") ? QStringLiteral("员工信息") : QStringLiteral("供应商信息"); };
     struct Check
@@ -75,9 +76,9 @@ int CDHStaff::VerifyIns()
             continue;
         const QString col = QLatin1String(c.column);
         const QString n = QString::number(c.value);
-        const QString sql = QLatin1String(kStaffHolders).arg(col, n) + QStringLiteral("  \t\t\t\t    union ") +
-                            QLatin1String(kProviderHolders).arg(col, n);
-        const int found = holder(sql, &kind, &name);
+        const QString sql = QLatin1String(kStaffNoHolders).arg(col, n) + QStringLiteral("  \t\t\t\t    union ") +
+                            QLatin1String(kProviderNoHolders).arg(col, n);
+        const int found = staffHolder(sql, &kind, &name);
         if (found < 0)
             return 0;
         if (found)
@@ -91,8 +92,8 @@ int CDHStaff::VerifyUpd()
     const QString self = q(GetCtrlAttr(QStringLiteral("staffId")));
     const QString fpText = GetCtrlAttr(QStringLiteral("fpNO"));
     const QString cardText = GetCtrlAttr(QStringLiteral("cardNO"));
-    const qint64 fp = leadingNumber(fpText);
-    const qint64 card = leadingNumber(cardText);
+    const qint64 fp = staffLeadingNumber(fpText);
+    const qint64 card = staffLeadingNumber(cardText);
     QString kind, name;
     auto caption = [&] { return kind == QLatin1String("staff") ? QStringLiteral("员工信息") : QStringLiteral("往来单位"); };
     struct Check
@@ -110,9 +111,9 @@ int CDHStaff::VerifyUpd()
             continue;
         const QString col = QLatin1String(c.column);
         const QString n = QString::number(c.value);
-        const QString sql = QLatin1String(kStaffHolders).arg(col, n) + QStringLiteral(" and staffId<>'%1' \t\t\t\t    union ").arg(self) +
-                            QLatin1String(kProviderHolders).arg(col, n);
-        const int found = holder(sql, &kind, &name);
+        const QString sql = QLatin1String(kStaffNoHolders).arg(col, n) + QStringLiteral(" and staffId<>'%1' \t\t\t\t    union ").arg(self) +
+                            QLatin1String(kProviderNoHolders).arg(col, n);
+        const int found = staffHolder(sql, &kind, &name);
         if (found < 0)
             return 0;
         if (found)
@@ -123,17 +124,17 @@ int CDHStaff::VerifyUpd()
 
 int CDHStaff::AddBtnBeforeDefBtn(const QString &button, const QString &page, quint32 &id, QString &image, QString &text)
 {
-    if (!is(page, "query"))
+    if (!staffIs(page, "query"))
         return 0;
     // card numbers are written by the registration: only for users who may change staff records
-    if (is(button, "help") && HasRight(kStaffDO, QStringLiteral("upd"))) {
-        id = kBtnRegCard;
+    if (staffIs(button, "help") && HasRight(kStaffRecDO, QStringLiteral("upd"))) {
+        id = kStaffBtnCard;
         image = QStringLiteral("interface\\image\\uploadFP.gif");
         text = QStringLiteral("设置卡号");
         return 1;
     }
-    if (is(button, "delete") && HasRight(kSmsDO, QStringLiteral("add"))) {
-        id = kBtnSendSms;
+    if (staffIs(button, "delete") && HasRight(kStaffSmsDO, QStringLiteral("add"))) {
+        id = kStaffBtnSms;
         image = QStringLiteral("interface\\image\\sendSMS.gif");
         text = QStringLiteral("群发短信");
         return 1;
@@ -162,9 +163,9 @@ int CDHStaff::CollectRecipients(QStringList &recipients)
     const int cols = list ? list->GetColumnCount() : 0;
     for (int c = 0; c < cols; ++c)
         if (const _st_AdvLCColsInfo *info = list->GetColInfo(c)) {
-            if (mobileCol < 0 && is(info->name, "mobile"))
+            if (mobileCol < 0 && staffIs(info->name, "mobile"))
                 mobileCol = c;
-            if (nameCol < 0 && is(info->name, "staffName"))
+            if (nameCol < 0 && staffIs(info->name, "staffName"))
                 nameCol = c;
         }
     if (cols < 2 || mobileCol < 0) {
@@ -187,14 +188,14 @@ int CDHStaff::CollectRecipients(QStringList &recipients)
 
 void CDHStaff::CallCtmID(QWidget *view, quint32 id)
 {
-    if (id == kBtnRegCard) {
-        if (!HasRight(kStaffDO, QStringLiteral("upd")))
+    if (id == kStaffBtnCard) {
+        if (!HasRight(kStaffRecDO, QStringLiteral("upd")))
             return;
         _st_FPRegParam param;
         FillRegParam(&param);
         RegFP(view, &param);
-    } else if (id == kBtnSendSms) {
-        if (!HasRight(kSmsDO, QStringLiteral("add")))
+    } else if (id == kStaffBtnSms) {
+        if (!HasRight(kStaffSmsDO, QStringLiteral("add")))
             return;
         QStringList recipients;
         if (CollectRecipients(recipients))
@@ -222,7 +223,7 @@ int CDHStaff::CommonProc(const QString &cmd, QStringList &in, QStringList &out)
     }
     if (cmd == KpHookCmd::OnFKUpdForFld) {
         const QString field = in.value(1);
-        return is(field, "projectId") || is(field, "projectName") ? 1 : 0;
+        return staffIs(field, "projectId") || staffIs(field, "projectName") ? 1 : 0;
     }
     return 0;
 }
@@ -244,7 +245,9 @@ int CDHStaffAttCfg::FormatTimes()
         QString value = GetCtrlAttr(name).trimmed();
         if (value.isEmpty())
             continue;
-        if (!NormalizeTimeText(value)) {
+        // the whole text is the time: "8:5x" is no time of day
+        static const QRegularExpression whole(QStringLiteral("^[0-9]{1,2}\\s*[:\uFF1A]\\s*[0-9]{1,2}$"));
+        if (!whole.match(value).hasMatch() || !NormalizeTimeText(value)) {
             focus(this, name);
             return refuse(this, m_bForBatInp ? QString::fromUtf8(f.rowText).arg(m_strRealRowIdx) : QString::fromUtf8(f.text));
         }
@@ -252,7 +255,7 @@ int CDHStaffAttCfg::FormatTimes()
     }
     // the days are written unquoted into the records
     const QString days = GetCtrlAttr(QStringLiteral("attDays")).trimmed();
-    if (!days.isEmpty() && !isNumberText(days)) {
+    if (!days.isEmpty() && !staffIsNumber(days)) {
         focus(this, QStringLiteral("attDays"));
         return refuse(this, QStringLiteral("考勤天数必须是数字！"));
     }
@@ -288,7 +291,7 @@ int CDHStaffAttCfg::CheckWindow(int inserting)
     rs.GetFldVal(short(1), oe);
     if (ask(this, QStringLiteral("已录入过 开始时间=") + ob + QStringLiteral("，结束时间=") + oe +
                       QStringLiteral(" 的记录，\n\n当前要录入的信息与该记录冲突，请问还要继续保存吗？"),
-            kNoText))
+            kAttNoText))
         return 1;
     focus(this, QStringLiteral("beginTime"));
     return 0;
@@ -324,7 +327,7 @@ int CDHStaffAtt::CheckDuplicate()
         return 0;
     if (rs.IsEOF())
         return 1;
-    if (ask(this, QStringLiteral("该员工（") + staffName + QStringLiteral("）的考勤重复，\n\n请问还要继续保存吗？"), kNoText))
+    if (ask(this, QStringLiteral("该员工（") + staffName + QStringLiteral("）的考勤重复，\n\n请问还要继续保存吗？"), kAttNoText))
         return 1;
     focus(this, QStringLiteral("attDateTime"));
     return 0;

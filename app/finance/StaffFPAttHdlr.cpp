@@ -17,23 +17,23 @@ using kppost::q;
 
 namespace {
 
-constexpr quint32 kAttCfgDO = 11;
-const QString kFirstWay = QStringLiteral("记第一次");
+constexpr quint32 kAttTypesDO = 11;
+const QString kAttFirstWay = QStringLiteral("记第一次");
 
-bool isNumberText(const QString &text)
+bool attIsNumber(const QString &text)
 {
     static const QRegularExpression re(QStringLiteral("^\\s*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)\\s*$"));
     return re.match(text).hasMatch();
 }
 
-QString cut(const QString &text, int width) { return text.left(width - 1); }
+QString attCut(const QString &text, int width) { return text.left(width - 1); }
 
 // The global handler, made while the program's statics are built (before the application object).
-CStaffFPAttHdlr *const s_handler = new CStaffFPAttHdlr;
+CStaffFPAttHdlr *const s_staffAttHandler = new CStaffFPAttHdlr;
 
 } // namespace
 
-CStaffFPAttHdlr *KP_StaffAttHandler() { return s_handler; }
+CStaffFPAttHdlr *KP_StaffAttHandler() { return s_staffAttHandler; }
 
 bool CStaffFPAttHdlr::LoadAttCfg(int fingerprint)
 {
@@ -43,12 +43,12 @@ bool CStaffFPAttHdlr::LoadAttCfg(int fingerprint)
     if (rs.IsEOF()) {
         const QString word = fingerprint ? QStringLiteral("指纹") : QStringLiteral("刷卡");
         CKpDOHooker rights;
-        if (rights.HasRight(kAttCfgDO, QStringLiteral("add"))) {
+        if (rights.HasRight(kAttTypesDO, QStringLiteral("add"))) {
             if (KP_AfxMessageBox(QStringLiteral("进行员工%1考勤之前需要首先完成考勤配置\n\n是否现在进行员工考勤配置？").arg(word),
                                  MB_YESNO | MB_ICONQUESTION) == IDYES) {
                 const _stViewOpenParam none{};
                 if (CKpFrame *frame = CKpFrame::instance())
-                    frame->ProcDOCmdEx(kAttCfgDO, &none);
+                    frame->ProcDOCmdEx(kAttTypesDO, &none);
             }
         } else {
             KP_AfxMessageBox(QStringLiteral("进行员工%1考勤之前需要首先完成员工考勤配置！").arg(word), MB_ICONINFORMATION);
@@ -60,13 +60,13 @@ bool CStaffFPAttHdlr::LoadAttCfg(int fingerprint)
         _stStaffAttType t;
         QString v;
         rs.GetFldVal(short(0), v);
-        t.type = cut(v, 32);
+        t.type = attCut(v, 32);
         rs.GetFldVal(short(1), v);
-        t.enrolWay = cut(v, 32);
+        t.enrolWay = attCut(v, 32);
         rs.GetFldVal(short(2), v);
-        t.beginTime = cut(v, 8);
+        t.beginTime = attCut(v, 8);
         rs.GetFldVal(short(3), v);
-        t.endTime = cut(v, 8);
+        t.endTime = attCut(v, 8);
         rs.GetFldVal(short(4), t.attDays);
         types << t;
     }
@@ -164,7 +164,7 @@ int CStaffFPAttHdlr::OnAttendance(QString &message, QString &staffId, QString &s
             return 1;
         }
         const QDateTime booked(day, QTime(0, 0));
-        const bool first = type->enrolWay.compare(kFirstWay, Qt::CaseInsensitive) == 0;
+        const bool first = type->enrolWay.compare(kAttFirstWay, Qt::CaseInsensitive) == 0;
         if (first ? booked < time : booked > time) {
             message = QStringLiteral("重复考勤！");
             return 0;
@@ -178,7 +178,7 @@ int CStaffFPAttHdlr::OnAttendance(QString &message, QString &staffId, QString &s
     QString projectName;
     rs.GetFldVal(short(0), projectName);
     // the days are written unquoted: only a number goes in
-    if (!isNumberText(type->attDays))
+    if (!attIsNumber(type->attDays))
         return 1;
     const QString sql = QStringLiteral("insert into staffAtt (staffId,staffName,staffAttType,attDateTime,attDays,projectId,projectName,operator) values "
                                        "\t\t\t\t\t\t\t\t\t('%1','%2','%3','%4',%5,'%6','%7','%8')")
