@@ -50,6 +50,8 @@ double runBare(bool *ok)
     *ok = seedStaff(db);
     sqlite3 *h = nullptr;
     sqlite3_open(kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile()).toUtf8().constData(), &h);
+    // the program's connection settings (the file is in WAL mode already)
+    sqlite3_exec(h, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     QElapsedTimer t;
     t.start();
     sqlite3_stmt *st = nullptr;
