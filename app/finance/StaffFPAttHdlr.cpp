@@ -31,9 +31,39 @@ QString attCut(const QString &text, int width) { return text.left(width - 1); }
 // The global handler, made while the program's statics are built (before the application object).
 CStaffFPAttHdlr *const s_staffAttHandler = new CStaffFPAttHdlr;
 
+_stNoticeRegInfo makeStaffNotice()
+{
+    _stNoticeRegInfo r;
+    r.personKind = QStringLiteral("员工");
+    r.numberCols = QStringLiteral("cardNO");
+    r.nameCol = QStringLiteral("staffName");
+    r.photoCol = QStringLiteral("photo");  // the staff table's picture column (with photoFExt)
+    r.personDO = 3;
+    const struct
+    {
+        quint32 doid;
+        const char16_t *caption;
+        bool attendance;
+    } actions[] = {{3, u"员工信息", false}, {12, u"刷卡考勤", true}, {14, u"考勤统计", false},
+                   {17, u"工资调整", false}, {18, u"奖罚单", false}, {29, u"员工信息汇总", false}};
+    int i = 0;
+    for (const auto &a : actions) {
+        r.actions[i].doid = a.doid;
+        r.actions[i].caption = QString::fromUtf16(a.caption);
+        r.actions[i].attHandler = a.attendance ? s_staffAttHandler : nullptr;
+        ++i;
+    }
+    return r;
+}
+
+// Made after the handler it names, with the program's statics.
+const _stNoticeRegInfo s_staffNotice = makeStaffNotice();
+
 } // namespace
 
 CStaffFPAttHdlr *KP_StaffAttHandler() { return s_staffAttHandler; }
+
+const _stNoticeRegInfo &KP_StaffNoticeInfo() { return s_staffNotice; }
 
 bool CStaffFPAttHdlr::LoadAttCfg(int fingerprint)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/devices/FPRegParam.h"
+#include "core/devices/ObjNotice.h"
 
 #include <QList>
 #include <QString>
@@ -42,5 +43,7 @@ private:
 
 // The handler of the whole run (card-swipe notices), made before the application object.
 CStaffFPAttHdlr *KP_StaffAttHandler();
+// The staff registration of the card-swipe notices (its "刷卡考勤" action books through the global handler).
+const _stNoticeRegInfo &KP_StaffNoticeInfo();
 // Command 12: card attendance with a handler of its own, through the main frame's on-line dialog.
 void KP_RunCardAttendance(QWidget *frame);

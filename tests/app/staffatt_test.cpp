@@ -482,3 +482,39 @@ TEST_P(StaffAttTest, TheListButtonsAndTheGroupShortMessage)
 }
 
 } // namespace staffatt_test
+
+namespace staffatt_test {
+
+// The staff registration of the card-swipe notices: its fields, its six actions, and the attendance
+// action booking through the run's handler.
+TEST_P(StaffAttTest, TheStaffNoticeBooksThroughTheRunsHandler)
+{
+    const _stNoticeRegInfo &r = KP_StaffNoticeInfo();
+    EXPECT_EQ(QStringList({r.personKind, r.numberCols, r.nameCol, r.photoCol}).join(u'|'), L("员工|cardNO|staffName|photo"));
+    EXPECT_EQ(r.personDO, 3u);
+    QStringList actions;
+    for (const _stNoticeAction &a : r.actions)
+        if (a.doid)
+            actions << QStringLiteral("%1 %2%3").arg(a.doid).arg(a.caption, a.attHandler ? L(" *") : QString());
+    EXPECT_EQ(actions, (QStringList{L("3 员工信息"), L("12 刷卡考勤 *"), L("14 考勤统计"), L("17 工资调整"), L("18 奖罚单"), L("29 员工信息汇总")}));
+    EXPECT_EQ(r.actions[1].attHandler, static_cast<CAttendanceHandler *>(KP_StaffAttHandler()));
+    KP_ResetSCNoticeInfo();
+    EXPECT_EQ(KP_RegSCNoticeInfo(&r), 1);
+    KP_ResetSCNoticeInfo();
+    // the action as the notice runs it: the types loaded, then the punch
+    types();
+    staff();
+    CAttendanceHandler *h = r.actions[1].attHandler;
+    _st_FPRegParam p;
+    ASSERT_EQ(h->SetAttCfg(0, &p), 1);
+    EXPECT_EQ(p.cardField, L("cardNO"));
+    QString msg, id, name, voice;
+    QStringList extra, sms;
+    ASSERT_TRUE(agent->BeginTrans());
+    EXPECT_EQ(finish(h->OnAttendance(msg, id, name, 101, L("P1"), QDateTime::fromString(L("2024-05-06 08:00:00"), QStringLiteral("yyyy-MM-dd HH:mm:ss")), 0,
+                                     extra, voice, sms) == 0),
+              1);
+    EXPECT_EQ(rows(L("select staffId,staffAttType from staffAtt")), QStringList{L("S1|上班")});
+}
+
+} // namespace staffatt_test
