@@ -571,6 +571,14 @@ void CDlgObjNotice::PrepareDialog()
         l->setCursor(allowed ? Qt::PointingHandCursor : Qt::ArrowCursor);
         l->show();
     }
+    // As high as the rows of actions need (ten to a column).
+    int last = -1;
+    for (int i = 0; i < _stNoticeRegInfo::kActions; ++i)
+        if (reg.actions[i].doid)
+            last = i;
+    const int rows = qBound(2, last + 1, 10);
+    setFixedSize(645, 220 + rows * 22 + 56);
+    m_quit->move(530, height() - 40);
     m_photoPath.clear();
     const int right = reg.photoCol.isEmpty() ? width() - 12 : 488;
     m_header->setGeometry(12, 12, right - 12, 34);

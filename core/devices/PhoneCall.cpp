@@ -2,6 +2,7 @@
 
 #include "core/base/KpCatalog.h"
 #include "core/base/KpCoreServices.h"
+#include "core/base/KpFrame.h"
 #include "core/base/KpFrameMessages.h"
 #include "core/base/KpHookerServices.h"
 #include "core/data/DataAgent.h"
@@ -194,6 +195,8 @@ int LoadPhoneCallCfg()
     {
         QMutexLocker l(&s.lock);
         s.target = KP_GetMainWnd();
+        if (!s.target)
+            s.target = CKpFrame::instance();
         if (!g_stPhoneBox.pAgent)
             g_stPhoneBox.pAgent = new CDataAgent();
         const bool jet = g_nDbKind == 0;
@@ -464,7 +467,7 @@ CDlgPhoneCallCfg::CDlgPhoneCallCfg(QWidget *parent) : QDialog(parent)
     CKpConfig::GetConfigStr(KP_InterMainPath(), QStringLiteral("main"), QStringLiteral("selfPhoneCode"), own, 128);
     CKpConfig::GetConfigStr(KP_InterMainPath(), QStringLiteral("main"), QStringLiteral("phoneRecFolder"), folder, 512);
     m_own->setText(own);
-    m_folder->setText(folder.isEmpty() ? g_strAppPath + QStringLiteral("\\电话录音文件") : folder);
+    m_folder->setText(folder.isEmpty() ? AppPaths::nativePath(g_strAppPath + QStringLiteral("\\电话录音文件")) : folder);
 }
 
 QPushButton *CDlgPhoneCallCfg::Button(int id) const

@@ -274,7 +274,7 @@ TEST_P(PhoneCallTest, SettingsDialog)
 {
     {
         CDlgPhoneCallCfg dlg;
-        EXPECT_EQ(dlg.Folder()->text(), g_strAppPath + QStringLiteral("\\电话录音文件"));
+        EXPECT_EQ(dlg.Folder()->text(), app.path() + QStringLiteral("/电话录音文件"));
         EXPECT_TRUE(dlg.OwnNumber()->text().isEmpty());
         dlg.OwnNumber()->setText(QStringLiteral("025-8001"));
         dlg.Folder()->setText(QStringLiteral("录音"));
