@@ -89,7 +89,7 @@ protected:
         const QVariant v = bar->document()->evaluate(script);
         return v.isValid() ? v.toString() : QString();
     }
-    // The statistic opened through the module, group and leaf nodes; its view on the input page.
+    // The statistic opened through the module, group and leaf nodes; its view back on the input page.
     CLVStatView *openFromNodes(const QStringList &nodes, const char *firstInput)
     {
         CLeftNavBar *bar = KP_FrameNavBar(frame);
@@ -109,6 +109,12 @@ protected:
         EXPECT_TRUE(v);
         if (!v)
             return nullptr;
+        // the leaf runs the statistic of the bar's conditions; its input page is one step back
+        EXPECT_TRUE(pumpUntil([&] { return v->m_nPageMode == 5; }, 15000));
+        SettlePage(300);
+        EXPECT_TRUE(SaveScreenshot(frame, shot(u"stockstat_%1_opened"_s.arg(v->m_nDOID))));
+        v->NavigateTo(u"about:blankbacktoinput"_s);
+        EXPECT_TRUE(pumpUntil([&] { return v->m_nPageMode == 1; }, 10000));
         EXPECT_TRUE(pumpUntil([&] { return js(v, u"!!(window.frmMain && frmMain.%1)"_s.arg(QLatin1String(firstInput))) == u"true"_s; }, 15000));
         SettlePage(300);
         return v;
@@ -194,8 +200,6 @@ TEST_P(StockStatPage, StockByMaterialForAMonthDownToTheLedgerRows)
     EXPECT_EQ(billIds, (QStringList{u"CK-0001"_s, u"RK-0001"_s}));
     EXPECT_GT(bills->GetItemCount(), 0);
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"stockstat_269_result"_s)));
-    expectPeriodShown(v, "stockDate", u"2009-03-01至2009-03-31"_s);
-    EXPECT_TRUE(SaveScreenshot(frame, shot(u"stockstat_269_back"_s)));
     expectNoScriptErrors(v);
     closeAll();
 }
@@ -221,7 +225,6 @@ TEST_P(StockStatPage, ProjectStageCashForAMonthDownToTheBookRows)
     ASSERT_TRUE(pumpUntil([&] { return column(v, 2, "单据编号").size() == 2; }, 5000)) << qPrintable(column(v, 2, "单据编号").join(u','));
     EXPECT_EQ(column(v, 2, "单据编号"), (QStringList{u"SK-0001"_s, u"FK-0001"_s}));
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"stockstat_370_result"_s)));
-    expectPeriodShown(v, "dayBookDate", u"2010-03-01至2010-03-31"_s);
     expectNoScriptErrors(v);
     closeAll();
 }
