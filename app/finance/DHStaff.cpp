@@ -206,13 +206,13 @@ void CDHStaff::CallCtmID(QWidget *view, quint32 id)
 int CDHStaff::CommonProc(const QString &cmd, QStringList &in, QStringList &out)
 {
     if (cmd == KpHookCmd::readCard) {
-        // the card's unsigned number as it is
+        // the card's unsigned number as it is; the notice dialog hands over the person's key found by it
+        const QString value = in.value(0).trimmed();
         bool ok = false;
-        const quint32 card = in.value(0).trimmed().toUInt(&ok);
-        if (!ok)
-            return 0;
+        const quint32 card = value.toUInt(&ok);
         CKpRs rs;
-        if (!rs.GetRs(QStringLiteral("select sex,deptName,postName from staff where cardNO=%1").arg(card)) || rs.IsEOF())
+        const bool byCard = ok && rs.GetRs(QStringLiteral("select sex,deptName,postName from staff where cardNO=%1").arg(card)) && !rs.IsEOF();
+        if (!byCard && (value.isEmpty() || !rs.GetRs(QStringLiteral("select sex,deptName,postName from staff where staffId='%1'").arg(q(value))) || rs.IsEOF()))
             return 0;
         QString sex, dept, post;
         rs.GetFldVal(short(0), sex);

@@ -371,7 +371,7 @@ TEST_P(StaffAttTest, NumbersStayUniqueOverStaffAndSuppliers)
         const char *number;
         int found;
     };
-    for (const Card &c : {Card{"3000000000", 1}, Card{"999", 0}, Card{"abc", 0}}) {
+    for (const Card &c : {Card{"3000000000", 1}, Card{"999", 0}, Card{"abc", 0}, Card{"S4", 1}, Card{"S'4", 0}}) {
         QStringList in{L(c.number)}, out;
         EXPECT_EQ(h.CommonProc(KpHookCmd::readCard, in, out), c.found) << c.number;
         EXPECT_EQ(out, c.found ? QStringList{L("性别：男\r\n\r\n部门：工程部\r\n\r\n职位：木工\r\n\r\n")} : QStringList()) << c.number;
