@@ -6,6 +6,7 @@
 #include "app/ModulePages.h"
 #include "app/finance/DHStaff.h"
 #include "core/base/KpCatalog.h"
+#include "core/base/KpCoreServices.h"
 #include "core/base/KpProduct.h"
 #include "core/devices/DlgFPReg.h"
 #include "core/devices/DlgOnlineAtt.h"
@@ -132,6 +133,8 @@ TEST_P(StaffAttPage, TypesThenCardAttendanceListedInTheRecords)
         inPicture = inPicture || a.cmdId == int(DO_CARD_ATT);
     EXPECT_TRUE(inPicture);
     const QString key = u"{00112233-4455-6677-8899-AABBCCDDEEFF}"_s;
+    // the card stays on the reader: once the dialog gives the reader back, the frame's cards go nowhere here
+    KP_Services().readCard = [](quint32) {};
     devices(u"[cardReader]\nline=temp/reader.tty\ncard=305419896,%1,300\n"_s.arg(key));
     bool shown = onModal<CDlgOnlineAtt>([&] { emit static_cast<CKpMainClientArea *>(frame->ClientArea())->areaClicked(DO_CARD_ATT); },
                                         [&](CDlgOnlineAtt *dlg) {
