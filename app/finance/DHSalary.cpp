@@ -47,12 +47,14 @@ QString attendanceOfMonth(const QString &month)
         .arg(q(month));
 }
 
-// The columns of an auto-loaded salary row: the view's salary with the month's attendance and rewards.
+// The columns of an auto-loaded salary row: the view's salary with the month's attendance and rewards
+// (every field of the row, the day salary and the memo empty).
 QString salaryRowColumns()
 {
     const QString plus = QStringLiteral("+iif(isnull(r.rewarAmount),0,r.rewarAmount)-iif(isnull(r.punishAmount),0,r.punishAmount)");
     return QStringLiteral("s.projectId,s.projectName,s.staffId,s.staffName,s.bsSalary,s.rlSalary,a.attDays,r.rewarAmount,r.punishAmount,"
-                          "iif(isnull(s.shouldPaySlry),0,s.shouldPaySlry)%1 as shouldPaySlry,iif(isnull(s.paySlry),0,s.paySlry)%1 as paySlry,s.isInUse")
+                          "iif(isnull(s.shouldPaySlry),0,s.shouldPaySlry)%1 as shouldPaySlry,iif(isnull(s.paySlry),0,s.paySlry)%1 as paySlry,s.isInUse,"
+                          "null as daySalary,null as memo")
         .arg(plus);
 }
 

@@ -244,8 +244,18 @@ TEST_P(SalaryPage, AdjustmentRewardAndBothBillsThroughTheirPages)
     // the head-office bill: one row, two allocation rows the script fills
     v = open(DO_HEAD, "salaryMonth");
     ASSERT_TRUE(v);
+    // the month loads the head-office staff in use with the month's reward, and a row per project under construction
+    type(v, {{"salaryMonth", "2026-11"}});
+    ASSERT_TRUE(pumpUntil([&] { return value(v, u"staffId_0"_s) == "S1"_L1 && value(v, u"projectId_1"_s) == "P2"_L1; }, 10000));
+    EXPECT_EQ(value(v, u"bsSalary_0"_s).toDouble(), 3500.0);
+    EXPECT_EQ(value(v, u"rewarAmount_0"_s).toDouble(), 200.0);
+    EXPECT_EQ(value(v, u"paySlry_0"_s).toDouble(), 3700.0);
+    EXPECT_EQ(value(v, u"slryAmount"_s).toDouble(), 3700.0);
+    EXPECT_EQ(value(v, u"projectId_0"_s), u"P1"_s);
+    // the project's staff member is not among them
+    EXPECT_EQ(js(v, u"(frmMain.elements['staffId_1']||{value:''}).value"_s), QString());
     rowsOnPage(v, DO_ALLOC, 2);
-    type(v, {{"salaryMonth", "2026-11"}, {"payDate", "2026-11-30"}, {"staffId_0", "S1"}, {"staffName_0", "张三"}, {"bsSalary_0", "3500"},
+    type(v, {{"payDate", "2026-11-30"}, {"staffId_0", "S1"}, {"staffName_0", "张三"}, {"bsSalary_0", "3500"},
              {"rewarAmount_0", "200"}, {"projectId_0", "P1"}, {"projectName_0", "蓝湾花园"}, {"allocPercent_0", "30"},
              {"projectId_1", "P2"}, {"projectName_1", "金沙小区"}, {"allocPercent_1", "45.5"}});
     EXPECT_EQ(value(v, u"slryAmount"_s).toDouble(), 3700.0);
@@ -287,8 +297,9 @@ TEST_P(SalaryPage, AdjustmentRewardAndBothBillsThroughTheirPages)
     // the project bill with a site
     v = open(DO_PROJ, "projectName");
     ASSERT_TRUE(v);
-    type(v, {{"projectName", "蓝湾花园"}, {"projectId", "P1"}, {"salaryMonth", "2026-11"}, {"payDate", "2026-11-30"}, {"projDetId", "11"},
-             {"staffId_0", "S3"}, {"staffName_0", "王五"}, {"bsSalary_0", "2000"}});
+    type(v, {{"projectName", "蓝湾花园"}, {"projectId", "P1"}, {"salaryMonth", "2026-11"}});
+    ASSERT_TRUE(pumpUntil([&] { return value(v, u"staffId_0"_s) == "S3"_L1; }, 10000)) << "the project's staff are loaded";
+    type(v, {{"payDate", "2026-11-30"}, {"projDetId", "11"}, {"staffId_0", "S3"}, {"staffName_0", "王五"}, {"bsSalary_0", "2000"}});
     EXPECT_EQ(value(v, u"slryAmount"_s).toDouble(), 2000.0);
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"projStaffSalary_input"_s)));
     saveAndStay(v);

@@ -364,7 +364,7 @@ const QList<SweepCase> &sweepCases()
         {17,  Kind::Single, "staffId",       {{"staffId", "YG-00501"}, {"staffName", "钱七"}, {"behinAdjSala", "3500"}}, "salaryAdjust", SLRY_STAFF},
         {18,  Kind::Single, "staffId",       {{"staffId", "YG-00501"}, {"staffName", "钱七"}, {"rewarAmount", "100"}}, "rewarAndPunish", SLRY_STAFF},
         {19,  Kind::Bill,   "salaryMonth",   {{"salaryMonth", "2026-11"}, {"staffId_0", "YG-00501"}, {"staffName_0", "钱七"}, {"paySlry_0", "3000"}},
-                                             "staffSalary", SLRY_STAFF, "staffSalaryDet", 21},
+                                             "staffSalary", SLRY_STAFF ";update staff set isInUse='否' where staffId<>'YG-00501'", "staffSalaryDet", 21},
         {24,  Kind::Bill,   "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"salaryMonth", "2026-11"},
                                               {"staffId_0", "YG-00502"}, {"staffName_0", "孙八"}, {"paySlry_0", "2000"}},
                                              "projStaffSalary", FIN_SCOPE ";" SLRY_STAFF, "projStaffSalaryDet", 26},
