@@ -5,6 +5,7 @@
 // deleted; bad input refused with its message and nothing stored. Screenshots.
 #include "app/MainFrame.h"
 #include "core/lists/LeftNavBar.h"
+#include "core/shell/SOInfo.h"
 #include "core/views/MainDetailView.h"
 #include "core/views/SingleTableView.h"
 #include "tests/app/FramePageTest.h"
