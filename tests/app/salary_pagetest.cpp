@@ -6,6 +6,7 @@
 #include "tests/app/FramePageTest.h"
 
 #include "core/base/DetailNames.h"
+#include "core/shell/SOInfo.h"
 #include "core/views/MainDetailView.h"
 
 namespace salary_pagetest {
