@@ -118,6 +118,18 @@ int progressRowRatio(CKpDOHooker *h)
     return 1;
 }
 
+int progressBillRatio(CKpDOHooker *h, const KpMoney &contTotal)
+{
+    if (contTotal.isZero())
+        return 1;
+    KpMoney cuml;
+    if (!KpMoney::parse(getCtrl(h, QStringLiteral("cumlTtlPrgAmt")), &cuml))
+        return refuse(h, QStringLiteral("金额格式不正确 "));
+    setCtrl(h, QStringLiteral("cumlTtlContAmt"), contTotal.toFixed(2));
+    setCtrl(h, QStringLiteral("cumlTtlAmtRat"), fix(cuml.toDouble() * 100.0 / contTotal.toDouble(), 2));
+    return 1;
+}
+
 namespace {
 
 // Head controls are set from a row hooker with its row index put aside.
@@ -163,12 +175,6 @@ QString billRulesSameOrNull(const char *col, const QString &value)
                            : QStringLiteral("%1='%2'").arg(QLatin1String(col), q(value));
 }
 
-QString billRulesField(CKpRs &rs, int i)
-{
-    QString v;
-    rs.GetFldVal(short(i), v);
-    return v;
-}
 
 }  // namespace
 
@@ -181,10 +187,10 @@ int checkEarlierCumulation(CKpDOHooker *h, const KpEarlierCuml &check)
         return 2;
     const int amtCol = check.withQtty ? 5 : 4;
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        const QString ppid = billRulesField(rs, 0), site = billRulesField(rs, 1), sub = billRulesField(rs, 2), name = billRulesField(rs, 3);
-        const double preQtty = check.withQtty ? num(billRulesField(rs, 4)) : 0.0;
+        const QString ppid = col(rs, 0), site = col(rs, 1), sub = col(rs, 2), name = col(rs, 3);
+        const double preQtty = check.withQtty ? num(col(rs, 4)) : 0.0;
         bool ok = false;
-        const KpMoney preAmt = KpMoney::fromDb(billRulesField(rs, amtCol), &ok);
+        const KpMoney preAmt = KpMoney::fromDb(col(rs, amtCol), &ok);
         if (!ok)
             return -1;
         const QString siteCdtn = billRulesSameOrNull("PPId", ppid) + QStringLiteral(" and ") + billRulesSameOrNull("consSite", site)
@@ -192,8 +198,8 @@ int checkEarlierCumulation(CKpDOHooker *h, const KpEarlierCuml &check)
         CKpRs last;
         if (!last.GetRs(check.lastSql(siteCdtn, sub)))
             return -1;
-        const double lastQtty = last.IsEOF() || !check.withQtty ? 0.0 : num(billRulesField(last, 0));
-        const KpMoney lastAmt = last.IsEOF() ? KpMoney() : KpMoney::fromDb(billRulesField(last, check.withQtty ? 1 : 0));
+        const double lastQtty = last.IsEOF() || !check.withQtty ? 0.0 : num(col(last, 0));
+        const KpMoney lastAmt = last.IsEOF() ? KpMoney() : KpMoney::fromDb(col(last, check.withQtty ? 1 : 0));
         const QString where = QString(check.where).arg(check.contId, site, sub, name);
         if (check.withQtty && std::abs(lastQtty - preQtty) > 1e-9)
             return refuse(h, where + QStringLiteral("填写的“至上期完成量”不正确，请重新填写！"));

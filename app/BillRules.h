@@ -97,6 +97,9 @@ int deleteSiteRows(CKpDOHooker *h, const CostBill &b, const QString &id, const Q
 // The ratio of a progress row saved without a page: cumlAmtRat = cumlPrgAmt x 100 / cumlContAmt
 // ("%.2f") when the contract amount is not 0. 0 when an amount is no number.
 int progressRowRatio(CKpDOHooker *h);
+// The same for a progress bill saved without a page, over the contract's current total:
+// cumlTtlContAmt takes the total, cumlTtlAmtRat = cumlTtlPrgAmt x 100 / total; nothing when it is 0.
+int progressBillRatio(CKpDOHooker *h, const KpMoney &contTotal);
 
 // "afterAutoLoad" of detail rows: each head control (second) takes the page's column total
 // (first, "<field>_sum"); the controls of cleared are emptied.

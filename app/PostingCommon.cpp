@@ -149,6 +149,19 @@ bool parseDate(const QString &text, QDate *out)
     return true;
 }
 
+QString dateOnly(const QString &value)
+{
+    QDate d;
+    return parseDate(value, &d) ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+QString col(CKpRs &rs, int i)
+{
+    QString v;
+    rs.GetFldVal(short(i), v);
+    return v;
+}
+
 bool parseDateTime(const QString &text, QDateTime *out)
 {
     QDate d;

@@ -6,6 +6,7 @@
 #include <QString>
 
 class CKpDOHooker;
+class CKpRs;
 
 namespace kppost {
 
@@ -35,6 +36,10 @@ bool parseDate(const QString &text, QDate *out);
 bool parseDateTime(const QString &text, QDateTime *out);
 // The same forms as a date and a time of day (midnight when the text has none).
 bool parseDateParts(const QString &text, QDate *date, QTime *time);
+// A date of the database as "yyyy-MM-dd" (the text of a date literal); empty when it is no date.
+QString dateOnly(const QString &value);
+// Column i of the record set's current row as text.
+QString col(CKpRs &rs, int i);
 // A number read from a record-set text (empty: 0).
 double num(const QString &text);
 // printf-style "%.Nf" of a double.

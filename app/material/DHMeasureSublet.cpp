@@ -13,12 +13,6 @@ namespace {
 constexpr quint32 kMsuPrgDO = 285;
 constexpr quint32 kMsuSettleDO = 289;
 
-QString msuField(CKpRs &rs, int i)
-{
-    QString v;
-    rs.GetFldVal(short(i), v);
-    return v;
-}
 
 const KpSubletPrgNames kMsuPrgNames = {kMsuPrgDO, "measureSubletPrg", "measureSubletPrgId", "msuSltPrgDate", "mesuSbltContId", "providerId",
                                        "measureSubletCont", "mesuSbltSettle", "measureSubletPrgDet", "v_measureSubletPrgDet_dq", "措施项目分包进度"};
@@ -59,7 +53,7 @@ int CDHMsuSubletCont::TrgForIns()
     CKpRs rs;
     if (!rs.GetRs(QStringLiteral("select contType,subletType,projectId from measureSubletCont where mesuSbltContId='%1'").arg(q(m_strRowID))) || rs.IsEOF())
         return 0;
-    const QString contType = msuField(rs, 0), subletType = msuField(rs, 1), projectId = msuField(rs, 2);
+    const QString contType = col(rs, 0), subletType = col(rs, 1), projectId = col(rs, 2);
     rs.Close();
     if (contType != QStringLiteral("单价合同") && contType != QStringLiteral("总价合同"))
         return 1;
@@ -93,14 +87,7 @@ int CDHMsuSubletPrg::VerifyIns()
     if (first(QStringLiteral("select sum(contTtlAmt) from measureSubletCont where mesuSbltContId='%1'").arg(q(contId)), &total) < 0)
         return 0;
     const KpMoney sum = KpMoney::fromDb(total);
-    if (sum.isZero())
-        return 1;
-    KpMoney cuml;
-    if (!KpMoney::parse(GetCtrlAttr(QStringLiteral("cumlTtlPrgAmt")), &cuml))
-        return refuse(this, QStringLiteral("金额格式不正确 "));
-    SetCtrlAttr(QStringLiteral("cumlTtlContAmt"), QStringLiteral("value"), sum.toFixed(2));
-    SetCtrlAttr(QStringLiteral("cumlTtlAmtRat"), QStringLiteral("value"), fix(cuml.toDouble() * 100.0 / sum.toDouble(), 2));
-    return 1;
+    return kpbill::progressBillRatio(this, sum);
 }
 
 int CDHMsuSubletPrg::TrgForIns()
@@ -114,10 +101,10 @@ int CDHMsuSubletPrg::TrgForIns()
     if (rs.IsEOF())
         return 1;
     QDate day;
-    const bool dated = parseDate(msuField(rs, 0), &day);
-    const QString project = msuField(rs, 1), party = msuField(rs, 2), contId = msuField(rs, 3);
+    const bool dated = parseDate(col(rs, 0), &day);
+    const QString project = col(rs, 1), party = col(rs, 2), contId = col(rs, 3);
     bool ok = false;
-    const KpMoney total = KpMoney::fromDb(msuField(rs, 4), &ok);
+    const KpMoney total = KpMoney::fromDb(col(rs, 4), &ok);
     rs.Close();
     if (!ok)
         return 0;

@@ -26,12 +26,6 @@ constexpr quint32 kSubletChgStatusButton = 51;
 
 QString subletLatin(const char *s) { return QString::fromLatin1(s); }
 
-QString subletField(CKpRs &rs, int i)
-{
-    QString v;
-    rs.GetFldVal(short(i), v);
-    return v;
-}
 
 // The two contract types under the cost-plan control.
 bool subletControlledType(const QString &contType)
@@ -45,12 +39,6 @@ QString subletTwoNotes(const QString &first, const QString &second)
     return first + QStringLiteral("\t\t<br>") + QString(4, QChar(0x3000)) + u' ' + second;
 }
 
-// A date of the database as a Jet literal's text ("yyyy-MM-dd"); empty when it is no date.
-QString subletDateText(const QString &value)
-{
-    QDate d;
-    return parseDate(value, &d) ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
 
 // The contract's current total: its own total and the totals of its changes, "%.2f".
 bool subletContTotal(const QString &contId, QString *total, bool *contFound)
@@ -188,7 +176,7 @@ int CDHSubletCont::TrgForIns()
     CKpRs rs;
     if (!rs.GetRs(QStringLiteral("select contType,subletType,projectId from subletCont where subletContId='%1'").arg(q(m_strRowID))) || rs.IsEOF())
         return 0;
-    const QString contType = subletField(rs, 0), subletType = subletField(rs, 1), projectId = subletField(rs, 2);
+    const QString contType = col(rs, 0), subletType = col(rs, 1), projectId = col(rs, 2);
     rs.Close();
     if (!subletControlledType(contType))
         return 1;
@@ -213,8 +201,8 @@ int CDHSubletContSubProjDetDq::TrgInsteadDel(int *ok)
                       .arg(QString::number(m_strRowID.trimmed().toLongLong())))
         || rs.IsEOF())
         return 0;
-    const QString contId = subletField(rs, 0);
-    const KpMoney amount = KpMoney::fromDb(subletField(rs, 1));
+    const QString contId = col(rs, 0);
+    const KpMoney amount = KpMoney::fromDb(col(rs, 1));
     rs.Close();
     if (!subletNoLaterBills(this, contId, true))
         return 0;
@@ -263,8 +251,8 @@ int CDHSubletContChg::Locked()
     CKpRs rs;
     if (!rs.GetRs(QStringLiteral("select subletContId,chgDate from subletContChg where subletContChgId='%1'").arg(q(m_strRowID))) || rs.IsEOF())
         return 0;
-    m_strContId = subletField(rs, 0);
-    const QString date = subletDateText(subletField(rs, 1));
+    m_strContId = col(rs, 0);
+    const QString date = dateOnly(col(rs, 1));
     rs.Close();
     const QString cid = q(m_strContId);
     if (!date.isEmpty()
@@ -312,7 +300,7 @@ int CDHSubletContChg::TrgForIns()
         return 0;
     if (rs.IsEOF())
         return 1;
-    const QString contId = subletField(rs, 0), contType = subletField(rs, 1), subletType = subletField(rs, 2), projectId = subletField(rs, 3);
+    const QString contId = col(rs, 0), contType = col(rs, 1), subletType = col(rs, 2), projectId = col(rs, 3);
     rs.Close();
     if (!subletControlledType(contType))
         return 1;
@@ -329,8 +317,8 @@ int CDHSubletContChgDetDq::TrgInsteadDel(int *ok)
                       .arg(QString::number(m_strRowID.trimmed().toLongLong())))
         || rs.IsEOF())
         return 0;
-    const QString contId = subletField(rs, 0), chgId = subletField(rs, 1), date = subletDateText(subletField(rs, 2));
-    const KpMoney amount = KpMoney::fromDb(subletField(rs, 3));
+    const QString contId = col(rs, 0), chgId = col(rs, 1), date = dateOnly(col(rs, 2));
+    const KpMoney amount = KpMoney::fromDb(col(rs, 3));
     rs.Close();
     if (!subletNoLaterBills(this, contId, false))
         return 0;
@@ -410,9 +398,9 @@ int CDHSubletClaim::TrgForIns()
         return 0;
     if (rs.IsEOF())
         return 1;
-    const QString date = subletField(rs, 0), project = subletField(rs, 1), party = subletField(rs, 2), claimant = subletField(rs, 3);
+    const QString date = col(rs, 0), project = col(rs, 1), party = col(rs, 2), claimant = col(rs, 3);
     bool ok = false;
-    KpMoney amount = KpMoney::fromDb(subletField(rs, 4), &ok);
+    KpMoney amount = KpMoney::fromDb(col(rs, 4), &ok);
     rs.Close();
     if (!ok)
         return 0;

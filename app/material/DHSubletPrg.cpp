@@ -16,19 +16,7 @@ constexpr quint32 kSubletSettleDO = 183;
 
 QString prgLatin(const char *s) { return QString::fromLatin1(s); }
 
-QString prgField(CKpRs &rs, int i)
-{
-    QString v;
-    rs.GetFldVal(short(i), v);
-    return v;
-}
 
-// A date of the database as a Jet literal's text; empty when it is no date.
-QString prgDateText(const QString &value)
-{
-    QDate d;
-    return parseDate(value, &d) ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
 
 // What a bill's removal and posting read of its head: date, contract, project, partner, amount.
 struct PrgHeadRow
@@ -45,12 +33,12 @@ int prgReadHead(const QString &sql, PrgHeadRow *row)
         return -1;
     if (rs.IsEOF())
         return 0;
-    row->date = prgDateText(prgField(rs, 0));
-    row->contId = prgField(rs, 1);
-    row->project = prgField(rs, 2);
-    row->party = prgField(rs, 3);
+    row->date = dateOnly(col(rs, 0));
+    row->contId = col(rs, 1);
+    row->project = col(rs, 2);
+    row->party = col(rs, 3);
     bool ok = false;
-    row->amount = KpMoney::fromDb(prgField(rs, 4), &ok);
+    row->amount = KpMoney::fromDb(col(rs, 4), &ok);
     return ok ? 1 : -1;
 }
 
@@ -94,8 +82,8 @@ int CKpSubletPrgHead::IsUpdRO()
                       .arg(prgLatin(m_names.contCol), prgLatin(m_names.dateCol), prgLatin(m_names.table), prgLatin(m_names.keyCol), q(m_strRowID)))
         || rs.IsEOF())
         return 0;
-    m_strContId = prgField(rs, 0);
-    const QString date = prgDateText(prgField(rs, 1));
+    m_strContId = col(rs, 0);
+    const QString date = dateOnly(col(rs, 1));
     rs.Close();
     const int later = LaterProgress(m_strContId, date);
     if (later != 0) {
@@ -192,14 +180,7 @@ int CDHSubletPrg::VerifyIns()
         < 0)
         return 0;
     const KpMoney sum = KpMoney::fromDb(total);
-    if (sum.isZero())
-        return 1;
-    KpMoney cuml;
-    if (!KpMoney::parse(GetCtrlAttr(QStringLiteral("cumlTtlPrgAmt")), &cuml))
-        return refuse(this, QStringLiteral("金额格式不正确 "));
-    SetCtrlAttr(QStringLiteral("cumlTtlContAmt"), QStringLiteral("value"), sum.toFixed(2));
-    SetCtrlAttr(QStringLiteral("cumlTtlAmtRat"), QStringLiteral("value"), fix(cuml.toDouble() * 100.0 / sum.toDouble(), 2));
-    return 1;
+    return kpbill::progressBillRatio(this, sum);
 }
 
 int CDHSubletPrg::TrgForIns()
@@ -277,10 +258,10 @@ int CDHSubletPrgDetDq::TrgInsteadDel(int *ok)
                       .arg(QString::number(m_strRowID.trimmed().toLongLong())))
         || rs.IsEOF())
         return 0;
-    const QString date = prgDateText(prgField(rs, 2)), prgId = prgField(rs, 3), contId = prgField(rs, 4);
-    const QString type = prgField(rs, 5), subId = prgField(rs, 6), subletType = prgField(rs, 7), part = prgField(rs, 9).trimmed();
+    const QString date = dateOnly(col(rs, 2)), prgId = col(rs, 3), contId = col(rs, 4);
+    const QString type = col(rs, 5), subId = col(rs, 6), subletType = col(rs, 7), part = col(rs, 9).trimmed();
     bool okAmt = false;
-    const KpMoney amount = KpMoney::fromDb(prgField(rs, 8), &okAmt);
+    const KpMoney amount = KpMoney::fromDb(col(rs, 8), &okAmt);
     rs.Close();
     if (!okAmt || date.isEmpty())
         return 0;

@@ -20,19 +20,7 @@ constexpr quint32 kContStatusButton = 288, kChgStatusButton = 293;
 
 QString contLatin(const char *s) { return QString::fromLatin1(s); }
 
-QString contField(CKpRs &rs, int i)
-{
-    QString v;
-    rs.GetFldVal(short(i), v);
-    return v;
-}
 
-// A date of the database as the text of a date literal; empty when it is no date.
-QString contDateText(const QString &value)
-{
-    QDate d;
-    return parseDate(value, &d) ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
 
 // The summary row of the project takes the total T: contTtlAmt, the profit after the planned cost
 // and its rate. The contract's rule leaves the rate NULL for a total of 0 or less; the change's
@@ -63,9 +51,9 @@ int contTotalOf(const QString &contId, KpMoney *total, QString *projectId)
         return -1;
     if (rs.IsEOF())
         return 0;
-    *projectId = contField(rs, 0);
+    *projectId = col(rs, 0);
     bool ok1 = false, ok2 = false;
-    *total = KpMoney::fromDb(contField(rs, 1), &ok1) + KpMoney::fromDb(changes, &ok2);
+    *total = KpMoney::fromDb(col(rs, 1), &ok1) + KpMoney::fromDb(changes, &ok2);
     return ok1 && ok2 ? 1 : -1;
 }
 
@@ -235,9 +223,9 @@ int CKpContRowsQueryBase::TrgInsteadDel(int *ok)
     CKpRs rs;
     if (!rs.GetRs(contLatin(m_query.readSql).arg(QString::number(m_strRowID.trimmed().toLongLong()))) || rs.IsEOF())
         return 0;
-    const QString contId = contField(rs, 0), billId = contField(rs, 1);
+    const QString contId = col(rs, 0), billId = col(rs, 1);
     bool ok1 = false;
-    const KpMoney amount = KpMoney::fromDb(contField(rs, 2), &ok1);
+    const KpMoney amount = KpMoney::fromDb(col(rs, 2), &ok1);
     rs.Close();
     if (!ok1 || !contNoLaterBills(this, contId, m_query.withChanges))
         return 0;
@@ -281,8 +269,8 @@ int CDHProjContChg::IsUpdRO()
     CKpRs rs;
     if (!rs.GetRs(QStringLiteral("select projContId,contChgDate from projContChg where contChgId='%1'").arg(q(m_strRowID))) || rs.IsEOF())
         return 0;
-    m_strContId = contField(rs, 0);
-    const QString date = contDateText(contField(rs, 1));
+    m_strContId = col(rs, 0);
+    const QString date = dateOnly(col(rs, 1));
     rs.Close();
     if (!date.isEmpty() && contNamedBy("projPrg", m_strContId, QStringLiteral(" and projPrgDate>=#%1#").arg(date)) != 0)
         return 1;
@@ -365,17 +353,26 @@ int contClaimRead(const QString &claimId, QString *date, QString *project, QStri
         return -1;
     if (rs.IsEOF())
         return 0;
-    *date = contDateText(contField(rs, 0));
-    *project = contField(rs, 1);
-    *party = contField(rs, 2);
-    const QString claimant = contField(rs, 3);
+    *date = dateOnly(col(rs, 0));
+    *project = col(rs, 1);
+    *party = col(rs, 2);
+    const QString claimant = col(rs, 3);
     bool ok = false;
-    *amount = KpMoney::fromDb(contField(rs, 4), &ok);
+    *amount = KpMoney::fromDb(col(rs, 4), &ok);
     if (!ok)
         return -1;
     if (claimant != QStringLiteral("本公司"))
         *amount = -*amount;
     return 1;
+}
+
+// Takes a posted contract bill off the day cost and the receivable ledger.
+bool contUnpost(CKpDOHooker *h, const char *table, const char *billType)
+{
+    const QString null = QStringLiteral("null");
+    return exec(h, QStringLiteral("delete from v_dayProjCost where tblName='%1' and billId='%2'").arg(contLatin(table), q(h->m_strRowID)))
+        && PostRecvPayLedger(1, contLatin(table), QString::fromUtf8(billType), h->m_strRowID, null, null, null, null, null, null,
+                             QStringLiteral("del"), h);
 }
 
 }  // namespace
@@ -442,10 +439,7 @@ int CDHProjClaim::TrgInsteadDel(int *ok)
     }
     if (amount.isZero())
         return 0;
-    const QString null = QStringLiteral("null");
-    if (!exec(this, QStringLiteral("delete from v_dayProjCost where tblName='projClaim' and billId='%1'").arg(q(m_strRowID)))
-        || !PostRecvPayLedger(1, QStringLiteral("projClaim"), QStringLiteral("工程承包索赔"), m_strRowID, null, null, null, null, null, null,
-                              QStringLiteral("del"), this))
+    if (!contUnpost(this, "projClaim", "工程承包索赔"))
         *ok = 0;
     return 0;
 }
@@ -456,38 +450,46 @@ namespace {
 
 constexpr quint32 kSettleDO = 111;
 
-struct ContSettleBill
+// A progress or settlement bill: its table, key, business type and the columns of its total and rows.
+struct ContPostKind
+{
+    const char *table, *key, *billType, *dateCol, *totalCol, *detKey, *detAmt;
+};
+
+struct ContPostBill
 {
     QString date, contId, project, party;
-    KpMoney debt;
-    struct Line { QString key, part; KpMoney debt; };
+    KpMoney total;
+    struct Line { QString key, part; KpMoney amount; };
     QList<Line> lines;
 };
 
-// The settlement with its rows: -1 failed, 0 none, 1 read.
-int contSettleRead(const QString &id, ContSettleBill *b, bool withLines)
+// The bill with its rows: -1 failed, 0 none, 1 read.
+int contPostRead(const ContPostKind &k, const QString &id, ContPostBill *b, bool withLines)
 {
     CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select settleDate,projContId,projectId,custId,debtTtlAmt from projSettle where projSettleId='%1'").arg(q(id))))
+    if (!rs.GetRs(QStringLiteral("select %1,projContId,projectId,custId,%2 from %3 where %4='%5'")
+                      .arg(contLatin(k.dateCol), contLatin(k.totalCol), contLatin(k.table), contLatin(k.key), q(id))))
         return -1;
     if (rs.IsEOF())
         return 0;
-    b->date = contDateText(contField(rs, 0));
-    b->contId = contField(rs, 1);
-    b->project = contField(rs, 2);
-    b->party = contField(rs, 3);
+    b->date = dateOnly(col(rs, 0));
+    b->contId = col(rs, 1);
+    b->project = col(rs, 2);
+    b->party = col(rs, 3);
     bool ok = false;
-    b->debt = KpMoney::fromDb(contField(rs, 4), &ok);
+    b->total = KpMoney::fromDb(col(rs, 4), &ok);
     rs.Close();
     if (!ok)
         return -1;
     if (!withLines)
         return 1;
     CKpRs lines;
-    if (!lines.GetRs(QStringLiteral("select projSettleDetId,projDetId,debtAmt from projSettleDet where projSettleId='%1' order by projSettleDetId").arg(q(id))))
+    if (!lines.GetRs(QStringLiteral("select %1,projDetId,%2 from %3Det where %4='%5' order by %1")
+                         .arg(contLatin(k.detKey), contLatin(k.detAmt), contLatin(k.table), contLatin(k.key), q(id))))
         return -1;
     for (; !lines.IsEOF(); lines.MoveNext()) {
-        ContSettleBill::Line l{contField(lines, 0), contField(lines, 1).trimmed(), KpMoney::fromDb(contField(lines, 2), &ok)};
+        ContPostBill::Line l{col(lines, 0), col(lines, 1).trimmed(), KpMoney::fromDb(col(lines, 2), &ok)};
         if (!ok)
             return -1;
         b->lines << l;
@@ -508,34 +510,40 @@ QString contQuotedKeys(const QString &keys)
     return out.join(u',');
 }
 
+// Posts the bill's total as output value and receivable, and its rows' amounts into their sites.
+bool contPost(CKpDOHooker *h, const ContPostKind &k, const ContPostBill &b)
+{
+    const QString table = contLatin(k.table), type = QString::fromUtf8(k.billType);
+    const QString date = contDateLiteral(b.date), a = b.total.toString();
+    if (!exec(h, QStringLiteral("insert into v_dayProjCost (tblName,costDate,billType,billId,projectId,consOPValue,SPIValue) "
+                                "values ('%1',%2,'%3','%4','%5',%6,%6)")
+                     .arg(table, date, type, q(h->m_strRowID), q(b.project), a)))
+        return false;
+    for (const ContPostBill::Line &l : b.lines) {
+        if (l.part.isEmpty() || l.amount.isZero() || !isIntText(l.part))
+            continue;
+        if (!exec(h, QStringLiteral("insert into v_consSiteCost (tblName,costDate,billType,billId,billDetId,projectId,projDetId,consOPValue) "
+                                    "values ('%1',%2,'%3','%4','%5','%6',%7,%8)")
+                         .arg(table, date, type, q(h->m_strRowID), q(l.key), q(b.project), l.part, l.amount.toFixed(3))))
+            return false;
+    }
+    return PostRecvPayLedger(1, table, type, h->m_strRowID, b.date, b.project, b.party, a, QStringLiteral("null"), a, QStringLiteral("ins"), h);
+}
+
+constexpr ContPostKind kSettleKind{"projSettle", "projSettleId", "工程竣工结算", "settleDate", "debtTtlAmt", "projSettleDetId", "debtAmt"};
+
 }  // namespace
 
 int CDHProjSettle::TrgForIns()
 {
     if (!kpbill::postsNow(this, kSettleDO))
         return 1;
-    ContSettleBill b;
-    if (contSettleRead(m_strRowID, &b, true) <= 0)
+    ContPostBill b;
+    if (contPostRead(kSettleKind, m_strRowID, &b, true) <= 0)
         return 0;
     if (!exec(this, QStringLiteral("update projCont set isSettled='是' where projContId='%1'").arg(q(b.contId))))
         return 0;
-    if (b.debt.isZero())
-        return 1;
-    const QString date = contDateLiteral(b.date), a = b.debt.toString();
-    if (!exec(this, QStringLiteral("insert into v_dayProjCost (tblName,costDate,billType,billId,projectId,consOPValue,SPIValue) "
-                                   "values ('projSettle',%1,'工程竣工结算','%2','%3',%4,%4)")
-                        .arg(date, q(m_strRowID), q(b.project), a)))
-        return 0;
-    for (const ContSettleBill::Line &l : b.lines) {
-        if (l.part.isEmpty() || l.debt.isZero() || !isIntText(l.part))
-            continue;
-        if (!exec(this, QStringLiteral("insert into v_consSiteCost (tblName,costDate,billType,billId,billDetId,projectId,projDetId,consOPValue) "
-                                       "values ('projSettle',%1,'工程竣工结算','%2','%3','%4',%5,%6)")
-                            .arg(date, q(m_strRowID), q(l.key), q(b.project), l.part, l.debt.toFixed(3))))
-            return 0;
-    }
-    return PostRecvPayLedger(1, QStringLiteral("projSettle"), QStringLiteral("工程竣工结算"), m_strRowID, b.date, b.project, b.party, a,
-                             QStringLiteral("null"), a, QStringLiteral("ins"), this);
+    return b.total.isZero() || contPost(this, kSettleKind, b) ? 1 : 0;
 }
 
 int CDHProjSettle::TrgInsteadDel(int *ok)
@@ -543,18 +551,13 @@ int CDHProjSettle::TrgInsteadDel(int *ok)
     *ok = 1;
     if (!kpbill::postsNow(this, kSettleDO))
         return 0;
-    ContSettleBill b;
-    if (contSettleRead(m_strRowID, &b, false) <= 0
+    ContPostBill b;
+    if (contPostRead(kSettleKind, m_strRowID, &b, false) <= 0
         || !exec(this, QStringLiteral("update projCont set isSettled='否' where projContId='%1'").arg(q(b.contId)))) {
         *ok = 0;
         return 0;
     }
-    if (b.debt.isZero())
-        return 0;
-    const QString null = QStringLiteral("null");
-    if (!exec(this, QStringLiteral("delete from v_dayProjCost where tblName='projSettle' and billId='%1'").arg(q(m_strRowID)))
-        || !PostRecvPayLedger(1, QStringLiteral("projSettle"), QStringLiteral("工程竣工结算"), m_strRowID, null, null, null, null, null, null,
-                              QStringLiteral("del"), this))
+    if (!b.total.isZero() && !contUnpost(this, kSettleKind.table, kSettleKind.billType))
         *ok = 0;
     return 0;
 }
@@ -611,43 +614,7 @@ namespace {
 
 constexpr quint32 kPrgDO = 107;
 
-struct ContPrgBill
-{
-    QString date, contId, project, party;
-    KpMoney total;
-    struct Line { QString key, part; KpMoney amount; };
-    QList<Line> lines;
-};
-
-int contPrgRead(const QString &id, ContPrgBill *b, bool withLines)
-{
-    CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select projPrgDate,projContId,projectId,custId,ttlPrgAmt from projPrg where projPrgId='%1'").arg(q(id))))
-        return -1;
-    if (rs.IsEOF())
-        return 0;
-    b->date = contDateText(contField(rs, 0));
-    b->contId = contField(rs, 1);
-    b->project = contField(rs, 2);
-    b->party = contField(rs, 3);
-    bool ok = false;
-    b->total = KpMoney::fromDb(contField(rs, 4), &ok);
-    rs.Close();
-    if (!ok)
-        return -1;
-    if (!withLines)
-        return 1;
-    CKpRs lines;
-    if (!lines.GetRs(QStringLiteral("select projPrgDetId,projDetId,prgAmt from projPrgDet where projPrgId='%1' order by projPrgDetId").arg(q(id))))
-        return -1;
-    for (; !lines.IsEOF(); lines.MoveNext()) {
-        ContPrgBill::Line l{contField(lines, 0), contField(lines, 1).trimmed(), KpMoney::fromDb(contField(lines, 2), &ok)};
-        if (!ok)
-            return -1;
-        b->lines << l;
-    }
-    return 1;
-}
+constexpr ContPostKind kPrgKind{"projPrg", "projPrgId", "工程施工进度", "projPrgDate", "ttlPrgAmt", "projPrgDetId", "prgAmt"};
 
 }  // namespace
 
@@ -658,8 +625,8 @@ int CDHProjPrg::IsUpdRO()
     CKpRs rs;
     if (!rs.GetRs(QStringLiteral("select projContId,projPrgDate from projPrg where projPrgId='%1'").arg(q(m_strRowID))) || rs.IsEOF())
         return 0;
-    m_strContId = contField(rs, 0);
-    const QString date = contDateText(contField(rs, 1));
+    m_strContId = col(rs, 0);
+    const QString date = dateOnly(col(rs, 1));
     rs.Close();
     const int later = date.isEmpty() ? 0
                                      : contNamedBy("projPrg", m_strContId,
@@ -699,20 +666,13 @@ int CDHProjPrg::VerifyIns()
         || first(QStringLiteral("select sum(chgTtlAmt) from projContChg where projectId='%1'").arg(q(project)), &chgs) < 0)
         return 0;
     const KpMoney sum = KpMoney::fromDb(conts) + KpMoney::fromDb(chgs);
-    if (sum.isZero())
-        return 1;
-    KpMoney cuml;
-    if (!KpMoney::parse(GetCtrlAttr(QStringLiteral("cumlTtlPrgAmt")), &cuml))
-        return refuse(this, QStringLiteral("金额格式不正确 "));
-    SetCtrlAttr(QStringLiteral("cumlTtlContAmt"), QStringLiteral("value"), sum.toFixed(2));
-    SetCtrlAttr(QStringLiteral("cumlTtlAmtRat"), QStringLiteral("value"), fix(cuml.toDouble() * 100.0 / sum.toDouble(), 2));
-    return 1;
+    return kpbill::progressBillRatio(this, sum);
 }
 
 int CDHProjPrg::TrgForIns()
 {
-    ContPrgBill b;
-    const int r = contPrgRead(m_strRowID, &b, true);
+    ContPostBill b;
+    const int r = contPostRead(kPrgKind, m_strRowID, &b, true);
     if (r <= 0)
         return r == 0 ? 1 : 0;
     if (useValMap(this)) {
@@ -746,23 +706,7 @@ int CDHProjPrg::TrgForIns()
         return kpbill::refuseAt(this, QStringLiteral("当前进度日期晚于最后一次工程施工进度日期，请重新填写进度日期！"), QStringLiteral("projPrgDate"));
     if (!kpbill::postsNow(this, kPrgDO) || b.total.isZero())
         return 1;
-    const QString date = contDateLiteral(b.date), a = b.total.toString();
-    if (!exec(this, QStringLiteral("insert into v_dayProjCost (tblName,costDate,billType,billId,projectId,consOPValue,SPIValue) "
-                                   "values ('projPrg',%1,'工程施工进度','%2','%3',%4,%4)")
-                        .arg(date, q(m_strRowID), q(b.project), a)))
-        return 0;
-    if (!PostRecvPayLedger(1, QStringLiteral("projPrg"), QStringLiteral("工程施工进度"), m_strRowID, b.date, b.project, b.party, a,
-                           QStringLiteral("null"), a, QStringLiteral("ins"), this))
-        return 0;
-    for (const ContPrgBill::Line &l : b.lines) {
-        if (l.part.isEmpty() || l.amount.isZero() || !isIntText(l.part))
-            continue;
-        if (!exec(this, QStringLiteral("insert into v_consSiteCost (tblName,costDate,billType,billId,billDetId,projectId,projDetId,consOPValue) "
-                                       "values ('projPrg',%1,'工程施工进度','%2','%3','%4',%5,%6)")
-                            .arg(date, q(m_strRowID), q(l.key), q(b.project), l.part, l.amount.toFixed(3))))
-            return 0;
-    }
-    return 1;
+    return contPost(this, kPrgKind, b) ? 1 : 0;
 }
 
 int CDHProjPrg::TrgInsteadDel(int *ok)
@@ -770,17 +714,12 @@ int CDHProjPrg::TrgInsteadDel(int *ok)
     *ok = 1;
     if (!kpbill::postsNow(this, kPrgDO))
         return 0;
-    ContPrgBill b;
-    if (contPrgRead(m_strRowID, &b, false) <= 0) {
+    ContPostBill b;
+    if (contPostRead(kPrgKind, m_strRowID, &b, false) <= 0) {
         *ok = 0;
         return 0;
     }
-    if (b.total.isZero())
-        return 0;
-    const QString null = QStringLiteral("null");
-    if (!exec(this, QStringLiteral("delete from v_dayProjCost where tblName='projPrg' and billId='%1'").arg(q(m_strRowID)))
-        || !PostRecvPayLedger(1, QStringLiteral("projPrg"), QStringLiteral("工程施工进度"), m_strRowID, null, null, null, null, null, null,
-                              QStringLiteral("del"), this))
+    if (!b.total.isZero() && !contUnpost(this, kPrgKind.table, kPrgKind.billType))
         *ok = 0;
     return 0;
 }
@@ -826,9 +765,9 @@ int CDHProjPrgDetDq::TrgInsteadDel(int *ok)
     if (!rs.GetRs(QStringLiteral("select projectId,custId,projPrgDate,projPrgId,projContId,prgAmt from v_projPrgDet_dq where projPrgDetId=%1").arg(key))
         || rs.IsEOF())
         return 0;
-    const QString date = contDateText(contField(rs, 2)), prgId = contField(rs, 3), contId = contField(rs, 4);
+    const QString date = dateOnly(col(rs, 2)), prgId = col(rs, 3), contId = col(rs, 4);
     bool okAmt = false;
-    const KpMoney amount = KpMoney::fromDb(contField(rs, 5), &okAmt);
+    const KpMoney amount = KpMoney::fromDb(col(rs, 5), &okAmt);
     rs.Close();
     if (!okAmt || date.isEmpty())
         return 0;

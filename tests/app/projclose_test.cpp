@@ -456,6 +456,7 @@ TEST_P(SubProjStatusTest, SubtotalRowsAnywhereInTheSelectionAreRefused)
     EXPECT_TRUE(dlg.Radio(3250)->isChecked());
     if (!pg()) {
         dlg.show();
+        QDir().mkpath(binDir() + QStringLiteral("/screenshots"));
         EXPECT_TRUE(dlg.grab().save(binDir() + QStringLiteral("/screenshots/dlg_subprojstatus.png")));
         EXPECT_EQ(KP_DlgTextsThatDoNotFit(&dlg), QStringList());
     }
