@@ -134,6 +134,7 @@ void CLVStatView::OnInitialUpdate()
         m_lists[k]->SetRowHeight(KP_LIST_ROW_HEIGHT);
     }
     m_chain.levelCdtn.clear();
+    m_chain.statVal.clear();
     LoadPrintStyle(m_stListPrintStyle, m_nDOID);
     m_bInitialised = 1;
     NavigateTo(m_stOpenParam.pageCommand.isEmpty() ? QString::fromUtf16(KP_PAGE_BLANK) : m_stOpenParam.pageCommand);
@@ -353,6 +354,7 @@ int CLVStatView::RunStatCommand(const QString &command)
     m_arrQryCdtn = q.qryCdtn;
     m_mapStatVal = q.statVal;
     m_chain.levelCdtn = q.levelCdtn;
+    m_chain.statVal = q.statVal;
     m_stOpenParam.navCondition.clear();
     return 1;
 }

@@ -288,8 +288,7 @@ QString KP_StatLevelSql(KpStatChain &c, int i, quint32 n, quint32 keyDO, const Q
                         QWidget *view)
 {
     CKpDOHooker *h = statHooker(n);
-    const QHash<QString, QString> none;
-    KP_StatPrepareHooker(h, nullptr, view, &none);
+    KP_StatPrepareHooker(h, nullptr, view, &c.statVal);
     QString from, clause;
     int handled = 0;
     if (statClause(h, "from", clause, handled))

@@ -76,6 +76,7 @@ struct KpStatChain {
     QStringList levelCdtn;       // from KP_StatBuildQuery
     QStringList cols[6];         // captions shown per level
     QStringList keyCdtn;         // kind 2: one key condition per level chosen above
+    QHash<QString, QString> statVal;  // the statistic's condition values, for the levels' "from"
 };
 
 // Keeps the chain up to the level of data object dc (the first detail entry equal to it).

@@ -38,6 +38,7 @@ struct FinCase
     const char *table, *key;
     Typed change;
     QStringList saved, changed;
+    Typed total{nullptr, nullptr};  // a total the page adds up from the typed rows
 };
 
 class FinancePage : public kp::test::FramePageTest
@@ -80,6 +81,12 @@ protected:
     }
 
     // The bill's cash rows as digest|debit|crebit.
+    // An employee's loan (by bank transfer) that the payments offset.
+    void employeeLoan()
+    {
+        run(u"insert into lend (lendId,lendDate,lendType,provider,providerId,orgType,projectId,projectName,payType,lendValue) "
+            "values ('JKYG1',#2026-12-01#,'借出','王五','YG1','员工','P1','蓝湾花园','转账',200)"_s);
+    }
     QStringList cashRows(const QString &tbl)
     {
         return table(u"select digest,debit,crebit from v_cashDayBook where tblName='%1' order by dayBookDate,dayBookOrder"_s.arg(tbl));
@@ -193,6 +200,9 @@ protected:
         for (const Typed &t : c.typed)
             typeInto(v, t.name, QString::fromUtf8(t.value));
         SettlePage(200);
+        if (c.total.name)
+            EXPECT_EQ(js(v, u"frmMain.%1.value"_s.arg(QLatin1String(c.total.name))).toDouble(), QString::fromLatin1(c.total.value).toDouble())
+                << c.total.name;
         EXPECT_TRUE(SaveScreenshot(frame, shot(name + u"_input"_s)));
         saveAndStay(v);
         EXPECT_EQ(rows(u"select count(*) from %1"_s.arg(QLatin1String(c.table))), QStringList{u"1"_s});
@@ -230,8 +240,9 @@ protected:
     QStringList savedSO;
 };
 
-// The loan, the repayment and a payment settling a stock-in: saved, changed and deleted through
-// their pages, the cash book read through 375 after each.
+// The loan, the repayment and a payment settling a stock-in and offsetting an employee loan in two
+// rows (the page adds them up into the offset total): saved, changed and deleted through their
+// pages, the cash book read through 375 after each.
 TEST_P(FinancePage, LoansRepaymentsAndPayments)
 {
     const QList<FinCase> cases = {
@@ -246,10 +257,14 @@ TEST_P(FinancePage, LoansRepaymentsAndPayments)
         {DO_PAYOUT, "projectName",
          {{"payOutDate", "2026-12-10"}, {"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"provider", "华新建材"}, {"providerId", "GYS1"},
           {"payType", "现金"}, {"payOutValue", "300"}, {"billId_0", "CG1"}, {"tblName_0", "mtrlInstock"}, {"billType_0", "材料采购"},
-          {"ttlAmt_0", "1000"}, {"payAmt_0", "300"}},
-         "payOut", "payOutId", {"memo", "改"}, {"支付 华新建材 材料款 支付方式（现金）||300"}, {"支付 华新建材 材料款 支付方式（现金）||300"}},
+          {"ttlAmt_0", "1000"}, {"payAmt_0", "300"}, {"lendId_0", "JKYG1"}, {"lendValue_0", "200"}, {"chgAgnst_0", "30"},
+          {"lendId_1", "JKYG1"}, {"lendValue_1", "200"}, {"chgAgnst_1", "20"}},
+         "payOut", "payOutId", {"memo", "改"}, {"支付 华新建材 材料款 支付方式（现金）||250"}, {"支付 华新建材 材料款 支付方式（现金）||250"},
+         {"ttlCgAgnst", "50"}},
     };
     for (const FinCase &c : cases) {
+        if (c.doid == DO_PAYOUT)
+            employeeLoan();
         walk(c);
         if (c.doid == DO_PAYOUT)
             EXPECT_EQ(rows(u"select count(*) from mtrlInstock where instockId='CG1' and (payRat is null or payRat=0)"_s), QStringList{u"1"_s})
@@ -258,8 +273,8 @@ TEST_P(FinancePage, LoansRepaymentsAndPayments)
     readCashBookThrough375(u"empty"_s);
 }
 
-// The receipt, an other payment offsetting an employee loan, a transfer between two projects and
-// the opening cash (a second one of the project refused).
+// The receipt, an other payment offsetting an employee loan (the offset total added up by the page),
+// a transfer between two projects and the opening cash (a second one of the project refused).
 TEST_P(FinancePage, ReceiptsOtherPaymentsTransfersAndOpeningCash)
 {
     const QList<FinCase> cases = {
@@ -269,10 +284,8 @@ TEST_P(FinancePage, ReceiptsOtherPaymentsTransfersAndOpeningCash)
          "payIn", "payInId", {"payInValue", "900"}, {"收 工程进度款  收款方式（现金）|800|"}, {"收 工程进度款  收款方式（现金）|900|"}},
         {DO_OTHERPAY, "projectName",
          {{"payDate", "2026-12-10"}, {"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"titleName", "其他"}, {"payType", "现金"},
-          {"payValue", "500"}, {"payedAmount", "500"}, {"lendId_0", "JKYG1"}, {"lendValue_0", "200"}, {"chgAgnst_0", "100"},
-          // the page does not add the offsets up into their total yet: typed as the total would stand
-          {"ttlCgAgnst", "100"}},
-         "otherPayOut", "payOutId", {"payedAmount", "450"}, {"支付 其他 （现金）||400"}, {"支付 其他 （现金）||350"}},
+          {"payValue", "500"}, {"payedAmount", "500"}, {"lendId_0", "JKYG1"}, {"lendValue_0", "200"}, {"chgAgnst_0", "100"}},
+         "otherPayOut", "payOutId", {"payedAmount", "450"}, {"支付 其他 （现金）||400"}, {"支付 其他 （现金）||350"}, {"ttlCgAgnst", "100"}},
         {DO_VIREMENT, "srcProjId",
          {{"virementDate", "2026-12-10"}, {"vireAmount", "50"}, {"srcProjId", "P1"}, {"srcProjName", "蓝湾花园"}, {"desProjId", "P2"},
           {"desProjName", "金沙小区"}},
@@ -282,9 +295,7 @@ TEST_P(FinancePage, ReceiptsOtherPaymentsTransfersAndOpeningCash)
         {DO_INITCASH, "projectName", {{"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"initCash", "1000"}}, "initCash", "initCashId",
          {"initCash", "1200"}, {" 蓝湾花园 ：期初余额|1000|"}, {" 蓝湾花园 ：期初余额|1200|"}},
     };
-    // an employee's loan (by bank transfer) that the other payment offsets
-    run(u"insert into lend (lendId,lendDate,lendType,provider,providerId,orgType,projectId,projectName,payType,lendValue) "
-        "values ('JKYG1',#2026-12-01#,'借出','王五','YG1','员工','P1','蓝湾花园','转账',200)"_s);
+    employeeLoan();
     for (const FinCase &c : cases)
         walk(c);
 

@@ -923,15 +923,25 @@ TEST_P(FinanceTest, OpeningBalances)
     EXPECT_EQ(cash.TrgForIns(), 0);
 }
 
-// The opening cash's unique configuration: a second record of a project is refused by the save
-// engine with nothing posted; another project's is saved and posted.
+// The opening balances' unique configurations: a second opening cash of a project, a second opening
+// deposit of an account and project, are refused by the save engine with nothing posted; another
+// project's is saved and posted.
 TEST_P(FinanceTest, SecondOpeningRecordRefused)
 {
-    run(L("delete from initCash"));
+    run(L("delete from initCash;delete from initDeposit"));
     CDHInitCash cash;
+    CDHInitDeposit deposit;
     g_arrViewAttr[429].hooker = &cash;
-    const auto unhook = qScopeGuard([] { g_arrViewAttr[429].hooker = nullptr; });
+    g_arrViewAttr[430].hooker = &deposit;
+    // the bank accounts are checked in the user's scope: a user who may see the others' accounts
+    const quint32 grantedBefore = g_arrViewAttr[413].granted;
+    g_arrViewAttr[413].granted = KP_RIGHT_MASK;
+    const auto unhook = qScopeGuard([grantedBefore] {
+        g_arrViewAttr[429].hooker = g_arrViewAttr[430].hooker = nullptr;
+        g_arrViewAttr[413].granted = grantedBefore;
+    });
     ASSERT_EQ(KP_LoadDOFields(429), 1);
+    ASSERT_EQ(KP_LoadDOFields(430), 1);
     auto saveOne = [&](quint32 doid, const Values &v, QString *err) {
         _stDOSaveParam rec;
         if (!PrepareDOSaveParam(nullptr, doid, rec, doid, v.keys())) {
@@ -946,20 +956,25 @@ TEST_P(FinanceTest, SecondOpeningRecordRefused)
     struct Case
     {
         quint32 doid;
-        const char *table;
+        const char *table, *book;
         Values first, second, other;
         const char *refusal;
     };
     const Case cases[] = {
-        {429, "initCash",
+        {429, "initCash", "v_cashDayBook",
          {{"projectId", L("P1")}, {"projectName", L("蓝湾花园")}, {"initCash", L("10000")}},
          {{"projectId", L("P1")}, {"projectName", L("蓝湾花园")}, {"initCash", L("500")}},
          {{"projectId", L("P2")}, {"projectName", L("金沙小区")}, {"initCash", L("700")}},
          "工程编号=“P1” 的 【期初现金余额】 已经存在！"},
+        {430, "initDeposit", "v_depositDayBook",
+         {{"accountId", L("A1")}, {"projectId", L("P1")}, {"projectName", L("蓝湾花园")}, {"initDeposit", L("20000")}},
+         {{"accountId", L("A1")}, {"projectId", L("P1")}, {"projectName", L("蓝湾花园")}, {"initDeposit", L("900")}},
+         {{"accountId", L("A1")}, {"projectId", L("P2")}, {"projectName", L("金沙小区")}, {"initDeposit", L("800")}},
+         "银行账号=“A1”，工程编号=“P1” 的 【期初银行存款】 已经存在！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.table);
-        const QString book = L("v_cashDayBook");
+        const QString book = L(c.book);
         QString err;
         ASSERT_EQ(saveOne(c.doid, c.first, &err), 1) << qPrintable(err);
         EXPECT_EQ(saveOne(c.doid, c.second, &err), 0);

@@ -84,6 +84,12 @@ const QList<SweepCase> &sweepCases()
     static const QList<SweepCase> cases = {
         {1,   Kind::Single, "deptName",      {{"deptName", "工程部"}, {"manager", "王经理"}}, "biDept"},
         {2,   Kind::Single, "postName",      {{"postName", "项目经理"}}, "staffPost"},
+        {11,  Kind::Single, "staffAttType",  {{"staffAttType", "早班"}, {"beginTime", "6:00"}, {"endTime", "7:00"}, {"attDays", "1"}}, "staffAttCfg",
+         "delete from staffAttCfg"},
+        {13,  Kind::Single, "staffId",       {{"staffId", "YG-SW104"}, {"staffName", "考勤员工"}, {"staffAttType", "早班"},
+                                              {"attDateTime", "2026-05-06 06:30:00"}, {"attDays", "1"}}, "staffAtt",
+         "delete from staffAtt;delete from staff where staffId='YG-SW104';insert into staff (staffId,staffName) values ('YG-SW104','考勤员工')"},
+        {14,  Kind::Stat,   "",              {}, "", "", "", 0, "", false, "考勤员工"},
         {43,  Kind::Single, "custName",      {{"custName", "蓝湾花园业主"}, {"mobile", "13912345678"}}, "customer", "", "", 0, "", true},
         {392, Kind::Single, "noteTitle",     {{"noteTitle", "周一例会"}, {"noteDate", "2026-12-16"}}, "psnlNotepad"},
         {394, Kind::Single, "sortName",      {{"sortName", "工作"}}, "psnlNotepadSort"},
@@ -287,6 +293,25 @@ const QList<SweepCase> &sweepCases()
         {121, Kind::Stat,   "",              {}, "", "insert into v_dayProjCost (tblName,costDate,billType,billId,projectId,actCost,laborCost) "
                                                      "values ('projClaim',#2026-12-01#,'工程承包索赔','GCSP-9','P9',100,100)", "", 0, "", true, "P9", true},
         {375, Kind::Stat,   "",              {}, "", "", "", 0, "", true},
+        // the purchase and stock statistics; 269 over a ledger row of its own
+        {264, Kind::Stat,   "",              {}},
+        {267, Kind::Stat,   "",              {}},
+        {269, Kind::Stat,   "",              {}, "", "delete from v_mtrlBill where billId='SW-0269';insert into v_mtrlBill (tblName,stockDate,billType,"
+                                             "billId,inQtty,outQtty,addQtty,materialInfoId,projectId,stockName,materialname,spec,unit,price) values "
+                                             "('mtrlInstock',#2026-11-02#,'材料入库','SW-0269',5,0,5,'SWM-0269','00','总库','扫描钢管','Φ48','根',12)",
+                                             "", 0, "", true, "扫描钢管"},
+        {272, Kind::Stat,   "",              {}},
+        {275, Kind::Stat,   "",              {}},
+        {278, Kind::Stat,   "",              {}},
+        {279, Kind::Stat,   "",              {}},
+        // the project and company day books by month and by stage
+        {367, Kind::Stat,   "",              {}},
+        {370, Kind::Stat,   "",              {}},
+        {371, Kind::Stat,   "",              {}},
+        {374, Kind::Stat,   "",              {}},
+        {378, Kind::Stat,   "",              {}},
+        {379, Kind::Stat,   "",              {}, "", "", "", 0, "", true},
+        {382, Kind::Stat,   "",              {}},
         {317, Kind::Stat,   "",              {}, "", P8_SCOPE, "", 0, "", false, "西区工程"},
         {320, Kind::Stat,   "",              {}, "", P8_SCOPE, "", 0, "", false, "西区工程"},
         {355, Kind::Single, "provider",      {{"provider", "远航建材"}, {"providerId", "WLDW-00091"}, {"orgType", "供应商"}, {"projectId", "GC-0195"},
@@ -383,8 +408,6 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {352, "the projects' income and expense by day, a level of no statistic"},
         {326, "a linked-record source"},                               {327, "a linked-record source"},
         {328, "a linked-record source"},                               {329, "a linked-record source"},
-        {271, "lower level of statistics 146 and 269, which have no field definitions yet"},
-        {381, "lower level of statistics 379, which has no field definitions yet"},
         {422, "the bills' own settings, read by the bill views"},
         {423, "the bills' attachments, read by the bill views"},
         {424, "the bills' approval records, read by the bill views"},

@@ -2,6 +2,7 @@
 // of the navigation bar's (empty) conditions and of handed-over pairs, the drill-down of the three
 // statistics kinds, and a failed level-0 query closing the view with the time-out back at 15 seconds.
 #include "core/base/KpDOHooker.h"
+#include "core/data/KpString.h"
 #include "core/query/DlgPrintSetup.h"
 #include "platform/print/KpPrinters.h"
 #include "platform/sys/AppPaths.h"
@@ -200,6 +201,39 @@ TEST_P(LVStatViewTest, HandedOverPairsFilterEveryLevelAndChangeNoStatement)
     ASSERT_EQ(view->m_nPageMode, 5);
     EXPECT_FALSE(view->m_bClosing);
     EXPECT_TRUE(keys(0).isEmpty());
+}
+
+// A lower level's "from" sees the statistic's condition values: its source follows them.
+class LvsFromHooker : public CKpDOHooker
+{
+public:
+    QStringList seen;
+    int SetStatClause(const QString &kind, QString &clause, int *handled) override
+    {
+        if (kind != QLatin1String("from"))
+            return 0;
+        const QString g = m_pStatVal ? m_pStatVal->value(QStringLiteral("g")) : QString();
+        seen << g;
+        clause = QStringLiteral("(select * from lvsMid where g<>'%1') x").arg(CKpString::QuoteValue(g));
+        *handled = 1;
+        return 1;
+    }
+};
+
+TEST_P(LVStatViewTest, ALowerLevelsSourceReadsTheStatisticsValues)
+{
+    LvsFromHooker h;
+    cat->va[MID].hooker = &h;
+    // g=B filters level 0 to B; the middle level's own source then leaves out B's rows (kind 0
+    // ties it to B, so nothing is left), an empty value would have kept them.
+    open(0, QStringLiteral("about:blankstat?1;2"), QStringLiteral("g|B|"));
+    ASSERT_EQ(view->m_nPageMode, 5);
+    EXPECT_EQ(keys(0), QStringList{QStringLiteral("B")});
+    EXPECT_TRUE(keys(1).isEmpty());
+    ASSERT_FALSE(h.seen.isEmpty());
+    EXPECT_EQ(h.seen.last(), QStringLiteral("B"));
+    EXPECT_EQ(view->m_chain.statVal.value(QStringLiteral("g")), QStringLiteral("B"));
+    cat->va[MID].hooker = nullptr;
 }
 
 TEST_P(LVStatViewTest, AFailedQueryClosesTheViewWithTheTimeoutBack)

@@ -252,11 +252,13 @@ TEST_F(StatQueryTest, DetailLevelStatementsFollowTheKindsKeyChain)
     EXPECT_EQ(KP_StatLevelSql(c, 0, DET1, SRC, QString(), true),
               QStringLiteral("select billId as kpRowID,custName,amount*2 as amount from custConsul where (x=1) order by billId"));
 
-    // A hooker's from text comes before the table, or replaces it.
+    // A hooker's from text comes before the table, or replaces it; it reads the statistic's values.
     StatHooker h;
     h.answers = {{"from", {"extra e,", 0}}};
     cat.va[DET2].hooker = &h;
+    c.statVal = {{QStringLiteral("consulDate"), QString::fromUtf8("2009-03-01至2009-03-31")}};
     EXPECT_TRUE(KP_StatLevelSql(c, 1, DET2, DET1, QStringLiteral("b1"), false).contains(QStringLiteral("from extra e,consulLine ")));
+    EXPECT_EQ(h.seen, c.statVal);
     h.answers = {{"from", {"other", 1}}};
     EXPECT_TRUE(KP_StatLevelSql(c, 1, DET2, DET1, QStringLiteral("b1"), false).contains(QStringLiteral("from other ")));
     EXPECT_EQ(h.m_bForStat, 0);

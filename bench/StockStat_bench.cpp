@@ -1,0 +1,153 @@
+// The stock statistics' first levels (269, 272, 275) for one month over a stock ledger of 200,000 rows
+// (2,000 materials in 20 stocks), and the stage statistics (370, 374) for one month over day books of
+// 100,000 rows each: the level-0 statement over the hooker's derived table, read whole through CKpRs,
+// beside a bare GROUP BY of the month's rows by the same keys in the same run.
+#include "app/finance/DHStageStat.h"
+#include "app/material/DHStockStat.h"
+#include "bench/BenchTemplateDb.h"
+#include "core/data/KpRs.h"
+#include "platform/db/DbConnection.h"
+
+#include <QElapsedTimer>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kLedgerRows = 200000, kMaterials = 2000, kStocks = 20, kBookRows = 100000;
+
+struct StockStatBenchDb
+{
+    KpBenchTemplateDb db;
+    bool ok = false;
+    StockStatBenchDb()
+    {
+        DbError err;
+        DbConnection *c = db.ok ? db.agent->GetConn() : nullptr;
+        auto exec = [&](const QString &sql) { return c && c->execute(sql, &err, {}, true); };
+        // two years of movements from 2008 on, an opening row per material and stock among them
+        ok = exec(QStringLiteral("insert into materialType (mtrlTypeId,materialType,MT1,MT2,MT3) with recursive n(x) as (select 1 union all "
+                                 "select x + 1 from n where x < 50) select x, 'T' || x, 'A' || (x % 5), 'B' || (x % 10), 'C' || x from n"))
+             && exec(QStringLiteral("insert into materialInfo (materialInfoId,materialName,mtrlTypeId,spec,unit) with recursive n(x) as "
+                                    "(select 0 union all select x + 1 from n where x < %1) select 'M' || x, 'N' || (x % 500), x % 50 + 1, "
+                                    "'S' || x, 'U' || (x % 4) from n")
+                         .arg(kMaterials - 1))
+             && exec(QStringLiteral("insert into v_mtrlBill (tblName,stockDate,billType,billId,inQtty,outQtty,addQtty,materialInfoId,projectId,"
+                                    "stockName,materialname,spec,unit,price,amount) with recursive n(x) as (select 1 union all select x + 1 "
+                                    "from n where x < %1) select 'mtrlInstock', case when x <= %2 then '1900-01-01' else date('2008-01-01', "
+                                    "'+' || (x % 730) || ' days') end, 'b', 'B' || x, case when x % 3 = 0 then 0 else x % 40 end, "
+                                    "case when x % 3 = 0 then x % 20 else 0 end, case when x % 3 = 0 then -(x % 20) else x % 40 end, "
+                                    "'M' || (x % %3), 'P1', 'K' || (x % %4), 'N' || ((x % %3) % 500), 'S' || (x % %3), "
+                                    "'U' || ((x % %3) % 4), 10, 0 from n")
+                         .arg(kLedgerRows).arg(kMaterials * kStocks / 10).arg(kMaterials).arg(kStocks));
+        for (const char *book : {"cashDayBookRow", "depositDayBookRow"}) {
+            const bool bank = QLatin1String(book) == QLatin1String("depositDayBookRow");
+            ok = ok && exec(QStringLiteral("insert into %1 (%2dayBookDate,dayBookOrder,digest,billId,debit,crebit,balance,tblName,projectId,"
+                                           "projectName,soBalance,dbPeriod) with recursive n(x) as (select 1 union all select x + 1 from n "
+                                           "where x < %3) select %4date('2009-01-01', '+' || (x % 365) || ' days'), x / 365 + 1, 'd', "
+                                           "'B' || x, case when x % 3 = 0 then null else x % 500 end, case when x % 3 = 0 then x % 300 "
+                                           "else null end, 0, 'payIn', 'P' || (x % 200), 'N' || (x % 200), 0, 0 from n")
+                                .arg(QLatin1String(book), bank ? QStringLiteral("accountId,") : QString())
+                                .arg(kBookRows)
+                                .arg(bank ? QStringLiteral("'A' || (x % 3), ") : QString()));
+        }
+        ok = ok && exec(QStringLiteral("analyze"));
+    }
+};
+
+// Seconds to read every field of every row of the statement.
+double readAll(const QString &sql, int &rows)
+{
+    QElapsedTimer t;
+    t.start();
+    CKpRs rs;
+    rows = 0;
+    if (!rs.GetRs(sql))
+        return -1;
+    QString v;
+    for (; !rs.IsEOF(); rs.MoveNext(), ++rows)
+        for (short i = 0; i < rs.GetFldCount(); ++i)
+            rs.GetFldVal(i, v);
+    return t.nsecsElapsed() / 1e9;
+}
+
+struct LevelCase {
+    quint32 doid;
+    const char *shown, *group;   // the definition's columns and grouping of level 0
+    const char *bareKeys;        // the derived table's group keys
+};
+const LevelCase kStockLevels[] = {
+    {269, "materialInfoId,materialName,MT1,MT2,MT3,spec,unit", "materialInfoId,materialName,MT1,MT2,MT3,spec,unit",
+     "materialInfoId,materialName,MT1,MT2,MT3,spec,unit,stockName"},
+    {272, "materialName,MT1,MT2,MT3,unit", "materialName,MT1,MT2,MT3,unit", "materialName,MT1,MT2,MT3,unit,stockName"},
+    {275, "materialType,unit", "materialType,unit", "materialType,unit,stockName"},
+};
+
+void BM_StockStatMonth(benchmark::State &state)
+{
+    StockStatBenchDb sb;
+    if (!sb.ok) {
+        state.SkipWithError("the ledger could not be filled");
+        return;
+    }
+    const LevelCase &c = kStockLevels[state.range(0)];
+    const QString sums = QStringLiteral("sum(beginQtty) as beginQtty,sum(beginAmt) as beginAmt,sum(inQtty) as inQtty,sum(inAmt) as inAmt,"
+                                        "sum(outQtty) as outQtty,sum(outAmt) as outAmt,sum(addQtty) as addQtty,sum(addAmt) as addAmt");
+    const QString stat = QStringLiteral("select %1,%2 from %3 group by %4")
+                             .arg(QLatin1String(c.shown), sums, KpStockStatSource(c.doid, QStringLiteral("2009-03")), QLatin1String(c.group));
+    const QString bare = QStringLiteral("select %1,sum(inQtty),sum(inAmt),sum(outQtty),sum(outAmt) from v_mtrlBill_full where stockDate "
+                                        "between #2009-03-01# and #2009-03-31# group by %1")
+                             .arg(QLatin1String(c.bareKeys));
+    double statSec = 0, bareSec = 0;
+    int statRows = 0, bareRows = 0;
+    for (auto _ : state) {
+        statSec = readAll(stat, statRows);
+        state.SetIterationTime(statSec);
+        state.PauseTiming();
+        bareSec = readAll(bare, bareRows);
+        state.ResumeTiming();
+    }
+    if (statSec < 0 || bareSec < 0)
+        state.SkipWithError("a statement failed");
+    state.counters["rows"] = statRows;
+    state.counters["bare_rows"] = bareRows;
+    state.counters["stat_ms"] = statSec * 1e3;
+    state.counters["bare_ms"] = bareSec * 1e3;
+    state.counters["ratio"] = bareSec > 0 ? statSec / bareSec : 0;
+}
+
+void BM_StageStatMonth(benchmark::State &state)
+{
+    StockStatBenchDb sb;
+    if (!sb.ok) {
+        state.SkipWithError("the day books could not be filled");
+        return;
+    }
+    const bool bank = state.range(0) == 1;
+    const QString keys = bank ? QStringLiteral("projectId,projectName,accountId") : QStringLiteral("projectId,projectName");
+    const QString stat = QStringLiteral("select * from %1").arg(KpStageStatSource(bank, QStringLiteral("2009-03-01"), QStringLiteral("2009-03-31")));
+    const QString bare = QStringLiteral("select %1,sum(debit),sum(crebit),sum(addBalance) from %2 where dayBookDate between #2009-03-01# and "
+                                        "#2009-03-31# group by %1")
+                             .arg(keys, bank ? QStringLiteral("v_soDepositDayForStat") : QStringLiteral("v_soCashDayForStat"));
+    double statSec = 0, bareSec = 0;
+    int statRows = 0, bareRows = 0;
+    for (auto _ : state) {
+        statSec = readAll(stat, statRows);
+        state.SetIterationTime(statSec);
+        state.PauseTiming();
+        bareSec = readAll(bare, bareRows);
+        state.ResumeTiming();
+    }
+    if (statSec < 0 || bareSec < 0)
+        state.SkipWithError("a statement failed");
+    state.counters["rows"] = statRows;
+    state.counters["stat_ms"] = statSec * 1e3;
+    state.counters["bare_ms"] = bareSec * 1e3;
+    state.counters["ratio"] = bareSec > 0 ? statSec / bareSec : 0;
+}
+
+} // namespace
+
+// 0: by material (269), 1: by name (272), 2: by type (275)
+BENCHMARK(BM_StockStatMonth)->DenseRange(0, 2)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// 0: the cash book (370), 1: the bank book (374)
+BENCHMARK(BM_StageStatMonth)->DenseRange(0, 1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
