@@ -202,3 +202,10 @@ select invtId,MT1,max(invtDate) as invtDate,max(projectId) as projectId,max(proj
 
 CREATE VIEW v_mtrlStockInvt AS
 select a.invtId,a.invtDate,a.projectId,a.projectName,a.stockName,a.isAudited,iif(d.mtrlCount is null,0,d.mtrlCount) as mtrlCount,d.realTtlAmt,d.actTtlAmt,d.PLTtlAmt,d.gainAmt,d.lossAmt from mtrlStockInvt a left join (select invtId,count(*) as mtrlCount,sum(realAmt) as realTtlAmt,sum(actAmt) as actTtlAmt,sum(PLAmt) as PLTtlAmt,sum(iif(PLAmt>0,PLAmt,0)) as gainAmt,sum(iif(PLAmt<0,0-PLAmt,0)) as lossAmt from mtrlStockInvtDet group by invtId) d on d.invtId=a.invtId;
+
+-- the material cost plans' and their changes' lines with their bill
+CREATE VIEW v_mtrlCostPlanDet_dq AS
+select b.mtrlCostPlanDetId,b.mtrlCPId,a.planDate,a.projectId,a.projectName,a.totalAmount,a.isAudited,b.ctrlType,b.subProjectId,b.subProjectName,b.materialInfoId,b.materialName,b.materialType,b.spec,b.unit,b.price,b.quantity,b.amount from mtrlCostPlanDet b inner join mtrlCostPlan a on a.mtrlCPId=b.mtrlCPId;
+
+CREATE VIEW v_mtrlCostPlanChgDet_dq AS
+select b.CPChgDetId,b.mtrlCPChgId,a.planChgDate,a.projectId,a.projectName,a.totalAmount,a.isAudited,b.ctrlType,b.subProjectId,b.subProjectName,b.materialInfoId,b.materialName,b.materialType,b.spec,b.unit,b.price,b.quantity,b.amount from mtrlCostPlanChgDet b inner join mtrlCostPlanChg a on a.mtrlCPChgId=b.mtrlCPChgId;
