@@ -6,6 +6,7 @@
 #include "app/material/MtrlRentStlView.h"
 #include "app/material/RentLedger.h"
 #include "app/project/ConstructLog.h"
+#include "core/base/KpDOHooker.h"
 #include "core/base/KpDOView.h"
 #include "tests/app/FramePageTest.h"
 
