@@ -10,6 +10,8 @@
 #include "core/devices/DlgFPReg.h"
 #include "core/devices/DlgOnlineAtt.h"
 #include "core/devices/FPRegParam.h"
+#include "core/devices/ObjNotice.h"
+#include "core/devices/PhoneCall.h"
 #include "core/data/KpCoreFuncs.h"
 #include "core/devices/DlgMsgTemplate.h"
 #include "core/devices/DlgSendMsg.h"
@@ -46,6 +48,12 @@ void KP_InstallDeviceServices()
             CDlgSendMsg dlg(nullptr, frame);
             dlg.exec();
         };
+    // Card and call notices: the dialogs made on first use, the main frame's card and call entries.
+    KP_SetNoticeDlgFactory(KP_MakeNoticeDlg);
+    if (!s.readCard)
+        s.readCard = KP_NoticeReadCard;
+    if (!s.phoneCalled)
+        s.phoneCalled = KP_NoticePhoneCalled;
     if (!s.checkZkemRegistered)
         s.checkZkemRegistered = CheckZkemRegistered;
     if (!s.onlineAtt)
@@ -54,6 +62,7 @@ void KP_InstallDeviceServices()
             if (dlg.OnInitDialog())
                 dlg.exec();
         };
+    KP_InstallPhoneServices();
     KP_InstallRemindServices();
     KpHookerServices &h = KP_HookerServices();
     if (!h.smsDialog)

@@ -13,6 +13,7 @@
 #include "core/forms/HtmlUtil.h"
 #include "core/forms/PageText.h"
 #include "core/base/WebCtrlBar.h"
+#include "platform/devices/DeviceHub.h"
 #include "platform/html/HtmlDocument.h"
 #include "platform/html/WebDocument.h"
 #include "platform/sys/AppPaths.h"
@@ -275,6 +276,12 @@ QString CLeftNavBar::BuildMyDesktopHtml()
                            "onclick='window.navigate(\"transRemind\")' href='javascript:'>\t\t<span><img "
                            "src='%1\\interface\\image\\transRemind.gif' >事务提醒</span></a> </li>\n")
                 .arg(folder);
+    // The workstation's own call settings, where it has a telephone box.
+    if (kp::dev::DevicesConfigSnapshot().phone.present)
+        html += QStringLiteral("<li class='subNode'><a id='-1_phoneCallCfg' KPNodeLevel='2' KPNodeBeLeaf='1' KPCTMIcon='1' "
+                               "onclick='window.navigate(\"phoneCallCfg\")' href='javascript:'>\t\t<span><img "
+                               "src='%1\\interface\\image\\phoneCallCfg.gif' >本机来电设置</span></a> </li>\n")
+                    .arg(folder);
     html += QStringLiteral("<li class='subNode'><a id='-1_billPrintSetup' KPNodeLevel='2' KPNodeBeLeaf='1' KPCTMIcon='1' "
                            "onclick='window.navigate(\"billPrintSetup\")' href='javascript:'>\t\t<span><img "
                            "src='%1\\interface\\image\\billPrintSetup.gif' >单据打印设置</span></a> </li>\n")

@@ -3,6 +3,7 @@
 #include "core/lists/LeftNavBar.h"
 
 #include "core/base/KpCatalog.h"
+#include "core/base/KpCoreServices.h"
 #include "core/data/KpCoreFuncs.h"
 #include "core/base/KpFrameMessages.h"
 #include "core/base/KpFrame.h"
@@ -131,6 +132,9 @@ bool CLeftNavBar::OnBeforeNavigate2(QString url, QString, QByteArray, quint32, Q
     } else if (starts("transRemind")) {
         if (auto *f = qobject_cast<CKpFrame *>(frame()))
             f->OnConfigRemindTrans();
+    } else if (starts("phoneCallCfg")) {
+        if (const auto &cfg = KP_Services().phoneCallCfg)
+            cfg(frame());
     } else if (starts("billPrintSetup")) {
         if (const quint32 idx = KP_FindDO(QStringLiteral("单据打印设置"), true))
             PostNav(1, idx);

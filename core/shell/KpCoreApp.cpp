@@ -490,6 +490,9 @@ int CKpCoreApp::Exit(int ask)
     // A polling thread still running at the end of the process would abort it.
     if (s.closeCardReader)
         s.closeCardReader();
+    // The telephone box's thread must not call into a program that is gone.
+    if (s.closePhoneBox)
+        s.closePhoneBox();
     if (s.writeUserLog)
         s.writeUserLog(QStringLiteral("注销→"), QStringLiteral("成功"), QString());
     CKpConfig::EmptyFolder(g_strAppPath + QStringLiteral("\\temp"));

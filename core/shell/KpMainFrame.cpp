@@ -394,7 +394,8 @@ qintptr CKpMainFrame::OnPhoneCalled(quintptr wParam, qintptr)
     std::unique_ptr<QString> text(reinterpret_cast<QString *>(wParam));
     if (!text)
         return 0;
-    QString area = *text, number;
+    // "area-number", or the number alone; an empty number finds nobody.
+    QString area, number = *text;
     const qsizetype dash = text->indexOf(QLatin1Char('-'));
     if (dash >= 0) {
         area = text->left(dash);

@@ -204,3 +204,23 @@ CREATE TABLE _tq_billIdSeq (
   seqKey TEXT(255) NOT NULL PRIMARY KEY,
   lastNo LONG
 );
+
+-- the workstations' call log of the telephone box, one row per call
+CREATE TABLE phoneCalledRec (
+  callID TEXT(40) NOT NULL PRIMARY KEY,
+  selfCode TEXT(128),
+  userName TEXT(20),
+  callTime DATETIME,
+  telNO TEXT(40),
+  beginTalkTime DATETIME,
+  waitTime LONG,
+  endTalkTime DATETIME,
+  talkTime LONG
+);
+
+-- the call recording settings (one row; without a row nothing is recorded)
+CREATE TABLE _tq_phoneCalledCfg (
+  isRec TEXT(4),
+  oneFolderOneDay TEXT(4),
+  audioFormat TEXT(10)
+);

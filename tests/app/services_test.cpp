@@ -53,16 +53,11 @@ const std::vector<Slot<KpHookerServices>> kHookerSlots = {
 
 // Provided by a later part: slot -> the part's subject.
 const QHash<QString, QString> kLaterCore = {
-    {QStringLiteral("readCard"), QStringLiteral("devices: IC-card reader (card-swipe notice)")},
-    {QStringLiteral("loadPhoneCallCfg"), QStringLiteral("devices: telephone box")},
-    {QStringLiteral("openPhoneBox"), QStringLiteral("devices: telephone box")},
-    {QStringLiteral("closePhoneBox"), QStringLiteral("devices: telephone box")},
-    {QStringLiteral("phoneCalled"), QStringLiteral("devices: telephone box (incoming-call notice)")},
-    {QStringLiteral("phoneCallCfg"), QStringLiteral("devices: telephone-box settings")},
+    // none left
 };
 
 const QHash<QString, QString> kLaterHooker = {
-    {QStringLiteral("setPhoneRecFolder"), QStringLiteral("devices: telephone box")},
+    // none left
 };
 
 template <class Table>
@@ -122,13 +117,15 @@ TEST_F(ServiceTables, EverySlotIsFilledOrProvidedByALaterPart)
 TEST_F(ServiceTables, TheCheckCatchesBothFaults)
 {
     KpCoreServices t = KP_Services();
+    QHash<QString, QString> later = kLaterCore;
+    later.insert(QStringLiteral("readCard"), QStringLiteral("a part to come"));
     t.loginDialog = nullptr;                          // empty, not listed
     t.readCard = [](quint32) {};                      // filled, listed
     ::testing::TestPartResultArray failures;
     {
         ::testing::ScopedFakeTestPartResultReporter rec(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS,
                                                         &failures);
-        checkTable("KP_Services()", t, kCoreSlots, kLaterCore);
+        checkTable("KP_Services()", t, kCoreSlots, later);
     }
     ASSERT_EQ(failures.size(), 2);
     const std::string all = std::string(failures.GetTestPartResult(0).message()) + failures.GetTestPartResult(1).message();

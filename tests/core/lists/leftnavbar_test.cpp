@@ -1,6 +1,7 @@
 // The navigation bar's page from a fixture definition and catalogue: which nodes show and how they are
 // marked, the my-desktop node from the mydesktop rows of the template database, the settings and the
 // messages of a bad definition file.
+#include "platform/devices/DeviceHub.h"
 #include "core/base/KpCatalog.h"
 #include "core/data/FrameCode.h"
 #include "core/data/KpConfig.h"
@@ -234,14 +235,19 @@ TEST_P(LeftNavBarTest, MyDesktopShortcutsAndFixedEntries)
                        "insert into mydesktop (userId,doName,disOrder) values ('u1','noSuch',2);"
                        "insert into mydesktop (userId,doName,disOrder) values ('u1','bDO',3);"
                        "insert into mydesktop (userId,doName,disOrder) values ('u2','aDO',0)"));
-    struct Case { int audit; quint32 smsGranted; int runMode; const char *oas; const char *entries; };
+    struct Case { int audit; quint32 smsGranted; int runMode; const char *oas; bool phoneBox; const char *entries; };
     const Case cases[] = {
-        {0, 0x1, 0, "1", "psnlCfg sendSMS transRemind billPrintSetup openAcctSet"},
-        {1, 0x0, 0, "0", "billNeedAudit psnlCfg transRemind billPrintSetup"},
-        {1, 0x1, 2, "1", "billNeedAudit psnlCfg sendSMS transRemind billPrintSetup"},
+        {0, 0x1, 0, "1", false, "psnlCfg sendSMS transRemind billPrintSetup openAcctSet"},
+        {1, 0x0, 0, "0", false, "billNeedAudit psnlCfg transRemind billPrintSetup"},
+        {1, 0x1, 2, "1", false, "billNeedAudit psnlCfg sendSMS transRemind billPrintSetup"},
+        {0, 0x0, 2, "1", true, "psnlCfg transRemind phoneCallCfg billPrintSetup"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.entries);
+        if (c.phoneBox)
+            kp::dev::ConfigureDevicesText(QStringLiteral("[phoneBox]\n"), QDir::tempPath());
+        else
+            kp::dev::ShutdownDevices();
         g_bAuditFunc = c.audit;
         s_nbDOs[7].granted = c.smsGranted;
         g_nRunMode = c.runMode;
@@ -264,6 +270,7 @@ TEST_P(LeftNavBarTest, MyDesktopShortcutsAndFixedEntries)
         EXPECT_EQ(attr(QStringLiteral("-1_12_9_1"), QStringLiteral("KPParentNodeId")), QStringLiteral("-1_12_9"));
         EXPECT_EQ(img(QStringLiteral("-1_12_9_1")), QStringLiteral("leaf.gif@16"));
     }
+    kp::dev::ShutdownDevices();
     // RefreshMyDesktop without a page does nothing
     CLeftNavBar bar;
     bar.RefreshMyDesktop();

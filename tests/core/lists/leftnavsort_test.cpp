@@ -388,6 +388,7 @@ TEST_P(LeftNavSortTest, CommandTextsAndTheMessagesTheyPost)
         {"psnlCfg", true, {u"3,0"_s}, "psnlCfg"},
         {"sendSMS", true, {u"4,0"_s}, "sendSMS"},
         {"transRemind", true, {}, "transRemind"},
+        {"phoneCallCfg", true, {}, "phoneCallCfg"},
         {"openAcctSet", true, {}, "openAcctSet"},
         {"billPrintSetup", true, {u"1,3"_s}, "billPrintSetup"},
         {"billNeedAudit", false, {}, "billNeedAudit", 0},

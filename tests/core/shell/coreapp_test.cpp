@@ -180,6 +180,9 @@ TEST_F(FrameTest, ExitBeforeLoginAsksNothingAndEmptiesTemp)
     EXPECT_FALSE(QFile::exists(tmp.fileName()));
     EXPECT_TRUE(calls.log.contains(QStringLiteral("userlog 注销→ 成功")));
     EXPECT_TRUE(calls.log.contains(QStringLiteral("lslogout")));
+    // no device thread outlives the application
+    EXPECT_TRUE(calls.log.contains(QStringLiteral("closeCard")));
+    EXPECT_TRUE(calls.log.contains(QStringLiteral("closePhone")));
     EXPECT_EQ(app->quits, 1);
 }
 

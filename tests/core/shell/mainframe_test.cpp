@@ -306,9 +306,10 @@ TEST_F(FrameTest, FrameMessagesReachTheirHandlers)
     QCoreApplication::sendPostedEvents(frame);
     EXPECT_EQ(area, QStringLiteral("0571"));
     EXPECT_EQ(number, QStringLiteral("88886666"));
-    kp::win::SendFrameMessage(frame, WM_PHONE_CALLED, quintptr(new QString(QStringLiteral("88886666"))), 0);
-    EXPECT_EQ(area, QStringLiteral("88886666"));
-    EXPECT_TRUE(number.isEmpty());
+    // without "-" the text is the number
+    kp::win::SendFrameMessage(frame, WM_PHONE_CALLED, quintptr(new QString(QStringLiteral("13912345678"))), 0);
+    EXPECT_TRUE(area.isEmpty());
+    EXPECT_EQ(number, QStringLiteral("13912345678"));
 
     {
         MessageBoxScript boxes;
