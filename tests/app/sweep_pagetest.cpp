@@ -276,6 +276,8 @@ const QList<SweepCase> &sweepCases()
         {255, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"stockName", "一号仓库"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"preInPrice_0", "300"}, {"realQtty_0", "1"}},
                                              "mtrlStockInvt", "", "mtrlStockInvtDet", 257, "", false, "", true},
+        // its statistic: the stocktaking, its material types and lines
+        {258, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "东区工程", true},
         // the rent module: a contract with a price row, a rent-in and a return of its material, a stop bill
         {295, Kind::Bill,   "projectName",   {{"projectName", "西区工程"}, {"projectId", "P8"}, {"provider", "宏达租赁"},
                                               {"materialName_0", "钢管"}, {"rentPrice_0", "0.05"}}, "riContract",
