@@ -1,7 +1,8 @@
 // The stock statistics' first levels (269, 272, 275) for one month over a stock ledger of 200,000 rows
 // (2,000 materials in 20 stocks), and the stage statistics (370, 374) for one month over day books of
 // 100,000 rows each: the level-0 statement over the hooker's derived table, read whole through CKpRs,
-// beside a bare GROUP BY of the month's rows by the same keys in the same run.
+// beside bare GROUP BYs by the same keys in the same run: of the rows the source reads (every row up
+// to the month's end: "ratio") and of the month's rows alone ("ratio_month").
 #include "app/finance/DHStageStat.h"
 #include "app/material/DHStockStat.h"
 #include "bench/BenchTemplateDb.h"
@@ -36,7 +37,7 @@ struct StockStatBenchDb
                                     "from n where x < %1) select 'mtrlInstock', case when x <= %2 then '1900-01-01' else date('2008-01-01', "
                                     "'+' || (x % 730) || ' days') end, 'b', 'B' || x, case when x % 3 = 0 then 0 else x % 40 end, "
                                     "case when x % 3 = 0 then x % 20 else 0 end, case when x % 3 = 0 then -(x % 20) else x % 40 end, "
-                                    "'M' || (x % %3), 'P1', 'K' || (x % %4), 'N' || ((x % %3) % 500), 'S' || (x % %3), "
+                                    "'M' || (x % %3), 'P1', 'K' || ((x / %3) % %4), 'N' || ((x % %3) % 500), 'S' || (x % %3), "
                                     "'U' || ((x % %3) % 4), 10, 0 from n")
                          .arg(kLedgerRows).arg(kMaterials * kStocks / 10).arg(kMaterials).arg(kStocks));
         for (const char *book : {"cashDayBookRow", "depositDayBookRow"}) {
@@ -94,25 +95,31 @@ void BM_StockStatMonth(benchmark::State &state)
                                         "sum(outQtty) as outQtty,sum(outAmt) as outAmt,sum(addQtty) as addQtty,sum(addAmt) as addAmt");
     const QString stat = QStringLiteral("select %1,%2 from %3 group by %4")
                              .arg(QLatin1String(c.shown), sums, KpStockStatSource(c.doid, QStringLiteral("2009-03")), QLatin1String(c.group));
-    const QString bare = QStringLiteral("select %1,sum(inQtty),sum(inAmt),sum(outQtty),sum(outAmt) from v_mtrlBill_full where stockDate "
-                                        "between #2009-03-01# and #2009-03-31# group by %1")
+    const QString bare = QStringLiteral("select %1,sum(inQtty),sum(inAmt),sum(outQtty),sum(outAmt),sum(addQtty),sum(addAmt) from "
+                                        "v_mtrlBill_full where stockDate<=#2009-03-31# group by %1")
                              .arg(QLatin1String(c.bareKeys));
-    double statSec = 0, bareSec = 0;
-    int statRows = 0, bareRows = 0;
+    const QString month = QStringLiteral("select %1,sum(inQtty),sum(inAmt),sum(outQtty),sum(outAmt) from v_mtrlBill_full where stockDate "
+                                         "between #2009-03-01# and #2009-03-31# group by %1")
+                              .arg(QLatin1String(c.bareKeys));
+    double statSec = 0, bareSec = 0, monthSec = 0;
+    int statRows = 0, bareRows = 0, monthRows = 0;
     for (auto _ : state) {
         statSec = readAll(stat, statRows);
         state.SetIterationTime(statSec);
         state.PauseTiming();
         bareSec = readAll(bare, bareRows);
+        monthSec = readAll(month, monthRows);
         state.ResumeTiming();
     }
-    if (statSec < 0 || bareSec < 0)
+    if (statSec < 0 || bareSec < 0 || monthSec < 0)
         state.SkipWithError("a statement failed");
     state.counters["rows"] = statRows;
     state.counters["bare_rows"] = bareRows;
     state.counters["stat_ms"] = statSec * 1e3;
     state.counters["bare_ms"] = bareSec * 1e3;
+    state.counters["month_ms"] = monthSec * 1e3;
     state.counters["ratio"] = bareSec > 0 ? statSec / bareSec : 0;
+    state.counters["ratio_month"] = monthSec > 0 ? statSec / monthSec : 0;
 }
 
 void BM_StageStatMonth(benchmark::State &state)
@@ -125,24 +132,30 @@ void BM_StageStatMonth(benchmark::State &state)
     const bool bank = state.range(0) == 1;
     const QString keys = bank ? QStringLiteral("projectId,projectName,accountId") : QStringLiteral("projectId,projectName");
     const QString stat = QStringLiteral("select * from %1").arg(KpStageStatSource(bank, QStringLiteral("2009-03-01"), QStringLiteral("2009-03-31")));
-    const QString bare = QStringLiteral("select %1,sum(debit),sum(crebit),sum(addBalance) from %2 where dayBookDate between #2009-03-01# and "
-                                        "#2009-03-31# group by %1")
-                             .arg(keys, bank ? QStringLiteral("v_soDepositDayForStat") : QStringLiteral("v_soCashDayForStat"));
-    double statSec = 0, bareSec = 0;
-    int statRows = 0, bareRows = 0;
+    const QString view = bank ? QStringLiteral("v_soDepositDayForStat") : QStringLiteral("v_soCashDayForStat");
+    const QString bare = QStringLiteral("select %1,sum(debit),sum(crebit),sum(addBalance) from %2 where dayBookDate<=#2009-03-31# group by %1")
+                             .arg(keys, view);
+    const QString month = QStringLiteral("select %1,sum(debit),sum(crebit),sum(addBalance) from %2 where dayBookDate between #2009-03-01# "
+                                         "and #2009-03-31# group by %1")
+                              .arg(keys, view);
+    double statSec = 0, bareSec = 0, monthSec = 0;
+    int statRows = 0, bareRows = 0, monthRows = 0;
     for (auto _ : state) {
         statSec = readAll(stat, statRows);
         state.SetIterationTime(statSec);
         state.PauseTiming();
         bareSec = readAll(bare, bareRows);
+        monthSec = readAll(month, monthRows);
         state.ResumeTiming();
     }
-    if (statSec < 0 || bareSec < 0)
+    if (statSec < 0 || bareSec < 0 || monthSec < 0)
         state.SkipWithError("a statement failed");
     state.counters["rows"] = statRows;
     state.counters["stat_ms"] = statSec * 1e3;
     state.counters["bare_ms"] = bareSec * 1e3;
+    state.counters["month_ms"] = monthSec * 1e3;
     state.counters["ratio"] = bareSec > 0 ? statSec / bareSec : 0;
+    state.counters["ratio_month"] = monthSec > 0 ? statSec / monthSec : 0;
 }
 
 } // namespace

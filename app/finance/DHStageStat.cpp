@@ -62,7 +62,11 @@ int CDHSoStageStat::SetStatClause(const QString &kind, QString &clause, int *han
             b = db.toString(QStringLiteral("yyyy-MM-dd"));
             e = de.toString(QStringLiteral("yyyy-MM-dd"));
         }
-        SetCtrlAttr(QStringLiteral("dayBookDate"), QString(), b.isEmpty() ? QString() : QString::fromUtf8("%1至%2").arg(b, e));
+        // the page and the statistic's values show the stage used
+        const QString used = b.isEmpty() ? QString() : QString::fromUtf8("%1至%2").arg(b, e);
+        SetCtrlAttr(QStringLiteral("dayBookDate"), QString(), used);
+        if (m_pStatVal)
+            m_pStatVal->insert(QStringLiteral("dayBookDate"), used);
         clause = KpStageStatSource(m_bBank, b, e);
         return 1;
     }

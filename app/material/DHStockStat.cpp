@@ -106,9 +106,13 @@ int CDHStockStatBase::SetStatClause(const QString &kind, QString &clause, int *h
     if (kind == QLatin1String("from")) {
         QString b, e;
         clause = KpStockStatSource(m_pKind->doid, statValue(m_pStatVal, "stockDate"), &b, &e);
-        if (m_pKind->level == 1)
-            SetCtrlAttr(QStringLiteral("stockDate"), QString(),
-                        b.isEmpty() ? QString() : QString::fromUtf8("%1至%2").arg(b, e));
+        if (m_pKind->level == 1) {
+            // the page and the statistic's values show the period used
+            const QString used = b.isEmpty() ? QString() : QString::fromUtf8("%1至%2").arg(b, e);
+            SetCtrlAttr(QStringLiteral("stockDate"), QString(), used);
+            if (m_pStatVal)
+                m_pStatVal->insert(QStringLiteral("stockDate"), used);
+        }
         if (handled)
             *handled = 1;
         return 1;

@@ -200,6 +200,8 @@ TEST_P(StockStatPage, StockByMaterialForAMonthDownToTheLedgerRows)
     EXPECT_EQ(billIds, (QStringList{u"CK-0001"_s, u"RK-0001"_s}));
     EXPECT_GT(bills->GetItemCount(), 0);
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"stockstat_269_result"_s)));
+    expectPeriodShown(v, "stockDate", u"2009-03-01至2009-03-31"_s);
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"stockstat_269_back"_s)));
     expectNoScriptErrors(v);
     closeAll();
 }
@@ -225,6 +227,7 @@ TEST_P(StockStatPage, ProjectStageCashForAMonthDownToTheBookRows)
     ASSERT_TRUE(pumpUntil([&] { return column(v, 2, "单据编号").size() == 2; }, 5000)) << qPrintable(column(v, 2, "单据编号").join(u','));
     EXPECT_EQ(column(v, 2, "单据编号"), (QStringList{u"SK-0001"_s, u"FK-0001"_s}));
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"stockstat_370_result"_s)));
+    expectPeriodShown(v, "dayBookDate", u"2010-03-01至2010-03-31"_s);
     expectNoScriptErrors(v);
     closeAll();
 }

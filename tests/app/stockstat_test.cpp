@@ -168,6 +168,14 @@ TEST_P(StockStatTest, EachGroupingForAPeriodAndWithoutOne)
         SCOPED_TRACE(c.pairs);
         EXPECT_EQ(level0(c.doid, c.pairs, nums()), sorted(c.rows)) << qPrintable(built.sql);
     }
+    // the statistic's values hold the period used: the query page shows it
+    level0(269, "stockDate|2009-03|", nums());
+    EXPECT_EQ(built.statBack.value(QStringLiteral("stockDate")), QString::fromUtf8("2009-03-01至2009-03-31"));
+    level0(269, "stockDate|2009-13|", nums());
+    EXPECT_TRUE(built.statBack.contains(QStringLiteral("stockDate")));
+    EXPECT_EQ(built.statBack.value(QStringLiteral("stockDate")), QString());
+    level0(269, "", nums());
+    EXPECT_FALSE(built.statBack.contains(QStringLiteral("stockDate")) && !built.statBack.value(QStringLiteral("stockDate")).isEmpty());
     // nothing was changed by the typed texts
     EXPECT_EQ(rows(QStringLiteral("select count(*) from v_mtrlBill")), QStringList{QStringLiteral("8")});
 }
@@ -305,6 +313,8 @@ TEST_P(StageStatTest, StagesPerProjectAndAccount)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pairs);
         EXPECT_EQ(level0(c.doid, c.pairs, cols), sorted(c.rows)) << qPrintable(built.sql);
+        if (QString::fromUtf8(c.pairs).startsWith(QLatin1String("dayBookDate|2010-03|")))
+            EXPECT_EQ(built.statBack.value(QStringLiteral("dayBookDate")), QString::fromUtf8("2010-03-01至2010-03-31"));
     }
 }
 
