@@ -64,3 +64,34 @@ CREATE TABLE staffJob (
   position TEXT(50),
   jobMemo TEXT(255)
 );
+
+-- attendance types: a daily window "HH:MM"-"HH:MM" each
+CREATE TABLE staffAttCfg (
+  staffAttCfgId COUNTER NOT NULL PRIMARY KEY,
+  staffAttType TEXT(30),
+  enrolWay TEXT(30),
+  beginTime TEXT(8),
+  endTime TEXT(8),
+  attDays DOUBLE,
+  isInUse TEXT(4),
+  memo TEXT(255),
+  operator TEXT(20)
+);
+
+-- attendance records: one per person, day and type (booked by the punch handler or by hand)
+CREATE TABLE staffAtt (
+  staffAttId COUNTER NOT NULL PRIMARY KEY,
+  staffId TEXT(20),
+  staffName TEXT(20),
+  staffAttType TEXT(30),
+  attDateTime DATETIME,
+  attDays DOUBLE,
+  projectId TEXT(20),
+  projectName TEXT(100),
+  memo TEXT(255),
+  operator TEXT(20)
+);
+
+CREATE INDEX ix_staff_cardNO ON staff (cardNO);
+CREATE INDEX ix_staff_fpNO ON staff (fpNO);
+CREATE INDEX ix_staffAtt_staffType ON staffAtt (staffId, staffAttType);

@@ -100,10 +100,11 @@ TEST_P(ModCfgPage, NavigationNodeOpensTheFirstModule)
         EXPECT_GT(g->GetItemCount(), 0);
         EXPECT_TRUE(kp::test::SaveScreenshot(d, shot(QStringLiteral("modcfg_fields"))));
 
-        // an object without field definitions: the loader's message once, an empty grid that cannot be saved
+        // an object without field definitions (its file taken away): the loader's message once, an empty
+        // grid that cannot be saved
         const int at = d->ModuleList()->findText(QStringLiteral("员工考勤配置"));
         ASSERT_GE(at, 0);
-        ASSERT_FALSE(QFile::exists(app.path() + QStringLiteral("/datadefine/staffAttCfg")));
+        ASSERT_TRUE(QFile::remove(app.path() + QStringLiteral("/datadefine/staffAttCfg")));
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         d->ModuleList()->setCurrentIndex(at);

@@ -84,6 +84,12 @@ const QList<SweepCase> &sweepCases()
     static const QList<SweepCase> cases = {
         {1,   Kind::Single, "deptName",      {{"deptName", "工程部"}, {"manager", "王经理"}}, "biDept"},
         {2,   Kind::Single, "postName",      {{"postName", "项目经理"}}, "staffPost"},
+        {11,  Kind::Single, "staffAttType",  {{"staffAttType", "早班"}, {"beginTime", "6:00"}, {"endTime", "7:00"}, {"attDays", "1"}}, "staffAttCfg",
+         "delete from staffAttCfg"},
+        {13,  Kind::Single, "staffId",       {{"staffId", "YG-SW104"}, {"staffName", "考勤员工"}, {"staffAttType", "早班"},
+                                              {"attDateTime", "2026-05-06 06:30:00"}, {"attDays", "1"}}, "staffAtt",
+         "delete from staffAtt;delete from staff where staffId='YG-SW104';insert into staff (staffId,staffName) values ('YG-SW104','考勤员工')"},
+        {14,  Kind::Stat,   "",              {}, "", "", "", 0, "", false, "考勤员工"},
         {43,  Kind::Single, "custName",      {{"custName", "蓝湾花园业主"}, {"mobile", "13912345678"}}, "customer", "", "", 0, "", true},
         {392, Kind::Single, "noteTitle",     {{"noteTitle", "周一例会"}, {"noteDate", "2026-12-16"}}, "psnlNotepad"},
         {394, Kind::Single, "sortName",      {{"sortName", "工作"}}, "psnlNotepadSort"},

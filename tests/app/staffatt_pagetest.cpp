@@ -1,0 +1,224 @@
+// Attendance in the program's main frame with its catalogue, on SQLite and PostgreSQL: attendance
+// types entered on their page (the overlap question), command 12 running card attendance with the
+// program's handler and the simulated reader, the records listed on their page, the offer of the
+// configuration without a type in use, and the staff list's card registration and group short message.
+#include "app/MainFrame.h"
+#include "app/ModulePages.h"
+#include "app/finance/DHStaff.h"
+#include "core/base/KpCatalog.h"
+#include "core/base/KpCoreServices.h"
+#include "core/base/KpProduct.h"
+#include "core/devices/DlgFPReg.h"
+#include "core/devices/DlgOnlineAtt.h"
+#include "core/devices/DlgSendMsg.h"
+#include "core/devices/ScReader.h"
+#include "kpCtrl/AdvComboBox.h"
+#include "core/views/MainDetailView.h"
+#include "core/views/SingleTableView.h"
+#include "platform/devices/DeviceHub.h"
+#include "tests/app/FramePageTest.h"
+#include "tests/common/ModalDialog.h"
+
+#include <QFile>
+#include <QPushButton>
+
+namespace staffatt_pagetest {
+
+using kp::test::MessageBoxScript;
+using kp::test::onModal;
+using namespace Qt::StringLiterals;
+
+constexpr quint32 DO_STAFF = 3, DO_SMS = 10, DO_ATT_CFG = 11, DO_CARD_ATT = 12, DO_ATT = 13;
+
+class StaffAttPage : public kp::test::FramePageTest
+{
+protected:
+    void SetUp() override
+    {
+        SetUpFrame(u"staffattpage"_s, {u"delete from staff"_s, u"delete from staffAtt"_s, u"delete from staffAttCfg"_s},
+                   {DO_STAFF, DO_SMS, DO_ATT_CFG, DO_CARD_ATT, DO_ATT});
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        savedProduct = KP_GetProduct();
+        _stProduct prod = savedProduct;
+        prod.soDOID = 50;
+        prod.singleSO = 0;
+        KP_SetProduct(prod);
+        savedScope = g_arrSOSelList;
+        g_arrSOSelList = QStringList{u"00"_s, u"公司总部"_s};
+        for (quint32 d : {DO_STAFF, DO_ATT_CFG, DO_ATT})
+            savedHookers << g_arrViewAttr[d].hooker;
+        g_arrViewAttr[DO_STAFF].hooker = &staffHooker;
+        g_arrViewAttr[DO_ATT_CFG].hooker = &cfgHooker;
+        g_arrViewAttr[DO_ATT].hooker = &attHooker;
+        run(u"update sysInfo set scKey='{00112233-4455-6677-8899-AABBCCDDEEFF}';"
+            "insert into staff (staffId,staffName,deptName,sex,projectId,isIncumbency,mobile,cardNO) values ('S1','张三','工程部','男','00','是','13800000001',305419896);"
+            "insert into staff (staffId,staffName,deptName,sex,projectId,isIncumbency,mobile) values ('S2','李四','财务部','女','','是','');"
+            "insert into staff (staffId,staffName,deptName,sex,projectId,isIncumbency,mobile) values ('S3','王五','设计部','男','','是','13800000003')"_s);
+    }
+    void TearDown() override
+    {
+        CloseScReader();
+        kp::dev::ShutdownDevices();
+        closeAll();
+        int i = 0;
+        for (quint32 d : {DO_STAFF, DO_ATT_CFG, DO_ATT})
+            if (i < savedHookers.size())
+                g_arrViewAttr[d].hooker = savedHookers[i++];
+        if (!savedHookers.isEmpty()) {
+            KP_SetProduct(savedProduct);
+            g_arrSOSelList = savedScope;
+        }
+        FramePageTest::TearDown();
+    }
+    CKpMainFrame *makeFrame() override { return new CMainFrame; }
+
+    void devices(const QString &text)
+    {
+        const QString path = app.path() + u"/config/devices.ini"_s;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+        f.close();
+        kp::dev::ConfigureDevices(path, app.path());
+    }
+    CSingleTableView *openTypes()
+    {
+        return openDO<CSingleTableView>(DO_ATT_CFG, "staffAttType");
+    }
+    static QString ctmLink(CCtrlAndWBView *v, int id)
+    {
+        return js(v, u"(function(){var a=document.querySelector(\"a[href='ctmID?%1']\"); return a?a.innerText.trim():'';})()"_s.arg(id));
+    }
+
+    CDHStaff staffHooker;
+    CDHStaffAttCfg cfgHooker;
+    CDHStaffAtt attHooker;
+    QList<CKpDOHooker *> savedHookers;
+    _stProduct savedProduct;
+    QStringList savedScope;
+};
+INSTANTIATE_TEST_SUITE_P(Engines, StaffAttPage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
+                         [](const auto &info) { return std::string(TestDb::engineName(info.param)); });
+
+// Types typed on their page, the second one asked about; command 12 books a card laid on the reader.
+TEST_P(StaffAttPage, TypesThenCardAttendanceListedInTheRecords)
+{
+    CSingleTableView *v = openTypes();
+    ASSERT_TRUE(v);
+    typeInto(v, "staffAttType", u"上班"_s);
+    typeInto(v, "beginTime", u"0:00"_s);
+    typeInto(v, "endTime", u"23:59"_s);
+    saveAndContinue(v);
+    EXPECT_EQ(table(u"select staffAttType,enrolWay,beginTime,endTime,attDays,isInUse from staffAttCfg"_s),
+              QStringList{u"上班|记第一次|00:00|23:59|1|是"_s});
+    typeInto(v, "staffAttType", u"加班"_s);
+    typeInto(v, "beginTime", u"8:30"_s);
+    typeInto(v, "endTime", u"9:00"_s);
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDYES).answer(IDNO);
+        click(v, "a_save");
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 2; }, 15000));
+        EXPECT_EQ(boxes.texts(), (QStringList{u"已录入过 开始时间=00:00，结束时间=23:59 的记录，\n\n当前要录入的信息与该记录冲突，请问还要继续保存吗？"_s,
+                                              u"保存成功！\n\n是否清空当前内容并继续录入下条数据？"_s}));
+    }
+    EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot(u"types"_s)));
+    EXPECT_EQ(table(u"select staffAttType,beginTime,endTime from staffAttCfg order by staffAttCfgId"_s),
+              (QStringList{u"上班|00:00|23:59"_s, u"加班|08:30|09:00"_s}));
+
+    // command 12 from the staff module's picture (module 0): on-line card attendance with the program's handler
+    bool inPicture = false;
+    for (const _stHtArea &a : KP_LoadAreaTable(KP_ModulePicture(0)))
+        inPicture = inPicture || a.cmdId == int(DO_CARD_ATT);
+    EXPECT_TRUE(inPicture);
+    const QString key = u"{00112233-4455-6677-8899-AABBCCDDEEFF}"_s;
+    // the card stays on the reader: once the dialog gives the reader back, the frame's cards go nowhere here
+    KP_Services().readCard = [](quint32) {};
+    devices(u"[cardReader]\nline=temp/reader.tty\ncard=305419896,%1,300\n"_s.arg(key));
+    bool shown = onModal<CDlgOnlineAtt>([&] { emit static_cast<CKpMainClientArea *>(frame->ClientArea())->areaClicked(DO_CARD_ATT); },
+                                        [&](CDlgOnlineAtt *dlg) {
+        EXPECT_EQ(dlg->windowTitle(), u"员工刷卡考勤"_s);
+        EXPECT_TRUE(dlg->Connected());
+        dlg->Combo()->setCurrentIndex(0);
+        EXPECT_EQ(dlg->BranchId(), u"00"_s);
+        EXPECT_TRUE(pumpUntil([&] { return dlg->List()->GetItemCount() >= 1; }, 8000));
+        kp::test::SaveScreenshot(dlg, shot(u"card_att"_s));
+        dlg->Button(2)->click();
+    });
+    ASSERT_TRUE(shown);
+    const QStringList booked = table(u"select staffId,staffName,staffAttType,attDays,projectName,operator from staffAtt"_s);
+    EXPECT_EQ(booked, QStringList{u"S1|张三|上班|1|公司总部|系统管理员"_s}) << qPrintable(booked.join(u';'));
+    auto *records = openDO<CSingleTableView>(DO_ATT, "staffId");
+    ASSERT_TRUE(records);
+    ASSERT_EQ(queryAll(records), 1);
+    EXPECT_TRUE(listRowShows(records, 0, u"张三"_s));
+    EXPECT_TRUE(listRowShows(records, 0, u"上班"_s));
+    EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot(u"records"_s)));
+    expectNoScriptErrors(records);
+}
+
+// Without a type in use the command offers the configuration, and Yes opens it.
+TEST_P(StaffAttPage, NoTypeInUseOffersTheConfiguration)
+{
+    run(u"insert into staffAttCfg (staffAttType,enrolWay,beginTime,endTime,attDays,isInUse) values ('午休','记第一次','12:00','13:00',1,'否')"_s);
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDYES);
+        EXPECT_TRUE(frame->OnCommand(DO_CARD_ATT));
+        EXPECT_EQ(boxes.texts(), QStringList{u"进行员工刷卡考勤之前需要首先完成考勤配置\n\n是否现在进行员工考勤配置？"_s});
+    }
+    CKpChildFrame *child = frame->ActiveChildFrame();
+    ASSERT_TRUE(child);
+    auto *v = qobject_cast<CSingleTableView *>(child->GetView());
+    ASSERT_TRUE(v);
+    EXPECT_TRUE(waitInput(v, "staffAttType"));
+    EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot(u"offer"_s)));
+    // without the right to add: told, nothing opens
+    closeAll();
+    g_arrViewAttr[DO_ATT_CFG].granted = 0;
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        frame->OnCommand(DO_CARD_ATT);
+        EXPECT_EQ(boxes.texts(), QStringList{u"进行员工刷卡考勤之前需要首先完成员工考勤配置！"_s});
+    }
+    EXPECT_FALSE(frame->ActiveChildFrame());
+    g_arrViewAttr[DO_ATT_CFG].granted = KP_RIGHT_MASK;
+}
+
+// The staff list's two buttons: the card registration and the bulk dialog with the list's recipients.
+TEST_P(StaffAttPage, StaffListCardRegistrationAndGroupMessage)
+{
+    auto *v = openDO<CMainDetailView>(DO_STAFF, "staffId");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(ctmLink(v, 13), QString());  // the input page has neither
+    EXPECT_EQ(ctmLink(v, 11), QString());
+    ASSERT_EQ(queryAll(v), 3);
+    EXPECT_EQ(ctmLink(v, 13), u"设置卡号"_s);
+    EXPECT_EQ(ctmLink(v, 11), u"群发短信"_s);
+    EXPECT_TRUE(js(v, u"document.querySelector(\"a[href='ctmID?13'] img\").naturalWidth > 0"_s) == u"true"_s);
+    EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot(u"staff_list"_s)));
+    bool shown = onModal<CDlgFPReg>([&] { js(v, u"document.querySelector(\"a[href='ctmID?13']\").click()"_s); }, [&](CDlgFPReg *dlg) {
+        EXPECT_EQ(dlg->windowTitle(), u"员工卡号登记"_s);
+        EXPECT_EQ(dlg->List()->GetItemCount(), 3);
+        kp::test::SaveScreenshot(dlg, shot(u"card_reg"_s));
+        dlg->Button(2)->click();
+    });
+    EXPECT_TRUE(shown);
+    shown = onModal<CDlgSendMsg>([&] { js(v, u"document.querySelector(\"a[href='ctmID?11']\").click()"_s); }, [&](CDlgSendMsg *d) {
+        ASSERT_EQ(d->List()->GetItemCount(), 2);
+        QStringList cells;
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < d->List()->GetColumnCount(); ++c)
+                cells << d->List()->GetItemText(r, c);
+        EXPECT_TRUE(cells.contains(u"张三"_s) && cells.contains(u"13800000001"_s) && cells.contains(u"王五"_s) && cells.contains(u"13800000003"_s))
+            << qPrintable(cells.join(u','));
+        kp::test::SaveScreenshot(d, shot(u"group_sms"_s));
+        d->Button(1159)->click();
+    });
+    EXPECT_TRUE(shown);
+    expectNoScriptErrors(v);
+}
+
+} // namespace staffatt_pagetest
