@@ -1,5 +1,6 @@
 #include "app/KpApplication.h"
 #include "app/project/ConstructLog.h"
+#include "app/material/MtrlRentStlView.h"
 
 #include "app/AboutDlg.h"
 #include "app/Catalogue.h"
@@ -62,6 +63,7 @@ void CKpApp::HandOverCatalogue()
     AddCustomDT(QStringLiteral("CMtrlRiStlView"), {});
     AddCustomDT(QStringLiteral("CConstructLog"), {});
     KP_InstallConstructLog();
+    KP_InstallRentSettleView();
 }
 
 int CKpApp::InitInstance()

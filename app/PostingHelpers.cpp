@@ -84,7 +84,7 @@ int shiftLaterOpenings(const DayBookStore &s, const QString &acctKey, const QStr
                        CKpDOHooker *pHooker)
 {
     const QString projs = proj.isEmpty() ? QStringLiteral("projectId=''") : QStringLiteral("(projectId='' or projectId='%1')").arg(q(proj));
-    return exec(pHooker, QStringLiteral("update dayBookOpening set opening=round(iif(isnull(opening),0,opening)+(%1),4) where bookName='%2' and accountId='%3' and %4 and dbPeriod>%5")
+    return exec(pHooker, QStringLiteral("update dayBookOpening set opening=round(iif(isnull(opening),0,opening),4)+(%1) where bookName='%2' and accountId='%3' and %4 and dbPeriod>%5")
                              .arg(amount, s.book, q(acctKey), projs, QString::number(period)));
 }
 
@@ -148,7 +148,15 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
     const QString proj = projectId.trimmed();
     const bool hasProj = !proj.isEmpty();
     const QString pf = hasProj ? QStringLiteral(" and projectId='%1'").arg(q(proj)) : QString();
-    const QString soShift = hasProj ? QStringLiteral(",soBalance=iif(projectId='%1',round(iif(isnull(soBalance),0,soBalance)+(%2),4),soBalance)") : QString();
+    // The shifts keep their values out of function calls and their dates as text, so that every shift
+    // shares one prepared statement (literals inside calls and date literals keep a statement apart);
+    // the project balance moves by a statement of its own on the project's rows.
+    auto shift = [&](const QString &amount, const QString &where) {
+        return exec(pHooker, QStringLiteral("update %1 set balance=round(iif(isnull(balance),0,balance),4)+(%2) where %3 %4").arg(table, amount, where, acct))
+               && (!hasProj
+                   || exec(pHooker, QStringLiteral("update %1 set soBalance=round(iif(isnull(soBalance),0,soBalance),4)+(%2) where %3 and projectId='%4' %5")
+                                        .arg(table, amount, where, q(proj), acct)));
+    };
     CKpRs rs;
 
     if (mode.compare(QLatin1String("del"), Qt::CaseInsensitive) == 0) {
@@ -171,15 +179,14 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
         const qint64 period = isIntText(rowPeriod) ? rowPeriod.trimmed().toLongLong() : DayBookPeriod(at);
         const QString d = at.toString(QStringLiteral("yyyy-MM-dd"));
         const QString minus = (-amt).toString();
-        const QString soMinus = hasProj ? soShift.arg(q(proj), minus) : QString();
+        const QString per = QString::number(period);
         // the day's later entries move up; the period's later rows and the later periods' openings
         // lose the amount (the project balance only on the project's entries)
         return exec(pHooker, QStringLiteral("delete from %1 where tblName='%2' and billId='%3' and dayBookOrder=%4 %5 %6 ")
                                  .arg(table, q(tblName), q(billId), order, acct, pf))
-               && exec(pHooker, QStringLiteral("update %1 set dayBookOrder=dayBookOrder-1,balance=round(iif(isnull(balance),0,balance)+(%2),4)%3 where dbPeriod=%4 and dayBookDate=#%5# and dayBookOrder>%6 %7")
-                                    .arg(table, minus, soMinus, QString::number(period), d, order, acct))
-               && exec(pHooker, QStringLiteral("update %1 set balance=round(iif(isnull(balance),0,balance)+(%2),4)%3 where dbPeriod=%4 and dayBookDate>#%5# %6")
-                                    .arg(table, minus, soMinus, QString::number(period), d, acct))
+               && exec(pHooker, QStringLiteral("update %1 set dayBookOrder=dayBookOrder-1 where dbPeriod=%2 and dayBookDate='%3' and dayBookOrder>%4 %5")
+                                    .arg(table, per, d, order, acct))
+               && shift(minus, QStringLiteral("dbPeriod=%1 and (dayBookDate>'%2' or (dayBookDate='%2' and dayBookOrder>=%3))").arg(per, d, order))
                && shiftLaterOpenings(store, acctKey, hasProj ? proj : QString(), period, minus, pHooker);
     }
 
@@ -249,9 +256,7 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
                                  balance.toString(), q(tblName), tail);
     // the period's later days and the later periods' openings gain the amount (the project balance
     // only on the project's entries)
-    return exec(pHooker, ins)
-           && exec(pHooker, QStringLiteral("update %1 set balance=round(iif(isnull(balance),0,balance)+(%2),4)%3 where dbPeriod=%4 and dayBookDate>#%5# %6")
-                                .arg(table, a, hasProj ? soShift.arg(q(proj), a) : QString(), per, d, acct))
+    return exec(pHooker, ins) && shift(a, QStringLiteral("dbPeriod=%1 and dayBookDate>'%2'").arg(per, d))
            && shiftLaterOpenings(store, acctKey, hasProj ? proj : QString(), period, a, pHooker);
 }
 

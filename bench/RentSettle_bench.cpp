@@ -18,6 +18,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdio>
+
 namespace rentsettle_bench {
 
 constexpr int kMaterials = 50;
@@ -97,6 +99,7 @@ private:
         ok = ok && exec(QStringLiteral("insert into RIStopBill (RIStopBillId,riContractId,beginDate,endDate) values ('T1','HT',#%1#,#%2#)").arg(sbDay(520), sbDay(540)))
              && exec(QStringLiteral("insert into RIStopBill (RIStopBillId,riContractId,beginDate,endDate) values ('T2','HT',#%1#,#%2#)").arg(sbDay(700), sbDay(800)));
         for (int d = 0; d < kDays && ok; ++d) {
+            m_failDay = d;
             const bool batch = d % 2 == 0;
             const QString id = QStringLiteral("%1-%2").arg(batch ? QStringLiteral("ZR") : QStringLiteral("HZ")).arg(d);
             if (batch)
@@ -106,7 +109,7 @@ private:
             for (int m = 0; m < kMaterials && ok; ++m)
                 ok = batch ? exec(QStringLiteral("insert into mtrlRentInDet (rentInId,materialInfoId,materialName,spec,inQtty) values ('%1','M%2','%3','Φ48',10)").arg(id).arg(m).arg(sbMtrl(m)))
                            : exec(QStringLiteral("insert into RIReturnDet (RIReturnId,materialInfoId,materialName,spec,outQtty) values ('%1','M%2','%3','Φ48',6)").arg(id).arg(m).arg(sbMtrl(m)));
-            if (ok && d % 10 == 0)
+            if (ok && d % 10 < 2)
                 ok = batch ? exec(QStringLiteral("insert into RISurchargeDet (rentInId,surchargeName,surchargePrice,surchargeQtty,surchargeAmt) values ('%1','运输费',80,1,80)").arg(id))
                            : exec(QStringLiteral("insert into RIRSolatiumDet (RIReturnId,solatiumId,solatiumName,dmMtrlId,dmMtrlName,dmMtrlSpec,dmPiece,dmQtty,solatiumPrice,solatiumAmt,isLost) "
                                                  "values ('%1',1,'损坏','M0','%2','Φ48',1,1,20,20,'否')").arg(id, sbMtrl(0)));
@@ -122,6 +125,8 @@ private:
                          && post(QStringLiteral("RISettle"), QStringLiteral("租入结算"), sid, sbDay(d));
                 }
         }
+        if (!ok)
+            fprintf(stderr, "rent settlement fixture: a step failed at day %d\n", m_failDay);
         ok = ok ? m_agent->CommitTrans() : (m_agent->RollbackTrans(), false);
         CKpRs rs;
         QString v;
@@ -136,6 +141,7 @@ private:
     std::unique_ptr<CDataAgent> m_agent;
     bool m_ready = false;
     int m_rows = 0;
+    int m_failDay = -1;
 };
 
 SettleBench &settleBench()
@@ -165,7 +171,9 @@ void BM_RentSettleSheet(benchmark::State &state)
         state.SetIterationTime(secs);
     }
     if (!b.ready() || sheet.rent.isZero() || sheet.stop == 0 || sheet.surcharge.isZero() || sheet.solatium.isZero())
-        state.SkipWithError("the fixture or the sheet is incomplete");
+        state.SkipWithError(QStringLiteral("incomplete: fixture %1 (%2 rows), rent %3, stop %4, surcharges %5, compensation %6")
+                                .arg(b.ready()).arg(b.ledgerRows()).arg(sheet.rent.toDouble()).arg(sheet.stop)
+                                .arg(sheet.surcharge.toDouble()).arg(sheet.solatium.toDouble()).toStdString().c_str());
     state.counters["sheet_s"] = secs;
     state.counters["bare_read_s"] = base;
     state.counters["ledger_rows"] = b.ledgerRows();

@@ -5,16 +5,39 @@
 #include "app/KpMoney.h"
 #include "core/base/KpDOHooker.h"
 
-class CDHMtrlCostPlan : public CKpDOHooker
+// The material cost plan: its lines into the planned-material register and its total as the
+// summary's material component.
+class CDHMtrlCostPlan : public CKpPostingHead
 {
+public:
+    int IsUpdRO() override;
+    int VerifyIns() override { return 1; }
+    int VerifyDel() override;
+    int TrgInsteadDel(int *ok) override;
+    int TrgForIns() override;
+    int SetBillUpdHead(_st_dhAddInfoParam *param) override;
+    int SetBillInpFoot(_st_dhAddInfoParam *param) override;
 };
 
-class CDHMtrlCostPlanChg : public CKpDOHooker
+// A change of the material cost plan: its line differences added to the register and the summary.
+class CDHMtrlCostPlanChg : public CKpPostingHead
 {
+public:
+    int IsUpdRO() override;
+    int VerifyIns() override;
+    int VerifyDel() override;
+    int TrgInsteadDel(int *ok) override;
+    int TrgForIns() override;
+    int SetBillUpdHead(_st_dhAddInfoParam *param) override;
+    int SetBillInpFoot(_st_dhAddInfoParam *param) override;
 };
 
+// A change's lines: reverting one (updated) or all (deleted) in the register.
 class CDHMCPChgDet : public CKpDOHooker
 {
+public:
+    int TrgInsteadUpd(int *ok) override;
+    int TrgInsteadDel(int *ok) override;
 };
 
 // The five plan families of the project's cost-plan summary (labour, subcontracting, processing,

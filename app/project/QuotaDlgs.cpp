@@ -1,6 +1,7 @@
 #include "app/project/QuotaDlgs.h"
 
 #include "app/project/Budget.h"
+#include "core/data/KpCoreFuncs.h"
 #include "core/data/KpRs.h"
 #include "core/data/KpString.h"
 #include "platform/win/MessageBoxService.h"

@@ -232,7 +232,9 @@ public:
     QHash<QString, QString> *m_pValMap = nullptr;
     QHash<QString, QString> *m_pOldVals = nullptr;  // stored values while linked copies are updated
     int m_bForStat = 0;          // a statistic asks its clauses (SetStatClause)
-    const QHash<QString, QString> *m_pStatVal = nullptr;  // the statistic's condition values by field name
+    // The statistic's condition values by field name; an entry the hooker rewrites (a normalised
+    // period) goes back onto the query page.
+    QHash<QString, QString> *m_pStatVal = nullptr;
     QString m_strMsg;            // message a refusing hook leaves for the framework
     CKpRs m_rs;                  // for the hook's own queries
     CKpCoreAuditApi m_auditApi;

@@ -283,8 +283,11 @@ void CLVStatView::WriteInputPage()
     if (m_pBrowser)
         m_pBrowser->setGeometry(rect());
     WriteDocument(KP_StatInputPageHtml(m_nDOID, GetSaveVerifyJs(m_nDOID, KP_SP_STAT_CDTN, 1)));
-    if (HtmlDocument *doc = GetHtmlDocument())
+    if (HtmlDocument *doc = GetHtmlDocument()) {
+        for (auto it = m_mapStatBack.cbegin(); it != m_mapStatBack.cend(); ++it)
+            SetHtmlElemAttr(it.key(), doc, QStringLiteral("value"), it.value());
         FocusFirstInput(doc, int(m_nDOID), 0);
+    }
     m_nPageMode = 1;
     m_nCurrMode = KP_PM_INPUT;
 }
@@ -353,6 +356,7 @@ int CLVStatView::RunStatCommand(const QString &command)
     m_strCdtnText = q.cdtnText;
     m_arrQryCdtn = q.qryCdtn;
     m_mapStatVal = q.statVal;
+    m_mapStatBack = q.statBack;
     m_chain.levelCdtn = q.levelCdtn;
     m_chain.statVal = q.statVal;
     m_stOpenParam.navCondition.clear();

@@ -78,6 +78,7 @@ public:
     _stQryCfgParam m_stQryCfg;
     int m_nQryCfgExtra = 0;
     QHash<QString, QString> m_mapStatVal;
+    QHash<QString, QString> m_mapStatBack;   // values the hooker rewrote: the query page shows them
     KpStatChain m_chain;                 // level conditions, level columns and the kind-2 key chain
     int m_nPrintRow = -1;
     quint32 m_nSrcDOID = 0;

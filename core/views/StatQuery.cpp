@@ -92,7 +92,7 @@ QList<QPair<QString, QString>> KP_StatSplitPairs(const QString &text)
 }
 
 void KP_StatPrepareHooker(CKpDOHooker *h, kp::html::HtmlDocument *doc, QWidget *view,
-                          const QHash<QString, QString> *map)
+                          QHash<QString, QString> *map)
 {
     if (!h)
         return;
@@ -173,6 +173,7 @@ int KP_StatBuildQuery(KpStatQuery &q)
         statChop(having, 6);
     }
 
+    const QHash<QString, QString> given = q.statVal;
     QString clause;
     int handled = 0;
     if (statClause(h, "where", clause, handled)) {
@@ -201,6 +202,10 @@ int KP_StatBuildQuery(KpStatQuery &q)
     handled = 0;
     if (statClause(h, "userCdtn", clause, handled))
         q.cdtnText = clause;
+    q.statBack.clear();
+    for (auto it = q.statVal.cbegin(); it != q.statVal.cend(); ++it)
+        if (!given.contains(it.key()) || given.value(it.key()) != it.value())
+            q.statBack.insert(it.key(), it.value());
     if (!handled) {
         if (q.cdtnText.isEmpty())
             q.cdtnText = statText("全部");

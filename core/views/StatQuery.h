@@ -37,6 +37,7 @@ struct KpStatQuery {
     QString cdtnText;      // in: the dialog's readable condition; out: the page's (HTML)
     QList<_st_QryCdtn> qryCdtn;
     QHash<QString, QString> statVal;  // condition values by field name, for the hookers
+    QHash<QString, QString> statBack; // out: the entries the hooker of doid rewrote, for the query page
     QString openCdtn;      // handed-over "name|value|" pairs; used once
     KpStatBarCdtn bar;
     kp::html::HtmlDocument *doc = nullptr;  // the input page (qryType 1)
@@ -55,7 +56,7 @@ QList<QPair<QString, QString>> KP_StatSplitPairs(const QString &text);
 
 // Binds the hooker to the statistics page and its value map (map null: unbinds).
 void KP_StatPrepareHooker(CKpDOHooker *h, kp::html::HtmlDocument *doc, QWidget *view,
-                          const QHash<QString, QString> *map);
+                          QHash<QString, QString> *map);
 
 // Builds q.sql, q.cdtnText, q.qryCdtn, q.statVal and q.levelCdtn from the conditions (the dialog
 // has already run for qryType 0); asks the hooker of q.doid for "where", "from", "group by" and

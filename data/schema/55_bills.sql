@@ -566,8 +566,38 @@ CREATE TABLE mtrlCostPlan (
   projectId TEXT(20),
   projectName TEXT(100),
   totalAmount CURRENCY,
+  memo TEXT(255),
   isAudited LONG,
   operator TEXT(20)
+);
+
+CREATE TABLE mtrlCostPlanChg (
+  mtrlCPChgId TEXT(30) NOT NULL PRIMARY KEY,
+  planChgDate DATETIME,
+  projectId TEXT(20),
+  projectName TEXT(100),
+  totalAmount CURRENCY,
+  memo TEXT(255),
+  isAudited LONG,
+  operator TEXT(20)
+);
+
+CREATE TABLE mtrlCostPlanChgDet (
+  CPChgDetId COUNTER NOT NULL PRIMARY KEY,
+  mtrlCPChgId TEXT(30),
+  ctrlType TEXT(20),
+  mtrlTypeId LONG,
+  MTId TEXT(20),
+  subProjectId TEXT(30),
+  subProjectName TEXT(100),
+  materialInfoId TEXT(20),
+  materialName TEXT(100),
+  spec TEXT(50),
+  unit TEXT(10),
+  materialType TEXT(100),
+  price CURRENCY,
+  quantity DOUBLE,
+  amount CURRENCY
 );
 
 CREATE TABLE mtrlCostPlanDet (

@@ -191,3 +191,10 @@ select a.purContId,a.signDate,a.projectId,a.projectName,a.providerId,a.mtrlPurch
 
 CREATE VIEW v_mtrlStockInvtDet_dq AS
 select b.invtDetId,b.invtId,a.invtDate,a.projectId,a.projectName,a.stockName,a.isAudited,b.materialInfoId,b.materialName,b.spec,b.unit,b.preInPrice,b.realQtty,b.realAmt,b.actQtty,b.actAmt,b.PLQtty,b.PLAmt from mtrlStockInvtDet b inner join mtrlStockInvt a on a.invtId=b.invtId;
+
+-- the material cost plans' and their changes' lines with their bill
+CREATE VIEW v_mtrlCostPlanDet_dq AS
+select b.mtrlCostPlanDetId,b.mtrlCPId,a.planDate,a.projectId,a.projectName,a.totalAmount,a.isAudited,b.ctrlType,b.subProjectId,b.subProjectName,b.materialInfoId,b.materialName,b.materialType,b.spec,b.unit,b.price,b.quantity,b.amount from mtrlCostPlanDet b inner join mtrlCostPlan a on a.mtrlCPId=b.mtrlCPId;
+
+CREATE VIEW v_mtrlCostPlanChgDet_dq AS
+select b.CPChgDetId,b.mtrlCPChgId,a.planChgDate,a.projectId,a.projectName,a.totalAmount,a.isAudited,b.ctrlType,b.subProjectId,b.subProjectName,b.materialInfoId,b.materialName,b.materialType,b.spec,b.unit,b.price,b.quantity,b.amount from mtrlCostPlanChgDet b inner join mtrlCostPlanChg a on a.mtrlCPChgId=b.mtrlCPChgId;

@@ -442,8 +442,10 @@ TEST_P(ProcessTest, RebuildFailuresAndDependentViews)
     EXPECT_EQ(n(one(QStringLiteral("select useQtty from v_mtrlDep where projectId='P1'"))), QStringLiteral("4"));
     run(QStringLiteral("delete from mtrlConsume;drop view v_mtrlDep"));
 
-    // without v_ps_mtrl nothing is saved
-    run(QStringLiteral("drop view v_ps_mtrl"));
+    // without v_ps_mtrl nothing is saved (the server refuses to drop a view that the statistics'
+    // views read: it is moved out of the way and back)
+    const bool pg = GetParam() == DbEngine::Postgres;
+    run(pg ? QStringLiteral("alter view v_ps_mtrl rename to v_ps_mtrl_away") : QStringLiteral("drop view v_ps_mtrl"));
     {
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
@@ -454,6 +456,8 @@ TEST_P(ProcessTest, RebuildFailuresAndDependentViews)
             EXPECT_GE(boxes.count(), 1);
     }
     EXPECT_EQ(one(QStringLiteral("select costWay from mtrlManageCfg")), QStringLiteral("领料时计入"));
+    if (pg)
+        run(QStringLiteral("alter view v_ps_mtrl_away rename to v_ps_mtrl"));
 }
 
 KP_POST_ENGINES(ProcessTest);

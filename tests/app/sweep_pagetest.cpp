@@ -72,6 +72,8 @@ struct SweepCase
 
 // The cost plans' project, chosen at login.
 #define P9_SCOPE "delete from project where projectId='P9';insert into project (projectId, projectName, operator) values ('P9', '东区工程', '系统管理员')"
+// The material of the cost-plan cases.
+#define MCP_MTRL "delete from materialInfo where materialInfoId='M7';insert into materialInfo (materialInfoId, materialName, unit) values ('M7', '钢筋', '吨')"
 
 // The after-sales cases' customer and project.
 #define AS_SCOPE "delete from project where projectId='GC-0096';delete from customer where custId='KH-0096';" \
@@ -179,6 +181,25 @@ const QList<SweepCase> &sweepCases()
                                              "measureCostPlan", P9_SCOPE, "measureCostPlanDet", 86, "", true, "", true},
         {88,  Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"subProjectName_0", "办公费"}, {"price_0", "500"}, {"quantity_0", "1"}},
                                              "manageCostPlan", P9_SCOPE, "manageCostPlanDet", 90, "", true, "", true},
+        // the material cost plan and a change of it, each with one line of a material of its own
+        {69,  Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"materialInfoId_0", "M7"}, {"materialName_0", "钢筋"}, {"price_0", "10"}, {"quantity_0", "5"}},
+                                             "mtrlCostPlan", P9_SCOPE ";" MCP_MTRL, "mtrlCostPlanDet", 71, "", true, "", true},
+        {72,  Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"materialInfoId_0", "M7"}, {"materialName_0", "钢筋"}, {"price_0", "10"}, {"quantity_0", "-1"}},
+                                             "mtrlCostPlanChg", P9_SCOPE ";" MCP_MTRL, "mtrlCostPlanChgDet", 74, "", true, "", true},
+        // the project material statistics (the stock bills walked below post into their sources)
+        {130, Kind::Stat,   "",              {}},
+        {132, Kind::Stat,   "",              {}},
+        {135, Kind::Stat,   "",              {}},
+        {137, Kind::Stat,   "",              {}},
+        {140, Kind::Stat,   "",              {}},
+        {142, Kind::Stat,   "",              {}, "", "", "", 0, "", true},
+        {144, Kind::Stat,   "",              {}},
+        {145, Kind::Stat,   "",              {}},
+        {146, Kind::Stat,   "",              {}, "", "", "", 0, "", true},
+        {148, Kind::Stat,   "",              {}, "", "", "", 0, "", true},
+        {150, Kind::Stat,   "",              {}, "", "", "", 0, "", true},
+        {153, Kind::Stat,   "",              {}, "", "", "", 0, "", true},
+        {155, Kind::Stat,   "",              {}, "", "", "", 0, "", true},
         // the after-sales records of a customer's project
         {432, Kind::Single, "projectName",   {{"projectName", "六号工地"}, {"projectId", "GC-0096"}, {"custId", "KH-0096"}, {"custName", "钱七"},
                                               {"complCtnt", "卫生间漏水"}}, "custCompl", AS_SCOPE, "", 0, "", true},

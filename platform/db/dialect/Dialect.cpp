@@ -1155,7 +1155,8 @@ private:
             const bool prevDot = i > b && isOp(v[i - 1], ".");
             switch (t.t) {
             case T::Ident: {
-                if (i + 1 < e && v[i + 1].t == T::LParen && !prevDot) {
+                // "from (" and "join (" open a derived table, not a call: its TOP keeps to its bracket
+                if (i + 1 < e && v[i + 1].t == T::LParen && !prevDot && !isId(t, "from") && !isId(t, "join")) {
                     int close = closeOf(v, i + 1);
                     if (close >= e) close = e - 1;
                     auto r = callArgs(v, i + 2, close);

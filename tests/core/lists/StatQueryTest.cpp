@@ -160,6 +160,37 @@ TEST_F(StatQueryTest, HookerClausesAddToOrReplaceTheViewsParts)
     }
 }
 
+// A hooker that normalises a value of the map: the rewritten entry comes back for the query page.
+class PeriodHooker : public CKpDOHooker
+{
+public:
+    int SetStatClause(const QString &kind, QString &clause, int *handled) override
+    {
+        if (kind != QLatin1String("from") || !m_pStatVal)
+            return 0;
+        m_pStatVal->insert(QStringLiteral("consulDate"), QString::fromUtf8("2013-01-01至2013-12-31"));
+        clause = QStringLiteral("v_custConsulStat");
+        *handled = 1;
+        return 1;
+    }
+};
+
+TEST_F(StatQueryTest, ValuesTheHookerRewritesGoBackToTheQueryPage)
+{
+    PeriodHooker h;
+    cat.va[STAT].hooker = &h;
+    KpStatQuery q = query(KP_STAT_HANDED, "custName|k|consulDate|2013");
+    ASSERT_EQ(KP_StatBuildQuery(q), 1);
+    EXPECT_EQ(q.statVal.value(QStringLiteral("consulDate")), QString::fromUtf8("2013-01-01至2013-12-31"));
+    EXPECT_EQ(q.statBack, (QHash<QString, QString>{{QStringLiteral("consulDate"), QString::fromUtf8("2013-01-01至2013-12-31")}}));
+
+    // Nothing rewritten: nothing to take back.
+    cat.va[STAT].hooker = nullptr;
+    q = query(KP_STAT_HANDED, "custName|k|consulDate|2013");
+    ASSERT_EQ(KP_StatBuildQuery(q), 1);
+    EXPECT_TRUE(q.statBack.isEmpty());
+}
+
 TEST_F(StatQueryTest, DetailLevelHookersAndFixedConditions)
 {
     StatHooker h1;

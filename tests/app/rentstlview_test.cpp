@@ -1,0 +1,371 @@
+// The rent settlement window offscreen on both engines: the proposed periods, a settlement saved
+// (record, prices, project cost, payable, ledger rows) and numbered, the refusals, prices saved from
+// the price tab, the measure-cost question, the latest settlement deleted, rights, open-parameter
+// texts (hostile ones too), the price checks, the oldest settlement opened from the list and printing.
+#include "app/material/MtrlRentStlView.h"
+#include "app/material/RentLedger.h"
+#include "core/base/KpCatalogTypes.h"
+#include "tests/app/PostFixture.h"
+#include "core/base/KpHookerServices.h"
+#include "core/query/PrintFieldItems.h"
+#include "platform/print/KpPrinters.h"
+#include "tests/common/PdfTools.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace rentstlview_test {
+
+using namespace Qt::StringLiterals;
+
+class RentStlViewTest : public CataloguePostTest
+{
+protected:
+    void SetUp() override
+    {
+        CataloguePostTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const char *t : {"v_RISettle", "v_RISettle_copy", "RIStopBill", "RISettle", "mtrlRentIn", "mtrlRentInDet", "RIReturn",
+                              "RIReturnDet", "RIRSolatiumDet", "RISurchargeDet", "RIRSurchargeDet", "v_riDayPrice", "riContract",
+                              "v_dayProjCost", "v_spoBill", "costPlanCfg", "measureCostPlan", "_tq_billIdSeq"})
+            run(u"delete from "_s + QLatin1String(t));
+        run(u"insert into riContract (riContractId,projectId,projectName,providerId,provider,dayCountType,isEnd) "
+            "values ('HT1','P1','一号楼','S1','租赁站','算头算尾','否')"_s);
+        va = &g_arrViewAttr[CMtrlRentStlView::kDOID];
+        saved = *va;
+        va->controlled = 0;
+    }
+    void TearDown() override
+    {
+        if (va)
+            *va = saved;
+        CataloguePostTest::TearDown();
+    }
+    void post(const QString &tbl, const QString &caption, const QString &id, const QString &date)
+    {
+        ASSERT_TRUE(agent->BeginTrans());
+        const int r = PostRentBill(0, tbl, caption, id, QString(), date, QString(), QString(), u"ins"_s, hooker.get());
+        EXPECT_TRUE(r ? agent->CommitTrans() : agent->RollbackTrans());
+        ASSERT_EQ(r, 1);
+    }
+    void rentIn(const QString &id, const QString &date, double qty)
+    {
+        run(u"insert into mtrlRentIn (rentInId,riContractId,rentInDate,projectId) values ('%1','HT1',#%2#,'P1')"_s.arg(id, date));
+        run(u"insert into mtrlRentInDet (rentInId,materialInfoId,materialName,spec,inQtty) values ('%1','M-1','钢管','Φ48',%2)"_s.arg(id).arg(qty));
+        post(u"mtrlRentIn"_s, u"材料租入"_s, id, date);
+    }
+    // A view with the contract picked, as the picker hands it over.
+    std::unique_ptr<CMtrlRiStlView> view()
+    {
+        auto v = std::make_unique<CMtrlRiStlView>();
+        v->resize(1200, 800);
+        v->OnInitialUpdate();
+        v->SetContract({{u"riContractId"_s, u"HT1"_s}, {u"projectName"_s, u"一号楼"_s}, {u"provider"_s, u"租赁站"_s},
+                        {u"dayCountType"_s, u"算头算尾"_s}});
+        return v;
+    }
+    static void setEnd(CMtrlRentStlView &v, const char *date) { v.m_pEnd->setDate(QDate::fromString(QLatin1String(date), u"yyyy-MM-dd"_s)); }
+    static void setSettleDate(CMtrlRentStlView &v, const char *date)
+    {
+        v.m_pSettleDate->setDate(QDate::fromString(QLatin1String(date), u"yyyy-MM-dd"_s));
+    }
+    int saveWith(CMtrlRentStlView &v, const QString &expect)
+    {
+        MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
+        const int r = v.OnSave();
+        EXPECT_EQ(boxes.last().text, expect);
+        return r;
+    }
+    _VIEW_ATTR_ *va = nullptr;
+    _VIEW_ATTR_ saved;
+};
+
+TEST_P(RentStlViewTest, ProposedPeriods)
+{
+    // no settlement and no ledger row: from the zero date to today
+    {
+        auto v = view();
+        EXPECT_EQ(v->m_strBegin, u"1899-12-30"_s);
+        EXPECT_EQ(v->m_strEnd, QDate::currentDate().toString(u"yyyy-MM-dd"_s));
+        EXPECT_EQ(v->m_pSheet->m_strPrevEndDate, v->m_strBegin);
+        EXPECT_FALSE(v->m_pBegin->isEnabled());
+    }
+    // the first ledger row less one day; a row after today is the end
+    const QString later = QDate::currentDate().addDays(10).toString(u"yyyy-MM-dd"_s);
+    rentIn(u"R1"_s, u"2024-03-01"_s, 10);
+    rentIn(u"R2"_s, later, 5);
+    auto v = view();
+    EXPECT_EQ(v->m_strBegin, u"2024-02-29"_s);
+    EXPECT_EQ(v->m_strEnd, later);
+    // the direct method fixes the end picker; the others free it
+    v->m_pMethod->setCurrentIndex(3);
+    EXPECT_FALSE(v->m_pEnd->isEnabled());
+    v->m_pMethod->setCurrentIndex(0);
+    EXPECT_TRUE(v->m_pEnd->isEnabled());
+}
+
+TEST_P(RentStlViewTest, SaveNumberRefuseAndDelete)
+{
+    run(u"insert into v_riDayPrice (RISettleId,riContractId,materialName,rentPrice,rentPriceUnit) values ('new','HT1','钢管',2,'米/天')"_s);
+    rentIn(u"R1"_s, u"2024-03-01"_s, 10);
+    auto v = view();
+    setSettleDate(*v, "2024-03-31");
+    setEnd(*v, "2024-03-10");
+    ASSERT_EQ(saveWith(*v, u"保存成功！"_s), 1);
+    // 10 days of 10 pieces at 2.00
+    EXPECT_EQ(rows(u"select RISettleId,riContractId,providerId,provider,projectId,projectName,dayCountType,rentSettleType,settleAmount,"
+                   "stopAmount,settleTotalAmount from RISettle"_s),
+              QStringList{u"ZRJS-240331-001|HT1|S1|租赁站|P1|一号楼|算头算尾|日累计法|200|0|200"_s});
+    EXPECT_EQ(one(u"select count(*) from v_riDayPrice where RISettleId='ZRJS-240331-001' and materialName='钢管'"_s), u"1"_s);
+    EXPECT_EQ(one(u"select count(*) from v_riDayPrice where RISettleId='new'"_s), u"1"_s);
+    EXPECT_EQ(one(u"select billType,projectId,measureCost,actCost,SPOValue from v_dayProjCost where tblName='RISettle'"_s),
+              u"材料租赁结算|P1|200|200|200"_s);
+    EXPECT_EQ(one(u"select billId,totalAmount,settleAmt,balanceAmt,busOrgId,projectId from v_spoBill where tblName='RISettle'"_s),
+              u"ZRJS-240331-001|200|0|200|S1|P1"_s);
+    EXPECT_NE(one(u"select count(*) from v_RISettle where billId='ZRJS-240331-001'"_s), u"0"_s);
+    EXPECT_EQ(v->ActiveTab(), 2);
+    EXPECT_EQ(v->m_pSettles->List()->GetItemCount(), 1);
+    // the next period starts at the saved end
+    EXPECT_EQ(v->m_strBegin, u"2024-03-10"_s);
+
+    // the same end again is refused; a later one of the same day is number 002
+    v->ShowTab(0);
+    setEnd(*v, "2024-03-10");
+    EXPECT_EQ(saveWith(*v, u"截止日期应大于开始日期！"_s), 0);
+    setEnd(*v, "2024-03-20");
+    ASSERT_EQ(saveWith(*v, u"保存成功！"_s), 1);
+    EXPECT_EQ(one(u"select RISettleId from RISettle order by endDate desc"_s), u"ZRJS-240331-002"_s);
+
+    // the latest one deleted: its rows gone, its period proposed again
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDYES).answer(IDOK);
+        ASSERT_EQ(v->OnDeleteLast(), 1);
+        EXPECT_EQ(boxes.shown().first().text, u"真的要删除吗？"_s);
+        EXPECT_EQ(boxes.last().text, u"删除成功！"_s);
+    }
+    EXPECT_EQ(one(u"select count(*) from RISettle"_s), u"1"_s);
+    for (const char *t : {"v_dayProjCost", "v_spoBill"})
+        EXPECT_EQ(one(u"select count(*) from %1 where billId='ZRJS-240331-002'"_s.arg(QLatin1String(t))), u"0"_s) << t;
+    EXPECT_EQ(one(u"select count(*) from v_riDayPrice where RISettleId='ZRJS-240331-002'"_s), u"0"_s);
+    EXPECT_EQ(one(u"select count(*) from v_RISettle where billId='ZRJS-240331-002'"_s), u"0"_s);
+    EXPECT_EQ(v->m_strBegin, u"2024-03-10"_s);
+
+    // a saved settlement opened from the list only takes its date and method
+    v->ShowTab(2);
+    v->m_pSettles->OpenSettlement(0);
+    EXPECT_EQ(v->m_strSettleId, u"ZRJS-240331-001"_s);
+    EXPECT_EQ(v->m_pSheet->m_strPrevEndDate, u"1945-10-01"_s);  // the oldest: no earlier settlement
+    EXPECT_FALSE(v->m_pEnd->isEnabled());
+    EXPECT_EQ(v->ActiveTab(), 0);
+    v->m_pMethod->setCurrentIndex(2);
+    setSettleDate(*v, "2024-04-01");
+    ASSERT_EQ(saveWith(*v, u"保存成功！"_s), 1);
+    EXPECT_EQ(one(u"select rentSettleType,settleAmount from RISettle"_s), u"上下统筹法|200"_s);
+}
+
+TEST_P(RentStlViewTest, RefusalsRightsAndTheMeasureCostQuestion)
+{
+    rentIn(u"R1"_s, u"2024-03-01"_s, 10);
+    CMtrlRiStlView none;
+    none.OnInitialUpdate();
+    EXPECT_EQ(saveWith(none, u"没有要保存的内容！"_s), 0);
+    {
+        MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
+        EXPECT_EQ(none.OnDeleteLast(), 0);
+        EXPECT_EQ(boxes.last().text, u"请选择合同！"_s);
+    }
+    auto v = view();
+    {
+        MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
+        EXPECT_EQ(v->OnDeleteLast(), 0);
+        EXPECT_EQ(boxes.last().text, u"没有结算记录！"_s);
+    }
+    setEnd(*v, "2024-03-10");
+    // the rights of the object
+    va->controlled = KP_RIGHT_ADD | KP_RIGHT_DEL | KP_RIGHT_PRN_BILL | KP_RIGHT_EXPORT;
+    va->granted = 0;
+    EXPECT_EQ(saveWith(*v, u"您没有执行该操作的权限。"_s), 0);
+    {
+        MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
+        EXPECT_EQ(v->OnDeleteLast(), 0);
+        EXPECT_FALSE(v->OnPrint());
+        EXPECT_EQ(boxes.count(), 2);
+    }
+    va->controlled = 0;
+
+    // an invalid day-count mode computes nothing and is refused before anything is written
+    v->m_strDayCount = u"按月"_s;
+    EXPECT_EQ(saveWith(*v, u"该合同的日期计算方式不正确，不能结算！"_s), 0);
+    v->m_strDayCount = u"算头算尾"_s;
+
+    // measure costs over the plan: "No" saves nothing
+    run(u"insert into costPlanCfg (measureUse,measureAmt) values ('是','可以保存')"_s);
+    run(u"insert into v_riDayPrice (RISettleId,riContractId,materialName,rentPrice) values ('new','HT1','钢管',2)"_s);
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDNO).answer(IDOK);
+        EXPECT_EQ(v->OnSave(), 0);
+        ASSERT_EQ(boxes.count(), 2);
+        EXPECT_EQ(boxes.shown().first().text, u"工程：一号楼的措施费合计为：200.00，超出了措施费成本计划金额：0.00，是否继续保存？"_s);
+        EXPECT_EQ(boxes.last().text, u"保存失败"_s);
+    }
+    run(u"update costPlanCfg set measureAmt='禁止保存'"_s);
+    {
+        MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
+        EXPECT_EQ(v->OnSave(), 0);
+        EXPECT_TRUE(boxes.shown().first().text.endsWith(u"当前配置为禁止保存！"_s));
+    }
+    EXPECT_EQ(one(u"select count(*) from RISettle"_s), u"0"_s);
+    EXPECT_EQ(one(u"select count(*) from v_dayProjCost"_s), u"0"_s);
+}
+
+TEST_P(RentStlViewTest, PricesFromThePriceTab)
+{
+    run(u"insert into v_riDayPrice (RISettleId,riContractId,materialName,rentPrice,rentPriceUnit,planQtty) values ('new','HT1','钢管',2,'米/天',100)"_s);
+    run(u"insert into v_riDayPrice (RISettleId,riContractId,materialName,rentPrice,rentPriceUnit,planQtty) values ('new','HT1','扣件',1,'个/天',50)"_s);
+    auto v = view();
+    v->ShowTab(1);
+    CAdvListCtrl *list = v->m_pPrices->List();
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_FALSE(v->m_bEmptyList);
+    const int row = list->GetItemText(0, 1) == u"钢管"_s ? 0 : 1;
+    list->SetItemText(row, 2, u"1,200.5"_s);
+    list->SetItemText(row, 5, u"它's 备注"_s);
+    list->SetItemText(1 - row, 2, QString());
+    list->SetItemText(1 - row, 4, QString());
+    ASSERT_EQ(saveWith(*v, u"保存成功！"_s), 1);
+    EXPECT_EQ(rows(u"select materialName,rentPrice,planQtty,riPriceMemo from v_riDayPrice where RISettleId='new' order by materialName"_s),
+              (QStringList{u"扣件|0|0|"_s, u"钢管|1200.5|100|它's 备注"_s}));
+    // a text that is no number saves nothing
+    v->ShowTab(1);
+    list->SetItemText(0, 2, u"12a"_s);
+    EXPECT_EQ(saveWith(*v, u"保存失败"_s), 0);
+    EXPECT_EQ(one(u"select count(*) from v_riDayPrice where RISettleId='new'"_s), u"2"_s);
+    // print and preview do nothing on an empty tab
+    run(u"delete from v_riDayPrice"_s);
+    v->ShowTab(1);
+    EXPECT_TRUE(v->m_bEmptyList);
+    EXPECT_FALSE(v->OnPrint());
+}
+
+TEST_P(RentStlViewTest, PriceChecks)
+{
+    if (pg())
+        GTEST_SKIP() << "no database in the checks";
+    CDayPriceHooker h;
+    const struct { int col; const char *text; int boxes; const char *after; } cases[] = {
+        {2, "-1.5", 0, "-1.5"}, {2, "1.2.3", 1, ""}, {2, "12a", 1, ""}, {2, "ab", 2, ""}, {2, "1,200", 0, "1,200"},
+        {2, "1-2", 1, ""},      {5, "x", 0, "x"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
+        QString t = QString::fromUtf8(c.text);
+        EXPECT_EQ(h.OnEditCellValChg(0, c.col, t), 1);
+        EXPECT_EQ(boxes.count(), c.boxes);
+        if (c.boxes)
+            EXPECT_EQ(boxes.last().text, u"请填写数字!"_s);
+    }
+    MessageBoxScript boxes;
+    boxes.answerRest(IDOK);
+    QString fifty(50, u'字'), more(51, u'字');
+    h.OnEditCellValChg(0, 5, fifty);
+    EXPECT_EQ(boxes.count(), 0);
+    h.OnEditCellValChg(0, 5, more);
+    EXPECT_EQ(boxes.last().text, u"请不要超过50个字!"_s);
+    EXPECT_EQ(more.size(), 50);
+}
+
+TEST_P(RentStlViewTest, OpenParameterTexts)
+{
+    run(u"insert into riContract (riContractId,projectId) values ('HT2','P1')"_s);
+    const struct { const char *text; const char *where; bool project; const char *message; } cases[] = {
+        {"projectId|=|P1", "where riContractId in ('HT1','HT2')", true, ""},
+        {"projectId|=|P9", "", false, "本工程还没有签订租赁合同！"},
+        {"rentSettleDate|begin like|2024-03", "where year(rentSettleDate) = 2024 and month(rentSettleDate) = 3", false, ""},
+        {"rentSettleDate|>=|2024-03-01|and|provider|like|租%", "where rentSettleDate >= #2024-03-01# and provider like '租%'", false, ""},
+        {"billID|=|ZRJS-240331-001", "where RISettleId = 'ZRJS-240331-001'", false, ""},
+        {"payRat|>=|50|or|payRat|=|", "where payRat >= 50 or payRat is null", false, ""},
+        // hostile texts: quotes stay inside the value, unknown columns and operators are dropped
+        {"provider|=|x' or '1'='1", "where provider = 'x'' or ''1''=''1'", false, ""},
+        {"1=1) or (1|=|1", "", false, ""},
+        {"provider|;drop table RISettle;|x", "", false, ""},
+        {"payRat|>=|50 or 1=1", "", false, ""},
+        {"rentSettleDate|=|2024-13-45", "", false, ""},
+        {"RISettle|riContractId|=|HT1", "where riContractId = 'HT1'", false, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        bool project = true;
+        QString message;
+        EXPECT_EQ(CMtrlRentStlView::OpenCondition(QString::fromUtf8(c.text), 0, &project, &message), QString::fromUtf8(c.where));
+        EXPECT_EQ(project, c.project);
+        EXPECT_EQ(message, QString::fromUtf8(c.message));
+    }
+    // every accepted condition runs on the engine
+    for (const auto &c : cases) {
+        bool project;
+        QString message;
+        const QString w = CMtrlRentStlView::OpenCondition(QString::fromUtf8(c.text), 0, &project, &message);
+        if (!w.isEmpty())
+            EXPECT_EQ(one(u"select count(*) from RISettle "_s + w), u"0"_s) << c.text;
+    }
+}
+
+TEST_P(RentStlViewTest, PrintedSettlementList)
+{
+    if (pg() || !kp::test::HavePdfTools())
+        GTEST_SKIP() << "the print is checked once, with poppler-utils";
+    run(u"insert into v_riDayPrice (RISettleId,riContractId,materialName,rentPrice,rentPriceUnit) values ('new','HT1','钢管',2,'米/天')"_s);
+    rentIn(u"R1"_s, u"2024-03-01"_s, 10);
+    run(u"update riContract set projectName='一个名字很长很长很长很长很长很长很长很长很长很长很长很长的工程'"_s);
+    auto v = view();
+    v->m_strProject = u"一个名字很长很长很长很长很长很长很长很长很长很长很长很长的工程"_s;
+    setSettleDate(*v, "2024-03-31");
+    setEnd(*v, "2024-03-10");
+    ASSERT_EQ(saveWith(*v, u"保存成功！"_s), 1);
+    ASSERT_EQ(v->ActiveTab(), 2);
+    // a named PDF printer of the application folder
+    QTemporaryDir out;
+    const QString ini = app.path() + u"/printers.ini"_s;
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(u"[TestPDF]\nfolder=%1\npaper=A4\ndefault=1\n"_s.arg(out.path()).toUtf8());
+    f.close();
+    KpPrinters::SetConfigFile(QDir::toNativeSeparators(ini));
+    const KpHookerServices savedServices = KP_HookerServices();
+    KP_InstallPrintServices();
+    v->m_printSetup.defPrinter = u"TestPDF"_s;
+    v->m_printSetup.titleCtnt = u"租赁结算记录"_s;
+    const bool printed = v->OnPrint();
+    KpPrinters::SetConfigFile(QString());
+    KP_HookerServices() = savedServices;
+    ASSERT_TRUE(printed);
+    const QString file = KpPrinters::LastPdfFile();
+    ASSERT_TRUE(QFile::exists(file));
+    const auto nf = [](const QString &t) { return t.normalized(QString::NormalizationForm_KC); };
+    const QString text = kp::test::PdfText(file, 1);
+    EXPECT_TRUE(text.contains(nf(u"租赁结算记录"_s))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(nf(u"ZRJS-240331-001"_s)));
+    EXPECT_TRUE(text.contains(nf(u"结算单"_s)));
+    EXPECT_TRUE(kp::test::PdfPageScreenshot(file, u"rentstl_settlelist"_s, 1));
+    v->grab().save(kp::test::buildDir() + u"/screenshots/rentstl_view_list.png"_s);
+    v->ShowTab(1);
+    v->grab().save(kp::test::buildDir() + u"/screenshots/rentstl_view_prices.png"_s);
+    v->m_pSettles->OpenSettlement(0);
+    v->grab().save(kp::test::buildDir() + u"/screenshots/rentstl_view_sheet.png"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RentStlViewTest, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
+                         [](const ::testing::TestParamInfo<DbEngine> &i) { return TestDb::engineName(i.param); });
+
+}  // namespace rentstlview_test
