@@ -338,7 +338,7 @@ TEST_P(PhoneCallTest, OpenAndClose)
 // A call scripted in the box's configuration: rung, answered and hung up on its own.
 TEST_P(PhoneCallTest, ScriptedCall)
 {
-    kp::dev::ConfigureDevicesText(QStringLiteral("[phoneBox]\ncall=50,0571,13800000000,100,150\n"), app.path());
+    kp::dev::ConfigureDevicesText(QStringLiteral("[phoneBox]\ncall=200,0571,13800000000,300,400\n"), app.path());
     loadAndOpen();
     ASSERT_TRUE(pumpUntil([&] { return rows(QStringLiteral("endTalkTime")).value(0).value(0) != QString(); }, 5000));
     QCoreApplication::sendPostedEvents(frame.get());
