@@ -47,7 +47,6 @@ const RlFamily &rsFam(int n) { return kRlFamilies[n ? 1 : 0]; }
 QString rsN(const char *s) { return QString::fromLatin1(s); }
 int rsBox(const QString &text) { return KP_AfxMessageBox(text, MB_ICONINFORMATION); }
 QString rsQ(const QString &v) { return CKpString::QuoteValue(v); }
-long rsTwips(double cm) { return long(std::lround(cm * 1440 / 2.54)); }
 
 const QColor kViewBack(191, 218, 255), kPageBack(191, 219, 255);
 // Dialog units in pixels, as the painted captions' rectangles expect them.
@@ -120,15 +119,13 @@ RsLayout rsLayout(const _stAdvPrintSetup &s, bool printing)
         l.rowH = 25;
         return l;
     }
-    const bool landscape = s.direction != 0;
-    const long pageW = rsTwips(landscape ? s.paperHeight : s.paperWidth);
-    const long pageH = rsTwips(landscape ? s.paperWidth : s.paperHeight);
-    l.top = -rsTwips(s.topMargin);
-    l.left = rsTwips(s.leftMargin);
-    l.right = pageW - rsTwips(s.rightMargin);
-    l.rowH = std::max(1, s.rowHeight) * 20L;
-    l.pageH = pageH;
-    l.rows = std::max<long>(1, (pageH - rsTwips(s.topMargin) - rsTwips(s.bottomMargin)) / l.rowH);
+    const RentPrintMetrics m = KP_RentPrintMetrics(s);
+    l.left = m.left;
+    l.right = m.right;
+    l.top = m.top;
+    l.rowH = m.rowH;
+    l.rows = m.rows;
+    l.pageH = m.pageH;
     return l;
 }
 
@@ -256,12 +253,27 @@ int CDayPriceHooker::OnEditCellValChg(int row, int col, QString &text)
 
 // ---- tab 1: the daily prices ------------------------------------------------------------------------
 
-CPageMtrlSetl2::CPageMtrlSetl2(CMtrlRentStlView *view, QWidget *parent) : QWidget(parent), m_pView(view)
+CRentStlListPage::CRentStlListPage(CMtrlRentStlView *view, int listId, const QString &name, int bottomGap, QWidget *parent)
+    : QWidget(parent), m_pView(view), m_nBottomGap(bottomGap)
 {
-    setObjectName(QStringLiteral("pageMtrlSetl2"));
+    setObjectName(name);
     m_pList = new CAdvListCtrl(this);
-    m_pList->SetDlgCtrlID(3226);
-    m_pList->setObjectName(QStringLiteral("priceList"));
+    m_pList->SetDlgCtrlID(listId);
+}
+
+void CRentStlListPage::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), kPageBack);
+}
+
+void CRentStlListPage::resizeEvent(QResizeEvent *)
+{
+    m_pList->setGeometry(7, 0, std::max(0, width() - 14), std::max(0, height() - m_nBottomGap));
+}
+
+CPageMtrlSetl2::CPageMtrlSetl2(CMtrlRentStlView *view, QWidget *parent)
+    : CRentStlListPage(view, 3226, QStringLiteral("pageMtrlSetl2"), 25, parent)
+{
     rsSetupList(m_pList, {rsCol(200, 1, "left", "materialName", "材料名称"),
                           rsCol(100, 5, "right", "rentPrice", "日租金单价"), rsCol(60, 1, "center", "rentPriceUnit", "单位"),
                           rsCol(100, 5, "right", "planQtty", "预计租入数量"), rsCol(300, 1, "left", "riPriceMemo", "备注")});
@@ -321,24 +333,11 @@ int CPageMtrlSetl2::DrawPriceList(CDC &dc, const _stAdvPrintSetup &setup, bool p
     return line + (printing && !setup.btmCtnt.isEmpty() ? 1 : 0);
 }
 
-void CPageMtrlSetl2::paintEvent(QPaintEvent *)
-{
-    QPainter(this).fillRect(rect(), kPageBack);
-}
-
-void CPageMtrlSetl2::resizeEvent(QResizeEvent *)
-{
-    m_pList->setGeometry(7, 0, std::max(0, width() - 14), std::max(0, height() - 25));
-}
-
 // ---- tab 2: the saved settlements -------------------------------------------------------------------
 
-CPageMtrlSetl4::CPageMtrlSetl4(CMtrlRentStlView *view, QWidget *parent) : QWidget(parent), m_pView(view)
+CPageMtrlSetl4::CPageMtrlSetl4(CMtrlRentStlView *view, QWidget *parent)
+    : CRentStlListPage(view, 3230, QStringLiteral("pageMtrlSetl4"), 0, parent)
 {
-    setObjectName(QStringLiteral("pageMtrlSetl4"));
-    m_pList = new CAdvListCtrl(this);
-    m_pList->SetDlgCtrlID(3230);
-    m_pList->setObjectName(QStringLiteral("settleList"));
     rsSetupList(m_pList, {rsCol(110, 1, "center", "RISettleId", "结算单号"),
                           rsCol(73, 2, "center", "rentSettleDate", "结算单日期"), rsCol(120, 1, "center", "riContractId", "合同编号"),
                           rsCol(180, 1, "left", "projectName", "工程名称"), rsCol(160, 1, "left", "provider", "供应商"),
@@ -501,16 +500,6 @@ int CPageMtrlSetl4::DrawSettleList(CDC &dc, const _stAdvPrintSetup &setup, bool 
     }
     rsBottom(dc, l, setup, line);
     return line + (printing && !setup.btmCtnt.isEmpty() ? 1 : 0);
-}
-
-void CPageMtrlSetl4::paintEvent(QPaintEvent *)
-{
-    QPainter(this).fillRect(rect(), kPageBack);
-}
-
-void CPageMtrlSetl4::resizeEvent(QResizeEvent *)
-{
-    m_pList->setGeometry(7, 0, std::max(0, width() - 14), height());
 }
 
 // ---- the view ------------------------------------------------------------------------------------

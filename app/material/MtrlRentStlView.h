@@ -37,29 +37,39 @@ struct RentStlPrintCol
     int align;
 };
 
-// Tab "资费标准": the settlement's daily prices, rent and memo editable.
-class CPageMtrlSetl2 : public QWidget
+// A tab of one list control on the page colour, the list 7 units inside the edges.
+class CRentStlListPage : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CPageMtrlSetl2(CMtrlRentStlView *view, QWidget *parent = nullptr);
-    void LoadDayPrices();
+    CRentStlListPage(CMtrlRentStlView *view, int listId, const QString &name, int bottomGap, QWidget *parent);
     CAdvListCtrl *List() const { return m_pList; }
-    // Prints the price standard from line `line` on; returns the line count.
-    int DrawPriceList(CDC &dc, const _stAdvPrintSetup &setup, bool printing, int line);
 
 protected:
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
 
-private:
     CMtrlRentStlView *m_pView;
     CAdvListCtrl *m_pList;
+    int m_nBottomGap;
+};
+
+// Tab "资费标准": the settlement's daily prices, rent and memo editable.
+class CPageMtrlSetl2 : public CRentStlListPage
+{
+    Q_OBJECT
+public:
+    explicit CPageMtrlSetl2(CMtrlRentStlView *view, QWidget *parent = nullptr);
+    void LoadDayPrices();
+    // Prints the price standard from line `line` on; returns the line count.
+    int DrawPriceList(CDC &dc, const _stAdvPrintSetup &setup, bool printing, int line);
+
+private:
     CDayPriceHooker m_hooker;
 };
 
 // Tab "结算记录": the saved settlements of the contract or of the view's query.
-class CPageMtrlSetl4 : public QWidget
+class CPageMtrlSetl4 : public CRentStlListPage
 {
     Q_OBJECT
 public:
@@ -67,19 +77,10 @@ public:
     void LoadSettleList();
     // Opens the row's settlement in the view; -2: the record the extra condition selects.
     void OpenSettlement(int row);
-    CAdvListCtrl *List() const { return m_pList; }
     int DrawSettleList(CDC &dc, const _stAdvPrintSetup &setup, bool printing, int line);
 
     QString m_strExtraCdtn;  // a where clause, or a complete select (OpenSettlement(-2))
     QString m_strListSql;
-
-protected:
-    void paintEvent(QPaintEvent *e) override;
-    void resizeEvent(QResizeEvent *e) override;
-
-private:
-    CMtrlRentStlView *m_pView;
-    CAdvListCtrl *m_pList;
 };
 
 class CMtrlRentStlView : public CKpFormView

@@ -148,6 +148,20 @@ void CPageMtrlSetl::ScrollBy(int delta)
     m_pScroll->setValue(qBound(m_pScroll->minimum(), m_pScroll->value() + delta, m_pScroll->maximum()));
 }
 
+RentPrintMetrics KP_RentPrintMetrics(const _stAdvPrintSetup &setup)
+{
+    RentPrintMetrics m;
+    const bool landscape = setup.direction != 0;
+    const long pageW = pmsTwips(landscape ? setup.paperHeight : setup.paperWidth);
+    m.pageH = pmsTwips(landscape ? setup.paperWidth : setup.paperHeight);
+    m.top = -pmsTwips(setup.topMargin);
+    m.left = pmsTwips(setup.leftMargin);
+    m.right = pageW - pmsTwips(setup.rightMargin);
+    m.rowH = std::max(1, setup.rowHeight) * 20L;
+    m.rows = std::max<long>(1, (m.pageH - pmsTwips(setup.topMargin) - pmsTwips(setup.bottomMargin)) / m.rowH);
+    return m;
+}
+
 CPageMtrlSetl::Layout CPageMtrlSetl::LayoutPage(CDC &dc, const QRect &rc, const _stAdvPrintSetup &setup, bool printing,
                                                   int fontChoice)
 {
@@ -161,15 +175,13 @@ CPageMtrlSetl::Layout CPageMtrlSetl::LayoutPage(CDC &dc, const QRect &rc, const 
         l.rows = 1;
         return l;
     }
-    const bool landscape = setup.direction != 0;
-    const long pageW = pmsTwips(landscape ? setup.paperHeight : setup.paperWidth);
-    const long pageH = pmsTwips(landscape ? setup.paperWidth : setup.paperHeight);
-    l.top = -pmsTwips(setup.topMargin);
-    l.left = pmsTwips(setup.leftMargin);
-    l.right = pageW - pmsTwips(setup.rightMargin);
-    l.rowH = std::max(1, setup.rowHeight) * 20L;
-    l.pageH = pageH;
-    l.rows = std::max<long>(1, (pageH - pmsTwips(setup.topMargin) - pmsTwips(setup.bottomMargin)) / l.rowH);
+    const RentPrintMetrics m = KP_RentPrintMetrics(setup);
+    l.top = m.top;
+    l.left = m.left;
+    l.right = m.right;
+    l.rowH = m.rowH;
+    l.pageH = m.pageH;
+    l.rows = m.rows;
     if (fontChoice == 0)
         dc.SelectFont(m_titleFont);
     else if (fontChoice == 1)

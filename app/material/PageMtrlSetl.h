@@ -11,6 +11,14 @@
 class QPrinter;
 class QScrollBar;
 
+// A printed page of the setup in twips (y downwards as negative values): the table's edges, the
+// first row's top, the row height, the rows a page holds and the page height.
+struct RentPrintMetrics
+{
+    long left = 0, right = 0, top = 0, rowH = 0, rows = 1, pageH = 0;
+};
+RentPrintMetrics KP_RentPrintMetrics(const _stAdvPrintSetup &setup);
+
 class CPageMtrlSetl : public QWidget
 {
     Q_OBJECT

@@ -121,6 +121,26 @@ CREATE TABLE stockInfo (
   operator TEXT(20)
 );
 
+CREATE TABLE provider (
+  providerId TEXT(20) NOT NULL PRIMARY KEY,
+  provider TEXT(100),
+  prvdType TEXT(20),
+  contact TEXT(20),
+  mobile TEXT(20),
+  phone TEXT(30),
+  address TEXT(200),
+  bank TEXT(100),
+  bankAccount TEXT(50),
+  cardNO BIGINT,
+  fpNO BIGINT,
+  pyHelperCode TEXT(20),
+  memo TEXT(255),
+  operator TEXT(20)
+);
+
+CREATE INDEX ix_provider_cardNO ON provider (cardNO);
+CREATE INDEX ix_provider_fpNO ON provider (fpNO);
+
 CREATE TABLE busOrg (
   busOrgId TEXT(20) NOT NULL PRIMARY KEY,
   businessOrg TEXT(100),
@@ -139,6 +159,7 @@ CREATE TABLE acnTitleType (
   acnTitleId TEXT(20) NOT NULL PRIMARY KEY,
   acnTitleName TEXT(50),
   titleType TEXT(10),
+  costName TEXT(50),
   memo TEXT(255),
   operator TEXT(20)
 );

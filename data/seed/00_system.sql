@@ -16,16 +16,16 @@ insert into idInfo (separater,separater_) values ('','');
 insert into project (projectId,projectName,projStatus,isEnable,isAudited,useMtrlCtrl,useAuxMtrlCtrl,operator)
   values ('00','公司总部','建设中','是',1,'否','否','');
 
-insert into acnTitleType (acnTitleId,acnTitleName,titleType) values ('KMBH-001','工程款收入','收入');
-insert into acnTitleType (acnTitleId,acnTitleName,titleType) values ('KMBH-002','其他收入','收入');
-insert into acnTitleType (acnTitleId,acnTitleName,titleType) values ('KMBH-003','材料款支出','支出');
-insert into acnTitleType (acnTitleId,acnTitleName,titleType) values ('KMBH-004','分包款支出','支出');
-insert into acnTitleType (acnTitleId,acnTitleName,titleType) values ('KMBH-005','人工费支出','支出');
-insert into acnTitleType (acnTitleId,acnTitleName,titleType) values ('KMBH-006','工资支出','支出');
-insert into acnTitleType (acnTitleId,acnTitleName,titleType) values ('KMBH-007','税费支出','支出');
-insert into acnTitleType (acnTitleId,acnTitleName,titleType) values ('KMBH-008','管理费支出','支出');
-insert into acnTitleType (acnTitleId,acnTitleName,titleType) values ('KMBH-009','措施费支出','支出');
-insert into acnTitleType (acnTitleId,acnTitleName,titleType) values ('KMBH-010','其他支出','支出');
+insert into acnTitleType (acnTitleId,acnTitleName,titleType,costName) values ('KMBH-001','工程预付款收入','收入','工程预付款');
+insert into acnTitleType (acnTitleId,acnTitleName,titleType,costName) values ('KMBH-002','工程进度款收入','收入','工程进度款');
+insert into acnTitleType (acnTitleId,acnTitleName,titleType,costName) values ('KMBH-003','材料退货收入','收入','材料退货款');
+insert into acnTitleType (acnTitleId,acnTitleName,titleType,costName) values ('KMBH-004','分包进度款支出','支出','分包进度款');
+insert into acnTitleType (acnTitleId,acnTitleName,titleType,costName) values ('KMBH-005','分包预付款支出','支出','分包预付款');
+insert into acnTitleType (acnTitleId,acnTitleName,titleType,costName) values ('KMBH-006','材料采购预付支出','支出','材料采购预付款');
+insert into acnTitleType (acnTitleId,acnTitleName,titleType,costName) values ('KMBH-007','材料租赁押金支出','支出','材料租赁押金');
+insert into acnTitleType (acnTitleId,acnTitleName,titleType,costName) values ('KMBH-008','加工预付款支出','支出','加工预付款');
+insert into acnTitleType (acnTitleId,acnTitleName,titleType,costName) values ('KMBH-009','其他管理费支出','支出','其他管理费');
+insert into acnTitleType (acnTitleId,acnTitleName,titleType,costName) values ('KMBH-010','措施费支出','支出','措施项目费');
 
 insert into _tq_unit (unit,unitType) values ('米','计量');
 insert into _tq_unit (unit,unitType) values ('平方米','计量');

@@ -192,6 +192,17 @@ select a.purContId,a.signDate,a.projectId,a.projectName,a.providerId,a.mtrlPurch
 CREATE VIEW v_mtrlStockInvtDet_dq AS
 select b.invtDetId,b.invtId,a.invtDate,a.projectId,a.projectName,a.stockName,a.isAudited,b.materialInfoId,b.materialName,b.spec,b.unit,b.preInPrice,b.realQtty,b.realAmt,b.actQtty,b.actAmt,b.PLQtty,b.PLAmt from mtrlStockInvtDet b inner join mtrlStockInvt a on a.invtId=b.invtId;
 
+-- the stocktaking statistics: each stocktaking with its lines' totals; per stocktaking and material
+-- type; each line with its type (a material without a type under the empty type)
+CREATE VIEW v_stockInvtBill AS
+select b.invtDetId,b.invtId,a.invtDate,a.projectId,a.projectName,a.stockName,a.isAudited,iif(t.MT1 is null,'',t.MT1) as MT1,b.materialInfoId,b.materialName,b.spec,b.unit,b.preInPrice,b.realQtty,b.realAmt,b.actQtty,b.actAmt,b.PLQtty,b.PLAmt from mtrlStockInvtDet b inner join mtrlStockInvt a on a.invtId=b.invtId left join v_mtrlInfoUnionType t on t.materialInfoId=b.materialInfoId;
+
+CREATE VIEW v_stockInvtByType AS
+select invtId,MT1,max(invtDate) as invtDate,max(projectId) as projectId,max(projectName) as projectName,max(stockName) as stockName,count(*) as mtrlCount,sum(realAmt) as realAmt,sum(actAmt) as actAmt,sum(PLAmt) as PLAmt,sum(iif(PLAmt>0,PLAmt,0)) as gainAmt,sum(iif(PLAmt<0,0-PLAmt,0)) as lossAmt from v_stockInvtBill group by invtId,MT1;
+
+CREATE VIEW v_mtrlStockInvt AS
+select a.invtId,a.invtDate,a.projectId,a.projectName,a.stockName,a.isAudited,iif(d.mtrlCount is null,0,d.mtrlCount) as mtrlCount,d.realTtlAmt,d.actTtlAmt,d.PLTtlAmt,d.gainAmt,d.lossAmt from mtrlStockInvt a left join (select invtId,count(*) as mtrlCount,sum(realAmt) as realTtlAmt,sum(actAmt) as actTtlAmt,sum(PLAmt) as PLTtlAmt,sum(iif(PLAmt>0,PLAmt,0)) as gainAmt,sum(iif(PLAmt<0,0-PLAmt,0)) as lossAmt from mtrlStockInvtDet group by invtId) d on d.invtId=a.invtId;
+
 -- the material cost plans' and their changes' lines with their bill
 CREATE VIEW v_mtrlCostPlanDet_dq AS
 select b.mtrlCostPlanDetId,b.mtrlCPId,a.planDate,a.projectId,a.projectName,a.totalAmount,a.isAudited,b.ctrlType,b.subProjectId,b.subProjectName,b.materialInfoId,b.materialName,b.materialType,b.spec,b.unit,b.price,b.quantity,b.amount from mtrlCostPlanDet b inner join mtrlCostPlan a on a.mtrlCPId=b.mtrlCPId;

@@ -26,3 +26,6 @@ select billId,doName,billDate,auditStepCfged,currAuditStep,currAuditorType,currD
 
 CREATE VIEW v_userInfo AS
 select userID,userName,roleName,projectName,deptName from kpUser;
+
+CREATE VIEW v_PrvdType AS
+select distinct prvdType from provider where prvdType is not null;

@@ -34,9 +34,10 @@ protected:
             "insert into project (projectId,projectName,operator) values ('P1','蓝湾花园','系统管理员');"
             "insert into mtrlManageCfg (costWay,stockNumUse,mrpMtrlFrom) values ('采购时计入','否','材料信息')"_s);
     }
-    // Opens the document, types the head and one line of M1, saves and stays; its key.
+    // Opens the document, types the head and one line of M1, checks the totals the page's formulas give,
+    // saves and stays; its key.
     QString typeAndSave(quint32 doid, const QList<std::pair<const char *, QString>> &head, const char *keyCol, const char *table,
-                        const char *shotName)
+                        const char *shotName, const QList<std::pair<const char *, double>> &totals = {})
     {
         auto *v = openDO<CMainDetailView>(doid, "projectName");
         if (!v)
@@ -52,6 +53,8 @@ protected:
         for (const auto &[name, value] : head)
             typeInto(v, name, value);
         SettlePage(200);
+        for (const auto &[name, value] : totals)
+            EXPECT_EQ(js(v, u"frmMain.%1.value"_s.arg(QLatin1String(name))).toDouble(), value) << name;
         EXPECT_EQ(js(v, u"frmMain.exeStatus.value"_s), u"未执行"_s);
         EXPECT_TRUE(SaveScreenshot(frame, shot(u"purchase_"_s + QLatin1String(shotName))));
         saveAndStay(v);
@@ -88,14 +91,14 @@ TEST_P(PurchasePage, TakeOffPlanAndContractTypedSavedAndDeleted)
     ASSERT_FALSE(list.isEmpty());
     closeAll();
     const QString plan = typeAndSave(DO_PLAN, {{"mtrlFrwdPrcasId", list}, {"tblName", u"WJFrwdPrcasList"_s}, {"planAmt_0", u"50"_s}},
-                                     "mtrlPurchaseId", "mtrlPurchasePlan", "plan");
+                                     "mtrlPurchaseId", "mtrlPurchasePlan", "plan", {{"totalAmount", 50}, {"totalAmt", 50}});
     ASSERT_FALSE(plan.isEmpty());
     closeAll();
     EXPECT_EQ(listedStatus(DO_TAKEOFF), u"已执行"_s);
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"purchase_takeoff_listed"_s)));
     closeAll();
     const QString cont = typeAndSave(DO_CONT, {{"providerId", u"GYS-1"_s}, {"mtrlPurchaseId", plan}, {"payCtnRat", u"80"_s}}, "purContId",
-                                     "mtrlPurCont", "contract");
+                                     "mtrlPurCont", "contract", {{"contAmount", 50}});
     ASSERT_FALSE(cont.isEmpty());
     EXPECT_EQ(rows(u"select contAmount from mtrlPurCont"_s).value(0).toDouble(), 50);
     closeAll();

@@ -22,16 +22,6 @@ protected:
         ValueMapPostTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // the supplier table comes with the base data; until then a table of its columns
-        bool supplied = false;
-        {
-            MessageBoxScript quiet;  // the probe's failure is reported in a box
-            quiet.answerRest(IDOK);
-            CKpRs probe;
-            supplied = probe.GetRs(L("select providerId,provider,cardNO,fpNO from provider"));
-        }
-        if (!supplied)
-            run(L("CREATE TABLE provider (providerId TEXT(20) NOT NULL PRIMARY KEY, provider TEXT(100), cardNO BIGINT, fpNO BIGINT)"));
         for (const char *t : {"staff", "staffAtt", "staffAttCfg", "provider"})
             run(QStringLiteral("delete from %1").arg(L(t)));
         run(L("insert into project (projectId,projectName) values ('P1','蓝湾花园');"
@@ -330,7 +320,8 @@ TEST_P(StaffAttTest, NumbersStayUniqueOverStaffAndSuppliers)
           "insert into staff (staffId,staffName,cardNO) values ('S2','李四',0);"
           "insert into staff (staffId,staffName,cardNO) values ('S3','王五',0);"
           "insert into staff (staffId,staffName,cardNO) values ('S4','赵六',3000000000);"
-          "insert into provider (providerId,provider,cardNO,fpNO) values ('V1','建材供应商',301,401)"));
+          "insert into provider (providerId,provider,cardNO,fpNO) values ('V1','建材供应商',301,401);"
+          "insert into provider (providerId,provider,cardNO,fpNO) values ('V2','钢材供应商',4000000000,4000000001)"));
     struct Case
     {
         const char *staff;
@@ -345,6 +336,8 @@ TEST_P(StaffAttTest, NumbersStayUniqueOverStaffAndSuppliers)
         {"S9", false, "", "201", 0, "指纹编号与【员工信息】中“张三”的指纹编号重复！"},
         {"S9", false, "101", "401", 0, "指纹编号与【供应商信息】中“建材供应商”的指纹编号重复！"},
         {"S9", false, "3000000000", "", 0, "卡号与【员工信息】中“赵六”的卡号重复！"},
+        {"S9", false, "4000000000", "", 0, "卡号与【供应商信息】中“钢材供应商”的卡号重复！"},
+        {"S9", false, "", "4000000001", 0, "指纹编号与【供应商信息】中“钢材供应商”的指纹编号重复！"},
         {"S9", false, "0", "-5", 1, ""},          // numbers not above 0 are not looked up
         {"S9", false, "", "", 1, ""},
         {"S9", false, "102", "202", 1, ""},

@@ -169,6 +169,37 @@ TEST_P(StockInvtTest, DatesLatestAndUnsealing)
     EXPECT_EQ(seals(), QStringList({"CG1|否", "CG2|否", "CG3|否", "ZR1|否"}));
 }
 
+// The statistics of the stocktakings, level by level: each stocktaking with its lines' totals (one
+// without lines too), per material type (a material without a type under the empty one), the lines.
+TEST_P(StockInvtTest, StatisticsByStocktakingTypeAndLine)
+{
+    run(QStringLiteral("insert into materialInfo (materialInfoId,materialName,unit) values ('M3','砂','方')"));
+    ASSERT_EQ(take(QStringLiteral("PD1"), QStringLiteral("2024-05-10"), QStringLiteral("A库"),
+                   {{"M1", "5", "8", "40"}, {"M2", "3", "6", "18"}, {"M3", "2", "1", "2"}}),
+              1)
+        << qPrintable(msg);
+    ASSERT_EQ(take(QStringLiteral("PB1"), QStringLiteral("2024-05-10"), QStringLiteral("B库"), {}), 1) << qPrintable(msg);
+    auto figures = [&](const QString &sql, int from) {
+        QStringList out;
+        for (const QString &r : rows(sql)) {
+            QStringList c = r.split(u'|');
+            for (int i = from; i < c.size(); ++i)
+                c[i] = n(c[i]);
+            out << c.join(u'|');
+        }
+        return out;
+    };
+    EXPECT_EQ(figures(QStringLiteral("select invtId,projectName,stockName,mtrlCount,realTtlAmt,actTtlAmt,PLTtlAmt,gainAmt,lossAmt "
+                                     "from v_mtrlStockInvt order by invtId"), 3),
+              QStringList({"PB1||B库|0|||||", "PD1||A库|3|60|62|-2|8|10"}));
+    EXPECT_EQ(figures(QStringLiteral("select invtId,MT1,mtrlCount,realAmt,actAmt,PLAmt,gainAmt,lossAmt from v_stockInvtByType order by invtId,MT1"), 2),
+              QStringList({"PD1||1|2|0|2|2|0", "PD1|主材|2|58|62|-4|6|10"}));
+    EXPECT_EQ(figures(QStringLiteral("select materialInfoId,unit,realQtty,actQtty,PLQtty,PLAmt from v_stockInvtBill where invtId='PD1' and MT1='主材' "
+                                     "order by materialInfoId"), 2),
+              QStringList({"M1||8|10|-2|-10", "M2||6|4|2|6"}));
+    EXPECT_EQ(rows(QStringLiteral("select materialInfoId from v_stockInvtBill where invtId='PD1' and MT1=''")), QStringList{QStringLiteral("M3")});
+}
+
 KP_POST_ENGINES(StockInvtTest);
 
 }  // namespace stockinvt_test

@@ -108,6 +108,7 @@ const QList<SweepCase> &sweepCases()
         {408, Kind::Single, "solatiumName",  {{"materialName", "钢管"}, {"solatiumName", "丢失"}}, "solatiumInfo"},
         {409, Kind::Single, "stockName",     {{"stockName", "一号仓库"}}, "stockInfo"},
         {411, Kind::Single, "businessOrg",   {{"businessOrg", "海天建材"}}, "busOrg"},
+        {383, Kind::Single, "provider",      {{"provider", "远航钢材"}, {"prvdType", "钢材"}}, "provider"},
         {412, Kind::Single, "acnTitleName",  {{"acnTitleName", "材料款"}, {"titleType", "支出"}}, "acnTitleType"},
         {413, Kind::Single, "accountName",   {{"accountId", "ICBC-01"}, {"accountName", "工行基本户"}}, "bankAccount"},
         {414, Kind::Single, "unit",          {{"unit", "平方米"}}, "_tq_unit"},
@@ -276,6 +277,8 @@ const QList<SweepCase> &sweepCases()
         {255, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"stockName", "一号仓库"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"preInPrice_0", "300"}, {"realQtty_0", "1"}},
                                              "mtrlStockInvt", "", "mtrlStockInvtDet", 257, "", false, "", true},
+        // its statistic: the stocktaking, its material types and lines
+        {258, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "东区工程", true},
         // the rent module: a contract with a price row, a rent-in and a return of its material, a stop bill
         {295, Kind::Bill,   "projectName",   {{"projectName", "西区工程"}, {"projectId", "P8"}, {"provider", "宏达租赁"},
                                               {"materialName_0", "钢管"}, {"rentPrice_0", "0.05"}}, "riContract",
@@ -437,6 +440,7 @@ const QList<std::pair<quint32, const char *>> &notWalked()
         {101, "a linked-record source of the claim rows"},
         {105, "the contracts' cumulated lines, loaded by the progress bills"},
         {110, "the contracts' lines to settle, loaded by the settlements"},
+        {384, "the supplier types, a linked-record source"},
         {160, "a linked-record source"},                               {161, "a linked-record source"},
         {167, "a linked-record source"},                               {173, "a linked-record source"},
         {177, "the contracts' cumulated rows, read by the progress bills"},
