@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-namespace {
+namespace staffatt_bench {
 
 constexpr int kStaff = 2000;
 constexpr int kPunches = 10000;
@@ -114,6 +114,6 @@ void BM_StaffAttOfflinePunches(benchmark::State &state)
     state.counters["ratio"] = bare > 0 ? booked / bare : 0;
 }
 
-} // namespace
+} // namespace staffatt_bench
 
-BENCHMARK(BM_StaffAttOfflinePunches)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(staffatt_bench::BM_StaffAttOfflinePunches)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

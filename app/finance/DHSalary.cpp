@@ -7,6 +7,7 @@
 #include "app/FinancePosting.h"
 #include "app/PostingCommon.h"
 #include "app/PostingHelpers.h"
+#include "core/base/KpCatalog.h"
 #include "core/data/KpRs.h"
 
 using namespace kppost;
@@ -16,6 +17,7 @@ namespace {
 
 constexpr quint32 kStaffSalaryDO = 19;
 constexpr quint32 kProjStaffSalaryDO = 24;
+constexpr quint32 kSlryAllocatDetDO = 22;
 
 // A stored date as "yyyy-MM-dd" (empty when it is none).
 QString dayOf(const QString &stored)
@@ -45,12 +47,14 @@ QString attendanceOfMonth(const QString &month)
         .arg(q(month));
 }
 
-// The columns of an auto-loaded salary row: the view's salary with the month's attendance and rewards.
+// The columns of an auto-loaded salary row: the view's salary with the month's attendance and rewards
+// (every field of the row, the day salary and the memo empty).
 QString salaryRowColumns()
 {
     const QString plus = QStringLiteral("+iif(isnull(r.rewarAmount),0,r.rewarAmount)-iif(isnull(r.punishAmount),0,r.punishAmount)");
     return QStringLiteral("s.projectId,s.projectName,s.staffId,s.staffName,s.bsSalary,s.rlSalary,a.attDays,r.rewarAmount,r.punishAmount,"
-                          "iif(isnull(s.shouldPaySlry),0,s.shouldPaySlry)%1 as shouldPaySlry,iif(isnull(s.paySlry),0,s.paySlry)%1 as paySlry,s.isInUse")
+                          "iif(isnull(s.shouldPaySlry),0,s.shouldPaySlry)%1 as shouldPaySlry,iif(isnull(s.paySlry),0,s.paySlry)%1 as paySlry,s.isInUse,"
+                          "null as daySalary,null as memo")
         .arg(plus);
 }
 
@@ -131,9 +135,57 @@ CDHProjStaffSlry::CDHProjStaffSlry()
 {
 }
 
+// The page's allocation amounts (from the salary total and each row's percentage) and day salaries
+// (from each row's basic salary and the month's working days); each changed control's handlers run.
 QString CDHStaffSalary::GetInpExtJs()
 {
-    return QString();
+    return QStringLiteral(R"(
+function XEF_SlryCtrl(name) {
+	var l = document.getElementsByName(name);
+	return l.length > 0 ? l[0] : null;
+}
+function XEF_SlryNum(v) {
+	var s = String(v === null || v === undefined ? '' : v);
+	return s.replace(/\s/g, '') != '' && !isNaN(s);
+}
+function XEF_SlryFire(c) {
+	if (c && typeof c.onchange == 'function') c.onchange();
+}
+function XEF_GetAllocAmount(ctrlName, rowPostfix, DOID) {
+	var rows = XEF_SlryCtrl('maxRowIdx_%1');
+	if (!rows) return;
+	var total = XEF_SlryCtrl('slryAmount');
+	var amount = total && XEF_SlryNum(total.value) ? parseFloat(total.value) : 0;
+	var n = parseInt(rows.value, 10);
+	for (var i = 0; i <= n; i++) {
+		var pct = XEF_SlryCtrl('allocPercent_' + i), out = XEF_SlryCtrl('allocAmount_' + i);
+		if (!pct || !out) continue;
+		if (!XEF_SlryNum(pct.value)) out.value = '';
+		else out.value = String(Math.round(amount * parseFloat(pct.value) * 0.01 * 100) / 100);
+		XEF_SlryFire(out);
+	}
+}
+function XEF_CalcDaySlry(ctrlName, rowPostfix, DOID) {
+	var wd = XEF_SlryCtrl('workDays'), rows = XEF_SlryCtrl('maxRowIdx_%2');
+	if (!wd || !rows || !XEF_SlryNum(wd.value) || parseFloat(wd.value) == 0) return;
+	var days = parseFloat(wd.value);
+	var n = parseInt(rows.value, 10);
+	for (var i = 0; i <= n; i++) {
+		var bs = XEF_SlryCtrl('bsSalary_' + i), out = XEF_SlryCtrl('daySalary_' + i);
+		if (!bs || !out || !XEF_SlryNum(bs.value)) continue;
+		out.value = String(Math.round(parseFloat(bs.value) / days * 100) / 100);
+		XEF_SlryFire(out);
+	}
+}
+)")
+        .arg(kSlryAllocatDetDO)
+        .arg(salaryRowsDO());
+}
+
+quint32 CDHStaffSalary::salaryRowsDO() const
+{
+    const _VIEW_ATTR_ *va = KP_GetViewAttr(m_names.doid);
+    return va ? va->detailDO[0] : 0;
 }
 
 int CDHStaffSalary::SetBillInpFoot(_st_dhAddInfoParam *param)

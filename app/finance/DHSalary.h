@@ -50,6 +50,8 @@ protected:
     explicit CDHStaffSalary(KpSalaryBillNames names) : m_names(std::move(names)) {}
     // Staff of this bill whose month is paid by the other kind of bill: asked; 0 when not saved.
     int CheckPaidTwice(const QString &month);
+    // The bill's salary rows (its first detail object).
+    quint32 salaryRowsDO() const;
     // The cost rows of the bill's amount; 0 when refused or failed.
     virtual int PostCost(const QString &date, const QString &amount, const QString &projectId, const QString &projDetId);
 

@@ -76,6 +76,17 @@ int dtsRefuse(HtmlDocument *doc, const QString &text, const QString &focus)
     return -1;
 }
 
+// A row control that several controls of the page are named by (two detail tables of the bill
+// with a field of one name) reads as missing: refused, so that the row is not taken for deleted.
+bool dtsAmbiguous(HtmlDocument *doc, int detailDO, int realRow, const _st_adbdd_field_ *f, const QString &elem)
+{
+    if (doc->elementCount(elem) < 2)
+        return false;
+    dtsRefuse(doc, QStringLiteral("【%1】第 %2 行的“%3”在页面上不止一个，保存失败！").arg(dtsCaption(detailDO)).arg(realRow).arg(f->fldCNName),
+              QString());
+    return true;
+}
+
 int dtsFormatRefuse(HtmlDocument *doc, int realRow, const _st_adbdd_field_ *f, int r)
 {
     return dtsRefuse(doc, QStringLiteral("第 %1 行的“%2”格式不正确，请重新填写！").arg(realRow).arg(f->fldCNName),
@@ -318,6 +329,8 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
             } else {
                 const QString elem = kpdt::RowCtrl(f->fldName, r);
                 if (!HtmlElemExists(elem, doc)) {
+                    if (dtsAmbiguous(doc, detailDO, R, f, elem))
+                        return -1;
                     gone = true;  // the row was deleted on the page
                     break;
                 }
@@ -497,6 +510,8 @@ int CMainDetailUtil::CreateDetailUpdateSql(int mainDO, int detailDO, HtmlDocumen
                 } else {
                     const QString elem = kpdt::RowCtrl(f->fldName, r);
                     if (!HtmlElemExists(elem, doc)) {
+                        if (dtsAmbiguous(doc, detailDO, R, f, elem))
+                            return -1;
                         if (absent++ == 0)
                             continue;  // an added row has no control for an auto-number key
                         removed = true;

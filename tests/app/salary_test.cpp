@@ -4,6 +4,10 @@
 // and the questions about staff paid by both kinds of bill.
 #include "app/finance/DHSalary.h"
 #include "tests/app/ValueMapPostFixture.h"
+#include "app/KpMoney.h"
+#include "core/data/KpRs.h"
+
+#include <string_view>
 
 namespace salary_test {
 
@@ -339,6 +343,97 @@ TEST_P(SalaryTest, ProjectBillsAndStaffPaidTwice)
     EXPECT_EQ(one("select count(*) from v_consSiteCost where billId='KPBGZ1'"), QStringLiteral("0"));
     EXPECT_EQ(costs(QStringLiteral("KPBGZ1")), QString());
     EXPECT_EQ(one("select count(*) from v_cashDayBook where billId='KPBGZ1'"), QStringLiteral("0"));
+}
+
+// The rows the month loads: in-use staff of the bill's kind with the month's attendance days and
+// the month's rewards and punishments that count (head-office rewards under "00"), nothing
+// without a month or a project.
+TEST_P(SalaryTest, AutoLoadGivesTheMonthsAttendanceAndRewards)
+{
+    {
+        MessageBoxScript box;
+        box.answerRest(IDOK);
+        CKpRs att;
+        if (!att.GetRs(QStringLiteral("select count(*) from staffAtt")))
+            GTEST_SKIP() << "no attendance table staffAtt yet";
+    }
+    run(L("delete from staffAtt;"
+          "insert into staff (staffId,staffName,projectId,isIncumbency,isInUse,basicSalary) values ('S4','赵六','00','是','否',9000);"
+          "insert into staff (staffId,staffName,projectId,projectName,isIncumbency,isInUse,basicSalary) values ('S5','钱七','P2','金沙小区','是','是',1800);"
+          "insert into staffAtt (staffId,staffName,attDateTime,attDays,projectId) values ('S1','张三',#2024-05-02 08:00:00#,1,'00');"
+          "insert into staffAtt (staffId,staffName,attDateTime,attDays,projectId) values ('S1','张三',#2024-05-31 08:00:00#,0.5,'00');"
+          "insert into staffAtt (staffId,staffName,attDateTime,attDays,projectId) values ('S1','张三',#2024-06-01 08:00:00#,1,'00');"
+          "insert into staffAtt (staffId,staffName,attDateTime,attDays,projectId) values ('S3','王五',#2024-05-03 08:00:00#,1,'P1');"
+          "insert into staffAtt (staffId,staffName,attDateTime,attDays,projectId) values ('S3','王五',#2024-05-04 08:00:00#,1,'P2');"
+          "insert into rewarAndPunish (rewarPunishId,rewarPunishDate,projectId,staffId,rewarAmount,punishAmount,waivCondition) values ('J1',#2024-05-10#,'00','S1',200,50,'否');"
+          "insert into rewarAndPunish (rewarPunishId,rewarPunishDate,projectId,staffId,rewarAmount,waivCondition) values ('J2',#2024-05-11#,'00','S1',1000,'是');"
+          "insert into rewarAndPunish (rewarPunishId,rewarPunishDate,projectId,staffId,rewarAmount,waivCondition) values ('J3',#2024-06-11#,'00','S1',70,'否');"
+          "insert into rewarAndPunish (rewarPunishId,rewarPunishDate,projectId,staffId,punishAmount,waivCondition) values ('J4',#2024-05-12#,'P1','S3',30,'否');"
+          "insert into rewarAndPunish (rewarPunishId,rewarPunishDate,projectId,staffId,rewarAmount,waivCondition) values ('J5',#2024-05-12#,'00','S3',500,'否')"));
+    CDHStaffSalaryDet headRows;
+    CDHProjStaffSlryDet projRows;
+    const struct
+    {
+        const char *name;
+        CDHStaffSalaryDet *h;
+        Values page;
+        QStringList want;  // staffId|bsSalary|attDays|rewarAmount|punishAmount|shouldPaySlry|paySlry
+    } cases[] = {
+        // S2 has no project: head office, no attendance or reward; S4 is not in use
+        {"head office of May", &headRows, {{"salaryMonth", QStringLiteral("2024-05")}},
+         {L("S1|3000|1.5|200|50|3150|3150"), L("S2|2500||||2500|2500")}},
+        {"head office of June", &headRows, {{"salaryMonth", QStringLiteral("2024-06")}}, {L("S1|3000|1|70||3070|3070"), L("S2|2500||||2500|2500")}},
+        {"head office without a month", &headRows, {{"salaryMonth", QString()}}, {}},
+        // the project's attendance and rewards only
+        {"project P1 of May", &projRows, {{"salaryMonth", QStringLiteral("2024-05")}, {"projectId", QStringLiteral("P1")}, {"projectName", L("蓝湾花园")}},
+         {L("S3|2000|1||30|1970|1970")}},
+        {"a project without its name", &projRows, {{"salaryMonth", QStringLiteral("2024-05")}, {"projectId", QStringLiteral("P1")}}, {}},
+        {"a project without a month", &projRows, {{"projectId", QStringLiteral("P1")}, {"projectName", L("蓝湾花园")}}, {}},
+        // a quote in the month is a value, not a statement
+        {"a quoted month", &headRows, {{"salaryMonth", QStringLiteral("2024-05' or 'a'='a")}}, {L("S1|3000||||3000|3000"), L("S2|2500||||2500|2500")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Values page = c.page;
+        bind(*c.h, &page);
+        QString sql;
+        ASSERT_EQ(c.h->SetAutoLoadSql(sql), 1);
+        QStringList got;
+        CKpRs rs;
+        ASSERT_TRUE(rs.GetRs(sql)) << qPrintable(sql);
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            QStringList cells;
+            for (const char *col : {"staffId", "bsSalary", "attDays", "rewarAmount", "punishAmount", "shouldPaySlry", "paySlry"}) {
+                QString x;
+                rs.GetFldVal(QString::fromLatin1(col), x);
+                cells << (x.isEmpty() || col == std::string_view("staffId") ? x : KpMoney::fromDb(x).toString());
+            }
+            got << cells.join(u'|');
+        }
+        EXPECT_EQ(got, c.want);
+    }
+}
+
+// The statistics over both kinds of bill: per month, per month and person, per person beside the
+// staff record, and each row.
+TEST_P(SalaryTest, StatisticsSumBothKindsOfBill)
+{
+    MessageBoxScript box;
+    box.answerRest(IDYES);
+    CDHStaffSalary head;
+    CDHProjStaffSlry proj;
+    ASSERT_EQ(saveBill(head, {QStringLiteral("ZBGZ1"), QStringLiteral("2024-05"), QStringLiteral("3000"), L("否"), L("现金"), {}, {}, {}, {L("S1|张三|3000")}, {}}, false), 1);
+    ASSERT_EQ(saveBill(head, {QStringLiteral("ZBGZ2"), QStringLiteral("2024-06"), QStringLiteral("3100"), L("否"), L("现金"), {}, {}, {}, {L("S1|张三|3100")}, {}}, false), 1);
+    ASSERT_EQ(saveBill(proj, {QStringLiteral("KPBGZ1"), QStringLiteral("2024-05"), QStringLiteral("2500"), L("否"), L("现金"), {}, QStringLiteral("P1"), {},
+                              {L("S3|王五|2000"), L("S2|李四|500")}, {}}, true), 1);
+    auto sums = [&](const char *sql) { return rows(QString::fromUtf8(sql)).join(u',').remove(QStringLiteral(".0000")); };
+    EXPECT_EQ(sums("select salaryMonth,staffCount,hoPaySlry,projPaySlry,paySlry from v_slryMonthStat order by salaryMonth"),
+              L("2024-05|3|3000|2500|5500,2024-06|1|3100|0|3100"));
+    EXPECT_EQ(sums("select salaryMonth,staffId,paySlry from v_staffSlryStat where salaryMonth='2024-05' order by staffId"),
+              L("2024-05|S1|3000,2024-05|S2|500,2024-05|S3|2000"));
+    EXPECT_EQ(sums("select staffId,staffName,slryMonths,paySlry from v_staffTotalStat order by staffId"), L("S1|张三|2|6100,S2|李四|1|500,S3|王五|1|2000"));
+    EXPECT_EQ(sums("select staffSalaryId,billType,salaryMonth,paySlry from v_staffTotalStat_dq where staffId='S1' order by salaryMonth"),
+              L("ZBGZ1|总部员工工资|2024-05|3000,ZBGZ2|总部员工工资|2024-06|3100"));
 }
 
 KP_POST_ENGINES(SalaryTest);

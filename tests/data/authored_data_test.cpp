@@ -247,6 +247,31 @@ TEST(AuthoredData, DetailsLinkTheirBillsKey)
     EXPECT_GE(details, 20);
 }
 
+// The detail tables of one bill stand on one page, where a row's controls are named by field and row:
+// two of them with a field of one name would give a control name twice, which reads as no control.
+TEST(AuthoredData, DetailsOfOneBillShareNoRowControlName)
+{
+    QHash<QString, QHash<QString, QString>> shown;  // bill -> row control name -> detail
+    int details = 0;
+    for (Def d : builtDefs()) {
+        ASSERT_TRUE(DecodeFile(d.bytes, d.blk, d.flds)) << d.doName.toStdString();
+        const QString src = d.blk.dataSource;
+        if (!src.contains(u'.') || src.contains(u'|'))
+            continue;
+        QHash<QString, QString> &names = shown[src.section(u'.', 0, 0).toLower()];
+        for (const _st_adbdd_field_ &f : d.flds) {
+            if (f.fkCfg == src)
+                continue;  // the link, filled from the bill's key
+            const QString name = f.fldName.toLower();
+            EXPECT_FALSE(names.contains(name)) << src.section(u'.', 0, 0).toStdString() << ": " << f.fldName.toStdString() << " of "
+                                               << d.doName.toStdString() << " and " << names.value(name).toStdString();
+            names.insert(name, d.doName);
+        }
+        ++details;
+    }
+    EXPECT_GE(details, 20);
+}
+
 TEST(AuthoredData, NamedColumnsExist)
 {
     // table: columns that the system's statements name for the data objects built so far

@@ -88,7 +88,8 @@ protected:
             if (rows.at(r - storedCount))
                 util.GetInputDetailRowsHtml(html, int(detail), quint16(r), 0, nullptr, 0, batch);
         html += QStringLiteral("</table><input type=hidden name=maxRowIdx_%1 value='%2'>").arg(detail).arg(rows.size() + storedCount);
-        html += QStringLiteral("<input type=hidden name=deletedRowsID_%1 value='%2'></form></body></html>").arg(detail).arg(deleted);
+        html += QStringLiteral("<input type=hidden name=deletedRowsID_%1 value='%2'>").arg(detail).arg(deleted) + extraHtml
+                + QStringLiteral("</form></body></html>");
         dom.writePage(html);
         for (int r = storedCount; r < rows.size() + storedCount; ++r)
             if (const auto &row = rows.at(r - storedCount))
@@ -172,6 +173,7 @@ protected:
 
     CMainDetailUtil util;
     DomDocument dom;
+    QString extraHtml;  // controls of the page beyond the detail rows
     RecHooker hooker;
     QStringList stmts, pairs;
 };
@@ -242,6 +244,33 @@ TEST_P(DetailSave, RefusedRowsNameRowAndField)
     MessageBoxScript quiet;
     EXPECT_EQ(insert(DO_CONSUL_DET), -1);
     EXPECT_EQ(quiet.count(), 0);
+}
+
+// A row control that another control of the page shares its name with (a second detail table's
+// field of the same name) is no row deleted on the page: the save is refused, new or modified.
+TEST_P(DetailSave, RowControlsNamedTwiceRefuseTheSave)
+{
+    for (bool modify : {false, true}) {
+        SCOPED_TRACE(modify ? "modify" : "input");
+        extraHtml.clear();
+        page(DO_CONSUL_DET, {row({{"visitor", "李四"}, {"visitDate", "2024-01-02"}})});
+        if (modify) {
+            ASSERT_EQ(insert(DO_CONSUL_DET), 1);
+            runAll();
+        }
+        extraHtml = QStringLiteral("<input name=visitor_0 value='x'>");
+        if (modify)
+            modifyPage({}, QString(), {});
+        else
+            page(DO_CONSUL_DET, {row({{"visitWay", "上门"}, {"visitDate", "2024-01-02"}})});
+        ASSERT_EQ(dom.elementCount(QStringLiteral("visitor_0")), 2);
+        MessageBoxScript mb;
+        mb.answerRest(IDOK);
+        EXPECT_EQ(modify ? update() : insert(DO_CONSUL_DET), -1);
+        EXPECT_EQ(mb.texts(), QStringList{QStringLiteral("【咨询回访记录】第 1 行的“回访人”在页面上不止一个，保存失败！")});
+        EXPECT_TRUE(stmts.isEmpty());
+    }
+    extraHtml.clear();
 }
 
 TEST_P(DetailSave, BlankRowsAreSkippedButCounted)
