@@ -424,6 +424,9 @@ int CDlgObjNotice::SearchPerson(unsigned cardNumber, const QString &number, cons
 
 void CDlgObjNotice::HandleNoticeEvent(unsigned cardNumber, const QString &number, const QString &areaCode)
 {
+    // A notice still open keeps its person (a second call while it is shown is not searched).
+    if (isVisible())
+        return;
     QWidget *active = QApplication::activeWindow();
     if (m_kind == KP_NOTICE_CARD) {
         if (auto *reg = qobject_cast<CDlgFPReg *>(active)) {

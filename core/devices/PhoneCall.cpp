@@ -244,10 +244,15 @@ int OpenPhoneBox()
     QMutexLocker l(&s.lock);
     s.callId.clear();
     s.loaded = false;
+    // Connected before the box opens: its first events may come at once.
+    const bool connected = phoneCallAgent() && phoneConnectAgent();
     const int devices = kp::dev::PhoneBoxOpen(0, 0, 0);
-    if (devices == 0)
+    if (devices == 0) {
+        if (CDataAgent *a = phoneCallAgent())
+            a->CloseAllConns();   // no box: no connection kept for it
         return 1;
-    if (devices < 0 || !phoneCallAgent() || !phoneConnectAgent()) {
+    }
+    if (devices < 0 || !connected) {
         if (devices > 0)
             kp::dev::PhoneBoxClose(0, 0);
         return 0;

@@ -21,6 +21,8 @@
 #include "core/lists/LeftNavBar.h"
 #include "core/views/ConfigView.h"
 #include "core/devices/DlgRemindCfg.h"
+#include "core/devices/PhoneCall.h"
+#include "platform/devices/DeviceHub.h"
 #include "platform/db/DbConnection.h"
 #include "platform/html/WebDocument.h"
 #include "platform/sys/AppPaths.h"
@@ -544,4 +546,22 @@ TEST_F(NavBarPage, EveryNodeAndAreaOpensOrSaysItIsNotProvided)
     EXPECT_GT(all.opened, 20);
     EXPECT_GT(notProvidedCount, 0);
     std::cerr << "nodes " << nodes << ", areas " << areas << ": opened " << all.opened << ", not provided " << all.told << "\n";
+}
+
+// With a telephone box configured the login opens it, and the my-desktop list offers its settings.
+TEST_F(NavBarPage, TheCallSettingsOfAWorkstationWithATelephoneBox)
+{
+    QFile ini(appDir + QStringLiteral("/config/devices.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[phoneBox]\nchannels=1\n");
+    ini.close();
+    kp::dev::ConfigureDevices(ini.fileName(), appDir);
+    startAndLogIn(QStringLiteral("admin"), QStringLiteral("qorvt"));
+    EXPECT_TRUE(KP_PhoneCallState().open);
+    ASSERT_TRUE(exists(QStringLiteral("-1_phoneCallCfg")));
+    EXPECT_TRUE(kp::test::onModal<CDlgPhoneCallCfg>([&] { clickNode(QStringLiteral("-1_phoneCallCfg"), false, QStringLiteral("phoneCallCfg")); },
+                                                    [](CDlgPhoneCallCfg *d) { d->reject(); }));
+    saveShot(QStringLiteral("navbar_phone_call_cfg"));
+    ClosePhoneBox();
+    kp::dev::ShutdownDevices();
 }

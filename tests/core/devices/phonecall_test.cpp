@@ -335,6 +335,18 @@ TEST_P(PhoneCallTest, OpenAndClose)
     KP_HookerServices() = savedHooker;
 }
 
+// A call scripted in the box's configuration: rung, answered and hung up on its own.
+TEST_P(PhoneCallTest, ScriptedCall)
+{
+    kp::dev::ConfigureDevicesText(QStringLiteral("[phoneBox]\ncall=200,0571,13800000000,300,400\n"), app.path());
+    loadAndOpen();
+    ASSERT_TRUE(pumpUntil([&] { return rows(QStringLiteral("endTalkTime")).value(0).value(0) != QString(); }, 5000));
+    QCoreApplication::sendPostedEvents(frame.get());
+    EXPECT_EQ(rows(QStringLiteral("telNO,userName")), (QList<QStringList>{{QStringLiteral("13800000000"), QStringLiteral("张三")}}));
+    EXPECT_EQ(posted, QStringList{QStringLiteral("13800000000")});
+    EXPECT_TRUE(KP_PhoneCallState().callId.isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, PhoneCallTest, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
                          [](const ::testing::TestParamInfo<DbEngine> &i) {
                              return std::string(i.param == DbEngine::Postgres ? "Postgres" : "Sqlite");
