@@ -8,18 +8,21 @@
 #include "app/project/ConstructLog.h"
 #include "core/base/KpDOHooker.h"
 #include "core/base/KpDOView.h"
+#include "core/query/DlgFkInfo.h"
 #include "tests/app/FramePageTest.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 
 namespace rentstl_pagetest {
 
 using kp::test::MessageBoxScript;
 using namespace Qt::StringLiterals;
 
-constexpr quint32 DO_RISETTLE = 316;
+constexpr quint32 DO_RISETTLE = 316, DO_RICONTRACT = 295;
 
 class RentStlPage : public kp::test::FramePageTest
 {
@@ -30,7 +33,7 @@ protected:
                    {u"delete from v_RISettle"_s, u"delete from v_RISettle_copy"_s, u"delete from RISettle"_s, u"delete from mtrlRentIn"_s,
                     u"delete from mtrlRentInDet"_s, u"delete from v_riDayPrice"_s, u"delete from riContract"_s,
                     u"delete from v_dayProjCost"_s, u"delete from v_spoBill"_s, u"delete from costPlanCfg"_s},
-                   {DO_RISETTLE});
+                   {DO_RISETTLE, DO_RICONTRACT});
         if (IsSkipped() || HasFatalFailure())
             return;
         KP_AddCustomTemplate(new CKpCoreMDTemplate(0, u"CMtrlRiStlView"_s));
@@ -83,9 +86,31 @@ TEST_P(RentStlPage, OpenedSettledListedReopenedAndDeletedInTheFrame)
     ASSERT_EQ(v->m_pMethod->count(), 4);
     EXPECT_EQ(v->m_pMethod->itemText(3), u"直接计算法"_s);
 
-    // the contract as the picker hands it over
-    v->SetContract({{u"riContractId"_s, u"HT1"_s}, {u"projectName"_s, u"滨江花园"_s}, {u"provider"_s, u"宏达租赁站"_s},
-                    {u"dayCountType"_s, u"算头不算尾"_s}});
+    // the contract picked in the linked-record picker ("..."): contracts not ended
+    run(u"insert into riContract (riContractId,projectId,projectName,providerId,provider,dayCountType,isEnd) "
+        "values ('HT0','P1','滨江花园','S1','宏达租赁站','算头算尾','是')"_s);
+    bool picked = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<CDlgFkInfo *>(QApplication::activeModalWidget());
+        if (picked || !d || !d->isVisible() || d->CandList()->GetItemCount() < 1)
+            return;
+        picked = true;
+        poll.stop();
+        // the ended contract is not offered
+        EXPECT_EQ(d->CandList()->GetItemCount(), 1);
+        kp::test::SaveScreenshot(d, u"rentstl_frame_picker_"_s + engine);
+        d->CandList()->SetSelectedItem(0, 1);
+        d->OnOK();
+    });
+    poll.start();
+    QTimer::singleShot(0, v, [v] { QTest::mouseClick(v->Button(CMtrlRentStlView::IDC_PICK), Qt::LeftButton); });
+    ASSERT_TRUE(pumpUntil([&] { return !v->m_strContract.isEmpty(); }, 15000)) << "no contract taken over";
+    EXPECT_TRUE(picked);
+    EXPECT_EQ(v->m_strContract, u"HT1"_s);
+    EXPECT_EQ(v->m_pProvider->text(), u"宏达租赁站"_s);
+    EXPECT_EQ(v->m_strDayCount, u"算头不算尾"_s);
     EXPECT_EQ(v->m_pBegin->date(), QDate(2024, 2, 29));
     v->m_pEnd->setDate(QDate(2024, 3, 20));
     v->m_pSettleDate->setDate(QDate(2024, 3, 20));

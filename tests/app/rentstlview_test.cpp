@@ -5,6 +5,7 @@
 #include "app/material/MtrlRentStlView.h"
 #include "app/material/RentLedger.h"
 #include "core/base/KpCatalogTypes.h"
+#include "core/forms/FormalID.h"
 #include "tests/app/PostFixture.h"
 #include "core/base/KpHookerServices.h"
 #include "core/query/PrintFieldItems.h"
@@ -139,6 +140,18 @@ TEST_P(RentStlViewTest, SaveNumberRefuseAndDelete)
     setEnd(*v, "2024-03-20");
     ASSERT_EQ(saveWith(*v, u"保存成功！"_s), 1);
     EXPECT_EQ(one(u"select RISettleId from RISettle order by endDate desc"_s), u"ZRJS-240331-002"_s);
+    // a number another workstation reserved meanwhile is not given twice
+    qint64 taken = 0;
+    ASSERT_TRUE(KP_ReserveNumber(u"RISettle|ZRJS-240331-"_s, 2, taken));
+    EXPECT_EQ(taken, 3);
+    setEnd(*v, "2024-03-25");
+    ASSERT_EQ(saveWith(*v, u"保存成功！"_s), 1);
+    EXPECT_EQ(one(u"select RISettleId from RISettle order by endDate desc"_s), u"ZRJS-240331-004"_s);
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDYES).answer(IDOK);
+        ASSERT_EQ(v->OnDeleteLast(), 1);
+    }
 
     // the latest one deleted: its rows gone, its period proposed again
     {
@@ -358,9 +371,29 @@ TEST_P(RentStlViewTest, PrintedSettlementList)
     EXPECT_TRUE(text.contains(nf(u"ZRJS-240331-001"_s)));
     EXPECT_TRUE(text.contains(nf(u"结算单"_s)));
     EXPECT_TRUE(kp::test::PdfPageScreenshot(file, u"rentstl_settlelist"_s, 1));
+    // the price list and the sheet of the opened settlement on the same printer
+    KpPrinters::SetConfigFile(QDir::toNativeSeparators(ini));
+    KP_InstallPrintServices();
+    v->ShowTab(1);
+    const bool prices = v->OnPrint();
+    const QString pricePdf = KpPrinters::LastPdfFile();
+    v->m_pSettles->OpenSettlement(0);
+    v->m_pSheet->repaint();
+    const bool sheet = v->OnPrint();
+    const QString sheetPdf = KpPrinters::LastPdfFile();
+    KpPrinters::SetConfigFile(QString());
+    KP_HookerServices() = savedServices;
+    ASSERT_TRUE(prices);
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(kp::test::PdfText(pricePdf, 1).contains(nf(u"日租金单价"_s)));
+    EXPECT_TRUE(kp::test::PdfText(pricePdf, 1).contains(nf(u"钢管"_s)));
+    EXPECT_TRUE(kp::test::PdfText(sheetPdf, 1).contains(nf(u"合同：HT1"_s)));
+    EXPECT_TRUE(kp::test::PdfPageScreenshot(pricePdf, u"rentstl_prices"_s, 1));
+    EXPECT_TRUE(kp::test::PdfPageScreenshot(sheetPdf, u"rentstl_sheet"_s, 1));
     v->grab().save(kp::test::buildDir() + u"/screenshots/rentstl_view_list.png"_s);
     v->ShowTab(1);
     v->grab().save(kp::test::buildDir() + u"/screenshots/rentstl_view_prices.png"_s);
+    v->ShowTab(2);
     v->m_pSettles->OpenSettlement(0);
     v->grab().save(kp::test::buildDir() + u"/screenshots/rentstl_view_sheet.png"_s);
 }
