@@ -6,6 +6,7 @@
 #include "core/base/KpCatalog.h"
 #include "core/base/KpCatalogTypes.h"
 #include "core/base/KpCoreApi.h"
+#include "core/base/KpCoreServices.h"
 #include "core/base/KpDOHooker.h"
 #include "core/base/FkInfoParam.h"
 #include "core/data/DataAgent.h"
@@ -683,6 +684,9 @@ void CMtrlRentStlView::OnPickContract()
 {
     QString field, value, cdtn = QStringLiteral("isEnd<>'是'");
     QHash<QString, QString> values;
+    // the picker lists the contracts by their definitions, which load with their first use
+    if (!KP_CoreEnsureDOLoaded(kContractDO))
+        return;
     _stDlgFkInfoParam p;
     p.fkDO = int(kContractDO);
     p.srcDO = int(kDOID);

@@ -1,5 +1,4 @@
 #include "core/query/DlgFkInfo.h"
-#include "core/base/KpCoreServices.h"
 
 #include "core/base/KpCatalog.h"
 #include "core/base/KpProduct.h"
@@ -868,8 +867,7 @@ bool CDlgFkInfo::eventFilter(QObject *o, QEvent *e)
 
 int KP_OpenFkPicker(_stDlgFkInfoParam *param, QWidget *parent)
 {
-    // the picked object's definitions load on first use, as its view would load them
-    if (!param || !KP_CoreEnsureDOLoaded(quint32(param->fkDO)) || !GetDOFields(quint32(param->fkDO)))
+    if (!param || !GetDOFields(quint32(param->fkDO)))
         return 0;
     CDlgFkInfo dlg(parent, param);
     return dlg.exec() == QDialog::Accepted ? 1 : 0;
