@@ -101,9 +101,8 @@ const RentStlPrintCol kSettleCols[] = {
     {"报停金额", 16, KP_DT_RIGHT},   {"合计金额", 17.1, KP_DT_RIGHT}};
 
 // Page metrics of a printed list (twips, y downwards as negative values) or of the screen.
-struct RsLayout
+struct RsLayout : RentPrintMetrics
 {
-    long left = 0, right = 0, top = 0, rowH = 0, rows = 1, pageH = 0;
     bool printing = false;
     // the top of the row at a line count; printed rows go page by page
     long y(int line) const { return printing ? top - (line / rows) * pageH - (line % rows) * rowH : top + line * rowH; }
@@ -120,13 +119,7 @@ RsLayout rsLayout(const _stAdvPrintSetup &s, bool printing)
         l.rowH = 25;
         return l;
     }
-    const RentPrintMetrics m = KP_RentPrintMetrics(s);
-    l.left = m.left;
-    l.right = m.right;
-    l.top = m.top;
-    l.rowH = m.rowH;
-    l.rows = m.rows;
-    l.pageH = m.pageH;
+    static_cast<RentPrintMetrics &>(l) = KP_RentPrintMetrics(s);
     return l;
 }
 

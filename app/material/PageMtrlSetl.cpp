@@ -175,13 +175,7 @@ CPageMtrlSetl::Layout CPageMtrlSetl::LayoutPage(CDC &dc, const QRect &rc, const 
         l.rows = 1;
         return l;
     }
-    const RentPrintMetrics m = KP_RentPrintMetrics(setup);
-    l.top = m.top;
-    l.left = m.left;
-    l.right = m.right;
-    l.rowH = m.rowH;
-    l.pageH = m.pageH;
-    l.rows = m.rows;
+    static_cast<RentPrintMetrics &>(l) = KP_RentPrintMetrics(setup);
     if (fontChoice == 0)
         dc.SelectFont(m_titleFont);
     else if (fontChoice == 1)

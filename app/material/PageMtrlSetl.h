@@ -60,9 +60,8 @@ protected:
     void wheelEvent(QWheelEvent *e) override;
 
 private:
-    struct Layout
+    struct Layout : RentPrintMetrics
     {
-        long left = 0, right = 0, top = 0, rowH = 0, rows = 1, pageH = 0;
         bool printing = false;
         long rowTop(int line) const; // the top edge of the row at a line count
         long down(long y, int n = 1) const { return printing ? y - n * rowH : y + n * rowH; }
