@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ctime>
 #include <random>
 
 namespace finance_bench {
@@ -32,6 +33,15 @@ const QDate kFirst(2024, 1, 1);
 constexpr int kDays = 3 * 365;
 
 using Values = QHash<QString, QString>;
+
+// Processor seconds of the process (the engine runs on the calling thread): beside the elapsed
+// time, what is work and what is waiting for the disk.
+double fbCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
 
 QString fbInsertSql(const QString &table, const Values &v)
 {
@@ -138,9 +148,14 @@ Values fbOffset(const Payment &p)
     return {{"payOutId", p.id}, {"lendId", QStringLiteral("JK%1").arg(p.bill)}, {"lendValue", "100"}, {"chgAgnst", "50"}};
 }
 
-// Saves (and then deletes) the payments as the framework does, one transaction each; seconds of
-// the saves and of the deletes.
-bool fbRunPayments(FinanceDb &f, const QList<Payment> &list, double *saveS, double *deleteS)
+struct Seconds
+{
+    double save = 0, del = 0, saveCpu = 0, delCpu = 0;
+};
+
+// Saves (and then deletes) the payments as the framework does, one transaction each; elapsed and
+// processor seconds of the saves and of the deletes.
+bool fbRunPayments(FinanceDb &f, const QList<Payment> &list, Seconds *out)
 {
     CDataAgent *a = f.db.agent.get();
     CDHPayOut pay;
@@ -149,6 +164,7 @@ bool fbRunPayments(FinanceDb &f, const QList<Payment> &list, double *saveS, doub
     bool ok = true;
     QElapsedTimer t;
     t.start();
+    double cpu = fbCpu();
     for (const Payment &p : list) {
         Values head = fbHead(p);
         for (Values v : fbSettles(p)) {
@@ -171,8 +187,10 @@ bool fbRunPayments(FinanceDb &f, const QList<Payment> &list, double *saveS, doub
         if (!saved)
             a->RollbackTrans();
     }
-    *saveS = t.nsecsElapsed() / 1e9;
+    out->save = t.nsecsElapsed() / 1e9;
+    out->saveCpu = fbCpu() - cpu;
     t.restart();
+    cpu = fbCpu();
     for (const Payment &p : list) {
         Values none;
         fbBind(l1, &none);
@@ -191,19 +209,24 @@ bool fbRunPayments(FinanceDb &f, const QList<Payment> &list, double *saveS, doub
         if (!done)
             a->RollbackTrans();
     }
-    *deleteS = t.nsecsElapsed() / 1e9;
+    out->del = t.nsecsElapsed() / 1e9;
+    out->delCpu = fbCpu() - cpu;
     return ok;
 }
 
 // The same ledger rows (the head, two settled rows, the offset, the day-book row, the cost row and
 // the payable row) inserted and deleted bare with prepared statements into copies of their tables,
-// one transaction per payment; seconds of the inserts and of the deletes.
-void fbBare(const QList<Payment> &list, double *insS, double *delS)
+// one transaction per payment, at the given synchronous level (the program's connections run
+// NORMAL; SQLite's own default FULL waits for the disk at every commit); elapsed and processor
+// seconds of the inserts (save) and of the deletes.
+void fbBare(const QList<Payment> &list, const char *synchronous, Seconds *out)
 {
     sqlite3 *h = nullptr;
     sqlite3_open(kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile()).toUtf8().constData(), &h);
+    sqlite3_exec(h, (QByteArray("pragma synchronous=") + synchronous).constData(), nullptr, nullptr, nullptr);
     for (const char *t : {"payOut", "payOutDet1", "payOutDet", "cashDayBookRow", "v_dayProjCost", "v_spoBill"})
-        sqlite3_exec(h, QStringLiteral("create table bare_%1 as select * from %1 where 0").arg(QLatin1String(t)).toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(h, QStringLiteral("drop table if exists bare_%1; create table bare_%1 as select * from %1 where 0").arg(QLatin1String(t)).toUtf8().constData(),
+                     nullptr, nullptr, nullptr);
     const char *ins[] = {
         "insert into bare_payOut (payOutId,payOutDate,projectId,projectName,providerId,provider,titleName,costName,payType,payOutValue,ttlCgAgnst,inTime) values (?1,?2,'P1','蓝湾花园','GYS1','华新建材','材料款','进度款','现金',300,50,?2)",
         "insert into bare_payOutDet1 (payOutId,billId,tblName,billType,ttlAmt,payAmt) values (?1,?2,'mtrlInstock','材料采购',1000,100)",
@@ -228,6 +251,7 @@ void fbBare(const QList<Payment> &list, double *insS, double *delS)
     }
     QElapsedTimer t;
     t.start();
+    double cpu = fbCpu();
     for (const Payment &p : list) {
         const QByteArray id = p.id.toUtf8(), date = p.date.toUtf8();
         const QByteArray second[] = {QByteArray(), QStringLiteral("CG%1").arg(2 * p.bill).toUtf8(), QStringLiteral("CG%1").arg(2 * p.bill + 1).toUtf8(),
@@ -243,8 +267,10 @@ void fbBare(const QList<Payment> &list, double *insS, double *delS)
         }
         sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
     }
-    *insS = t.nsecsElapsed() / 1e9;
+    out->save = t.nsecsElapsed() / 1e9;
+    out->saveCpu = fbCpu() - cpu;
     t.restart();
+    cpu = fbCpu();
     for (const Payment &p : list) {
         const QByteArray id = p.id.toUtf8();
         sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
@@ -255,7 +281,8 @@ void fbBare(const QList<Payment> &list, double *insS, double *delS)
         }
         sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
     }
-    *delS = t.nsecsElapsed() / 1e9;
+    out->del = t.nsecsElapsed() / 1e9;
+    out->delCpu = fbCpu() - cpu;
     for (sqlite3_stmt *st : si + sd)
         sqlite3_finalize(st);
     sqlite3_close(h);
@@ -264,15 +291,16 @@ void fbBare(const QList<Payment> &list, double *insS, double *delS)
 void BM_FinancePaymentsIntoBigCashBook(benchmark::State &state)
 {
     const QList<Payment> list = fbPayments();
-    double saveS = 0, deleteS = 0, bareIns = 0, bareDel = 0;
+    Seconds run, bare, bareFull;
     bool ok = true;
     for (auto _ : state) {
         state.PauseTiming();
         FinanceDb f;
         ok = f.ok;
-        fbBare(list, &bareIns, &bareDel);
+        fbBare(list, "NORMAL", &bare);
+        fbBare(list, "FULL", &bareFull);
         state.ResumeTiming();
-        ok = fbRunPayments(f, list, &saveS, &deleteS) && ok && f.boxes.isEmpty();
+        ok = fbRunPayments(f, list, &run) && ok && f.boxes.isEmpty();
         // nothing left of the payments; the book as before
         CKpRs rs;
         ok = ok && rs.GetRs(QStringLiteral("select count(*) from cashDayBookRow")) && !rs.IsEOF();
@@ -280,16 +308,28 @@ void BM_FinancePaymentsIntoBigCashBook(benchmark::State &state)
         if (ok)
             rs.GetFldVal(short(0), n);
         ok = ok && n.toInt() == kBookRows;
-        state.SetIterationTime(saveS + deleteS);
+        state.SetIterationTime(run.save + run.del);
     }
     if (!ok)
         state.SkipWithError("a payment failed");
-    state.counters["save_s"] = saveS;
-    state.counters["delete_s"] = deleteS;
-    state.counters["bare_insert_s"] = bareIns;
-    state.counters["bare_delete_s"] = bareDel;
-    state.counters["ratio_save"] = bareIns > 0 ? saveS / bareIns : 0;
-    state.counters["ratio_delete"] = bareDel > 0 ? deleteS / bareDel : 0;
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+    state.counters["save_s"] = run.save;
+    state.counters["delete_s"] = run.del;
+    state.counters["save_cpu_s"] = run.saveCpu;
+    state.counters["delete_cpu_s"] = run.delCpu;
+    state.counters["bare_insert_s"] = bare.save;
+    state.counters["bare_delete_s"] = bare.del;
+    state.counters["bare_insert_cpu_s"] = bare.saveCpu;
+    state.counters["bare_delete_cpu_s"] = bare.delCpu;
+    state.counters["ratio_save"] = ratio(run.save, bare.save);
+    state.counters["ratio_delete"] = ratio(run.del, bare.del);
+    state.counters["ratio_save_cpu"] = ratio(run.saveCpu, bare.saveCpu);
+    state.counters["ratio_delete_cpu"] = ratio(run.delCpu, bare.delCpu);
+    // the bare rows with a wait for the disk at every commit, as measured before
+    state.counters["bare_full_insert_s"] = bareFull.save;
+    state.counters["bare_full_delete_s"] = bareFull.del;
+    state.counters["ratio_save_full"] = ratio(run.save, bareFull.save);
+    state.counters["ratio_delete_full"] = ratio(run.del, bareFull.del);
 }
 
 // An opening cash balance (1900-01-01, before every row) posted and removed 20 times, beside a
