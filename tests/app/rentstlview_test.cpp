@@ -352,6 +352,38 @@ TEST_P(RentStlViewTest, OpenParameterTexts)
     }
 }
 
+TEST_P(RentStlViewTest, TheSheetPrintsWhenItHasRows)
+{
+    if (pg() || !kp::test::HavePdfTools())
+        GTEST_SKIP() << "the print is checked once, with poppler-utils";
+    QTemporaryDir out;
+    const QString ini = app.path() + u"/printers.ini"_s;
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(u"[TestPDF]\nfolder=%1\npaper=A4\ndefault=1\n"_s.arg(out.path()).toUtf8());
+    f.close();
+    KpPrinters::SetConfigFile(QDir::toNativeSeparators(ini));
+    const KpHookerServices savedServices = KP_HookerServices();
+    KP_InstallPrintServices();
+    // a contract without movements: the sheet has no row, nothing is printed
+    auto v = view();
+    v->m_printSetup.defPrinter = u"TestPDF"_s;
+    EXPECT_FALSE(v->OnPrint());
+    EXPECT_TRUE(QDir(out.path()).entryList({u"*.pdf"_s}).isEmpty());
+    // with a movement the sheet prints, though no list of the other tabs was loaded
+    run(u"insert into v_riDayPrice (RISettleId,riContractId,materialName,rentPrice,rentPriceUnit) values ('new','HT1','钢管',2,'米/天')"_s);
+    rentIn(u"R1"_s, u"2024-03-01"_s, 10);
+    auto w = view();
+    w->m_printSetup.defPrinter = u"TestPDF"_s;
+    ASSERT_EQ(w->ActiveTab(), 0);
+    EXPECT_TRUE(w->m_bEmptyList);
+    const bool printed = w->OnPrint();
+    KpPrinters::SetConfigFile(QString());
+    KP_HookerServices() = savedServices;
+    ASSERT_TRUE(printed);
+    EXPECT_TRUE(kp::test::PdfText(KpPrinters::LastPdfFile(), 1).contains(u"钢管"_s));
+}
+
 TEST_P(RentStlViewTest, PrintedSettlementList)
 {
     if (pg() || !kp::test::HavePdfTools())
