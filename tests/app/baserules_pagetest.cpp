@@ -1,6 +1,6 @@
 // Base data in the real browser engine inside the program's main frame, on SQLite and PostgreSQL: a
 // supplier renamed on its modify page with the day-book digests rewritten, a built-in account title
-// refused on delete while a later one goes, and a login that registers the staff card-swipe notice
+// refused on delete while a later one goes and opened read-only, and a login that registers the staff card-swipe notice
 // under a top bar without the on-line update entry. Screenshots.
 #include "app/MainFrame.h"
 #include "app/finance/StaffFPAttHdlr.h"
@@ -102,6 +102,12 @@ TEST_P(BaseRulesPage, BuiltInTitleRefusedOnDelete)
     EXPECT_EQ(deleteRow(v, later), (QStringList{QStringLiteral("记录被删除后无法恢复，确定要删除选中的记录吗？"), QStringLiteral("删除成功！")}));
     EXPECT_EQ(one(QStringLiteral("select count(*) from acnTitleType")), QStringLiteral("10"));
     EXPECT_TRUE(pumpUntil([&] { return v->GetList()->GetItemCount() == 10; }, 5000));
+    // a built-in title opens read-only
+    openRow(v, rowOf(v, QStringLiteral("KMBH-009")));
+    EXPECT_EQ(js(v, QStringLiteral("frmMain.acnTitleId.value")), QStringLiteral("KMBH-009"));
+    EXPECT_EQ(js(v, QStringLiteral("!!document.getElementById('a_save')")), QStringLiteral("false"));
+    EXPECT_EQ(js(v, QStringLiteral("frmMain.costName.readOnly")), QStringLiteral("true"));
+    EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot("title_readonly")));
     expectNoScriptErrors(v);
 }
 
