@@ -266,23 +266,26 @@ int kpfin::checkLoanOffset(CKpDOHooker *h, const QString &detTable)
     if (offset > lendValue)
         return payRowRefuse(h, QStringLiteral("借款单号 %1 的本次冲抵金额： %2 不能大于借款金额： %3！").arg(lendId, offset.toFixed(2), lendValue.toFixed(2)),
                             QStringLiteral("第 %1 行借款单号 %2 的本次冲抵金额： %3 不能大于借款金额： %4！").arg(row, lendId, offset.toFixed(2), lendValue.toFixed(2)));
-    QString v;
-    const int emp = kpfin::firstValue(QStringLiteral("select lendId from lend where lendId='%1' and orgType='%2'").arg(q(lendId), kEmployee), &v);
-    if (emp <= 0)
-        return emp == 0;
-    // what the other bills (payments and other payments) offset and the repayments settled of the loan
-    KpMoney open = lendValue;
+    // an employee's loan only: what the other bills (payments and other payments) offset and the
+    // repayments settled of it, in one query
+    QString sums;
     for (const QString &t : {QStringLiteral("payOutDet"), QStringLiteral("otherPayOutDet")}) {
         const QString own = t == detTable ? QStringLiteral(" and payOutId<>'%1'").arg(q(billId)) : QString();
+        sums += QStringLiteral("(select sum(chgAgnst) from %1 where lendId='%2'%3),").arg(t, q(lendId), own);
+    }
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select %1(select sum(repayValue) from repay where lendId='%2') from lend where lendId='%2' and orgType='%3'")
+                      .arg(sums, q(lendId), kEmployee)))
+        return 0;
+    if (rs.IsEOF())
+        return 1;
+    KpMoney open = lendValue;
+    for (short k = 0; k < 3; ++k) {
         QString sum;
-        if (kpfin::firstValue(QStringLiteral("select sum(chgAgnst) from %1 where lendId='%2'%3").arg(t, q(lendId), own), &sum) < 0)
-            return 0;
+        rs.GetFldVal(k, sum);
         open -= KpMoney::fromDb(sum);
     }
-    QString repaid;
-    if (kpfin::firstValue(QStringLiteral("select sum(repayValue) from repay where lendId='%1'").arg(q(lendId)), &repaid) < 0)
-        return 0;
-    open -= KpMoney::fromDb(repaid);
+    rs.Close();
     if (open >= offset)
         return 1;
     return payRowRefuse(h, QStringLiteral("借款单号 %1 的本次冲抵金额： %2 不能大于上次未冲抵金额： %3！").arg(lendId, offset.toFixed(2), open.toFixed(2)),
