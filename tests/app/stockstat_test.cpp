@@ -3,99 +3,13 @@
 // handed down to the second level, the typed filters as quoted like patterns.
 #include "app/finance/DHStageStat.h"
 #include "app/material/DHStockStat.h"
-#include "core/query/DlgQryConfig.h"
-#include "core/views/StatLevels.h"
-#include "core/views/StatQuery.h"
-#include "tests/app/PostFixture.h"
+#include "tests/app/StatFnFixture.h"
 #include "tests/common/MessageBoxScript.h"
 
 
 namespace stockstat_test {
 
-// The end of the run log (a failed statement's report).
-QString logTail(const CDiagnose *d)
-{
-    QFile f(d ? d->GetPath() : QString());
-    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()).right(2000) : QString();
-}
-
-// A statistic built as its view builds it: the level-0 statement of the definitions, the handed-over
-// condition pairs with the hookers' clauses, then a level's statement under a chosen row.
-class StatFnTest : public CataloguePostTest
-{
-protected:
-    // The level-0 rows of the statistic for the pairs as "key: v1 v2 ..." of the named columns (numbers %g).
-    QStringList level0(quint32 doid, const char *pairs, const QStringList &cols)
-    {
-        built = KpStatQuery();
-        built.doid = doid;
-        built.srcDoid = g_arrViewAttr[doid].statDO;
-        built.qryType = KP_STAT_HANDED;
-        built.openCdtn = QString::fromUtf8(pairs);
-        _stQryCfgParam p;
-        QStringList dis, sorts;
-        int autoLoad = 0;
-        p.statMode = 1;
-        p.colsDO = int(built.srcDoid);
-        p.cdtnDO = int(doid);
-        p.disCols = &dis;
-        p.sortCols = &sorts;
-        p.cdtns = &built.qryCdtn;
-        p.sql = &built.sql;
-        p.cdtnText = &built.cdtnText;
-        p.autoLoad = &autoLoad;
-        EXPECT_EQ(KP_BuildQueryFromKept(&p, nullptr), 1);
-        EXPECT_EQ(KP_StatBuildQuery(built), 1);
-        return read(built.sql, cols);
-    }
-    // The rows of the first detail level under the level-0 row key, with the statistic's values.
-    QStringList level1(const QString &key, const QStringList &cols)
-    {
-        KpStatChain c;
-        c.srcDoid = built.srcDoid;
-        c.statKind = g_arrViewAttr[built.doid].statKind;
-        c.levelCdtn = built.levelCdtn;
-        c.statVal = built.statVal;
-        const quint32 d = g_arrViewAttr[built.srcDoid].detailDO[0];
-        const _st_adbdd_do_ *blk = GetDOBlock(d);
-        for (const _st_adbdd_field_ *f = GetDOFields(d); f; f = f->next)
-            if (KP_StatDetailColumn(f, blk ? blk->selectListJet : QString()))
-                c.cols[1] << f->fldCNName;
-        return read(KP_StatLevelSql(c, 0, d, built.srcDoid, key, false), cols);
-    }
-    QStringList read(const QString &sql, const QStringList &cols)
-    {
-        kp::test::MessageBoxScript boxes;
-        CKpRs rs;
-        QStringList out;
-        EXPECT_TRUE(rs.GetRs(sql)) << qPrintable(sql) << qPrintable(logTail(log.get()));
-        for (; rs.IsOpen() && !rs.IsEOF(); rs.MoveNext()) {
-            QString key;
-            rs.GetFldVal(short(0), key);
-            QStringList cells;
-            for (const QString &c : cols) {
-                QString t;
-                for (int i = 0; i < rs.GetFldCount(); ++i)
-                    if (rs.GetFldName(i).compare(c, Qt::CaseInsensitive) == 0)
-                        rs.GetFldVal(short(i), t);
-                bool ok = false;
-                const double d = t.toDouble(&ok);
-                cells << (ok ? QString::number(d, 'g', 10) : t);
-            }
-            out << key + QStringLiteral(": ") + cells.join(u' ');
-        }
-        EXPECT_EQ(boxes.count(), 0) << qPrintable(sql);
-        out.sort();
-        return out;
-    }
-    static QStringList sorted(const QStringList &l)
-    {
-        QStringList out = l;
-        out.sort();
-        return out;
-    }
-    KpStatQuery built;
-};
+using kp::test::StatFnTest;
 
 class StockStatTest : public StatFnTest
 {
@@ -202,7 +116,7 @@ TEST_P(StockStatTest, TheSecondLevelGetsThePeriodUnderAChosenRow)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pairs);
         level0(c.doid, c.pairs, nums());
-        EXPECT_EQ(level1(QString::fromUtf8(c.chosen), nums()), sorted(c.stocks));
+        EXPECT_EQ(levelUnder({QString::fromUtf8(c.chosen)}, nums()), sorted(c.stocks));
     }
 }
 

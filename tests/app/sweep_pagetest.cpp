@@ -76,6 +76,17 @@ struct SweepCase
     "insert into provider (providerId, provider) values ('GYS-09002', '华兴加工');" \
     "insert into provider (providerId, provider) values ('GYS-09003', '宏达租赁')"
 
+// The supplier statistics' payables: a stock-in, a refund and a payment of one supplier over two months.
+#define PRVD_SEED FIN_SCOPE ";delete from provider where providerId='GYS-SW385';" \
+    "insert into provider (providerId, provider, prvdType) values ('GYS-SW385', '远航钢材', '钢材');" \
+    "delete from v_spoBill where busOrgId='GYS-SW385';" \
+    "insert into v_spoBill (tblName,billDate,billType,billId,totalAmount,settleAmt,balanceAmt,busOrgId,projectId) values " \
+    "('mtrlInstock',#2026-10-12#,'材料采购','CLCG-SW385',1200,0,1200,'GYS-SW385','GC-0195');" \
+    "insert into v_spoBill (tblName,billDate,billType,billId,totalAmount,settleAmt,balanceAmt,busOrgId,projectId) values " \
+    "('mtrlRefund',#2026-11-03#,'材料退货','CLTH-SW385',-200,null,-200,'GYS-SW385','GC-0195');" \
+    "insert into v_spoBill (tblName,billDate,billType,billId,totalAmount,settleAmt,balanceAmt,busOrgId,projectId) values " \
+    "('payOut',#2026-11-20#,'付款单','FKD-SW385',null,600,-600,'GYS-SW385','GC-0195')"
+
 // The cost plans' project, chosen at login.
 #define P9_SCOPE "delete from project where projectId='P9';insert into project (projectId, projectName, operator) values ('P9', '东区工程', '系统管理员')"
 // The material of the cost-plan cases.
@@ -101,6 +112,9 @@ const QList<SweepCase> &sweepCases()
         {43,  Kind::Single, "custName",      {{"custName", "蓝湾花园业主"}, {"mobile", "13912345678"}}, "customer", "", "", 0, "", true},
         {392, Kind::Single, "noteTitle",     {{"noteTitle", "周一例会"}, {"noteDate", "2026-12-16"}}, "psnlNotepad"},
         {394, Kind::Single, "sortName",      {{"sortName", "工作"}}, "psnlNotepadSort"},
+        {393, Kind::Single, "groupName",     {{"groupName", "供应商"}}, "psnlAddrGroup"},
+        {391, Kind::Single, "psnName",       {{"psnName", "赵经理"}, {"company", "远航钢材"}, {"mobile", "13800001111"}, {"isShare", "是"}},
+                                             "psnlAddrBook", "", "", 0, "", true},
         {395, Kind::Single, "custType",      {{"custType", "家装客户"}}, "custType"},
         {396, Kind::Single, "workGroup",     {{"workGroup", "木工一班"}, {"leader", "王师傅"}}, "workGroup"},
         {399, Kind::Single, "MT1",           {{"MT1", "板材"}}, "materialType", "", "", 0,
@@ -115,6 +129,10 @@ const QList<SweepCase> &sweepCases()
         {409, Kind::Single, "stockName",     {{"stockName", "一号仓库"}}, "stockInfo"},
         {411, Kind::Single, "businessOrg",   {{"businessOrg", "海天建材"}}, "busOrg"},
         {383, Kind::Single, "provider",      {{"provider", "远航钢材"}, {"prvdType", "钢材"}}, "provider"},
+        // the suppliers' payables per month, per supplier and for the stage typed (no dates: every row)
+        {386, Kind::Stat,   "",              {}, "", PRVD_SEED, "", 0, "", true, "2026-11"},
+        {388, Kind::Stat,   "",              {}, "", PRVD_SEED, "", 0, "", false, "远航钢材"},
+        {390, Kind::Stat,   "",              {}, "", PRVD_SEED, "", 0, "", true, "远航钢材"},
         {412, Kind::Single, "acnTitleName",  {{"acnTitleName", "材料款"}, {"titleType", "支出"}}, "acnTitleType"},
         {413, Kind::Single, "accountName",   {{"accountId", "ICBC-01"}, {"accountName", "工行基本户"}}, "bankAccount"},
         {414, Kind::Single, "unit",          {{"unit", "平方米"}}, "_tq_unit"},
@@ -906,6 +924,7 @@ TEST_P(SweepPage, EveryDefinitionNamesColumnsOfItsSource)
 INSTANTIATE_TEST_SUITE_P(Engines, SweepPage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
                          [](const ::testing::TestParamInfo<DbEngine> &i) { return TestDb::engineName(i.param); });
 
+#undef PRVD_SEED
 #undef FIN_SCOPE
 #undef AS_SCOPE
 #undef P9_SCOPE
