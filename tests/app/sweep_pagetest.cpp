@@ -363,7 +363,7 @@ const QList<SweepCase> &sweepCases()
         {355, Kind::Single, "provider",      {{"provider", "远航建材"}, {"providerId", "WLDW-00091"}, {"orgType", "供应商"}, {"projectId", "GC-0195"},
                                               {"projectName", "财务工地"}, {"payType", "现金"}, {"lendValue", "100"}}, "lend",
                                              "insert into busOrg (busOrgId, businessOrg, orgType) values ('WLDW-00091', '远航建材', '供应商');"
-                                             "insert into project (projectId, projectName, isEnable) values ('GC-0195', '财务工地', '是');"
+                                             FIN_SCOPE ";"
                                              "insert into project (projectId, projectName, isEnable) values ('GC-0196', '财务二号工地', '是');"
                                              "insert into mtrlInstock (instockId, inStockDate, projectId, providerId, totalAmount) values ('CLCG-0091', #2026-12-01#, 'GC-0195', 'WLDW-00091', 300)",
                                              "", 0, "", true},
