@@ -1,7 +1,8 @@
 // A supplier in the real browser engine inside the main frame, on SQLite and PostgreSQL: saved on its
 // own page (383), picked through the record picker into a stock-in (221), which refuses a supplier
 // number that no supplier holds, and paid by a payment (321) whose party picker offers it among the
-// business partners; the payables by party name it; renamed, its name follows into both bills; its
+// business partners and whose contract picker and check find its purchase contract; the payables by
+// party name it; renamed, its name follows into both bills; its
 // deletion refused while the stock-in uses it. Screenshots.
 #include "tests/app/FramePageTest.h"
 
@@ -135,6 +136,9 @@ TEST_P(SupplierPage, SavedPickedIntoAStockInAndPaid)
     const QString gys = ids.first();
     EXPECT_TRUE(gys.startsWith(u"GYS-"_s)) << qPrintable(gys);
     closeTabs();
+    // its purchase contract, which the payment names
+    run(u"insert into mtrlPurCont (purContId,signDate,projectId,projectName,providerId,provider,contAmount) "
+        "values ('CGHT-1',#2026-12-01#,'P1','蓝湾花园','%1','东方建材',1000)"_s.arg(gys));
 
     // the stock-in: a number no supplier holds is refused, nothing stored
     auto *in = openDO<CMainDetailView>(DO_INSTOCK, "projectName");
@@ -183,6 +187,10 @@ TEST_P(SupplierPage, SavedPickedIntoAStockInAndPaid)
     EXPECT_TRUE(anyRowHas(parties, u"供应商"_s) && anyRowHas(parties, u"海天建材"_s) && anyRowHas(parties, u"张三班组"_s))
         << qPrintable(parties.join(u'\n'));
     EXPECT_EQ(js(pay, u"frmMain.providerId.value"_s), gys);
+    // the contract picker names the supplier; the contract check finds the contract of that name
+    const QStringList conts = pick(pay, u"contId"_s, u"CGHT-1"_s, "payout_contract_picker");
+    EXPECT_TRUE(anyRowHas(conts, u"东方建材"_s)) << qPrintable(conts.join(u'\n'));
+    EXPECT_EQ(js(pay, u"frmMain.contType.value"_s), u"材料采购合同"_s);
     const QStringList bills = pick(pay, u"billId_0"_s, bill, "payout_bill_picker");
     EXPECT_TRUE(anyRowHas(bills, u"东方建材"_s)) << qPrintable(bills.join(u'\n'));
     EXPECT_EQ(js(pay, u"frmMain.tblName_0.value"_s), u"mtrlInstock"_s);
@@ -192,7 +200,8 @@ TEST_P(SupplierPage, SavedPickedIntoAStockInAndPaid)
     SettlePage(200);
     EXPECT_TRUE(SaveScreenshot(frame, shot("payout_input")));
     ASSERT_FALSE(saveNew(pay, "payOutId").isEmpty());
-    EXPECT_EQ(table(u"select providerId,provider,payOutValue from payOut"_s), QStringList{gys + u"|东方建材|200"_s});
+    EXPECT_EQ(table(u"select providerId,provider,contId,contType,payOutValue from payOut"_s),
+              QStringList{gys + u"|东方建材|CGHT-1|材料采购合同|200"_s});
     EXPECT_EQ(table(u"select digest,crebit from v_cashDayBook where tblName='payOut'"_s),
               QStringList{u"支付 东方建材 材料款 支付方式（现金）|200"_s});
     // the payables by party: the supplier's name and type, 600 owed and 200 paid
@@ -208,8 +217,8 @@ TEST_P(SupplierPage, SavedPickedIntoAStockInAndPaid)
     openRow(sv, 0);
     typeInto(sv, "provider", u"东方建材集团"_s);
     saveModified(sv);
-    EXPECT_EQ(table(u"select provider from mtrlInstock union all select provider from payOut"_s),
-              (QStringList{u"东方建材集团"_s, u"东方建材集团"_s}));
+    EXPECT_EQ(table(u"select provider from mtrlInstock union all select provider from payOut union all select provider from mtrlPurCont"_s),
+              (QStringList{u"东方建材集团"_s, u"东方建材集团"_s, u"东方建材集团"_s}));
     ASSERT_EQ(queryAll(sv), 1);
     {
         MessageBoxScript boxes;
