@@ -108,3 +108,11 @@ void KpBenchBeside::count(benchmark::State &state, const char *ms, const QList<c
     for (int k = 0; k < ratios.size(); ++k)
         state.counters[ratios[k]] = ratio(k);
 }
+
+void KpBenchLevel0(benchmark::State &state, const QString &level0, const QString &bare, int expected, const char *what)
+{
+    const KpBenchBeside f = KpBenchTimeBeside(state, level0, {bare});
+    if (f.rows != expected)
+        state.SkipWithError(qPrintable(QStringLiteral("level 0 listed %1 %2").arg(f.rows).arg(QLatin1String(what))));
+    f.count(state, "level0_ms", {"bare_ms"}, {"ratio"});
+}

@@ -60,3 +60,8 @@ struct KpBenchBeside
     void count(benchmark::State &state, const char *ms, const QList<const char *> &bareMs, const QList<const char *> &ratios) const;
 };
 KpBenchBeside KpBenchTimeBeside(benchmark::State &state, const QString &sql, const QStringList &bare);
+
+// The first level of a statistic timed beside its bare grouped query of the same rows: skipped when it
+// lists other than `expected` rows (`what` names them in the message); the counters level0_ms, bare_ms
+// and ratio.
+void KpBenchLevel0(benchmark::State &state, const QString &level0, const QString &bare, int expected, const char *what);

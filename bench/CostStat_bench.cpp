@@ -40,10 +40,7 @@ void BM_PartCostStatLevel0(benchmark::State &state, bool pg)
                                           "mtrlFee,mtrlProcess,manageFee,otherCost,actCost from v_ps_partStat order by projectId,projDetId");
     const QString bare = QStringLiteral("select projDetId,count(*),sum(laborCost),sum(mtrlFee),sum(actCost) from v_consSiteCost "
                                         "where projDetId is not null group by projDetId");
-    const KpBenchBeside f = KpBenchTimeBeside(state, level0, {bare});
-    if (f.rows != kParts)
-        state.SkipWithError(qPrintable(QStringLiteral("level 0 listed %1 parts").arg(f.rows)));
-    f.count(state, "level0_ms", {"bare_ms"}, {"ratio"});
+    KpBenchLevel0(state, level0, bare, kParts, "parts");
 }
 
 void BM_PartCostStatLevel0_Sqlite(benchmark::State &state) { BM_PartCostStatLevel0(state, false); }

@@ -48,10 +48,7 @@ void BM_MtrlIOStatLevel0(benchmark::State &state, bool pg)
                            + QStringLiteral(" group by projectId,projectName,materialType,unit order by projectId,materialType");
     const QString bare = QStringLiteral("select projectId,projectName,materialType,unit,sum(inQtty),sum(inAmt),sum(outQtty),sum(useQtty),sum(addQtty),"
                                         "sum(addAmt) from v_ps_mtrl group by projectId,projectName,materialType,unit");
-    const KpBenchBeside f = KpBenchTimeBeside(state, level0, {bare});
-    if (f.rows != kProjects * kTypes)
-        state.SkipWithError(qPrintable(QStringLiteral("level 0 listed %1 rows").arg(f.rows)));
-    f.count(state, "level0_ms", {"bare_ms"}, {"ratio"});
+    KpBenchLevel0(state, level0, bare, kProjects * kTypes, "rows");
 }
 
 void BM_MtrlIOStatLevel0_Sqlite(benchmark::State &state) { BM_MtrlIOStatLevel0(state, false); }

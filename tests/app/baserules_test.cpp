@@ -134,6 +134,33 @@ TEST_P(BaseRulesTest, PartnerRenamesReachBothDayBooks)
         }
 }
 
+TEST_P(BaseRulesTest, AFailedDigestRewriteFailsTheSave)
+{
+    run(QStringLiteral("insert into provider (providerId,provider) values ('GYS-00001','华丰建材');"
+                       "insert into busOrg (busOrgId,businessOrg) values ('WLDW-00001','华丰建材');"
+                       "insert into depositDayBookRow (dayBookDate,billId,accountId,digest) values (#2024-01-01#,'B1','ZH-1','付款 华丰建材 x')"));
+    // the deposit book refuses every change
+    const QString block = pg() ? QStringLiteral("create rule zzKeep as on update to depositdaybookrow do instead select 1/0")
+                               : QStringLiteral("create trigger zzKeep before update on depositDayBookRow begin select raise(abort, 'kept'); end");
+    ASSERT_TRUE(agent->Execute(block));
+    CDHProvider provider;
+    CDHBusOrg org;
+    for (CKpDOHooker *h : {static_cast<CKpDOHooker *>(&provider), static_cast<CKpDOHooker *>(&org)}) {
+        bindForm(*h, {{QStringLiteral("provider"), QStringLiteral("华丰")}, {QStringLiteral("businessOrg"), QStringLiteral("华丰")}});
+        h->m_strRowID = h == &provider ? QStringLiteral("GYS-00001") : QStringLiteral("WLDW-00001");
+        QStringList in, out;
+        ASSERT_TRUE(agent->BeginTrans());
+        MessageBoxScript boxes;  // the database error is reported
+        boxes.answerRest(IDOK);
+        EXPECT_EQ(h->CommonProc(KpHookCmd::OnFKUpd, in, out), 1);
+        EXPECT_EQ(out, QStringList{QStringLiteral("-1")});
+        EXPECT_EQ(boxes.count(), 1);
+        EXPECT_TRUE(agent->RollbackTrans());
+    }
+    EXPECT_TRUE(agent->Execute(pg() ? QStringLiteral("drop rule zzKeep on depositdaybookrow") : QStringLiteral("drop trigger zzKeep")));
+    EXPECT_EQ(one(QStringLiteral("select digest from v_depositDayBook where billId='B1'")), QStringLiteral("付款 华丰建材 x"));
+}
+
 TEST_P(BaseRulesTest, WorkGroupsAndQuotasInUseStay)
 {
     run(QStringLiteral("insert into workGroup (workGroupId,workGroup) values ('BZXX-00001','木工班');"
