@@ -109,6 +109,28 @@ protected:
             return QString();
         return pdfs().last();
     }
+    // The active tab previewed in the view's frame (screenshot `name`), printed by the preview's
+    // button, and the preview closed.
+    void previewTab(CMtrlRentStlView *v, const QString &name)
+    {
+        CKpChildFrame *child = frame->ActiveChildFrame();
+        ASSERT_TRUE(child);
+        const qsizetype before = pdfs().size();
+        click(v, CMtrlRentStlView::IDC_PREVIEW);
+        ASSERT_TRUE(pumpUntil([&] { return child->GetPreview() != nullptr; }, 10000)) << "no preview of tab " << v->ActiveTab();
+        CKpPreviewView *preview = child->GetPreview();
+        EXPECT_EQ(preview->PreviewedView(), v);
+        EXPECT_FALSE(v->isVisible());
+        ASSERT_TRUE(pumpUntil([&] { return preview->PreviewWidget()->pageCount() >= 1; }, 10000));
+        EXPECT_EQ(preview->PreviewWidget()->pageCount(), 1);
+        EXPECT_EQ(pdfs().size(), before) << "a preview prints nothing";
+        kp::test::SettlePage(300);
+        kp::test::SaveScreenshot(frame, name);
+        preview->Button(AFX_ID_PREVIEW_PRINT)->trigger();
+        EXPECT_TRUE(pumpUntil([&] { return pdfs().size() > before; }, 20000)) << "the preview printed nothing";
+        preview->Button(AFX_ID_PREVIEW_CLOSE)->trigger();
+        ASSERT_TRUE(pumpUntil([&] { return !child->GetPreview() && v->isVisible(); }, 10000));
+    }
     // The active tab printed and its first page kept as the screenshot `name`; the page's text.
     QString printedText(CMtrlRentStlView *v, const QString &name)
     {
@@ -250,6 +272,7 @@ TEST_P(RentStlPage, OpenedSettledListedReopenedAndDeletedInTheFrame)
         EXPECT_TRUE(text.contains(kProject.right(4))) << qPrintable(text);
         EXPECT_FALSE(text.contains(kProject)) << "the project name did not wrap";
     }
+    previewTab(v, u"rentstl_frame_preview_list_"_s + engine);
 
     // the price tab: exported and printed
     click(v, CMtrlRentStlView::IDC_TAB1);
@@ -280,24 +303,7 @@ TEST_P(RentStlPage, OpenedSettledListedReopenedAndDeletedInTheFrame)
         EXPECT_TRUE(text.contains(u"ZRJS-240320-001"_s)) << qPrintable(text);
         EXPECT_TRUE(text.contains(u"8000.0000"_s)) << qPrintable(text);
     }
-    {
-        const qsizetype before = pdfs().size();
-        click(v, CMtrlRentStlView::IDC_PREVIEW);
-        ASSERT_TRUE(pumpUntil([&] { return child->GetPreview() != nullptr; }, 10000)) << "no preview";
-        CKpPreviewView *preview = child->GetPreview();
-        EXPECT_EQ(preview->PreviewedView(), v);
-        EXPECT_FALSE(v->isVisible());
-        ASSERT_TRUE(pumpUntil([&] { return preview->PreviewWidget()->pageCount() >= 1; }, 10000));
-        EXPECT_EQ(preview->PreviewWidget()->pageCount(), 1);
-        EXPECT_EQ(pdfs().size(), before) << "a preview prints nothing";
-        kp::test::SettlePage(300);
-        kp::test::SaveScreenshot(frame, u"rentstl_frame_preview_"_s + engine);
-        // the preview's print button prints the sheet on the setup's printer
-        preview->Button(AFX_ID_PREVIEW_PRINT)->trigger();
-        EXPECT_TRUE(pumpUntil([&] { return pdfs().size() > before; }, 20000)) << "the preview printed nothing";
-        preview->Button(AFX_ID_PREVIEW_CLOSE)->trigger();
-        ASSERT_TRUE(pumpUntil([&] { return !child->GetPreview() && v->isVisible(); }, 10000));
-    }
+    previewTab(v, u"rentstl_frame_preview_"_s + engine);
 
     // the latest one deleted from the list tab
     click(v, CMtrlRentStlView::IDC_TAB2);
