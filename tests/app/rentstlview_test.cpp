@@ -20,6 +20,7 @@
 namespace rentstlview_test {
 
 using namespace Qt::StringLiterals;
+using kp::test::MessageBoxScript;
 
 class RentStlViewTest : public CataloguePostTest
 {
