@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "app/ModulePages.h"
+#include "app/finance/DHBaseData.h"
 #include "core/base/DataDefine.h"
 #include "core/base/KpCatalog.h"
 #include "core/shell/KpCoreApp.h"
@@ -41,6 +42,11 @@ void CMainFrame::LoadPictures() const
 }
 
 CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::HKAfterLogin()
+{
+    CDHSysInfo().RegSCNotice();  // the staff card-swipe notices of this login
+}
 
 const QList<_stHtArea> &CMainFrame::AreaTable(unsigned bitmapId) const
 {

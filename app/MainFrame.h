@@ -23,6 +23,7 @@ public:
     void OnChgMod(int module) override;
     void OnSetTitle() override;
     bool OnCommand(unsigned id) override;
+    void HKAfterLogin() override;
 
     // The module shown now (-1 the home page).
     int CurrentModule() const { return m_nModule; }

@@ -2,6 +2,7 @@
 // folder, and a catalogue table cleared to single-table records.
 #pragma once
 
+#include "bench/BenchFixtures.h"
 #include "core/base/KpCatalog.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
@@ -13,28 +14,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
-struct KpBenchTemplateDb
+struct KpBenchTemplateDb : KpBenchDbFile
 {
-    QTemporaryDir app;
-    std::unique_ptr<CDataAgent> agent;
     bool ok = false;
-    KpBenchTemplateDb()
-    {
-        QDir(app.path()).mkpath(QStringLiteral("data"));
-        g_strAppPath = app.path();
-        g_nDbKind = 0;
-        g_nRunMode = 0;
-        g_stDbEnv = _stDbEnv();
-        g_stDbEnv.strProductVer = QStringLiteral("2.5.0.0");
-        const QString tpl = QCoreApplication::applicationDirPath() + QStringLiteral("/../appdata/data/template/decoration.db");
-        const QString target = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());
-        ok = QFile::copy(tpl, target);
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        agent = std::make_unique<CDataAgent>();
-        g_pDataAgent = agent.get();
-        ok = ok && agent->Connect();
-    }
-    ~KpBenchTemplateDb() { g_pDataAgent = nullptr; }
+    KpBenchTemplateDb() { ok = open(); }
 };
 
 inline void KpBenchClearViewAttrs(_VIEW_ATTR_ *va, int count)

@@ -1,32 +1,15 @@
 // The first level of the construction-part cost statistic (123, one row per project part with its
 // part names and project) over 100,000 cost rows of 200 parts, on SQLite and PostgreSQL, beside a bare
 // grouped query of the same rows in the same run.
+#include "bench/BenchFixtures.h"
 #include "bench/BenchViewDb.h"
-#include "core/data/KpRs.h"
 #include "platform/db/DbConnection.h"
 
-#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 namespace coststat_bench {
 
 constexpr int kCostRows = 100000, kParts = 200;
-
-// Reads every row of the statement through the record set; the row count.
-int readAll(const QString &sql)
-{
-    CKpRs rs;
-    int n = 0;
-    if (!rs.GetRs(sql))
-        return -1;
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        QString v;
-        for (short k = 0; k < rs.GetFldCount(); ++k)
-            rs.GetFldVal(k, v);
-        ++n;
-    }
-    return n;
-}
 
 void BM_PartCostStatLevel0(benchmark::State &state, bool pg)
 {
@@ -57,24 +40,7 @@ void BM_PartCostStatLevel0(benchmark::State &state, bool pg)
                                           "mtrlFee,mtrlProcess,manageFee,otherCost,actCost from v_ps_partStat order by projectId,projDetId");
     const QString bare = QStringLiteral("select projDetId,count(*),sum(laborCost),sum(mtrlFee),sum(actCost) from v_consSiteCost "
                                         "where projDetId is not null group by projDetId");
-    double statS = 0, bareS = 0;
-    int got = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        got = readAll(level0);
-        statS = t.nsecsElapsed() / 1e9;
-        state.SetIterationTime(statS);
-        QElapsedTimer b;
-        b.start();
-        readAll(bare);
-        bareS = b.nsecsElapsed() / 1e9;
-    }
-    if (got != kParts)
-        state.SkipWithError(qPrintable(QStringLiteral("level 0 listed %1 parts").arg(got)));
-    state.counters["level0_ms"] = statS * 1e3;
-    state.counters["bare_ms"] = bareS * 1e3;
-    state.counters["ratio"] = bareS > 0 ? statS / bareS : 0;
+    KpBenchLevel0(state, level0, bare, kParts, "parts");
 }
 
 void BM_PartCostStatLevel0_Sqlite(benchmark::State &state) { BM_PartCostStatLevel0(state, false); }

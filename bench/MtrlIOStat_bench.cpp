@@ -2,31 +2,15 @@
 // source for a period (movements, opening and closing) with 100,000 movement lines, on SQLite and
 // PostgreSQL, beside a bare grouped query of the same movements in the same run.
 #include "app/project/DHProjMtrlStat.h"
+#include "bench/BenchFixtures.h"
 #include "bench/BenchViewDb.h"
-#include "core/data/KpRs.h"
 #include "platform/db/DbConnection.h"
 
-#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 namespace mtrliostat_bench {
 
 constexpr int kLines = 100000, kBills = 1000, kMaterials = 50, kTypes = 5, kProjects = 4;
-
-int readAll(const QString &sql)
-{
-    CKpRs rs;
-    int n = 0;
-    if (!rs.GetRs(sql))
-        return -1;
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        QString v;
-        for (short k = 0; k < rs.GetFldCount(); ++k)
-            rs.GetFldVal(k, v);
-        ++n;
-    }
-    return n;
-}
 
 void BM_MtrlIOStatLevel0(benchmark::State &state, bool pg)
 {
@@ -64,24 +48,7 @@ void BM_MtrlIOStatLevel0(benchmark::State &state, bool pg)
                            + QStringLiteral(" group by projectId,projectName,materialType,unit order by projectId,materialType");
     const QString bare = QStringLiteral("select projectId,projectName,materialType,unit,sum(inQtty),sum(inAmt),sum(outQtty),sum(useQtty),sum(addQtty),"
                                         "sum(addAmt) from v_ps_mtrl group by projectId,projectName,materialType,unit");
-    double statS = 0, bareS = 0;
-    int got = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        got = readAll(level0);
-        statS = t.nsecsElapsed() / 1e9;
-        state.SetIterationTime(statS);
-        QElapsedTimer b;
-        b.start();
-        readAll(bare);
-        bareS = b.nsecsElapsed() / 1e9;
-    }
-    if (got != kProjects * kTypes)
-        state.SkipWithError(qPrintable(QStringLiteral("level 0 listed %1 rows").arg(got)));
-    state.counters["level0_ms"] = statS * 1e3;
-    state.counters["bare_ms"] = bareS * 1e3;
-    state.counters["ratio"] = bareS > 0 ? statS / bareS : 0;
+    KpBenchLevel0(state, level0, bare, kProjects * kTypes, "rows");
 }
 
 void BM_MtrlIOStatLevel0_Sqlite(benchmark::State &state) { BM_MtrlIOStatLevel0(state, false); }

@@ -3,17 +3,12 @@
 // that closes 30 open batches, a rebuild from a settlement's snapshot and one from the beginning;
 // each beside the rows it writes inserted in date order by bare prepared statements.
 #include "app/material/RentLedger.h"
-#include "core/data/DataAgent.h"
-#include "core/data/KpGlobals.h"
+#include "bench/BenchFixtures.h"
 #include "core/data/KpRs.h"
-#include "platform/sys/AppPaths.h"
 
-#include <QCoreApplication>
 #include <QDate>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -46,47 +41,19 @@ QList<Move> moves()
 class Bench
 {
 public:
-    Bench()
-    {
-        QDir(m_app.path()).mkpath(QStringLiteral("data"));
-        g_strAppPath = m_app.path();
-        g_nDbKind = 0;
-        g_nRunMode = 0;
-        g_stDbEnv = _stDbEnv();
-        g_stDbEnv.strProductVer = QStringLiteral("2.5.0.0");
-        m_db = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());
-    }
-    ~Bench() { g_pDataAgent = nullptr; }
-
     // The database file from `from` (the template when empty), connected.
-    bool open(const QString &from = QString())
-    {
-        m_agent.reset();
-        g_pDataAgent = nullptr;
-        QFile::remove(m_db);
-        const QString src = from.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../appdata/data/template/decoration.db") : from;
-        if (!QFile::copy(src, m_db))
-            return false;
-        QFile::setPermissions(m_db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        m_agent = std::make_unique<CDataAgent>();
-        g_pDataAgent = m_agent.get();
-        return m_agent->Connect();
-    }
-    void close()
-    {
-        m_agent.reset();
-        g_pDataAgent = nullptr;
-    }
+    bool open(const QString &from = QString()) { return m_db.open(from); }
+    void close() { m_db.close(); }
     bool save(const QString &name)
     {
         close();
-        QFile::remove(m_app.filePath(name));
-        return QFile::copy(m_db, m_app.filePath(name));
+        QFile::remove(path(name));
+        return QFile::copy(m_db.file, path(name));
     }
-    QString path(const QString &name) const { return m_app.filePath(name); }
-    CDataAgent *agent() { return m_agent.get(); }
+    QString path(const QString &name) const { return m_db.app.filePath(name); }
+    CDataAgent *agent() { return m_db.agent.get(); }
 
-    bool exec(const QString &sql) { return m_agent->Execute(sql, 0); }
+    bool exec(const QString &sql) { return m_db.agent->Execute(sql, 0); }
     bool batchBill(const QString &id, int m, const QString &date, int qtty)
     {
         return exec(QStringLiteral("insert into mtrlRO (ROId,roContractId,RODate) values ('%1','HT',#%2#)").arg(id, date))
@@ -115,9 +82,7 @@ public:
     // n ledger rows of one material inserted in date order by a bare prepared statement (seconds).
     double bareInserts(int n)
     {
-        QFile::remove(path(QStringLiteral("bare.db")));
-        QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/../appdata/data/template/decoration.db"), path(QStringLiteral("bare.db")));
-        QFile::setPermissions(path(QStringLiteral("bare.db")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        KpBenchCopyDb(path(QStringLiteral("bare.db")));
         sqlite3 *h = nullptr;
         sqlite3_open(path(QStringLiteral("bare.db")).toUtf8().constData(), &h);
         QElapsedTimer t;
@@ -144,9 +109,7 @@ public:
     }
 
 private:
-    QTemporaryDir m_app;
-    QString m_db;
-    std::unique_ptr<CDataAgent> m_agent;
+    KpBenchDbFile m_db;
 };
 
 // Times one operation in a transaction; false when it failed.

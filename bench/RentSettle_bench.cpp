@@ -4,17 +4,11 @@
 // statement in the same run.
 #include "app/material/RentLedger.h"
 #include "app/material/RentSettleCalc.h"
-#include "core/data/DataAgent.h"
-#include "core/data/KpGlobals.h"
+#include "bench/BenchFixtures.h"
 #include "core/data/KpRs.h"
-#include "platform/sys/AppPaths.h"
 
-#include <QCoreApplication>
 #include <QDate>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -33,18 +27,7 @@ QString sbMtrl(int m) { return QStringLiteral("周转材料%1").arg(m, 2, 10, QL
 class SettleBench
 {
 public:
-    SettleBench()
-    {
-        QDir(m_app.path()).mkpath(QStringLiteral("data"));
-        g_strAppPath = m_app.path();
-        g_nDbKind = 0;
-        g_nRunMode = 0;
-        g_stDbEnv = _stDbEnv();
-        g_stDbEnv.strProductVer = QStringLiteral("2.5.0.0");
-        m_db = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());
-        m_ready = populate();
-    }
-    ~SettleBench() { g_pDataAgent = nullptr; }
+    SettleBench() { m_ready = populate(); }
     bool ready() const { return m_ready; }
     int ledgerRows() const { return m_rows; }
 
@@ -52,7 +35,7 @@ public:
     double bareRead(int *rows)
     {
         sqlite3 *h = nullptr;
-        sqlite3_open_v2(m_db.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(m_db.file.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
         QElapsedTimer t;
         t.start();
         sqlite3_stmt *s = nullptr;
@@ -72,7 +55,7 @@ public:
     }
 
 private:
-    bool exec(const QString &sql) { return m_agent->Execute(sql, 0); }
+    bool exec(const QString &sql) { return m_db.agent->Execute(sql, 0); }
     bool post(const QString &tbl, const QString &caption, const QString &id, const QString &date, const QString &order = QString())
     {
         return PostRentBill(0, tbl, caption, id, QString(), date, order, QString(), QStringLiteral("ins"), nullptr) == 1;
@@ -80,15 +63,9 @@ private:
     // One bill a day for all materials: batches of 10 on even days, returns of 6 on odd days.
     bool populate()
     {
-        QFile::remove(m_db);
-        if (!QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/../appdata/data/template/decoration.db"), m_db))
+        if (!m_db.open())
             return false;
-        QFile::setPermissions(m_db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        m_agent = std::make_unique<CDataAgent>();
-        g_pDataAgent = m_agent.get();
-        if (!m_agent->Connect())
-            return false;
-        m_agent->BeginTrans();
+        m_db.agent->BeginTrans();
         bool ok = true;
         for (int m = 0; m < kMaterials && ok; ++m)
             for (const char *settle : {"new", "JS1", "JS2"})
@@ -127,7 +104,7 @@ private:
         }
         if (!ok)
             fprintf(stderr, "rent settlement fixture: a step failed at day %d\n", m_failDay);
-        ok = ok ? m_agent->CommitTrans() : (m_agent->RollbackTrans(), false);
+        ok = ok ? m_db.agent->CommitTrans() : (m_db.agent->RollbackTrans(), false);
         CKpRs rs;
         QString v;
         if (ok && rs.GetRs(QStringLiteral("select count(*) from v_RISettle")) && !rs.IsEOF())
@@ -136,9 +113,7 @@ private:
         return ok && m_rows > 30000;
     }
 
-    QTemporaryDir m_app;
-    QString m_db;
-    std::unique_ptr<CDataAgent> m_agent;
+    KpBenchDbFile m_db;
     bool m_ready = false;
     int m_rows = 0;
     int m_failDay = -1;

@@ -3,6 +3,7 @@
 // the auto-load reads it, beside the same statement in the engine's own dialect run bare on the
 // connection, in the same run, on SQLite and PostgreSQL.
 #include "app/finance/DHSalary.h"
+#include "bench/BenchFixtures.h"
 #include "bench/BenchViewDb.h"
 #include "core/data/KpRs.h"
 #include "platform/db/DbConnection.h"
@@ -15,21 +16,6 @@
 namespace salary_bench {
 
 constexpr int kStaff = 500, kAttendance = 15000, kRewards = 1000;
-
-// Every row of the statement read field by field through the record set; the row count.
-int readThroughRs(const QString &sql)
-{
-    CKpRs rs;
-    if (!rs.GetRs(sql))
-        return -1;
-    int n = 0;
-    for (; !rs.IsEOF(); rs.MoveNext(), ++n) {
-        QString v;
-        for (short k = 0; k < rs.GetFldCount(); ++k)
-            rs.GetFldVal(k, v);
-    }
-    return n;
-}
 
 QString seed(DbConnection *c)
 {
@@ -89,7 +75,7 @@ void BM_HeadOfficeSalaryAutoLoad(benchmark::State &state, bool pg)
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        loaded = readThroughRs(sql);
+        loaded = KpBenchReadAll(sql);
         const double s = t.nsecsElapsed() / 1e9;
         state.SetIterationTime(s);
         loadS += s;

@@ -2,12 +2,9 @@
 // figures, one ledger row per line, the current stock, the seals of the project's bills) and its
 // removal, beside a bare GROUP BY of the same ledger rows with bare inserts (and deletes) of the same
 // ledger rows, in one transaction each, in the same run.
-#include "app/Catalogue.h"
 #include "app/KpMoney.h"
 #include "app/material/DHStockBills.h"
 #include "bench/BenchTemplateDb.h"
-#include "core/base/DataDefine.h"
-#include "core/base/KpCatalog.h"
 #include "core/data/KpRs.h"
 
 #include <QDate>
@@ -29,14 +26,7 @@ QString mtrl(int i) { return QStringLiteral("M%1").arg(i, 5, 10, QLatin1Char('0'
 // of each at 2.
 bool seedLedger(Db &db)
 {
-    // the approval gate looks its data objects up in the catalogue and their definitions
-    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/../appdata/datadefine");
-    QDir(db.app.path()).mkpath(QStringLiteral("datadefine"));
-    for (const QString &f : QDir(built).entryList(QDir::Files))
-        QFile::copy(built + u'/' + f, db.app.path() + QStringLiteral("/datadefine/") + f);
-    kp::sys::AppPaths::setAppFolder(db.app.path());
-    KP_SetCatalog(KP_DO_COUNT, KP_MODULE_COUNT, g_arrViewAttr, g_arrViewSpecialAttr, g_arrKpModule);
-    KP_AllocDODefines(KP_DO_COUNT);
+    KpBenchUseProgramCatalogue(db.app.path());
     bool ok = db.ok;
     auto run = [&](const QString &sql) { ok = ok && db.agent->Execute(sql, 0); };
     db.agent->BeginTrans();

@@ -5,11 +5,10 @@
 // to the month's end: "ratio") and of the month's rows alone ("ratio_month").
 #include "app/finance/DHStageStat.h"
 #include "app/material/DHStockStat.h"
+#include "bench/BenchFixtures.h"
 #include "bench/BenchTemplateDb.h"
-#include "core/data/KpRs.h"
 #include "platform/db/DbConnection.h"
 
-#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -55,20 +54,14 @@ struct StockStatBenchDb
     }
 };
 
-// Seconds to read every field of every row of the statement.
-double readAll(const QString &sql, int &rows)
+// The figures of a month's statistic beside the bare reads of every row up to the month's end and of
+// the month's rows alone.
+void reportMonth(benchmark::State &state, const KpBenchBeside &f)
 {
-    QElapsedTimer t;
-    t.start();
-    CKpRs rs;
-    rows = 0;
-    if (!rs.GetRs(sql))
-        return -1;
-    QString v;
-    for (; !rs.IsEOF(); rs.MoveNext(), ++rows)
-        for (short i = 0; i < rs.GetFldCount(); ++i)
-            rs.GetFldVal(i, v);
-    return t.nsecsElapsed() / 1e9;
+    if (!f.ok())
+        state.SkipWithError("a statement failed");
+    state.counters["rows"] = f.rows;
+    f.count(state, "stat_ms", {"bare_ms", "month_ms"}, {"ratio", "ratio_month"});
 }
 
 struct LevelCase {
@@ -101,25 +94,9 @@ void BM_StockStatMonth(benchmark::State &state)
     const QString month = QStringLiteral("select %1,sum(inQtty),sum(inAmt),sum(outQtty),sum(outAmt) from v_mtrlBill_full where stockDate "
                                          "between #2009-03-01# and #2009-03-31# group by %1")
                               .arg(QLatin1String(c.bareKeys));
-    double statSec = 0, bareSec = 0, monthSec = 0;
-    int statRows = 0, bareRows = 0, monthRows = 0;
-    for (auto _ : state) {
-        statSec = readAll(stat, statRows);
-        state.SetIterationTime(statSec);
-        state.PauseTiming();
-        bareSec = readAll(bare, bareRows);
-        monthSec = readAll(month, monthRows);
-        state.ResumeTiming();
-    }
-    if (statSec < 0 || bareSec < 0 || monthSec < 0)
-        state.SkipWithError("a statement failed");
-    state.counters["rows"] = statRows;
-    state.counters["bare_rows"] = bareRows;
-    state.counters["stat_ms"] = statSec * 1e3;
-    state.counters["bare_ms"] = bareSec * 1e3;
-    state.counters["month_ms"] = monthSec * 1e3;
-    state.counters["ratio"] = bareSec > 0 ? statSec / bareSec : 0;
-    state.counters["ratio_month"] = monthSec > 0 ? statSec / monthSec : 0;
+    const KpBenchBeside f = KpBenchTimeBeside(state, stat, {bare, month});
+    reportMonth(state, f);
+    state.counters["bare_rows"] = f.bareRows.value(0);
 }
 
 void BM_StageStatMonth(benchmark::State &state)
@@ -138,24 +115,7 @@ void BM_StageStatMonth(benchmark::State &state)
     const QString month = QStringLiteral("select %1,sum(debit),sum(crebit),sum(addBalance) from %2 where dayBookDate between #2009-03-01# "
                                          "and #2009-03-31# group by %1")
                               .arg(keys, view);
-    double statSec = 0, bareSec = 0, monthSec = 0;
-    int statRows = 0, bareRows = 0, monthRows = 0;
-    for (auto _ : state) {
-        statSec = readAll(stat, statRows);
-        state.SetIterationTime(statSec);
-        state.PauseTiming();
-        bareSec = readAll(bare, bareRows);
-        monthSec = readAll(month, monthRows);
-        state.ResumeTiming();
-    }
-    if (statSec < 0 || bareSec < 0 || monthSec < 0)
-        state.SkipWithError("a statement failed");
-    state.counters["rows"] = statRows;
-    state.counters["stat_ms"] = statSec * 1e3;
-    state.counters["bare_ms"] = bareSec * 1e3;
-    state.counters["month_ms"] = monthSec * 1e3;
-    state.counters["ratio"] = bareSec > 0 ? statSec / bareSec : 0;
-    state.counters["ratio_month"] = monthSec > 0 ? statSec / monthSec : 0;
+    reportMonth(state, KpBenchTimeBeside(state, stat, {bare, month}));
 }
 
 } // namespace

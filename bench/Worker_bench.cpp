@@ -1,11 +1,8 @@
 // Raising one worker's day wage whose period covers 2,000 workloads: the cost ledgers of every
 // workload re-priced (project, sub-project for half of them, site for a quarter) and the touched work
 // orders refreshed, beside bare updates of the same ledger rows, in one transaction each.
-#include "app/Catalogue.h"
 #include "app/finance/DHWorker.h"
 #include "bench/BenchTemplateDb.h"
-#include "core/base/DataDefine.h"
-#include "core/base/KpCatalog.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -20,14 +17,7 @@ using Db = KpBenchTemplateDb;
 // The day wage (200), its workloads (1.5 units each) and their cost rows as the workloads posted them.
 bool seedWorker(Db &db)
 {
-    // the approval gate looks its data objects up in the catalogue and their definitions
-    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/../appdata/datadefine");
-    QDir(db.app.path()).mkpath(QStringLiteral("datadefine"));
-    for (const QString &f : QDir(built).entryList(QDir::Files))
-        QFile::copy(built + u'/' + f, db.app.path() + QStringLiteral("/datadefine/") + f);
-    kp::sys::AppPaths::setAppFolder(db.app.path());
-    KP_SetCatalog(KP_DO_COUNT, KP_MODULE_COUNT, g_arrViewAttr, g_arrViewSpecialAttr, g_arrKpModule);
-    KP_AllocDODefines(KP_DO_COUNT);
+    KpBenchUseProgramCatalogue(db.app.path());
     bool ok = db.ok;
     auto run = [&](const QString &sql) { ok = ok && db.agent->Execute(sql, 0); };
     db.agent->BeginTrans();

@@ -3,6 +3,7 @@
 
 #include "app/PostingCommon.h"
 #include "app/PostingHelpers.h"
+#include "app/finance/StaffFPAttHdlr.h"
 #include "core/base/KpCoreApi.h"
 #include "core/data/KpCoreFuncs.h"
 #include "core/data/KpRs.h"
@@ -54,48 +55,13 @@ int staffHolder(const QString &sql, QString *kind, QString *name)
 const char kStaffNoHolders[] = "select 'staff' as doname,staffName as psnName,staffId as psnId from staff where %1=%2";
 const char kProviderNoHolders[] = "select 'provider' as doname,provider as psnName,providerId as psnId from provider where %1=%2 ";
 
-} // namespace
-
-// ---- staff ----
-
-int CDHStaff::VerifyIns()
+// Refuses the page's fingerprint or card number when another staff member (the condition `exclude`
+// leaves out the record itself) or a supplier holds it; a card text "0" is looked up when zeroCard.
+int staffNumbersFree(CKpDOHooker *h, const QString &exclude, const QString &supplierCaption, bool zeroCard)
 {
-    const qint64 fp = staffLeadingNumber(GetCtrlAttr(QStringLiteral("fpNO")));
-    const qint64 card = staffLeadingNumber(GetCtrlAttr(QStringLiteral("cardNO")));
-    QString kind, name;
-    auto caption = [&] { return kind == QLatin1String("staff") ? QStringLiteral("员工信息") : QStringLiteral("供应商信息"); };
-    struct Check
-    {
-        qint64 value;
-        const char *column;
-        const char *text;
-    };
-    const Check checks[] = {{fp, "fpNO", "指纹编号与【%1】中“%2”的指纹编号重复！"}, {card, "cardNO", "卡号与【%1】中“%2”的卡号重复！"}};
-    for (const Check &c : checks) {
-        if (c.value <= 0)
-            continue;
-        const QString col = QLatin1String(c.column);
-        const QString n = QString::number(c.value);
-        const QString sql = QLatin1String(kStaffNoHolders).arg(col, n) + QStringLiteral("  \t\t\t\t    union ") +
-                            QLatin1String(kProviderNoHolders).arg(col, n);
-        const int found = staffHolder(sql, &kind, &name);
-        if (found < 0)
-            return 0;
-        if (found)
-            return refuse(this, QString::fromUtf8(c.text).arg(caption(), name));
-    }
-    return 1;
-}
-
-int CDHStaff::VerifyUpd()
-{
-    const QString self = q(GetCtrlAttr(QStringLiteral("staffId")));
-    const QString fpText = GetCtrlAttr(QStringLiteral("fpNO"));
-    const QString cardText = GetCtrlAttr(QStringLiteral("cardNO"));
-    const qint64 fp = staffLeadingNumber(fpText);
+    const QString cardText = h->GetCtrlAttr(QStringLiteral("cardNO"));
+    const qint64 fp = staffLeadingNumber(h->GetCtrlAttr(QStringLiteral("fpNO")));
     const qint64 card = staffLeadingNumber(cardText);
-    QString kind, name;
-    auto caption = [&] { return kind == QLatin1String("staff") ? QStringLiteral("员工信息") : QStringLiteral("往来单位"); };
     struct Check
     {
         bool applies;
@@ -103,23 +69,36 @@ int CDHStaff::VerifyUpd()
         const char *column;
         const char *text;
     };
-    // the fingerprint numbers of suppliers count as on insert; a card text "0" is looked up too
     const Check checks[] = {{fp > 0, fp, "fpNO", "指纹编号与【%1】中“%2”的指纹编号重复！"},
-                            {card > 0 || cardText == QLatin1String("0"), card, "cardNO", "卡号与【%1】中“%2”的卡号重复！"}};
+                            {card > 0 || (zeroCard && cardText == QLatin1String("0")), card, "cardNO", "卡号与【%1】中“%2”的卡号重复！"}};
     for (const Check &c : checks) {
         if (!c.applies)
             continue;
         const QString col = QLatin1String(c.column);
         const QString n = QString::number(c.value);
-        const QString sql = QLatin1String(kStaffNoHolders).arg(col, n) + QStringLiteral(" and staffId<>'%1' \t\t\t\t    union ").arg(self) +
+        const QString sql = QLatin1String(kStaffNoHolders).arg(col, n) + exclude + QStringLiteral(" \t\t\t\t    union ") +
                             QLatin1String(kProviderNoHolders).arg(col, n);
+        QString kind, name;
         const int found = staffHolder(sql, &kind, &name);
         if (found < 0)
             return 0;
         if (found)
-            return refuse(this, QString::fromUtf8(c.text).arg(caption(), name));
+            return refuse(h, QString::fromUtf8(c.text).arg(kind == QLatin1String("staff") ? QStringLiteral("员工信息") : supplierCaption, name));
     }
     return 1;
+}
+
+} // namespace
+
+// ---- staff ----
+
+int CDHStaff::VerifyIns() { return staffNumbersFree(this, QString(), QStringLiteral("供应商信息"), false); }
+
+// the fingerprint numbers of suppliers count as on insert; a card text "0" is looked up too
+int CDHStaff::VerifyUpd()
+{
+    const QString self = q(GetCtrlAttr(QStringLiteral("staffId")));
+    return staffNumbersFree(this, QStringLiteral(" and staffId<>'%1'").arg(self), QStringLiteral("往来单位"), true);
 }
 
 int CDHStaff::AddBtnBeforeDefBtn(const QString &button, const QString &page, quint32 &id, QString &image, QString &text)
@@ -144,12 +123,8 @@ int CDHStaff::AddBtnBeforeDefBtn(const QString &button, const QString &page, qui
 
 void CDHStaff::FillRegParam(_st_FPRegParam *param)
 {
-    *param = _st_FPRegParam();
-    param->tableName = QStringLiteral("staff");
-    param->personKind = QStringLiteral("员工");
-    param->idField = QStringLiteral("staffId");
+    KP_StaffRegParam(param);
     param->idCaption = QStringLiteral("员工编号");
-    param->nameField = QStringLiteral("staffName");
     param->nameCaption = QStringLiteral("员工姓名");
     param->cardField = QStringLiteral("cardNO");
     param->enabled = 0;
@@ -210,15 +185,11 @@ int CDHStaff::CommonProc(const QString &cmd, QStringList &in, QStringList &out)
         const QString value = in.value(0).trimmed();
         bool ok = false;
         const quint32 card = value.toUInt(&ok);
-        CKpRs rs;
-        const bool byCard = ok && rs.GetRs(QStringLiteral("select sex,deptName,postName from staff where cardNO=%1").arg(card)) && !rs.IsEOF();
-        if (!byCard && (value.isEmpty() || !rs.GetRs(QStringLiteral("select sex,deptName,postName from staff where staffId='%1'").arg(q(value))) || rs.IsEOF()))
+        _stStaffPerson p;
+        const bool byCard = ok && KP_FindStaff(0, card, &p) > 0;
+        if (!byCard && (value.isEmpty() || KP_FindStaff(0, 0, &p, value) <= 0))
             return 0;
-        QString sex, dept, post;
-        rs.GetFldVal(short(0), sex);
-        rs.GetFldVal(short(1), dept);
-        rs.GetFldVal(short(2), post);
-        out << QStringLiteral("性别：%1\r\n\r\n部门：%2\r\n\r\n职位：%3\r\n\r\n").arg(sex, dept, post);
+        out << QStringLiteral("性别：%1\r\n\r\n部门：%2\r\n\r\n职位：%3\r\n\r\n").arg(p.sex, p.deptName, p.postName);
         return 1;
     }
     if (cmd == KpHookCmd::OnFKUpdForFld) {

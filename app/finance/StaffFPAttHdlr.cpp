@@ -104,15 +104,36 @@ bool CStaffFPAttHdlr::LoadAttCfg(int fingerprint)
     return true;
 }
 
-void CStaffFPAttHdlr::FillParam(int fingerprint, _st_FPRegParam *param)
+int KP_FindStaff(int fingerprint, quint32 number, _stStaffPerson *person, const QString &staffId)
+{
+    // the device's number is unsigned: numbers from 2^31 are written as they are
+    const QString where = staffId.isEmpty() ? QStringLiteral("[%1]=%2").arg(fingerprint ? QStringLiteral("fpNO") : QStringLiteral("cardNO")).arg(number)
+                                            : QStringLiteral("staffId='%1'").arg(q(staffId));
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select staffId,staffName,deptName,sex,postName from staff where ") + where))
+        return -1;
+    if (rs.IsEOF())
+        return 0;
+    QString *fields[] = {&person->staffId, &person->staffName, &person->deptName, &person->sex, &person->postName};
+    for (short i = 0; i < 5; ++i)
+        rs.GetFldVal(i, *fields[i]);
+    return 1;
+}
+
+void KP_StaffRegParam(_st_FPRegParam *param)
 {
     *param = _st_FPRegParam();
-    param->enabled = 1;
     param->tableName = QStringLiteral("staff");
     param->personKind = QStringLiteral("员工");
     param->idField = QStringLiteral("staffId");
-    param->idCaption = QStringLiteral("编号");
     param->nameField = QStringLiteral("staffName");
+}
+
+void CStaffFPAttHdlr::FillParam(int fingerprint, _st_FPRegParam *param)
+{
+    KP_StaffRegParam(param);
+    param->enabled = 1;
+    param->idCaption = QStringLiteral("编号");
     param->nameCaption = QStringLiteral("姓名");
     param->caption1 = QStringLiteral("部门");
     param->caption2 = QStringLiteral("性别");
@@ -135,21 +156,17 @@ int CStaffFPAttHdlr::OnAttendance(QString &message, QString &staffId, QString &s
                                   const QString &projectId, const QDateTime &time, int byFingerprint, QStringList &extra,
                                   QString &, QStringList &)
 {
+    _stStaffPerson person;
+    const int found = KP_FindStaff(byFingerprint, number, &person);
+    if (found < 0)
+        return 1;
+    if (!found)
+        return 2;
+    staffId = person.staffId;
+    staffName = person.staffName;
+    extra << person.deptName << person.sex;
     CKpDOHooker h;
     CKpRs rs;
-    // the device's number is unsigned: numbers from 2^31 are written as they are
-    if (!rs.GetRs(QStringLiteral("select staffId,staffName,deptName,sex from staff where  [%1]=%2")
-                      .arg(byFingerprint ? QStringLiteral("fpNO") : QStringLiteral("cardNO"))
-                      .arg(number)))
-        return 1;
-    if (rs.IsEOF())
-        return 2;
-    QString dept, sex;
-    rs.GetFldVal(short(0), staffId);
-    rs.GetFldVal(short(1), staffName);
-    rs.GetFldVal(short(2), dept);
-    rs.GetFldVal(short(3), sex);
-    extra << dept << sex;
 
     const QString dateText = time.toString(QStringLiteral("yyyy-MM-dd"));
     const QString timeText = time.toString(QStringLiteral("HH:mm"));

@@ -18,6 +18,24 @@ struct _stStaffAttType
     QString attDays;    // days per punch, as the configuration holds them
 };
 
+// A staff member as a card or fingerprint number finds it.
+struct _stStaffPerson
+{
+    QString staffId;
+    QString staffName;
+    QString deptName;
+    QString sex;
+    QString postName;
+};
+
+// The staff member whose card (fingerprint 0) or fingerprint number it is; by the key when `staffId`
+// is given instead (number ignored). 1 found, 0 none, -1 the query failed.
+int KP_FindStaff(int fingerprint, quint32 number, _stStaffPerson *person, const QString &staffId = QString());
+
+// A registration or attendance parameter made afresh for the staff table: its person kind, key and
+// name fields.
+void KP_StaffRegParam(_st_FPRegParam *param);
+
 class CStaffFPAttHdlr : public CAttendanceHandler
 {
 public:

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-void BudgetInitGrid(CAdvListCtrl *list, int id, std::initializer_list<_st_BudgetCol> specs)
+void BudgetInitGrid(CAdvListCtrl *list, int id, const QList<_st_BudgetCol> &specs)
 {
     QList<_st_AdvLCColsInfo> cols;
     for (const _st_BudgetCol &s : specs) {
@@ -23,6 +23,14 @@ void BudgetInitGrid(CAdvListCtrl *list, int id, std::initializer_list<_st_Budget
     list->SetDlgCtrlID(id);
     list->Init(cols.constData(), quint16(cols.size()), 0);
     list->SetRowHeight(16);
+}
+
+QList<_st_BudgetCol> BudgetCostCols(quint16 kind)
+{
+    return {{u"quotaMtrlCost", u"材料费", 60, kind, "right"},
+            {u"quotaLaborCost", u"人工费", 60, kind, "right"},
+            {u"quotaEquipCost", u"设备费", 60, kind, "right"},
+            {u"quotaOtherCost", u"其他费", 60, kind, "right"}};
 }
 
 void BudgetEditable(CAdvListCtrl *list, int col, int kind, const QString &options)
@@ -99,19 +107,15 @@ CBudget::CBudget(QWidget *parent) : QDialog(parent)
     BudgetEditable(m_lstSub, 4, 1);
     m_lstQuota = new CAdvListCtrl(this);
     BudgetInitGrid(m_lstQuota, IDC_QUOTA_LIST,
-             {{u"quotaId", u"定额编号", 0, 1, "left"},
-              {u"quotaName", u"定额名称", 100, 1, "left"},
-              {u"quotaUnit", u"单位", 60, 1, "center"},
-              {u"quotaPrice", u"单价", 60, 5, "right"},
-              {u"quotaQuantity", u"数量", 50, 5, "right"},
-              {u"quotaAmount", u"总额", 70, 5, "right"},
-              {u"quotaType", u"类别", 80, 1, "left"},
-              {u"quotaLevel", u"档次", 60, 1, "center"},
-              {u"quotaMtrlCost", u"材料费", 60, 5, "right"},
-              {u"quotaLaborCost", u"人工费", 60, 5, "right"},
-              {u"quotaEquipCost", u"设备费", 60, 5, "right"},
-              {u"quotaOtherCost", u"其他费", 60, 5, "right"},
-              {u"quotaProcess", u"工艺", 100, 1, "left"}});
+             QList<_st_BudgetCol>{{u"quotaId", u"定额编号", 0, 1, "left"},
+                                  {u"quotaName", u"定额名称", 100, 1, "left"},
+                                  {u"quotaUnit", u"单位", 60, 1, "center"},
+                                  {u"quotaPrice", u"单价", 60, 5, "right"},
+                                  {u"quotaQuantity", u"数量", 50, 5, "right"},
+                                  {u"quotaAmount", u"总额", 70, 5, "right"},
+                                  {u"quotaType", u"类别", 80, 1, "left"},
+                                  {u"quotaLevel", u"档次", 60, 1, "center"}}
+                 + BudgetCostCols(5) + QList<_st_BudgetCol>{{u"quotaProcess", u"工艺", 100, 1, "left"}});
     BudgetEditable(m_lstQuota, 5, 1);
     m_lstMtrl = new CAdvListCtrl(this);
     BudgetInitGrid(m_lstMtrl, IDC_MTRL_LIST,
@@ -293,6 +297,27 @@ void CBudget::RecalcQuick()
     SumSubRows(true);
 }
 
+_st_BudgetQuota *CBudget::CurrentQuota(const QString &quotaId)
+{
+    for (_st_BudgetQuota &bq : m_arrBudgetQuota)
+        if (bq.subBudgetName == m_strCurrSubPrjName && bq.quotaId == quotaId)
+            return &bq;
+    return nullptr;
+}
+
+void CBudget::AddQuota(const QString &quotaId, const QString &level, double price)
+{
+    _st_BudgetQuota bq;
+    bq.subPrjId = m_strCurrSubPrjId;
+    bq.subBudgetName = m_strCurrSubPrjName;
+    bq.quotaId = quotaId;
+    bq.quotaLevel = level;
+    bq.price = price;
+    bq.quantity = 1;
+    bq.amount = price;
+    m_arrBudgetQuota << bq;
+}
+
 double CBudget::CurrentSubAmount() const
 {
     double u = 0;
@@ -387,22 +412,20 @@ void CBudget::ApplyMtrlValuation(const QString &mtrlId, int include)
 {
     bool found = false;
     const double a = MtrlAmount(m_strCurrQuotaId, mtrlId, &found);
-    for (_st_BudgetQuota &bq : m_arrBudgetQuota) {
-        if (bq.subBudgetName != m_strCurrSubPrjName || bq.quotaId != m_strCurrQuotaId)
-            continue;
-        const double delta = (include ? 1 : -1) * (1 + bq.profitRate / 100) * a;
-        bq.price += delta;
-        bq.mtrlDeduct += delta;
-        const int r = m_lstQuota->GetSelectedItem();
-        if (r >= 0) {
-            m_lstQuota->SetItemText(r, 9, Fmt(Num(m_lstQuota->GetItemText(r, 9)) + delta, 4));
-            m_lstQuota->SetItemText(r, 4, Fmt(bq.price, 4));
-            bq.amount = Num(m_lstQuota->GetItemText(r, 5)) * bq.price;
-            m_lstQuota->SetItemText(r, 6, Fmt(bq.amount, 4));
-        } else {
-            bq.amount = bq.quantity * bq.price;
-        }
-        break;
+    _st_BudgetQuota *bq = CurrentQuota(m_strCurrQuotaId);
+    if (!bq)
+        return;
+    const double delta = (include ? 1 : -1) * (1 + bq->profitRate / 100) * a;
+    bq->price += delta;
+    bq->mtrlDeduct += delta;
+    const int r = m_lstQuota->GetSelectedItem();
+    if (r >= 0) {
+        m_lstQuota->SetItemText(r, 9, Fmt(Num(m_lstQuota->GetItemText(r, 9)) + delta, 4));
+        m_lstQuota->SetItemText(r, 4, Fmt(bq->price, 4));
+        bq->amount = Num(m_lstQuota->GetItemText(r, 5)) * bq->price;
+        m_lstQuota->SetItemText(r, 6, Fmt(bq->amount, 4));
+    } else {
+        bq->amount = bq->quantity * bq->price;
     }
 }
 
@@ -494,13 +517,9 @@ int CBudget::CQuotaHooker::OnEditCellValChg(int row, int col, QString &text)
     b->m_dQuotaQtyCache = q;
     const double price = Num(b->m_lstQuota->GetItemText(row, 4));
     b->m_lstQuota->SetItemText(row, 6, Fmt(q * price, 3));
-    const QString id = b->m_lstQuota->GetItemText(row, 1);
-    for (_st_BudgetQuota &bq : b->m_arrBudgetQuota) {
-        if (bq.subBudgetName == b->m_strCurrSubPrjName && bq.quotaId == id) {
-            bq.quantity = q;
-            bq.amount = q * price;
-            break;
-        }
+    if (_st_BudgetQuota *bq = b->CurrentQuota(b->m_lstQuota->GetItemText(row, 1))) {
+        bq->quantity = q;
+        bq->amount = q * price;
     }
     const double u = b->CurrentSubAmount();
     const int s = b->m_nCurrSubRow;

@@ -23,7 +23,9 @@ struct _st_BudgetCol
     const char *align;
 };
 // Builds the grid of the control id from its columns (row height 16).
-void BudgetInitGrid(CAdvListCtrl *list, int id, std::initializer_list<_st_BudgetCol> specs);
+void BudgetInitGrid(CAdvListCtrl *list, int id, const QList<_st_BudgetCol> &specs);
+// The quota grids' four cost columns (material, labour, equipment, other), of the data kind.
+QList<_st_BudgetCol> BudgetCostCols(quint16 kind);
 // The column's editor: 0 none, 1 an edit box, 2 a drop-down list of the "|"-separated options.
 void BudgetEditable(CAdvListCtrl *list, int col, int kind, const QString &options = QString());
 
@@ -142,6 +144,10 @@ public:
     // The management levels and the quota types from the database. 1 when read.
     int LoadLevels();
     int LoadQuotaTypes();
+    // The quota's entry in the current sub-budget; null when it has none.
+    _st_BudgetQuota *CurrentQuota(const QString &quotaId);
+    // The quota taken into the current sub-budget at its price, quantity 1.
+    void AddQuota(const QString &quotaId, const QString &level, double price);
 
     // The field of the control id (one of the IDC_ fields); null for another id.
     QLineEdit *Field(int id) const { return m_fields.value(id); }

@@ -64,15 +64,12 @@ CQuota::CQuota(CBudget *budget) : QDialog(budget), m_pBudget(budget)
     auto *ql = new QVBoxLayout(quotas);
     m_list = new CAdvListCtrl(quotas);
     BudgetInitGrid(m_list, IDC_LIST,
-                   {{u"quotaId", u"定额编号", 70, 1, "left"},
-                    {u"quotaName", u"定额名称", 100, 1, "left"},
-                    {u"quotaPrice", u"单价", 60, 1, "right"},
-                    {u"quotaType", u"类别", 50, 1, "left"},
-                    {u"quotaLevel", u"档次", 50, 1, "center"},
-                    {u"quotaMtrlCost", u"材料费", 60, 1, "right"},
-                    {u"quotaLaborCost", u"人工费", 60, 1, "right"},
-                    {u"quotaEquipCost", u"设备费", 60, 1, "right"},
-                    {u"quotaOtherCost", u"其他费", 60, 1, "right"}});
+                   QList<_st_BudgetCol>{{u"quotaId", u"定额编号", 70, 1, "left"},
+                                        {u"quotaName", u"定额名称", 100, 1, "left"},
+                                        {u"quotaPrice", u"单价", 60, 1, "right"},
+                                        {u"quotaType", u"类别", 50, 1, "left"},
+                                        {u"quotaLevel", u"档次", 50, 1, "center"}}
+                       + BudgetCostCols(1));
     ql->addWidget(m_list);
     outer->addWidget(quotas, 1);
     auto *proc = new QGroupBox(QStringLiteral("工艺说明"), this);
@@ -157,25 +154,12 @@ void CQuota::OnDblClkList()
         return;
     CBudget *b = m_pBudget;
     const QString id = m_list->GetItemText(r, 1);
-    bool exists = false;
-    for (const _st_BudgetQuota &q : b->m_arrBudgetQuota)
-        if (q.subBudgetName == b->m_strCurrSubPrjName && q.quotaId == id)
-            exists = true;
-    if (b->m_strCurrSubPrjName.isEmpty()) {
+    if (b->m_strCurrSubPrjName.isEmpty())
         quotaBox(QStringLiteral("没有子项目信息，请先行填写！"));
-    } else if (exists) {
+    else if (b->CurrentQuota(id))
         quotaBox(QStringLiteral("此定额在本子项目中已存在，请修改其“数量”！"));
-    } else {
-        _st_BudgetQuota q;
-        q.subPrjId = b->m_strCurrSubPrjId;
-        q.subBudgetName = b->m_strCurrSubPrjName;
-        q.quotaId = id;
-        q.quotaLevel = m_list->GetItemText(r, 5);
-        q.price = CBudget::Num(m_list->GetItemText(r, 3));
-        q.quantity = 1;
-        q.amount = q.price;
-        b->m_arrBudgetQuota << q;
-    }
+    else
+        b->AddQuota(id, m_list->GetItemText(r, 5), CBudget::Num(m_list->GetItemText(r, 3)));
     accept();
 }
 
@@ -209,16 +193,12 @@ CDlgNewQuota::CDlgNewQuota(CBudget *budget) : QDialog(budget), m_pBudget(budget)
     auto *outer = new QVBoxLayout(this);
     m_grid = new CAdvListCtrl(this);
     BudgetInitGrid(m_grid, IDC_GRID,
-                   {{u"quotaName", u"定额名称", 100, 1, "left"},
-                    {u"quotaUnit", u"单位", 60, 1, "center"},
-                    {u"quotaPrice", u"单价", 60, 1, "right"},
-                    {u"quotaType", u"类别", 80, 1, "left"},
-                    {u"quotaLevel", u"档次", 60, 1, "center"},
-                    {u"quotaMtrlCost", u"材料费", 60, 1, "right"},
-                    {u"quotaLaborCost", u"人工费", 60, 1, "right"},
-                    {u"quotaEquipCost", u"设备费", 60, 1, "right"},
-                    {u"quotaOtherCost", u"其他费", 60, 1, "right"},
-                    {u"quotaProcess", u"工艺", 100, 1, "left"}});
+                   QList<_st_BudgetCol>{{u"quotaName", u"定额名称", 100, 1, "left"},
+                                        {u"quotaUnit", u"单位", 60, 1, "center"},
+                                        {u"quotaPrice", u"单价", 60, 1, "right"},
+                                        {u"quotaType", u"类别", 80, 1, "left"},
+                                        {u"quotaLevel", u"档次", 60, 1, "center"}}
+                       + BudgetCostCols(1) + QList<_st_BudgetCol>{{u"quotaProcess", u"工艺", 100, 1, "left"}});
     for (int c : {1, 2, 6, 7, 8, 9, 10})
         BudgetEditable(m_grid, c, 1);
     BudgetEditable(m_grid, 4, 2, budget->m_strQuotaTypeOptions);
@@ -314,15 +294,7 @@ int CDlgNewQuota::OnAdd()
         q.process = cell(10);
         b->m_arrNewQuota << q;
         b->m_arrQuotaInfo << q;
-        _st_BudgetQuota bq;
-        bq.subPrjId = b->m_strCurrSubPrjId;
-        bq.subBudgetName = b->m_strCurrSubPrjName;
-        bq.quotaId = q.quotaId;
-        bq.quotaLevel = q.levelName;
-        bq.price = q.price;
-        bq.quantity = 1;
-        bq.amount = q.price;
-        b->m_arrBudgetQuota << bq;
+        b->AddQuota(q.quotaId, q.levelName, q.price);
     }
     accept();
     return 1;

@@ -115,7 +115,12 @@ QString CKpUserHooker::keyName() const { return m_bUserMode ? QStringLiteral("us
 
 QString CKpUserHooker::keyValue()
 {
-    const QString v = GetMainCtrlAttr(keyName());
+    // the page's control carries the key field's name as the definitions spell it ("userID")
+    QString control = keyName();
+    if (const _st_adbdd_field_ *f = GetDOFields(m_bUserMode ? g_nUserDOID : g_nRoleDOID);
+        f && f->fldName.compare(control, Qt::CaseInsensitive) == 0)
+        control = f->fldName;
+    const QString v = GetMainCtrlAttr(control);
     return v.isEmpty() ? m_strRowID : v;
 }
 
@@ -126,7 +131,7 @@ int CKpUserHooker::ProcQryCdtnField(QString &, QString &, _st_adbdd_field_ *fiel
     return isCheckbox(field) ? 1 : 0;
 }
 
-int CKpUserHooker::GetFNTdHtml(QString &html, _st_adbdd_field_ *field, QString &, QString &span1, QString &,
+int CKpUserHooker::GetFNTdHtml(QString &html, _st_adbdd_field_ *field, QString &, QString &, QString &colSpan,
                                int input, int readOnly)
 {
     if (!field)
@@ -170,7 +175,7 @@ int CKpUserHooker::GetFNTdHtml(QString &html, _st_adbdd_field_ *field, QString &
                               "name='%2' value='.' kpLevel='1' kpModCount='%3' kpUnSelModCount='%3'>")
                    .arg(kp::html::escapeHtmlText(field->fldCNName), field->fldName)
                    .arg(count);
-        span1 = QStringLiteral("6");
+        colSpan = QStringLiteral("6"); // the module row spans the form
         return 1;
     }
     if (!isCheckbox(field))

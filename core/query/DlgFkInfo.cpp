@@ -3,6 +3,7 @@
 #include "core/base/KpCatalog.h"
 #include "core/base/KpProduct.h"
 #include "core/base/KpCoreAuditApi.h"
+#include "core/base/KpCoreServices.h"
 #include "core/data/KpCoreFuncs.h"
 #include "core/base/KpDOHooker.h"
 #include "core/base/KpFrame.h"
@@ -867,7 +868,8 @@ bool CDlgFkInfo::eventFilter(QObject *o, QEvent *e)
 
 int KP_OpenFkPicker(_stDlgFkInfoParam *param, QWidget *parent)
 {
-    if (!param || !GetDOFields(quint32(param->fkDO)))
+    // the linked object's definitions load with its first use, which may be this picker
+    if (!param || param->fkDO <= 0 || !KP_CoreEnsureDOLoaded(quint32(param->fkDO)) || !GetDOFields(quint32(param->fkDO)))
         return 0;
     CDlgFkInfo dlg(parent, param);
     return dlg.exec() == QDialog::Accepted ? 1 : 0;

@@ -51,7 +51,6 @@ insert into _tq_baseInfoTable (tableName) values ('levelManage');
 insert into _tq_baseInfoTable (tableName) values ('staff');
 insert into _tq_baseInfoTable (tableName) values ('customer');
 
-insert into _tq_reserved (tableName) values ('sysInfo');
 insert into _tq_reserved (tableName) values ('kpRole');
 insert into _tq_reserved (tableName) values ('kpRoleRights');
 insert into _tq_reserved (tableName) values ('idType');

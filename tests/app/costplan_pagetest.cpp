@@ -4,11 +4,10 @@
 // project's summary checked each time; letters in an amount refused by the page; the configuration's
 // note; a customer renamed on its modify page with the day books rewritten; a maintenance record
 // solving a complaint; the statistics run through the real statistics view.
-#include "core/shell/SOInfo.h"
 #include "core/views/CtrlAndWBView.h"
 #include "core/views/LVStatView.h"
 #include "core/views/MainDetailView.h"
-#include "tests/app/FramePageTest.h"
+#include "tests/app/CostPlanProjectPage.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +22,7 @@ enum : quint32 {
     DO_PART_STAT = 123, DO_COST_CMP = 126, DO_AS_STAT = 436
 };
 
-class CostPlanFramePage : public kp::test::FramePageTest
+class CostPlanFramePage : public kp::test::CostPlanProjectPage
 {
 protected:
     void SetUp() override
@@ -41,25 +40,14 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         KP_SetCoreTemplate(KP_VK_CONFIG, new CKpCoreMDTemplate(KP_VK_CONFIG, u"CConfigView"_s));
-        KP_SetCoreTemplate(KP_VK_STAT, new CKpCoreMDTemplate(KP_VK_STAT, u"CLVStatView"_s));
-        run(u"insert into project (projectId, projectName, operator) values ('P1', '东区工程', '系统管理员');"
-            "insert into projCostPlan (projCPId, projectId, projectName, contTtlAmt, PBLaborCost, PBDirectCost, PBCost, PBProfit, PBProfitRat) "
-            "values ('GCCBJH-00001', 'P1', '东区工程', 10000, 800, 5000, 6000, 4000, 40);"
-            "insert into projPartDet (projDetId, projectId, PP1, PP2) values (701, 'P1', '一号楼', '基础')"_s);
-        // the user manages P1, whatever a test before left chosen
-        savedSel = g_arrSOSelList;
-        g_arrSOSelList = {u"P1"_s, u"东区工程"_s};
-        KP_RebuildSOSelLists();
+        SetUpProject(u"PBLaborCost, PBDirectCost, PBCost, PBProfit, PBProfitRat"_s, u"800, 5000, 6000, 4000, 40"_s,
+                     u"insert into projPartDet (projDetId, projectId, PP1, PP2) values (701, 'P1', '一号楼', '基础')"_s);
     }
     void TearDown() override
     {
-        g_arrSOSelList = savedSel;
-        KP_RebuildSOSelLists();
         KP_SetCoreTemplate(KP_VK_CONFIG, nullptr);
-        KP_SetCoreTemplate(KP_VK_STAT, nullptr);
-        FramePageTest::TearDown();
+        CostPlanProjectPage::TearDown();
     }
-    QStringList savedSel;
     // PBLaborCost|PBDirectCost|PBCost|PBProfit|PBProfitRat of P1.
     QStringList summary()
     {

@@ -327,6 +327,49 @@ TEST_P(EditionPage, LoginServerDownIsSaidAtTheLoginDialog)
     EXPECT_TRUE(g_strCurrUserID.isEmpty());
 }
 
+// The user page of the single workstation as the manager opens it from the top bar: the rights tree
+// the program builds at login, one row per module and per data object, boxes of their own size; the
+// module box ticks its objects' rights, which the save stores.
+TEST_P(EditionPage, TheUserPageDrawsItsRightsTree)
+{
+    QProcess::execute(qEnvironmentVariable("KP_SOURCE_DIR") + QStringLiteral("/scripts/layout"), {kp::test::buildDir(), appDir});
+    startProgram(QStringLiteral("edition_rights_login"));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(g_nRunMode, 0);
+    ASSERT_NE(g_nUserDOID, 0u);
+    auto *v = openDO<CSingleTableView>(g_nUserDOID, "userID");
+    ASSERT_TRUE(v);
+    // the module row spans the form in one row; each object's boxes stand in its own row
+    EXPECT_EQ(js(v, QStringLiteral("(function(){var c=document.getElementById('tdfn_separater_员工管理');"
+                                   "return c ? c.colSpan+'/'+c.rowSpan : 'none';})()")),
+              QStringLiteral("6/1"));
+    EXPECT_EQ(js(v, QStringLiteral("(function(){var a=frmMain.elements['staff'], b=frmMain.elements['add_staff'],"
+                                   "c=frmMain.elements['delOther_staff'];"
+                                   "var ra=a.closest('tr'), rb=b.closest('tr');"
+                                   "return (ra===rb) + '/' + (rb===c.closest('tr')) + '/' + (ra!==frmMain.elements['staffPost'].closest('tr'));})()")),
+              QStringLiteral("true/true/true"));
+    // a box is a box: its own size, its caption beside it on the same line
+    EXPECT_EQ(js(v, QStringLiteral("(function(){var b=frmMain.elements['add_staff'].getBoundingClientRect(),"
+                                   "c=frmMain.elements['qry_staff'].getBoundingClientRect();"
+                                   "return Math.round(b.width)+'/'+(Math.abs(b.top-c.top)<2)+'/'+(c.left>b.right+10);})()")),
+              QStringLiteral("18/true/true"));
+    // the module box ticks every right of its objects
+    js(v, QStringLiteral("frmMain.elements['separater_员工管理'].click()"));
+    EXPECT_EQ(js(v, QStringLiteral("frmMain.elements['delOther_staff'].checked + '/' + frmMain.elements['staff'].checked")),
+              QStringLiteral("true/true"));
+    typeInto(v, "userID", QStringLiteral("u01"));
+    typeInto(v, "password", QStringLiteral("Abc12345"));
+    typeInto(v, "userName", QStringLiteral("人事专员"));
+    EXPECT_TRUE(SaveScreenshot(frame, QStringLiteral("edition_rights_user_input")));
+    saveAndStay(v);
+    // every right of the staff record: the rights table's eleven bits (the staff list may be imported)
+    EXPECT_EQ(rows(QStringLiteral("select rights from kpRights where userId='u01' and doName='staff'")),
+              QStringList{QString::number(0x7ff)});
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from kpRights where userId='u01' and doName='customer'")),
+              QStringList{QStringLiteral("0")});
+    expectNoScriptErrors(v);
+}
+
 INSTANTIATE_TEST_SUITE_P(Server, EditionPage, ::testing::Values(DbEngine::Postgres),
                          [](const ::testing::TestParamInfo<DbEngine> &i) { return TestDb::engineName(i.param); });
 

@@ -2,10 +2,9 @@
 // browser engine inside the main frame, on SQLite and PostgreSQL: a plan and two changes saved, a
 // change dated between them refused, the plan's modify page read-only; the statistic by type run with a
 // period typed on its query page, which shows the period used afterwards.
-#include "core/shell/SOInfo.h"
 #include "core/views/LVStatView.h"
 #include "core/views/MainDetailView.h"
-#include "tests/app/FramePageTest.h"
+#include "tests/app/CostPlanProjectPage.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 enum : quint32 { DO_PLAN = 69, DO_CHANGE = 72, DO_IO_TYPE = 142 };
 
-class MtrlCostPlanFramePage : public kp::test::FramePageTest
+class MtrlCostPlanFramePage : public kp::test::CostPlanProjectPage
 {
 protected:
     void SetUp() override
@@ -32,23 +31,9 @@ protected:
                    {DO_PLAN, 70, 71, DO_CHANGE, 73, 74, DO_IO_TYPE, 143, 134, 53, 96, 402});
         if (IsSkipped() || HasFatalFailure())
             return;
-        KP_SetCoreTemplate(KP_VK_STAT, new CKpCoreMDTemplate(KP_VK_STAT, u"CLVStatView"_s));
-        run(u"insert into project (projectId, projectName, operator) values ('P1', '东区工程', '系统管理员');"
-            "insert into projCostPlan (projCPId, projectId, projectName, contTtlAmt, PBMtrlFee, PBDirectCost, PBCost, PBProfit, PBProfitRat) "
-            "values ('GCCBJH-00001', 'P1', '东区工程', 10000, 0, 2000, 3000, 7000, 70);"
-            "insert into materialInfo (materialInfoId,materialName,unit,price) values ('M1','水泥''A','吨',10)"_s);
-        savedSel = g_arrSOSelList;
-        g_arrSOSelList = {u"P1"_s, u"东区工程"_s};
-        KP_RebuildSOSelLists();
+        SetUpProject(u"PBMtrlFee, PBDirectCost, PBCost, PBProfit, PBProfitRat"_s, u"0, 2000, 3000, 7000, 70"_s,
+                     u"insert into materialInfo (materialInfoId,materialName,unit,price) values ('M1','水泥''A','吨',10)"_s);
     }
-    void TearDown() override
-    {
-        g_arrSOSelList = savedSel;
-        KP_RebuildSOSelLists();
-        KP_SetCoreTemplate(KP_VK_STAT, nullptr);
-        FramePageTest::TearDown();
-    }
-    QStringList savedSel;
 
     // Saves the new bill, the continue question answered No; the bill's key.
     QString saveBill(CCtrlAndWBView *v, const char *keyInput)

@@ -93,13 +93,13 @@ TEST_P(InitTest, TheConfirmationNumberMustBeTypedAsShown)
 
 TEST_P(InitTest, KeepsUsersSystemTablesReservedAndOnRequestTheBaseInformation)
 {
-    const int users = count("kpUser"), rights = count("kpRights"), sys = count("sysInfo"), units = count("_tq_unit");
+    const int users = count("kpUser"), rights = count("kpRights"), sys = count("billInfo"), units = count("_tq_unit");
     ASSERT_GT(users, 0);
     EXPECT_EQ(initialise(true), QStringList{QStringLiteral("初始化成功！")});
     EXPECT_EQ(count("psnlNotepad"), 0) << "business data emptied";
     EXPECT_EQ(count("customer"), 1) << "base information kept";
     EXPECT_EQ(count("custType"), 2);
-    EXPECT_EQ((QList<int>{count("kpUser"), count("kpRights"), count("sysInfo"), count("_tq_unit")}), (QList<int>{users, rights, sys, units}));
+    EXPECT_EQ((QList<int>{count("kpUser"), count("kpRights"), count("billInfo"), count("_tq_unit")}), (QList<int>{users, rights, sys, units}));
     // the operation log has the initialisation's row
     CKpRs rs;
     QString bill;
@@ -112,7 +112,7 @@ TEST_P(InitTest, KeepsUsersSystemTablesReservedAndOnRequestTheBaseInformation)
     EXPECT_EQ(count("customer"), 0);
     EXPECT_EQ(count("custType"), 1);
     EXPECT_EQ(count("kpUser"), users);
-    EXPECT_EQ(count("sysInfo"), sys) << "a reserved table";
+    EXPECT_EQ(count("billInfo"), sys) << "a reserved table";
 }
 
 TEST_P(InitTest, AFailureInTheMiddleLeavesEveryTableAsItWas)

@@ -5,6 +5,7 @@
 #include "core/query/DlgFkInfo.h"
 #include "core/query/DlgQryConfig.h"
 #include "core/query/FkInfoTree.h"
+#include "tests/common/ModalDialog.h"
 #include "tests/core/views/ViewFixture.h"
 
 #include <QApplication>
@@ -525,6 +526,28 @@ TEST_P(FkPicker, Screenshot)
     const QString shots = qEnvironmentVariable("KP_BINARY_DIR") + QStringLiteral("/screenshots");
     QDir().mkpath(shots);
     EXPECT_TRUE(d.grab().save(shots + QStringLiteral("/fk_picker_") + (pg() ? "pg" : "sqlite") + QStringLiteral(".png")));
+}
+
+// A program's own view may open the picker on an object nothing has loaded yet: it loads first.
+TEST_P(FkPicker, LoadsTheDefinitionsOfItsObject)
+{
+    KP_SetDOFields(DO_MATERIAL, nullptr);
+    ASSERT_EQ(GetDOFields(DO_MATERIAL), nullptr);
+    fldName = QStringLiteral("materialName");
+    fldValue = QStringLiteral("松木");
+    QString shown;
+    int result = -1;
+    EXPECT_TRUE(kp::test::onModal<CDlgFkInfo>([&] { result = KP_OpenFkPicker(&param, nullptr); },
+                                              [&](CDlgFkInfo *d) {
+                                                  shown = d->windowTitle();
+                                                  d->CandList()->WaitLoadFinish();
+                                                  d->CandList()->SetSelectedItem(0, 1);
+                                                  d->OnOK();
+                                              }));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(shown, QStringLiteral("选择【材料信息】"));
+    EXPECT_NE(GetDOFields(DO_MATERIAL), nullptr);
+    EXPECT_EQ(values.value(QStringLiteral("materialName")), QStringLiteral("松木"));
 }
 
 KPVT_ENGINES(FkPicker);

@@ -63,8 +63,10 @@ protected:
 TEST_F(UserHooker, TreeOnTheInputPage)
 {
     CKpUserHooker h(1);
-    QString html, v, span, s2;
-    EXPECT_EQ(h.GetFNTdHtml(html, field(u"separater_客户管理"), v, span, s2, 1, 0), 1);
+    QString html, v, rows = u"1"_s, span = u"1"_s;
+    EXPECT_EQ(h.GetFNTdHtml(html, field(u"separater_客户管理"), v, rows, span, 1, 0), 1);
+    // the module row spans the form's six columns and one row
+    EXPECT_EQ(rows, u"1");
     EXPECT_EQ(span, u"6");
     // customer, v_testBill... : objects of the module's range with a view (the detail object has none)
     EXPECT_TRUE(html.contains(u"name='separater_客户管理' value='.' kpLevel='1' kpModCount='4' kpUnSelModCount='4'"_s)) << html.toStdString();

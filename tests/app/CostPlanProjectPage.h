@@ -1,0 +1,46 @@
+// The cost plans' frame page tests: project P1 "东区工程" with its cost-plan summary row, in the
+// user's scope while the test runs (what was chosen before restored after it), and the statistics
+// view template.
+#pragma once
+
+#include "core/shell/SOInfo.h"
+#include "tests/app/FramePageTest.h"
+
+namespace kp::test {
+
+class CostPlanProjectPage : public FramePageTest
+{
+protected:
+    // After SetUpFrame: P1, its summary row GCCBJH-00001 (contract amount 10000) with the figures
+    // `columns` of `values`, then the statements `more`.
+    void SetUpProject(const QString &columns, const QString &values, const QString &more = QString())
+    {
+        KP_SetCoreTemplate(KP_VK_STAT, new CKpCoreMDTemplate(KP_VK_STAT, QStringLiteral("CLVStatView")));
+        run(QStringLiteral("insert into project (projectId, projectName, operator) values ('P1', '东区工程', '系统管理员');"
+                           "insert into projCostPlan (projCPId, projectId, projectName, contTtlAmt, %1) "
+                           "values ('GCCBJH-00001', 'P1', '东区工程', 10000, %2);")
+                .arg(columns, values)
+            + more);
+        // the user manages P1, whatever a test before left chosen
+        savedSel = g_arrSOSelList;
+        inScope = true;
+        g_arrSOSelList = {QStringLiteral("P1"), QStringLiteral("东区工程")};
+        KP_RebuildSOSelLists();
+    }
+    void TearDown() override
+    {
+        if (inScope) {
+            g_arrSOSelList = savedSel;
+            KP_RebuildSOSelLists();
+            inScope = false;
+        }
+        KP_SetCoreTemplate(KP_VK_STAT, nullptr);
+        FramePageTest::TearDown();
+    }
+
+private:
+    QStringList savedSel;
+    bool inScope = false;
+};
+
+} // namespace kp::test
