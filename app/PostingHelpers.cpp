@@ -150,12 +150,14 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
     const QString pf = hasProj ? QStringLiteral(" and projectId='%1'").arg(q(proj)) : QString();
     // The shifts keep their values out of function calls and their dates as text, so that every shift
     // shares one prepared statement (literals inside calls and date literals keep a statement apart);
-    // the project balance moves by a statement of its own on the project's rows.
+    // the project balance moves in the same pass, on the project's rows only (a CASE, whose values
+    // stay outside calls).
     auto shift = [&](const QString &amount, const QString &where) {
-        return exec(pHooker, QStringLiteral("update %1 set balance=round(iif(isnull(balance),0,balance),4)+(%2) where %3 %4").arg(table, amount, where, acct))
-               && (!hasProj
-                   || exec(pHooker, QStringLiteral("update %1 set soBalance=round(iif(isnull(soBalance),0,soBalance),4)+(%2) where %3 and projectId='%4' %5")
-                                        .arg(table, amount, where, q(proj), acct)));
+        if (!hasProj)
+            return exec(pHooker, QStringLiteral("update %1 set balance=round(iif(isnull(balance),0,balance),4)+(%2) where %3 %4").arg(table, amount, where, acct));
+        return exec(pHooker, QStringLiteral("update %1 set balance=round(iif(isnull(balance),0,balance),4)+(%2),"
+                                            "soBalance=case when projectId='%3' then round(iif(isnull(soBalance),0,soBalance),4)+(%2) else soBalance end where %4 %5")
+                                 .arg(table, amount, q(proj), where, acct));
     };
     CKpRs rs;
 

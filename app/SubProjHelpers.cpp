@@ -203,11 +203,14 @@ int UpdatePayRatio(const QString &payOutId, const QString &mode, CKpDOHooker *pH
         {QStringLiteral("finishedDelivery"), QStringLiteral("finisDeliveryId")},
         {QStringLiteral("mtrlRefund"), QStringLiteral("refundId")},
     };
-    struct Line { QString billId, tbl; KpMoney ttl, pay; };
+    // the payment's rows with what every payment paid of their bills, in one query
+    struct Line { QString billId, tbl, sum; KpMoney ttl, pay; };
     QList<Line> lines;
     {
         CKpRs rs;
-        if (!rs.GetRs(QStringLiteral("select billId,tblName,ttlAmt,payAmt from payOutDet1 where payOutId='%1'").arg(q(payOutId))))
+        if (!rs.GetRs(QStringLiteral("select d.billId,d.tblName,d.ttlAmt,d.payAmt,(select sum(s.payAmt) from payOutDet1 s where s.billId=d.billId) "
+                                     "from payOutDet1 d where d.payOutId='%1'")
+                          .arg(q(payOutId))))
             return 0;
         for (; !rs.IsEOF(); rs.MoveNext()) {
             Line l;
@@ -218,16 +221,14 @@ int UpdatePayRatio(const QString &payOutId, const QString &mode, CKpDOHooker *pH
             l.ttl = KpMoney::fromDb(v);
             rs.GetFldVal(short(3), v);
             l.pay = KpMoney::fromDb(v);
+            rs.GetFldVal(short(4), l.sum);
             lines << l;
         }
     }
     const bool ins = mode.compare(QLatin1String("ins"), Qt::CaseInsensitive) == 0;
     for (const Line &l : lines) {
-        QString sum;
-        const int r = first(QStringLiteral("select sum(payAmt) as amt from payOutDet1 where billId='%1' ").arg(q(l.billId)), &sum);
-        if (r < 0)
-            return 0;
-        if (r == 0 || sum.isEmpty())
+        const QString &sum = l.sum;
+        if (sum.isEmpty())
             continue;
         KpMoney paid = KpMoney::fromDb(sum);
         if (!ins)

@@ -1,8 +1,9 @@
 // The finance postings against a cash book of 100,000 rows over three years (SQLite): 1,000 payments
 // saved one per transaction through the hookers' save path (each settling two stock-in bills and
 // offsetting one employee loan), dated at random, then deleted, beside bare prepared inserts and
-// deletes of the same ledger rows; an opening cash balance dated 1900-01-01 posted and removed,
-// beside a plain insert and delete of one day-book row; and the 100,000 rows read with their
+// deletes of the same ledger rows and beside the day-book stored form's own statements, bare; an
+// opening cash balance dated 1900-01-01 posted and removed, beside a plain insert and delete of one
+// day-book row; and the 100,000 rows read with their
 // balances as the lowest level of 375 shows them, beside a bare read of the stored rows.
 #include "app/Catalogue.h"
 #include "app/KpMoney.h"
@@ -19,9 +20,11 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ctime>
 #include <random>
 
 namespace finance_bench {
@@ -32,6 +35,15 @@ const QDate kFirst(2024, 1, 1);
 constexpr int kDays = 3 * 365;
 
 using Values = QHash<QString, QString>;
+
+// Processor seconds of the process (the engine runs on the calling thread): beside the elapsed
+// time, what is work and what is waiting for the disk.
+double fbCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
 
 QString fbInsertSql(const QString &table, const Values &v)
 {
@@ -47,12 +59,23 @@ QString fbInsertSql(const QString &table, const Values &v)
 
 // The template database with the program's catalogue and definitions, the parties, and the cash book of 100,000 rows in the
 // stored form (balances within their period, one opening per period of the book and the project).
+// What the run writes, emptied first on PostgreSQL's shared database.
+const QStringList kFbReset = {
+    QStringLiteral("delete from project"),        QStringLiteral("delete from busOrg"),         QStringLiteral("delete from staff"),
+    QStringLiteral("delete from mtrlInstock"),    QStringLiteral("delete from lend"),           QStringLiteral("delete from repay"),
+    QStringLiteral("delete from payOut"),         QStringLiteral("delete from payOutDet"),      QStringLiteral("delete from payOutDet1"),
+    QStringLiteral("delete from otherPayOutDet"), QStringLiteral("delete from cashDayBookRow"), QStringLiteral("delete from depositDayBookRow"),
+    QStringLiteral("delete from dayBookOpening"), QStringLiteral("delete from v_dayProjCost"),  QStringLiteral("delete from v_consSiteCost"),
+    QStringLiteral("delete from v_spoBill"),      QStringLiteral("delete from initCash"),
+};
+
 struct FinanceDb
 {
-    KpBenchViewDb db{false, {}};
+    KpBenchViewDb db;
     bool ok = false;
     QStringList boxes;  // what a box would have said: a failure of the run
-    FinanceDb()
+    explicit FinanceDb(bool pg = false)
+        : db(pg, pg ? kFbReset : QStringList())
     {
         kp::win::MessageBoxService::setResponder([this](const kp::win::MessageBoxRequest &r) {
             boxes << r.text;
@@ -60,7 +83,11 @@ struct FinanceDb
             return IDYES;
         });
         CDataAgent *a = db.agent.get();
-        ok = db.error.isEmpty() && a->Execute(QStringLiteral("insert into project (projectId,projectName) values ('P1','蓝湾花园')"))
+        if (!db.error.isEmpty()) {
+            std::fprintf(stderr, "finance bench: %s\n", qPrintable(db.error));
+            return;
+        }
+        ok = a->Execute(QStringLiteral("insert into project (projectId,projectName) values ('P1','蓝湾花园')"))
              && a->Execute(QStringLiteral("insert into busOrg (busOrgId,businessOrg,orgType) values ('GYS1','华新建材','供应商')"))
              && a->Execute(QStringLiteral("insert into staff (staffId,staffName) values ('YG1','王五')"));
         a->BeginTrans();
@@ -95,6 +122,15 @@ struct FinanceDb
                                            month.toString(), QString::number(p)));
         }
         ok = ok && a->CommitTrans();
+        // a database in use has its statistics (autovacuum): without them the planner takes the
+        // project's index, which holds every row, for the look-up of a bill's day-book row
+        if (ok && pg) {
+            PGconn *c = PQconnectdb(db.libpqConnInfo().constData());
+            PGresult *r = PQexec(c, "analyze");
+            ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+            PQclear(r);
+            PQfinish(c);
+        }
     }
     ~FinanceDb() { kp::win::MessageBoxService::setResponder({}); }
 };
@@ -138,9 +174,14 @@ Values fbOffset(const Payment &p)
     return {{"payOutId", p.id}, {"lendId", QStringLiteral("JK%1").arg(p.bill)}, {"lendValue", "100"}, {"chgAgnst", "50"}};
 }
 
-// Saves (and then deletes) the payments as the framework does, one transaction each; seconds of
-// the saves and of the deletes.
-bool fbRunPayments(FinanceDb &f, const QList<Payment> &list, double *saveS, double *deleteS)
+struct Seconds
+{
+    double save = 0, del = 0, saveCpu = 0, delCpu = 0;
+};
+
+// Saves (and then deletes) the payments as the framework does, one transaction each; elapsed and
+// processor seconds of the saves and of the deletes.
+bool fbRunPayments(FinanceDb &f, const QList<Payment> &list, Seconds *out)
 {
     CDataAgent *a = f.db.agent.get();
     CDHPayOut pay;
@@ -149,6 +190,7 @@ bool fbRunPayments(FinanceDb &f, const QList<Payment> &list, double *saveS, doub
     bool ok = true;
     QElapsedTimer t;
     t.start();
+    double cpu = fbCpu();
     for (const Payment &p : list) {
         Values head = fbHead(p);
         for (Values v : fbSettles(p)) {
@@ -171,8 +213,10 @@ bool fbRunPayments(FinanceDb &f, const QList<Payment> &list, double *saveS, doub
         if (!saved)
             a->RollbackTrans();
     }
-    *saveS = t.nsecsElapsed() / 1e9;
+    out->save = t.nsecsElapsed() / 1e9;
+    out->saveCpu = fbCpu() - cpu;
     t.restart();
+    cpu = fbCpu();
     for (const Payment &p : list) {
         Values none;
         fbBind(l1, &none);
@@ -191,19 +235,24 @@ bool fbRunPayments(FinanceDb &f, const QList<Payment> &list, double *saveS, doub
         if (!done)
             a->RollbackTrans();
     }
-    *deleteS = t.nsecsElapsed() / 1e9;
+    out->del = t.nsecsElapsed() / 1e9;
+    out->delCpu = fbCpu() - cpu;
     return ok;
 }
 
 // The same ledger rows (the head, two settled rows, the offset, the day-book row, the cost row and
 // the payable row) inserted and deleted bare with prepared statements into copies of their tables,
-// one transaction per payment; seconds of the inserts and of the deletes.
-void fbBare(const QList<Payment> &list, double *insS, double *delS)
+// one transaction per payment, at the given synchronous level (the program's connections run
+// NORMAL; SQLite's own default FULL waits for the disk at every commit); elapsed and processor
+// seconds of the inserts (save) and of the deletes.
+void fbBare(const QList<Payment> &list, const char *synchronous, Seconds *out)
 {
     sqlite3 *h = nullptr;
     sqlite3_open(kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile()).toUtf8().constData(), &h);
+    sqlite3_exec(h, (QByteArray("pragma synchronous=") + synchronous).constData(), nullptr, nullptr, nullptr);
     for (const char *t : {"payOut", "payOutDet1", "payOutDet", "cashDayBookRow", "v_dayProjCost", "v_spoBill"})
-        sqlite3_exec(h, QStringLiteral("create table bare_%1 as select * from %1 where 0").arg(QLatin1String(t)).toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(h, QStringLiteral("drop table if exists bare_%1; create table bare_%1 as select * from %1 where 0").arg(QLatin1String(t)).toUtf8().constData(),
+                     nullptr, nullptr, nullptr);
     const char *ins[] = {
         "insert into bare_payOut (payOutId,payOutDate,projectId,projectName,providerId,provider,titleName,costName,payType,payOutValue,ttlCgAgnst,inTime) values (?1,?2,'P1','蓝湾花园','GYS1','华新建材','材料款','进度款','现金',300,50,?2)",
         "insert into bare_payOutDet1 (payOutId,billId,tblName,billType,ttlAmt,payAmt) values (?1,?2,'mtrlInstock','材料采购',1000,100)",
@@ -228,6 +277,7 @@ void fbBare(const QList<Payment> &list, double *insS, double *delS)
     }
     QElapsedTimer t;
     t.start();
+    double cpu = fbCpu();
     for (const Payment &p : list) {
         const QByteArray id = p.id.toUtf8(), date = p.date.toUtf8();
         const QByteArray second[] = {QByteArray(), QStringLiteral("CG%1").arg(2 * p.bill).toUtf8(), QStringLiteral("CG%1").arg(2 * p.bill + 1).toUtf8(),
@@ -243,8 +293,10 @@ void fbBare(const QList<Payment> &list, double *insS, double *delS)
         }
         sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
     }
-    *insS = t.nsecsElapsed() / 1e9;
+    out->save = t.nsecsElapsed() / 1e9;
+    out->saveCpu = fbCpu() - cpu;
     t.restart();
+    cpu = fbCpu();
     for (const Payment &p : list) {
         const QByteArray id = p.id.toUtf8();
         sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
@@ -255,42 +307,266 @@ void fbBare(const QList<Payment> &list, double *insS, double *delS)
         }
         sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
     }
-    *delS = t.nsecsElapsed() / 1e9;
+    out->del = t.nsecsElapsed() / 1e9;
+    out->delCpu = fbCpu() - cpu;
     for (sqlite3_stmt *st : si + sd)
         sqlite3_finalize(st);
     sqlite3_close(h);
 }
 
-void BM_FinancePaymentsIntoBigCashBook(benchmark::State &state)
+// The same bare rows on PostgreSQL (the program's server, its settings), prepared with libpq.
+bool fbBarePg(const QByteArray &connInfo, const QList<Payment> &list, Seconds *out)
+{
+    PGconn *c = PQconnectdb(connInfo.constData());
+    if (PQstatus(c) != CONNECTION_OK) {
+        std::fprintf(stderr, "finance bench: %s\n", PQerrorMessage(c));
+        PQfinish(c);
+        return false;
+    }
+    for (const char *t : {"payOut", "payOutDet1", "payOutDet", "cashDayBookRow", "v_dayProjCost", "v_spoBill"})
+        PQclear(PQexec(c, QStringLiteral("drop table if exists bare_%1; create table bare_%1 as select * from %1 where false").arg(QLatin1String(t)).toUtf8().constData()));
+    const char *ins[] = {
+        "insert into bare_payOut (payOutId,payOutDate,projectId,projectName,providerId,provider,titleName,costName,payType,payOutValue,ttlCgAgnst,inTime) values ($1,$2,'P1','蓝湾花园','GYS1','华新建材','材料款','进度款','现金',300,50,$3)",
+        "insert into bare_payOutDet1 (payOutId,billId,tblName,billType,ttlAmt,payAmt) values ($1,$2,'mtrlInstock','材料采购',1000,100)",
+        "insert into bare_payOutDet1 (payOutId,billId,tblName,billType,ttlAmt,payAmt) values ($1,$2,'mtrlInstock','材料采购',1000,200)",
+        "insert into bare_payOutDet (payOutId,lendId,lendValue,chgAgnst) values ($1,$2,100,50)",
+        "insert into bare_cashDayBookRow (dayBookDate,inTime,dayBookOrder,digest,billId,crebit,balance,tblName,projectId,projectName,soBalance,dbPeriod) values ($2,$3,1,'支付 华新建材 材料款 支付方式（现金）',$1,250,0,'payOut','P1','蓝湾花园',0,1)",
+        "insert into bare_v_dayProjCost (tblName,costDate,billType,billId,projectId,POValue) values ('payOut',$2,'付款单',$1,'P1',300)",
+        "insert into bare_v_spoBill (tblName,billDate,billType,billId,totalAmount,settleAmt,balanceAmt,busOrgId,projectId) values ('payOut',$2,'付款单',$1,null,300,-300,'GYS1','P1')",
+    };
+    const char *del[] = {"delete from bare_payOut where payOutId=$1", "delete from bare_payOutDet1 where payOutId=$1", "delete from bare_payOutDet where payOutId=$1",
+                         "delete from bare_cashDayBookRow where billId=$1", "delete from bare_v_dayProjCost where billId=$1", "delete from bare_v_spoBill where billId=$1"};
+    bool ok = true;
+    int k = 0;
+    for (const char *t : ins) {
+        PGresult *r = PQprepare(c, ("fbi" + QByteArray::number(k)).constData(), t, 0, nullptr);
+        ok = ok && PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            std::fprintf(stderr, "finance bench: %s: %s\n", t, PQerrorMessage(c));
+        PQclear(r);
+        ++k;
+    }
+    k = 0;
+    for (const char *t : del) {
+        PGresult *r = PQprepare(c, ("fbd" + QByteArray::number(k++)).constData(), t, 0, nullptr);
+        ok = ok && PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+    }
+    auto step = [&](const QByteArray &name, std::initializer_list<const char *> v) {
+        PGresult *r = PQexecPrepared(c, name.constData(), int(v.size()), v.begin(), nullptr, nullptr, 0);
+        ok = ok && PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+    };
+    QElapsedTimer t;
+    t.start();
+    for (const Payment &p : list) {
+        const QByteArray id = p.id.toUtf8(), date = p.date.toUtf8(), entry = date + " 10:00:00";
+        const QByteArray b1 = QStringLiteral("CG%1").arg(2 * p.bill).toUtf8(), b2 = QStringLiteral("CG%1").arg(2 * p.bill + 1).toUtf8(),
+                         loan = QStringLiteral("JK%1").arg(p.bill).toUtf8();
+        PQclear(PQexec(c, "BEGIN"));
+        step("fbi0", {id.constData(), date.constData(), entry.constData()});
+        step("fbi1", {id.constData(), b1.constData()});
+        step("fbi2", {id.constData(), b2.constData()});
+        step("fbi3", {id.constData(), loan.constData()});
+        step("fbi4", {id.constData(), date.constData(), entry.constData()});
+        step("fbi5", {id.constData(), date.constData()});
+        step("fbi6", {id.constData(), date.constData()});
+        PQclear(PQexec(c, "COMMIT"));
+    }
+    out->save = t.nsecsElapsed() / 1e9;
+    t.restart();
+    for (const Payment &p : list) {
+        const QByteArray id = p.id.toUtf8();
+        PQclear(PQexec(c, "BEGIN"));
+        for (int d = 0; d < int(std::size(del)); ++d)
+            step("fbd" + QByteArray::number(d), {id.constData()});
+        PQclear(PQexec(c, "COMMIT"));
+    }
+    out->del = t.nsecsElapsed() / 1e9;
+    PQfinish(c);
+    return ok;
+}
+
+// What the stored form itself costs: the ledger rows bare as above (at the program's synchronous
+// level), the day-book row with the statements of its stored form, prepared: the look-up of the
+// balance before it, the insert, the shift of its period's later rows (book and project balance in
+// one pass) and of the later openings; on delete the look-up, the delete, the day's later orders and
+// the shifts back. Run on the book the program's run left as it found it.
+void fbStoredForm(const QList<Payment> &list, Seconds *out)
+{
+    sqlite3 *h = nullptr;
+    sqlite3_open(kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile()).toUtf8().constData(), &h);
+    sqlite3_exec(h, "pragma synchronous=NORMAL", nullptr, nullptr, nullptr);
+    for (const char *t : {"payOut", "payOutDet1", "payOutDet", "v_dayProjCost", "v_spoBill"})
+        sqlite3_exec(h, QStringLiteral("drop table if exists bare_%1; create table bare_%1 as select * from %1 where 0").arg(QLatin1String(t)).toUtf8().constData(),
+                     nullptr, nullptr, nullptr);
+    const char *texts[] = {
+        "insert into bare_payOut (payOutId,payOutDate,projectId,projectName,providerId,provider,titleName,costName,payType,payOutValue,ttlCgAgnst,inTime) values (?1,?2,'P1','蓝湾花园','GYS1','华新建材','材料款','进度款','现金',300,50,?2)",
+        "insert into bare_payOutDet1 (payOutId,billId,tblName,billType,ttlAmt,payAmt) values (?1,?2,'mtrlInstock','材料采购',1000,?3)",
+        "insert into bare_payOutDet (payOutId,lendId,lendValue,chgAgnst) values (?1,?2,100,50)",
+        "insert into bare_v_dayProjCost (tblName,costDate,billType,billId,projectId,POValue) values ('payOut',?2,'付款单',?1,'P1',300)",
+        "insert into bare_v_spoBill (tblName,billDate,billType,billId,totalAmount,settleAmt,balanceAmt,busOrgId,projectId) values ('payOut',?2,'付款单',?1,null,300,-300,'GYS1','P1')",
+        // 5: the balance before the row
+        "select dayBookDate,dayBookOrder,balance,soBalance from cashDayBookRow where dbPeriod=?1 and dayBookDate<=?2 order by dayBookDate desc,dayBookOrder desc limit 1",
+        "insert into cashDayBookRow (dayBookDate,inTime,dayBookOrder,digest,billId,crebit,balance,tblName,projectId,projectName,soBalance,dbPeriod) "
+        "values (?2,?3,?4,'支付 华新建材 材料款 支付方式（现金）',?5,250,?6,'payOut','P1','蓝湾花园',?7,?1)",
+        "update cashDayBookRow set balance=round(iif(balance is null,0,balance),4)+?3,"
+        "soBalance=case when projectId='P1' then round(iif(soBalance is null,0,soBalance),4)+?3 else soBalance end where dbPeriod=?1 and dayBookDate>?2",
+        "update dayBookOpening set opening=round(iif(opening is null,0,opening),4)+?2 where bookName='v_cashDayBook' and accountId='' and (projectId='' or projectId='P1') and dbPeriod>?1",
+        // 9: the deletes
+        "select dayBookOrder,dbPeriod,dayBookDate from cashDayBookRow where tblName='payOut' and billId=?1",
+        "delete from cashDayBookRow where tblName='payOut' and billId=?1",
+        "update cashDayBookRow set dayBookOrder=dayBookOrder-1 where dbPeriod=?1 and dayBookDate=?2 and dayBookOrder>?3",
+        "update cashDayBookRow set balance=round(iif(balance is null,0,balance),4)+?4,"
+        "soBalance=case when projectId='P1' then round(iif(soBalance is null,0,soBalance),4)+?4 else soBalance end "
+        "where dbPeriod=?1 and (dayBookDate>?2 or (dayBookDate=?2 and dayBookOrder>=?3))",
+        "delete from bare_payOut where payOutId=?1",
+        "delete from bare_payOutDet1 where payOutId=?1",
+        "delete from bare_payOutDet where payOutId=?1",
+        "delete from bare_v_dayProjCost where billId=?1",
+        "delete from bare_v_spoBill where billId=?1",
+    };
+    QList<sqlite3_stmt *> st;
+    for (const char *t : texts) {
+        sqlite3_stmt *one = nullptr;
+        if (sqlite3_prepare_v2(h, t, -1, &one, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "finance bench: %s: %s\n", t, sqlite3_errmsg(h));
+        st << one;
+    }
+    auto text = [](sqlite3_stmt *s, int i, const QByteArray &v) { sqlite3_bind_text(s, i, v.constData(), int(v.size()), SQLITE_TRANSIENT); };
+    auto run = [](sqlite3_stmt *s) {
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    };
+    QElapsedTimer t;
+    t.start();
+    double cpu = fbCpu();
+    for (const Payment &p : list) {
+        const QByteArray id = p.id.toUtf8(), date = p.date.toUtf8(), entry = date + " 10:00:00";
+        const qint64 period = DayBookPeriod(QDate::fromString(p.date, QStringLiteral("yyyy-MM-dd")));
+        sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
+        text(st[0], 1, id), text(st[0], 2, date), run(st[0]);
+        for (int k = 0; k < 2; ++k) {
+            text(st[1], 1, id), text(st[1], 2, QStringLiteral("CG%1").arg(2 * p.bill + k).toUtf8());
+            sqlite3_bind_int(st[1], 3, 100 * (k + 1));
+            run(st[1]);
+        }
+        text(st[2], 1, id), text(st[2], 2, QStringLiteral("JK%1").arg(p.bill).toUtf8()), run(st[2]);
+        text(st[3], 1, id), text(st[3], 2, date), run(st[3]);
+        text(st[4], 1, id), text(st[4], 2, date), run(st[4]);
+        // the day-book row in its stored form
+        sqlite3_bind_int64(st[5], 1, period), text(st[5], 2, date);
+        qint64 order = 1;
+        double balance = 0, soBalance = 0;
+        if (sqlite3_step(st[5]) == SQLITE_ROW) {
+            if (date == reinterpret_cast<const char *>(sqlite3_column_text(st[5], 0)))
+                order = sqlite3_column_int64(st[5], 1) + 1;
+            balance = sqlite3_column_double(st[5], 2);
+            soBalance = sqlite3_column_double(st[5], 3);
+        }
+        sqlite3_reset(st[5]);
+        sqlite3_bind_int64(st[6], 1, period), text(st[6], 2, date), text(st[6], 3, entry), sqlite3_bind_int64(st[6], 4, order), text(st[6], 5, id);
+        sqlite3_bind_double(st[6], 6, balance - 250), sqlite3_bind_double(st[6], 7, soBalance - 250);
+        run(st[6]);
+        sqlite3_bind_int64(st[7], 1, period), text(st[7], 2, date), sqlite3_bind_int(st[7], 3, -250), run(st[7]);
+        sqlite3_bind_int64(st[8], 1, period), sqlite3_bind_int(st[8], 2, -250), run(st[8]);
+        sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
+    }
+    out->save = t.nsecsElapsed() / 1e9;
+    out->saveCpu = fbCpu() - cpu;
+    t.restart();
+    cpu = fbCpu();
+    for (const Payment &p : list) {
+        const QByteArray id = p.id.toUtf8();
+        sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
+        text(st[9], 1, id);
+        if (sqlite3_step(st[9]) == SQLITE_ROW) {
+            const qint64 order = sqlite3_column_int64(st[9], 0), period = sqlite3_column_int64(st[9], 1);
+            const QByteArray date(reinterpret_cast<const char *>(sqlite3_column_text(st[9], 2)));
+            sqlite3_reset(st[9]);
+            text(st[10], 1, id), run(st[10]);
+            sqlite3_bind_int64(st[11], 1, period), text(st[11], 2, date), sqlite3_bind_int64(st[11], 3, order), run(st[11]);
+            sqlite3_bind_int64(st[12], 1, period), text(st[12], 2, date), sqlite3_bind_int64(st[12], 3, order), sqlite3_bind_int(st[12], 4, 250), run(st[12]);
+            sqlite3_bind_int64(st[8], 1, period), sqlite3_bind_int(st[8], 2, 250), run(st[8]);
+        }
+        sqlite3_reset(st[9]);
+        for (int k = 13; k < st.size(); ++k)
+            text(st[k], 1, id), run(st[k]);
+        sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
+    }
+    out->del = t.nsecsElapsed() / 1e9;
+    out->delCpu = fbCpu() - cpu;
+    for (sqlite3_stmt *one : st)
+        sqlite3_finalize(one);
+    sqlite3_close(h);
+}
+
+// On SQLite beside the bare rows at the program's synchronous level, at SQLite's default (a wait
+// for the disk at every commit, as measured before) and beside the stored form's own statements,
+// with processor seconds; on PostgreSQL beside the bare rows on the same server (elapsed only: the
+// server works in its own processes).
+void fbPaymentsBench(benchmark::State &state, bool pg)
 {
     const QList<Payment> list = fbPayments();
-    double saveS = 0, deleteS = 0, bareIns = 0, bareDel = 0;
+    Seconds run, bare, bareFull, stored;
     bool ok = true;
     for (auto _ : state) {
         state.PauseTiming();
-        FinanceDb f;
+        FinanceDb f(pg);
         ok = f.ok;
-        fbBare(list, &bareIns, &bareDel);
+        if (pg) {
+            ok = ok && fbBarePg(f.db.libpqConnInfo(), list, &bare);
+        } else {
+            fbBare(list, "NORMAL", &bare);
+            fbBare(list, "FULL", &bareFull);
+        }
         state.ResumeTiming();
-        ok = fbRunPayments(f, list, &saveS, &deleteS) && ok && f.boxes.isEmpty();
+        ok = ok && fbRunPayments(f, list, &run) && f.boxes.isEmpty();
         // nothing left of the payments; the book as before
-        CKpRs rs;
-        ok = ok && rs.GetRs(QStringLiteral("select count(*) from cashDayBookRow")) && !rs.IsEOF();
-        QString n;
-        if (ok)
-            rs.GetFldVal(short(0), n);
-        ok = ok && n.toInt() == kBookRows;
-        state.SetIterationTime(saveS + deleteS);
+        ok = ok && f.db.count(QStringLiteral("select count(*) from cashDayBookRow")) == kBookRows;
+        state.PauseTiming();
+        if (!pg) {
+            fbStoredForm(list, &stored);
+            ok = ok && f.db.count(QStringLiteral("select count(*) from cashDayBookRow")) == kBookRows;
+        }
+        state.ResumeTiming();
+        state.SetIterationTime(run.save + run.del);
     }
     if (!ok)
         state.SkipWithError("a payment failed");
-    state.counters["save_s"] = saveS;
-    state.counters["delete_s"] = deleteS;
-    state.counters["bare_insert_s"] = bareIns;
-    state.counters["bare_delete_s"] = bareDel;
-    state.counters["ratio_save"] = bareIns > 0 ? saveS / bareIns : 0;
-    state.counters["ratio_delete"] = bareDel > 0 ? deleteS / bareDel : 0;
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+    state.counters["save_s"] = run.save;
+    state.counters["delete_s"] = run.del;
+    state.counters["bare_insert_s"] = bare.save;
+    state.counters["bare_delete_s"] = bare.del;
+    state.counters["ratio_save"] = ratio(run.save, bare.save);
+    state.counters["ratio_delete"] = ratio(run.del, bare.del);
+    if (pg)
+        return;
+    state.counters["save_cpu_s"] = run.saveCpu;
+    state.counters["delete_cpu_s"] = run.delCpu;
+    state.counters["bare_insert_cpu_s"] = bare.saveCpu;
+    state.counters["bare_delete_cpu_s"] = bare.delCpu;
+    state.counters["ratio_save_cpu"] = ratio(run.saveCpu, bare.saveCpu);
+    state.counters["ratio_delete_cpu"] = ratio(run.delCpu, bare.delCpu);
+    // the stored form's own statements, bare: the floor of the day-book rows written
+    state.counters["stored_insert_s"] = stored.save;
+    state.counters["stored_delete_s"] = stored.del;
+    state.counters["stored_insert_cpu_s"] = stored.saveCpu;
+    state.counters["stored_delete_cpu_s"] = stored.delCpu;
+    state.counters["ratio_stored_save"] = ratio(stored.save, bare.save);
+    state.counters["ratio_stored_delete"] = ratio(stored.del, bare.del);
+    state.counters["ratio_save_to_stored"] = ratio(run.save, stored.save);
+    state.counters["ratio_delete_to_stored"] = ratio(run.del, stored.del);
+    // the bare rows with a wait for the disk at every commit, as measured before
+    state.counters["bare_full_insert_s"] = bareFull.save;
+    state.counters["bare_full_delete_s"] = bareFull.del;
+    state.counters["ratio_save_full"] = ratio(run.save, bareFull.save);
+    state.counters["ratio_delete_full"] = ratio(run.del, bareFull.del);
 }
+
+void BM_FinancePaymentsIntoBigCashBook(benchmark::State &state) { fbPaymentsBench(state, false); }
+void BM_FinancePaymentsIntoBigCashBook_Postgres(benchmark::State &state) { fbPaymentsBench(state, true); }
 
 // An opening cash balance (1900-01-01, before every row) posted and removed 20 times, beside a
 // plain insert and delete of one day-book row.
@@ -410,5 +686,6 @@ void BM_FinanceCashBookReadAll(benchmark::State &state)
 }  // namespace finance_bench
 
 BENCHMARK(finance_bench::BM_FinancePaymentsIntoBigCashBook)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(finance_bench::BM_FinancePaymentsIntoBigCashBook_Postgres)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(finance_bench::BM_FinanceOpeningCashIntoBigCashBook)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(finance_bench::BM_FinanceCashBookReadAll)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

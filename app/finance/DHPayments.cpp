@@ -110,7 +110,7 @@ int CDHPayOut::TrgForIns()
         return 0;
     Record r;
     if (!kpfin::readRecord(QStringLiteral("select payOutDate,projectId,projectName,contId,contType,providerId,provider,costName,payType,"
-                                          "accountId,payOutValue,titleName,ttlCgAgnst,inTime from payOut where payOutId='")
+                                          "accountId,payOutValue,titleName,ttlCgAgnst,inTime,projDetId from payOut where payOutId='")
                                + q(id) + u'\'',
                            &r))
         return 0;
@@ -158,9 +158,7 @@ int CDHPayOut::TrgForIns()
         || !exec(this, QStringLiteral("insert into v_dayProjCost (tblName,costDate,billType,billId,projectId,POValue)values ('%1','%2','%3','%4','%5','%6')")
                            .arg(QStringLiteral("payOut"), date, QStringLiteral("付款单"), q(id), q(project), value.toString())))
         return 0;
-    QString projDet;
-    if (kpfin::firstValue(QStringLiteral("select projDetId from payOut where payOutId='%1'").arg(q(id)), &projDet) < 0)
-        return 0;
+    const QString projDet = r["projDetId"];
     if (!projDet.trimmed().isEmpty()) {
         if (!isIntText(projDet))
             return 0;

@@ -94,8 +94,8 @@ const RentStlPrintCol kPriceCols[] = {
     {"材料名称", 5.0 / 16, KP_DT_LEFT}, {"日租金单价", 13.0 / 32, KP_DT_RIGHT}, {"单位", 0.5, KP_DT_CENTER},
     {"预计租入数量", 5.0 / 8, KP_DT_RIGHT}, {"备注", 1.0, KP_DT_LEFT}};
 const RentStlPrintCol kSettleCols[] = {
-    {"结算单号", 1.5, KP_DT_CENTER}, {"结算单日期", 2.5, KP_DT_CENTER}, {"合同编号", 4, KP_DT_CENTER},
-    {"工程名称", 6, KP_DT_LEFT},     {"供应商", 8, KP_DT_LEFT},           {"日期计算方式", 9, KP_DT_CENTER},
+    {"结算单号", 1.5, KP_DT_CENTER}, {"结算单日期", 2.5, KP_DT_CENTER, 3}, {"合同编号", 4, KP_DT_CENTER},
+    {"工程名称", 6, KP_DT_LEFT},     {"供应商", 8, KP_DT_LEFT},              {"日期计算方式", 9, KP_DT_CENTER, 3},
     {"开始日期", 10, KP_DT_CENTER},  {"截止日期", 11, KP_DT_CENTER},      {"结算方式", 12, KP_DT_CENTER},
     {"租金", 13, KP_DT_RIGHT},       {"附加费", 14, KP_DT_RIGHT},         {"赔偿费", 15, KP_DT_RIGHT},
     {"报停金额", 16, KP_DT_RIGHT},   {"合计金额", 17.1, KP_DT_RIGHT}};
@@ -131,18 +131,25 @@ void rsLine(CDC &dc, long x1, long y1, long x2, long y2)
 
 long rsDown(const RsLayout &l, long y, int n = 1) { return l.printing ? y - n * l.rowH : y + n * l.rowH; }
 
+// The frame of a row from top to bottom with the columns' edges.
+void rsFrame(CDC &dc, const RsLayout &l, long top, long bottom, const QList<long> &edges)
+{
+    rsLine(dc, l.left, top, l.right, top);
+    rsLine(dc, l.left, bottom, l.right, bottom);
+    rsLine(dc, l.left, top, l.left, bottom);
+    for (long x : edges)
+        rsLine(dc, x, top, x, bottom);
+}
+
 // A framed row of `height` lines at line `line`; cells hold their lines.
 void rsFramedRow(CDC &dc, const RsLayout &l, int line, const QList<long> &edges, const QList<QStringList> &cells,
                  const QList<int> &aligns, int height, long inset)
 {
-    const long top = l.y(line), bottom = rsDown(l, top, height);
-    rsLine(dc, l.left, top, l.right, top);
-    rsLine(dc, l.left, bottom, l.right, bottom);
+    const long top = l.y(line);
+    rsFrame(dc, l, top, rsDown(l, top, height), edges);
     long x = l.left;
-    rsLine(dc, x, top, x, bottom);
     for (int c = 0; c < edges.size(); ++c) {
         const long x2 = edges[c];
-        rsLine(dc, x2, top, x2, bottom);
         const QStringList &ls = cells.value(c);
         for (int i = 0; i < ls.size(); ++i) {
             const long ty = rsDown(l, top, i);
@@ -159,6 +166,31 @@ QList<long> rsEdges(const RsLayout &l, const RentStlPrintCol (&cols)[N], double 
     for (const RentStlPrintCol &c : cols)
         e << l.left + long(std::lround((l.right - l.left) * c.edge / whole));
     return e;
+}
+
+// The framed caption row of a printed list, `height` lines high: a split caption's two parts one per
+// line, the others centred over the whole row. The row's alignments.
+template <size_t N>
+QList<int> rsCaptionRow(CDC &dc, const RsLayout &l, int line, const QList<long> &edges, const RentStlPrintCol (&cols)[N], int height)
+{
+    const long top = l.y(line), bottom = rsDown(l, top, height);
+    rsFrame(dc, l, top, bottom, edges);
+    const int centred = KP_DT_CENTER | KP_DT_VCENTER | KP_DT_SINGLELINE;
+    QList<int> aligns;
+    long x = l.left;
+    for (size_t c = 0; c < N; ++c) {
+        const QString t = rsL(cols[c].caption);
+        const long x2 = edges[qsizetype(c)];
+        if (cols[c].split > 0 && height > 1) {
+            dc.DrawText(t.left(cols[c].split), x, top, x2, rsDown(l, top), centred);
+            dc.DrawText(t.mid(cols[c].split), x, rsDown(l, top), x2, bottom, centred);
+        } else {
+            dc.DrawText(t, x, top, x2, bottom, centred);
+        }
+        aligns << cols[c].align;
+        x = x2;
+    }
+    return aligns;
 }
 
 // The print title row; the next line.
@@ -298,17 +330,8 @@ int CPageMtrlSetl2::DrawPriceList(CDC &dc, const _stAdvPrintSetup &setup, bool p
 {
     const RsLayout l = rsLayout(setup, printing);
     const QList<long> e = rsEdges(l, kPriceCols, 1.0);
-    QList<int> aligns;
-    QList<QStringList> head;
-    for (const RentStlPrintCol &c : kPriceCols) {
-        aligns << KP_DT_CENTER;
-        head << QStringList{rsL(c.caption)};
-    }
-    rsFramedRow(dc, l, line, e, head, aligns, 1, 0);
+    const QList<int> aligns = rsCaptionRow(dc, l, line, e, kPriceCols, 1);
     ++line;
-    aligns.clear();
-    for (const RentStlPrintCol &c : kPriceCols)
-        aligns << c.align;
     const RlFamily &f = rsFam(m_pView->m_nFamily);
     CKpRs rs;
     if (!rs.GetRs(QStringLiteral("select materialName,rentPrice,rentPriceUnit,planQtty,riPriceMemo from %1 where %2 = '%3' and %4 = '%5'")
@@ -433,43 +456,13 @@ int CPageMtrlSetl4::DrawSettleList(CDC &dc, const _stAdvPrintSetup &setup, bool 
 {
     const RsLayout l = rsLayout(setup, printing);
     const QList<long> e = rsEdges(l, kSettleCols, 17.1);
-    QList<int> aligns;
-    QList<QStringList> head;
-    for (const RentStlPrintCol &c : kSettleCols) {
-        aligns << KP_DT_CENTER;
-        const QString t = rsL(c.caption);
-        // two-line captions split after their third character; the others centred over both rows
-        if (t == rsL("结算单日期") || t == rsL("日期计算方式"))
-            head << QStringList{t.left(3), t.mid(3)};
-        else
-            head << QStringList{QString(), t};
-    }
-    {
-        // the single-line captions sit in the middle of the two rows
-        const long top = l.y(line), bottom = rsDown(l, top, 2);
-        rsLine(dc, l.left, top, l.right, top);
-        rsLine(dc, l.left, bottom, l.right, bottom);
-        long x = l.left;
-        rsLine(dc, x, top, x, bottom);
-        for (int c = 0; c < e.size(); ++c) {
-            rsLine(dc, e[c], top, e[c], bottom);
-            if (head[c].first().isEmpty()) {
-                dc.DrawText(head[c][1], x, top, e[c], bottom, KP_DT_CENTER | KP_DT_VCENTER | KP_DT_SINGLELINE);
-            } else {
-                dc.DrawText(head[c][0], x, top, e[c], rsDown(l, top), KP_DT_CENTER | KP_DT_VCENTER | KP_DT_SINGLELINE);
-                dc.DrawText(head[c][1], x, rsDown(l, top), e[c], bottom, KP_DT_CENTER | KP_DT_VCENTER | KP_DT_SINGLELINE);
-            }
-            x = e[c];
-        }
-    }
+    const QList<int> aligns = rsCaptionRow(dc, l, line, e, kSettleCols, 2);
     line += 2;
-    aligns.clear();
-    for (const RentStlPrintCol &c : kSettleCols)
-        aligns << c.align;
     CKpRs rs;
     if (m_strListSql.isEmpty() || !rs.GetRs(m_strListSql + QStringLiteral(" order by endDate")))
         return line;
-    const long w = l.right - l.left, inset = w / 300, shrink = w / 600;
+    // each text is broken to the width it is drawn in: its column less the inset on both sides
+    const long w = l.right - l.left, inset = w / 300;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         QList<QStringList> cells;
         int height = 1;
@@ -481,7 +474,7 @@ int CPageMtrlSetl4::DrawSettleList(CDC &dc, const _stAdvPrintSetup &setup, bool 
             else if (c >= 9)
                 t = t.isEmpty() ? t : CAdvListCtrl::MoneyText(kppost::num(t));
             QStringList lines;
-            CPrtUtil::GetRowsNeeded(&dc, e[c] - x - shrink, t, &lines);
+            CPrtUtil::GetRowsNeeded(&dc, e[c] - x - 2 * inset, t, &lines);
             if (lines.isEmpty())
                 lines << QString();
             height = std::max(height, int(lines.size()));
@@ -819,16 +812,20 @@ void CMtrlRentStlView::paintEvent(QPaintEvent *)
         {"合同编号：", 7, 8, 80, 30},      {"供应商：", 214, 8, 270, 30}, {"日期计算方式：", 530, 8, 620, 30},
         {"结算单日期：", 7, 30, 80, 50},   {"开始日期：", 210, 30, 270, 50}, {"截止日期：", 370, 30, 430, 50},
         {"结算方式：", 540, 30, 620, 50}};
-    for (const auto &c : captions) {
-        // the caption ends at the control it names; a face wider than the rectangle is made smaller
-        const QRect r(QPoint(c.l, c.t), QPoint(c.r, c.b));
-        const QString t = rsL(c.text);
-        QFont fit = f;
-        while (fit.pixelSize() > 9 && QFontMetrics(fit).horizontalAdvance(t) > r.width())
-            fit.setPixelSize(fit.pixelSize() - 1);
-        p.setFont(fit);
-        p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, t);
-    }
+    // each caption ends at the control it names; where a face is wider than its rectangle, all of
+    // them take the size at which every one fits, so that they stay alike
+    auto fits = [&captions](const QFont &font) {
+        const QFontMetrics fm(font);
+        for (const auto &c : captions)
+            if (fm.horizontalAdvance(rsL(c.text)) > c.r - c.l)
+                return false;
+        return true;
+    };
+    while (f.pixelSize() > 9 && !fits(f))
+        f.setPixelSize(f.pixelSize() - 1);
+    p.setFont(f);
+    for (const auto &c : captions)
+        p.drawText(QRect(QPoint(c.l, c.t), QPoint(c.r, c.b)), Qt::AlignRight | Qt::AlignVCenter, rsL(c.text));
     p.setPen(QColor(128, 128, 128));
     p.drawLine(0, 98, width(), 98);
 }
@@ -1227,9 +1224,22 @@ int CMtrlRentStlView::PrintPageCount() const
     return std::max(1, int((n + l.rows - 1) / l.rows));
 }
 
+bool CMtrlRentStlView::TabIsEmpty()
+{
+    if (m_nTab != 0)
+        return m_bEmptyList;
+    // the sheet: a counting pass of the current inputs
+    QStringList scratch;
+    CDC count(&scratch, 1440);
+    count.SetMapMode(KP_MM_TWIPS);
+    m_pSheet->SetPrintSetup(m_printSetup);
+    m_pSheet->DrawSheet(count, QRect(), true);
+    return m_pSheet->IsEmptyList();
+}
+
 bool CMtrlRentStlView::OnPrint()
 {
-    if (!HasRight(KP_RIGHT_PRN_BILL) || m_bEmptyList)
+    if (!HasRight(KP_RIGHT_PRN_BILL) || TabIsEmpty())
         return false;
     void *names = nullptr, *mode = nullptr;
     if (!CKpCoreApi().GetPrinterDevice(m_printSetup.defPrinter.str(), &names, &mode)) {
@@ -1254,56 +1264,26 @@ bool CMtrlRentStlView::OnPrint()
         rsBox(rsL("获取指定打印设备的相关信息失败\n"));
         return false;
     }
+    return PrintTab(&printer);
+}
+
+bool CMtrlRentStlView::PrintTab(QPrinter *printer)
+{
     if (m_nTab == 0) {
         m_pSheet->SetPrintSetup(m_printSetup);
-        return m_pSheet->PrintSheet(&printer);
+        return m_pSheet->PrintSheet(printer);
     }
-    CDC dc;
-    const int pages = PrintPageCount();
-    if (!dc.StartDoc(&printer, rsL("材料租赁结算")))
-        return false;
-    for (int p = 1; p <= pages; ++p) {
-        if (!dc.StartPage()) {
-            dc.AbortDoc();
-            return false;
-        }
-        dc.Painter()->save();
-        dc.SetMapMode(KP_MM_TWIPS);
-        DrawForPrint(dc, true, p);
-        dc.Painter()->restore();
-        dc.EndPage();
-    }
-    return dc.EndDoc();
+    return KP_RentPrintDoc(printer, m_printSetup, PrintPageCount(), [this](CDC &dc, int page) { DrawForPrint(dc, true, page); });
 }
 
 void CMtrlRentStlView::OnPreview()
 {
-    if (!HasRight(KP_RIGHT_PRN_BILL) || m_bEmptyList)
+    if (!HasRight(KP_RIGHT_PRN_BILL) || TabIsEmpty())
         return;
     m_bPreview = true;
     CPubViewInfo::ShowPrintPreview(
         this,
-        [this](QPrinter *printer) {
-            if (m_nTab == 0) {
-                m_pSheet->SetPrintSetup(m_printSetup);
-                m_pSheet->PrintSheet(printer);
-                return;
-            }
-            CDC dc;
-            if (!dc.StartDoc(printer, rsL("材料租赁结算")))
-                return;
-            const int pages = PrintPageCount();
-            for (int p = 1; p <= pages; ++p) {
-                if (!dc.StartPage())
-                    return;
-                dc.Painter()->save();
-                dc.SetMapMode(KP_MM_TWIPS);
-                DrawForPrint(dc, true, p);
-                dc.Painter()->restore();
-                dc.EndPage();
-            }
-            dc.EndDoc();
-        },
+        [this](QPrinter *printer) { PrintTab(printer); },
         [this] { OnPrint(); });
     m_bPreview = false;
 }

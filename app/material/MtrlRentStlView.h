@@ -29,12 +29,14 @@ public:
     int OnEditCellValChg(int row, int col, QString &text) override;
 };
 
-// Columns of one printed list: caption, right edge as a part of the table width, alignment.
+// Columns of one printed list: caption, right edge as a part of the table width, alignment of the
+// rows, and the characters of a two-line caption's upper line (0: one line over the caption row).
 struct RentStlPrintCol
 {
     const char *caption;
     double edge;
     int align;
+    int split = 0;
 };
 
 // A tab of one list control on the page colour, the list 7 units inside the edges.
@@ -124,6 +126,10 @@ public:
     // nothing was printed.
     bool OnPrint();
     void OnPreview();
+    // The active tab's pages on printer; false when nothing was printed.
+    bool PrintTab(QPrinter *printer);
+    // Whether the active tab shows no data row (the sheet: of its current inputs).
+    bool TabIsEmpty();
     // Draws the active tab for printing; the line count.
     int DrawForPrint(CDC &dc, bool printing, int page);
     int PrintPageCount() const;

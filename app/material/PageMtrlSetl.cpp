@@ -340,7 +340,7 @@ int CPageMtrlSetl::DrawSheet(CDC &dc, const QRect &rc, bool printing, int page)
         }
         case RentSheetRowKind::Total:
             DrawRowFrame(dc, l, y, {l.left, l.right});
-            dc.DrawText(r.cells.value(0), l.left + 10, y, l.right, l.down(y), KP_DT_LEFT | vc);
+            dc.DrawText(r.cells.value(0), l.left + l.textInset(), y, l.right, l.down(y), KP_DT_LEFT | vc);
             break;
         case RentSheetRowKind::Blank:
             break;
@@ -373,7 +373,7 @@ int CPageMtrlSetl::DrawSheet(CDC &dc, const QRect &rc, bool printing, int page)
             DrawGridLine(dc, pen, l.left, bottom, l.right, bottom);
             DrawGridLine(dc, pen, l.left, top, l.left, bottom);
             DrawGridLine(dc, pen, l.right, top, l.right, bottom);
-            dc.DrawText(r.cells.value(0), l.left + 10, top, l.right, bottom, KP_DT_LEFT | vc);
+            dc.DrawText(r.cells.value(0), l.left + l.textInset(), top, l.right, bottom, KP_DT_LEFT | vc);
             NextLine(dc, l, line);
             break;
         }
@@ -399,31 +399,21 @@ int CPageMtrlSetl::PrintPageCount() const
     return H > 0 ? int(h * (m_nLines + 5) / H + 1) : 1;
 }
 
-bool CPageMtrlSetl::PrintSheet(QPrinter *printer)
+bool KP_RentPrintDoc(QPrinter *printer, const _stAdvPrintSetup &setup, int pages, const std::function<void(CDC &, int)> &draw)
 {
     if (!printer)
         return false;
     CDC dc;
-    if (m_setup.paperWidth * m_setup.paperHeight != 0) {
+    if (setup.paperWidth * setup.paperHeight != 0) {
         KpDevMode dm;
         dm.paperCode = 256;
         dm.formName = pmsL("自定义");
-        dm.paperWidth = int(std::lround(m_setup.paperWidth * 100));
-        dm.paperLength = int(std::lround(m_setup.paperHeight * 100));
-        dm.orientation = m_setup.direction ? KP_DMORIENT_LANDSCAPE : KP_DMORIENT_PORTRAIT;
+        dm.paperWidth = int(std::lround(setup.paperWidth * 100));
+        dm.paperLength = int(std::lround(setup.paperHeight * 100));
+        dm.orientation = setup.direction ? KP_DMORIENT_LANDSCAPE : KP_DMORIENT_PORTRAIT;
         dc.ResetDC(dm);
     }
     printer->setFullPage(true);
-    // the line count of this pass decides the pages
-    {
-        QStringList scratch;
-        CDC count(&scratch, 1440);
-        count.SetMapMode(KP_MM_TWIPS);
-        DrawSheet(count, QRect(), true);
-    }
-    if (m_bEmptyList)
-        return false;
-    const int pages = PrintPageCount();
     if (!dc.StartDoc(printer, pmsL("材料租赁结算")))
         return false;
     for (int p = 1; p <= pages; ++p) {
@@ -433,11 +423,27 @@ bool CPageMtrlSetl::PrintSheet(QPrinter *printer)
         }
         dc.Painter()->save();
         dc.SetMapMode(KP_MM_TWIPS);
-        DrawSheet(dc, QRect(), true, p);
+        draw(dc, p);
         dc.Painter()->restore();
         dc.EndPage();
     }
     return dc.EndDoc();
+}
+
+bool CPageMtrlSetl::PrintSheet(QPrinter *printer)
+{
+    if (!printer)
+        return false;
+    // the line count of this pass decides the pages
+    {
+        QStringList scratch;
+        CDC count(&scratch, 1440);
+        count.SetMapMode(KP_MM_TWIPS);
+        DrawSheet(count, QRect(), true);
+    }
+    if (m_bEmptyList)
+        return false;
+    return KP_RentPrintDoc(printer, m_setup, PrintPageCount(), [this](CDC &dc, int page) { DrawSheet(dc, QRect(), true, page); });
 }
 
 void CPageMtrlSetl::UpdateScroll(int lines, int height)

@@ -8,6 +8,9 @@
 
 #include <QWidget>
 
+#include <algorithm>
+#include <functional>
+
 class QPrinter;
 class QScrollBar;
 
@@ -18,6 +21,10 @@ struct RentPrintMetrics
     long left = 0, right = 0, top = 0, rowH = 0, rows = 1, pageH = 0;
 };
 RentPrintMetrics KP_RentPrintMetrics(const _stAdvPrintSetup &setup);
+// Prints `pages` pages on printer with the setup's paper ("自定义" in tenths of a millimetre) and
+// orientation, the whole sheet as the page; draw(dc, page) draws page `page` (from 1) in twips.
+// False when the job cannot start or a page cannot open.
+bool KP_RentPrintDoc(QPrinter *printer, const _stAdvPrintSetup &setup, int pages, const std::function<void(CDC &, int)> &draw);
 
 class CPageMtrlSetl : public QWidget
 {
@@ -65,6 +72,8 @@ private:
         bool printing = false;
         long rowTop(int line) const; // the top edge of the row at a line count
         long down(long y, int n = 1) const { return printing ? y - n * rowH : y + n * rowH; }
+        // how far a left-aligned line of a full-width row stays off the frame (10 pixels on screen)
+        long textInset() const { return std::max(10L, rowH / 5); }
     };
     Layout LayoutPage(CDC &dc, const QRect &rc, const _stAdvPrintSetup &setup, bool printing, int fontChoice);
     void DrawGridLine(CDC &dc, const KpDCPen &pen, long x1, long y1, long x2, long y2);

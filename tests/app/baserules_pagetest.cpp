@@ -1,7 +1,8 @@
 // Base data in the real browser engine inside the program's main frame, on SQLite and PostgreSQL: a
-// supplier renamed on its modify page with the day-book digests rewritten, a built-in account title
-// refused on delete while a later one goes and opened read-only, and a login that registers the staff card-swipe notice
-// under a top bar without the on-line update entry. Screenshots.
+// supplier and a business organisation renamed on their modify pages with the day-book digests
+// rewritten, a built-in account title refused on delete while a later one goes and opened read-only,
+// and a login that registers the staff card-swipe notice under a top bar without the on-line update
+// entry. Screenshots.
 #include "app/MainFrame.h"
 #include "app/finance/StaffFPAttHdlr.h"
 #include "core/devices/ObjNotice.h"
@@ -13,7 +14,7 @@ namespace baserules_pagetest {
 
 using kp::test::MessageBoxScript;
 
-enum : quint32 { DO_PROVIDER = 383, DO_TITLE = 412 };
+enum : quint32 { DO_PROVIDER = 383, DO_BUSORG = 411, DO_TITLE = 412 };
 
 class BaseRulesPage : public kp::test::FramePageTest
 {
@@ -21,17 +22,17 @@ protected:
     void SetUp() override
     {
         SetUpFrame(QStringLiteral("baserulespage"),
-                   {QStringLiteral("delete from provider"), QStringLiteral("delete from cashdaybookrow"),
+                   {QStringLiteral("delete from provider"), QStringLiteral("delete from busorg"), QStringLiteral("delete from cashdaybookrow"),
                     QStringLiteral("delete from depositdaybookrow"), QStringLiteral("delete from acntitletype where acntitleid>'KMBH-010'"),
                     QStringLiteral("delete from _tq_oplog"), QStringLiteral("delete from _tq_sysmodcfg"),
                     QStringLiteral("delete from billauditstate")},
-                   {DO_PROVIDER, DO_TITLE});
+                   {DO_PROVIDER, DO_BUSORG, DO_TITLE});
     }
     void TearDown() override
     {
         KP_ResetSCNoticeInfo();
         if (!IsSkipped())
-            run(QStringLiteral("delete from provider;delete from acnTitleType where acnTitleId>'KMBH-010'"));
+            run(QStringLiteral("delete from provider;delete from busOrg;delete from acnTitleType where acnTitleId>'KMBH-010'"));
         FramePageTest::TearDown();
     }
     CKpMainFrame *makeFrame() override { return new CMainFrame; }
@@ -61,27 +62,36 @@ protected:
     }
 };
 
-TEST_P(BaseRulesPage, SupplierRenamedWithItsDigests)
+TEST_P(BaseRulesPage, PartnersRenamedWithTheirDigests)
 {
-    run(QStringLiteral("insert into provider (providerId,provider,prvdType) values ('GYS-00001','华丰建材','材料');"
-                       "insert into cashDayBookRow (dayBookDate,billId,digest) values (#2024-03-01#,'FK1','付款 华丰建材 第1期');"
-                       "insert into depositDayBookRow (dayBookDate,billId,accountId,digest) values (#2024-03-02#,'FK2','ZH-1','预付 华丰建材 货款');"
-                       "insert into depositDayBookRow (dayBookDate,billId,accountId,digest) values (#2024-03-03#,'FK3','ZH-1','华丰建材 货款')"));
-    auto *v = openDO<CSingleTableView>(DO_PROVIDER, "provider");
-    ASSERT_TRUE(v);
-    ASSERT_EQ(queryAll(v), 1);
-    openRow(v, 0);
-    EXPECT_EQ(js(v, QStringLiteral("frmMain.provider.value")), QStringLiteral("华丰建材"));
-    typeInto(v, "provider", QStringLiteral("华丰建材集团"));
-    EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot("provider_renamed")));
-    saveModified(v);
-    EXPECT_EQ(one(QStringLiteral("select provider from provider where providerId='GYS-00001'")), QStringLiteral("华丰建材集团"));
-    EXPECT_EQ(table(QStringLiteral("select billId,digest from v_cashDayBook union all select billId,digest from v_depositDayBook order by 1")),
-              (QStringList{QStringLiteral("FK1|付款 华丰建材集团 第1期"), QStringLiteral("FK2|预付 华丰建材集团 货款"),
-                           QStringLiteral("FK3|华丰建材 货款")}));
-    EXPECT_TRUE(listRowShows(v, 0, QStringLiteral("华丰建材集团")));
-    EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot("provider_saved")));
-    expectNoScriptErrors(v);
+    struct Partner { quint32 doid; const char *ctrl, *insert, *select, *shot; } partners[] = {
+        {DO_PROVIDER, "provider", "insert into provider (providerId,provider,prvdType) values ('GYS-00001','华丰建材','材料')",
+         "select provider from provider", "provider"},
+        {DO_BUSORG, "businessOrg", "insert into busOrg (busOrgId,businessOrg,orgType) values ('WLDW-00001','华丰建材','供应商')",
+         "select businessOrg from busOrg", "busorg"},
+    };
+    for (const Partner &p : partners) {
+        SCOPED_TRACE(p.ctrl);
+        run(QStringLiteral("delete from provider;delete from busOrg;delete from cashDayBookRow;delete from depositDayBookRow;") + QString::fromUtf8(p.insert)
+            + QStringLiteral(";insert into cashDayBookRow (dayBookDate,billId,digest) values (#2024-03-01#,'FK1','付款 华丰建材 第1期');"
+                             "insert into depositDayBookRow (dayBookDate,billId,accountId,digest) values (#2024-03-02#,'FK2','ZH-1','预付 华丰建材 货款');"
+                             "insert into depositDayBookRow (dayBookDate,billId,accountId,digest) values (#2024-03-03#,'FK3','ZH-1','华丰建材 货款')"));
+        auto *v = openDO<CSingleTableView>(p.doid, p.ctrl);
+        ASSERT_TRUE(v);
+        ASSERT_EQ(queryAll(v), 1);
+        openRow(v, 0);
+        EXPECT_EQ(js(v, QStringLiteral("frmMain.%1.value").arg(QLatin1String(p.ctrl))), QStringLiteral("华丰建材"));
+        typeInto(v, p.ctrl, QStringLiteral("华丰建材集团"));
+        saveModified(v);
+        EXPECT_EQ(rows(QString::fromUtf8(p.select)), QStringList{QStringLiteral("华丰建材集团")});
+        EXPECT_EQ(table(QStringLiteral("select billId,digest from v_cashDayBook union all select billId,digest from v_depositDayBook order by 1")),
+                  (QStringList{QStringLiteral("FK1|付款 华丰建材集团 第1期"), QStringLiteral("FK2|预付 华丰建材集团 货款"),
+                               QStringLiteral("FK3|华丰建材 货款")}));
+        EXPECT_TRUE(listRowShows(v, 0, QStringLiteral("华丰建材集团")));
+        EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot(p.shot)));
+        expectNoScriptErrors(v);
+        closeAll();
+    }
 }
 
 TEST_P(BaseRulesPage, BuiltInTitleRefusedOnDelete)

@@ -1,19 +1,31 @@
 // The rent settlement window in the program's main frame with its custom templates and catalogue, on
 // SQLite and PostgreSQL: opened by its navigation node, a contract taken over, the sheet by each
-// method, a settlement saved by the window's button and listed, opened again from the list, the
-// latest one deleted. Screenshots of the three tabs are kept.
+// method, a settlement saved by the window's button and listed, exported from the list and price tabs
+// through the export dialog, printed on a named PDF printer (the list with a wrapped project name, the
+// prices, the sheet), opened again from the list and previewed in its frame, the latest one deleted,
+// and print and preview doing nothing on the emptied list. Screenshots of the tabs, the dialog, the
+// preview and the printed pages are kept.
 #include "app/MainFrame.h"
 #include "app/material/MtrlRentStlView.h"
 #include "app/material/RentLedger.h"
 #include "app/project/ConstructLog.h"
 #include "core/base/KpDOHooker.h"
 #include "core/base/KpDOView.h"
+#include "core/base/KpFormView.h"
+#include "core/query/DlgExportQryData.h"
 #include "core/query/DlgFkInfo.h"
+#include "platform/office/Workbook.h"
+#include "platform/print/KpPrinters.h"
 #include "tests/app/FramePageTest.h"
+#include "tests/common/ModalDialog.h"
+#include "tests/common/PdfTools.h"
+#include "tests/common/StoredPrintSetup.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTimer>
 
@@ -23,6 +35,8 @@ using kp::test::MessageBoxScript;
 using namespace Qt::StringLiterals;
 
 constexpr quint32 DO_RISETTLE = 316, DO_RICONTRACT = 295;
+// long enough to wrap in the printed list's project column
+const QString kProject = u"滨江花园二期三号楼及地下车库装修工程"_s;
 
 class RentStlPage : public kp::test::FramePageTest
 {
@@ -40,7 +54,20 @@ protected:
         KP_AddCustomTemplate(new CKpCoreMDTemplate(1, u"CConstructLog"_s));
         KP_InstallRentSettleView();
         run(u"insert into riContract (riContractId,projectId,projectName,providerId,provider,dayCountType,isEnd) "
-            "values ('HT1','P1','滨江花园','S1','宏达租赁站','算头不算尾','否')"_s);
+            "values ('HT1','P1','%1','S1','宏达租赁站','算头不算尾','否')"_s.arg(kProject));
+        // the window's stored print setup names a PDF printer of the application folder
+        QDir(app.path()).mkpath(u"config/AdvBillPrintCfg"_s);
+        QFile ini(app.filePath(u"printers.ini"_s));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Rent PDF]\nfolder=rentpdf\npaper=A4\ndefault=1\n");
+        ini.close();
+        KpPrinters::SetConfigFile(ini.fileName());
+        _stAdvPrintSetup bill;
+        bill.doIndex = int(DO_RISETTLE);
+        bill.forBill = 1;
+        ASSERT_TRUE(KP_TestStoreSetup(bill, u"defPrinter=Rent PDF\ndefCount=1\ndirection=1\npaperType=A4\nleftMargin=1\nrightMargin=1\n"
+                                             "topMargin=1.4\nbottomMargin=0.4\n"_s));
+        CDlgExportQryData::SetXlsxAppProbe([] { return false; });
         run(u"insert into v_riDayPrice (RISettleId,riContractId,materialName,rentPrice,rentPriceUnit,planQtty) "
             "values ('new','HT1','钢管',0.5,'米/天',1000)"_s);
         for (const auto &[id, date, qty] : {std::tuple{"R1", "2024-03-01", 600}, std::tuple{"R2", "2024-03-11", 400}}) {
@@ -59,8 +86,95 @@ protected:
     }
     void TearDown() override
     {
+        CDlgExportQryData::SetXlsxAppProbe({});
+        KpPrinters::SetConfigFile(QString());
         FramePageTest::TearDown();
         KP_FreeTemplates();
+    }
+    // The PDFs the printer wrote, oldest first.
+    QStringList pdfs() const
+    {
+        QStringList out;
+        const QDir dir(app.filePath(u"rentpdf"_s));
+        for (const QString &f : dir.entryList({u"*.pdf"_s}, QDir::Files, QDir::Time | QDir::Reversed))
+            out << dir.filePath(f);
+        return out;
+    }
+    // The active tab printed by the window's button; the new PDF, or empty.
+    QString printTab(CMtrlRentStlView *v)
+    {
+        const qsizetype before = pdfs().size();
+        click(v, CMtrlRentStlView::IDC_PRINT);
+        if (!pumpUntil([&] { return pdfs().size() > before; }, 20000))
+            return QString();
+        return pdfs().last();
+    }
+    // The active tab previewed in the view's frame (screenshot `name`), printed by the preview's
+    // button, and the preview closed.
+    void previewTab(CMtrlRentStlView *v, const QString &name)
+    {
+        CKpChildFrame *child = frame->ActiveChildFrame();
+        ASSERT_TRUE(child);
+        const qsizetype before = pdfs().size();
+        click(v, CMtrlRentStlView::IDC_PREVIEW);
+        ASSERT_TRUE(pumpUntil([&] { return child->GetPreview() != nullptr; }, 10000)) << "no preview of tab " << v->ActiveTab();
+        CKpPreviewView *preview = child->GetPreview();
+        EXPECT_EQ(preview->PreviewedView(), v);
+        EXPECT_FALSE(v->isVisible());
+        ASSERT_TRUE(pumpUntil([&] { return preview->PreviewWidget()->pageCount() >= 1; }, 10000));
+        EXPECT_EQ(preview->PreviewWidget()->pageCount(), 1);
+        EXPECT_EQ(pdfs().size(), before) << "a preview prints nothing";
+        kp::test::SettlePage(300);
+        kp::test::SaveScreenshot(frame, name);
+        preview->Button(AFX_ID_PREVIEW_PRINT)->trigger();
+        EXPECT_TRUE(pumpUntil([&] { return pdfs().size() > before; }, 20000)) << "the preview printed nothing";
+        preview->Button(AFX_ID_PREVIEW_CLOSE)->trigger();
+        ASSERT_TRUE(pumpUntil([&] { return !child->GetPreview() && v->isVisible(); }, 10000));
+    }
+    // The active tab printed and its first page kept as the screenshot `name`; the page's text.
+    QString printedText(CMtrlRentStlView *v, const QString &name)
+    {
+        const QString pdf = printTab(v);
+        if (pdf.isEmpty()) {
+            ADD_FAILURE() << "tab " << v->ActiveTab() << " printed nothing";
+            return QString();
+        }
+        EXPECT_TRUE(kp::test::PdfPageScreenshot(pdf, name, 1, 110));
+        return kp::test::PdfText(pdf, 1);
+    }
+    // The active tab's list exported by the window's button through the export dialog into file;
+    // the sheet's rows as "a|b|c" texts.
+    QStringList exportTab(CMtrlRentStlView *v, const QString &file, const QString &engine)
+    {
+        QStringList told;
+        QString title;
+        const bool ran = kp::test::onModal<CDlgExportQryData>([&] { click(v, CMtrlRentStlView::IDC_EXPORT); }, [&](CDlgExportQryData *d) {
+            title = d->windowTitle();
+            static_cast<QLineEdit *>(d->Ctrl(CDlgExportQryData::IDC_FILE))->setText(file);
+            kp::test::SaveScreenshot(d, u"rentstl_frame_export_tab%1_%2"_s.arg(v->ActiveTab()).arg(engine));
+            MessageBoxScript boxes;
+            boxes.answerRest(IDOK);
+            d->OnBegin();
+            pumpUntil([&] { return boxes.count() > 0; }, 20000);
+            told = boxes.texts();
+            d->OnQuit();
+        });
+        EXPECT_TRUE(ran) << "no export dialog";
+        EXPECT_EQ(title, v->ActiveTab() == 1 ? u"导出【日租金标准】"_s : u"导出【材料租赁结算】"_s);
+        EXPECT_EQ(told, QStringList{u"导出成功！但由于当前计算机没有安装Excel，所以无法打开刚导出的文件！"_s});
+        kp::office::WorkbookReader r;
+        if (!r.read(file) || r.sheets().isEmpty()) {
+            ADD_FAILURE() << qPrintable(r.error());
+            return {};
+        }
+        QStringList out;
+        for (const auto &row : r.sheets().first().rows) {
+            QStringList cells;
+            for (const auto &c : row)
+                cells << c.text;
+            out << cells.join(u'|');
+        }
+        return out;
     }
     CKpMainFrame *makeFrame() override { return new CMainFrame; }
     static void click(CMtrlRentStlView *v, int id)
@@ -114,18 +228,19 @@ TEST_P(RentStlPage, OpenedSettledListedReopenedAndDeletedInTheFrame)
     EXPECT_EQ(v->m_pBegin->date(), QDate(2024, 2, 29));
     v->m_pEnd->setDate(QDate(2024, 3, 20));
     v->m_pSettleDate->setDate(QDate(2024, 3, 20));
-    // every method gives the same rent: 600 × 20 days + 400 × 10 days at 0.5 (the period's last day counts)
+    // every method gives the same rent: 600 × 20 days + 400 × 10 days at 0.5 to the 20th (the period's
+    // last day counts), the direct one to today
     for (int m = 0; m < 4; ++m) {
         SCOPED_TRACE(m);
         v->m_pMethod->setCurrentIndex(m);
-        if (m == 3) {
-            // the direct method fixes the end at today or the last movement
-            EXPECT_FALSE(v->m_pEnd->isEnabled());
-            continue;
-        }
+        // the direct method fixes the end at today (the last movement is earlier)
+        const QDate end = m == 3 ? QDate::currentDate() : QDate(2024, 3, 20);
+        EXPECT_EQ(v->m_pEnd->isEnabled(), m != 3);
+        EXPECT_EQ(v->m_pEnd->date(), end);
         kp::test::SettlePage(30);
         v->m_pSheet->repaint();
-        EXPECT_DOUBLE_EQ(v->m_pSheet->Sheet().rent.toDouble(), 8000.0);
+        EXPECT_DOUBLE_EQ(v->m_pSheet->Sheet().rent.toDouble(),
+                         0.5 * (600 * (QDate(2024, 3, 1).daysTo(end) + 1) + 400 * (QDate(2024, 3, 11).daysTo(end) + 1)));
         kp::test::SaveScreenshot(v, u"rentstl_frame_method%1_%2"_s.arg(m).arg(engine));
     }
     v->m_pMethod->setCurrentIndex(0);
@@ -141,10 +256,41 @@ TEST_P(RentStlPage, OpenedSettledListedReopenedAndDeletedInTheFrame)
     EXPECT_EQ(v->m_pSettles->List()->GetItemText(0, 1), u"ZRJS-240320-001"_s);
     kp::test::SaveScreenshot(v, u"rentstl_frame_list_"_s + engine);
 
-    // the price tab, then the settlement opened again from its list
+    // the list exported through the export dialog, and printed: the project name wraps in its column
+    {
+        const QStringList sheet = exportTab(v, app.filePath(u"settlements.xlsx"_s), engine);
+        ASSERT_EQ(sheet.size(), 2) << qPrintable(sheet.join(u'\n'));
+        EXPECT_TRUE(sheet[0].contains(u"结算单号|结算单日期|合同编号|工程名称"_s)) << qPrintable(sheet[0]);
+        EXPECT_TRUE(sheet[1].contains(u"ZRJS-240320-001"_s)) << qPrintable(sheet[1]);
+        EXPECT_TRUE(sheet[1].contains(kProject)) << qPrintable(sheet[1]);
+    }
+    const bool pdfTools = kp::test::HavePdfTools();
+    if (pdfTools) {
+        const QString text = printedText(v, u"rentstl_frame_settlelist_"_s + engine);
+        EXPECT_TRUE(text.contains(u"ZRJS-240320-001"_s)) << qPrintable(text);
+        EXPECT_TRUE(text.contains(kProject.left(4))) << qPrintable(text);
+        EXPECT_TRUE(text.contains(kProject.right(4))) << qPrintable(text);
+        EXPECT_FALSE(text.contains(kProject)) << "the project name did not wrap";
+    }
+    previewTab(v, u"rentstl_frame_preview_list_"_s + engine);
+
+    // the price tab: exported and printed
     click(v, CMtrlRentStlView::IDC_TAB1);
     EXPECT_EQ(v->m_pPrices->List()->GetItemCount(), 1);
     kp::test::SaveScreenshot(v, u"rentstl_frame_prices_"_s + engine);
+    {
+        const QStringList sheet = exportTab(v, app.filePath(u"prices.xlsx"_s), engine);
+        ASSERT_EQ(sheet.size(), 2) << qPrintable(sheet.join(u'\n'));
+        EXPECT_TRUE(sheet[0].contains(u"材料名称|日租金单价|单位|预计租入数量|备注"_s)) << qPrintable(sheet[0]);
+        EXPECT_TRUE(sheet[1].contains(u"钢管|0.5|米/天|1000"_s)) << qPrintable(sheet[1]);
+    }
+    if (pdfTools) {
+        const QString text = printedText(v, u"rentstl_frame_pricelist_"_s + engine);
+        EXPECT_TRUE(text.contains(u"日租金单价"_s)) << qPrintable(text);
+        EXPECT_TRUE(text.contains(u"钢管"_s)) << qPrintable(text);
+    }
+
+    // the settlement opened again from its list: its sheet printed and previewed in the frame
     click(v, CMtrlRentStlView::IDC_TAB2);
     v->m_pSettles->OpenSettlement(0);
     EXPECT_EQ(v->ActiveTab(), 0);
@@ -152,6 +298,12 @@ TEST_P(RentStlPage, OpenedSettledListedReopenedAndDeletedInTheFrame)
     v->m_pSheet->repaint();
     EXPECT_DOUBLE_EQ(v->m_pSheet->Sheet().rent.toDouble(), 8000.0);
     kp::test::SaveScreenshot(v, u"rentstl_frame_reopened_"_s + engine);
+    if (pdfTools) {
+        const QString text = printedText(v, u"rentstl_frame_sheet_"_s + engine);
+        EXPECT_TRUE(text.contains(u"ZRJS-240320-001"_s)) << qPrintable(text);
+        EXPECT_TRUE(text.contains(u"8000.0000"_s)) << qPrintable(text);
+    }
+    previewTab(v, u"rentstl_frame_preview_"_s + engine);
 
     // the latest one deleted from the list tab
     click(v, CMtrlRentStlView::IDC_TAB2);
@@ -162,6 +314,15 @@ TEST_P(RentStlPage, OpenedSettledListedReopenedAndDeletedInTheFrame)
         EXPECT_EQ(boxes.texts(), (QStringList{u"真的要删除吗？"_s, u"删除成功！"_s}));
     }
     EXPECT_EQ(v->m_pSettles->List()->GetItemCount(), 0);
+    // the emptied list: print and preview do nothing
+    {
+        const qsizetype before = pdfs().size();
+        click(v, CMtrlRentStlView::IDC_PRINT);
+        click(v, CMtrlRentStlView::IDC_PREVIEW);
+        kp::test::SettlePage(300);
+        EXPECT_EQ(child->GetPreview(), nullptr);
+        EXPECT_EQ(pdfs().size(), before);
+    }
     CKpRs rs;
     ASSERT_TRUE(rs.GetRs(u"select count(*) from RISettle"_s));
     QString n;

@@ -11,9 +11,16 @@
 #include "core/query/PrintFieldItems.h"
 #include "platform/print/KpPrinters.h"
 #include "tests/common/PdfTools.h"
+#include "app/KpApplication.h"
+#include "core/base/KpCoreServices.h"
+#include "platform/sys/AppPaths.h"
+#include "tools/kpdb/KpDbTool.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
+#include <QTest>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -53,9 +60,9 @@ protected:
         EXPECT_TRUE(r ? agent->CommitTrans() : agent->RollbackTrans());
         ASSERT_EQ(r, 1);
     }
-    void rentIn(const QString &id, const QString &date, double qty)
+    void rentIn(const QString &id, const QString &date, double qty, const QString &contract = u"HT1"_s)
     {
-        run(u"insert into mtrlRentIn (rentInId,riContractId,rentInDate,projectId) values ('%1','HT1',#%2#,'P1')"_s.arg(id, date));
+        run(u"insert into mtrlRentIn (rentInId,riContractId,rentInDate,projectId) values ('%1','%3',#%2#,'P1')"_s.arg(id, date, contract));
         run(u"insert into mtrlRentInDet (rentInId,materialInfoId,materialName,spec,inQtty) values ('%1','M-1','钢管','Φ48',%2)"_s.arg(id).arg(qty));
         post(u"mtrlRentIn"_s, u"材料租入"_s, id, date);
     }
@@ -271,32 +278,43 @@ TEST_P(RentStlViewTest, PricesFromThePriceTab)
     EXPECT_FALSE(v->OnPrint());
 }
 
-TEST_P(RentStlViewTest, PriceChecks)
+TEST_P(RentStlViewTest, PriceChecksInTheCellEditor)
 {
     if (pg())
-        GTEST_SKIP() << "no database in the checks";
-    CDayPriceHooker h;
-    const struct { int col; const char *text; int boxes; const char *after; } cases[] = {
-        {2, "-1.5", 0, "-1.5"}, {2, "1.2.3", 1, ""}, {2, "12a", 1, ""}, {2, "ab", 2, ""}, {2, "1,200", 0, "1,200"},
-        {2, "1-2", 1, ""},      {5, "x", 0, "x"}};
+        GTEST_SKIP() << "the checks read no database: run once";
+    run(u"insert into v_riDayPrice (RISettleId,riContractId,materialName,rentPrice,rentPriceUnit,riPriceMemo) "
+        "values ('new','HT1','钢管',2,'米/天','旧')"_s);
+    auto v = view();
+    v->show();
+    v->ShowTab(1);
+    CAdvListCtrl *list = v->m_pPrices->List();
+    ASSERT_EQ(list->GetItemCount(), 1);
+    // typed key by key into the list's own editor: the check runs on every change, a refused
+    // character shows its box and empties the cell, and the typing goes on in the emptied editor
+    const QString fifty(50, u'x');
+    const struct { int col; QString typed; int boxes; QString kept; } cases[] = {
+        {2, u"-1.5"_s, 0, u"-1.5"_s}, {2, u"1.2.3"_s, 1, u"3"_s}, {2, u"12a"_s, 1, QString()}, {2, u"ab"_s, 2, QString()},
+        {2, u"1,200"_s, 0, u"1,200"_s}, {2, u"1-"_s, 1, QString()}, {2, u"12-5"_s, 1, u"5"_s},
+        {5, fifty, 0, fifty}, {5, fifty + u'y', 1, fifty},
+    };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.typed.toStdString());
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
-        QString t = QString::fromUtf8(c.text);
-        EXPECT_EQ(h.OnEditCellValChg(0, c.col, t), 1);
+        // a click on the cell opens its editor
+        const QRect cell = list->visualRect(list->model()->index(0, c.col));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        QLineEdit *editor = list->GetCellEdit();
+        ASSERT_TRUE(editor && editor->isVisible()) << "no editor on column " << c.col;
+        editor->selectAll();
+        QTest::keyClicks(editor, c.typed);
+        ASSERT_EQ(list->ProcOrgEditCell(-1, -1), 1);  // the editor closes into the cell
+        EXPECT_FALSE(editor->isVisible());
         EXPECT_EQ(boxes.count(), c.boxes);
-        if (c.boxes)
-            EXPECT_EQ(boxes.last().text, u"请填写数字!"_s);
+        for (const QString &t : boxes.texts())
+            EXPECT_EQ(t, c.col == 2 ? u"请填写数字!"_s : u"请不要超过50个字!"_s);
+        EXPECT_EQ(list->GetItemText(0, c.col), c.kept);
     }
-    MessageBoxScript boxes;
-    boxes.answerRest(IDOK);
-    QString fifty(50, u'字'), more(51, u'字');
-    h.OnEditCellValChg(0, 5, fifty);
-    EXPECT_EQ(boxes.count(), 0);
-    h.OnEditCellValChg(0, 5, more);
-    EXPECT_EQ(boxes.last().text, u"请不要超过50个字!"_s);
-    EXPECT_EQ(more.size(), 50);
 }
 
 TEST_P(RentStlViewTest, OpenParameterTexts)
@@ -333,6 +351,38 @@ TEST_P(RentStlViewTest, OpenParameterTexts)
         if (!w.isEmpty())
             EXPECT_EQ(one(u"select count(*) from RISettle "_s + w), u"0"_s) << c.text;
     }
+}
+
+TEST_P(RentStlViewTest, TheSheetPrintsWhenItHasRows)
+{
+    if (pg() || !kp::test::HavePdfTools())
+        GTEST_SKIP() << "the print is checked once, with poppler-utils";
+    QTemporaryDir out;
+    const QString ini = app.path() + u"/printers.ini"_s;
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(u"[TestPDF]\nfolder=%1\npaper=A4\ndefault=1\n"_s.arg(out.path()).toUtf8());
+    f.close();
+    KpPrinters::SetConfigFile(QDir::toNativeSeparators(ini));
+    const KpHookerServices savedServices = KP_HookerServices();
+    KP_InstallPrintServices();
+    // a contract without movements: the sheet has no row, nothing is printed
+    auto v = view();
+    v->m_printSetup.defPrinter = u"TestPDF"_s;
+    EXPECT_FALSE(v->OnPrint());
+    EXPECT_TRUE(QDir(out.path()).entryList({u"*.pdf"_s}).isEmpty());
+    // with a movement the sheet prints, though no list of the other tabs was loaded
+    run(u"insert into v_riDayPrice (RISettleId,riContractId,materialName,rentPrice,rentPriceUnit) values ('new','HT1','钢管',2,'米/天')"_s);
+    rentIn(u"R1"_s, u"2024-03-01"_s, 10);
+    auto w = view();
+    w->m_printSetup.defPrinter = u"TestPDF"_s;
+    ASSERT_EQ(w->ActiveTab(), 0);
+    EXPECT_TRUE(w->m_bEmptyList);
+    const bool printed = w->OnPrint();
+    KpPrinters::SetConfigFile(QString());
+    KP_HookerServices() = savedServices;
+    ASSERT_TRUE(printed);
+    EXPECT_TRUE(kp::test::PdfText(KpPrinters::LastPdfFile(), 1).contains(u"钢管"_s));
 }
 
 TEST_P(RentStlViewTest, PrintedSettlementList)
@@ -397,6 +447,103 @@ TEST_P(RentStlViewTest, PrintedSettlementList)
     v->ShowTab(2);
     v->m_pSettles->OpenSettlement(0);
     v->grab().save(kp::test::buildDir() + u"/screenshots/rentstl_view_sheet.png"_s);
+}
+
+// Two workstations on one server database save settlements of one day at the same time, each for
+// its own contract: every save succeeds and no number is given twice. Each workstation is this test
+// program again in an application folder of its own, running only RentStlWorkstation.SaverChild.
+TEST_P(RentStlViewTest, TwoWorkstationsSaveAtOnce)
+{
+    if (!pg())
+        GTEST_SKIP() << "one workstation on a database file";
+    constexpr int kSaves = 25;
+    run(u"insert into riContract (riContractId,projectId,projectName,providerId,provider,dayCountType,isEnd) "
+        "values ('HT2','P1','一号楼','S1','租赁站','算头算尾','否')"_s);
+    for (const char *c : {"HT1", "HT2"}) {
+        const QString contract = QLatin1String(c);
+        run(u"insert into v_riDayPrice (RISettleId,riContractId,materialName,rentPrice,rentPriceUnit) values ('new','%1','钢管',2,'米/天')"_s
+                .arg(contract));
+        rentIn(u"R-"_s + contract, u"2024-01-01"_s, 10, contract);
+    }
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    QList<QProcess *> workstations;
+    for (const char *c : {"HT1", "HT2"}) {
+        const QString folder = base.filePath(QLatin1String(c));
+        ASSERT_EQ(QProcess::execute(qEnvironmentVariable("KP_SOURCE_DIR") + u"/scripts/layout"_s, {kp::test::buildDir(), folder}), 0);
+        QString why;
+        ASSERT_TRUE(KpDbSetup(folder, db->params(), QString(), &why)) << qPrintable(why);
+        auto *w = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"KP_RENTSTL_APP"_s, folder);
+        env.insert(u"KP_RENTSTL_CONTRACT"_s, QLatin1String(c));
+        env.insert(u"KP_RENTSTL_SAVES"_s, QString::number(kSaves));
+        // the child runs its one test whatever shard of the program this one is
+        for (const char *v : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE"})
+            env.remove(QLatin1String(v));
+        w->setProcessEnvironment(env);
+        w->setProcessChannelMode(QProcess::MergedChannels);
+        workstations << w;
+    }
+    for (QProcess *w : workstations)
+        w->start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=RentStlWorkstation.SaverChild"_s});
+    for (QProcess *w : workstations) {
+        EXPECT_TRUE(w->waitForFinished(240000));
+        const QString out = QString::fromLocal8Bit(w->readAll());
+        EXPECT_EQ(w->exitCode(), 0) << qPrintable(out.right(3000));
+        EXPECT_TRUE(out.contains(u"[  PASSED  ] 1 test"_s)) << qPrintable(out.right(3000));
+        delete w;
+    }
+    // 2 × 25 settlements, numbered 001 to 050 of the day, each once
+    const QStringList ids = rows(u"select RISettleId from RISettle order by RISettleId"_s);
+    QStringList expected;
+    for (int n = 1; n <= 2 * kSaves; ++n)
+        expected << u"ZRJS-240331-%1"_s.arg(n, 3, 10, QChar(u'0'));
+    EXPECT_EQ(ids, expected);
+    for (const char *c : {"HT1", "HT2"})
+        EXPECT_EQ(one(u"select count(*) from RISettle where riContractId='%1'"_s.arg(QLatin1String(c))), QString::number(kSaves)) << c;
+}
+
+// One workstation: the program's start in the folder of KP_RENTSTL_APP, the settlement window on the
+// contract of KP_RENTSTL_CONTRACT, and KP_RENTSTL_SAVES settlements of 2024-03-31 saved one by one,
+// each a day longer than the one before.
+TEST(RentStlWorkstation, SaverChild)
+{
+    const QString folder = qEnvironmentVariable("KP_RENTSTL_APP");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by TwoWorkstationsSaveAtOnce";
+    const QString contract = qEnvironmentVariable("KP_RENTSTL_CONTRACT");
+    const int saves = qEnvironmentVariableIntValue("KP_RENTSTL_SAVES");
+    QDir::setCurrent(folder);
+    kp::sys::AppPaths::setAppFolder(folder);
+    KP_Services() = KpCoreServices();
+    KP_HookerServices() = KpHookerServices();
+    KP_InstallServices();
+    MessageBoxScript boxes;
+    boxes.answerRest(IDOK);
+    CKpApp kpApp;
+    kpApp.m_bFreeHookers = 0;
+    ASSERT_EQ(kpApp.EditionProblem(), QString());
+    kpApp.HandOverCatalogue();
+    ASSERT_EQ(KP_CheckDatabase(0), 1) << qPrintable(boxes.texts().join(u'|'));
+    g_strCurrUserID = u"admin"_s;
+    g_strCurrUserName = u"系统管理员"_s;
+    g_arrViewAttr[CMtrlRentStlView::kDOID].granted = KP_RIGHT_MASK;
+    {
+        CMtrlRiStlView v;
+        v.OnInitialUpdate();
+        v.SetContract({{u"riContractId"_s, contract}, {u"projectName"_s, u"一号楼"_s}, {u"provider"_s, u"租赁站"_s},
+                       {u"dayCountType"_s, u"算头算尾"_s}});
+        for (int i = 1; i <= saves; ++i) {
+            v.ShowTab(0);
+            v.m_pSettleDate->setDate(QDate(2024, 3, 31));
+            v.m_pEnd->setDate(QDate(2024, 1, 1).addDays(i));
+            ASSERT_EQ(v.OnSave(), 1) << i << " " << qPrintable(boxes.texts().join(u'|'));
+        }
+    }
+    EXPECT_EQ(boxes.texts(), QStringList(saves, u"保存成功！"_s));
+    g_strCurrUserID.clear();
+    kpApp.ExitInstance();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RentStlViewTest, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),

@@ -112,13 +112,12 @@ const QList<SweepCase> &sweepCases()
                                              "psnlAddrBook", "", "", 0, "", true},
         {395, Kind::Single, "custType",      {{"custType", "家装客户"}}, "custType"},
         {396, Kind::Single, "workGroup",     {{"workGroup", "木工一班"}, {"leader", "王师傅"}}, "workGroup"},
-        {399, Kind::Single, "MT1",           {{"MT1", "板材"}}, "materialType", "", "", 0,
-                                             "the type code comes from the material-type hooker's instead-insert, not built yet"},
+        {399, Kind::Single, "MT1",           {{"MT1", "五金"}}, "materialType"},
         // the type as its picker fills it
         {402, Kind::Single, "materialName",  {{"materialName", "细木工板"}, {"mtrlTypeId", "7"}, {"MTId", "001000000"},
                                               {"materialType", "板材"}, {"unit", "张"}}, "materialInfo",
-                                             "insert into materialType (mtrlTypeId, MTId, materialType, MT1, MT1No) values (7, '001000000', '板材', '板材', '001')",
-                                             "", 0, "the material number comes from the material hooker's formal-ID slot, not built yet"},
+                                             "insert into materialType (mtrlTypeId, MTId, materialType, MT1, MT1No) values (7, '001000000', '板材', '板材', '001');"
+                                             "delete from _tq_unit where unit='张';insert into _tq_unit (unit) values ('张')"},
         {407, Kind::Single, "surchargeName", {{"surchargeName", "运输费"}}, "surchargeInfo"},
         {408, Kind::Single, "solatiumName",  {{"materialName", "钢管"}, {"solatiumName", "丢失"}}, "solatiumInfo"},
         {409, Kind::Single, "stockName",     {{"stockName", "一号仓库"}}, "stockInfo"},
