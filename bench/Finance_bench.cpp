@@ -620,15 +620,33 @@ void BM_FinanceOpeningCashIntoBigCashBook(benchmark::State &state)
     state.counters["ratio"] = bareS > 0 ? postS / bareS : 0;
 }
 
+// The stored rows read bare on PostgreSQL by libpq, every cell made a text; seconds, or -1.
+double fbBareReadPg(const QByteArray &connInfo, int *rows)
+{
+    PGconn *c = PQconnectdb(connInfo.constData());
+    QElapsedTimer t;
+    t.start();
+    PGresult *r = PQexec(c, "select * from cashDayBookRow order by dayBookDate,dayBookOrder");
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+    *rows = ok ? PQntuples(r) : 0;
+    for (int i = 0; i < *rows; ++i)
+        for (int k = 0; k < PQnfields(r); ++k)
+            QString::fromUtf8(PQgetvalue(r, i, k), PQgetlength(r, i, k));
+    PQclear(r);
+    const double s = t.nsecsElapsed() / 1e9;
+    PQfinish(c);
+    return ok ? s : -1;
+}
+
 // The 100,000 rows with their balances as 377 lists them (through the view, every cell read),
-// beside the stored rows read bare, and through the same reader without the openings.
-void BM_FinanceCashBookReadAll(benchmark::State &state)
+// beside the stored rows read bare (sqlite3, libpq), and through the same reader without the openings.
+void fbReadBench(benchmark::State &state, bool pg)
 {
     double viewS = 0, bareS = 0, storedS = 0;
     bool ok = true;
     for (auto _ : state) {
         state.PauseTiming();
-        FinanceDb f;
+        FinanceDb f(pg);
         ok = f.ok;
         state.ResumeTiming();
         QElapsedTimer t;
@@ -656,6 +674,14 @@ void BM_FinanceCashBookReadAll(benchmark::State &state)
             }
         storedS = t.nsecsElapsed() / 1e9;
         ok = ok && k == kBookRows;
+        if (pg) {
+            int m = 0;
+            bareS = fbBareReadPg(f.db.libpqConnInfo(), &m);
+            ok = ok && m == kBookRows;
+            state.ResumeTiming();
+            state.SetIterationTime(viewS);
+            continue;
+        }
         sqlite3 *h = nullptr;
         sqlite3_open(kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile()).toUtf8().constData(), &h);
         t.restart();
@@ -683,9 +709,13 @@ void BM_FinanceCashBookReadAll(benchmark::State &state)
     state.counters["ratio_stored"] = storedS > 0 ? viewS / storedS : 0;
 }
 
+void BM_FinanceCashBookReadAll(benchmark::State &state) { fbReadBench(state, false); }
+void BM_FinanceCashBookReadAll_Postgres(benchmark::State &state) { fbReadBench(state, true); }
+
 }  // namespace finance_bench
 
 BENCHMARK(finance_bench::BM_FinancePaymentsIntoBigCashBook)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(finance_bench::BM_FinancePaymentsIntoBigCashBook_Postgres)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(finance_bench::BM_FinanceOpeningCashIntoBigCashBook)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(finance_bench::BM_FinanceCashBookReadAll)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(finance_bench::BM_FinanceCashBookReadAll_Postgres)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -77,7 +77,9 @@ TEST(PageText, StartUpFillsTheStyleSheet)
     EXPECT_TRUE(css.contains("BODY { background-color: #ededed; font-size: 12px;"));
     EXPECT_TRUE(css.contains(".trans_msg { filter: alpha(opacity=100,enabled=1) revealTrans(duration=.2,transition=1) "
                              "blendtrans(duration=.2); }\n\t"));
-    EXPECT_EQ(css.count("\n\t"), 26);
+    // and one of ours: a check box keeps its own size beside the controls that fill their cells
+    EXPECT_TRUE(css.contains("INPUT[type=checkbox] { width: 18px; height: 18px;"));
+    EXPECT_EQ(css.count("\n\t"), 27);
 }
 
 } // namespace
