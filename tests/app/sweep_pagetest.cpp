@@ -76,16 +76,17 @@ struct SweepCase
     "insert into provider (providerId, provider) values ('GYS-09002', '华兴加工');" \
     "insert into provider (providerId, provider) values ('GYS-09003', '宏达租赁')"
 
-// The supplier statistics' payables: a stock-in, a refund and a payment of one supplier over two months.
-#define PRVD_SEED FIN_SCOPE ";delete from provider where providerId='GYS-SW385';" \
+// The supplier statistics' payables: a stock-in, a refund and a payment of one supplier over two months,
+// at the head office (a project of their own would enter the project lists walked later).
+#define PRVD_SEED "delete from provider where providerId='GYS-SW385';" \
     "insert into provider (providerId, provider, prvdType) values ('GYS-SW385', '远航钢材', '钢材');" \
     "delete from v_spoBill where busOrgId='GYS-SW385';" \
     "insert into v_spoBill (tblName,billDate,billType,billId,totalAmount,settleAmt,balanceAmt,busOrgId,projectId) values " \
-    "('mtrlInstock',#2026-10-12#,'材料采购','CLCG-SW385',1200,0,1200,'GYS-SW385','GC-0195');" \
+    "('mtrlInstock',#2026-10-12#,'材料采购','CLCG-SW385',1200,0,1200,'GYS-SW385','00');" \
     "insert into v_spoBill (tblName,billDate,billType,billId,totalAmount,settleAmt,balanceAmt,busOrgId,projectId) values " \
-    "('mtrlRefund',#2026-11-03#,'材料退货','CLTH-SW385',-200,null,-200,'GYS-SW385','GC-0195');" \
+    "('mtrlRefund',#2026-11-03#,'材料退货','CLTH-SW385',-200,null,-200,'GYS-SW385','00');" \
     "insert into v_spoBill (tblName,billDate,billType,billId,totalAmount,settleAmt,balanceAmt,busOrgId,projectId) values " \
-    "('payOut',#2026-11-20#,'付款单','FKD-SW385',null,600,-600,'GYS-SW385','GC-0195')"
+    "('payOut',#2026-11-20#,'付款单','FKD-SW385',null,600,-600,'GYS-SW385','00')"
 
 // The cost plans' project, chosen at login.
 #define P9_SCOPE "delete from project where projectId='P9';insert into project (projectId, projectName, operator) values ('P9', '东区工程', '系统管理员')"
