@@ -721,8 +721,11 @@ int InsertDORecord(_stDOSaveParam &rec, QString &key, const KpValueMap &values, 
         if (rec.bMainRec && !supplied && head->keyType == u'2') {
             // formal numbers are made inside the transaction on both engines
             QString formal;
+            if (b.h)
+                b.h->m_strMsg.clear();
             if (!GetFormalID(rec.dwDOIdx, nullptr, formal, QString(), nullptr, &rec.mapValues)) {
-                rec.strErr = saveText("获取正式编号失败");
+                // the hooker's own refusal when it made the number
+                rec.strErr = b.h && !b.h->m_strMsg.isEmpty() ? b.h->m_strMsg : saveText("获取正式编号失败");
                 ok = 0;
             } else {
                 if (!tempIds) {

@@ -7,9 +7,10 @@ select b.payOutDet1Id,b.payOutId,a.payOutDate,a.projectId,a.projectName,a.provid
 CREATE VIEW v_payOutDet_dq AS
 select b.payOutDetId,b.payOutId,a.payOutDate,a.projectId,a.projectName,a.providerId,a.provider,a.isAudited,b.lendId,b.lendValue,b.chgAgnst,b.memo from payOutDet b inner join payOut a on a.payOutId=b.payOutId;
 
--- the parties of the finance bills: business partners, subcontractors and employees
+-- the parties of the finance bills: business partners, subcontractors, suppliers and employees;
+-- the supplier bills pick their suppliers here too (the rows of provider)
 CREATE VIEW v_bus_org AS
-select busOrgId as providerId,businessOrg as provider,iif(orgType is null or orgType='','往来单位',orgType) as orgType,contact,phone from busOrg union all select subcontractorId as providerId,subcontractor as provider,'分包商' as orgType,contact,phone from subcontractor union all select staffId as providerId,staffName as provider,'员工' as orgType,'' as contact,mobile as phone from staff;
+select busOrgId as providerId,businessOrg as provider,iif(orgType is null or orgType='','往来单位',orgType) as orgType,contact,phone from busOrg union all select subcontractorId as providerId,subcontractor as provider,'分包商' as orgType,contact,phone from subcontractor union all select providerId,provider,'供应商' as orgType,contact,iif(phone is null or phone='',mobile,phone) as phone from provider union all select staffId as providerId,staffName as provider,'员工' as orgType,'' as contact,mobile as phone from staff;
 
 -- employees' loans with what payments, other payments and repayments have settled of them
 CREATE VIEW v_lendSettled AS

@@ -265,6 +265,8 @@ TEST_P(MaterialBaseTest, CodesOfATypeInUseAreReadOnlyAndKept)
         for (const char *t : {"materialInfo", "mtrlCostPlanDet", "mtrlCostPlanChgDet"})
             EXPECT_EQ(one(copies.arg(L(t))), L(u.mtid) + u'|' + L(u.path)) << t;
     }
+    // the other type that had those names is left as it was
+    EXPECT_EQ(one(QStringLiteral("select MTId,materialType from materialType where mtrlTypeId=") + unused), L("002001000|辅材/胶\"<水>"));
     // its stored level-3 code stays: the level's name cannot be emptied
     EXPECT_EQ(updateType(used, {{"MT1", L("辅材")}, {"MT2", L("胶\"<水>")}, {"MT3", L("")}}, false), L(" “三级类别”名称不能为空，请填写完整！"));
     EXPECT_EQ(one(QStringLiteral("select MTId,materialType from materialInfo where mtrlTypeId=") + used), L("002001001|辅材/胶\"<水>/红"));
@@ -377,6 +379,11 @@ TEST_P(MaterialBaseTest, TypeAndMaterialsSavedByTheEngine)
     EXPECT_EQ(material("脚手架", "riMtrl", "是"), QString());
     EXPECT_EQ(err, L("当新增的材料为租赁材料时，请填写该材料的数量系数和计价单位！"));
     EXPECT_EQ(material("O'Neil<b>"), L("0010010000003")) << qPrintable(err);
+    // the last number of the type: further materials are refused with the hooker's text
+    run(QStringLiteral("insert into materialInfo (materialInfoId,materialName,mtrlTypeId) values ('0010010009999','满',%1)").arg(tid));
+    EXPECT_EQ(material("胶合板"), QString());
+    EXPECT_EQ(err, L("当前编号后四位存在最大值“9999”，无法继续生成编号！"));
+    run(L("delete from materialInfo where materialInfoId='0010010009999'"));
     EXPECT_EQ(rows(L("select materialInfoId,materialName,materialType from materialInfo order by materialInfoId")),
               (QStringList{L("0010010000001|细木工板|板材/木板"), L("0010010000002|多层板|板材/木板"), L("0010010000003|O'Neil<b>|板材/木板")}));
 }

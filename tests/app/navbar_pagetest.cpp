@@ -544,8 +544,9 @@ TEST_F(NavBarPage, EveryNodeAndAreaOpensOrSaysItIsNotProvided)
     EXPECT_GT(areas, 50);
     EXPECT_TRUE(all.wrong.isEmpty()) << qPrintable(all.wrong.join(u'\n'));
     EXPECT_GT(all.opened, 20);
-    EXPECT_GT(notProvidedCount, 0);
-    std::cerr << "nodes " << nodes << ", areas " << areas << ": opened " << all.opened << ", not provided " << all.told << "\n";
+    // every object has its definitions and every command its dialog now: nothing says it is not provided
+    EXPECT_EQ(notProvidedCount, 0);
+    std::cerr << "nodes " << nodes << ", areas " << areas << ": opened " << all.opened << ", told in words " << all.told << "\n";
 }
 
 // With a telephone box configured the login opens it, and the my-desktop list offers its settings.

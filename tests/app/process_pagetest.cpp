@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         QStringList reset;
-        for (const char *t : {"mtrlInstock", "mtrlInstockDetail", "mtrlMove", "mtrlMoveDetail", "mtrlLoss", "mtrlLossDetail", "mtrlConsume",
+        for (const char *t : {"provider", "mtrlInstock", "mtrlInstockDetail", "mtrlMove", "mtrlMoveDetail", "mtrlLoss", "mtrlLossDetail", "mtrlConsume",
                               "mtrlConsumeDetail", "mtrlReturnInstock", "mtrlReturnInstockDetail", "mtrlRefund", "mtrlRefundDetail",
                               "mtrlProcessCont", "processSubProjDet", "processOrgMtrlDet", "orgMtrlDelivery", "orgMtrlDeliveryDet",
                               "finishedDelivery", "finishedDeliveryDet", "v_mtrlBill", "v_spoBill", "v_dayProjCost", "v_daySubProjCost",
@@ -40,6 +40,7 @@ protected:
         run(u"insert into materialType (mtrlTypeId,MT1) values (1,'主材');"
             "insert into materialInfo (materialInfoId,materialName,mtrlTypeId,spec,unit) values ('M1','水泥',1,'P.O42.5','吨');"
             "insert into project (projectId,projectName,operator) values ('P1','蓝湾花园','系统管理员');"
+            "insert into provider (providerId,provider) values ('JGS-1','华兴加工');"
             "insert into projPartDet (projDetId,projectId,PPId,PP1,PP2) values (11,'P1','001','一层','客厅');"
             "insert into stockInfo (stockName) values ('一号仓库');"
             "insert into mtrlManageCfg (costWay,stockNumUse,mrpMtrlFrom) values ('采购时计入','否','材料信息')"_s);

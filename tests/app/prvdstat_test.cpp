@@ -110,6 +110,16 @@ TEST_P(PrvdStatTest, StageSumsTheDatesTyped)
     }
 }
 
+// The parties' payables (330) name the suppliers beside the other parties: the finance bills pick them
+// from the same list.
+TEST_P(PrvdStatTest, PayablesNameTheSuppliers)
+{
+    const QStringList cols = {QStringLiteral("provider"), QStringLiteral("orgType"), QStringLiteral("balanceAmt")};
+    EXPECT_EQ(level0(330, "", cols), (QStringList{QString::fromUtf8("FBS-1: 宏达劳务 分包商 900"), QString::fromUtf8("GYS-1: 远航钢材 供应商 500"),
+                                                  QString::fromUtf8("GYS-2: 海天建材 供应商 400")}))
+        << qPrintable(built.sql);
+}
+
 KP_POST_ENGINES(PrvdStatTest);
 
 } // namespace prvdstat_test

@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         QStringList reset;
-        for (const char *t : {"WJFrwdPrcasList", "WJFrwdPrcasListDet", "mtrlPurchasePlan", "mtrlPurchasePlanDet", "mtrlPurCont", "mtrlPurContDet",
+        for (const char *t : {"provider", "WJFrwdPrcasList", "WJFrwdPrcasListDet", "mtrlPurchasePlan", "mtrlPurchasePlanDet", "mtrlPurCont", "mtrlPurContDet",
                               "mtrlInstock", "materialInfo", "materialType", "projPartDet", "mtrlManageCfg", "_tq_oplog", "_tq_sysmodcfg",
                               "billauditstate", "_tq_auditcfg"})
             reset << u"delete from "_s + QString::fromLatin1(t).toLower();
@@ -32,6 +32,7 @@ protected:
         run(u"insert into materialType (mtrlTypeId,MT1) values (1,'主材');"
             "insert into materialInfo (materialInfoId,materialName,mtrlTypeId,spec,unit) values ('M1','水泥',1,'P.O42.5','吨');"
             "insert into project (projectId,projectName,operator) values ('P1','蓝湾花园','系统管理员');"
+            "insert into provider (providerId,provider) values ('GYS-1','东方建材');"
             "insert into mtrlManageCfg (costWay,stockNumUse,mrpMtrlFrom) values ('采购时计入','否','材料信息')"_s);
     }
     // Opens the document, types the head and one line of M1, checks the totals the page's formulas give,

@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         QStringList reset;
-        for (const char *t : {"riContract", "RIPriceDet", "RISolPriceDet", "RISurPriceDet", "mtrlRentIn", "mtrlRentInDet", "RISurchargeDet",
+        for (const char *t : {"provider", "riContract", "RIPriceDet", "RISolPriceDet", "RISurPriceDet", "mtrlRentIn", "mtrlRentInDet", "RISurchargeDet",
                               "RIReturn", "RIReturnDet", "RIRSolatiumDet", "RIRSurchargeDet", "RIStopBill", "RISettle", "v_RISettle",
                               "v_RISettle_copy", "v_riDayPrice", "v_mtrlBill", "v_spoBill", "v_dayProjCost", "materialInfo", "surchargeInfo",
                               "solatiumInfo", "stockInfo", "mtrlStockInvt", "_tq_oplog", "_tq_sysmodcfg", "billauditstate", "_tq_auditcfg"})
@@ -44,6 +44,7 @@ protected:
         run(u"insert into materialInfo (materialInfoId,materialName,spec,unit,riMtrl,isDamage,qRate,rentPriceUnit) values ('M1','钢管','Φ48','米','是','是',1,'米/天');"
             "insert into materialInfo (materialInfoId,materialName,spec,unit,riMtrl,isDamage,qRate,rentPriceUnit) values ('M2','扣件','直角','个','是','否',1,'个/天');"
             "insert into project (projectId,projectName,operator) values ('P1','蓝湾花园','系统管理员');"
+            "insert into provider (providerId,provider) values ('GYS-1','宏达租赁');"
             "insert into surchargeInfo (surchargeName,unit,price) values ('运输费','车次',50);"
             "insert into solatiumInfo (materialInfoId,materialName,solatiumName,unit,price) values ('M1','钢管','丢失','米',20)"_s);
     }
@@ -290,6 +291,7 @@ TEST_P(RentPage, BadInputIsRefusedAndQuotesAreKept)
     ASSERT_TRUE(ct);
     typeInto(ct, "projectId", u"P1"_s);
     typeInto(ct, "projectName", u"蓝湾花园"_s);
+    typeInto(ct, "providerId", u"GYS-1"_s);
     typeInto(ct, "provider", u"宏达租赁"_s);
     typeRow(ct, DO_PRICE, 0, {{"materialName", u"钢管"_s}, {"rentPrice", u"0.05"_s}, {"riPriceMemo", u"O'Neil 的报价"_s}});
     saveAndStay(ct);

@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         QStringList reset;
-        for (const char *t : {"mtrlInstock", "mtrlInstockDetail", "mtrlMove", "mtrlMoveDetail", "mtrlLoss", "mtrlLossDetail", "v_mtrlBill",
+        for (const char *t : {"provider", "mtrlInstock", "mtrlInstockDetail", "mtrlMove", "mtrlMoveDetail", "mtrlLoss", "mtrlLossDetail", "v_mtrlBill",
                               "v_spoBill", "v_dayProjCost", "v_daySubProjCost", "v_consSiteCost", "materialInfo", "materialType", "projPartDet",
                               "projMtrlInfo", "projMtrlInfoDet", "mtrlManageCfg", "stockInfo", "mtrlStockInvt", "_tq_oplog", "_tq_sysmodcfg",
                               "billauditstate", "_tq_auditcfg"})
@@ -34,6 +34,7 @@ protected:
             "insert into materialInfo (materialInfoId,materialName,mtrlTypeId,spec,unit) values ('M1','水泥',1,'P.O42.5','吨');"
             "insert into materialInfo (materialInfoId,materialName,mtrlTypeId,spec,unit) values ('M2','钢筋',1,'HRB400','吨');"
             "insert into project (projectId,projectName,operator) values ('P1','蓝湾花园','系统管理员');"
+            "insert into provider (providerId,provider) values ('GYS-1','东方建材');"
             "insert into project (projectId,projectName,operator) values ('P2','金沙小区','系统管理员');"
             "insert into projPartDet (projDetId,projectId,PP1,PP2) values (11,'P1','一层','客厅');"
             "insert into stockInfo (stockName) values ('一号仓库');"

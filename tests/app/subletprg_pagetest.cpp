@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         QStringList reset;
-        for (const char *t : {"subcontractor", "subletCont", "subletContSubProjDet", "subletContChg", "slCtSubProjChgDet", "subletClaim",
+        for (const char *t : {"provider", "subcontractor", "subletCont", "subletContSubProjDet", "subletContChg", "slCtSubProjChgDet", "subletClaim",
                               "subletClaimDet", "subletPrg", "subletPrgDet", "subletSettle", "subletSettleDet", "measureSubletCont",
                               "msuSbltCntSubProjDet", "measureSubletPrg", "measureSubletPrgDet", "mesuSbltSettle", "mesuSbltSettleDet",
                               "projContDet", "projPartDet", "costPlanCfg", "v_spoBill", "v_dayProjCost", "v_daySubProjCost", "v_consSiteCost",
@@ -47,6 +47,7 @@ protected:
         KP_SetCoreTemplate(KP_VK_STAT, new CKpCoreMDTemplate(KP_VK_STAT, u"CLVStatView"_s));
         // a labour contract: a line under construction on a part, one not begun; a measure item of the client contract
         run(u"insert into project (projectId,projectName,operator) values ('P1','东区工程','系统管理员');"
+            "insert into provider (providerId,provider) values ('GYS-1','东方建材');"
             "insert into projPartDet (projDetId,projectId,PP1,PP2) values (7,'P1','一层','客厅');"
             "insert into subcontractor (subcontractorId,subcontractor,subletType) values ('FBS-1','张三班组','劳务分包');"
             "insert into subletCont (subletContId,contDate,projectId,subcontractorId,subletType,contType,contTtlAmt,isSettled) "

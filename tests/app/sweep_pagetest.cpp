@@ -70,16 +70,23 @@ struct SweepCase
 
 #define FIN_SCOPE "delete from project where projectId='GC-0195';insert into project (projectId, projectName, isEnable) values ('GC-0195', '财务工地', '是')"
 
-// The supplier statistics' payables: a stock-in, a refund and a payment of one supplier over two months.
-#define PRVD_SEED FIN_SCOPE ";delete from provider where providerId='GYS-SW385';" \
+// The suppliers of the supplier bills: a material supplier, a processor, a lessor.
+#define SUPPLIERS "delete from provider where providerId in ('GYS-09001','GYS-09002','GYS-09003');" \
+    "insert into provider (providerId, provider) values ('GYS-09001', '东方建材');" \
+    "insert into provider (providerId, provider) values ('GYS-09002', '华兴加工');" \
+    "insert into provider (providerId, provider) values ('GYS-09003', '宏达租赁')"
+
+// The supplier statistics' payables: a stock-in, a refund and a payment of one supplier over two months,
+// at the head office (a project of their own would enter the project lists walked later).
+#define PRVD_SEED "delete from provider where providerId='GYS-SW385';" \
     "insert into provider (providerId, provider, prvdType) values ('GYS-SW385', '远航钢材', '钢材');" \
     "delete from v_spoBill where busOrgId='GYS-SW385';" \
     "insert into v_spoBill (tblName,billDate,billType,billId,totalAmount,settleAmt,balanceAmt,busOrgId,projectId) values " \
-    "('mtrlInstock',#2026-10-12#,'材料采购','CLCG-SW385',1200,0,1200,'GYS-SW385','GC-0195');" \
+    "('mtrlInstock',#2026-10-12#,'材料采购','CLCG-SW385',1200,0,1200,'GYS-SW385','00');" \
     "insert into v_spoBill (tblName,billDate,billType,billId,totalAmount,settleAmt,balanceAmt,busOrgId,projectId) values " \
-    "('mtrlRefund',#2026-11-03#,'材料退货','CLTH-SW385',-200,null,-200,'GYS-SW385','GC-0195');" \
+    "('mtrlRefund',#2026-11-03#,'材料退货','CLTH-SW385',-200,null,-200,'GYS-SW385','00');" \
     "insert into v_spoBill (tblName,billDate,billType,billId,totalAmount,settleAmt,balanceAmt,busOrgId,projectId) values " \
-    "('payOut',#2026-11-20#,'付款单','FKD-SW385',null,600,-600,'GYS-SW385','GC-0195')"
+    "('payOut',#2026-11-20#,'付款单','FKD-SW385',null,600,-600,'GYS-SW385','00')"
 
 // The cost plans' project, chosen at login.
 #define P9_SCOPE "delete from project where projectId='P9';insert into project (projectId, projectName, operator) values ('P9', '东区工程', '系统管理员')"
@@ -181,9 +188,9 @@ const QList<SweepCase> &sweepCases()
                                              "insert into projCont (projContId, contDate, projectId, contTtlAmt) values ('GCCBHT-9', #2026-12-01#, 'P9', 0)",
                                              "projContChgDet", 100, "", true, "", true},
         // a measure-item contract names a measure item of its project's client contract
-        {281, Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"providerId", "GYS-9001"}, {"contType", "其他"}, {"subProjectName_0", "脚手架"},
+        {281, Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"providerId", "GYS-09001"}, {"contType", "其他"}, {"subProjectName_0", "脚手架"},
                                               {"subProjectId_0", "PTZKP-9001"}, {"price_0", "100"}, {"quantity_0", "1"}}, "measureSubletCont",
-                                             "delete from project where projectId='P9';insert into project (projectId, projectName, operator) values ('P9', '东区工程', '系统管理员');"
+                                             SUPPLIERS ";delete from project where projectId='P9';insert into project (projectId, projectName, operator) values ('P9', '东区工程', '系统管理员');"
                                              "insert into projContDet (projContId, projectId, subProjectId, subProjectName, subProjType) values ('PC-9001', 'P9', 'PTZKP-9001', '脚手架', '措施项目')",
                                              "msuSbltCntSubProjDet", 283, "", true, "", true},
         {186, Kind::Stat,   "",              {}},
@@ -234,9 +241,9 @@ const QList<SweepCase> &sweepCases()
         // leaves the user only its own project)
         {436, Kind::Stat,   "",              {}, "", AS_SCOPE, "", 0, "", false, "钱七"},
         // the stock bills, each with one line of a material (the project P9 chosen at login, the seed's material)
-        {221, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "GYS-00001"},
+        {221, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "GYS-09001"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "2"}},
-                                             "mtrlInstock", "insert into materialInfo (materialInfoId, materialName, unit) values ('M1', '水泥', '吨')", "mtrlInstockDetail", 223, "", false, "", true},
+                                             "mtrlInstock", SUPPLIERS ";insert into materialInfo (materialInfoId, materialName, unit) values ('M1', '水泥', '吨')", "mtrlInstockDetail", 223, "", false, "", true},
         {243, Kind::Bill,   "srcProjName",   {{"srcProjName", "东区工程"}, {"srcProjId", "P9"}, {"desProjName", "公司总部"}, {"desProjId", "00"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"preInPrice_0", "300"}, {"quantity_0", "1"}},
                                              "mtrlMove", "", "mtrlMoveDetail", 245, "", false, "", true},
@@ -249,19 +256,19 @@ const QList<SweepCase> &sweepCases()
         {252, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"preInPrice_0", "300"}, {"quantity_0", "1"}},
                                              "mtrlLoss", "", "mtrlLossDetail", 254, "", false, "", true},
-        {261, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "GYS-00001"},
+        {261, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "GYS-09001"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
-                                             "mtrlRefund", "", "mtrlRefundDetail", 263, "", false, "", true},
+                                             "mtrlRefund", SUPPLIERS, "mtrlRefundDetail", 263, "", false, "", true},
         // processing: a contract with a processed-goods row, a requisition of raw material, a delivery of processed goods
-        {225, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "JGS-00001"},
+        {225, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "GYS-09002"},
                                               {"subProjectName_0", "门窗加工"}, {"price_0", "50"}, {"quantity_0", "2"}},
-                                             "mtrlProcessCont", "", "processSubProjDet", 228, "", false, "", true},
+                                             "mtrlProcessCont", SUPPLIERS, "processSubProjDet", 228, "", false, "", true},
         {230, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
                                               {"orgMaterialInfoId_0", "M1"}, {"orgMaterialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
                                              "orgMtrlDelivery", "", "orgMtrlDeliveryDet", 232, "", false, "", true},
-        {234, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "JGS-00001"},
+        {234, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "GYS-09002"},
                                               {"subProjectName_0", "门窗加工"}, {"price_0", "50"}, {"quantity_0", "2"}},
-                                             "finishedDelivery", "", "finishedDeliveryDet", 236, "", false, "", true},
+                                             "finishedDelivery", SUPPLIERS, "finishedDeliveryDet", 236, "", false, "", true},
         // the purchase chain: a take-off list of each kind, a plan, a contract
         {191, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
@@ -287,9 +294,9 @@ const QList<SweepCase> &sweepCases()
         {214, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
                                              "mtrlPurchasePlan", "", "mtrlPurchasePlanDet", 216, "", false, "", true},
-        {217, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "GYS-00001"},
+        {217, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "GYS-09001"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "1"}},
-                                             "mtrlPurCont", "", "mtrlPurContDet", 219, "", false, "", true},
+                                             "mtrlPurCont", SUPPLIERS, "mtrlPurContDet", 219, "", false, "", true},
         // a stocktaking of the project's stock (it seals the project's bills of the day)
         {255, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"stockName", "一号仓库"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"preInPrice_0", "300"}, {"realQtty_0", "1"}},
@@ -297,16 +304,16 @@ const QList<SweepCase> &sweepCases()
         // its statistic: the stocktaking, its material types and lines
         {258, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "东区工程", true},
         // the rent module: a contract with a price row, a rent-in and a return of its material, a stop bill
-        {295, Kind::Bill,   "projectName",   {{"projectName", "西区工程"}, {"projectId", "P8"}, {"provider", "宏达租赁"},
+        {295, Kind::Bill,   "projectName",   {{"projectName", "西区工程"}, {"projectId", "P8"}, {"providerId", "GYS-09003"}, {"provider", "宏达租赁"},
                                               {"materialName_0", "钢管"}, {"rentPrice_0", "0.05"}}, "riContract",
-                                             "insert into project (projectId, projectName, operator) values ('P8', '西区工程', '系统管理员');"
+                                             SUPPLIERS ";insert into project (projectId, projectName, operator) values ('P8', '西区工程', '系统管理员');"
                                              "insert into materialInfo (materialInfoId, materialName, unit, riMtrl, qRate) values ('M8', '钢管', '米', '是', 1)",
                                              "RIPriceDet", 297},
         {303, Kind::Bill,   "riContractId",  {{"riContractId", "ZRHT-SW"}, {"projectId", "P8"}, {"projectName", "西区工程"},
                                               {"materialInfoId_0", "M8"}, {"materialName_0", "钢管"}, {"inPiece_0", "10"}, {"inQtty_0", "10"}},
                                              "mtrlRentIn", P8_SCOPE ";"
                                              "insert into riContract (riContractId, projectId, projectName, providerId, provider, dayCountType, isEnd) "
-                                             "values ('ZRHT-SW', 'P8', '西区工程', 'GYS-1', '宏达租赁', '算头算尾', '否')",
+                                             "values ('ZRHT-SW', 'P8', '西区工程', 'GYS-09003', '宏达租赁', '算头算尾', '否')",
                                              "mtrlRentInDet", 305},
         {308, Kind::Bill,   "riContractId",  {{"riContractId", "ZRHT-SW"}, {"projectId", "P8"}, {"projectName", "西区工程"},
                                               {"materialInfoId_0", "M8"}, {"materialName_0", "钢管"}, {"outPiece_0", "4"}, {"outQtty_0", "4"}},

@@ -45,7 +45,7 @@ TEST(CatalogueData, DefinitionsBelongToDataObjects)
 TEST(CatalogueData, BuiltModulesHaveEveryDefinition)
 {
     const QSet<QString> defs = definedObjects();
-    QList<QPair<quint32, quint32>> ranges{{1, 9}, {43, 53}, {67, 67}, {395, 425}};
+    QList<QPair<quint32, quint32>> ranges{{1, 9}, {43, 53}, {67, 67}, {383, 425}};
     for (const auto &r : ranges) {
         for (quint32 i = r.first; i <= r.second; ++i) {
             const _VIEW_ATTR_ &va = g_arrViewAttr[i];
