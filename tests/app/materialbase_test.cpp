@@ -190,8 +190,10 @@ TEST_P(MaterialBaseTest, NewTypesAreCodedLevelByLevel)
 
 TEST_P(MaterialBaseTest, NumberingStopsAt999)
 {
-    storeType(1, "999000000", "甲", "999");
-    storeType(2, "001998000", "乙", "001", "丙", "998");
+    // ids far above the ones the database gives the types the routine writes (PostgreSQL's counter does
+    // not move for these)
+    storeType(9001, "999000000", "甲", "999");
+    storeType(9002, "001998000", "乙", "001", "丙", "998");
     const QString tooLong = L(" %1级类别编号已超出三位（一个汉字占两个字节），请使用字符与数字的混合编号或重新调整同级类别编号的最大值！");
     EXPECT_EQ(insertType({{"MT1", L("丁")}}, false), tooLong.arg(L("一")));
     QString code;
