@@ -431,7 +431,8 @@ TEST_P(FkPicker, AddsARecordInPlace)
     ASSERT_TRUE(ct);
     const QString keptAttr = ct->attrText;
     ct->attrText = QStringLiteral("sortBy=def,|infoSource;");
-    run(QStringLiteral("delete from custType; insert into custType (custType,operator) values ('个人','张三');"
+    run(QStringLiteral("update materialType set materialType=MT1 where MT2 is null;"
+                       "delete from custType; insert into custType (custType,operator) values ('个人','张三');"
                        "insert into customer (custId,custName,custType) values ('C1','甲','个人')"));
     QHash<quint32, _VIEW_ATTR_> keptVa;
     for (quint32 d : {quint32(DO_CUSTOMER), DO_MATERIAL, DO_MTYPE}) {
@@ -474,6 +475,8 @@ TEST_P(FkPicker, AddsARecordInPlace)
             EXPECT_EQ(l->GetItemText(row, colOf("custType")), QStringLiteral("个人"));
         if (*c.id)
             l->SetItemText(row, c.doid == DO_MTYPE ? colOf("MTId") : colOf(c.keyCol), QString::fromUtf8(c.id));
+        if (c.doid == DO_MATERIAL)   // a material names its type
+            l->SetItemText(row, colOf("materialType"), QStringLiteral("木材"));
         l->SetItemText(row, nameCol, QString::fromUtf8(c.name));
         if (c.refuse) {
             kp::test::MessageBoxScript mb;
