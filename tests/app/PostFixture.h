@@ -13,6 +13,7 @@
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 #include "platform/sys/AppPaths.h"
+#include "tests/common/RowTexts.h"
 #include "tests/common/MessageBoxScript.h"
 #include "tests/common/PgServer.h"
 #include "tests/common/TemplateAgentTest.h"
@@ -70,19 +71,7 @@ protected:
     // The rows as "a|b|c" texts, through the agent given (the global one when null).
     static QStringList rowsOf(CDataAgent *agent, const QString &sql)
     {
-        CKpRs rs;
-        QStringList out;
-        EXPECT_TRUE(agent ? rs.GetRs(agent, sql) : rs.GetRs(sql)) << qPrintable(sql);
-        for (; rs.IsOpen() && !rs.IsEOF(); rs.MoveNext()) {
-            QStringList cells;
-            for (int i = 0; i < rs.GetFldCount(); ++i) {
-                QString v;
-                rs.GetFldVal(short(i), v);
-                cells << v;
-            }
-            out << cells.join(u'|');
-        }
-        return out;
+        return kp::test::rowTexts(sql, agent);
     }
     QString one(const QString &sql)
     {

@@ -5,6 +5,7 @@
 #include "core/maint/DataInit.h"
 #include "core/shell/TopBar.h"
 #include "platform/html/DomDocument.h"
+#include "tests/common/RowTexts.h"
 #include "tests/app/PostFixture.h"
 
 #include <functional>
@@ -298,19 +299,7 @@ protected:
     }
     QStringList rows(const QString &sql)
     {
-        CKpRs rs;
-        QStringList out;
-        EXPECT_TRUE(rs.GetRs(sql)) << qPrintable(sql);
-        for (; rs.IsOpen() && !rs.IsEOF(); rs.MoveNext()) {
-            QStringList cells;
-            for (int i = 0; i < rs.GetFldCount(); ++i) {
-                QString v;
-                rs.GetFldVal(short(i), v);
-                cells << v;
-            }
-            out << cells.join(u'|');
-        }
-        return out;
+        return kp::test::rowTexts(sql);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "core/base/KpDOView.h"
 #include "kpCtrl/AdvComboBox.h"
 #include "platform/office/WordDoc.h"
+#include "tests/common/RowTexts.h"
 #include "tests/app/FramePageTest.h"
 #include "tests/common/TypeKeys.h"
 
@@ -139,19 +140,7 @@ protected:
     // The rows as "a|b|c" texts.
     static QStringList joined(const QString &sql)
     {
-        CKpRs rs;
-        QStringList out;
-        EXPECT_TRUE(rs.GetRs(sql)) << qPrintable(sql);
-        for (; rs.IsOpen() && !rs.IsEOF(); rs.MoveNext()) {
-            QStringList cells;
-            for (int i = 0; i < rs.GetFldCount(); ++i) {
-                QString c;
-                rs.GetFldVal(short(i), c);
-                cells << c;
-            }
-            out << cells.join(u'|');
-        }
-        return out;
+        return kp::test::rowTexts(sql);
     }
     QStringList logs() { return joined(u"select currDate,projectName,workSchdl,busFils,highTemp,amWeather from constructLog"_s); }
     QStringList groups() { return joined(u"select workGroup,jionQtty,subProjectName,consPos from workGroupLog order by workGroup"_s); }

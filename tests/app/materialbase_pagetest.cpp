@@ -4,6 +4,7 @@
 // now in use, shows its codes read-only and its renamed level reaches the materials. Keeps screenshots.
 #include "app/MainFrame.h"
 #include "core/views/SingleTableView.h"
+#include "tests/common/RowTexts.h"
 #include "tests/app/FramePageTest.h"
 
 namespace materialbase_pagetest {
@@ -30,19 +31,7 @@ protected:
     // Rows of a statement as "a|b|c", the texts as stored.
     QStringList texts(const QString &sql)
     {
-        CKpRs rs;
-        QStringList out;
-        EXPECT_TRUE(rs.GetRs(sql)) << qPrintable(sql);
-        for (; rs.IsOpen() && !rs.IsEOF(); rs.MoveNext()) {
-            QStringList cells;
-            for (int i = 0; i < rs.GetFldCount(); ++i) {
-                QString v;
-                rs.GetFldVal(short(i), v);
-                cells << v;
-            }
-            out << cells.join(u'|');
-        }
-        return out;
+        return kp::test::rowTexts(sql);
     }
 
     // The object opened from its navigation node (its list), then its input page.

@@ -13,6 +13,7 @@
 #include "core/shell/SOInfo.h"
 #include "platform/html/DomDocument.h"
 #include "platform/sys/AppPaths.h"
+#include "tests/common/RowTexts.h"
 #include "tests/app/ProgramFolder.h"
 #include "tests/common/EventPump.h"
 #include "tests/common/MessageBoxScript.h"
@@ -89,19 +90,7 @@ protected:
 
     QStringList rows(const QString &sql)
     {
-        CKpRs rs;
-        QStringList out;
-        EXPECT_TRUE(rs.GetRs(sql)) << qPrintable(sql);
-        for (; rs.IsOpen() && !rs.IsEOF(); rs.MoveNext()) {
-            QStringList cells;
-            for (int i = 0; i < rs.GetFldCount(); ++i) {
-                QString v;
-                rs.GetFldVal(short(i), v);
-                cells << v;
-            }
-            out << cells.join(u'|');
-        }
-        return out;
+        return kp::test::rowTexts(sql);
     }
     QString one(const QString &sql)
     {
