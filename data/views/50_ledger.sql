@@ -187,7 +187,7 @@ select projDetId as desProjDetId,projectId as desProjId,iif(PP1 is null,'',PP1) 
 
 -- the purchase contracts, for the stock-in bills
 CREATE VIEW v_mtrlPurCont AS
-select a.purContId,a.signDate,a.projectId,a.projectName,a.providerId,a.mtrlPurchaseId,a.contAmount,a.payCtnRat,a.exeStatus from mtrlPurCont a;
+select a.purContId,a.signDate,a.projectId,a.projectName,a.providerId,a.provider,a.mtrlPurchaseId,a.contAmount,a.payCtnRat,a.exeStatus from mtrlPurCont a;
 
 CREATE VIEW v_mtrlStockInvtDet_dq AS
 select b.invtDetId,b.invtId,a.invtDate,a.projectId,a.projectName,a.stockName,a.isAudited,b.materialInfoId,b.materialName,b.spec,b.unit,b.preInPrice,b.realQtty,b.realAmt,b.actQtty,b.actAmt,b.PLQtty,b.PLAmt from mtrlStockInvtDet b inner join mtrlStockInvt a on a.invtId=b.invtId;
