@@ -53,6 +53,17 @@ protected:
             *va = saved;
         CataloguePostTest::TearDown();
     }
+    // The named PDF printer "TestPDF" of the application folder, writing into the folder given; its settings file.
+    QString usePdfPrinter(const QString &folder)
+    {
+        QFile f(app.path() + u"/printers.ini"_s);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(u"[TestPDF]\nfolder=%1\npaper=A4\ndefault=1\n"_s.arg(folder).toUtf8());
+        f.close();
+        const QString ini = QDir::toNativeSeparators(f.fileName());
+        KpPrinters::SetConfigFile(ini);
+        return ini;
+    }
     void post(const QString &tbl, const QString &caption, const QString &id, const QString &date)
     {
         ASSERT_TRUE(agent->BeginTrans());
@@ -358,12 +369,7 @@ TEST_P(RentStlViewTest, TheSheetPrintsWhenItHasRows)
     if (pg() || !kp::test::HavePdfTools())
         GTEST_SKIP() << "the print is checked once, with poppler-utils";
     QTemporaryDir out;
-    const QString ini = app.path() + u"/printers.ini"_s;
-    QFile f(ini);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(u"[TestPDF]\nfolder=%1\npaper=A4\ndefault=1\n"_s.arg(out.path()).toUtf8());
-    f.close();
-    KpPrinters::SetConfigFile(QDir::toNativeSeparators(ini));
+    const QString ini = usePdfPrinter(out.path());
     const KpHookerServices savedServices = KP_HookerServices();
     KP_InstallPrintServices();
     // a contract without movements: the sheet has no row, nothing is printed
@@ -400,12 +406,7 @@ TEST_P(RentStlViewTest, PrintedSettlementList)
     ASSERT_EQ(v->ActiveTab(), 2);
     // a named PDF printer of the application folder
     QTemporaryDir out;
-    const QString ini = app.path() + u"/printers.ini"_s;
-    QFile f(ini);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(u"[TestPDF]\nfolder=%1\npaper=A4\ndefault=1\n"_s.arg(out.path()).toUtf8());
-    f.close();
-    KpPrinters::SetConfigFile(QDir::toNativeSeparators(ini));
+    const QString ini = usePdfPrinter(out.path());
     const KpHookerServices savedServices = KP_HookerServices();
     KP_InstallPrintServices();
     v->m_printSetup.defPrinter = u"TestPDF"_s;
