@@ -83,7 +83,16 @@ _st_adbdd_do_ *GetDOBlock(quint32 doIdx)
 
 _st_adbdd_field_ *GetDOFields(quint32 doIdx)
 {
-    return doIdx < g_nDODefCount ? g_ppDOFields[doIdx] : nullptr;
+    if (doIdx >= g_nDODefCount)
+        return nullptr;
+    if (_st_adbdd_field_ *f = g_ppDOFields[doIdx])
+        return f;
+    // an entry without a table of its own shows the field list of its source object (the bill print
+    // settings show the user object's)
+    const _VIEW_ATTR_ *va = KP_GetViewAttr(doIdx);
+    if (va && va->doName.isEmpty() && va->viewKind != 4 && va->statDO && va->statDO != doIdx && va->statDO < g_nDODefCount)
+        return g_ppDOFields[va->statDO];
+    return nullptr;
 }
 
 bool KP_IsSeparatorField(const _st_adbdd_field_ *f)

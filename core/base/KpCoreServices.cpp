@@ -37,6 +37,10 @@ int KP_LoadDOFields(quint32 doid)
 {
     if (GetDOFields(doid))
         return 1;
+    // an entry without a table of its own loads its source object's definitions
+    if (const _VIEW_ATTR_ *va = KP_GetViewAttr(doid);
+        va && va->doName.isEmpty() && va->viewKind != 4 && va->statDO && va->statDO != doid)
+        return KP_LoadDOFields(va->statDO) && GetDOFields(doid) ? 1 : 0;
     // an object whose field definitions are not provided yet says so in the user's words
     QString missing;
     if (!KP_DODefinitionsPresent(doid, &missing)) {

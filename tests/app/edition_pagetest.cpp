@@ -368,6 +368,21 @@ TEST_P(EditionPage, TheUserPageDrawsItsRightsTree)
     EXPECT_EQ(rows(QStringLiteral("select count(*) from kpRights where userId='u01' and doName='customer'")),
               QStringList{QStringLiteral("0")});
     expectNoScriptErrors(v);
+
+    // the bill print settings of "我的桌面" show the user object's list: a box for each printable bill
+    const quint32 printCfg = KP_FindDO(QStringLiteral("单据打印设置"), true);
+    ASSERT_NE(printCfg, 0u);
+    MessageBoxScript none;
+    frame->ProcDOCmd(printCfg);
+    CKpChildFrame *child = frame->ActiveChildFrame();
+    ASSERT_TRUE(child);
+    auto *cfg = qobject_cast<CCtrlAndWBView *>(child->GetView());
+    ASSERT_TRUE(cfg);
+    ASSERT_TRUE(pumpUntil([&] { return js(cfg, QStringLiteral("!!(window.frmMain && frmMain.elements['staff'])")) == QLatin1String("true"); }, 15000));
+    EXPECT_EQ(none.count(), 0) << qPrintable(none.texts().join(u'|'));
+    EXPECT_EQ(js(cfg, QStringLiteral("frmMain.elements['staff'].type + '/' + frmMain.elements['staff'].parentNode.textContent.trim()")),
+              QStringLiteral("checkbox/打印时弹出设置对话框"));
+    EXPECT_TRUE(SaveScreenshot(frame, QStringLiteral("edition_bill_print_settings")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, EditionPage, ::testing::Values(DbEngine::Postgres),
