@@ -214,6 +214,16 @@ protected:
     {
         return script.startsWith(QLatin1String("__kp.column(")) && !script.startsWith(QLatin1String("__kp.column('value'"));
     }
+    // Closes every tab of the frame, leaving unsaved pages without saving.
+    void closeTabs()
+    {
+        MessageBoxScript leave;
+        leave.answerRest(IDNO);
+        for (CKpChildFrame *f : frame->ChildFrames())
+            f->close();
+        pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 10000);
+        SettlePage(100);
+    }
     // Saves the page with its link; the continue question answered with No: the page stays.
     static void saveAndStay(CCtrlAndWBView *v)
     {

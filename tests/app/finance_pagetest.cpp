@@ -174,15 +174,6 @@ protected:
     {
         return pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, u"frmMain.beInited.value"_s) == "1"_L1; }, 10000);
     }
-    void closeTabs()
-    {
-        MessageBoxScript leave;
-        leave.answerRest(IDNO);
-        for (CKpChildFrame *f : frame->ChildFrames())
-            f->close();
-        pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 10000);
-        SettlePage(100);
-    }
     QString shot(const QString &name) const { return FramePageTest::shot(u"finance_"_s + name); }
 
     // Opens the bill from the frame, types it, saves it; lists, opens, changes and saves it; deletes

@@ -82,15 +82,6 @@ protected:
         SettlePage(150);
         ASSERT_GE(js(v, u"frmMain.%1.value"_s.arg(kpdt::MaxRowIdx(detail))).toInt(), n);
     }
-    void closeTabs()
-    {
-        MessageBoxScript leave;
-        leave.answerRest(IDNO);
-        for (CKpChildFrame *f : frame->ChildFrames())
-            f->close();
-        pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 10000);
-        SettlePage(100);
-    }
     // Saves the page; the boxes it showed (all answered OK or No).
     QStringList saveRefused(CCtrlAndWBView *v)
     {

@@ -110,15 +110,6 @@ protected:
                 return true;
         return false;
     }
-    void closeTabs()
-    {
-        MessageBoxScript leave;
-        leave.answerRest(IDNO);
-        for (CKpChildFrame *f : frame->ChildFrames())
-            f->close();
-        pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 10000);
-        SettlePage(100);
-    }
     QStringList savedSO;
 };
 
