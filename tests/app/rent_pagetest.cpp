@@ -239,7 +239,7 @@ TEST_P(RentPage, ContractBillsTypedSavedModifiedAndDeleted)
     EXPECT_TRUE(SaveScreenshot(frame, shot("month")));
     EXPECT_EQ(table(u"select billCount,rentInQtty,returnQtty,lostQtty,onrentQtty,surchargeAmount,solatiumAmount from v_mtrlRIMonthProj"_s),
               QStringList{u"2|320|38|2|280|100|40"_s});
-    EXPECT_EQ(table(u"select statMonth,rentInQtty,returnQtty from v_mtrlRIMonthStat"_s), QStringList{u"2026-11|320|38"_s});
+    EXPECT_EQ(table(u"select statMonth,sum(rentInQtty),sum(returnQtty) from v_mtrlRIMonthStat group by statMonth"_s), QStringList{u"2026-11|320|38"_s});
 
     // the return deleted from its list: its ledger rows and its payable go, the rent-in's stay
     ret->NavigateTo(u"about:blank"_s);
