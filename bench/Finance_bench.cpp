@@ -3,7 +3,8 @@
 // offsetting one employee loan), dated at random, then deleted, beside bare prepared inserts and
 // deletes of the same ledger rows and beside the day-book stored form's own statements, bare; an
 // opening cash balance dated 1900-01-01 posted and removed, beside a plain insert and delete of one
-// day-book row; and the 100,000 rows read with their
+// day-book row; the same payments dated after every row of the book, in date order (the save path
+// alone); and the 100,000 rows read with their
 // balances as the lowest level of 375 shows them, beside a bare read of the stored rows.
 #include "app/Catalogue.h"
 #include "app/KpMoney.h"
@@ -25,6 +26,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <algorithm>
 #include <random>
 
 namespace finance_bench {
@@ -158,6 +160,18 @@ QList<Payment> fbPayments()
     return out;
 }
 
+// The same payments dated after every row of the book, in date order, over the last row's day and
+// the rest of its week (200 a day): the period has its opening and no later row, so the stored form
+// writes only the payment's own row; what is left is the save path itself.
+QList<Payment> fbPaymentsInDateOrder()
+{
+    const qint64 lastDay = qint64(kBookRows - 1) * kDays / kBookRows;
+    QList<Payment> out;
+    for (int i = 0; i < kPayments; ++i)
+        out.append({QStringLiteral("FK%1").arg(i), kFirst.addDays(lastDay + i / 200).toString(QStringLiteral("yyyy-MM-dd")), i});
+    return out;
+}
+
 Values fbHead(const Payment &p)
 {
     return {{"payOutId", p.id},         {"payOutDate", p.date},         {"projectId", "P1"},      {"projectName", "蓝湾花园"},
@@ -180,8 +194,8 @@ struct Seconds
 };
 
 // Saves (and then deletes) the payments as the framework does, one transaction each; elapsed and
-// processor seconds of the saves and of the deletes.
-bool fbRunPayments(FinanceDb &f, const QList<Payment> &list, Seconds *out)
+// processor seconds of the saves and of the deletes (newest first when asked: no later rows then).
+bool fbRunPayments(FinanceDb &f, const QList<Payment> &list, Seconds *out, bool deleteNewestFirst = false)
 {
     CDataAgent *a = f.db.agent.get();
     CDHPayOut pay;
@@ -217,7 +231,10 @@ bool fbRunPayments(FinanceDb &f, const QList<Payment> &list, Seconds *out)
     out->saveCpu = fbCpu() - cpu;
     t.restart();
     cpu = fbCpu();
-    for (const Payment &p : list) {
+    QList<Payment> order = list;
+    if (deleteNewestFirst)
+        std::reverse(order.begin(), order.end());
+    for (const Payment &p : order) {
         Values none;
         fbBind(l1, &none);
         fbBind(pay, &none);
@@ -565,7 +582,46 @@ void fbPaymentsBench(benchmark::State &state, bool pg)
     state.counters["ratio_delete_full"] = ratio(run.del, bareFull.del);
 }
 
+// The save path alone: the payments dated after the book, saved in date order and deleted newest
+// first, beside the bare rows of the same run (processor seconds on SQLite).
+void fbDateOrderBench(benchmark::State &state, bool pg)
+{
+    const QList<Payment> list = fbPaymentsInDateOrder();
+    Seconds run, bare;
+    bool ok = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FinanceDb f(pg);
+        ok = f.ok;
+        if (pg)
+            ok = ok && fbBarePg(f.db.libpqConnInfo(), list, &bare);
+        else
+            fbBare(list, "NORMAL", &bare);
+        state.ResumeTiming();
+        ok = ok && fbRunPayments(f, list, &run, true) && f.boxes.isEmpty();
+        ok = ok && f.db.count(QStringLiteral("select count(*) from cashDayBookRow")) == kBookRows;
+        state.SetIterationTime(run.save + run.del);
+    }
+    if (!ok)
+        state.SkipWithError("a payment failed");
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+    state.counters["save_s"] = run.save;
+    state.counters["delete_s"] = run.del;
+    state.counters["bare_insert_s"] = bare.save;
+    state.counters["bare_delete_s"] = bare.del;
+    state.counters["ratio_save"] = ratio(run.save, bare.save);
+    state.counters["ratio_delete"] = ratio(run.del, bare.del);
+    if (pg)
+        return;
+    state.counters["save_cpu_s"] = run.saveCpu;
+    state.counters["delete_cpu_s"] = run.delCpu;
+    state.counters["ratio_save_cpu"] = ratio(run.saveCpu, bare.saveCpu);
+    state.counters["ratio_delete_cpu"] = ratio(run.delCpu, bare.delCpu);
+}
+
 void BM_FinancePaymentsIntoBigCashBook(benchmark::State &state) { fbPaymentsBench(state, false); }
+void BM_FinancePaymentsInDateOrder(benchmark::State &state) { fbDateOrderBench(state, false); }
+void BM_FinancePaymentsInDateOrder_Postgres(benchmark::State &state) { fbDateOrderBench(state, true); }
 void BM_FinancePaymentsIntoBigCashBook_Postgres(benchmark::State &state) { fbPaymentsBench(state, true); }
 
 // An opening cash balance (1900-01-01, before every row) posted and removed 20 times, beside a
@@ -716,6 +772,8 @@ void BM_FinanceCashBookReadAll_Postgres(benchmark::State &state) { fbReadBench(s
 
 BENCHMARK(finance_bench::BM_FinancePaymentsIntoBigCashBook)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(finance_bench::BM_FinancePaymentsIntoBigCashBook_Postgres)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(finance_bench::BM_FinancePaymentsInDateOrder)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(finance_bench::BM_FinancePaymentsInDateOrder_Postgres)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(finance_bench::BM_FinanceOpeningCashIntoBigCashBook)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(finance_bench::BM_FinanceCashBookReadAll)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(finance_bench::BM_FinanceCashBookReadAll_Postgres)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -390,6 +390,10 @@ std::unique_ptr<DbConnection> makeSqliteConnection(const DbConnectParams &p, DbE
         || !conn->query(QStringLiteral("SELECT count(*) FROM sqlite_master"), &r, err, {}, true))
         return nullptr;
     conn->execute(QStringLiteral("PRAGMA synchronous=NORMAL"), nullptr, {}, true);
+    // A bill's save dirties some twenty pages (its rows and their indexes); at SQLite's default of a
+    // checkpoint every 1,000 pages that is a copy into the file and two syncs every fifty saves. Every
+    // 4,000 pages (a log of up to 16 MB) the same index pages are copied once for four times the saves.
+    conn->execute(QStringLiteral("PRAGMA wal_autocheckpoint=4000"), nullptr, {}, true);
     registerSqliteFunctions(db);
     return conn;
 }
