@@ -261,15 +261,43 @@ bool fbRunPayments(FinanceDb &f, const QList<Payment> &list, Seconds *out, bool 
 // the payable row) inserted and deleted bare with prepared statements into copies of their tables,
 // one transaction per payment, at the given synchronous level (the program's connections run
 // NORMAL; SQLite's own default FULL waits for the disk at every commit); elapsed and processor
-// seconds of the inserts (save) and of the deletes.
-void fbBare(const QList<Payment> &list, const char *synchronous, Seconds *out)
+// seconds of the inserts (save) and of the deletes. With indexes: copies holding the tables' rows
+// and indexes, at the program's checkpoint interval (what the schema writes per payment).
+void fbBare(const QList<Payment> &list, const char *synchronous, Seconds *out, bool withIndexes = false)
 {
     sqlite3 *h = nullptr;
     sqlite3_open(kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile()).toUtf8().constData(), &h);
     sqlite3_exec(h, (QByteArray("pragma synchronous=") + synchronous).constData(), nullptr, nullptr, nullptr);
-    for (const char *t : {"payOut", "payOutDet1", "payOutDet", "cashDayBookRow", "v_dayProjCost", "v_spoBill"})
-        sqlite3_exec(h, QStringLiteral("drop table if exists bare_%1; create table bare_%1 as select * from %1 where 0").arg(QLatin1String(t)).toUtf8().constData(),
+    for (const char *t : {"payOut", "payOutDet1", "payOutDet", "cashDayBookRow", "v_dayProjCost", "v_spoBill"}) {
+        const QString table = QLatin1String(t);
+        sqlite3_exec(h, QStringLiteral("drop table if exists bare_%1; create table bare_%1 as select * from %1 where 0").arg(table).toUtf8().constData(),
                      nullptr, nullptr, nullptr);
+        if (!withIndexes)
+            continue;
+        // the real table's indexes (and its rows: the indexes' pages as full as the program's)
+        sqlite3_exec(h, QStringLiteral("insert into bare_%1 select * from %1").arg(table).toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_stmt *ix = nullptr;
+        sqlite3_prepare_v2(h, "select name,sql from sqlite_master where type='index' and tbl_name=?1 and sql is not null", -1, &ix, nullptr);
+        const QByteArray name = table.toUtf8();
+        sqlite3_bind_text(ix, 1, name.constData(), -1, SQLITE_TRANSIENT);
+        QStringList make;
+        while (sqlite3_step(ix) == SQLITE_ROW) {
+            QString sql = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(ix, 1)));
+            const QString index = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(ix, 0)));
+            sql.replace(QStringLiteral("INDEX ") + index + QStringLiteral(" ON ") + table, QStringLiteral("INDEX bare_") + index + QStringLiteral(" ON bare_") + table);
+            make << sql;
+        }
+        sqlite3_finalize(ix);
+        // the text primary keys the program's tables keep in an index of their own
+        if (table == QLatin1String("payOut"))
+            make << QStringLiteral("CREATE UNIQUE INDEX bare_pk_payOut ON bare_payOut (payOutId)");
+        for (const QString &m : make)
+            sqlite3_exec(h, m.toUtf8().constData(), nullptr, nullptr, nullptr);
+    }
+    // the copies' writes checkpointed (the log's file kept: no growth in the timed part), and the
+    // program's interval between checkpoints
+    if (withIndexes)
+        sqlite3_exec(h, "pragma wal_checkpoint(RESTART); pragma wal_autocheckpoint=4000", nullptr, nullptr, nullptr);
     const char *ins[] = {
         "insert into bare_payOut (payOutId,payOutDate,projectId,projectName,providerId,provider,titleName,costName,payType,payOutValue,ttlCgAgnst,inTime) values (?1,?2,'P1','蓝湾花园','GYS1','华新建材','材料款','进度款','现金',300,50,?2)",
         "insert into bare_payOutDet1 (payOutId,billId,tblName,billType,ttlAmt,payAmt) values (?1,?2,'mtrlInstock','材料采购',1000,100)",
@@ -587,16 +615,18 @@ void fbPaymentsBench(benchmark::State &state, bool pg)
 void fbDateOrderBench(benchmark::State &state, bool pg)
 {
     const QList<Payment> list = fbPaymentsInDateOrder();
-    Seconds run, bare;
+    Seconds run, bare, indexed;
     bool ok = true;
     for (auto _ : state) {
         state.PauseTiming();
         FinanceDb f(pg);
         ok = f.ok;
-        if (pg)
+        if (pg) {
             ok = ok && fbBarePg(f.db.libpqConnInfo(), list, &bare);
-        else
+        } else {
             fbBare(list, "NORMAL", &bare);
+            fbBare(list, "NORMAL", &indexed, true);
+        }
         state.ResumeTiming();
         ok = ok && fbRunPayments(f, list, &run, true) && f.boxes.isEmpty();
         ok = ok && f.db.count(QStringLiteral("select count(*) from cashDayBookRow")) == kBookRows;
@@ -617,6 +647,13 @@ void fbDateOrderBench(benchmark::State &state, bool pg)
     state.counters["delete_cpu_s"] = run.delCpu;
     state.counters["ratio_save_cpu"] = ratio(run.saveCpu, bare.saveCpu);
     state.counters["ratio_delete_cpu"] = ratio(run.delCpu, bare.delCpu);
+    // the same bare rows into tables with the program's indexes and rows: what the schema itself
+    // writes per payment (the pages of the indexes at every commit)
+    state.counters["indexed_insert_s"] = indexed.save;
+    state.counters["indexed_delete_s"] = indexed.del;
+    state.counters["ratio_indexed_save"] = ratio(indexed.save, bare.save);
+    state.counters["ratio_save_to_indexed"] = ratio(run.save, indexed.save);
+    state.counters["ratio_delete_to_indexed"] = ratio(run.del, indexed.del);
 }
 
 void BM_FinancePaymentsIntoBigCashBook(benchmark::State &state) { fbPaymentsBench(state, false); }
