@@ -60,14 +60,14 @@ QString fbInsertSql(const QString &table, const Values &v)
 }
 
 // The template database with the program's catalogue and definitions, the parties, and the cash book of 100,000 rows in the
-// stored form (balances within their period, one opening per period of the book and the project).
+// stored form (balances within their day, one opening per day and one per period, of the book and the project).
 // What the run writes, emptied first on PostgreSQL's shared database.
 const QStringList kFbReset = {
     QStringLiteral("delete from project"),        QStringLiteral("delete from busOrg"),         QStringLiteral("delete from staff"),
     QStringLiteral("delete from mtrlInstock"),    QStringLiteral("delete from lend"),           QStringLiteral("delete from repay"),
     QStringLiteral("delete from payOut"),         QStringLiteral("delete from payOutDet"),      QStringLiteral("delete from payOutDet1"),
     QStringLiteral("delete from otherPayOutDet"), QStringLiteral("delete from cashDayBookRow"), QStringLiteral("delete from depositDayBookRow"),
-    QStringLiteral("delete from dayBookOpening"), QStringLiteral("delete from v_dayProjCost"),  QStringLiteral("delete from v_consSiteCost"),
+    QStringLiteral("delete from dayBookOpening"), QStringLiteral("delete from dayBookDayOpening"), QStringLiteral("delete from v_dayProjCost"),  QStringLiteral("delete from v_consSiteCost"),
     QStringLiteral("delete from v_spoBill"),      QStringLiteral("delete from initCash"),
 };
 
@@ -100,12 +100,18 @@ struct FinanceDb
             ok = a->Execute(QStringLiteral("insert into lend (lendId,lendDate,lendType,provider,providerId,orgType,projectId,projectName,payType,lendValue) "
                                            "values ('JK%1','2024-01-01','借出','王五','YG1','员工','P1','蓝湾花园','现金',100)")
                                 .arg(i));
-        // the book: rows in date order, balances within the period, the periods' openings
-        KpMoney total, month;
-        qint64 period = 0;
+        // the book: rows in date order, balances within their day, the days' openings within their
+        // period and the periods' openings, of the book and the project
+        KpMoney total, month, day;
+        qint64 period = -1;
+        QDate last;
         for (int i = 0; ok && i < kBookRows; ++i) {
             const QDate d = kFirst.addDays(qint64(i) * kDays / kBookRows);
             const qint64 p = DayBookPeriod(d);
+            if (d != last) {
+                month += day;
+                day = KpMoney();
+            }
             if (p != period) {
                 period = p;
                 month = KpMoney();
@@ -113,15 +119,21 @@ struct FinanceDb
                     ok = ok && a->Execute(QStringLiteral("insert into dayBookOpening (bookName,accountId,projectId,dbPeriod,opening) values ('v_cashDayBook','','%1',%2,%3)")
                                               .arg(QLatin1String(proj), QString::number(p), total.toString()));
             }
+            if (d != last) {
+                last = d;
+                for (const char *proj : {"", "P1"})
+                    ok = ok && a->Execute(QStringLiteral("insert into dayBookDayOpening (bookName,accountId,projectId,dbPeriod,dayBookDate,opening) values ('v_cashDayBook','','%1',%2,'%3',%4)")
+                                              .arg(QLatin1String(proj), QString::number(p), d.toString(QStringLiteral("yyyy-MM-dd")), month.toString()));
+            }
             KpMoney amt;
             KpMoney::parse(QString::number((i * 37) % 2000 - 700), &amt);
             total += amt;
-            month += amt;
+            day += amt;
             ok = ok && a->Execute(QStringLiteral("insert into cashDayBookRow (dayBookDate,inTime,dayBookOrder,digest,billId,debit,crebit,balance,tblName,projectId,projectName,soBalance,dbPeriod) "
                                                  "values ('%1','%1 09:00:00',%2,'收 工程款','B%3',%4,%5,%6,'payIn','P1','蓝湾花园',%6,%7)")
                                       .arg(d.toString(QStringLiteral("yyyy-MM-dd")), QString::number(i + 1), QString::number(i),
                                            amt > KpMoney() ? amt.toString() : QStringLiteral("null"), amt > KpMoney() ? QStringLiteral("null") : (-amt).toString(),
-                                           month.toString(), QString::number(p)));
+                                           day.toString(), QString::number(p)));
         }
         ok = ok && a->CommitTrans();
         // a database in use has its statistics (autovacuum): without them the planner takes the
@@ -434,9 +446,9 @@ bool fbBarePg(const QByteArray &connInfo, const QList<Payment> &list, Seconds *o
 
 // What the stored form itself costs: the ledger rows bare as above (at the program's synchronous
 // level), the day-book row with the statements of its stored form, prepared: the look-up of the
-// balance before it, the insert, the shift of its period's later rows (book and project balance in
-// one pass) and of the later openings; on delete the look-up, the delete, the day's later orders and
-// the shifts back. Run on the book the program's run left as it found it.
+// day's last balance, the insert, the shift of the later days' openings of its period and of the
+// later periods' openings; on delete the look-up, the delete, the day's later rows (order and
+// balances in one pass) and the openings' shifts back. Run on the book the program's run left as it found it.
 void fbStoredForm(const QList<Payment> &list, Seconds *out)
 {
     sqlite3 *h = nullptr;
@@ -451,20 +463,18 @@ void fbStoredForm(const QList<Payment> &list, Seconds *out)
         "insert into bare_payOutDet (payOutId,lendId,lendValue,chgAgnst) values (?1,?2,100,50)",
         "insert into bare_v_dayProjCost (tblName,costDate,billType,billId,projectId,POValue) values ('payOut',?2,'付款单',?1,'P1',300)",
         "insert into bare_v_spoBill (tblName,billDate,billType,billId,totalAmount,settleAmt,balanceAmt,busOrgId,projectId) values ('payOut',?2,'付款单',?1,null,300,-300,'GYS1','P1')",
-        // 5: the balance before the row
-        "select dayBookDate,dayBookOrder,balance,soBalance from cashDayBookRow where dbPeriod=?1 and dayBookDate<=?2 order by dayBookDate desc,dayBookOrder desc limit 1",
+        // 5: the balance before the row, within its day
+        "select dayBookOrder,balance,soBalance from cashDayBookRow where dbPeriod=?1 and dayBookDate=?2 order by dayBookOrder desc limit 1",
         "insert into cashDayBookRow (dayBookDate,inTime,dayBookOrder,digest,billId,crebit,balance,tblName,projectId,projectName,soBalance,dbPeriod) "
         "values (?2,?3,?4,'支付 华新建材 材料款 支付方式（现金）',?5,250,?6,'payOut','P1','蓝湾花园',?7,?1)",
-        "update cashDayBookRow set balance=round(iif(balance is null,0,balance),4)+?3,"
-        "soBalance=case when projectId='P1' then round(iif(soBalance is null,0,soBalance),4)+?3 else soBalance end where dbPeriod=?1 and dayBookDate>?2",
+        "update dayBookDayOpening set opening=round(iif(opening is null,0,opening),4)+?3 where bookName='v_cashDayBook' and accountId='' and (projectId='' or projectId='P1') and dbPeriod=?1 and dayBookDate>?2",
         "update dayBookOpening set opening=round(iif(opening is null,0,opening),4)+?2 where bookName='v_cashDayBook' and accountId='' and (projectId='' or projectId='P1') and dbPeriod>?1",
         // 9: the deletes
         "select dayBookOrder,dbPeriod,dayBookDate from cashDayBookRow where tblName='payOut' and billId=?1",
         "delete from cashDayBookRow where tblName='payOut' and billId=?1",
-        "update cashDayBookRow set dayBookOrder=dayBookOrder-1 where dbPeriod=?1 and dayBookDate=?2 and dayBookOrder>?3",
-        "update cashDayBookRow set balance=round(iif(balance is null,0,balance),4)+?4,"
+        "update cashDayBookRow set dayBookOrder=dayBookOrder-1,balance=round(iif(balance is null,0,balance),4)+?4,"
         "soBalance=case when projectId='P1' then round(iif(soBalance is null,0,soBalance),4)+?4 else soBalance end "
-        "where dbPeriod=?1 and (dayBookDate>?2 or (dayBookDate=?2 and dayBookOrder>=?3))",
+        "where dbPeriod=?1 and dayBookDate=?2 and dayBookOrder>?3",
         "delete from bare_payOut where payOutId=?1",
         "delete from bare_payOutDet1 where payOutId=?1",
         "delete from bare_payOutDet where payOutId=?1",
@@ -504,10 +514,9 @@ void fbStoredForm(const QList<Payment> &list, Seconds *out)
         qint64 order = 1;
         double balance = 0, soBalance = 0;
         if (sqlite3_step(st[5]) == SQLITE_ROW) {
-            if (date == reinterpret_cast<const char *>(sqlite3_column_text(st[5], 0)))
-                order = sqlite3_column_int64(st[5], 1) + 1;
-            balance = sqlite3_column_double(st[5], 2);
-            soBalance = sqlite3_column_double(st[5], 3);
+            order = sqlite3_column_int64(st[5], 0) + 1;
+            balance = sqlite3_column_double(st[5], 1);
+            soBalance = sqlite3_column_double(st[5], 2);
         }
         sqlite3_reset(st[5]);
         sqlite3_bind_int64(st[6], 1, period), text(st[6], 2, date), text(st[6], 3, entry), sqlite3_bind_int64(st[6], 4, order), text(st[6], 5, id);
@@ -530,12 +539,12 @@ void fbStoredForm(const QList<Payment> &list, Seconds *out)
             const QByteArray date(reinterpret_cast<const char *>(sqlite3_column_text(st[9], 2)));
             sqlite3_reset(st[9]);
             text(st[10], 1, id), run(st[10]);
-            sqlite3_bind_int64(st[11], 1, period), text(st[11], 2, date), sqlite3_bind_int64(st[11], 3, order), run(st[11]);
-            sqlite3_bind_int64(st[12], 1, period), text(st[12], 2, date), sqlite3_bind_int64(st[12], 3, order), sqlite3_bind_int(st[12], 4, 250), run(st[12]);
+            sqlite3_bind_int64(st[11], 1, period), text(st[11], 2, date), sqlite3_bind_int64(st[11], 3, order), sqlite3_bind_int(st[11], 4, 250), run(st[11]);
+            sqlite3_bind_int64(st[7], 1, period), text(st[7], 2, date), sqlite3_bind_int(st[7], 3, 250), run(st[7]);
             sqlite3_bind_int64(st[8], 1, period), sqlite3_bind_int(st[8], 2, 250), run(st[8]);
         }
         sqlite3_reset(st[9]);
-        for (int k = 13; k < st.size(); ++k)
+        for (int k = 12; k < st.size(); ++k)
             text(st[k], 1, id), run(st[k]);
         sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
     }
