@@ -40,18 +40,13 @@ protected:
                    1280, 860);
         if (IsSkipped() || HasFatalFailure())
             return;
-        KP_SetCoreTemplate(KP_VK_STAT, new CKpCoreMDTemplate(KP_VK_STAT, u"CLVStatView"_s));
+        UseStatView();
         run(u"insert into materialInfo (materialInfoId,materialName,spec,unit,riMtrl,isDamage,qRate,rentPriceUnit) values ('M1','钢管','Φ48','米','是','是',1,'米/天');"
             "insert into materialInfo (materialInfoId,materialName,spec,unit,riMtrl,isDamage,qRate,rentPriceUnit) values ('M2','扣件','直角','个','是','否',1,'个/天');"
             "insert into project (projectId,projectName,operator) values ('P1','蓝湾花园','系统管理员');"
             "insert into provider (providerId,provider) values ('GYS-1','宏达租赁');"
             "insert into surchargeInfo (surchargeName,unit,price) values ('运输费','车次',50);"
             "insert into solatiumInfo (materialInfoId,materialName,solatiumName,unit,price) values ('M1','钢管','丢失','米',20)"_s);
-    }
-    void TearDown() override
-    {
-        KP_SetCoreTemplate(KP_VK_STAT, nullptr);
-        FramePageTest::TearDown();
     }
     // The rent ledger of the contract: kind, date, material, batch, returned, on rent.
     QStringList ledger()

@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         QStringList reset;
-        for (const char *t : {"v_mtrlBill", "materialInfo", "materialType", "cashDayBookRow", "depositDayBookRow", "dayBookOpening"})
+        for (const char *t : {"v_mtrlBill", "materialInfo", "materialType", "cashDayBookRow", "depositDayBookRow", "dayBookOpening", "dayBookDayOpening"})
             reset << u"delete from "_s + QString::fromLatin1(t).toLower();
         reset << u"delete from project where projectId<>'00'"_s;
         SetUpFrame(u"stockstatpage"_s, reset, {269, 270, 271, 370, 368, 369, 320, 318, 319}, 1280, 860);
@@ -32,7 +32,7 @@ protected:
         for (quint32 d : grantedDOs)
             if (int m = KP_GetDOModule(d); m >= 0)
                 KP_GetModuleArray()[m].permitted = 1;
-        KP_SetCoreTemplate(KP_VK_STAT, new CKpCoreMDTemplate(KP_VK_STAT, u"CLVStatView"_s));
+        UseStatView();
         run(u"insert into project (projectId,projectName,operator,isEnable) values ('P1','江景花园','系统管理员','是');"
             "insert into project (projectId,projectName,operator,isEnable) values ('P2','城南小学','系统管理员','是');"
             "insert into materialType (mtrlTypeId,materialType,MT1,MT2,MT3) values (1,'钢材/螺纹钢/HRB400','钢材','螺纹钢','HRB400');"
@@ -68,18 +68,13 @@ protected:
                     .arg(QLatin1String(r.date)).arg(++order).arg(QLatin1String(r.bill))
                     .arg(r.debit ? QString::number(r.debit) : u"null"_s, r.crebit ? QString::number(r.crebit) : u"null"_s,
                          QLatin1String(r.project), QString::fromUtf8(r.name)));
-        savedSO = g_arrSOSelList;
-        g_arrSOSelList = QStringList{u"P1"_s, u"江景花园"_s, u"P2"_s, u"城南小学"_s};
-        KP_RebuildSOSelLists();
+        SetUserProjects({u"P1"_s, u"江景花园"_s, u"P2"_s, u"城南小学"_s});
     }
     void TearDown() override
     {
-        g_arrSOSelList = savedSO;
-        KP_RebuildSOSelLists();
         for (quint32 d : grantedDOs)
             if (int m = KP_GetDOModule(d); m >= 0)
                 KP_GetModuleArray()[m].permitted = 0;
-        KP_SetCoreTemplate(KP_VK_STAT, nullptr);
         FramePageTest::TearDown();
     }
     CKpMainFrame *makeFrame() override
@@ -173,7 +168,6 @@ protected:
         SettlePage(300);
         EXPECT_EQ(js(v, u"frmMain.%1.value"_s.arg(QLatin1String(field))), period);
     }
-    QStringList savedSO;
 };
 
 TEST_P(StockStatPage, StockByMaterialForAMonthDownToTheLedgerRows)
