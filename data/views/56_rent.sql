@@ -53,11 +53,13 @@ select a.projectId,a.projectName,Format(a.RIReturnDate,'yyyy-mm') as statMonth,'
 union all
 select a.projectId,a.projectName,Format(a.rentSettleDate,'yyyy-mm') as statMonth,'RISettle' as tblName,'材料租赁结算' as billType,a.RISettleId as billId,a.rentSettleDate as billDate,a.riContractId,a.provider,0 as rentInQtty,0 as returnQtty,0 as lostQtty,0 as surchargeAmount,0 as solatiumAmount,a.settleTotalAmount as settleAmount from RISettle a;
 
+-- the month and stage statistics read one row per bill (their definitions sum them), so that the
+-- dates typed on the stage statistic's page reach its months and bills too
 CREATE VIEW v_mtrlRIMonthStat AS
-select projectId,statMonth,max(projectName) as projectName,count(*) as billCount,sum(rentInQtty) as rentInQtty,sum(returnQtty) as returnQtty,sum(lostQtty) as lostQtty,sum(iif(rentInQtty is null,0,rentInQtty))-sum(iif(returnQtty is null,0,returnQtty))-sum(iif(lostQtty is null,0,lostQtty)) as onrentQtty,sum(surchargeAmount) as surchargeAmount,sum(solatiumAmount) as solatiumAmount,sum(settleAmount) as settleAmount from v_mtrlRIBill group by projectId,statMonth;
+select projectId,projectName,statMonth,billDate,1 as billCount,rentInQtty,returnQtty,lostQtty,iif(rentInQtty is null,0,rentInQtty)-iif(returnQtty is null,0,returnQtty)-iif(lostQtty is null,0,lostQtty) as onrentQtty,surchargeAmount,solatiumAmount,settleAmount from v_mtrlRIBill;
 
 CREATE VIEW v_mtrlRIMonthProj AS
 select projectId,max(projectName) as projectName,count(*) as billCount,sum(rentInQtty) as rentInQtty,sum(returnQtty) as returnQtty,sum(lostQtty) as lostQtty,sum(iif(rentInQtty is null,0,rentInQtty))-sum(iif(returnQtty is null,0,returnQtty))-sum(iif(lostQtty is null,0,lostQtty)) as onrentQtty,sum(surchargeAmount) as surchargeAmount,sum(solatiumAmount) as solatiumAmount,sum(settleAmount) as settleAmount from v_mtrlRIBill group by projectId;
 
 CREATE VIEW v_mtrlRIStageProj AS
-select projectId,max(projectName) as projectName,min(billDate) as beginDate,max(billDate) as endDate,count(*) as billCount,sum(rentInQtty) as rentInQtty,sum(returnQtty) as returnQtty,sum(lostQtty) as lostQtty,sum(iif(rentInQtty is null,0,rentInQtty))-sum(iif(returnQtty is null,0,returnQtty))-sum(iif(lostQtty is null,0,lostQtty)) as onrentQtty,sum(surchargeAmount) as surchargeAmount,sum(solatiumAmount) as solatiumAmount,sum(settleAmount) as settleAmount from v_mtrlRIBill group by projectId;
+select projectId,projectName,billDate,billDate as beginDate,billDate as endDate,1 as billCount,rentInQtty,returnQtty,lostQtty,iif(rentInQtty is null,0,rentInQtty)-iif(returnQtty is null,0,returnQtty)-iif(lostQtty is null,0,lostQtty) as onrentQtty,surchargeAmount,solatiumAmount,settleAmount from v_mtrlRIBill;

@@ -15,32 +15,15 @@ protected:
     // `columns` of `values`, then the statements `more`.
     void SetUpProject(const QString &columns, const QString &values, const QString &more = QString())
     {
-        KP_SetCoreTemplate(KP_VK_STAT, new CKpCoreMDTemplate(KP_VK_STAT, QStringLiteral("CLVStatView")));
+        UseStatView();
         run(QStringLiteral("insert into project (projectId, projectName, operator) values ('P1', '东区工程', '系统管理员');"
                            "insert into projCostPlan (projCPId, projectId, projectName, contTtlAmt, %1) "
                            "values ('GCCBJH-00001', 'P1', '东区工程', 10000, %2);")
                 .arg(columns, values)
             + more);
         // the user manages P1, whatever a test before left chosen
-        savedSel = g_arrSOSelList;
-        inScope = true;
-        g_arrSOSelList = {QStringLiteral("P1"), QStringLiteral("东区工程")};
-        KP_RebuildSOSelLists();
+        SetUserProjects({QStringLiteral("P1"), QStringLiteral("东区工程")});
     }
-    void TearDown() override
-    {
-        if (inScope) {
-            g_arrSOSelList = savedSel;
-            KP_RebuildSOSelLists();
-            inScope = false;
-        }
-        KP_SetCoreTemplate(KP_VK_STAT, nullptr);
-        FramePageTest::TearDown();
-    }
-
-private:
-    QStringList savedSel;
-    bool inScope = false;
 };
 
 } // namespace kp::test

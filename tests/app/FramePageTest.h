@@ -11,6 +11,7 @@
 #include "core/shell/KpDocTemplate.h"
 #include "core/base/KpHookerServices.h"
 #include "core/shell/KpMainFrame.h"
+#include "core/shell/SOInfo.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 #include "core/base/DataDefine.h"
@@ -69,8 +70,31 @@ protected:
         frame->show();
         unansweredBefore = kp::html::WebDocument::unansweredCalls();
     }
+    // The user manages these projects (id, name pairs) until the test ends.
+    void SetUserProjects(const QStringList &idNames)
+    {
+        if (!projectsSet)
+            savedProjects = g_arrSOSelList;
+        projectsSet = true;
+        g_arrSOSelList = idNames;
+        KP_RebuildSOSelLists();
+    }
+    // Statistics open in the program's statistics view until the test ends.
+    void UseStatView()
+    {
+        KP_SetCoreTemplate(KP_VK_STAT, new CKpCoreMDTemplate(KP_VK_STAT, QStringLiteral("CLVStatView")));
+        statView = true;
+    }
     void TearDown() override
     {
+        if (projectsSet) {
+            g_arrSOSelList = savedProjects;
+            KP_RebuildSOSelLists();
+            projectsSet = false;
+        }
+        if (statView)
+            KP_SetCoreTemplate(KP_VK_STAT, nullptr);
+        statView = false;
         // Every call to a page got its answer in time (none waited for the guard).
         if (frame)
             EXPECT_EQ(kp::html::WebDocument::unansweredCalls(), unansweredBefore) << "a page call waited for the guard";
@@ -338,6 +362,9 @@ protected:
     CKpMainFrame *frame = nullptr;
     QList<quint32> grantedDOs;
     int unansweredBefore = 0;
+    QStringList savedProjects;
+    bool projectsSet = false;
+    bool statView = false;
 };
 
 } // namespace kp::test

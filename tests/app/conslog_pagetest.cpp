@@ -52,15 +52,13 @@ protected:
         run(u"insert into project (projectId,projectName,isEnable) values ('P2','城南学校','是')"_s);
         run(u"insert into workGroup (workGroupId,workGroup,isAudited) values ('G1','木工组',1)"_s);
         run(u"insert into workGroup (workGroupId,workGroup,isAudited) values ('G2','瓦工组',1)"_s);
-        savedSel = g_arrSOSelList;
-        g_arrSOSelList = {u"00"_s, u"总部"_s, u"P1"_s, u"滨江花园"_s, u"P2"_s, u"城南学校"_s};
+        SetUserProjects({u"00"_s, u"总部"_s, u"P1"_s, u"滨江花园"_s, u"P2"_s, u"城南学校"_s});
         kp::SetClock(QDateTime(QDate(2024, 5, 10), QTime(9, 0)));
     }
     void TearDown() override
     {
         FramePageTest::TearDown();
         KP_FreeTemplates();
-        g_arrSOSelList = savedSel;
         kp::SetClock(QDateTime());
     }
     CKpMainFrame *makeFrame() override { return new CMainFrame; }
@@ -145,7 +143,6 @@ protected:
     QStringList logs() { return joined(u"select currDate,projectName,workSchdl,busFils,highTemp,amWeather from constructLog"_s); }
     QStringList groups() { return joined(u"select workGroup,jionQtty,subProjectName,consPos from workGroupLog order by workGroup"_s); }
 
-    QStringList savedSel;
 };
 INSTANTIATE_TEST_SUITE_P(Engines, ConsLogPage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
                          [](const auto &info) { return std::string(TestDb::engineName(info.param)); });

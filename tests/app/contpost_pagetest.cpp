@@ -39,7 +39,7 @@ protected:
                    1280, 860);
         if (IsSkipped() || HasFatalFailure())
             return;
-        KP_SetCoreTemplate(KP_VK_STAT, new CKpCoreMDTemplate(KP_VK_STAT, u"CLVStatView"_s));
+        UseStatView();
         run(u"insert into project (projectId, projectName, operator) values ('P1', '东区工程', '系统管理员');"
             "insert into customer (custId, custName, operator) values ('K1', '甲公司', '系统管理员');"
             "insert into projPartDet (projDetId, projectId, PP1, PP2) values (701, 'P1', '一号楼''A', '基础');"
@@ -48,11 +48,6 @@ protected:
             "values ('C1', 'P1', 'S1', '土方', 701, '一号楼''A/基础', 100, 'm3', 100, 10000);"
             "insert into projContDet (projContId, projectId, subProjectId, subProjectName, price, projUnit, quantity, contAmt) "
             "values ('C1', 'P1', 'S2', '墙面', 50, 'm2', 100, 5000)"_s);
-    }
-    void TearDown() override
-    {
-        KP_SetCoreTemplate(KP_VK_STAT, nullptr);
-        FramePageTest::TearDown();
     }
     QString shot(const char *name) const { return FramePageTest::shot(u"contpost_"_s + QLatin1String(name)); }
     QString value(CCtrlAndWBView *v, const char *name) { return js(v, u"frmMain.elements['%1'].value"_s.arg(QLatin1String(name))); }

@@ -48,7 +48,7 @@ protected:
     {
         QStringList reset;
         for (const char *t : {"payOut", "payOutDet1", "payOutDet", "lend", "repay", "payIn", "otherPayOut", "otherPayOutDet", "virement",
-                              "initCash", "cashDayBookRow", "depositDayBookRow", "dayBookOpening", "v_spiBill", "v_spoBill", "v_dayProjCost",
+                              "initCash", "cashDayBookRow", "depositDayBookRow", "dayBookOpening", "dayBookDayOpening", "v_spiBill", "v_spoBill", "v_dayProjCost",
                               "v_daySubProjCost", "v_consSiteCost", "mtrlInstock", "busOrg", "staff", "_tq_oplog", "_tq_sysmodcfg",
                               "billauditstate", "_tq_auditcfg"})
             reset << u"delete from "_s + QString::fromLatin1(t).toLower();
@@ -61,23 +61,13 @@ protected:
         SetUpFrame(u"finpage"_s, reset, granted, 1280, 860);
         if (IsSkipped() || HasFatalFailure())
             return;
-        KP_SetCoreTemplate(KP_VK_STAT, new CKpCoreMDTemplate(KP_VK_STAT, u"CLVStatView"_s));
+        UseStatView();
         run(u"insert into project (projectId,projectName,operator,isEnable) values ('P1','蓝湾花园','系统管理员','是');"
             "insert into project (projectId,projectName,operator,isEnable) values ('P2','金沙小区','系统管理员','是');"
             "insert into busOrg (busOrgId,businessOrg,orgType) values ('GYS1','华新建材','供应商');"
             "insert into staff (staffId,staffName) values ('YG1','王五');"
             "insert into mtrlInstock (instockId,inStockDate,projectId,providerId,totalAmount) values ('CG1',#2026-12-01#,'P1','GYS1',1000)"_s);
-        const QStringList projects = g_arrSOSelList;
-        savedSO = projects;
-        g_arrSOSelList = QStringList{u"P1"_s, u"蓝湾花园"_s, u"P2"_s, u"金沙小区"_s};
-        KP_RebuildSOSelLists();
-    }
-    void TearDown() override
-    {
-        g_arrSOSelList = savedSO;
-        KP_RebuildSOSelLists();
-        KP_SetCoreTemplate(KP_VK_STAT, nullptr);
-        FramePageTest::TearDown();
+        SetUserProjects({u"P1"_s, u"蓝湾花园"_s, u"P2"_s, u"金沙小区"_s});
     }
 
     // The bill's cash rows as digest|debit|crebit.
@@ -228,7 +218,6 @@ protected:
         expectNoScriptErrors(v);
         closeTabs();
     }
-    QStringList savedSO;
 };
 
 // The loan, the repayment and a payment settling a stock-in and offsetting an employee loan in two

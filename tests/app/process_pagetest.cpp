@@ -5,9 +5,12 @@
 #include "tests/app/FramePageTest.h"
 
 #include "app/material/MtrlQueries.h"
+#include "core/query/DlgFkInfo.h"
 #include "core/shell/KpDocTemplate.h"
 #include "core/views/ConfigView.h"
 #include "core/views/MainDetailView.h"
+
+#include <QTimer>
 
 namespace process_pagetest {
 
@@ -81,6 +84,47 @@ protected:
         const QStringList r = table(u"select useQtty from v_ps_mtrl where tblName='mtrlConsume'"_s);
         run(u"delete from mtrlConsume;delete from mtrlConsumeDetail"_s);
         return r.value(0);
+    }
+    // Double-clicks the control and takes the picker's row that shows `text`; the rows it listed
+    // (cells joined by "|").
+    QStringList pick(CCtrlAndWBView *v, const char *control, const QString &text, const char *picture)
+    {
+        QStringList listed;
+        bool done = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *d = qobject_cast<CDlgFkInfo *>(QApplication::activeModalWidget());
+            if (done || !d || !d->isVisible() || !d->CandList() || d->CandList()->GetLoadState() == 0)
+                return;
+            done = true;
+            poll.stop();
+            SettlePage(100);
+            CAdvListCtrl *list = d->CandList();
+            int row = -1;
+            for (int r = 0; r < list->GetItemCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < list->GetColumnCount(); ++c)
+                    cells << list->GetItemText(r, c);
+                if (cells.contains(text))
+                    row = r;
+                listed << cells.join(u'|');
+            }
+            EXPECT_TRUE(SaveScreenshot(d, shot(QLatin1String(picture))));
+            list->clearSelection();
+            if (row >= 0) {
+                list->SetSelectedItem(row, 1);
+                d->OnOK();
+            } else {
+                d->reject();
+            }
+        });
+        poll.start();
+        js(v, u"frmMain.elements['%1'].ondblclick()"_s.arg(QLatin1String(control)));
+        EXPECT_TRUE(pumpUntil([&] { return done; }, 15000)) << "no picker on " << control;
+        poll.stop();
+        SettlePage(300);
+        return listed;
     }
     // Saves a modify page: one box.
     void saveModify(CMainDetailView *v)
@@ -207,6 +251,35 @@ TEST_P(ProcessPage, ContractRequisitionAndDeliveryTypedSavedListedModifiedAndDel
               QStringList({"C|P1|11||300", "D|P1||300|300|300", "P|P1|300"}).join(u'\n').toStdString());
     modifyAndDelete(d, "delivery", [&] { typeInto(d, "quantity_0", u"4"_s); });
     EXPECT_EQ(ledgers(u"finishedDelivery"_s, dels[0]), QStringList());
+}
+
+TEST_P(ProcessPage, DeliveryPicksTheContractOfItsProject)
+{
+    run(u"insert into project (projectId,projectName,operator) values ('P2','金沙小区','系统管理员');"
+        "insert into provider (providerId,provider) values ('JGS-2','远东加工');"
+        "insert into mtrlProcessCont (processContId,contDate,projectId,projectName,providerId,provider,contAmount) "
+        "values ('JGHT-1',#2026-12-01#,'P1','蓝湾花园','JGS-1','华兴加工',1000);"
+        "insert into mtrlProcessCont (processContId,contDate,projectId,projectName,providerId,provider,contAmount) "
+        "values ('JGHT-2',#2026-12-02#,'P2','金沙小区','JGS-2','远东加工',500)"_s);
+    auto *d = openDO<CMainDetailView>(DO_DELIVERY, "projectName");
+    ASSERT_TRUE(d);
+    typeInto(d, "projectId", u"P1"_s);
+    typeInto(d, "projectName", u"蓝湾花园"_s);
+    // the project's contract only; taken, it brings its processor
+    const QStringList offered = pick(d, "processContId", u"JGHT-1"_s, "process_delivery_contract_picker");
+    ASSERT_EQ(offered.size(), 1) << qPrintable(offered.join(u'\n'));
+    EXPECT_TRUE(offered.first().split(u'|').contains(u"华兴加工"_s)) << qPrintable(offered.first());
+    EXPECT_EQ(js(d, u"frmMain.processContId.value"_s), u"JGHT-1"_s);
+    EXPECT_EQ(js(d, u"frmMain.providerId.value"_s), u"JGS-1"_s);
+    EXPECT_EQ(js(d, u"frmMain.provider.value"_s), u"华兴加工"_s);
+    typeInto(d, "subProjectName_0", u"门窗加工"_s);
+    typeInto(d, "price_0", u"50"_s);
+    typeInto(d, "quantity_0", u"2"_s);
+    SettlePage(200);
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"process_delivery_contract"_s)));
+    saveAndStay(d);
+    EXPECT_EQ(table(u"select processContId,providerId,totalAmount from finishedDelivery"_s), QStringList{u"JGHT-1|JGS-1|100"_s});
+    expectNoScriptErrors(d);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ProcessPage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),

@@ -40,18 +40,13 @@ protected:
                    1280, 860);
         if (IsSkipped() || HasFatalFailure())
             return;
-        KP_SetCoreTemplate(KP_VK_STAT, new CKpCoreMDTemplate(KP_VK_STAT, u"CLVStatView"_s));
+        UseStatView();
         run(u"insert into materialInfo (materialInfoId,materialName,spec,unit,riMtrl,isDamage,qRate,rentPriceUnit) values ('M1','钢管','Φ48','米','是','是',1,'米/天');"
             "insert into materialInfo (materialInfoId,materialName,spec,unit,riMtrl,isDamage,qRate,rentPriceUnit) values ('M2','扣件','直角','个','是','否',1,'个/天');"
             "insert into project (projectId,projectName,operator) values ('P1','蓝湾花园','系统管理员');"
             "insert into provider (providerId,provider) values ('GYS-1','宏达租赁');"
             "insert into surchargeInfo (surchargeName,unit,price) values ('运输费','车次',50);"
             "insert into solatiumInfo (materialInfoId,materialName,solatiumName,unit,price) values ('M1','钢管','丢失','米',20)"_s);
-    }
-    void TearDown() override
-    {
-        KP_SetCoreTemplate(KP_VK_STAT, nullptr);
-        FramePageTest::TearDown();
     }
     // The rent ledger of the contract: kind, date, material, batch, returned, on rent.
     QStringList ledger()
@@ -244,7 +239,7 @@ TEST_P(RentPage, ContractBillsTypedSavedModifiedAndDeleted)
     EXPECT_TRUE(SaveScreenshot(frame, shot("month")));
     EXPECT_EQ(table(u"select billCount,rentInQtty,returnQtty,lostQtty,onrentQtty,surchargeAmount,solatiumAmount from v_mtrlRIMonthProj"_s),
               QStringList{u"2|320|38|2|280|100|40"_s});
-    EXPECT_EQ(table(u"select statMonth,rentInQtty,returnQtty from v_mtrlRIMonthStat"_s), QStringList{u"2026-11|320|38"_s});
+    EXPECT_EQ(table(u"select statMonth,sum(rentInQtty),sum(returnQtty) from v_mtrlRIMonthStat group by statMonth"_s), QStringList{u"2026-11|320|38"_s});
 
     // the return deleted from its list: its ledger rows and its payable go, the rent-in's stay
     ret->NavigateTo(u"about:blank"_s);

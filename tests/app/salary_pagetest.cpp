@@ -31,7 +31,7 @@ protected:
         QStringList reset;
         for (const char *t : {"salaryAdjust", "rewarAndPunish", "staffSalary", "staffSalaryDet", "slryAllocatDet", "projStaffSalary",
                               "projStaffSalaryDet", "staff", "projPartDet", "v_dayProjCost", "v_consSiteCost", "cashDayBookRow",
-                              "depositDayBookRow", "dayBookOpening", "_tq_oplog", "_tq_sysmodcfg", "billauditstate"})
+                              "depositDayBookRow", "dayBookOpening", "dayBookDayOpening", "_tq_oplog", "_tq_sysmodcfg", "billauditstate"})
             reset << u"delete from "_s + QString::fromLatin1(t).toLower();
         reset << u"delete from project where projectId<>'00'"_s << u"drop table if exists _tq_billidseq"_s;
         QList<quint32> granted{8, 9, 50, 51, 52, 53, 7, 6, 3};
@@ -45,15 +45,7 @@ protected:
             "insert into staff (staffId,staffName,projectId,projectName,isIncumbency,isInUse,basicSalary) values ('S1','张三','00','公司总部','是','是',3000);"
             "insert into staff (staffId,staffName,projectId,projectName,isIncumbency,isInUse,basicSalary) values ('S3','王五','P1','蓝湾花园','是','是',2000);"
             "insert into projPartDet (projDetId,projectId,PP1,PP2) values (11,'P1','一层','客厅')"_s);
-        savedSO = g_arrSOSelList;
-        g_arrSOSelList = QStringList{u"P1"_s, u"蓝湾花园"_s, u"P2"_s, u"金沙小区"_s};
-        KP_RebuildSOSelLists();
-    }
-    void TearDown() override
-    {
-        g_arrSOSelList = savedSO;
-        KP_RebuildSOSelLists();
-        FramePageTest::TearDown();
+        SetUserProjects({u"P1"_s, u"蓝湾花园"_s, u"P2"_s, u"金沙小区"_s});
     }
 
     CCtrlAndWBView *open(quint32 doid, const char *first)
@@ -105,7 +97,6 @@ protected:
     QString count(const char *t) { return rows(u"select count(*) from "_s + QLatin1String(t)).value(0); }
     QString shot(const QString &name) const { return FramePageTest::shot(u"salary_"_s + name); }
 
-    QStringList savedSO;
 };
 
 // The allocation script over the rows the page holds: each amount the total times the percentage,

@@ -44,8 +44,7 @@ protected:
         prod.soDOID = 50;
         prod.singleSO = 0;
         KP_SetProduct(prod);
-        savedScope = g_arrSOSelList;
-        g_arrSOSelList = QStringList{u"00"_s, u"公司总部"_s};
+        SetUserProjects({u"00"_s, u"公司总部"_s});
         for (quint32 d : {DO_STAFF, DO_ATT_CFG, DO_ATT})
             savedHookers << g_arrViewAttr[d].hooker;
         g_arrViewAttr[DO_STAFF].hooker = &staffHooker;
@@ -65,10 +64,8 @@ protected:
         for (quint32 d : {DO_STAFF, DO_ATT_CFG, DO_ATT})
             if (i < savedHookers.size())
                 g_arrViewAttr[d].hooker = savedHookers[i++];
-        if (!savedHookers.isEmpty()) {
+        if (!savedHookers.isEmpty())
             KP_SetProduct(savedProduct);
-            g_arrSOSelList = savedScope;
-        }
         FramePageTest::TearDown();
     }
     CKpMainFrame *makeFrame() override { return new CMainFrame; }
@@ -96,7 +93,6 @@ protected:
     CDHStaffAtt attHooker;
     QList<CKpDOHooker *> savedHookers;
     _stProduct savedProduct;
-    QStringList savedScope;
 };
 INSTANTIATE_TEST_SUITE_P(Engines, StaffAttPage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
                          [](const auto &info) { return std::string(TestDb::engineName(info.param)); });

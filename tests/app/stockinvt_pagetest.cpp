@@ -33,7 +33,7 @@ protected:
                    {DO_INVT, DO_INVT_DET, DO_INVT_DQ, DO_INVT_STAT, 259, 260, DO_INSTOCK, 222, 223, 50, 51, 52, 53, 402, 409}, 1280, 860);
         if (IsSkipped() || HasFatalFailure())
             return;
-        KP_SetCoreTemplate(KP_VK_STAT, new CKpCoreMDTemplate(KP_VK_STAT, u"CLVStatView"_s));
+        UseStatView();
         // a stock-in of 10 of M1 at 5 into the project's stock on the stocktaking day, posted
         run(u"insert into materialType (mtrlTypeId,MT1) values (1,'主材');"
             "insert into materialInfo (materialInfoId,materialName,mtrlTypeId,spec,unit,currStock) values ('M1','水泥',1,'P.O42.5','吨',10);"
@@ -48,16 +48,7 @@ protected:
             "insert into v_mtrlBill (tblName,stockDate,billType,billId,inQtty,outQtty,addQtty,materialInfoId,projectId,stockName,materialname,price,amount) "
             "values ('mtrlInstock',#2026-12-10#,'材料采购','CLCG-0001',10,0,10,'M1','P1','一号仓库','水泥',5,50)"_s);
         // the project is the user's
-        loginSO = g_arrSOSelList;
-        g_arrSOSelList = QStringList{u"P1"_s, u"蓝湾花园"_s};
-        KP_RebuildSOSelLists();
-    }
-    void TearDown() override
-    {
-        g_arrSOSelList = loginSO;
-        KP_RebuildSOSelLists();
-        KP_SetCoreTemplate(KP_VK_STAT, nullptr);
-        FramePageTest::TearDown();
+        SetUserProjects({u"P1"_s, u"蓝湾花园"_s});
     }
     QString shot(const char *name) const { return FramePageTest::shot(u"stockinvt_"_s + QLatin1String(name)); }
     // The stock-in opened from its list: its modify page, whether it can be saved.
@@ -74,7 +65,6 @@ protected:
         EXPECT_TRUE(SaveScreenshot(frame, shot(sealed ? "instock_sealed" : "instock_free")));
         closeAll();
     }
-    QStringList loginSO;
 };
 
 TEST_P(StockInvtPage, TakenSealsTheStockInListedAndDeleted)

@@ -44,7 +44,7 @@ protected:
                    1280, 860);
         if (IsSkipped() || HasFatalFailure())
             return;
-        KP_SetCoreTemplate(KP_VK_STAT, new CKpCoreMDTemplate(KP_VK_STAT, u"CLVStatView"_s));
+        UseStatView();
         // a labour contract: a line under construction on a part, one not begun; a measure item of the client contract
         run(u"insert into project (projectId,projectName,operator) values ('P1','东区工程','系统管理员');"
             "insert into provider (providerId,provider) values ('GYS-1','东方建材');"
@@ -57,11 +57,6 @@ protected:
             "insert into subletContSubProjDet (subletContId,projectId,subProjectId,subProjectName,subProjType,price,quantity,contAmt,spStatus) "
             "values ('C1','P1','X2','屋面','分部分项',10,40,400,'未开工');"
             "insert into projContDet (projContId,projectId,subProjectId,subProjectName,subProjType) values ('PC1','P1','PTZKP-5','脚手架','措施项目')"_s);
-    }
-    void TearDown() override
-    {
-        KP_SetCoreTemplate(KP_VK_STAT, nullptr);
-        FramePageTest::TearDown();
     }
     // The bill's cost in each cost ledger and its payable: "day|sub-project|site|payable".
     QString ledgers(const QString &billId)

@@ -30,7 +30,7 @@ protected:
     {
         QStringList reset;
         for (const char *t : {"provider", "busOrg", "subcontractor", "mtrlInstock", "mtrlInstockDetail", "payOut", "payOutDet1", "payOutDet",
-                              "v_mtrlBill", "v_spoBill", "v_dayProjCost", "v_consSiteCost", "cashDayBookRow", "dayBookOpening", "materialInfo", "materialType",
+                              "v_mtrlBill", "v_spoBill", "v_dayProjCost", "v_consSiteCost", "cashDayBookRow", "dayBookOpening", "dayBookDayOpening", "materialInfo", "materialType",
                               "stockInfo", "mtrlManageCfg", "_tq_oplog", "_tq_sysmodcfg", "billauditstate", "_tq_auditcfg"})
             reset << u"delete from "_s + QString::fromLatin1(t).toLower();
         reset << u"delete from project where projectId<>'00'"_s << u"drop table if exists _tq_billidseq"_s;
@@ -49,15 +49,7 @@ protected:
             "insert into subcontractor (subcontractorId,subcontractor,subletType) values ('FBS-1','张三班组','劳务分包');"
             "insert into stockInfo (stockName) values ('一号仓库');"
             "insert into mtrlManageCfg (costWay,stockNumUse) values ('采购时计入','否')"_s);
-        savedSO = g_arrSOSelList;
-        g_arrSOSelList = QStringList{u"P1"_s, u"蓝湾花园"_s};
-        KP_RebuildSOSelLists();
-    }
-    void TearDown() override
-    {
-        g_arrSOSelList = savedSO;
-        KP_RebuildSOSelLists();
-        FramePageTest::TearDown();
+        SetUserProjects({u"P1"_s, u"蓝湾花园"_s});
     }
     QString shot(const char *name) const { return FramePageTest::shot(u"supplier_"_s + QLatin1String(name)); }
 
@@ -110,7 +102,6 @@ protected:
                 return true;
         return false;
     }
-    QStringList savedSO;
 };
 
 TEST_P(SupplierPage, SavedPickedIntoAStockInAndPaid)

@@ -31,7 +31,7 @@ protected:
     {
         QStringList reset;
         for (const char *t : {"workerDaySalary", "workerDaySalaryDet", "giveWork", "workload", "payWorker", "deductWorker", "staff", "projPartDet",
-                              "cashDayBookRow", "depositDayBookRow", "dayBookOpening", "v_dayProjCost", "v_daySubProjCost", "v_consSiteCost",
+                              "cashDayBookRow", "depositDayBookRow", "dayBookOpening", "dayBookDayOpening", "v_dayProjCost", "v_daySubProjCost", "v_consSiteCost",
                               "_tq_oplog", "_tq_sysmodcfg", "billauditstate", "_tq_auditcfg"})
             reset << u"delete from "_s + QString::fromLatin1(t).toLower();
         reset << u"delete from project where projectId<>'00'"_s << u"drop table if exists _tq_billidseq"_s;
@@ -47,14 +47,10 @@ protected:
         run(u"insert into project (projectId,projectName,operator,isEnable) values ('P1','蓝湾花园','系统管理员','是');"
             "insert into staff (staffId,staffName,isIncumbency,projectId,projectName) values ('W1','王工','是','P1','蓝湾花园');"
             "insert into projPartDet (projDetId,projectId,PP1,PP2) values (11,'P1','一层','客厅')"_s);
-        savedSO = g_arrSOSelList;
-        g_arrSOSelList = QStringList{u"P1"_s, u"蓝湾花园"_s};
-        KP_RebuildSOSelLists();
+        SetUserProjects({u"P1"_s, u"蓝湾花园"_s});
     }
     void TearDown() override
     {
-        g_arrSOSelList = savedSO;
-        KP_RebuildSOSelLists();
         for (quint32 m = 0; m < KP_GetModuleCount(); ++m)
             KP_GetModuleArray()[m].permitted = 0;
         FramePageTest::TearDown();
@@ -140,7 +136,6 @@ protected:
     }
     QString shot(const QString &name) const { return FramePageTest::shot(u"worker_"_s + name); }
 
-    QStringList savedSO;
 };
 
 // Day wage, work order and workload through the bar's pages; the wage raised on the bill's modify
