@@ -3,7 +3,8 @@
 // offsetting one employee loan), dated at random, then deleted, beside bare prepared inserts and
 // deletes of the same ledger rows and beside the day-book stored form's own statements, bare; an
 // opening cash balance dated 1900-01-01 posted and removed, beside a plain insert and delete of one
-// day-book row; and the 100,000 rows read with their
+// day-book row; the same payments dated after every row of the book, in date order (the save path
+// alone); and the 100,000 rows read with their
 // balances as the lowest level of 375 shows them, beside a bare read of the stored rows.
 #include "app/Catalogue.h"
 #include "app/KpMoney.h"
@@ -25,6 +26,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <algorithm>
 #include <random>
 
 namespace finance_bench {
@@ -170,6 +172,18 @@ QList<Payment> fbPayments()
     return out;
 }
 
+// The same payments dated after every row of the book, in date order, over the last row's day and
+// the rest of its week (200 a day): the period has its opening and no later row, so the stored form
+// writes only the payment's own row; what is left is the save path itself.
+QList<Payment> fbPaymentsInDateOrder()
+{
+    const qint64 lastDay = qint64(kBookRows - 1) * kDays / kBookRows;
+    QList<Payment> out;
+    for (int i = 0; i < kPayments; ++i)
+        out.append({QStringLiteral("FK%1").arg(i), kFirst.addDays(lastDay + i / 200).toString(QStringLiteral("yyyy-MM-dd")), i});
+    return out;
+}
+
 Values fbHead(const Payment &p)
 {
     return {{"payOutId", p.id},         {"payOutDate", p.date},         {"projectId", "P1"},      {"projectName", "蓝湾花园"},
@@ -192,8 +206,8 @@ struct Seconds
 };
 
 // Saves (and then deletes) the payments as the framework does, one transaction each; elapsed and
-// processor seconds of the saves and of the deletes.
-bool fbRunPayments(FinanceDb &f, const QList<Payment> &list, Seconds *out)
+// processor seconds of the saves and of the deletes (newest first when asked: no later rows then).
+bool fbRunPayments(FinanceDb &f, const QList<Payment> &list, Seconds *out, bool deleteNewestFirst = false)
 {
     CDataAgent *a = f.db.agent.get();
     CDHPayOut pay;
@@ -229,7 +243,10 @@ bool fbRunPayments(FinanceDb &f, const QList<Payment> &list, Seconds *out)
     out->saveCpu = fbCpu() - cpu;
     t.restart();
     cpu = fbCpu();
-    for (const Payment &p : list) {
+    QList<Payment> order = list;
+    if (deleteNewestFirst)
+        std::reverse(order.begin(), order.end());
+    for (const Payment &p : order) {
         Values none;
         fbBind(l1, &none);
         fbBind(pay, &none);
@@ -256,15 +273,43 @@ bool fbRunPayments(FinanceDb &f, const QList<Payment> &list, Seconds *out)
 // the payable row) inserted and deleted bare with prepared statements into copies of their tables,
 // one transaction per payment, at the given synchronous level (the program's connections run
 // NORMAL; SQLite's own default FULL waits for the disk at every commit); elapsed and processor
-// seconds of the inserts (save) and of the deletes.
-void fbBare(const QList<Payment> &list, const char *synchronous, Seconds *out)
+// seconds of the inserts (save) and of the deletes. With indexes: copies holding the tables' rows
+// and indexes, at the program's checkpoint interval (what the schema writes per payment).
+void fbBare(const QList<Payment> &list, const char *synchronous, Seconds *out, bool withIndexes = false)
 {
     sqlite3 *h = nullptr;
     sqlite3_open(kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile()).toUtf8().constData(), &h);
     sqlite3_exec(h, (QByteArray("pragma synchronous=") + synchronous).constData(), nullptr, nullptr, nullptr);
-    for (const char *t : {"payOut", "payOutDet1", "payOutDet", "cashDayBookRow", "v_dayProjCost", "v_spoBill"})
-        sqlite3_exec(h, QStringLiteral("drop table if exists bare_%1; create table bare_%1 as select * from %1 where 0").arg(QLatin1String(t)).toUtf8().constData(),
+    for (const char *t : {"payOut", "payOutDet1", "payOutDet", "cashDayBookRow", "v_dayProjCost", "v_spoBill"}) {
+        const QString table = QLatin1String(t);
+        sqlite3_exec(h, QStringLiteral("drop table if exists bare_%1; create table bare_%1 as select * from %1 where 0").arg(table).toUtf8().constData(),
                      nullptr, nullptr, nullptr);
+        if (!withIndexes)
+            continue;
+        // the real table's indexes (and its rows: the indexes' pages as full as the program's)
+        sqlite3_exec(h, QStringLiteral("insert into bare_%1 select * from %1").arg(table).toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_stmt *ix = nullptr;
+        sqlite3_prepare_v2(h, "select name,sql from sqlite_master where type='index' and tbl_name=?1 and sql is not null", -1, &ix, nullptr);
+        const QByteArray name = table.toUtf8();
+        sqlite3_bind_text(ix, 1, name.constData(), -1, SQLITE_TRANSIENT);
+        QStringList make;
+        while (sqlite3_step(ix) == SQLITE_ROW) {
+            QString sql = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(ix, 1)));
+            const QString index = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(ix, 0)));
+            sql.replace(QStringLiteral("INDEX ") + index + QStringLiteral(" ON ") + table, QStringLiteral("INDEX bare_") + index + QStringLiteral(" ON bare_") + table);
+            make << sql;
+        }
+        sqlite3_finalize(ix);
+        // the text primary keys the program's tables keep in an index of their own
+        if (table == QLatin1String("payOut"))
+            make << QStringLiteral("CREATE UNIQUE INDEX bare_pk_payOut ON bare_payOut (payOutId)");
+        for (const QString &m : make)
+            sqlite3_exec(h, m.toUtf8().constData(), nullptr, nullptr, nullptr);
+    }
+    // the copies' writes checkpointed (the log's file kept: no growth in the timed part), and the
+    // program's interval between checkpoints
+    if (withIndexes)
+        sqlite3_exec(h, "pragma wal_checkpoint(RESTART); pragma wal_autocheckpoint=4000", nullptr, nullptr, nullptr);
     const char *ins[] = {
         "insert into bare_payOut (payOutId,payOutDate,projectId,projectName,providerId,provider,titleName,costName,payType,payOutValue,ttlCgAgnst,inTime) values (?1,?2,'P1','蓝湾花园','GYS1','华新建材','材料款','进度款','现金',300,50,?2)",
         "insert into bare_payOutDet1 (payOutId,billId,tblName,billType,ttlAmt,payAmt) values (?1,?2,'mtrlInstock','材料采购',1000,100)",
@@ -574,7 +619,55 @@ void fbPaymentsBench(benchmark::State &state, bool pg)
     state.counters["ratio_delete_full"] = ratio(run.del, bareFull.del);
 }
 
+// The save path alone: the payments dated after the book, saved in date order and deleted newest
+// first, beside the bare rows of the same run (processor seconds on SQLite).
+void fbDateOrderBench(benchmark::State &state, bool pg)
+{
+    const QList<Payment> list = fbPaymentsInDateOrder();
+    Seconds run, bare, indexed;
+    bool ok = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FinanceDb f(pg);
+        ok = f.ok;
+        if (pg) {
+            ok = ok && fbBarePg(f.db.libpqConnInfo(), list, &bare);
+        } else {
+            fbBare(list, "NORMAL", &bare);
+            fbBare(list, "NORMAL", &indexed, true);
+        }
+        state.ResumeTiming();
+        ok = ok && fbRunPayments(f, list, &run, true) && f.boxes.isEmpty();
+        ok = ok && f.db.count(QStringLiteral("select count(*) from cashDayBookRow")) == kBookRows;
+        state.SetIterationTime(run.save + run.del);
+    }
+    if (!ok)
+        state.SkipWithError("a payment failed");
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+    state.counters["save_s"] = run.save;
+    state.counters["delete_s"] = run.del;
+    state.counters["bare_insert_s"] = bare.save;
+    state.counters["bare_delete_s"] = bare.del;
+    state.counters["ratio_save"] = ratio(run.save, bare.save);
+    state.counters["ratio_delete"] = ratio(run.del, bare.del);
+    if (pg)
+        return;
+    state.counters["save_cpu_s"] = run.saveCpu;
+    state.counters["delete_cpu_s"] = run.delCpu;
+    state.counters["ratio_save_cpu"] = ratio(run.saveCpu, bare.saveCpu);
+    state.counters["ratio_delete_cpu"] = ratio(run.delCpu, bare.delCpu);
+    // the same bare rows into tables with the program's indexes and rows: what the schema itself
+    // writes per payment (the pages of the indexes at every commit)
+    state.counters["indexed_insert_s"] = indexed.save;
+    state.counters["indexed_delete_s"] = indexed.del;
+    state.counters["ratio_indexed_save"] = ratio(indexed.save, bare.save);
+    state.counters["ratio_save_to_indexed"] = ratio(run.save, indexed.save);
+    state.counters["ratio_delete_to_indexed"] = ratio(run.del, indexed.del);
+}
+
 void BM_FinancePaymentsIntoBigCashBook(benchmark::State &state) { fbPaymentsBench(state, false); }
+void BM_FinancePaymentsInDateOrder(benchmark::State &state) { fbDateOrderBench(state, false); }
+void BM_FinancePaymentsInDateOrder_Postgres(benchmark::State &state) { fbDateOrderBench(state, true); }
 void BM_FinancePaymentsIntoBigCashBook_Postgres(benchmark::State &state) { fbPaymentsBench(state, true); }
 
 // An opening cash balance (1900-01-01, before every row) posted and removed 20 times, beside a
@@ -725,6 +818,8 @@ void BM_FinanceCashBookReadAll_Postgres(benchmark::State &state) { fbReadBench(s
 
 BENCHMARK(finance_bench::BM_FinancePaymentsIntoBigCashBook)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(finance_bench::BM_FinancePaymentsIntoBigCashBook_Postgres)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(finance_bench::BM_FinancePaymentsInDateOrder)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(finance_bench::BM_FinancePaymentsInDateOrder_Postgres)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(finance_bench::BM_FinanceOpeningCashIntoBigCashBook)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(finance_bench::BM_FinanceCashBookReadAll)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(finance_bench::BM_FinanceCashBookReadAll_Postgres)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -130,6 +130,8 @@ CREATE TABLE v_consSiteCost (
   PIValue CURRENCY,
   consOPValue CURRENCY
 );
+-- a bill's cost rows go by its id when it is changed or removed
+CREATE INDEX ix_consSiteCost_bill ON v_consSiteCost (billId);
 
 CREATE TABLE v_daySubProjCost (
   daySubProjCostId COUNTER NOT NULL PRIMARY KEY,
@@ -181,6 +183,8 @@ CREATE TABLE v_dayProjCost (
   PIValue CURRENCY,
   consOPValue CURRENCY
 );
+-- a bill's cost rows go by its id when it is changed or removed
+CREATE INDEX ix_dayProjCost_bill ON v_dayProjCost (billId);
 
 -- the rent ledgers (movements, stop and settlement rows per contract and material) and the
 -- settlements' snapshots of the rows still open
