@@ -169,7 +169,10 @@ struct PvcLink
         if (f->attrText.contains(QLatin1String("autoload|")) && !value.isEmpty())
             pvcSetAttr(doc, ctrlName(f), QStringLiteral("kpPicked"), value);
         fireChange(f);
-        pvcSetAttr(doc, ctrlName(f), QStringLiteral("oldValue"), value);
+        // A field that auto-loads detail rows on change keeps its old value: the page sends the load
+        // after this returns, and the load tells a changed value by it (and then takes the new one).
+        if (!f->attrText.contains(QLatin1String("autoload|")))
+            pvcSetAttr(doc, ctrlName(f), QStringLiteral("oldValue"), value);
     }
 
     // The data object that holds the picture of field f: the linked one unless the hooker names another.

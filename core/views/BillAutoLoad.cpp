@@ -94,8 +94,12 @@ QString KP_AutoLoadSelect(CMainDetailView *view, kp::html::HtmlDocument *doc, co
     if (!changed)
         return QString();
     cdtn.chop(5);
-    return QStringLiteral("select * from [%1] where (%2) %3 %4 ")
-        .arg(table, cdtn, GetDOSpecialAttr(srcDO, QStringLiteral("AL_Ext_Cdtn")), order);
+    // the source's extra condition, else the loaded detail's own (the stocktaking lines take only the
+    // materials that join stocktakings)
+    QString ext = GetDOSpecialAttr(srcDO, QStringLiteral("AL_Ext_Cdtn"));
+    if (ext.isEmpty())
+        ext = GetDOSpecialAttr(detailDO, QStringLiteral("AL_Ext_Cdtn"));
+    return QStringLiteral("select * from [%1] where (%2) %3 %4 ").arg(table, cdtn, ext, order);
 }
 
 void KP_BillAutoLoad(CMainDetailView *view, const QString &command)
