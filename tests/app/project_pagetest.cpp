@@ -13,7 +13,7 @@ namespace project_pagetest {
 using kp::test::MessageBoxScript;
 
 enum : quint32 { DO_SMS = 10, DO_PROJECT = 50, DO_PART = 51, DO_PART_DQ = 52, DO_STAFF_LIST = 54, DO_STAFF = 55,
-                 DO_LABOR = 57, DO_LIMITS = 62, DO_LIMIT_DET = 63, DO_COST_PLAN = 91 };
+                 DO_LABOR = 57, DO_LIMITS = 62, DO_LIMIT_DET = 63, DO_COST_PLAN = 91, DO_MATERIAL = 402 };
 
 class ProjectPage : public kp::test::FramePageTest
 {
@@ -27,7 +27,7 @@ protected:
                     QStringLiteral("delete from _tq_sysmodcfg"), QStringLiteral("delete from _tq_sysmoddtcfg"),
                     QStringLiteral("delete from billauditstate"), QStringLiteral("delete from _tq_auditcfg"),
                     QStringLiteral("delete from _tq_billidseq"), QStringLiteral("update kpuser set projectName=null")},
-                   {DO_SMS, DO_PROJECT, DO_PART, DO_PART_DQ, DO_STAFF_LIST, DO_STAFF, DO_LABOR, DO_LIMITS, DO_LIMIT_DET, DO_COST_PLAN});
+                   {DO_SMS, DO_PROJECT, DO_PART, DO_PART_DQ, DO_STAFF_LIST, DO_STAFF, DO_LABOR, DO_LIMITS, DO_LIMIT_DET, DO_COST_PLAN, DO_MATERIAL});
         if (IsSkipped() || HasFatalFailure())
             return;
         savedProduct = KP_GetProduct();
@@ -158,6 +158,17 @@ TEST_P(ProjectPage, StaffListButtonAndTheOtherProjectForms)
     auto *limits = openDO<CMainDetailView>(DO_LIMITS, "projectId");
     ASSERT_TRUE(limits);
     EXPECT_TRUE(js(limits, QStringLiteral("document.body.innerText")).contains(QStringLiteral("说明：1、在填写【材料采购】时")));
+    // the rows offer what the text under the form speaks of: the material picked with its name, and "参与盘点"
+    EXPECT_EQ(js(limits, QStringLiteral("Array.prototype.map.call(frmMain.isInvt_0.options,function(o){return o.text.trim();})"
+                                        ".filter(function(t){return t;}).join('|')+':'+frmMain.isInvt_0.value")),
+              QStringLiteral("是|否:是"));
+    run(QStringLiteral("delete from materialInfo where materialInfoId='CL-77';"
+                       "insert into materialInfo (materialInfoId,materialName,spec,unit) values ('CL-77','螺纹钢','HRB400','吨')"));
+    typeInto(limits, "materialInfoId_0", QStringLiteral("CL-77"));
+    EXPECT_TRUE(pumpUntil([&] { return js(limits, QStringLiteral("frmMain.materialName_0.value+'|'+frmMain.unit_0.value")) == QStringLiteral("螺纹钢|吨"); },
+                          8000))
+        << qPrintable(js(limits, QStringLiteral("frmMain.materialName_0.value")));
+    run(QStringLiteral("delete from materialInfo where materialInfoId='CL-77'"));
     EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot("limits")));
     auto *plan = openDO<CMainDetailView>(DO_COST_PLAN, "projectName");
     ASSERT_TRUE(plan);

@@ -154,9 +154,9 @@ const QList<SweepCase> &sweepCases()
                                              "insert into project (projectId, projectName, isEnable) values ('GC-0091', '一号工地', '是');"
                                              "insert into staff (staffId, staffName, isIncumbency) values ('YG-00091', '张三', '是')",
                                              "projStaffDet", 56},
-        {62,  Kind::Bill,   "projectId",     {{"projectId", "GC-0092"}, {"projectName", "二号工地"}, {"materialInfoId_0", "CL-0001"},
+        {62,  Kind::Bill,   "projectId",     {{"projectId", "GC-0092"}, {"projectName", "二号工地"}, {"materialInfoId_0", "M7"},
                                               {"stockLower_0", "5"}}, "projMtrlInfo",
-                                             "insert into project (projectId, projectName, isEnable) values ('GC-0092', '二号工地', '是')",
+                                             "insert into project (projectId, projectName, isEnable) values ('GC-0092', '二号工地', '是');" MCP_MTRL,
                                              "projMtrlInfoDet", 64},
         {91,  Kind::Bill,   "projectName",   {{"projectName", "三号工地"}, {"projectId", "GC-0093"}, {"contTtlAmt", "100000"}}, "projCostPlan",
                                              "insert into project (projectId, projectName, isEnable) values ('GC-0093', '三号工地', '是')"},
