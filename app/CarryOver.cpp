@@ -105,8 +105,9 @@ QString fldText(CKpRs &rs, short i)
     return v;
 }
 
-// Running balances of the new account set's day books: all entries dated 1900-01-01, the first
-// period (0), whose opening is nothing (the stored form of PostDayBook).
+// Running balances of the new account set's day books: all entries dated 1900-01-01, the first day
+// of the first period (0), whose openings are nothing, so the balances within the day are the
+// running ones (the stored form of PostDayBook).
 struct DayBookState
 {
     int order = 0;

@@ -79,13 +79,48 @@ int ensureDayBookOpening(const DayBookStore &s, const QString &acctKey, const QS
                              .arg(s.book, q(acctKey), q(proj), QString::number(period), KpMoney::fromDb(v).toString()));
 }
 
-// The later periods' openings of the book and of the project move by the amount.
-int shiftLaterOpenings(const DayBookStore &s, const QString &acctKey, const QString &proj, qint64 period, const QString &amount,
-                       CKpDOHooker *pHooker)
+// The opening of a day within its period (book or project, as above), made from the period's rows
+// of the earlier days when the day has none yet; a day's first opening also makes sure of its
+// period's. 0 when a statement failed.
+int ensureDayOpening(const DayBookStore &s, const QString &acctKey, const QString &acctf, const QString &proj, qint64 period,
+                     const QString &day, CKpDOHooker *pHooker)
+{
+    const QString per = QString::number(period);
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select count(*) from dayBookDayOpening where bookName='%1' and accountId='%2' and projectId='%3' and dbPeriod=%4 and dayBookDate='%5'")
+                      .arg(s.book, q(acctKey), q(proj), per, day)))
+        return 0;
+    QString v;
+    if (!rs.IsEOF())
+        rs.GetFldVal(short(0), v);
+    rs.Close();
+    if (v.toLongLong() > 0)
+        return 1;
+    const QString pf = proj.isEmpty() ? QString() : QStringLiteral(" and projectId='%1'").arg(q(proj));
+    if (!rs.GetRs(QStringLiteral("select sum(iif(isnull(debit),0,debit))-sum(iif(isnull(crebit),0,crebit)) from %1 where dbPeriod=%2 and dayBookDate<'%3' %4%5")
+                      .arg(s.rows, per, day, acctf, pf)))
+        return 0;
+    v.clear();
+    if (!rs.IsEOF())
+        rs.GetFldVal(short(0), v);
+    rs.Close();
+    return exec(pHooker, QStringLiteral("insert into dayBookDayOpening (bookName,accountId,projectId,dbPeriod,dayBookDate,opening) values ('%1','%2','%3',%4,'%5',%6)")
+                             .arg(s.book, q(acctKey), q(proj), per, day, KpMoney::fromDb(v).toString()))
+           && ensureDayBookOpening(s, acctKey, acctf, proj, period, pHooker);
+}
+
+// The openings after a day move by the amount: those of the period's later days and of the later
+// periods, of the book and of the project. The values stay outside function calls and the dates are
+// text, so one prepared form serves every shift.
+int shiftLaterOpenings(const DayBookStore &s, const QString &acctKey, const QString &proj, qint64 period, const QString &day,
+                       const QString &amount, CKpDOHooker *pHooker)
 {
     const QString projs = proj.isEmpty() ? QStringLiteral("projectId=''") : QStringLiteral("(projectId='' or projectId='%1')").arg(q(proj));
-    return exec(pHooker, QStringLiteral("update dayBookOpening set opening=round(iif(isnull(opening),0,opening),4)+(%1) where bookName='%2' and accountId='%3' and %4 and dbPeriod>%5")
-                             .arg(amount, s.book, q(acctKey), projs, QString::number(period)));
+    const QString per = QString::number(period);
+    return exec(pHooker, QStringLiteral("update dayBookDayOpening set opening=round(iif(isnull(opening),0,opening),4)+(%1) where bookName='%2' and accountId='%3' and %4 and dbPeriod=%5 and dayBookDate>'%6'")
+                             .arg(amount, s.book, q(acctKey), projs, per, day))
+           && exec(pHooker, QStringLiteral("update dayBookOpening set opening=round(iif(isnull(opening),0,opening),4)+(%1) where bookName='%2' and accountId='%3' and %4 and dbPeriod>%5")
+                                .arg(amount, s.book, q(acctKey), projs, per));
 }
 
 }  // namespace
@@ -111,10 +146,8 @@ int PostRecvPayLedger(int bReceivable, const QString &tblName, const QString &bi
 
 qint64 DayBookPeriod(const QDate &date)
 {
-    // weeks from Monday 1900-01-01, the day of the opening balances
-    static const QDate first(1900, 1, 1);
-    const qint64 days = first.daysTo(date);
-    return days >= 0 ? days / 7 : -((-days + 6) / 7);
+    // months from January 1900, the month of the opening balances
+    return (qint64(date.year()) - 1900) * 12 + date.month() - 1;
 }
 
 int PostDayBook(const QString &billDate, const QString &inTime, const QString &digest, const QString &billId,
@@ -148,17 +181,9 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
     const QString proj = projectId.trimmed();
     const bool hasProj = !proj.isEmpty();
     const QString pf = hasProj ? QStringLiteral(" and projectId='%1'").arg(q(proj)) : QString();
-    // The shifts keep their values out of function calls and their dates as text, so that every shift
-    // shares one prepared statement (literals inside calls and date literals keep a statement apart);
-    // the project balance moves in the same pass, on the project's rows only (a CASE, whose values
-    // stay outside calls).
-    auto shift = [&](const QString &amount, const QString &where) {
-        if (!hasProj)
-            return exec(pHooker, QStringLiteral("update %1 set balance=round(iif(isnull(balance),0,balance),4)+(%2) where %3 %4").arg(table, amount, where, acct));
-        return exec(pHooker, QStringLiteral("update %1 set balance=round(iif(isnull(balance),0,balance),4)+(%2),"
-                                            "soBalance=case when projectId='%3' then round(iif(isnull(soBalance),0,soBalance),4)+(%2) else soBalance end where %4 %5")
-                                 .arg(table, amount, q(proj), where, acct));
-    };
+    // The statements keep their values out of function calls and their dates as text, so that each
+    // has one prepared form for every posting (literals inside calls and date literals keep a
+    // statement apart).
     CKpRs rs;
 
     if (mode.compare(QLatin1String("del"), Qt::CaseInsensitive) == 0) {
@@ -182,43 +207,45 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
         const QString d = at.toString(QStringLiteral("yyyy-MM-dd"));
         const QString minus = (-amt).toString();
         const QString per = QString::number(period);
-        // the day's later entries move up; the period's later rows and the later periods' openings
-        // lose the amount (the project balance only on the project's entries)
+        // the day's later entries move up and lose the amount (the project balance only on the
+        // project's entries) in one pass; then the later days' and periods' openings
+        const QString later = hasProj ? QStringLiteral("update %1 set dayBookOrder=dayBookOrder-1,balance=round(iif(isnull(balance),0,balance),4)+(%2),"
+                                                       "soBalance=case when projectId='%3' then round(iif(isnull(soBalance),0,soBalance),4)+(%2) else soBalance end "
+                                                       "where dbPeriod=%4 and dayBookDate='%5' and dayBookOrder>%6 %7")
+                                            .arg(table, minus, q(proj), per, d, order, acct)
+                                      : QStringLiteral("update %1 set dayBookOrder=dayBookOrder-1,balance=round(iif(isnull(balance),0,balance),4)+(%2) "
+                                                       "where dbPeriod=%3 and dayBookDate='%4' and dayBookOrder>%5 %6")
+                                            .arg(table, minus, per, d, order, acct);
         return exec(pHooker, QStringLiteral("delete from %1 where tblName='%2' and billId='%3' and dayBookOrder=%4 %5 %6 ")
                                  .arg(table, q(tblName), q(billId), order, acct, pf))
-               && exec(pHooker, QStringLiteral("update %1 set dayBookOrder=dayBookOrder-1 where dbPeriod=%2 and dayBookDate='%3' and dayBookOrder>%4 %5")
-                                    .arg(table, per, d, order, acct))
-               && shift(minus, QStringLiteral("dbPeriod=%1 and (dayBookDate>'%2' or (dayBookDate='%2' and dayBookOrder>=%3))").arg(per, d, order))
-               && shiftLaterOpenings(store, acctKey, hasProj ? proj : QString(), period, minus, pHooker);
+               && exec(pHooker, later)
+               && shiftLaterOpenings(store, acctKey, hasProj ? proj : QString(), period, d, minus, pHooker);
     }
 
     const qint64 period = DayBookPeriod(date);
     const QString per = QString::number(period);
     const QString d = date.toString(QStringLiteral("yyyy-MM-dd"));
-    // the period's last row up to the day: the new row's place on the day and the balances within
-    // the period before it (its project's too when the row is the project's)
+    // the day's last row: the new row goes after it, with the balances within the day (its
+    // project's too when the row is the project's)
     qint64 order = 1;
     KpMoney prev, prevSo;
     bool found = false, soFound = false;
     const QString soCols = hasProj ? QStringLiteral(",projectId,soBalance") : QString();
-    if (!rs.GetRs(QStringLiteral("select top 1 dayBookDate,dayBookOrder,balance%1 from %2 where dbPeriod=%3 and dayBookDate<='%4' %5 order by dayBookDate desc,dayBookOrder desc")
+    if (!rs.GetRs(QStringLiteral("select top 1 dayBookOrder,balance%1 from %2 where dbPeriod=%3 and dayBookDate='%4' %5 order by dayBookOrder desc")
                       .arg(soCols, table, per, d, acct), 0, 1, 1, 1))
         return 0;
     QString v;
     if (!rs.IsEOF()) {
         found = true;
-        QString rowDate;
-        rs.GetFldVal(short(0), rowDate);
-        QDate rd;
-        rs.GetFldVal(short(1), v);
-        if (parseDate(rowDate, &rd) && rd == date && v.toLongLong() > 0)
+        rs.GetFldVal(short(0), v);
+        if (v.toLongLong() > 0)
             order = v.toLongLong() + 1;
-        rs.GetFldVal(short(2), v);
+        rs.GetFldVal(short(1), v);
         prev = KpMoney::fromDb(v);
         if (hasProj) {
-            rs.GetFldVal(short(3), v);
+            rs.GetFldVal(short(2), v);
             if (v == proj) {
-                rs.GetFldVal(short(4), v);
+                rs.GetFldVal(short(3), v);
                 prevSo = KpMoney::fromDb(v);
                 soFound = true;
             }
@@ -226,7 +253,7 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
     }
     rs.Close();
     if (hasProj && !soFound && found) {
-        if (!rs.GetRs(QStringLiteral("select top 1 soBalance from %1 where dbPeriod=%2 and dayBookDate<='%3' %4 %5 order by dayBookDate desc,dayBookOrder desc")
+        if (!rs.GetRs(QStringLiteral("select top 1 soBalance from %1 where dbPeriod=%2 and dayBookDate='%3' %4 %5 order by dayBookOrder desc")
                           .arg(table, per, d, acct, pf), 0, 1, 1, 1))
             return 0;
         if (!rs.IsEOF()) {
@@ -236,10 +263,10 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
         }
         rs.Close();
     }
-    // the first row of the period (of the project) up to its day: the period's opening must stand
-    if (!found && !ensureDayBookOpening(store, acctKey, acct, QString(), period, pHooker))
+    // the first row of the day (of the project's on the day): the day's opening must stand
+    if (!found && !ensureDayOpening(store, acctKey, acct, QString(), period, d, pHooker))
         return 0;
-    if (hasProj && !soFound && !ensureDayBookOpening(store, acctKey, acct, proj, period, pHooker))
+    if (hasProj && !soFound && !ensureDayOpening(store, acctKey, acct, proj, period, d, pHooker))
         return 0;
 
     const KpMoney balance = prev + amt;
@@ -256,10 +283,8 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
                             .arg(table, cols, acctPre, d, entry,
                                  QString::number(order), q(digest), q(billId), modePre, debCre,
                                  balance.toString(), q(tblName), tail);
-    // the period's later days and the later periods' openings gain the amount (the project balance
-    // only on the project's entries)
-    return exec(pHooker, ins) && shift(a, QStringLiteral("dbPeriod=%1 and dayBookDate>'%2'").arg(per, d))
-           && shiftLaterOpenings(store, acctKey, hasProj ? proj : QString(), period, a, pHooker);
+    // the row is the day's last: no row moves; the later days' and periods' openings gain the amount
+    return exec(pHooker, ins) && shiftLaterOpenings(store, acctKey, hasProj ? proj : QString(), period, d, a, pHooker);
 }
 
 int IsRentBillSettled(int bRentOut, const QString &billId, CKpDOHooker *)

@@ -18,16 +18,17 @@ int PostRecvPayLedger(int bReceivable, const QString &tblName, const QString &bi
                       const QString &mode, CKpDOHooker *pHooker);
 
 // One bill's entry in the cash or deposit day book ("del" removes it), keeping the order of the
-// day's entries and the balances of the book (per account) and of the project: within the row's
-// period in the row, and in the openings of the later periods (docs/daybook.md).
+// day's entries and the balances of the book (per account) and of the project: within the row's day
+// in the row, in the openings of the period's later days and in those of the later periods
+// (docs/daybook.md).
 // "v_cashDayBook" and "v_depositDayBook" name the books.
 int PostDayBook(const QString &billDate, const QString &inTime, const QString &digest, const QString &billId,
                 const QString &amount, const QString &tblName, const QString &mode, const QString &dayBookTbl,
                 const QString &accountId, const QString &settleMode, const QString &projectId,
                 const QString &projectName, CKpDOHooker *pHooker);
 
-// The day books' period of a date (its week, counted from Monday 1900-01-01 as 0): the stored
-// rows' dbPeriod.
+// The day books' period of a date (its month, counted from January 1900 as 0): the stored rows'
+// dbPeriod.
 qint64 DayBookPeriod(const QDate &date);
 
 // 1 when the rent-in (bRentOut 0) or rent-out bill is inside a settlement (or the test failed).

@@ -54,7 +54,7 @@ public:
 };
 
 // The tables a save writes; their rows are counted, and on PostgreSQL emptied before each save.
-const char *const kBsTables[] = {"bsBill", "bsDet", "cashDayBookRow", "dayBookOpening", "_tq_opLog", "_tq_waitSyn"};
+const char *const kBsTables[] = {"bsBill", "bsDet", "cashDayBookRow", "dayBookOpening", "dayBookDayOpening", "_tq_opLog", "_tq_waitSyn"};
 
 struct BsFixture
 {
@@ -68,7 +68,8 @@ struct BsFixture
 
     explicit BsFixture(bool pg)
         : db(pg, {QStringLiteral("drop table if exists bsBill"), QStringLiteral("drop table if exists bsDet"),
-                  QStringLiteral("delete from cashDayBookRow"), QStringLiteral("delete from dayBookOpening"), QStringLiteral("delete from _tq_opLog"),
+                  QStringLiteral("delete from cashDayBookRow"), QStringLiteral("delete from dayBookOpening"), QStringLiteral("delete from dayBookDayOpening"),
+                  QStringLiteral("delete from _tq_opLog"),
                   QStringLiteral("delete from _tq_waitSyn"), QStringLiteral("drop table if exists _tq_billIdSeq")},
              false)
     {

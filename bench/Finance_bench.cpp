@@ -3,7 +3,8 @@
 // offsetting one employee loan), dated at random, then deleted, beside bare prepared inserts and
 // deletes of the same ledger rows and beside the day-book stored form's own statements, bare; an
 // opening cash balance dated 1900-01-01 posted and removed, beside a plain insert and delete of one
-// day-book row; and the 100,000 rows read with their
+// day-book row; the same payments dated after every row of the book, in date order (the save path
+// alone); and the 100,000 rows read with their
 // balances as the lowest level of 375 shows them, beside a bare read of the stored rows.
 #include "app/Catalogue.h"
 #include "app/KpMoney.h"
@@ -25,6 +26,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <algorithm>
 #include <random>
 
 namespace finance_bench {
@@ -58,14 +60,14 @@ QString fbInsertSql(const QString &table, const Values &v)
 }
 
 // The template database with the program's catalogue and definitions, the parties, and the cash book of 100,000 rows in the
-// stored form (balances within their period, one opening per period of the book and the project).
+// stored form (balances within their day, one opening per day and one per period, of the book and the project).
 // What the run writes, emptied first on PostgreSQL's shared database.
 const QStringList kFbReset = {
     QStringLiteral("delete from project"),        QStringLiteral("delete from busOrg"),         QStringLiteral("delete from staff"),
     QStringLiteral("delete from mtrlInstock"),    QStringLiteral("delete from lend"),           QStringLiteral("delete from repay"),
     QStringLiteral("delete from payOut"),         QStringLiteral("delete from payOutDet"),      QStringLiteral("delete from payOutDet1"),
     QStringLiteral("delete from otherPayOutDet"), QStringLiteral("delete from cashDayBookRow"), QStringLiteral("delete from depositDayBookRow"),
-    QStringLiteral("delete from dayBookOpening"), QStringLiteral("delete from v_dayProjCost"),  QStringLiteral("delete from v_consSiteCost"),
+    QStringLiteral("delete from dayBookOpening"), QStringLiteral("delete from dayBookDayOpening"), QStringLiteral("delete from v_dayProjCost"),  QStringLiteral("delete from v_consSiteCost"),
     QStringLiteral("delete from v_spoBill"),      QStringLiteral("delete from initCash"),
 };
 
@@ -98,12 +100,18 @@ struct FinanceDb
             ok = a->Execute(QStringLiteral("insert into lend (lendId,lendDate,lendType,provider,providerId,orgType,projectId,projectName,payType,lendValue) "
                                            "values ('JK%1','2024-01-01','借出','王五','YG1','员工','P1','蓝湾花园','现金',100)")
                                 .arg(i));
-        // the book: rows in date order, balances within the period, the periods' openings
-        KpMoney total, month;
-        qint64 period = 0;
+        // the book: rows in date order, balances within their day, the days' openings within their
+        // period and the periods' openings, of the book and the project
+        KpMoney total, month, day;
+        qint64 period = -1;
+        QDate last;
         for (int i = 0; ok && i < kBookRows; ++i) {
             const QDate d = kFirst.addDays(qint64(i) * kDays / kBookRows);
             const qint64 p = DayBookPeriod(d);
+            if (d != last) {
+                month += day;
+                day = KpMoney();
+            }
             if (p != period) {
                 period = p;
                 month = KpMoney();
@@ -111,15 +119,21 @@ struct FinanceDb
                     ok = ok && a->Execute(QStringLiteral("insert into dayBookOpening (bookName,accountId,projectId,dbPeriod,opening) values ('v_cashDayBook','','%1',%2,%3)")
                                               .arg(QLatin1String(proj), QString::number(p), total.toString()));
             }
+            if (d != last) {
+                last = d;
+                for (const char *proj : {"", "P1"})
+                    ok = ok && a->Execute(QStringLiteral("insert into dayBookDayOpening (bookName,accountId,projectId,dbPeriod,dayBookDate,opening) values ('v_cashDayBook','','%1',%2,'%3',%4)")
+                                              .arg(QLatin1String(proj), QString::number(p), d.toString(QStringLiteral("yyyy-MM-dd")), month.toString()));
+            }
             KpMoney amt;
             KpMoney::parse(QString::number((i * 37) % 2000 - 700), &amt);
             total += amt;
-            month += amt;
+            day += amt;
             ok = ok && a->Execute(QStringLiteral("insert into cashDayBookRow (dayBookDate,inTime,dayBookOrder,digest,billId,debit,crebit,balance,tblName,projectId,projectName,soBalance,dbPeriod) "
                                                  "values ('%1','%1 09:00:00',%2,'收 工程款','B%3',%4,%5,%6,'payIn','P1','蓝湾花园',%6,%7)")
                                       .arg(d.toString(QStringLiteral("yyyy-MM-dd")), QString::number(i + 1), QString::number(i),
                                            amt > KpMoney() ? amt.toString() : QStringLiteral("null"), amt > KpMoney() ? QStringLiteral("null") : (-amt).toString(),
-                                           month.toString(), QString::number(p)));
+                                           day.toString(), QString::number(p)));
         }
         ok = ok && a->CommitTrans();
         // a database in use has its statistics (autovacuum): without them the planner takes the
@@ -158,6 +172,18 @@ QList<Payment> fbPayments()
     return out;
 }
 
+// The same payments dated after every row of the book, in date order, over the last row's day and
+// the rest of its week (200 a day): the period has its opening and no later row, so the stored form
+// writes only the payment's own row; what is left is the save path itself.
+QList<Payment> fbPaymentsInDateOrder()
+{
+    const qint64 lastDay = qint64(kBookRows - 1) * kDays / kBookRows;
+    QList<Payment> out;
+    for (int i = 0; i < kPayments; ++i)
+        out.append({QStringLiteral("FK%1").arg(i), kFirst.addDays(lastDay + i / 200).toString(QStringLiteral("yyyy-MM-dd")), i});
+    return out;
+}
+
 Values fbHead(const Payment &p)
 {
     return {{"payOutId", p.id},         {"payOutDate", p.date},         {"projectId", "P1"},      {"projectName", "蓝湾花园"},
@@ -180,8 +206,8 @@ struct Seconds
 };
 
 // Saves (and then deletes) the payments as the framework does, one transaction each; elapsed and
-// processor seconds of the saves and of the deletes.
-bool fbRunPayments(FinanceDb &f, const QList<Payment> &list, Seconds *out)
+// processor seconds of the saves and of the deletes (newest first when asked: no later rows then).
+bool fbRunPayments(FinanceDb &f, const QList<Payment> &list, Seconds *out, bool deleteNewestFirst = false)
 {
     CDataAgent *a = f.db.agent.get();
     CDHPayOut pay;
@@ -217,7 +243,10 @@ bool fbRunPayments(FinanceDb &f, const QList<Payment> &list, Seconds *out)
     out->saveCpu = fbCpu() - cpu;
     t.restart();
     cpu = fbCpu();
-    for (const Payment &p : list) {
+    QList<Payment> order = list;
+    if (deleteNewestFirst)
+        std::reverse(order.begin(), order.end());
+    for (const Payment &p : order) {
         Values none;
         fbBind(l1, &none);
         fbBind(pay, &none);
@@ -244,15 +273,43 @@ bool fbRunPayments(FinanceDb &f, const QList<Payment> &list, Seconds *out)
 // the payable row) inserted and deleted bare with prepared statements into copies of their tables,
 // one transaction per payment, at the given synchronous level (the program's connections run
 // NORMAL; SQLite's own default FULL waits for the disk at every commit); elapsed and processor
-// seconds of the inserts (save) and of the deletes.
-void fbBare(const QList<Payment> &list, const char *synchronous, Seconds *out)
+// seconds of the inserts (save) and of the deletes. With indexes: copies holding the tables' rows
+// and indexes, at the program's checkpoint interval (what the schema writes per payment).
+void fbBare(const QList<Payment> &list, const char *synchronous, Seconds *out, bool withIndexes = false)
 {
     sqlite3 *h = nullptr;
     sqlite3_open(kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile()).toUtf8().constData(), &h);
     sqlite3_exec(h, (QByteArray("pragma synchronous=") + synchronous).constData(), nullptr, nullptr, nullptr);
-    for (const char *t : {"payOut", "payOutDet1", "payOutDet", "cashDayBookRow", "v_dayProjCost", "v_spoBill"})
-        sqlite3_exec(h, QStringLiteral("drop table if exists bare_%1; create table bare_%1 as select * from %1 where 0").arg(QLatin1String(t)).toUtf8().constData(),
+    for (const char *t : {"payOut", "payOutDet1", "payOutDet", "cashDayBookRow", "v_dayProjCost", "v_spoBill"}) {
+        const QString table = QLatin1String(t);
+        sqlite3_exec(h, QStringLiteral("drop table if exists bare_%1; create table bare_%1 as select * from %1 where 0").arg(table).toUtf8().constData(),
                      nullptr, nullptr, nullptr);
+        if (!withIndexes)
+            continue;
+        // the real table's indexes (and its rows: the indexes' pages as full as the program's)
+        sqlite3_exec(h, QStringLiteral("insert into bare_%1 select * from %1").arg(table).toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_stmt *ix = nullptr;
+        sqlite3_prepare_v2(h, "select name,sql from sqlite_master where type='index' and tbl_name=?1 and sql is not null", -1, &ix, nullptr);
+        const QByteArray name = table.toUtf8();
+        sqlite3_bind_text(ix, 1, name.constData(), -1, SQLITE_TRANSIENT);
+        QStringList make;
+        while (sqlite3_step(ix) == SQLITE_ROW) {
+            QString sql = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(ix, 1)));
+            const QString index = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(ix, 0)));
+            sql.replace(QStringLiteral("INDEX ") + index + QStringLiteral(" ON ") + table, QStringLiteral("INDEX bare_") + index + QStringLiteral(" ON bare_") + table);
+            make << sql;
+        }
+        sqlite3_finalize(ix);
+        // the text primary keys the program's tables keep in an index of their own
+        if (table == QLatin1String("payOut"))
+            make << QStringLiteral("CREATE UNIQUE INDEX bare_pk_payOut ON bare_payOut (payOutId)");
+        for (const QString &m : make)
+            sqlite3_exec(h, m.toUtf8().constData(), nullptr, nullptr, nullptr);
+    }
+    // the copies' writes checkpointed (the log's file kept: no growth in the timed part), and the
+    // program's interval between checkpoints
+    if (withIndexes)
+        sqlite3_exec(h, "pragma wal_checkpoint(RESTART); pragma wal_autocheckpoint=4000", nullptr, nullptr, nullptr);
     const char *ins[] = {
         "insert into bare_payOut (payOutId,payOutDate,projectId,projectName,providerId,provider,titleName,costName,payType,payOutValue,ttlCgAgnst,inTime) values (?1,?2,'P1','蓝湾花园','GYS1','华新建材','材料款','进度款','现金',300,50,?2)",
         "insert into bare_payOutDet1 (payOutId,billId,tblName,billType,ttlAmt,payAmt) values (?1,?2,'mtrlInstock','材料采购',1000,100)",
@@ -389,9 +446,9 @@ bool fbBarePg(const QByteArray &connInfo, const QList<Payment> &list, Seconds *o
 
 // What the stored form itself costs: the ledger rows bare as above (at the program's synchronous
 // level), the day-book row with the statements of its stored form, prepared: the look-up of the
-// balance before it, the insert, the shift of its period's later rows (book and project balance in
-// one pass) and of the later openings; on delete the look-up, the delete, the day's later orders and
-// the shifts back. Run on the book the program's run left as it found it.
+// day's last balance, the insert, the shift of the later days' openings of its period and of the
+// later periods' openings; on delete the look-up, the delete, the day's later rows (order and
+// balances in one pass) and the openings' shifts back. Run on the book the program's run left as it found it.
 void fbStoredForm(const QList<Payment> &list, Seconds *out)
 {
     sqlite3 *h = nullptr;
@@ -406,20 +463,18 @@ void fbStoredForm(const QList<Payment> &list, Seconds *out)
         "insert into bare_payOutDet (payOutId,lendId,lendValue,chgAgnst) values (?1,?2,100,50)",
         "insert into bare_v_dayProjCost (tblName,costDate,billType,billId,projectId,POValue) values ('payOut',?2,'付款单',?1,'P1',300)",
         "insert into bare_v_spoBill (tblName,billDate,billType,billId,totalAmount,settleAmt,balanceAmt,busOrgId,projectId) values ('payOut',?2,'付款单',?1,null,300,-300,'GYS1','P1')",
-        // 5: the balance before the row
-        "select dayBookDate,dayBookOrder,balance,soBalance from cashDayBookRow where dbPeriod=?1 and dayBookDate<=?2 order by dayBookDate desc,dayBookOrder desc limit 1",
+        // 5: the balance before the row, within its day
+        "select dayBookOrder,balance,soBalance from cashDayBookRow where dbPeriod=?1 and dayBookDate=?2 order by dayBookOrder desc limit 1",
         "insert into cashDayBookRow (dayBookDate,inTime,dayBookOrder,digest,billId,crebit,balance,tblName,projectId,projectName,soBalance,dbPeriod) "
         "values (?2,?3,?4,'支付 华新建材 材料款 支付方式（现金）',?5,250,?6,'payOut','P1','蓝湾花园',?7,?1)",
-        "update cashDayBookRow set balance=round(iif(balance is null,0,balance),4)+?3,"
-        "soBalance=case when projectId='P1' then round(iif(soBalance is null,0,soBalance),4)+?3 else soBalance end where dbPeriod=?1 and dayBookDate>?2",
+        "update dayBookDayOpening set opening=round(iif(opening is null,0,opening),4)+?3 where bookName='v_cashDayBook' and accountId='' and (projectId='' or projectId='P1') and dbPeriod=?1 and dayBookDate>?2",
         "update dayBookOpening set opening=round(iif(opening is null,0,opening),4)+?2 where bookName='v_cashDayBook' and accountId='' and (projectId='' or projectId='P1') and dbPeriod>?1",
         // 9: the deletes
         "select dayBookOrder,dbPeriod,dayBookDate from cashDayBookRow where tblName='payOut' and billId=?1",
         "delete from cashDayBookRow where tblName='payOut' and billId=?1",
-        "update cashDayBookRow set dayBookOrder=dayBookOrder-1 where dbPeriod=?1 and dayBookDate=?2 and dayBookOrder>?3",
-        "update cashDayBookRow set balance=round(iif(balance is null,0,balance),4)+?4,"
+        "update cashDayBookRow set dayBookOrder=dayBookOrder-1,balance=round(iif(balance is null,0,balance),4)+?4,"
         "soBalance=case when projectId='P1' then round(iif(soBalance is null,0,soBalance),4)+?4 else soBalance end "
-        "where dbPeriod=?1 and (dayBookDate>?2 or (dayBookDate=?2 and dayBookOrder>=?3))",
+        "where dbPeriod=?1 and dayBookDate=?2 and dayBookOrder>?3",
         "delete from bare_payOut where payOutId=?1",
         "delete from bare_payOutDet1 where payOutId=?1",
         "delete from bare_payOutDet where payOutId=?1",
@@ -459,10 +514,9 @@ void fbStoredForm(const QList<Payment> &list, Seconds *out)
         qint64 order = 1;
         double balance = 0, soBalance = 0;
         if (sqlite3_step(st[5]) == SQLITE_ROW) {
-            if (date == reinterpret_cast<const char *>(sqlite3_column_text(st[5], 0)))
-                order = sqlite3_column_int64(st[5], 1) + 1;
-            balance = sqlite3_column_double(st[5], 2);
-            soBalance = sqlite3_column_double(st[5], 3);
+            order = sqlite3_column_int64(st[5], 0) + 1;
+            balance = sqlite3_column_double(st[5], 1);
+            soBalance = sqlite3_column_double(st[5], 2);
         }
         sqlite3_reset(st[5]);
         sqlite3_bind_int64(st[6], 1, period), text(st[6], 2, date), text(st[6], 3, entry), sqlite3_bind_int64(st[6], 4, order), text(st[6], 5, id);
@@ -485,12 +539,12 @@ void fbStoredForm(const QList<Payment> &list, Seconds *out)
             const QByteArray date(reinterpret_cast<const char *>(sqlite3_column_text(st[9], 2)));
             sqlite3_reset(st[9]);
             text(st[10], 1, id), run(st[10]);
-            sqlite3_bind_int64(st[11], 1, period), text(st[11], 2, date), sqlite3_bind_int64(st[11], 3, order), run(st[11]);
-            sqlite3_bind_int64(st[12], 1, period), text(st[12], 2, date), sqlite3_bind_int64(st[12], 3, order), sqlite3_bind_int(st[12], 4, 250), run(st[12]);
+            sqlite3_bind_int64(st[11], 1, period), text(st[11], 2, date), sqlite3_bind_int64(st[11], 3, order), sqlite3_bind_int(st[11], 4, 250), run(st[11]);
+            sqlite3_bind_int64(st[7], 1, period), text(st[7], 2, date), sqlite3_bind_int(st[7], 3, 250), run(st[7]);
             sqlite3_bind_int64(st[8], 1, period), sqlite3_bind_int(st[8], 2, 250), run(st[8]);
         }
         sqlite3_reset(st[9]);
-        for (int k = 13; k < st.size(); ++k)
+        for (int k = 12; k < st.size(); ++k)
             text(st[k], 1, id), run(st[k]);
         sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
     }
@@ -565,7 +619,55 @@ void fbPaymentsBench(benchmark::State &state, bool pg)
     state.counters["ratio_delete_full"] = ratio(run.del, bareFull.del);
 }
 
+// The save path alone: the payments dated after the book, saved in date order and deleted newest
+// first, beside the bare rows of the same run (processor seconds on SQLite).
+void fbDateOrderBench(benchmark::State &state, bool pg)
+{
+    const QList<Payment> list = fbPaymentsInDateOrder();
+    Seconds run, bare, indexed;
+    bool ok = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FinanceDb f(pg);
+        ok = f.ok;
+        if (pg) {
+            ok = ok && fbBarePg(f.db.libpqConnInfo(), list, &bare);
+        } else {
+            fbBare(list, "NORMAL", &bare);
+            fbBare(list, "NORMAL", &indexed, true);
+        }
+        state.ResumeTiming();
+        ok = ok && fbRunPayments(f, list, &run, true) && f.boxes.isEmpty();
+        ok = ok && f.db.count(QStringLiteral("select count(*) from cashDayBookRow")) == kBookRows;
+        state.SetIterationTime(run.save + run.del);
+    }
+    if (!ok)
+        state.SkipWithError("a payment failed");
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+    state.counters["save_s"] = run.save;
+    state.counters["delete_s"] = run.del;
+    state.counters["bare_insert_s"] = bare.save;
+    state.counters["bare_delete_s"] = bare.del;
+    state.counters["ratio_save"] = ratio(run.save, bare.save);
+    state.counters["ratio_delete"] = ratio(run.del, bare.del);
+    if (pg)
+        return;
+    state.counters["save_cpu_s"] = run.saveCpu;
+    state.counters["delete_cpu_s"] = run.delCpu;
+    state.counters["ratio_save_cpu"] = ratio(run.saveCpu, bare.saveCpu);
+    state.counters["ratio_delete_cpu"] = ratio(run.delCpu, bare.delCpu);
+    // the same bare rows into tables with the program's indexes and rows: what the schema itself
+    // writes per payment (the pages of the indexes at every commit)
+    state.counters["indexed_insert_s"] = indexed.save;
+    state.counters["indexed_delete_s"] = indexed.del;
+    state.counters["ratio_indexed_save"] = ratio(indexed.save, bare.save);
+    state.counters["ratio_save_to_indexed"] = ratio(run.save, indexed.save);
+    state.counters["ratio_delete_to_indexed"] = ratio(run.del, indexed.del);
+}
+
 void BM_FinancePaymentsIntoBigCashBook(benchmark::State &state) { fbPaymentsBench(state, false); }
+void BM_FinancePaymentsInDateOrder(benchmark::State &state) { fbDateOrderBench(state, false); }
+void BM_FinancePaymentsInDateOrder_Postgres(benchmark::State &state) { fbDateOrderBench(state, true); }
 void BM_FinancePaymentsIntoBigCashBook_Postgres(benchmark::State &state) { fbPaymentsBench(state, true); }
 
 // An opening cash balance (1900-01-01, before every row) posted and removed 20 times, beside a
@@ -716,6 +818,8 @@ void BM_FinanceCashBookReadAll_Postgres(benchmark::State &state) { fbReadBench(s
 
 BENCHMARK(finance_bench::BM_FinancePaymentsIntoBigCashBook)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(finance_bench::BM_FinancePaymentsIntoBigCashBook_Postgres)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(finance_bench::BM_FinancePaymentsInDateOrder)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(finance_bench::BM_FinancePaymentsInDateOrder_Postgres)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(finance_bench::BM_FinanceOpeningCashIntoBigCashBook)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(finance_bench::BM_FinanceCashBookReadAll)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(finance_bench::BM_FinanceCashBookReadAll_Postgres)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -189,7 +190,7 @@ void CDlgSendMsg::BuildUi()
     m_edtText = new QPlainTextEdit(textBox);
     m_edtText->setObjectName(QStringLiteral("1284"));
     m_edtText->setFont(textFont);
-    m_edtText->setFixedHeight(90);
+    m_edtText->setMinimumHeight(90);
     tl->addWidget(m_edtText);
     auto *tb = new QHBoxLayout;
     tb->addWidget(button(518, u"调入模板"));
@@ -210,13 +211,16 @@ void CDlgSendMsg::BuildUi()
     auto *listBox = new QGroupBox(QStringLiteral("接收人"), this);
     auto *ll = new QVBoxLayout(listBox);
     auto *add = new QHBoxLayout;
+    // room for a name of four characters, an area code and a mobile number; the area code sits below the list
+    const QFontMetrics fm(name->font());
+    name->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("王大锤某")) + 12);
+    number->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("013800000000")) + 12);
+    area->setFixedWidth(fm.horizontalAdvance(QStringLiteral("00000000")) + 16);
     add->addWidget(new QLabel(QStringLiteral("姓名："), listBox));
     add->addWidget(name, 1);
     add->addWidget(new QLabel(QStringLiteral("手机号码："), listBox));
     add->addWidget(number, 2);
     add->addWidget(button(1037, u"添加(&A)"));
-    add->addWidget(new QLabel(QStringLiteral("本地区号："), listBox));
-    add->addWidget(area);
     ll->addLayout(add);
     m_list = new CAdvListCtrl(listBox);
     const _st_AdvLCColsInfo cols[2] = {SmsListColumn(u"姓名", "telName", 90, "center"), SmsListColumn(u"目标号码", "telphone", 130, "center")};
@@ -226,6 +230,8 @@ void CDlgSendMsg::BuildUi()
     lb->addWidget(button(1038, u"删除(&D)"));
     lb->addWidget(button(1290, u"导入名单(&I)"));
     lb->addStretch();
+    lb->addWidget(new QLabel(QStringLiteral("本地区号："), listBox));
+    lb->addWidget(area);
     ll->addLayout(lb);
 
     m_status = new QLabel(QStringLiteral("当前状态："), this);

@@ -24,10 +24,12 @@ CREATE TABLE v_spoBill (
   projectId TEXT(20)
 );
 
--- The day books' stored rows: balance and soBalance hold the running balance within the row's
--- period dbPeriod (a week: DayBookPeriod, app/PostingHelpers.h); dayBookOpening holds each period's opening per book, account
--- ('' in the cash book) and project ('' for the book's balance). The readers' views v_cashDayBook
--- and v_depositDayBook (data/views/50_ledger.sql) add the two (docs/daybook.md).
+-- The day books' stored rows: balance and soBalance hold the running balance within the row's day
+-- (from the day's first row on); the row's period dbPeriod is its month (DayBookPeriod,
+-- app/PostingHelpers.h). dayBookOpening holds each period's opening per book, account ('' in the cash
+-- book) and project ('' for the book's balance): the sum of the earlier periods; dayBookDayOpening each
+-- day's opening within its period: the sum of the period's earlier days. The readers' views
+-- v_cashDayBook and v_depositDayBook (data/views/50_ledger.sql) add the three (docs/daybook.md).
 CREATE TABLE cashDayBookRow (
   cashDayBookId COUNTER NOT NULL PRIMARY KEY,
   dayBookDate DATETIME,
@@ -70,6 +72,16 @@ CREATE TABLE dayBookOpening (
   accountId TEXT(20) NOT NULL,
   projectId TEXT(20) NOT NULL,
   dbPeriod LONG NOT NULL,
+  opening CURRENCY
+);
+
+CREATE TABLE dayBookDayOpening (
+  dayBookDayOpeningId COUNTER NOT NULL PRIMARY KEY,
+  bookName TEXT(30) NOT NULL,
+  accountId TEXT(20) NOT NULL,
+  projectId TEXT(20) NOT NULL,
+  dbPeriod LONG NOT NULL,
+  dayBookDate DATETIME NOT NULL,
   opening CURRENCY
 );
 
@@ -118,6 +130,8 @@ CREATE TABLE v_consSiteCost (
   PIValue CURRENCY,
   consOPValue CURRENCY
 );
+-- a bill's cost rows go by its id when it is changed or removed
+CREATE INDEX ix_consSiteCost_bill ON v_consSiteCost (billId);
 
 CREATE TABLE v_daySubProjCost (
   daySubProjCostId COUNTER NOT NULL PRIMARY KEY,
@@ -169,6 +183,8 @@ CREATE TABLE v_dayProjCost (
   PIValue CURRENCY,
   consOPValue CURRENCY
 );
+-- a bill's cost rows go by its id when it is changed or removed
+CREATE INDEX ix_dayProjCost_bill ON v_dayProjCost (billId);
 
 -- the rent ledgers (movements, stop and settlement rows per contract and material) and the
 -- settlements' snapshots of the rows still open
@@ -412,6 +428,7 @@ CREATE INDEX ix_depositDayBook_proj ON depositDayBookRow (accountId, projectId, 
 CREATE INDEX ix_depositDayBook_bill ON depositDayBookRow (billId);
 CREATE INDEX ix_depositDayBook_dateProj ON depositDayBookRow (dayBookDate, projectId);
 CREATE UNIQUE INDEX ix_dayBookOpening_key ON dayBookOpening (bookName, accountId, projectId, dbPeriod);
+CREATE UNIQUE INDEX ix_dayBookDayOpening_key ON dayBookDayOpening (bookName, accountId, projectId, dbPeriod, dayBookDate);
 CREATE INDEX ix_spiBill_bill ON v_spiBill (billId);
 CREATE INDEX ix_spoBill_bill ON v_spoBill (billId);
 CREATE INDEX ix_mtrlBill_mtrl ON v_mtrlBill (materialInfoId, projectId, stockName);

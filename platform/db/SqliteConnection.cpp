@@ -152,16 +152,35 @@ protected:
         return true;
     }
 
+    // A cached statement keeps the names and types of its columns from its last read, until the
+    // library prepares it again (another connection changed the schema).
+    struct Columns
+    {
+        QStringList names;
+        QVector<DbType> types;
+        int prepared = -1;   // the statement's count of re-preparations when they were read
+    };
+    struct CachedStmt
+    {
+        sqlite3_stmt *st;
+        quint64 used;
+        Columns columns;
+    };
+
     // Steps a prepared statement to its end; its rows go to `rows` when it has columns. The result
     // code (SQLITE_DONE when all went well).
-    int stepAll(sqlite3_stmt *st, DbRows *rows)
+    int stepAll(sqlite3_stmt *st, DbRows *rows, Columns *known = nullptr)
     {
         // the first step re-prepares a statement whose schema another connection changed: the
         // columns are read after it
         int rc = sqlite3_step(st);
         int ncol = sqlite3_column_count(st);
         bool collect = rows && ncol > 0;
-        if (collect) {
+        const int prepared = known ? sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0) : -1;
+        if (collect && known && known->prepared == prepared && known->names.size() == ncol) {
+            rows->clear();
+            rows->setColumns(known->names, known->types);
+        } else if (collect) {
             rows->clear();
             QStringList names;
             QVector<DbType> types;
@@ -176,6 +195,8 @@ protected:
                 types << t;
             }
             rows->setColumns(names, types);
+            if (known)
+                *known = Columns{names, types, prepared};
         }
         for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
             if (!collect)
@@ -209,13 +230,13 @@ protected:
     // A statement with bound values through the connection's cache of prepared statements (one
     // statement per text; the least recently used goes when the cache is full). Null when the text is
     // no single statement; `rc` is then SQLITE_OK, or the error of the prepare.
-    sqlite3_stmt *cachedStatement(const QString &sql, int *rc)
+    CachedStmt *cachedStatement(const QString &sql, int *rc)
     {
         *rc = SQLITE_OK;
         auto it = m_stmts.find(sql);
         if (it != m_stmts.end()) {
             it->used = ++m_tick;
-            return it->st;
+            return &*it;
         }
         const QByteArray text = sql.toUtf8();
         const char *tail = nullptr;
@@ -236,8 +257,7 @@ protected:
             sqlite3_finalize(oldest->st);
             m_stmts.erase(oldest);
         }
-        m_stmts.insert(sql, CachedStmt{st, ++m_tick});
-        return st;
+        return &*m_stmts.insert(sql, CachedStmt{st, ++m_tick, {}});
     }
 
     void dropStatements()
@@ -263,9 +283,10 @@ protected:
         startClock();
         if (!params.isEmpty()) {
             int rc = SQLITE_OK;
-            if (sqlite3_stmt *st = cachedStatement(sql, &rc)) {
+            if (CachedStmt *c = cachedStatement(sql, &rc)) {
+                sqlite3_stmt *st = c->st;
                 bool ok = bind(st, params);
-                rc = ok ? stepAll(st, rows) : sqlite3_errcode(m_db);
+                rc = ok ? stepAll(st, rows, &c->columns) : sqlite3_errcode(m_db);
                 ok = ok && rc == SQLITE_DONE;
                 if (!ok)
                     fail(m_db, rc, sql, err);
@@ -346,11 +367,6 @@ private:
         return 1;
     }
 
-    struct CachedStmt
-    {
-        sqlite3_stmt *st;
-        quint64 used;
-    };
     static constexpr int kStmtCacheSize = 128;
     static constexpr int kProgressOps = 10000;   // virtual machine steps between looks at time-out and stop
 
@@ -390,6 +406,10 @@ std::unique_ptr<DbConnection> makeSqliteConnection(const DbConnectParams &p, DbE
         || !conn->query(QStringLiteral("SELECT count(*) FROM sqlite_master"), &r, err, {}, true))
         return nullptr;
     conn->execute(QStringLiteral("PRAGMA synchronous=NORMAL"), nullptr, {}, true);
+    // A bill's save dirties some twenty pages (its rows and their indexes); at SQLite's default of a
+    // checkpoint every 1,000 pages that is a copy into the file and two syncs every fifty saves. Every
+    // 4,000 pages (a log of up to 16 MB) the same index pages are copied once for four times the saves.
+    conn->execute(QStringLiteral("PRAGMA wal_autocheckpoint=4000"), nullptr, {}, true);
     registerSqliteFunctions(db);
     return conn;
 }

@@ -31,7 +31,7 @@ protected:
     static QStringList touchedTables()
     {
         return QString::fromLatin1(
-                   "subcontractor v_spiBill v_spoBill cashDayBookRow depositDayBookRow dayBookOpening v_mtrlBill v_consSiteCost v_daySubProjCost "
+                   "subcontractor v_spiBill v_spoBill cashDayBookRow depositDayBookRow dayBookOpening dayBookDayOpening v_mtrlBill v_consSiteCost v_daySubProjCost "
                    "v_dayProjCost v_RISettle v_ROSettle mtrlManageCfg costPlanCfg projMtrlInfoDet payOutDet1 materialInfo "
                    "materialType projPartDet mtrlInstock mtrlInstockDetail initMtrlStock mtrlMove mtrlMoveDetail "
                    "orgMtrlDelivery orgMtrlDeliveryDet mtrlRentIn mtrlRentInDet RIReturn RIReturnDet RISettle mtrlRefund "

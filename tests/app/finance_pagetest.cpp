@@ -48,7 +48,7 @@ protected:
     {
         QStringList reset;
         for (const char *t : {"payOut", "payOutDet1", "payOutDet", "lend", "repay", "payIn", "otherPayOut", "otherPayOutDet", "virement",
-                              "initCash", "cashDayBookRow", "depositDayBookRow", "dayBookOpening", "v_spiBill", "v_spoBill", "v_dayProjCost",
+                              "initCash", "cashDayBookRow", "depositDayBookRow", "dayBookOpening", "dayBookDayOpening", "v_spiBill", "v_spoBill", "v_dayProjCost",
                               "v_daySubProjCost", "v_consSiteCost", "mtrlInstock", "busOrg", "staff", "_tq_oplog", "_tq_sysmodcfg",
                               "billauditstate", "_tq_auditcfg"})
             reset << u"delete from "_s + QString::fromLatin1(t).toLower();

@@ -85,7 +85,7 @@ TEST_P(DayBookTest, DepositBalancesPerAccountAndProject)
               QStringList({QStringLiteral("2024-05-02|1|100|A1"), QStringLiteral("2024-05-03|1|105|A2")}));
     EXPECT_EQ(book(dep, QStringLiteral("where accountId='ACC2'")), QStringList({QStringLiteral("2024-05-02|1|40|X1")}));
     // without an account the deposit book is one running balance
-    run(QStringLiteral("delete from depositDayBookRow;delete from dayBookOpening"));
+    run(QStringLiteral("delete from depositDayBookRow;delete from dayBookOpening;delete from dayBookDayOpening"));
     ASSERT_EQ(post(QStringLiteral("2024-05-02"), QStringLiteral("3"), QStringLiteral("N1"), QStringLiteral("ins"), dep, QString(), QStringLiteral("P1")), 1);
     ASSERT_EQ(post(QStringLiteral("2024-05-02"), QStringLiteral("4"), QStringLiteral("N2"), QStringLiteral("ins"), dep, QString(), QStringLiteral("P1")), 1);
     EXPECT_EQ(book(dep), QStringList({QStringLiteral("2024-05-02|1|3|N1"), QStringLiteral("2024-05-02|2|7|N2")}));
@@ -158,7 +158,7 @@ TEST_P(DayBookTest, PostingsInATransactionEndAsPostedOneByOne)
         return rows(all.arg(date, QStringLiteral("projectId"), cash)) + rows(all.arg(date, QStringLiteral("accountId"), dep));
     };
     auto clear = [&] {
-        for (const char *t : {"cashDayBookRow", "depositDayBookRow", "dayBookOpening"})
+        for (const char *t : {"cashDayBookRow", "depositDayBookRow", "dayBookOpening", "dayBookDayOpening"})
             ASSERT_TRUE(agent->Execute(QStringLiteral("delete from %1").arg(QLatin1String(t))));
     };
     run(-1);
@@ -182,6 +182,82 @@ TEST_P(DayBookTest, PostingsInATransactionEndAsPostedOneByOne)
     run(-1);
     ASSERT_TRUE(agent->CommitTrans());
     EXPECT_EQ(books(), oneByOne);
+}
+
+// Every balance the books show against a running sum over their rows in book order, and the rows a
+// step writes: a posting rewrites no stored row, a removal only the later rows of its own day.
+TEST_P(DayBookTest, BalancesWithinDaysAndPeriodsMatchARunningSum)
+{
+    const QString cash = QStringLiteral("v_cashDayBook"), dep = QStringLiteral("v_depositDayBook");
+    struct Step { const char *mode, *date, *amount, *bill, *acct, *proj; bool deposit; const char *what; };
+    const QList<Step> steps = {
+        {"ins", "2024-03-15", "100", "A", "", "P1", false, "a first row"},
+        {"ins", "2024-03-15", "20", "B", "", "P2", false, "a second row, another project, same day"},
+        {"ins", "2024-03-15", "-5.5", "C", "", "P1", false, "a third row of the day"},
+        {"ins", "2024-03-10", "7", "D", "", "P2", false, "back-dated, a day without an opening, same period"},
+        {"ins", "2024-03-31", "1", "E", "", "P1", false, "the period's last day"},
+        {"ins", "2024-04-01", "2", "F", "", "P1", false, "the next period's first day"},
+        {"ins", "2024-02-29", "3", "G", "", "P2", false, "an earlier period's last day"},
+        {"ins", "2024-03-15", "4", "H", "", "P3", false, "a project new on a day that has rows"},
+        {"ins", "2024-03-12", "0.25", "I", "", "P1", false, "between two days with rows"},
+        {"del", "2024-03-15", "20", "B", "", "P2", false, "removal in the middle of a day"},
+        {"ins", "2024-03-15", "9", "J", "", "P2", false, "back on the day after a removal"},
+        {"del", "2024-03-10", "7", "D", "", "P2", false, "a day's only row removed"},
+        {"ins", "2024-03-10", "-8", "K", "", "P1", false, "the emptied day again, another project"},
+        {"ins", "1900-01-01", "50", "L", "", "P1", false, "the first period"},
+        {"ins", "2025-01-31", "6", "M", "", "P2", false, "a later year"},
+        {"del", "2024-03-15", "100", "A", "", "P1", false, "the day's first row removed"},
+        {"ins", "2024-03-15", "10", "N", "AC1", "P1", true, "the bank book, one account"},
+        {"ins", "2024-03-15", "11", "O", "AC2", "P1", true, "another account, same day"},
+        {"ins", "2024-03-15", "12", "P", "AC1", "P2", true, "the first account, another project"},
+        {"ins", "2024-02-01", "13", "Q", "AC1", "P1", true, "the bank book back-dated a period"},
+        {"ins", "2024-03-20", "14", "R", "AC2", "P2", true, "a later day of the other account"},
+        {"del", "2024-03-15", "10", "N", "AC1", "P1", true, "a bank row removed in the middle of its day"},
+        {"ins", "2024-03-15", "15", "S", "", "P1", true, "no account: a balance of its own"},
+    };
+    const QString date = pg() ? QStringLiteral("to_char(dayBookDate,'YYYY-MM-DD')") : QStringLiteral("dayBookDate");
+    // "id|day|order|balance|soBalance" of the stored rows, by id
+    auto stored = [&](const QString &table, const QString &id) {
+        QMap<QString, QString> out;
+        for (const QString &r : rows(QStringLiteral("select %1,%2,dayBookOrder,balance,soBalance from %3").arg(id, date, table)))
+            out.insert(r.section(u'|', 0, 0), r);
+        return out;
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(std::string(s.mode) + " " + s.bill + ": " + s.what);
+        const QString table = s.deposit ? QStringLiteral("depositDayBookRow") : QStringLiteral("cashDayBookRow");
+        const QString id = s.deposit ? QStringLiteral("depositDayBookId") : QStringLiteral("cashDayBookId");
+        const QMap<QString, QString> before = stored(table, id);
+        ASSERT_EQ(post(QString::fromLatin1(s.date), QString::fromLatin1(s.amount), QString::fromLatin1(s.bill), QString::fromLatin1(s.mode),
+                       s.deposit ? dep : cash, QString::fromLatin1(s.acct), QString::fromLatin1(s.proj)),
+                  1);
+        const QMap<QString, QString> after = stored(table, id);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            if (after.contains(it.key()) && after[it.key()] != it.value())
+                EXPECT_TRUE(QLatin1String(s.mode) == QLatin1String("del") && it.value().section(u'|', 1, 1) == QLatin1String(s.date))
+                    << "rewritten: " << qPrintable(it.value()) << " -> " << qPrintable(after[it.key()]);
+        // the reference: sums per account (the cash book has one) and per account and project, with
+        // the days numbered 1, 2, ... in book order
+        for (const QString &book : {cash, dep}) {
+            QMap<QString, qint64> sum, soSum;
+            QMap<QString, int> order;
+            const QStringList all = rows(QStringLiteral("select %1,%2,dayBookOrder,iif(isnull(debit),0,debit)-iif(isnull(crebit),0,crebit),balance,soBalance,projectId,billId "
+                                                        "from %3 order by %4dayBookDate,dayBookOrder")
+                                             .arg(book == dep ? QStringLiteral("accountId") : QStringLiteral("''"), date, book,
+                                                  book == dep ? QStringLiteral("accountId,") : QString()));
+            for (const QString &r : all) {
+                const QStringList c = r.split(u'|');
+                const QString acct = c[0], proj = c[6];
+                sum[acct] += qRound64(c[3].toDouble() * 10000);
+                soSum[acct + u'|' + proj] += qRound64(c[3].toDouble() * 10000);
+                EXPECT_EQ(c[2].toInt(), ++order[acct + u'|' + c[1]]) << qPrintable(r);
+                EXPECT_EQ(c[4], QString::number(sum[acct] / 10000.0)) << qPrintable(r);
+                EXPECT_EQ(c[5], QString::number(soSum[acct + u'|' + proj] / 10000.0)) << qPrintable(r);
+            }
+        }
+    }
+    EXPECT_EQ(one(QStringLiteral("select count(*) from v_cashDayBook")), QStringLiteral("10"));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from v_depositDayBook")), QStringLiteral("5"));
 }
 
 TEST_P(DayBookTest, Refusals)

@@ -31,7 +31,7 @@ protected:
         QStringList reset;
         for (const char *t : {"salaryAdjust", "rewarAndPunish", "staffSalary", "staffSalaryDet", "slryAllocatDet", "projStaffSalary",
                               "projStaffSalaryDet", "staff", "projPartDet", "v_dayProjCost", "v_consSiteCost", "cashDayBookRow",
-                              "depositDayBookRow", "dayBookOpening", "_tq_oplog", "_tq_sysmodcfg", "billauditstate"})
+                              "depositDayBookRow", "dayBookOpening", "dayBookDayOpening", "_tq_oplog", "_tq_sysmodcfg", "billauditstate"})
             reset << u"delete from "_s + QString::fromLatin1(t).toLower();
         reset << u"delete from project where projectId<>'00'"_s << u"drop table if exists _tq_billidseq"_s;
         QList<quint32> granted{8, 9, 50, 51, 52, 53, 7, 6, 3};

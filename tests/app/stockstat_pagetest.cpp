@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         QStringList reset;
-        for (const char *t : {"v_mtrlBill", "materialInfo", "materialType", "cashDayBookRow", "depositDayBookRow", "dayBookOpening"})
+        for (const char *t : {"v_mtrlBill", "materialInfo", "materialType", "cashDayBookRow", "depositDayBookRow", "dayBookOpening", "dayBookDayOpening"})
             reset << u"delete from "_s + QString::fromLatin1(t).toLower();
         reset << u"delete from project where projectId<>'00'"_s;
         SetUpFrame(u"stockstatpage"_s, reset, {269, 270, 271, 370, 368, 369}, 1280, 860);

@@ -30,7 +30,7 @@ protected:
     {
         QStringList reset;
         for (const char *t : {"provider", "busOrg", "subcontractor", "mtrlInstock", "mtrlInstockDetail", "payOut", "payOutDet1", "payOutDet",
-                              "v_mtrlBill", "v_spoBill", "v_dayProjCost", "v_consSiteCost", "cashDayBookRow", "dayBookOpening", "materialInfo", "materialType",
+                              "v_mtrlBill", "v_spoBill", "v_dayProjCost", "v_consSiteCost", "cashDayBookRow", "dayBookOpening", "dayBookDayOpening", "materialInfo", "materialType",
                               "stockInfo", "mtrlManageCfg", "_tq_oplog", "_tq_sysmodcfg", "billauditstate", "_tq_auditcfg"})
             reset << u"delete from "_s + QString::fromLatin1(t).toLower();
         reset << u"delete from project where projectId<>'00'"_s << u"drop table if exists _tq_billidseq"_s;

@@ -31,7 +31,7 @@ protected:
     {
         QStringList reset;
         for (const char *t : {"workerDaySalary", "workerDaySalaryDet", "giveWork", "workload", "payWorker", "deductWorker", "staff", "projPartDet",
-                              "cashDayBookRow", "depositDayBookRow", "dayBookOpening", "v_dayProjCost", "v_daySubProjCost", "v_consSiteCost",
+                              "cashDayBookRow", "depositDayBookRow", "dayBookOpening", "dayBookDayOpening", "v_dayProjCost", "v_daySubProjCost", "v_consSiteCost",
                               "_tq_oplog", "_tq_sysmodcfg", "billauditstate", "_tq_auditcfg"})
             reset << u"delete from "_s + QString::fromLatin1(t).toLower();
         reset << u"delete from project where projectId<>'00'"_s << u"drop table if exists _tq_billidseq"_s;

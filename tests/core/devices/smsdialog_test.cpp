@@ -127,6 +127,15 @@ TEST_P(SmsDialogTest, OpensWithTheStoredAccountAndTheAreaCode)
         EXPECT_TRUE(d.Button(1288)->isEnabled());
         EXPECT_EQ(d.StatusLine()->text(), QStringLiteral("当前状态："));
         EXPECT_EQ(d.findChild<CAdvListCtrl *>(QStringLiteral("1057")), d.List());
+        // shown at its opening size, each edit holds what it is for
+        d.show();
+        QApplication::processEvents();
+        const struct { int id; const char16_t *sample; } fits[] = {
+            {1279, u"corp8888"}, {1246, u"王大锤某"}, {1287, u"013800000000"}, {1286, u"05710000"}};
+        for (const auto &f : fits) {
+            const QLineEdit *e = d.Edit(f.id);
+            EXPECT_GE(e->width(), e->fontMetrics().horizontalAdvance(QString::fromUtf16(f.sample)) + 8) << f.id;
+        }
     }
     // the area code of the system information, unless the workstation has its own
     run(QStringLiteral("update sysInfo set distNum='0571', smsPwd='$kp1$AAAA'"));

@@ -260,7 +260,13 @@ TEST_P(Connection, ColumnsFollowAnotherConnectionsSchemaChange)
     EXPECT_EQ(r.columnCount(), 7);
     other = m_db->connect(&err);
     ASSERT_TRUE(other) << qPrintable(err.message);
-    ASSERT_TRUE(other->execute(QStringLiteral("alter table kpUser drop column extra"), &err)) << qPrintable(err.message);
+    // as many columns as before, one of another name: the name read before is not kept
+    ASSERT_TRUE(other->execute(QStringLiteral("alter table kpUser rename column extra to extra2"), &err)) << qPrintable(err.message);
+    ASSERT_TRUE(c->query(QStringLiteral("select * from kpUser where 1=0"), &r, &err));
+    ASSERT_EQ(r.columnCount(), 7);
+    EXPECT_EQ(r.columnIndex(QStringLiteral("extra")), -1);
+    EXPECT_EQ(r.columnIndex(QStringLiteral("extra2")), 6);
+    ASSERT_TRUE(other->execute(QStringLiteral("alter table kpUser drop column extra2"), &err)) << qPrintable(err.message);
     ASSERT_TRUE(c->query(QStringLiteral("select * from kpUser where 1=0"), &r, &err));
     EXPECT_EQ(r.columnCount(), 6);
 }
