@@ -173,8 +173,9 @@ QList<Payment> fbPayments()
 }
 
 // The same payments dated after every row of the book, in date order, over the last row's day and
-// the rest of its week (200 a day): the period has its opening and no later row, so the stored form
-// writes only the payment's own row; what is left is the save path itself.
+// the four days after it (200 a day): no row and no opening lies after a payment, so the stored form
+// writes the payment's own row (and the first of each new day that day's openings); what is left is
+// the save path itself.
 QList<Payment> fbPaymentsInDateOrder()
 {
     const qint64 lastDay = qint64(kBookRows - 1) * kDays / kBookRows;

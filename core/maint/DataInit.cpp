@@ -158,7 +158,9 @@ CDlgDataInit::CDlgDataInit(QWidget *parent) : QDialog(parent)
     auto *number = new QLabel(QString::number(m_nNumber), this);
     number->setStyleSheet(QStringLiteral("font-weight:bold;"));
     auto *typed = new QLineEdit(this);
-    g->addWidget(new QLabel(QStringLiteral("确认数字(&C)："), this), 0, 0);
+    auto *numberLabel = new QLabel(QStringLiteral("确认数字(&C)："), this);
+    numberLabel->setBuddy(typed);
+    g->addWidget(numberLabel, 0, 0);
     g->addWidget(number, 0, 1);
     g->addWidget(typed, 1, 1);
     top->addLayout(g);

@@ -194,9 +194,11 @@ CDlgDataRestore::CDlgDataRestore(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("数据恢复"));
     auto *top = new QVBoxLayout(this);
-    top->addWidget(new QLabel(QStringLiteral("请输入或选择备份文件(&F)："), this));
+    auto *fileLabel = new QLabel(QStringLiteral("请输入或选择备份文件(&F)："), this);
+    top->addWidget(fileLabel);
     auto *row = new QHBoxLayout;
     auto *file = new QLineEdit(this);
+    fileLabel->setBuddy(file);
     file->setMinimumWidth(420);
     auto *sel = new QPushButton(QStringLiteral("选择(&S)"), this);
     row->addWidget(file, 1);

@@ -54,10 +54,11 @@ QList<_st_adbdd_field_ *> printableFields(quint32 doid, bool mainGrid)
 }
 
 // A caption as the page shows it: the caption cell's text without the mark of a checked or
-// required field; a print-only field has no cell and gives its own caption.
+// required field; a print-only field has no cell and gives its own caption, and so does a field whose
+// caption cell's name the page holds more than once (a detail's column of the same name).
 QString pageCaption(const _st_adbdd_field_ *f, HtmlDocument *doc)
 {
-    if (isPrintOnly(f))
+    if (isPrintOnly(f) || !HtmlElemExists(kpdt::TitleCell(f->fldName), doc))
         return f->fldCNName;
     QString text;
     StripHtmlTags(GetHtmlElemInnerHtml(kpdt::TitleCell(f->fldName), doc), text);

@@ -144,8 +144,10 @@ void CDlgFkInfo::BuildControls()
     top->addWidget(m_splitter, 1);
 
     auto *bottom = new QHBoxLayout;
-    bottom->addWidget(AddItem(new QLabel(QStringLiteral("查询条件(&F)："), this), IDC_FK_FINDLABEL));
+    auto *findLabel = AddItem(new QLabel(QStringLiteral("查询条件(&F)："), this), IDC_FK_FINDLABEL);
+    bottom->addWidget(findLabel);
     m_cbField = AddItem(new QComboBox(this), IDC_FK_FIELD);
+    findLabel->setBuddy(m_cbField);
     m_cbField->setMinimumWidth(120);
     m_cbWay = AddItem(new QComboBox(this), IDC_FK_WAY);
     m_cbWay->setMinimumWidth(90);

@@ -84,7 +84,7 @@ CDlgImportData::CDlgImportData(_stImpParam *param, QWidget *parent) : QDialog(pa
     top->addWidget(options);
     auto *log = new QPlainTextEdit(this);
     log->setReadOnly(true);
-    log->setMinimumHeight(220);
+    log->setMinimumHeight(120);
     log->hide();
     top->addWidget(log, 1);
     auto *saveSel = new QCheckBox(QStringLiteral("记住我的选择"), this);
@@ -260,14 +260,18 @@ void CDlgImportData::OnCancel()
 void CDlgImportData::OnViewLog()
 {
     m_bShowLog = !m_bShowLog;
+    // what goes is hidden before what comes is shown, so the layout never asks for both at once
+    if (!m_bShowLog)
+        Ctrl(IDC_LOG)->hide();
     for (QWidget *w : m_optionCtrls)
         w->setVisible(!m_bShowLog);
     Ctrl(IDC_SAVESEL)->setVisible(!m_bShowLog);
     Ctrl(IDC_BEGIN)->setVisible(!m_bShowLog);
     Ctrl(IDC_CANCEL)->setVisible(!m_bShowLog);
-    Ctrl(IDC_LOG)->setVisible(m_bShowLog);
+    if (m_bShowLog)
+        Ctrl(IDC_LOG)->show();
     static_cast<QPushButton *>(Ctrl(IDC_VIEWLOG))->setText(m_bShowLog ? QStringLiteral("关闭日志(&L)") : QStringLiteral("查看日志(&L)"));
-    adjustSize();
+    // the log takes the place of the options: the dialog keeps its size
 }
 
 void CDlgImportData::WaitForIdle()

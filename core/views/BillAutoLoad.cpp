@@ -66,7 +66,11 @@ QString KP_AutoLoadSelect(CMainDetailView *view, kp::html::HtmlDocument *doc, co
         const QString &ctrl = items.at(j + 2);
         QString value = GetHtmlElemAttr(ctrl, doc, QStringLiteral("value"));
         const QString old = GetHtmlElemAttr(ctrl, doc, QStringLiteral("oldValue"));
-        if (initing || value != old) {
+        // a value the linked-record picker wrote: its command has already taken the old value along
+        const QString picked = GetHtmlElemAttr(ctrl, doc, QStringLiteral("kpPicked"));
+        if (!picked.isEmpty())
+            SetHtmlElemAttr(ctrl, doc, QStringLiteral("kpPicked"), QString());
+        if (initing || value != old || (!picked.isEmpty() && picked == value)) {
             changed = true;
             if (!hasMoreForm)
                 SetHtmlElemAttr(ctrl, doc, QStringLiteral("oldValue"), value);
@@ -90,8 +94,12 @@ QString KP_AutoLoadSelect(CMainDetailView *view, kp::html::HtmlDocument *doc, co
     if (!changed)
         return QString();
     cdtn.chop(5);
-    return QStringLiteral("select * from [%1] where (%2) %3 %4 ")
-        .arg(table, cdtn, GetDOSpecialAttr(srcDO, QStringLiteral("AL_Ext_Cdtn")), order);
+    // the source's extra condition, else the loaded detail's own (the stocktaking lines take only the
+    // materials that join stocktakings)
+    QString ext = GetDOSpecialAttr(srcDO, QStringLiteral("AL_Ext_Cdtn"));
+    if (ext.isEmpty())
+        ext = GetDOSpecialAttr(detailDO, QStringLiteral("AL_Ext_Cdtn"));
+    return QStringLiteral("select * from [%1] where (%2) %3 %4 ").arg(table, cdtn, ext, order);
 }
 
 void KP_BillAutoLoad(CMainDetailView *view, const QString &command)

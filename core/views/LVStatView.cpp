@@ -535,6 +535,16 @@ const KpPageCommandList &CLVStatView::PageCommands() const
              lvsView(v)->CloseStatView();
              return 1;
          }},
+        // the pickers of the input page's fields
+        KP_SharedPageCommand("pickdate"),
+        KP_SharedPageCommand("picktime"),
+        KP_SharedPageCommand("pickmonth"),
+        {QStringLiteral("getfkinfo"), K::Action,
+         [](CCtrlAndWBView *v, HtmlDocument *d, const QString &c) {
+             v->repaint();   // the picker opens over a painted view
+             return KP_SharedPageCommand("getfkinfo").handler(v, d, c);
+         }},
+        KP_SharedPageCommand("fkblur"),
         {QStringLiteral("stat"), K::Gate,
          [](CCtrlAndWBView *v, HtmlDocument *, const QString &c) { return lvsView(v)->RunStatCommand(c); }},
         {QStringLiteral("refresh"), K::Action, [](CCtrlAndWBView *v, HtmlDocument *, const QString &) {

@@ -527,6 +527,25 @@ TEST_P(PrintPage, ListColumnsFollowTheirTexts)
     }
 }
 
+// The query menu of an input page shows its entries one under the other, without empty lines between.
+TEST_P(PrintPage, QueryMenuEntriesFollowEachOther)
+{
+    for (const quint32 doid : {quint32(DO_CUSTOMER), quint32(DO_CONSUL)}) {
+        SCOPED_TRACE(doid);
+        CCtrlAndWBView *v = doid == DO_CUSTOMER ? static_cast<CCtrlAndWBView *>(openDO<CSingleTableView>(doid, "custName"))
+                                                : static_cast<CCtrlAndWBView *>(openDO<CMainDetailView>(doid, "custName"));
+        ASSERT_TRUE(v);
+        // the menu's height less its entries' heights: only the top border is left
+        const QString gap = js(v, QStringLiteral("(function(){var m=document.getElementById('idQuery');m.style.visibility='visible';"
+                                                 "var a=m.getElementsByTagName('a'),h=0;for(var i=0;i<a.length;++i)h+=a[i].offsetHeight;"
+                                                 "return a.length+':'+(m.offsetHeight-h);})()"));
+        EXPECT_EQ(gap, QStringLiteral("3:1"));
+        if (doid == DO_CUSTOMER)
+            EXPECT_TRUE(kp::test::SaveScreenshot(frame, pageShot("query_menu")));
+        exitView(v);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, PrintPage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
                          [](const ::testing::TestParamInfo<DbEngine> &i) { return TestDb::engineName(i.param); });
 

@@ -253,32 +253,38 @@ TEST_P(ProcessPage, ContractRequisitionAndDeliveryTypedSavedListedModifiedAndDel
     EXPECT_EQ(ledgers(u"finishedDelivery"_s, dels[0]), QStringList());
 }
 
-TEST_P(ProcessPage, DeliveryPicksTheContractOfItsProject)
+TEST_P(ProcessPage, DeliveryPicksTheContractOfItsProjectWithItsGoods)
 {
     run(u"insert into project (projectId,projectName,operator) values ('P2','金沙小区','系统管理员');"
         "insert into provider (providerId,provider) values ('JGS-2','远东加工');"
         "insert into mtrlProcessCont (processContId,contDate,projectId,projectName,providerId,provider,contAmount) "
         "values ('JGHT-1',#2026-12-01#,'P1','蓝湾花园','JGS-1','华兴加工',1000);"
         "insert into mtrlProcessCont (processContId,contDate,projectId,projectName,providerId,provider,contAmount) "
-        "values ('JGHT-2',#2026-12-02#,'P2','金沙小区','JGS-2','远东加工',500)"_s);
+        "values ('JGHT-2',#2026-12-02#,'P2','金沙小区','JGS-2','远东加工',500);"
+        "insert into processSubProjDet (processContId,projectId,projDetId,consSite,subProjectName,price,quantity,amount) "
+        "values ('JGHT-1','P1',11,'一层/客厅','门窗加工',50,2,100);"
+        "insert into processSubProjDet (processContId,projectId,subProjectName,price,quantity,amount) values ('JGHT-1','P1','栏杆加工',30,1,30);"
+        "insert into processSubProjDet (processContId,projectId,subProjectName,price,quantity,amount) values ('JGHT-2','P2','幕墙加工',500,1,500)"_s);
     auto *d = openDO<CMainDetailView>(DO_DELIVERY, "projectName");
     ASSERT_TRUE(d);
     typeInto(d, "projectId", u"P1"_s);
     typeInto(d, "projectName", u"蓝湾花园"_s);
-    // the project's contract only; taken, it brings its processor
+    // the project's contract only; taken, it brings its processor and its processed goods as the lines
     const QStringList offered = pick(d, "processContId", u"JGHT-1"_s, "process_delivery_contract_picker");
     ASSERT_EQ(offered.size(), 1) << qPrintable(offered.join(u'\n'));
     EXPECT_TRUE(offered.first().split(u'|').contains(u"华兴加工"_s)) << qPrintable(offered.first());
     EXPECT_EQ(js(d, u"frmMain.processContId.value"_s), u"JGHT-1"_s);
     EXPECT_EQ(js(d, u"frmMain.providerId.value"_s), u"JGS-1"_s);
     EXPECT_EQ(js(d, u"frmMain.provider.value"_s), u"华兴加工"_s);
-    typeInto(d, "subProjectName_0", u"门窗加工"_s);
-    typeInto(d, "price_0", u"50"_s);
-    typeInto(d, "quantity_0", u"2"_s);
+    const QString lines = u"(function(){var o=[];for(var i=0;frmMain.elements['subProjectName_'+i];i++){var n=frmMain.elements['subProjectName_'+i].value;"
+                          "if(n) o.push(n+':'+Number(frmMain.elements['amount_'+i].value)+':'+frmMain.elements['projDetId_'+i].value);}return o.join(',');})()"_s;
+    EXPECT_TRUE(pumpUntil([&] { return js(d, lines) == u"门窗加工:100:11,栏杆加工:30:"_s; }, 8000)) << qPrintable(js(d, lines));
+    EXPECT_EQ(js(d, u"frmMain.totalAmount.value"_s).toDouble(), 130);
     SettlePage(200);
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"process_delivery_contract"_s)));
     saveAndStay(d);
-    EXPECT_EQ(table(u"select processContId,providerId,totalAmount from finishedDelivery"_s), QStringList{u"JGHT-1|JGS-1|100"_s});
+    EXPECT_EQ(table(u"select processContId,providerId,totalAmount from finishedDelivery"_s), QStringList{u"JGHT-1|JGS-1|130"_s});
+    EXPECT_EQ(rows(u"select count(*) from finishedDeliveryDet"_s), QStringList{u"2"_s});
     expectNoScriptErrors(d);
 }
 

@@ -5,8 +5,10 @@
 // free again. Screenshots.
 #include "tests/app/FramePageTest.h"
 
+#include "core/query/DlgFkInfo.h"
 #include "core/shell/SOInfo.h"
 #include "core/views/MainDetailView.h"
+#include "tests/common/ModalDialog.h"
 
 namespace stockinvt_pagetest {
 
@@ -138,6 +140,38 @@ TEST_P(StockInvtPage, TakenSealsTheStockInListedAndDeleted)
     closeAll();
 
     openStockIn(false);
+}
+
+// The project picked on a new stocktaking loads the project's materials that join stocktakings, with
+// their latest prices; one left out of stocktakings stays out.
+TEST_P(StockInvtPage, PickedProjectLoadsItsStocktakingMaterials)
+{
+    run(u"insert into projMtrlInfoDet (projectId,materialInfoId,materialName,spec,unit,preInPrice,isInvt) values ('P1','M1','水泥','P.O42.5','吨',5,'是');"
+        "insert into projMtrlInfoDet (projectId,materialInfoId,materialName,spec,unit,preInPrice,isInvt) values ('P1','M2','砂子','中砂','方',80,'否');"
+        "insert into projMtrlInfoDet (projectId,materialInfoId,materialName,spec,unit,preInPrice,isInvt) values ('P1','M3','钢筋','Φ12','吨',4000,'是')"_s);
+    auto *v = openDO<CMainDetailView>(DO_INVT, "projectName");
+    ASSERT_TRUE(v);
+    EXPECT_TRUE(kp::test::onModal<CDlgFkInfo>([&] { js(v, u"frmMain.projectName.ondblclick()"_s); }, [&](CDlgFkInfo *d) {
+        ASSERT_TRUE(pumpUntil([&] { return d->CandList() && d->CandList()->GetLoadState() != 0 && d->CandList()->GetItemCount() > 0; }, 10000));
+        int row = -1;
+        for (int r = 0; r < d->CandList()->GetItemCount(); ++r)
+            for (int c = 0; c < d->CandList()->GetColumnCount(); ++c)
+                if (d->CandList()->GetItemText(r, c) == u"蓝湾花园"_s)
+                    row = r;
+        ASSERT_GE(row, 0);
+        d->CandList()->clearSelection();
+        d->CandList()->SetSelectedItem(row, 1);
+        d->OnOK();
+    }));
+    const QString loaded = u"(function(){var o=[];for(var i=0;frmMain.elements['materialInfoId_'+i];i++){var m=frmMain.elements['materialInfoId_'+i].value;"
+                           "if(m) o.push(m+':'+frmMain.elements['materialName_'+i].value+':'+Number(frmMain.elements['preInPrice_'+i].value));}return o.join(',');})()"_s;
+    EXPECT_TRUE(pumpUntil([&] { return !js(v, loaded).isEmpty(); }, 8000));
+    SettlePage(300);
+    EXPECT_EQ(js(v, u"frmMain.projectId.value"_s), u"P1"_s);
+    EXPECT_EQ(js(v, loaded), u"M1:水泥:5,M3:钢筋:4000"_s);
+    EXPECT_TRUE(SaveScreenshot(frame, shot("loaded")));
+    expectNoScriptErrors(v);
+    closeAll();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StockInvtPage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),

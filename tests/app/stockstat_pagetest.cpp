@@ -4,7 +4,11 @@
 // the input page again.
 #include "app/MainFrame.h"
 #include "core/lists/LeftNavBar.h"
+#include "core/forms/PickerDlgs.h"
 #include "core/shell/SOInfo.h"
+#include "tests/common/ModalDialog.h"
+
+#include <QRadioButton>
 #include "tests/app/FramePageTest.h"
 
 namespace stockstat_pagetest {
@@ -22,7 +26,7 @@ protected:
         for (const char *t : {"v_mtrlBill", "materialInfo", "materialType", "cashDayBookRow", "depositDayBookRow", "dayBookOpening", "dayBookDayOpening"})
             reset << u"delete from "_s + QString::fromLatin1(t).toLower();
         reset << u"delete from project where projectId<>'00'"_s;
-        SetUpFrame(u"stockstatpage"_s, reset, {269, 270, 271, 370, 368, 369}, 1280, 860);
+        SetUpFrame(u"stockstatpage"_s, reset, {269, 270, 271, 370, 368, 369, 320, 318, 319}, 1280, 860);
         if (IsSkipped() || HasFatalFailure())
             return;
         for (quint32 d : grantedDOs)
@@ -222,6 +226,34 @@ TEST_P(StockStatPage, ProjectStageCashForAMonthDownToTheBookRows)
     EXPECT_EQ(column(v, 2, "单据编号"), (QStringList{u"SK-0001"_s, u"FK-0001"_s}));
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"stockstat_370_result"_s)));
     expectPeriodShown(v, "dayBookDate", u"2010-03-01至2010-03-31"_s);
+    expectNoScriptErrors(v);
+    closeAll();
+}
+
+// The rent stage statistic's date field: a double-click opens the date picker over the input page; the
+// period taken stands in the field and the statistic runs over it.
+TEST_P(StockStatPage, InputPageDatePickerFillsThePeriod)
+{
+    CLVStatView *v = openFromNodes({u"5"_s, u"5_2"_s, u"5_2_320"_s}, "billDate");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->m_nDOID, 320u);
+    EXPECT_TRUE(kp::test::onModal<CDlgDate>([&] { js(v, u"frmMain.billDate.ondblclick()"_s); }, [&](CDlgDate *d) {
+        d->StartPicker()->setDate(QDate(2026, 11, 1));
+        const QList<QRadioButton *> radios = d->findChildren<QRadioButton *>();
+        ASSERT_EQ(radios.size(), 2);
+        radios.at(1)->click();
+        d->EndPicker()->setDate(QDate(2026, 11, 30));
+        EXPECT_TRUE(SaveScreenshot(d, shot(u"stockstat_320_datepicker"_s)));
+        d->OnOK();
+    }));
+    ASSERT_TRUE(pumpUntil([&] { return js(v, u"frmMain.billDate.value"_s) == u"2026-11-01至2026-11-30"_s; }, 5000))
+        << qPrintable(js(v, u"document.body ? document.body.innerText : ''"_s));
+    EXPECT_EQ(v->m_nPageMode, 1);
+    js(v, u"onStat(1,1)"_s);
+    EXPECT_TRUE(pumpUntil([&] { return v->m_nPageMode == 5; }, 15000));
+    SettlePage(300);
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"stockstat_320_result"_s)));
+    EXPECT_TRUE(js(v, u"document.body.innerText"_s).contains(u"2026-11-01"_s)) << qPrintable(js(v, u"document.body.innerText"_s));
     expectNoScriptErrors(v);
     closeAll();
 }

@@ -3,6 +3,7 @@
 #include "core/base/KpCoreServices.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/PageText.h"
+#include "core/views/CtrlAndWBView.h"
 #include "core/views/MainDetailUtil.h"
 #include "platform/html/WebDocument.h"
 #include "tests/common/PageTest.h"
@@ -484,6 +485,27 @@ TEST_F(PageTextPage, CheckBoxLevelsOfTheRightsPage)
     mouseClick("input[name=f2]");
     EXPECT_EQ(js("document.getElementsByName('m1')[0].getAttribute('kpUnSelModCount')"), "1");
     EXPECT_EQ(js("document.getElementsByName('f2')[0].getAttribute('kpUnSelModCount')"), "1");
+}
+
+// The pop-up menus of the command row, shown as the page's menu script shows them: their entries follow
+// one another without a gap, however the builder separates them.
+TEST_F(PageTextPage, PopUpMenuEntriesFollowOneAnother)
+{
+    const KpPageTexts t = KP_PageTexts(KpPageKind::Form);
+    CMainDetailUtil util;
+    const QString menus[] = {CCtrlAndWBView::GetQueryPopMenuHtml(), CCtrlAndWBView::GetPrintPopMenuHtml(1, 1),
+                             util.GetDetailQueryMenuHtml(95)};
+    for (const QString &menu : menus) {
+        ASSERT_EQ(writePage(QStringLiteral("<html><head>") + t.style + QStringLiteral("</head><body>") + menu
+                            + QStringLiteral("</body></html>")),
+                  1);
+        kp::test::SettlePage(50);
+        const QString gaps = js("(function(){var d=document.querySelector('.popMenuCss');d.style.visibility='visible';"
+                                "var a=d.getElementsByTagName('a'),r=[];for(var i=1;i<a.length;i++)"
+                                "r.push(a[i].getBoundingClientRect().top-a[i-1].getBoundingClientRect().bottom);"
+                                "return a.length+':'+r.join(',');})()");
+        EXPECT_EQ(gaps, QStringLiteral("3:0,0")) << qPrintable(menu);
+    }
 }
 
 // A result table with row selection.

@@ -79,7 +79,9 @@ TEST(PageText, StartUpFillsTheStyleSheet)
                              "blendtrans(duration=.2); }\n\t"));
     // and one of ours: a check box keeps its own size beside the controls that fill their cells
     EXPECT_TRUE(css.contains("INPUT[type=checkbox] { width: 18px; height: 18px;"));
-    EXPECT_EQ(css.count("\n\t"), 27);
+    // and a pop-up menu's line breaks take no room between its block entries
+    EXPECT_TRUE(css.contains(".popMenuCss br { display: none; }\n\t"));
+    EXPECT_EQ(css.count("\n\t"), 28);
 }
 
 } // namespace

@@ -3,12 +3,15 @@
 #include "core/base/KpCatalog.h"
 #include "core/base/KpDOHooker.h"
 #include "core/maint/DataInit.h"
+#include "core/maint/DataRestore.h"
 #include "tests/common/EventPump.h"
 #include "tests/common/MessageBoxScript.h"
 #include "tests/common/TemplateAgentTest.h"
 #include "platform/sys/AppPaths.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -89,6 +92,33 @@ TEST_P(InitTest, TheConfirmationNumberMustBeTypedAsShown)
     EXPECT_EQ(initialise(false, QString(), IDNO), QStringList{});
     EXPECT_EQ(count("customer"), 1);
     EXPECT_EQ(count("psnlNotepad"), 1);
+}
+
+// The labels' access keys (their underlined letters) take the focus to the box beside them, in the
+// initialisation and the restore dialogs.
+TEST_P(InitTest, TheLabelsAccessKeysFocusTheirBoxes)
+{
+    CDlgDataInit init;
+    CDlgDataRestore restore;
+    struct Case {
+        QDialog *dlg;
+        Qt::Key key;
+        QWidget *box, *elsewhere;
+    } cases[] = {
+        {&init, Qt::Key_C, init.Ctrl(CDlgDataInit::IDC_TYPED), init.Ctrl(CDlgDataInit::IDC_KEEPBASE)},
+        {&restore, Qt::Key_F, restore.Ctrl(CDlgDataRestore::IDC_FILE), restore.Ctrl(CDlgDataRestore::IDC_SELFILE)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dlg->windowTitle().toStdString());
+        c.dlg->show();
+        c.dlg->activateWindow();
+        QApplication::setActiveWindow(c.dlg);
+        c.elsewhere->setFocus();
+        ASSERT_TRUE(pumpUntil([&] { return c.elsewhere->hasFocus(); }, 2000));
+        QTest::keyClick(c.dlg, c.key, Qt::AltModifier);
+        EXPECT_TRUE(c.box->hasFocus());
+        c.dlg->hide();
+    }
 }
 
 TEST_P(InitTest, KeepsUsersSystemTablesReservedAndOnRequestTheBaseInformation)

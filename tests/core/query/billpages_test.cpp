@@ -305,6 +305,9 @@ TEST_P(BillPagesTest, TwoDetailTablesAndApprovalRecords)
     const QStringList t = texts(pages[0]);
     for (const char16_t *s : {u"教育经历", u"工作经历", u"审批记录", u"ool1", u"any2", u"序号"})
         EXPECT_TRUE(t.contains(QString::fromUtf16(s))) << QString::fromUtf16(s).toStdString() << t.join(u'|').toStdString();
+    // the record's memo and the education's memo column share the caption cell's name: both captioned
+    // (with the job's and the approval's memo columns, four)
+    EXPECT_EQ(t.filter(QRegularExpression(QStringLiteral("^备注$"))).size(), 4) << t.join(u'|').toStdString();
     // The approval table: its header captions from the field definitions, rows until the first empty id.
     for (_st_adbdd_field_ *f = GetDOFields(DO_AUDIT); f; f = f->next) {
         if (!IsFieldPrinted(f, DO_AUDIT))

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace fktreedb_test {
@@ -295,6 +296,12 @@ TEST_P(FkPicker, SingleChoiceFollowsTreeAndSearch)
 
         // A number field searched with text is refused and the list kept.
         auto *field = qobject_cast<QComboBox *>(d.Item(IDC_FK_FIELD));
+        // the access key of the conditions' label takes the focus to the field list
+        d.show();
+        QApplication::setActiveWindow(&d);
+        d.Item(IDC_FK_VALUE)->setFocus();
+        QTest::keyClick(&d, Qt::Key_F, Qt::AltModifier);
+        EXPECT_TRUE(field->hasFocus());
         field->setCurrentIndex(field->findText(QStringLiteral("参考单价")));
         qobject_cast<QLineEdit *>(d.Item(IDC_FK_VALUE))->setText(QStringLiteral("abc"));
         {

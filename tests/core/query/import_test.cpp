@@ -312,10 +312,18 @@ TEST_P(ImportTest, Dialog)
     EXPECT_TRUE(log.contains(QStringLiteral("导入过程被取消！")) || log.contains(QStringLiteral("导入成功"))) << qPrintable(log);
     EXPECT_TRUE(dlg.Ctrl(CDlgImportData::IDC_BEGIN)->isEnabled());
     EXPECT_FALSE(dlg.Ctrl(CDlgImportData::IDC_CANCEL)->isEnabled());
+    // the log takes the options' place in a dialog of the same size, and gives it back
+    const QSize shown = dlg.size();
+    const int optionsWidth = dlg.Ctrl(CDlgImportData::IDC_FILE)->parentWidget()->width();
     dlg.OnViewLog();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(dlg.Ctrl(CDlgImportData::IDC_LOG)->isHidden());
+    EXPECT_EQ(dlg.size(), shown);
+    EXPECT_GE(dlg.Ctrl(CDlgImportData::IDC_LOG)->width(), optionsWidth);
     kp::test::SaveScreenshot(&dlg, QStringLiteral("import_dialog_log"));
     dlg.OnViewLog();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.size(), shown);
     kp::test::SaveScreenshot(&dlg, QStringLiteral("import_dialog"));
     // Exit during a run waits for the worker.
     run(QStringLiteral("delete from custConsul"));
