@@ -282,7 +282,9 @@ int CheckRequiredFields(quint32 doIdx, HtmlDocument *pDoc, const QString &rowSuf
             if (ext != QLatin1String("false"))
                 continue;
         }
-        QString caption = GetHtmlElemAttr(QStringLiteral("tdfn_") + f->fldName, pDoc, QStringLiteral("innerTEXT"));
+        // the caption cell, unless a detail's column of the same name holds one too: then the field's caption
+        const QString cell = QStringLiteral("tdfn_") + f->fldName;
+        QString caption = HtmlElemExists(cell, pDoc) ? GetHtmlElemAttr(cell, pDoc, QStringLiteral("innerTEXT")) : f->fldCNName;
         if (caption.startsWith(u'√'))
             caption.remove(0, 1);
         if (caption.endsWith(u'*'))

@@ -4,6 +4,8 @@
 // site ledgers checked after each step; a progress row deleted from its query; the contract
 // statistic run through the real statistics view; letters in an amount and a date that is no date
 // refused by the page with nothing posted. Screenshots.
+#include "core/base/FkInfoParam.h"
+#include "core/data/KpRs.h"
 #include "core/views/LVStatView.h"
 #include "core/views/MainDetailView.h"
 #include "tests/app/FramePageTest.h"
@@ -243,6 +245,44 @@ TEST_P(ContPostPage, ClaimProgressAndSettlementFromTheFrame)
     deleteAll(c);
     EXPECT_TRUE(ledgers("projClaim").isEmpty());
     EXPECT_EQ(rows(u"select count(*) from projClaimDet"_s), QStringList{u"0"_s});
+}
+
+// The contract picked in the linked-record picker (the picker fills the contract's fields, as a click
+// on the caption does) loads the contract's lines into the progress and into the settlement bill.
+TEST_P(ContPostPage, TheContractPickedLoadsTheLines)
+{
+    auto &picker = KP_HookerServices().fkPicker;
+    const auto saved = picker;
+    picker = [](_stDlgFkInfoParam *p, QWidget *) {
+        CKpRs rs;
+        if (!rs.GetRs(u"select * from v_projContInfo where projContId='C1'"_s) || rs.IsEOF())
+            return 0;
+        // keyed by the definition's names, as the picker hands them over
+        for (const _st_adbdd_field_ *f = GetDOFields(DO_CONTINFO); f; f = f->next) {
+            QString v;
+            rs.GetFldVal(f->fldName, v);
+            p->fkValues->insert(f->fldName, v);
+        }
+        return 1;
+    };
+    const struct { quint32 doid; const char *first; const char *lineField; } bills[] = {
+        {DO_PRG, "subProjectName_0", "contAmt_0"}, {DO_SETTLE, "subProjectName_0", "contAmt_0"}};
+    for (const auto &b : bills) {
+        SCOPED_TRACE(b.doid);
+        auto *v = openDO<CMainDetailView>(b.doid, "projContId");
+        ASSERT_TRUE(v);
+        js(v, u"onGetFkInfo(frmMain.projContId,%1)"_s.arg(b.doid));
+        EXPECT_TRUE(pumpUntil([&] { return value(v, "projectId") == "P1"_L1; }, 8000)) << qPrintable(value(v, "projectId"));
+        EXPECT_TRUE(pumpUntil([&] { return !value(v, b.first).isEmpty(); }, 8000)) << "no line loaded";
+        SettlePage(300);
+        QStringList names;
+        for (int r = 0; r < 2; ++r)
+            names << value(v, qPrintable(u"subProjectName_%1"_s.arg(r)));
+        names.sort();
+        EXPECT_EQ(names, (QStringList{u"土方"_s, u"墙面"_s}));
+        EXPECT_TRUE(SaveScreenshot(frame, shot(b.doid == DO_PRG ? "picked_progress" : "picked_settle")));
+    }
+    picker = saved;
 }
 
 // Letters in an amount and a date that is no date: the page's message and nothing stored or posted.

@@ -205,6 +205,9 @@ TEST_F(RequiredFields, RequiredDuplicatesAndNumbers)
         {in("custId", "") + in("custName", "xyz") + in("Name", "s") + in("pwd", "p"), 0, 0, " “编号” 不能为空 ！", "custId"},
         {in("custId", "C2") + in("Name", "s") + in("pwd", "p"), 0, 0, " “客户名称” 不能为空 ！", ""},   // missing: empty
         {in("custId", "C2") + in("custName", " ") + in("pwd", "p"), 0, 0, " “客户名称” 不能为空 ！", "custName"},
+        // a detail's column of the same name holds a caption cell of that name too: the field's own caption
+        {"<table><tr><td id='tdfn_custName'>所属客户</td></tr></table>" + in("custId", "C2") + in("custName", "") + in("pwd", "p"), 0, 0,
+         " “客户名称” 不能为空 ！", "custName"},
         {in("custId", "C2") + in("custName", "x") + in("pwd", "p"), 0, 1, "", ""},   // optional
         {in("custId", "C2") + in("custName", "x") + in("Name", "", "kpExtAttr='|optional=false|'") + in("pwd", "p"),
          0, 0, " “简称” 不能为空 ！", "Name"},
