@@ -228,7 +228,8 @@ int CDHMtrlInstockDet::CommonProc(const QString &cmd, QStringList &, QStringList
     const QString rowIdx = m_strRowIdx;
     m_strRowIdx.clear();
     SetCtrlAttr(QStringLiteral("mtrlFee"), QStringLiteral("value"), lines.toString());
-    SetCtrlAttr(QStringLiteral("totalAmount"), QStringLiteral("value"), (lines + fee).toFixed(3));
+    // two places, as the total's own field takes them (a third would be refused on save)
+    SetCtrlAttr(QStringLiteral("totalAmount"), QStringLiteral("value"), (lines + fee).toFixed(2));
     m_strRowIdx = rowIdx;
     return 1;
 }

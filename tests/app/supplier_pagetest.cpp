@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         QStringList reset;
-        for (const char *t : {"provider", "busOrg", "subcontractor", "mtrlInstock", "mtrlInstockDetail", "payOut", "payOutDet1", "payOutDet",
+        for (const char *t : {"provider", "busOrg", "subcontractor", "mtrlInstock", "mtrlInstockDetail", "mtrlPurCont", "mtrlPurContDet", "payOut", "payOutDet1", "payOutDet",
                               "v_mtrlBill", "v_spoBill", "v_dayProjCost", "v_consSiteCost", "cashDayBookRow", "dayBookOpening", "dayBookDayOpening", "materialInfo", "materialType",
                               "stockInfo", "mtrlManageCfg", "_tq_oplog", "_tq_sysmodcfg", "billauditstate", "_tq_auditcfg"})
             reset << u"delete from "_s + QString::fromLatin1(t).toLower();
@@ -215,6 +215,38 @@ TEST_P(SupplierPage, SavedPickedIntoAStockInAndPaid)
     EXPECT_EQ(rows(u"select provider from provider"_s), QStringList{u"东方建材集团"_s});
     EXPECT_TRUE(SaveScreenshot(frame, shot("provider_in_use")));
     expectNoScriptErrors(sv);
+}
+
+// A stock-in against a purchase contract: the contract picked brings its supplier and its lines, with
+// the material fee and the total.
+TEST_P(SupplierPage, StockInPicksItsContractWithItsLines)
+{
+    run(u"insert into provider (providerId,provider) values ('GYS-1','东方建材');"
+        "insert into mtrlPurCont (purContId,signDate,projectId,projectName,providerId,provider,contAmount) "
+        "values ('CGHT-1',#2026-12-01#,'P1','蓝湾花园','GYS-1','东方建材',700);"
+        "insert into mtrlPurContDet (purContId,materialInfoId,materialName,spec,unit,price,quantity,amount) values ('CGHT-1','M1','水泥','P.O42.5','吨',300,2,600);"
+        "insert into mtrlPurContDet (purContId,materialInfoId,materialName,spec,unit,price,quantity,amount) values ('CGHT-1','M1','水泥','P.O42.5','吨',100,1,100)"_s);
+    auto *in = openDO<CMainDetailView>(DO_INSTOCK, "projectName");
+    ASSERT_TRUE(in);
+    typeInto(in, "inStockDate", u"2026-12-10"_s);
+    typeInto(in, "projectId", u"P1"_s);
+    typeInto(in, "projectName", u"蓝湾花园"_s);
+    const QStringList offered = pick(in, u"purContId"_s, u"CGHT-1"_s, "instock_contract_picker");
+    EXPECT_TRUE(anyRowHas(offered, u"东方建材"_s)) << qPrintable(offered.join(u'\n'));
+    EXPECT_EQ(js(in, u"frmMain.providerId.value"_s), u"GYS-1"_s);
+    const QString lines = u"(function(){var o=[];for(var i=0;frmMain.elements['materialInfoId_'+i];i++){var m=frmMain.elements['materialInfoId_'+i].value;"
+                          "if(m) o.push(m+':'+Number(frmMain.elements['quantity_'+i].value)+':'+Number(frmMain.elements['amount_'+i].value));}return o.sort().join(',');})()"_s;
+    EXPECT_TRUE(pumpUntil([&] { return js(in, lines) == u"M1:1:100,M1:2:600"_s; }, 8000)) << qPrintable(js(in, lines));
+    EXPECT_EQ(js(in, u"frmMain.mtrlFee.value"_s).toDouble(), 700);
+    EXPECT_EQ(js(in, u"frmMain.totalAmount.value"_s).toDouble(), 700);
+    typeInto(in, "stockName_0", u"一号仓库"_s);
+    typeInto(in, "stockName_1", u"一号仓库"_s);
+    SettlePage(200);
+    EXPECT_TRUE(SaveScreenshot(frame, shot("instock_from_contract")));
+    ASSERT_FALSE(saveNew(in, "instockId").isEmpty());
+    EXPECT_EQ(table(u"select purContId,providerId,totalAmount from mtrlInstock"_s), QStringList{u"CGHT-1|GYS-1|700"_s});
+    EXPECT_EQ(rows(u"select count(*) from mtrlInstockDetail"_s), QStringList{u"2"_s});
+    expectNoScriptErrors(in);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SupplierPage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
