@@ -164,10 +164,6 @@ struct PvcLink
     void write(const _st_adbdd_field_ *f, const QString &value) const
     {
         pvcSetAttr(doc, ctrlName(f), QStringLiteral("value"), value);
-        // the auto-load that the change sends runs after this command, when the old value is gone:
-        // the mark tells it the value was picked
-        if (f->attrText.contains(QLatin1String("autoload|")) && !value.isEmpty())
-            pvcSetAttr(doc, ctrlName(f), QStringLiteral("kpPicked"), value);
         fireChange(f);
         // A field that auto-loads detail rows on change keeps its old value: the page sends the load
         // after this returns, and the load tells a changed value by it (and then takes the new one).

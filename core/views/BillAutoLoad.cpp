@@ -66,11 +66,7 @@ QString KP_AutoLoadSelect(CMainDetailView *view, kp::html::HtmlDocument *doc, co
         const QString &ctrl = items.at(j + 2);
         QString value = GetHtmlElemAttr(ctrl, doc, QStringLiteral("value"));
         const QString old = GetHtmlElemAttr(ctrl, doc, QStringLiteral("oldValue"));
-        // a value the linked-record picker wrote: its command has already taken the old value along
-        const QString picked = GetHtmlElemAttr(ctrl, doc, QStringLiteral("kpPicked"));
-        if (!picked.isEmpty())
-            SetHtmlElemAttr(ctrl, doc, QStringLiteral("kpPicked"), QString());
-        if (initing || value != old || (!picked.isEmpty() && picked == value)) {
+        if (initing || value != old) {
             changed = true;
             if (!hasMoreForm)
                 SetHtmlElemAttr(ctrl, doc, QStringLiteral("oldValue"), value);
