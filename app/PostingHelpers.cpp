@@ -58,23 +58,16 @@ int ensureDayBookOpening(const DayBookStore &s, const QString &acctKey, const QS
 {
     const QString key = QStringLiteral("bookName='%1' and accountId='%2' and projectId='%3' and dbPeriod=%4")
                             .arg(s.book, q(acctKey), q(proj), QString::number(period));
-    CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select count(*) from dayBookOpening where ") + key))
-        return 0;
     QString v;
-    if (!rs.IsEOF())
-        rs.GetFldVal(short(0), v);
-    rs.Close();
+    if (first(QStringLiteral("select count(*) from dayBookOpening where ") + key, &v) < 0)
+        return 0;
     if (v.toLongLong() > 0)
         return 1;
     const QString pf = proj.isEmpty() ? QString() : QStringLiteral(" and projectId='%1'").arg(q(proj));
-    if (!rs.GetRs(QStringLiteral("select sum(iif(isnull(debit),0,debit))-sum(iif(isnull(crebit),0,crebit)) from %1 where dbPeriod<%2 %3%4")
-                      .arg(s.rows, QString::number(period), acctf, pf)))
-        return 0;
     v.clear();
-    if (!rs.IsEOF())
-        rs.GetFldVal(short(0), v);
-    rs.Close();
+    if (first(QStringLiteral("select sum(iif(isnull(debit),0,debit))-sum(iif(isnull(crebit),0,crebit)) from %1 where dbPeriod<%2 %3%4")
+                  .arg(s.rows, QString::number(period), acctf, pf), &v) < 0)
+        return 0;
     return exec(pHooker, QStringLiteral("insert into dayBookOpening (bookName,accountId,projectId,dbPeriod,opening) values ('%1','%2','%3',%4,%5)")
                              .arg(s.book, q(acctKey), q(proj), QString::number(period), KpMoney::fromDb(v).toString()));
 }
@@ -86,24 +79,17 @@ int ensureDayOpening(const DayBookStore &s, const QString &acctKey, const QStrin
                      const QString &day, CKpDOHooker *pHooker)
 {
     const QString per = QString::number(period);
-    CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select count(*) from dayBookDayOpening where bookName='%1' and accountId='%2' and projectId='%3' and dbPeriod=%4 and dayBookDate='%5'")
-                      .arg(s.book, q(acctKey), q(proj), per, day)))
-        return 0;
     QString v;
-    if (!rs.IsEOF())
-        rs.GetFldVal(short(0), v);
-    rs.Close();
+    if (first(QStringLiteral("select count(*) from dayBookDayOpening where bookName='%1' and accountId='%2' and projectId='%3' and dbPeriod=%4 and dayBookDate='%5'")
+                  .arg(s.book, q(acctKey), q(proj), per, day), &v) < 0)
+        return 0;
     if (v.toLongLong() > 0)
         return 1;
     const QString pf = proj.isEmpty() ? QString() : QStringLiteral(" and projectId='%1'").arg(q(proj));
-    if (!rs.GetRs(QStringLiteral("select sum(iif(isnull(debit),0,debit))-sum(iif(isnull(crebit),0,crebit)) from %1 where dbPeriod=%2 and dayBookDate<'%3' %4%5")
-                      .arg(s.rows, per, day, acctf, pf)))
-        return 0;
     v.clear();
-    if (!rs.IsEOF())
-        rs.GetFldVal(short(0), v);
-    rs.Close();
+    if (first(QStringLiteral("select sum(iif(isnull(debit),0,debit))-sum(iif(isnull(crebit),0,crebit)) from %1 where dbPeriod=%2 and dayBookDate<'%3' %4%5")
+                  .arg(s.rows, per, day, acctf, pf), &v) < 0)
+        return 0;
     return exec(pHooker, QStringLiteral("insert into dayBookDayOpening (bookName,accountId,projectId,dbPeriod,dayBookDate,opening) values ('%1','%2','%3',%4,'%5',%6)")
                              .arg(s.book, q(acctKey), q(proj), per, day, KpMoney::fromDb(v).toString()))
            && ensureDayBookOpening(s, acctKey, acctf, proj, period, pHooker);

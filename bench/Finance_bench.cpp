@@ -556,6 +556,31 @@ void fbStoredForm(const QList<Payment> &list, Seconds *out)
     sqlite3_close(h);
 }
 
+double fbRatio(double a, double b) { return b > 0 ? a / b : 0; }
+
+// The figures both payment benchmarks report: the run beside the bare rows, processor seconds on
+// SQLite; false when nothing more is to be reported (PostgreSQL).
+bool fbRunCounters(benchmark::State &state, bool ok, const Seconds &run, const Seconds &bare, bool pg)
+{
+    if (!ok)
+        state.SkipWithError("a payment failed");
+    state.counters["save_s"] = run.save;
+    state.counters["delete_s"] = run.del;
+    state.counters["bare_insert_s"] = bare.save;
+    state.counters["bare_delete_s"] = bare.del;
+    state.counters["ratio_save"] = fbRatio(run.save, bare.save);
+    state.counters["ratio_delete"] = fbRatio(run.del, bare.del);
+    if (pg)
+        return false;
+    state.counters["save_cpu_s"] = run.saveCpu;
+    state.counters["delete_cpu_s"] = run.delCpu;
+    state.counters["bare_insert_cpu_s"] = bare.saveCpu;
+    state.counters["bare_delete_cpu_s"] = bare.delCpu;
+    state.counters["ratio_save_cpu"] = fbRatio(run.saveCpu, bare.saveCpu);
+    state.counters["ratio_delete_cpu"] = fbRatio(run.delCpu, bare.delCpu);
+    return true;
+}
+
 // On SQLite beside the bare rows at the program's synchronous level, at SQLite's default (a wait
 // for the disk at every commit, as measured before) and beside the stored form's own statements,
 // with processor seconds; on PostgreSQL beside the bare rows on the same server (elapsed only: the
@@ -587,23 +612,9 @@ void fbPaymentsBench(benchmark::State &state, bool pg)
         state.ResumeTiming();
         state.SetIterationTime(run.save + run.del);
     }
-    if (!ok)
-        state.SkipWithError("a payment failed");
-    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
-    state.counters["save_s"] = run.save;
-    state.counters["delete_s"] = run.del;
-    state.counters["bare_insert_s"] = bare.save;
-    state.counters["bare_delete_s"] = bare.del;
-    state.counters["ratio_save"] = ratio(run.save, bare.save);
-    state.counters["ratio_delete"] = ratio(run.del, bare.del);
-    if (pg)
+    if (!fbRunCounters(state, ok, run, bare, pg))
         return;
-    state.counters["save_cpu_s"] = run.saveCpu;
-    state.counters["delete_cpu_s"] = run.delCpu;
-    state.counters["bare_insert_cpu_s"] = bare.saveCpu;
-    state.counters["bare_delete_cpu_s"] = bare.delCpu;
-    state.counters["ratio_save_cpu"] = ratio(run.saveCpu, bare.saveCpu);
-    state.counters["ratio_delete_cpu"] = ratio(run.delCpu, bare.delCpu);
+    auto ratio = fbRatio;
     // the stored form's own statements, bare: the floor of the day-book rows written
     state.counters["stored_insert_s"] = stored.save;
     state.counters["stored_delete_s"] = stored.del;
@@ -642,21 +653,9 @@ void fbDateOrderBench(benchmark::State &state, bool pg)
         ok = ok && f.db.count(QStringLiteral("select count(*) from cashDayBookRow")) == kBookRows;
         state.SetIterationTime(run.save + run.del);
     }
-    if (!ok)
-        state.SkipWithError("a payment failed");
-    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
-    state.counters["save_s"] = run.save;
-    state.counters["delete_s"] = run.del;
-    state.counters["bare_insert_s"] = bare.save;
-    state.counters["bare_delete_s"] = bare.del;
-    state.counters["ratio_save"] = ratio(run.save, bare.save);
-    state.counters["ratio_delete"] = ratio(run.del, bare.del);
-    if (pg)
+    if (!fbRunCounters(state, ok, run, bare, pg))
         return;
-    state.counters["save_cpu_s"] = run.saveCpu;
-    state.counters["delete_cpu_s"] = run.delCpu;
-    state.counters["ratio_save_cpu"] = ratio(run.saveCpu, bare.saveCpu);
-    state.counters["ratio_delete_cpu"] = ratio(run.delCpu, bare.delCpu);
+    auto ratio = fbRatio;
     // the same bare rows into tables with the program's indexes and rows: what the schema itself
     // writes per payment (the pages of the indexes at every commit)
     state.counters["indexed_insert_s"] = indexed.save;
