@@ -581,6 +581,18 @@ bool fbRunCounters(benchmark::State &state, bool ok, const Seconds &run, const S
     return true;
 }
 
+// The same bare rows into copies holding the tables' rows and indexes: what the schema itself writes
+// per payment (the pages of the indexes at every commit), and the run beside it.
+void fbIndexedCounters(benchmark::State &state, const Seconds &run, const Seconds &bare, const Seconds &indexed)
+{
+    state.counters["indexed_insert_s"] = indexed.save;
+    state.counters["indexed_delete_s"] = indexed.del;
+    state.counters["ratio_indexed_save"] = fbRatio(indexed.save, bare.save);
+    state.counters["ratio_indexed_delete"] = fbRatio(indexed.del, bare.del);
+    state.counters["ratio_save_to_indexed"] = fbRatio(run.save, indexed.save);
+    state.counters["ratio_delete_to_indexed"] = fbRatio(run.del, indexed.del);
+}
+
 // On SQLite beside the bare rows at the program's synchronous level, at SQLite's default (a wait
 // for the disk at every commit, as measured before) and beside the stored form's own statements,
 // with processor seconds; on PostgreSQL beside the bare rows on the same server (elapsed only: the
@@ -588,7 +600,7 @@ bool fbRunCounters(benchmark::State &state, bool ok, const Seconds &run, const S
 void fbPaymentsBench(benchmark::State &state, bool pg)
 {
     const QList<Payment> list = fbPayments();
-    Seconds run, bare, bareFull, stored;
+    Seconds run, bare, bareFull, stored, indexed;
     bool ok = true;
     for (auto _ : state) {
         state.PauseTiming();
@@ -599,6 +611,7 @@ void fbPaymentsBench(benchmark::State &state, bool pg)
         } else {
             fbBare(list, "NORMAL", &bare);
             fbBare(list, "FULL", &bareFull);
+            fbBare(list, "NORMAL", &indexed, true);
         }
         state.ResumeTiming();
         ok = ok && fbRunPayments(f, list, &run) && f.boxes.isEmpty();
@@ -629,6 +642,7 @@ void fbPaymentsBench(benchmark::State &state, bool pg)
     state.counters["bare_full_delete_s"] = bareFull.del;
     state.counters["ratio_save_full"] = ratio(run.save, bareFull.save);
     state.counters["ratio_delete_full"] = ratio(run.del, bareFull.del);
+    fbIndexedCounters(state, run, bare, indexed);
 }
 
 // The save path alone: the payments dated after the book, saved in date order and deleted newest
@@ -653,16 +667,8 @@ void fbDateOrderBench(benchmark::State &state, bool pg)
         ok = ok && f.db.count(QStringLiteral("select count(*) from cashDayBookRow")) == kBookRows;
         state.SetIterationTime(run.save + run.del);
     }
-    if (!fbRunCounters(state, ok, run, bare, pg))
-        return;
-    auto ratio = fbRatio;
-    // the same bare rows into tables with the program's indexes and rows: what the schema itself
-    // writes per payment (the pages of the indexes at every commit)
-    state.counters["indexed_insert_s"] = indexed.save;
-    state.counters["indexed_delete_s"] = indexed.del;
-    state.counters["ratio_indexed_save"] = ratio(indexed.save, bare.save);
-    state.counters["ratio_save_to_indexed"] = ratio(run.save, indexed.save);
-    state.counters["ratio_delete_to_indexed"] = ratio(run.del, indexed.del);
+    if (fbRunCounters(state, ok, run, bare, pg))
+        fbIndexedCounters(state, run, bare, indexed);
 }
 
 void BM_FinancePaymentsIntoBigCashBook(benchmark::State &state) { fbPaymentsBench(state, false); }
