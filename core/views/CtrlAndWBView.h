@@ -80,6 +80,9 @@ const KpPageCommandList &KP_ListViewCommands();
 const KpPageCommandList &KP_SharedPageCommands();
 // One of them by its word.
 KpPageCommand KP_SharedPageCommand(const char *name);
+// The five as the record, bill and statistics views serve them: the view is painted before a picker
+// opens over it.
+const KpPageCommandList &KP_FormPageCommands();
 
 class CCtrlAndWBView : public QWidget, public CKpDOView, public CWebCtrlNotifyTarget
 {

@@ -530,21 +530,16 @@ void CLVStatView::OnLevelRowClick(int n)
 const KpPageCommandList &CLVStatView::PageCommands() const
 {
     using K = KpPageCommand;
-    static const KpPageCommandList cmds = {
+    static const KpPageCommandList cmds = [] {
+        KpPageCommandList l = {
         {QStringLiteral("exit"), K::Action, [](CCtrlAndWBView *v, HtmlDocument *, const QString &) {
              lvsView(v)->CloseStatView();
              return 1;
          }},
+        };
         // the pickers of the input page's fields
-        KP_SharedPageCommand("pickdate"),
-        KP_SharedPageCommand("picktime"),
-        KP_SharedPageCommand("pickmonth"),
-        {QStringLiteral("getfkinfo"), K::Action,
-         [](CCtrlAndWBView *v, HtmlDocument *d, const QString &c) {
-             v->repaint();   // the picker opens over a painted view
-             return KP_SharedPageCommand("getfkinfo").handler(v, d, c);
-         }},
-        KP_SharedPageCommand("fkblur"),
+        l += KP_FormPageCommands();
+        l += KpPageCommandList{
         {QStringLiteral("stat"), K::Gate,
          [](CCtrlAndWBView *v, HtmlDocument *, const QString &c) { return lvsView(v)->RunStatCommand(c); }},
         {QStringLiteral("refresh"), K::Action, [](CCtrlAndWBView *v, HtmlDocument *, const QString &) {
@@ -572,7 +567,9 @@ const KpPageCommandList &CLVStatView::PageCommands() const
              lvsView(v)->OnStatCtmID(c);
              return 1;
          }},
-    };
+        };
+        return l;
+    }();
     return cmds;
 }
 

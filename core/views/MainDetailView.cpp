@@ -120,16 +120,7 @@ KpPageCommandList billCommands()
               [](CCtrlAndWBView *v, HtmlDocument *, const QString &) { return billView(v)->OnSave(0); }});
     l.append({QStringLiteral("svAndPrint"), K::Action,
               [](CCtrlAndWBView *v, HtmlDocument *, const QString &) { return billView(v)->OnSave(1); }});
-    l.append(KP_SharedPageCommand("pickdate"));
-    l.append(KP_SharedPageCommand("picktime"));
-    l.append(KP_SharedPageCommand("pickmonth"));
-    KpPageCommand fk = KP_SharedPageCommand("getfkinfo");
-    fk.handler = [h = fk.handler](CCtrlAndWBView *v, HtmlDocument *d, const QString &c) {
-        v->repaint();
-        return h ? h(v, d, c) : 0;
-    };
-    l.append(fk);
-    l.append(KP_SharedPageCommand("fkblur"));
+    l += KP_FormPageCommands();
     l.append({QStringLiteral("selCtlFoc"), K::Action, OnSelCtlFoc});
     l.append({QStringLiteral("ajustSelCtrl"), K::Action, OnAjustSelCtrl});
     l.append({QStringLiteral("clearCtrl"), K::Action, OnClearCtrl});

@@ -32,3 +32,17 @@ KpPageCommand KP_SharedPageCommand(const char *name)
     Q_ASSERT(c);
     return c ? *c : KpPageCommand{QString::fromLatin1(name), KpPageCommand::Action, {}};
 }
+
+const KpPageCommandList &KP_FormPageCommands()
+{
+    static const KpPageCommandList cmds = [] {
+        KpPageCommand fk = KP_SharedPageCommand("getfkinfo");
+        fk.handler = [h = fk.handler](CCtrlAndWBView *v, kp::html::HtmlDocument *d, const QString &c) {
+            v->repaint();   // the picker opens over a painted view
+            return h(v, d, c);
+        };
+        return KpPageCommandList{KP_SharedPageCommand("pickdate"), KP_SharedPageCommand("picktime"),
+                                 KP_SharedPageCommand("pickmonth"), fk, KP_SharedPageCommand("fkblur")};
+    }();
+    return cmds;
+}

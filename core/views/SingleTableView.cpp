@@ -62,15 +62,9 @@ const KpPageCommandList &CSingleTableView::PageCommands() const
             {QStringLiteral("save"), K::Action, [](V *v, D *, const QString &) { return stvOf(v)->OnSave(0); }},
             {QStringLiteral("svAndPrint"), K::Action, [](V *v, D *, const QString &) { return stvOf(v)->OnSave(1); }},
             {QStringLiteral("svbatinp"), K::Action, [](V *v, D *, const QString &) { return stvOf(v)->OnSaveBatInp(); }},
-            KP_SharedPageCommand("pickdate"),
-            KP_SharedPageCommand("picktime"),
-            KP_SharedPageCommand("pickmonth"),
-            {QStringLiteral("getfkinfo"), K::Action,
-             [](V *v, D *d, const QString &c) {
-                 v->repaint();   // the picker opens over a painted view
-                 return KP_SharedPageCommand("getfkinfo").handler(v, d, c);
-             }},
-            KP_SharedPageCommand("fkblur"),
+        };
+        l += KP_FormPageCommands();
+        l += KpPageCommandList{
             {QStringLiteral("selCtlFoc"), K::Action, OnSelCtlFoc},
             {QStringLiteral("ajustSelCtrl"), K::Action, OnAjustSelCtrl},
             {QStringLiteral("clearCtrl"), K::Action, OnClearCtrl},
