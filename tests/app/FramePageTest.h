@@ -17,6 +17,7 @@
 #include "core/base/DataDefine.h"
 #include "core/forms/HtmlUtil.h"
 #include "core/lists/AdvListCtrl.h"
+#include "core/query/DlgFkInfo.h"
 #include "core/views/CtrlAndWBView.h"
 #include "core/views/LVStatView.h"
 #include "platform/html/WebDocument.h"
@@ -28,7 +29,9 @@
 #include "tests/common/PageTest.h"
 #include "tests/common/TemplateAgentTest.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -352,6 +355,48 @@ protected:
     {
         EXPECT_TRUE(v->GetBrowser()->document()->scriptErrors().isEmpty())
             << qPrintable(v->GetBrowser()->document()->scriptErrors().join(u'\n'));
+    }
+    // Double-clicks the control and takes the picker's row that shows `text` in one of its cells (no row
+    // when none does), the dialog saved as the screenshot `picture`; the rows the picker listed, each as
+    // its cells joined by "|".
+    QStringList pickRow(CCtrlAndWBView *v, const QString &control, const QString &text, const QString &picture)
+    {
+        QStringList listed;
+        bool done = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *d = qobject_cast<CDlgFkInfo *>(QApplication::activeModalWidget());
+            if (done || !d || !d->isVisible() || !d->CandList() || d->CandList()->GetLoadState() == 0)
+                return;
+            done = true;
+            poll.stop();
+            SettlePage(100);
+            CAdvListCtrl *list = d->CandList();
+            int row = -1;
+            for (int r = 0; r < list->GetItemCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < list->GetColumnCount(); ++c)
+                    cells << list->GetItemText(r, c);
+                if (cells.contains(text))
+                    row = r;
+                listed << cells.join(u'|');
+            }
+            EXPECT_TRUE(SaveScreenshot(d, picture));
+            list->clearSelection();
+            if (row >= 0) {
+                list->SetSelectedItem(row, 1);
+                d->OnOK();
+            } else {
+                d->reject();
+            }
+        });
+        poll.start();
+        js(v, QStringLiteral("frmMain.elements['%1'].ondblclick()").arg(control));
+        EXPECT_TRUE(pumpUntil([&] { return done; }, 15000)) << "no picker on " << qPrintable(control);
+        poll.stop();
+        SettlePage(300);
+        return listed;
     }
     // A screenshot name with the database kind.
     QString shot(const QString &name) const

@@ -85,47 +85,6 @@ protected:
         run(u"delete from mtrlConsume;delete from mtrlConsumeDetail"_s);
         return r.value(0);
     }
-    // Double-clicks the control and takes the picker's row that shows `text`; the rows it listed
-    // (cells joined by "|").
-    QStringList pick(CCtrlAndWBView *v, const char *control, const QString &text, const char *picture)
-    {
-        QStringList listed;
-        bool done = false;
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *d = qobject_cast<CDlgFkInfo *>(QApplication::activeModalWidget());
-            if (done || !d || !d->isVisible() || !d->CandList() || d->CandList()->GetLoadState() == 0)
-                return;
-            done = true;
-            poll.stop();
-            SettlePage(100);
-            CAdvListCtrl *list = d->CandList();
-            int row = -1;
-            for (int r = 0; r < list->GetItemCount(); ++r) {
-                QStringList cells;
-                for (int c = 0; c < list->GetColumnCount(); ++c)
-                    cells << list->GetItemText(r, c);
-                if (cells.contains(text))
-                    row = r;
-                listed << cells.join(u'|');
-            }
-            EXPECT_TRUE(SaveScreenshot(d, shot(QLatin1String(picture))));
-            list->clearSelection();
-            if (row >= 0) {
-                list->SetSelectedItem(row, 1);
-                d->OnOK();
-            } else {
-                d->reject();
-            }
-        });
-        poll.start();
-        js(v, u"frmMain.elements['%1'].ondblclick()"_s.arg(QLatin1String(control)));
-        EXPECT_TRUE(pumpUntil([&] { return done; }, 15000)) << "no picker on " << control;
-        poll.stop();
-        SettlePage(300);
-        return listed;
-    }
     // Saves a modify page: one box.
     void saveModify(CMainDetailView *v)
     {
@@ -270,7 +229,7 @@ TEST_P(ProcessPage, DeliveryPicksTheContractOfItsProjectWithItsGoods)
     typeInto(d, "projectId", u"P1"_s);
     typeInto(d, "projectName", u"蓝湾花园"_s);
     // the project's contract only; taken, it brings its processor and its processed goods as the lines
-    const QStringList offered = pick(d, "processContId", u"JGHT-1"_s, "process_delivery_contract_picker");
+    const QStringList offered = pickRow(d, u"processContId"_s, u"JGHT-1"_s, shot(u"process_delivery_contract_picker"_s));
     ASSERT_EQ(offered.size(), 1) << qPrintable(offered.join(u'\n'));
     EXPECT_TRUE(offered.first().split(u'|').contains(u"华兴加工"_s)) << qPrintable(offered.first());
     EXPECT_EQ(js(d, u"frmMain.processContId.value"_s), u"JGHT-1"_s);

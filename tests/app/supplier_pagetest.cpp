@@ -53,48 +53,6 @@ protected:
     }
     QString shot(const char *name) const { return FramePageTest::shot(u"supplier_"_s + QLatin1String(name)); }
 
-    // Double-clicks the control and takes the picker's row that shows `text` in some column; the rows the
-    // picker listed (each as its cells joined by "|"), empty when no picker came up.
-    QStringList pick(CCtrlAndWBView *v, const QString &control, const QString &text, const char *picture)
-    {
-        QStringList listed;
-        bool done = false;
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *d = qobject_cast<CDlgFkInfo *>(QApplication::activeModalWidget());
-            if (done || !d || !d->isVisible() || !d->CandList() || d->CandList()->GetLoadState() == 0)
-                return;
-            done = true;
-            poll.stop();
-            SettlePage(100);
-            CAdvListCtrl *list = d->CandList();
-            int row = -1;
-            for (int r = 0; r < list->GetItemCount(); ++r) {
-                QStringList cells;
-                for (int c = 0; c < list->GetColumnCount(); ++c) {
-                    cells << list->GetItemText(r, c);
-                    if (list->GetItemText(r, c) == text)
-                        row = r;
-                }
-                listed << cells.join(u'|');
-            }
-            EXPECT_TRUE(SaveScreenshot(d, shot(picture)));
-            list->clearSelection();
-            if (row >= 0) {
-                list->SetSelectedItem(row, 1);
-                d->OnOK();
-            } else {
-                d->reject();
-            }
-        });
-        poll.start();
-        js(v, u"frmMain.elements['%1'].ondblclick()"_s.arg(control));
-        EXPECT_TRUE(pumpUntil([&] { return done; }, 15000)) << "no picker on " << qPrintable(control);
-        poll.stop();
-        SettlePage(300);
-        return listed;
-    }
     static bool anyRowHas(const QStringList &rows, const QString &text)
     {
         for (const QString &r : rows)
@@ -146,7 +104,7 @@ TEST_P(SupplierPage, SavedPickedIntoAStockInAndPaid)
     }
     // the picker (of the emptied number) offers the suppliers only; the one taken fills the number and the name
     typeInto(in, "providerId", QString());
-    const QStringList offered = pick(in, u"providerId"_s, u"东方建材"_s, "instock_picker");
+    const QStringList offered = pickRow(in, u"providerId"_s, u"东方建材"_s, shot("instock_picker"));
     EXPECT_TRUE(anyRowHas(offered, gys)) << qPrintable(offered.join(u'\n'));
     EXPECT_EQ(offered.size(), 1) << qPrintable(offered.join(u'\n'));
     EXPECT_EQ(js(in, u"frmMain.providerId.value"_s), gys);
@@ -165,15 +123,15 @@ TEST_P(SupplierPage, SavedPickedIntoAStockInAndPaid)
     typeInto(pay, "payOutDate", u"2026-12-12"_s);
     typeInto(pay, "projectId", u"P1"_s);
     typeInto(pay, "projectName", u"蓝湾花园"_s);
-    const QStringList parties = pick(pay, u"provider"_s, u"东方建材"_s, "payout_party_picker");
+    const QStringList parties = pickRow(pay, u"provider"_s, u"东方建材"_s, shot("payout_party_picker"));
     EXPECT_TRUE(anyRowHas(parties, u"供应商"_s) && anyRowHas(parties, u"海天建材"_s) && anyRowHas(parties, u"张三班组"_s))
         << qPrintable(parties.join(u'\n'));
     EXPECT_EQ(js(pay, u"frmMain.providerId.value"_s), gys);
     // the contract picker names the supplier; the contract check finds the contract of that name
-    const QStringList conts = pick(pay, u"contId"_s, u"CGHT-1"_s, "payout_contract_picker");
+    const QStringList conts = pickRow(pay, u"contId"_s, u"CGHT-1"_s, shot("payout_contract_picker"));
     EXPECT_TRUE(anyRowHas(conts, u"东方建材"_s)) << qPrintable(conts.join(u'\n'));
     EXPECT_EQ(js(pay, u"frmMain.contType.value"_s), u"材料采购合同"_s);
-    const QStringList bills = pick(pay, u"billId_0"_s, bill, "payout_bill_picker");
+    const QStringList bills = pickRow(pay, u"billId_0"_s, bill, shot("payout_bill_picker"));
     EXPECT_TRUE(anyRowHas(bills, u"东方建材"_s)) << qPrintable(bills.join(u'\n'));
     EXPECT_EQ(js(pay, u"frmMain.tblName_0.value"_s), u"mtrlInstock"_s);
     typeInto(pay, "payAmt_0", u"200"_s);
@@ -231,7 +189,7 @@ TEST_P(SupplierPage, StockInPicksItsContractWithItsLines)
     typeInto(in, "inStockDate", u"2026-12-10"_s);
     typeInto(in, "projectId", u"P1"_s);
     typeInto(in, "projectName", u"蓝湾花园"_s);
-    const QStringList offered = pick(in, u"purContId"_s, u"CGHT-1"_s, "instock_contract_picker");
+    const QStringList offered = pickRow(in, u"purContId"_s, u"CGHT-1"_s, shot("instock_contract_picker"));
     EXPECT_TRUE(anyRowHas(offered, u"东方建材"_s)) << qPrintable(offered.join(u'\n'));
     EXPECT_EQ(js(in, u"frmMain.providerId.value"_s), u"GYS-1"_s);
     const QString lines = u"(function(){var o=[];for(var i=0;frmMain.elements['materialInfoId_'+i];i++){var m=frmMain.elements['materialInfoId_'+i].value;"
