@@ -584,13 +584,12 @@ int CCtrlAndWBView::OnPreparePrinting(KpPrintInfo *info)
     return 1;
 }
 
-// The menus' entries are blocks, one a line: a line break between them would leave an empty line.
 QString CCtrlAndWBView::GetQueryPopMenuHtml()
 {
     return QStringLiteral("<div id='idQuery' name='idQuery' class='popMenuCss' align=center style='width: 89px;' "
                           "rootEle='query'>\n"
-                          "<a href='javascript:onClear(true);onQuery(1,1)'>查询全部(<u>L</u>)&nbsp;&nbsp;</a>\n"
-                          "<a href='javascript:onQuery(1,1)'>按条件查询(<u>Q</u>)</a>\n"
+                          "<a href='javascript:onClear(true);onQuery(1,1)'>查询全部(<u>L</u>)&nbsp;&nbsp;</a><br>\n"
+                          "<a href='javascript:onQuery(1,1)'>按条件查询(<u>Q</u>)</a><br>\n"
                           "<a href='javascript:onQuery(1,0)'>高级查询(<u>V</u>)&nbsp;&nbsp;</a>\n"
                           "</div>\n");
 }
@@ -600,10 +599,10 @@ QString CCtrlAndWBView::GetPrintPopMenuHtml(int receipt, int custom)
     QString h = QStringLiteral("<div id='idPrintPopMenu' name='idQuery' class='popMenuCss' align=center "
                                "style='width: 89px;' rootEle='print'>\n");
     if (receipt)
-        h += QStringLiteral("<a href='javascript:onPrint(0);'>小票打印</a>\n");
+        h += QStringLiteral("<a href='javascript:onPrint(0);'>小票打印</a><br>\n");
     h += QStringLiteral("<a href='javascript:onPrint(1);'>普通打印</a>");
     if (custom)
-        h += QStringLiteral("\n<a href='javascript:onPrint(2);'>定制打印</a>");
+        h += QStringLiteral("<br>\n<a href='javascript:onPrint(2);'>定制打印</a>");
     h += QStringLiteral("\n</div>\n");
     return h;
 }
