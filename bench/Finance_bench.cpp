@@ -556,6 +556,20 @@ void fbStoredForm(const QList<Payment> &list, Seconds *out)
     sqlite3_close(h);
 }
 
+// The bare sides of a payments run: the rows through libpq on PostgreSQL; on SQLite into copies
+// without indexes and into copies holding the tables' rows and indexes (and, when asked, without
+// indexes at synchronous=FULL).
+bool fbBareSides(FinanceDb &f, const QList<Payment> &list, bool pg, Seconds *bare, Seconds *indexed, Seconds *full = nullptr)
+{
+    if (pg)
+        return fbBarePg(f.db.libpqConnInfo(), list, bare);
+    fbBare(list, "NORMAL", bare);
+    if (full)
+        fbBare(list, "FULL", full);
+    fbBare(list, "NORMAL", indexed, true);
+    return true;
+}
+
 double fbRatio(double a, double b) { return b > 0 ? a / b : 0; }
 
 // The figures both payment benchmarks report: the run beside the bare rows, processor seconds on
@@ -606,13 +620,7 @@ void fbPaymentsBench(benchmark::State &state, bool pg)
         state.PauseTiming();
         FinanceDb f(pg);
         ok = f.ok;
-        if (pg) {
-            ok = ok && fbBarePg(f.db.libpqConnInfo(), list, &bare);
-        } else {
-            fbBare(list, "NORMAL", &bare);
-            fbBare(list, "FULL", &bareFull);
-            fbBare(list, "NORMAL", &indexed, true);
-        }
+        ok = ok && fbBareSides(f, list, pg, &bare, &indexed, &bareFull);
         state.ResumeTiming();
         ok = ok && fbRunPayments(f, list, &run) && f.boxes.isEmpty();
         // nothing left of the payments; the book as before
@@ -656,12 +664,7 @@ void fbDateOrderBench(benchmark::State &state, bool pg)
         state.PauseTiming();
         FinanceDb f(pg);
         ok = f.ok;
-        if (pg) {
-            ok = ok && fbBarePg(f.db.libpqConnInfo(), list, &bare);
-        } else {
-            fbBare(list, "NORMAL", &bare);
-            fbBare(list, "NORMAL", &indexed, true);
-        }
+        ok = ok && fbBareSides(f, list, pg, &bare, &indexed);
         state.ResumeTiming();
         ok = ok && fbRunPayments(f, list, &run, true) && f.boxes.isEmpty();
         ok = ok && f.db.count(QStringLiteral("select count(*) from cashDayBookRow")) == kBookRows;

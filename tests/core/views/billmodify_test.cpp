@@ -3,6 +3,7 @@
 // hooker doing the UPDATE itself, a refused commit, "all" rows deleted, rows still referenced
 // elsewhere and bad numbers; on SQLite and PostgreSQL.
 #include "tests/core/views/BillViewFixture.h"
+#include "tests/common/RowTexts.h"
 
 #include "core/data/KpString.h"
 #include "platform/db/DbConnection.h"
@@ -59,19 +60,7 @@ protected:
     }
     QStringList column(const QString &sql)
     {
-        QStringList out;
-        CKpRs rs;
-        EXPECT_TRUE(rs.GetRs(sql)) << qPrintable(sql);
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            QStringList cells;
-            for (int i = 0; i < rs.GetFldCount(); ++i) {
-                QString c;
-                rs.GetFldVal(short(i), c);
-                cells << c;
-            }
-            out << cells.join(u'|');
-        }
-        return out;
+        return kp::test::rowTexts(sql);
     }
     void raw(const QString &sql)
     {

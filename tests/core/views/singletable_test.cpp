@@ -2,6 +2,7 @@
 // customer 43 and customer type 395 on an in-memory page, and the save of a new record on both
 // engines (keys, refusals, roll-backs, bad input).
 #include "tests/core/views/ViewFixture.h"
+#include "tests/common/RowTexts.h"
 
 #include "core/shell/KpCoreApp.h"
 #include "core/base/KpDOHooker.h"
@@ -158,19 +159,7 @@ protected:
     }
     QStringList rows(const QString &sql)
     {
-        CKpRs rs;
-        QStringList out;
-        EXPECT_TRUE(rs.GetRs(sql)) << qPrintable(sql);
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            QStringList cells;
-            for (int i = 0; i < rs.GetFldCount(); ++i) {
-                QString c;
-                rs.GetFldVal(short(i), c);
-                cells << c;
-            }
-            out << cells.join(u'|');
-        }
-        return out;
+        return kp::test::rowTexts(sql);
     }
     // Saves the page, answering the boxes in turn; the texts shown.
     QStringList save(StView &v, std::initializer_list<int> answers, int print = 0, int *result = nullptr)
