@@ -54,7 +54,7 @@ protected:
         QStringList reset;
         for (const char *t : {"payOut", "payOutDet1", "payOutDet", "lend", "repay", "payIn", "otherPayOut", "otherPayOutDet", "virement",
                               "initCash", "cashDayBookRow", "depositDayBookRow", "dayBookOpening", "dayBookDayOpening", "v_spiBill", "v_spoBill", "v_dayProjCost",
-                              "v_daySubProjCost", "v_consSiteCost", "mtrlInstock", "busOrg", "staff", "_tq_oplog", "_tq_sysmodcfg",
+                              "v_daySubProjCost", "v_consSiteCost", "mtrlInstock", "mtrlRentIn", "RISettle", "busOrg", "staff", "_tq_oplog", "_tq_sysmodcfg",
                               "billauditstate", "_tq_auditcfg"})
             reset << u"delete from "_s + QString::fromLatin1(t).toLower();
         reset << u"delete from project where projectId<>'00'"_s << u"drop table if exists _tq_billidseq"_s;
@@ -345,6 +345,37 @@ TEST_P(FinancePage, ReceiptsOtherPaymentsTransfersAndOpeningCash)
     expectNoScriptErrors(v);
     closeTabs();
     expectRunningBalances();
+}
+
+// The payment's bill picker offers the payable bills of the party typed, with an amount, each with
+// what is still open: another supplier's stock-in and rent settlement and a rent-in without amount
+// are not offered; the bill taken fills its table, kind and amount.
+TEST_P(FinancePage, ThePaymentsBillPickerOffersThePartysOpenBills)
+{
+    run(u"insert into busOrg (busOrgId,businessOrg,orgType) values ('GYS2','海天建材','供应商');"
+        "insert into mtrlInstock (instockId,inStockDate,projectId,providerId,totalAmount) values ('CG2',#2026-12-02#,'P1','GYS2',500);"
+        "insert into mtrlInstock (instockId,inStockDate,projectId,providerId,totalAmount) values ('CG3',#2026-12-03#,'P1','GYS1',400);"
+        "insert into mtrlRentIn (rentInId,rentInDate,projectId,providerId) values ('ZR1',#2026-12-04#,'P1','GYS1');"
+        "insert into RISettle (RISettleId,rentSettleDate,projectId,providerId,settleTotalAmount) values ('JS1',#2026-12-05#,'P1','GYS2',800);"
+        "insert into payOutDet1 (payOutId,billId,tblName,billType,ttlAmt,payAmt) values ('FK0','CG3','mtrlInstock','材料采购',400,150)"_s);
+    auto *pay = openDO<CMainDetailView>(DO_PAYOUT, "projectName");
+    ASSERT_TRUE(pay);
+    typeInto(pay, "projectId", u"P1"_s);
+    typeInto(pay, "projectName", u"蓝湾花园"_s);
+    typeInto(pay, "provider", u"华新建材"_s);
+    typeInto(pay, "providerId", u"GYS1"_s);
+    const QStringList bills = pickRow(pay, u"billId_0"_s, u"CG3"_s, shot(u"payout_bill_picker"_s));
+    QStringList ids;
+    for (const QString &r : bills)
+        ids << r.section(u'|', 1, 1);  // after the row number
+    EXPECT_EQ(ids, (QStringList{u"CG1"_s, u"CG3"_s})) << qPrintable(bills.join(u'\n'));
+    const QString cg3 = bills.value(ids.indexOf(u"CG3"_s));
+    EXPECT_TRUE(cg3.contains(u"|400.00|150.00|250.00|"_s)) << qPrintable(cg3) << ": paid 150, open 250";
+    EXPECT_EQ(js(pay, u"frmMain.billId_0.value"_s), u"CG3"_s);
+    EXPECT_EQ(js(pay, u"frmMain.tblName_0.value"_s), u"mtrlInstock"_s);
+    EXPECT_EQ(js(pay, u"frmMain.ttlAmt_0.value"_s).toDouble(), 400.0);
+    expectNoScriptErrors(pay);
+    closeTabs();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FinancePage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
