@@ -3,7 +3,9 @@
 // payment with a loan offset (343), a transfer (365) and an opening cash balance (429) opened from
 // the frame, typed, saved, listed, changed and deleted; after each step the cash day book read as
 // the statistic 375 shows it down to its entries (377), their balances against a running sum of the
-// rows; a second opening cash of the same project refused. Screenshots.
+// rows (the opening cash in the month of its opening date); what the pages compute read, never typed
+// (the repayment's total, the offset totals, the arrears); the cost, receivable and payable ledgers'
+// rows compared after each step; a second opening cash of the same project refused. Screenshots.
 #include "tests/app/FramePageTest.h"
 
 #include "core/shell/SOInfo.h"
@@ -38,7 +40,10 @@ struct FinCase
     const char *table, *key;
     Typed change;
     QStringList saved, changed;
-    Typed total{nullptr, nullptr};  // a total the page adds up from the typed rows
+    QList<Typed> computed{};    // what the page computes from the typed values
+    QList<Typed> recomputed{};  // and after the change
+    // the cost and receivable/payable ledgers' rows (see ledgerRows) after the save and the change
+    QStringList ledgersSaved{}, ledgersChanged{};
 };
 
 class FinancePage : public kp::test::FramePageTest
@@ -81,6 +86,27 @@ protected:
     {
         return table(u"select digest,debit,crebit from v_cashDayBook where tblName='%1' order by dayBookDate,dayBookOrder"_s.arg(tbl));
     }
+    // The bill's rows of the project cost ledger (D|project|POValue|SPIValue|SPOValue|PIValue|otherCost|
+    // actCost), the receivable (I|...) and payable ledger (O|total|settled|balance|party|project).
+    QStringList ledgerRows(const QString &tbl)
+    {
+        QStringList out;
+        for (const QString &r : table(u"select projectId,POValue,SPIValue,SPOValue,PIValue,otherCost,actCost from v_dayProjCost where tblName='%1'"_s.arg(tbl)))
+            out << u"D|"_s + r;
+        for (const QString &r : table(u"select totalAmount,settleAmt,balanceAmt,custId,projectId from v_spiBill where tblName='%1'"_s.arg(tbl)))
+            out << u"I|"_s + r;
+        for (const QString &r : table(u"select totalAmount,settleAmt,balanceAmt,busOrgId,projectId from v_spoBill where tblName='%1'"_s.arg(tbl)))
+            out << u"O|"_s + r;
+        return out;
+    }
+    // The values the page computed, as the user reads them.
+    void expectComputed(CCtrlAndWBView *v, const QList<Typed> &want)
+    {
+        for (const Typed &t : want)
+            EXPECT_TRUE(pumpUntil([&] { return js(v, u"frmMain.%1.value"_s.arg(QLatin1String(t.name))).toDouble() == QString::fromLatin1(t.value).toDouble(); },
+                                  5000))
+                << t.name << " shows " << qPrintable(js(v, u"frmMain.%1.value"_s.arg(QLatin1String(t.name)))) << ", not " << t.value;
+    }
     // Every balance the book shows equals the running sum of its rows, of the book and of the project.
     void expectRunningBalances()
     {
@@ -116,6 +142,9 @@ protected:
         for (int r = 0; r < months->GetItemCount() && month < 0; ++r)
             if (listRowText(months, r).contains(u"|2026-12|"_s))
                 month = r;
+        // every bill here, the opening balance too, is dated in 2026-12
+        for (int r = 0; r < months->GetItemCount(); ++r)
+            EXPECT_FALSE(listRowText(months, r).contains(u"|1900-01|"_s)) << qPrintable(listRowText(months, r));
         if (want.isEmpty()) {
             EXPECT_LT(month, 0) << "a month of the bills is listed";
         } else {
@@ -181,18 +210,19 @@ protected:
         for (const Typed &t : c.typed)
             typeInto(v, t.name, QString::fromUtf8(t.value));
         SettlePage(200);
-        if (c.total.name)
-            EXPECT_EQ(js(v, u"frmMain.%1.value"_s.arg(QLatin1String(c.total.name))).toDouble(), QString::fromLatin1(c.total.value).toDouble())
-                << c.total.name;
+        expectComputed(v, c.computed);
         EXPECT_TRUE(SaveScreenshot(frame, shot(name + u"_input"_s)));
         saveAndStay(v);
         EXPECT_EQ(rows(u"select count(*) from %1"_s.arg(QLatin1String(c.table))), QStringList{u"1"_s});
         EXPECT_EQ(cashRows(name).join(u'\n').toStdString(), c.saved.join(u'\n').toStdString());
+        if (!c.ledgersSaved.isEmpty())
+            EXPECT_EQ(ledgerRows(name).join(u'\n').toStdString(), c.ledgersSaved.join(u'\n').toStdString());
         ASSERT_EQ(queryAll(v), 1);
         openRow(v, 0);
         ASSERT_TRUE(modifyPageStands(v));
         typeInto(v, c.change.name, QString::fromUtf8(c.change.value));
         SettlePage(200);
+        expectComputed(v, c.recomputed);
         EXPECT_TRUE(SaveScreenshot(frame, shot(name + u"_modify"_s)));
         {
             MessageBoxScript boxes;
@@ -203,6 +233,8 @@ protected:
         }
         ASSERT_TRUE(modifyPageStands(v));
         EXPECT_EQ(cashRows(name).join(u'\n').toStdString(), c.changed.join(u'\n').toStdString());
+        if (!c.ledgersChanged.isEmpty())
+            EXPECT_EQ(ledgerRows(name).join(u'\n').toStdString(), c.ledgersChanged.join(u'\n').toStdString());
         closeTabs();
         readCashBookThrough375(name + u"_changed"_s);
         frame->ProcDOCmd(c.doid);
@@ -215,6 +247,7 @@ protected:
         deleteAll(v);
         EXPECT_EQ(rows(u"select count(*) from %1"_s.arg(QLatin1String(c.table))), QStringList{u"0"_s});
         EXPECT_EQ(cashRows(name), QStringList());
+        EXPECT_EQ(ledgerRows(name), QStringList());
         expectNoScriptErrors(v);
         closeTabs();
     }
@@ -229,18 +262,21 @@ TEST_P(FinancePage, LoansRepaymentsAndPayments)
         {DO_LEND, "provider",
          {{"lendDate", "2026-12-10"}, {"lendType", "借入"}, {"provider", "华新建材"}, {"providerId", "GYS1"}, {"orgType", "供应商"},
           {"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"payType", "现金"}, {"lendValue", "500"}},
-         "lend", "lendId", {"lendValue", "600"}, {"从 华新建材 处借款（现金）|500|"}, {"从 华新建材 处借款（现金）|600|"}},
+         "lend", "lendId", {"lendValue", "600"}, {"从 华新建材 处借款（现金）|500|"}, {"从 华新建材 处借款（现金）|600|"}, {}, {},
+         {"D|P1|||500|||", "O|500||500|GYS1|P1"}, {"D|P1|||600|||", "O|600||600|GYS1|P1"}},
         {DO_REPAY, "provider",
          {{"repayDate", "2026-12-10"}, {"repayType", "还出"}, {"provider", "华新建材"}, {"providerId", "GYS1"}, {"orgType", "供应商"},
-          {"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"payType", "现金"}, {"repayValue", "60"}, {"totalAmount", "60"}},
-         "repay", "repayId", {"totalAmount", "70"}, {"还 华新建材 借款（现金）||60"}, {"还 华新建材 借款（现金）||70"}},
+          {"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"payType", "现金"}, {"repayValue", "5000"}, {"interest", "100"}},
+         "repay", "repayId", {"repayValue", "6000"}, {"还 华新建材 借款（现金）||5100"}, {"还 华新建材 借款（现金）||6100"},
+         {{"totalAmount", "5100"}}, {{"totalAmount", "6100"}},
+         {"D|P1|5100||100||100|100", "O|100|5100|-5000|GYS1|P1"}, {"D|P1|6100||100||100|100", "O|100|6100|-6000|GYS1|P1"}},
         {DO_PAYOUT, "projectName",
          {{"payOutDate", "2026-12-10"}, {"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"provider", "华新建材"}, {"providerId", "GYS1"},
           {"payType", "现金"}, {"payOutValue", "300"}, {"billId_0", "CG1"}, {"tblName_0", "mtrlInstock"}, {"billType_0", "材料采购"},
           {"ttlAmt_0", "1000"}, {"payAmt_0", "300"}, {"lendId_0", "JKYG1"}, {"lendValue_0", "200"}, {"chgAgnst_0", "30"},
           {"lendId_1", "JKYG1"}, {"lendValue_1", "200"}, {"chgAgnst_1", "20"}},
          "payOut", "payOutId", {"memo", "改"}, {"支付 华新建材 材料款 支付方式（现金）||250"}, {"支付 华新建材 材料款 支付方式（现金）||250"},
-         {"ttlCgAgnst", "50"}},
+         {{"ttlCgAgnst", "50"}}, {{"ttlCgAgnst", "50"}}, {"D|P1|300|||||", "O||300|-300|GYS1|P1"}, {"D|P1|300|||||", "O||300|-300|GYS1|P1"}},
     };
     for (const FinCase &c : cases) {
         if (c.doid == DO_PAYOUT)
@@ -261,18 +297,21 @@ TEST_P(FinancePage, ReceiptsOtherPaymentsTransfersAndOpeningCash)
         {DO_PAYIN, "projectName",
          {{"payInDate", "2026-12-10"}, {"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"titleName", "工程款"}, {"costName", "工程进度款"},
           {"payType", "现金"}, {"payInValue", "800"}},
-         "payIn", "payInId", {"payInValue", "900"}, {"收 工程进度款  收款方式（现金）|800|"}, {"收 工程进度款  收款方式（现金）|900|"}},
+         "payIn", "payInId", {"payInValue", "900"}, {"收 工程进度款  收款方式（现金）|800|"}, {"收 工程进度款  收款方式（现金）|900|"}, {}, {},
+         {"D|P1||||800||", "I||800|-800||P1"}, {"D|P1||||900||", "I||900|-900||P1"}},
         {DO_OTHERPAY, "projectName",
          {{"payDate", "2026-12-10"}, {"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"titleName", "其他"}, {"payType", "现金"},
           {"payValue", "500"}, {"payedAmount", "500"}, {"lendId_0", "JKYG1"}, {"lendValue_0", "200"}, {"chgAgnst_0", "100"}},
-         "otherPayOut", "payOutId", {"payedAmount", "450"}, {"支付 其他 （现金）||400"}, {"支付 其他 （现金）||350"}, {"ttlCgAgnst", "100"}},
+         "otherPayOut", "payOutId", {"payedAmount", "450"}, {"支付 其他 （现金）||400"}, {"支付 其他 （现金）||350"},
+         {{"ttlCgAgnst", "100"}, {"arrearAmount", "0"}}, {{"ttlCgAgnst", "100"}, {"arrearAmount", "50"}},
+         {"D|P1|500||500||500|500"}, {"D|P1|450||500||500|500", "O|500|450|50||P1"}},
         {DO_VIREMENT, "srcProjId",
          {{"virementDate", "2026-12-10"}, {"vireAmount", "50"}, {"srcProjId", "P1"}, {"srcProjName", "蓝湾花园"}, {"desProjId", "P2"},
           {"desProjName", "金沙小区"}},
          "virement", "virementId", {"vireAmount", "80"},
          {"现金转账：从 蓝湾花园 转到 金沙小区 ||50", "现金转账：从 蓝湾花园 转到 金沙小区 |50|"},
          {"现金转账：从 蓝湾花园 转到 金沙小区 ||80", "现金转账：从 蓝湾花园 转到 金沙小区 |80|"}},
-        {DO_INITCASH, "projectName", {{"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"initCash", "1000"}}, "initCash", "initCashId",
+        {DO_INITCASH, "projectName", {{"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"initCash", "1000"}, {"initDate", "2026-12-10"}}, "initCash", "initCashId",
          {"initCash", "1200"}, {" 蓝湾花园 ：期初余额|1000|"}, {" 蓝湾花园 ：期初余额|1200|"}},
     };
     employeeLoan();
