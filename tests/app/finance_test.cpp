@@ -1095,6 +1095,16 @@ TEST_P(FinanceTest, OpeningBalancesSitOnTheirOpeningDate)
     checkBalances();
     ASSERT_EQ(remove(cash, "initCash", "initCashId", "5"), 1);
     ASSERT_EQ(remove(deposit, "initDeposit", "initDepositId", "6"), 1);
+    // a row standing on 1900-01-01 (written so before, or by the carry-over) is removed from there,
+    // the later balances lowered
+    run(L("delete from initCash"));
+    ASSERT_EQ(save(cash, "initCash", "initCashId", {{"initCashId", L("9")}, {"projectId", L("P1")}, {"projectName", L("蓝湾花园")}, {"initCash", L("700")}}), 1);
+    ASSERT_EQ(save(lend, "lend", "lendId", loan("JK8", "借入", "华新建材", "GYS1", "供应商", "50")), 1) << qPrintable(msg);
+    run(L("update initCash set initDate='2026-12-01' where initCashId=9"));
+    ASSERT_EQ(remove(cash, "initCash", "initCashId", "9"), 1);
+    EXPECT_EQ(n(one("select balance from v_cashDayBook where billId='JK8'")), L("50"));
+    checkBalances();
+    ASSERT_EQ(remove(lend, "lend", "lendId", "JK8"), 1);
     EXPECT_EQ(one("select count(*) from v_cashDayBook"), L("0"));
     EXPECT_EQ(one("select count(*) from v_depositDayBook"), L("0"));
 }
