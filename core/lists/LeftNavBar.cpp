@@ -211,7 +211,8 @@ int CLeftNavBar::BuildNodeHtml(const QDomNode &node, const QString &parentId, QS
                      QString::number(level), isDONode ? QStringLiteral("KPIsDONode='1'") : QString(), escapeHtmlAttr(beLeaf),
                      subMod ? QStringLiteral("KPBeSubModNode='1'") : QString(),
                      custom ? QStringLiteral("1") : QStringLiteral("0"), dyna ? QStringLiteral("KPChildBeDyna='1'") : QString());
-    html += QStringLiteral("KPRecID='%1' onclick='OnClickNode(this);' href='%2'>\t\t<span><img style='margin-left:%3px'  "
+    // the full name is the node's tooltip; the style sheet elides a name too long for the bar
+    html += QStringLiteral("KPRecID='%1' title='%1' onclick='OnClickNode(this);' href='%2'>\t\t<span><img style='margin-left:%3px'  "
                            "src='%4' >%5%6</span></a> </li>\n")
                 .arg(escapeHtmlAttr(title), link, QString::number(indent), icon,
                      isTop ? QStringLiteral("&nbsp;") : QString(), titleT);
