@@ -201,6 +201,30 @@ TEST_P(FaultsPage, NamesGiveTheirHelpCodes)
     EXPECT_EQ(rows(QStringLiteral("select pyHelperCode from staff")), QStringList{QStringLiteral("lxm")});
 }
 
+// The 查询 menu opened by the pointer stays open when the user clicks 查询 itself, and closes on a
+// click elsewhere.
+TEST_P(FaultsPage, QueryMenuStaysOpenOnAClickOnItsLink)
+{
+    for (const quint32 doid : {quint32(DO_CUSTOMER), quint32(DO_CONSUL)}) {
+        SCOPED_TRACE(doid);
+        auto *v = openDO<CCtrlAndWBView>(doid, "custName");
+        ASSERT_TRUE(v);
+        const auto fire = [&](const char *id, const char *type) {
+            js(v, QStringLiteral("document.getElementById('%1').dispatchEvent(new MouseEvent('%2',{bubbles:true,cancelable:true,view:window})); 1")
+                      .arg(QLatin1String(id), QLatin1String(type)));
+        };
+        const auto menu = [&] { return js(v, QStringLiteral("document.getElementById('idQuery').style.visibility")); };
+        // the first hover has the view fill the page's menus, which then shows this one
+        fire("query", "mouseover");
+        EXPECT_TRUE(pumpUntil([&] { return menu() == QLatin1String("visible"); }, 10000)) << qPrintable(menu());
+        fire("query", "click");
+        EXPECT_EQ(menu(), QStringLiteral("visible"));
+        js(v, QStringLiteral("document.body.click(); 1"));
+        EXPECT_EQ(menu(), QStringLiteral("hidden"));
+        closeTabs();
+    }
+}
+
 // 清空 and the next input page after a save bring back the page's defaults (the registration date).
 TEST_P(FaultsPage, ClearKeepsTheDefaults)
 {
