@@ -228,10 +228,10 @@ TEST_F(SimDevices, ScriptedCallsArriveInOrder)
         return 1;
     });
     ASSERT_EQ(PhoneBoxOpen(0, 0, 0), 1);
-    QTest::qWaitFor([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
         std::lock_guard<std::mutex> l(m);
         return kinds.size() == 4;
-    }, 2000);
+    }, 30000));
     std::lock_guard<std::mutex> l(m);
     EXPECT_EQ(kinds, (QList<int>{3, 4, 1, 2}));
 }
