@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
@@ -170,10 +171,30 @@ QMap<int, std::function<QString()>> &idleConditions()
     return c;
 }
 
+// The document's view and the widgets it sits in, for the failure text.
 QString describe(WebDocument *d)
 {
-    return d->address() + QStringLiteral(" (") + (d->view() && d->view()->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"))
-           + u')';
+    QWidget *v = d->view();
+    if (!v)
+        return d->address() + QStringLiteral(" (no view)");
+    QStringList in;
+    for (QWidget *w = v->parentWidget(); w && in.size() < 3; w = w->parentWidget())
+        in << QString::fromLatin1(w->metaObject()->className());
+    return QStringLiteral("%1 (%2, %3x%4 in %5)")
+        .arg(d->address(), v->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"))
+        .arg(v->width())
+        .arg(v->height())
+        .arg(in.join(QStringLiteral(" < ")));
+}
+
+// Whether a frame of the document's view can be painted now: shown, with a size, in an exposed window.
+bool canPaint(WebDocument *d)
+{
+    QWidget *v = d->view();
+    if (!v || !v->isVisible() || v->width() <= 0 || v->height() <= 0 || v->visibleRegion().isEmpty())
+        return false;
+    QWindow *w = v->window()->windowHandle();
+    return w && w->isExposed();
 }
 
 } // namespace
@@ -187,7 +208,10 @@ int AddIdleCondition(std::function<QString()> underWay)
 
 void RemoveIdleCondition(int id) { idleConditions().remove(id); }
 
-bool SettlePage(int)
+namespace {
+
+// SettlePage, and a frame painted on the documents shown inside paintOf.
+bool settle(QWidget *paintOf)
 {
     const QDeadlineTimer deadline(kPageIdleCapMs);
     // The documents the caller runs inside cannot finish before it returns.
@@ -232,7 +256,7 @@ bool SettlePage(int)
                 idleAt.remove(d);
                 continue;
             }
-            if (state == -1 || !d->view()->isVisible())
+            if (state == -1 || !paintOf || !canPaint(d) || !(paintOf == d->view() || paintOf->isAncestorOf(d->view())))
                 continue;
             // Two frames asked after it was seen idle: one painted after its work.
             auto it = idleAt.find(d);
@@ -267,6 +291,10 @@ bool SettlePage(int)
     return false;
 }
 
+} // namespace
+
+bool SettlePage(int) { return settle(nullptr); }
+
 int InputsSeen(WebDocument &doc, const char *kind) { return doc.inputsSeen(QString::fromLatin1(kind)); }
 
 bool WaitInputs(WebDocument &doc, const char *kind, int before, int count)
@@ -288,7 +316,7 @@ bool SaveScreenshot(QWidget *widget, const QString &name)
 {
     if (!widget)
         return false;
-    SettlePage();
+    settle(widget);
     return widget->grab().save(ScreenshotDir() + u'/' + name + QStringLiteral(".png"));
 }
 

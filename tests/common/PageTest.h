@@ -41,17 +41,17 @@ public:
 
 // Folder of the screenshots: <build>/screenshots (KP_BINARY_DIR), made when missing.
 QString ScreenshotDir();
-// Saves the widget's picture as <ScreenshotDir>/<name>.png once the pages are idle and painted; true
-// when saved.
+// Saves the widget's picture as <ScreenshotDir>/<name>.png once the pages are idle and the shown ones
+// inside the widget painted a frame after that; true when saved.
 bool SaveScreenshot(QWidget *widget, const QString &name);
 
 // How long SettlePage waits for the pages to become idle before it fails the test.
 constexpr int kPageIdleCapMs = 30000;
 // Waits until every page is idle: the events posted so far delivered; on every page document (but those
 // the caller runs inside: a call, a command or a message box of theirs under way) no command waiting or
-// running, no call in flight, the document loaded, its timeouts shorter than a second run, a frame painted
-// after that on the shown ones; and every condition added by AddIdleCondition holding. Fails the test
-// (false) when that does not come within kPageIdleCapMs. The argument is not used (it was a fixed time).
+// running, no call in flight, the document loaded and its timeouts shorter than a second run; and every
+// condition added by AddIdleCondition holding. Fails the test (false) when that does not come within
+// kPageIdleCapMs. The argument is not used (it was a fixed time).
 bool SettlePage(int unused = 0);
 // A further part of being idle for SettlePage: the function says what is still under way (empty when
 // nothing is). Holds until RemoveIdleCondition(the id returned).
