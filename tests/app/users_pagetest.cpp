@@ -104,7 +104,7 @@ protected:
         CAdvListCtrl *list = v->GetList();
         list->CheckItem(quint32(row), 1);
         js(v, u"onDelete()"_s);
-        pumpUntil([&] { return boxes.count() >= 2; }, kp::test::kPageIdleCapMs);
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() >= 2; }, kp::test::kPageIdleCapMs)) << "no message";
         SettlePage();
         return boxes.texts();
     }
@@ -114,7 +114,7 @@ protected:
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         click(v, "a_save");
-        pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs);
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs)) << "no message";
         SettlePage();
         return boxes.texts();
     }
