@@ -104,7 +104,7 @@ protected:
     {
         for (const Typed &t : want)
             EXPECT_TRUE(pumpUntil([&] { return js(v, u"frmMain.%1.value"_s.arg(QLatin1String(t.name))).toDouble() == QString::fromLatin1(t.value).toDouble(); },
-                                  5000))
+                                  kp::test::kPageIdleCapMs))
                 << t.name << " shows " << qPrintable(js(v, u"frmMain.%1.value"_s.arg(QLatin1String(t.name)))) << ", not " << t.value;
     }
     // Every balance the book shows equals the running sum of its rows, of the book and of the project.
@@ -137,7 +137,9 @@ protected:
         js(stat, u"onStat(1,1)"_s);
         ASSERT_TRUE(pumpUntil([&] { return stat->m_nPageMode == 5; }, kp::test::kPageIdleCapMs));
         CAdvListCtrl *months = stat->LevelList(0), *days = stat->LevelList(1), *entries = stat->LevelList(2);
-        EXPECT_TRUE(pumpUntil([&] { return months->GetItemCount() > 0; }, kp::test::kPageIdleCapMs)) << "no month listed";
+        // (no month when the book has no bill of the day)
+        EXPECT_TRUE(pumpUntil([&] { return want.isEmpty() || months->GetItemCount() > 0; }, kp::test::kPageIdleCapMs)) << "no month listed";
+        SettlePage();
         int month = -1;
         for (int r = 0; r < months->GetItemCount() && month < 0; ++r)
             if (listRowText(months, r).contains(u"|2026-12|"_s))
