@@ -53,12 +53,12 @@ protected:
     {
         QStringList reset;
         for (const char *t : {"payOut", "payOutDet1", "payOutDet", "lend", "repay", "payIn", "otherPayOut", "otherPayOutDet", "virement",
-                              "initCash", "cashDayBookRow", "depositDayBookRow", "dayBookOpening", "dayBookDayOpening", "v_spiBill", "v_spoBill", "v_dayProjCost",
-                              "v_daySubProjCost", "v_consSiteCost", "mtrlInstock", "busOrg", "staff", "_tq_oplog", "_tq_sysmodcfg",
+                              "initCash", "initDeposit", "bankAccount", "cashDayBookRow", "depositDayBookRow", "dayBookOpening", "dayBookDayOpening", "v_spiBill", "v_spoBill", "v_dayProjCost",
+                              "v_daySubProjCost", "v_consSiteCost", "mtrlInstock", "mtrlRentIn", "RISettle", "busOrg", "staff", "_tq_oplog", "_tq_sysmodcfg",
                               "billauditstate", "_tq_auditcfg"})
             reset << u"delete from "_s + QString::fromLatin1(t).toLower();
         reset << u"delete from project where projectId<>'00'"_s << u"drop table if exists _tq_billidseq"_s;
-        QList<quint32> granted{DO_CASHSTAT, 376, 377, 50, 51, 52, 53, 402, 409};
+        QList<quint32> granted{DO_CASHSTAT, 376, 377, 50, 51, 52, 53, 402, 409, 413, 379, 380, 381};
         for (quint32 d = 321; d <= 366; ++d)
             granted << d;
         for (quint32 d = 426; d <= 431; ++d)
@@ -345,6 +345,175 @@ TEST_P(FinancePage, ReceiptsOtherPaymentsTransfersAndOpeningCash)
     expectNoScriptErrors(v);
     closeTabs();
     expectRunningBalances();
+}
+
+// The payment's bill picker offers the payable bills of the party typed, with an amount, each with
+// what is still open: another supplier's stock-in and rent settlement and a rent-in without amount
+// are not offered; the bill taken fills its table, kind and amount.
+TEST_P(FinancePage, ThePaymentsBillPickerOffersThePartysOpenBills)
+{
+    run(u"insert into busOrg (busOrgId,businessOrg,orgType) values ('GYS2','海天建材','供应商');"
+        "insert into mtrlInstock (instockId,inStockDate,projectId,providerId,totalAmount) values ('CG2',#2026-12-02#,'P1','GYS2',500);"
+        "insert into mtrlInstock (instockId,inStockDate,projectId,providerId,totalAmount) values ('CG3',#2026-12-03#,'P1','GYS1',400);"
+        "insert into mtrlRentIn (rentInId,rentInDate,projectId,providerId) values ('ZR1',#2026-12-04#,'P1','GYS1');"
+        "insert into RISettle (RISettleId,rentSettleDate,projectId,providerId,settleTotalAmount) values ('JS1',#2026-12-05#,'P1','GYS2',800);"
+        "insert into payOutDet1 (payOutId,billId,tblName,billType,ttlAmt,payAmt) values ('FK0','CG3','mtrlInstock','材料采购',400,150)"_s);
+    auto *pay = openDO<CMainDetailView>(DO_PAYOUT, "projectName");
+    ASSERT_TRUE(pay);
+    typeInto(pay, "projectId", u"P1"_s);
+    typeInto(pay, "projectName", u"蓝湾花园"_s);
+    typeInto(pay, "provider", u"华新建材"_s);
+    typeInto(pay, "providerId", u"GYS1"_s);
+    const QStringList bills = pickRow(pay, u"billId_0"_s, u"CG3"_s, shot(u"payout_bill_picker"_s));
+    QStringList ids;
+    for (const QString &r : bills)
+        ids << r.section(u'|', 1, 1);  // after the row number
+    EXPECT_EQ(ids, (QStringList{u"CG1"_s, u"CG3"_s})) << qPrintable(bills.join(u'\n'));
+    const QString cg3 = bills.value(ids.indexOf(u"CG3"_s));
+    EXPECT_TRUE(cg3.contains(u"|400.00|150.00|250.00|"_s)) << qPrintable(cg3) << ": paid 150, open 250";
+    EXPECT_EQ(js(pay, u"frmMain.billId_0.value"_s), u"CG3"_s);
+    EXPECT_EQ(js(pay, u"frmMain.tblName_0.value"_s), u"mtrlInstock"_s);
+    EXPECT_EQ(js(pay, u"frmMain.ttlAmt_0.value"_s).toDouble(), 400.0);
+    expectNoScriptErrors(pay);
+    closeTabs();
+}
+
+// The cell of the list's row under the column of that caption (empty without one).
+static QString cellUnder(CAdvListCtrl *l, int row, const QString &caption)
+{
+    for (int c = 0; c < l->GetColumnCount(); ++c)
+        if (l->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == caption)
+            return l->GetItemText(row, c);
+    return QString();
+}
+static QString listAmount(const QString &cell) { return KpMoney::fromDb(QString(cell).remove(u','), nullptr).toString(); }
+
+// Two bank accounts entered and renamed on their page, an opening deposit on the first dated by its
+// opening date, a bank transfer between them (changed, then deleted), a receipt: the bank book's
+// rows and balances, the bank book summary 379 down to the day's entries, and the receipts and
+// payments by month 347 (the receipt and both sides of the transfer) as the lists show them.
+TEST_P(FinancePage, BankAccountsTransfersAndTheBankBook)
+{
+    auto *acc = openDO<CSingleTableView>(413, "accountId");
+    ASSERT_TRUE(acc);
+    for (const auto &[id, name] : {std::pair{"A1", "基本户"}, std::pair{"A2", "一般户"}}) {
+        ASSERT_TRUE(waitInput(acc, "accountId"));
+        typeInto(acc, "accountId", QString::fromLatin1(id));
+        typeInto(acc, "accountName", QString::fromUtf8(name));
+        typeInto(acc, "bankName", u"工商银行"_s);
+        if (QLatin1String(id) == "A1"_L1)
+            saveAndContinue(acc);
+        else
+            saveAndStay(acc);
+    }
+    ASSERT_EQ(queryAll(acc), 2);
+    int a2 = listRowShows(acc, 0, u"A2"_s) ? 0 : 1;
+    openRow(acc, a2);
+    typeInto(acc, "accountName", u"一般存款户"_s);
+    saveModified(acc);
+    EXPECT_EQ(table(u"select accountId,accountName,bankName from bankAccount order by accountId"_s),
+              (QStringList{u"A1|基本户|工商银行"_s, u"A2|一般存款户|工商银行"_s}));
+    expectNoScriptErrors(acc);
+    closeTabs();
+
+    auto *init = openDO<CSingleTableView>(430, "projectName");
+    ASSERT_TRUE(init);
+    for (const auto &[name, value] : {std::pair{"accountId", "A1"}, std::pair{"projectId", "P1"}, std::pair{"projectName", "蓝湾花园"},
+                                      std::pair{"initDeposit", "5000"}, std::pair{"initDate", "2026-12-01"}})
+        typeInto(init, name, QString::fromUtf8(value));
+    saveAndStay(init);
+    closeTabs();
+
+    auto *vire = openDO<CSingleTableView>(DO_VIREMENT, "srcProjId");
+    ASSERT_TRUE(vire);
+    for (const auto &[name, value] : {std::pair{"virementDate", "2026-12-10"}, std::pair{"vireAmount", "800"}, std::pair{"srcAccountId", "A1"},
+                                      std::pair{"srcProjId", "P1"}, std::pair{"srcProjName", "蓝湾花园"}, std::pair{"desAccountId", "A2"},
+                                      std::pair{"desProjId", "P2"}, std::pair{"desProjName", "金沙小区"}})
+        typeInto(vire, name, QString::fromUtf8(value));
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"virement_bank_input"_s)));
+    saveAndStay(vire);
+    const QString book = u"select accountId,dayBookDate,digest,debit,crebit,balance,soBalance from v_depositDayBook order by accountId,dayBookDate,dayBookOrder"_s;
+    auto bankRows = [&](const char *amount, const char *a1) {
+        return QStringList{u"A1|2026-12-01 00:00:00| 蓝湾花园 ：期初余额|5000||5000|5000"_s,
+                           u"A1|2026-12-10 00:00:00|银行转账：从账号A1转到账号A2||%1|%2|%2"_s.arg(QLatin1String(amount), QLatin1String(a1)),
+                           u"A2|2026-12-10 00:00:00|银行转账：从账号A1转到账号A2|%1||%1|%1"_s.arg(QLatin1String(amount))};
+    };
+    auto dayOnly = [](QStringList rows) {
+        for (QString &r : rows)
+            r.replace(u" 00:00:00"_s, QString());
+        return rows;
+    };
+    EXPECT_EQ(dayOnly(table(book)), dayOnly(bankRows("800", "4200")));
+    ASSERT_EQ(queryAll(vire), 1);
+    openRow(vire, 0);
+    typeInto(vire, "vireAmount", u"900"_s);
+    saveModified(vire);
+    EXPECT_EQ(dayOnly(table(book)), dayOnly(bankRows("900", "4100")));
+    closeTabs();
+
+    // a receipt by bank transfer into the second account
+    auto *in = openDO<CSingleTableView>(DO_PAYIN, "projectName");
+    ASSERT_TRUE(in);
+    for (const auto &[name, value] : {std::pair{"payInDate", "2026-12-10"}, std::pair{"projectId", "P2"}, std::pair{"projectName", "金沙小区"},
+                                      std::pair{"titleName", "工程款"}, std::pair{"costName", "工程进度款"}, std::pair{"payType", "转账"},
+                                      std::pair{"accountId", "A2"}, std::pair{"payInValue", "300"}})
+        typeInto(in, name, QString::fromUtf8(value));
+    saveAndStay(in);
+    closeTabs();
+    EXPECT_EQ(table(u"select balance from v_depositDayBook where tblName='payIn'"_s), QStringList{u"1200"_s});
+
+    // the bank book summary: the months of each account, A2's day, its entries with their balances
+    CLVStatView *stat = runStat(379);
+    ASSERT_TRUE(stat);
+    CAdvListCtrl *months = stat->LevelList(0), *days = stat->LevelList(1), *entries = stat->LevelList(2);
+    ASSERT_TRUE(pumpUntil([&] { return months->GetItemCount() >= 2; }, 5000));
+    QStringList monthRows;
+    int a2Month = -1;
+    for (int r = 0; r < months->GetItemCount(); ++r) {
+        const QString acct = cellUnder(months, r, u"账户编号"_s);
+        if (acct.isEmpty())
+            continue;  // the total row
+        monthRows << acct + u'|' + cellUnder(months, r, u"月份"_s) + u'|' + listAmount(cellUnder(months, r, u"收入"_s)) + u'|'
+                         + listAmount(cellUnder(months, r, u"支出"_s)) + u'|' + listAmount(cellUnder(months, r, u"净额"_s));
+        if (acct == u"A2"_s)
+            a2Month = r;
+    }
+    EXPECT_EQ(monthRows, (QStringList{u"A1|2026-12|5000|900|4100"_s, u"A2|2026-12|1200|0|1200"_s}));
+    ASSERT_GE(a2Month, 0);
+    clickRow(months, a2Month);
+    ASSERT_TRUE(pumpUntil([&] { return days->GetItemCount() > 0; }, 5000));
+    clickRow(days, 0);
+    ASSERT_TRUE(pumpUntil([&] { return entries->GetItemCount() >= 2; }, 5000));
+    QStringList shown;
+    for (int r = 0; r < entries->GetItemCount(); ++r)
+        if (!cellUnder(entries, r, u"单据编号"_s).isEmpty())
+            shown << cellUnder(entries, r, u"摘要"_s) + u'|' + listAmount(cellUnder(entries, r, u"余额"_s));
+    EXPECT_EQ(shown, (QStringList{u"银行转账：从账号A1转到账号A2|900"_s, u"收 工程进度款  收款方式（转账）|1200"_s}));
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"bank_book_379"_s)));
+    closeTabs();
+
+    // receipts and payments by month: the receipt and both sides of the transfer, no opening
+    stat = runStat(347);
+    ASSERT_TRUE(stat);
+    months = stat->LevelList(0);
+    ASSERT_TRUE(pumpUntil([&] { return months->GetItemCount() > 0; }, 5000));
+    QStringList pio;
+    for (int r = 0; r < months->GetItemCount(); ++r)
+        if (!cellUnder(months, r, u"月份"_s).isEmpty())
+            pio << cellUnder(months, r, u"月份"_s) + u'|' + cellUnder(months, r, u"笔数"_s) + u'|' + listAmount(cellUnder(months, r, u"收入"_s)) + u'|'
+                       + listAmount(cellUnder(months, r, u"支出"_s)) + u'|' + listAmount(cellUnder(months, r, u"净额"_s));
+    EXPECT_EQ(pio, QStringList{u"2026-12|3|1200|900|300"_s});
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"pio_month_347"_s)));
+    closeTabs();
+
+    // the transfer deleted: the bank book keeps the opening and the receipt, balances follow
+    vire = openDO<CSingleTableView>(DO_VIREMENT, "srcProjId");
+    ASSERT_TRUE(vire);
+    ASSERT_EQ(queryAll(vire), 1);
+    deleteAll(vire);
+    EXPECT_EQ(dayOnly(table(book)), (QStringList{u"A1|2026-12-01| 蓝湾花园 ：期初余额|5000||5000|5000"_s,
+                                                 u"A2|2026-12-10|收 工程进度款  收款方式（转账）|300||300|300"_s}));
+    closeTabs();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FinancePage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
