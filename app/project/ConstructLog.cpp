@@ -49,6 +49,11 @@ const char16_t *const kLabels[6] = {u"日期：", u"工程：", u"天气：上�
 
 QString txt(const char16_t *t) { return QString::fromUtf16(t); }
 
+QString noGroupsTip()
+{
+    return QStringLiteral("还没有审核过的班组：可直接输入班组名称，或先在“基本信息”→“客户与工程”的“班组信息”中录入并审核。");
+}
+
 int logBox(const QString &text) { return KP_AfxMessageBox(text, MB_ICONINFORMATION); }
 
 QString sqlText(const QString &v) { return u'\'' + CKpString::QuoteValue(v) + u'\''; }
@@ -107,6 +112,12 @@ public:
         auto *c = new QComboBox(parent);
         c->addItem(QString());
         c->addItems(*m_groups);
+        // no approved groups yet: the name is typed
+        if (m_groups->isEmpty()) {
+            c->setEditable(true);
+            c->setInsertPolicy(QComboBox::NoInsert);
+            c->setToolTip(noGroupsTip());
+        }
         return c;
     }
     void setEditorData(QWidget *e, const QModelIndex &i) const override
@@ -358,6 +369,8 @@ void CConstructLog::OnInitialUpdate()
     m_projKeys.clear();
     m_projNames.clear();
     m_headOffice = -1;
+    if (QTableWidgetItem *h = m_list->horizontalHeaderItem(1))
+        h->setToolTip(m_groups.isEmpty() ? noGroupsTip() : QString());
     m_proj->clear();
     QString sel;
     CKpDOHooker().GetSOSel(sel, 1);

@@ -6,6 +6,8 @@
 #include "core/base/KpUserHooker.h"
 #include "core/forms/FormEnv.h"
 #include "core/shell/KpCoreApp.h"
+#include "core/devices/SmsClient.h"
+#include "core/views/ConfigView.h"
 #include "core/views/SingleTableView.h"
 #include "tests/app/FramePageTest.h"
 
@@ -19,7 +21,7 @@ using kp::test::SaveScreenshot;
 using kp::test::SettlePage;
 using namespace Qt::StringLiterals;
 
-constexpr quint32 DO_ROLE = 418, DO_USER = 419;
+constexpr quint32 DO_SYSINFO = 417, DO_ROLE = 418, DO_USER = 419;
 
 class UsersPage : public kp::test::FramePageTest
 {
@@ -29,11 +31,12 @@ protected:
         SetUpFrame(u"userspage"_s,
                    {u"delete from kpRole"_s, u"delete from kpRoleRights"_s, u"delete from kpUser where userID<>'admin'"_s,
                     u"delete from kpRights where userId<>'admin'"_s},
-                   {DO_ROLE, DO_USER}, 1280, 900);
+                   {DO_SYSINFO, DO_ROLE, DO_USER}, 1280, 900);
         if (IsSkipped() || HasFatalFailure())
             return;
         if (pg())
             g_nRunMode = 1;
+        KP_SetCoreTemplate(KP_VK_CONFIG, new CKpCoreMDTemplate(KP_VK_CONFIG, u"CConfigView"_s));
         // the core's hookers and the rights tree of both objects, as the program's start builds them
         core = std::make_unique<CKpCoreApp>();
         savedDO = {g_nUserDOID, g_nRoleDOID};
@@ -52,6 +55,7 @@ protected:
     {
         closeAll();
         KP_SetFormEnv(nullptr);
+        KP_SetCoreTemplate(KP_VK_CONFIG, nullptr);
         core.reset();
         FramePageTest::TearDown();
         g_arrViewAttr[DO_USER].hooker = nullptr;
@@ -104,8 +108,8 @@ protected:
         CAdvListCtrl *list = v->GetList();
         list->CheckItem(quint32(row), 1);
         js(v, u"onDelete()"_s);
-        pumpUntil([&] { return boxes.count() >= 2; }, 10000);
-        SettlePage(300);
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() >= 2; }, kp::test::kPageIdleCapMs)) << "no message";
+        SettlePage();
         return boxes.texts();
     }
     // Saves the modify page; the boxes shown, answered OK.
@@ -114,8 +118,8 @@ protected:
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         click(v, "a_save");
-        pumpUntil([&] { return boxes.count() >= 1; }, 10000);
-        SettlePage(300);
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs)) << "no message";
+        SettlePage();
         return boxes.texts();
     }
 
@@ -224,6 +228,42 @@ TEST_P(UsersPage, UsersAreListedWithoutPasswordsAndTheManagerIsKept)
     EXPECT_EQ(shown.value(0), u"记录被删除后无法恢复，确定要删除选中的记录吗？"_s) << qPrintable(shown.join(u'|'));
     EXPECT_EQ(rows(u"select count(*) from kpUser where userID='zhang'"_s), QStringList{u"0"_s});
     EXPECT_EQ(rows(u"select count(*) from kpRights where userId='zhang'"_s), QStringList{u"0"_s});
+    expectNoScriptErrors(v);
+}
+
+TEST_P(UsersPage, TheCardKeyIsTypedMaskedAndChecked)
+{
+    const QString key = u"{00112233-4455-6677-8899-AABBCCDDEEFF}"_s;
+    auto *v = openDO<CConfigView>(DO_SYSINFO, "scKey");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(js(v, u"frmMain.scKey.type+'/'+frmMain.scKey.value"_s), u"password/"_s);
+    for (const char *typed : {"00112233-4455-6677-8899-AABBCCDDEEFF", "{00112233445566778899AABBCCDDEEFF}", "{00112233-4455-6677-8899-AABBCCDDEEFG}"}) {
+        SCOPED_TRACE(typed);
+        typeInto(v, "scKey", QString::fromLatin1(typed));
+        const QStringList shown = saveShown(v);
+        EXPECT_EQ(shown, QStringList{u"“一卡通密钥”的格式不正确！\n\n应为花括号括起的 GUID，例如 {00112233-4455-6677-8899-AABBCCDDEEFF}"_s});
+        EXPECT_EQ(js(v, u"document.activeElement ? document.activeElement.name : ''"_s), u"scKey"_s);
+        EXPECT_EQ(rows(u"select count(*) from sysInfo where scKey is not null and scKey<>''"_s), QStringList{u"0"_s});
+    }
+    typeInto(v, "scKey", key);
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"users_sysinfo_cardkey"_s)));
+    EXPECT_EQ(saveShown(v).value(0), u"保存成功！"_s);
+    // stored protected: the reader gets it back, no list, statement or log holds it in clear
+    const QString stored = rows(u"select scKey from sysInfo"_s).value(0);
+    EXPECT_NE(stored, key);
+    QString clear;
+    EXPECT_TRUE(UnprotectSmsPwd(stored, clear));
+    EXPECT_EQ(clear, key);
+    EXPECT_FALSE(logSince().contains(u"AABBCCDDEEFF"_s)) << qPrintable(logSince());
+    EXPECT_EQ(rows(u"select count(*) from _tq_opLog where billID like '%AABBCCDDEEFF%'"_s), QStringList{u"0"_s});
+    // opened again the page shows no stored key; saving another field keeps it
+    closeAll();
+    v = openDO<CConfigView>(DO_SYSINFO, "scKey");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(js(v, u"frmMain.scKey.type+'/'+frmMain.scKey.value"_s), u"password/"_s);
+    typeInto(v, "corpName", u"蓝湾装饰"_s);
+    EXPECT_EQ(saveShown(v).value(0), u"保存成功！"_s);
+    EXPECT_EQ(rows(u"select scKey from sysInfo"_s).value(0), stored);
     expectNoScriptErrors(v);
 }
 
