@@ -141,8 +141,10 @@ void BM_StatPrintLevel0(benchmark::State &state)
         statPrintConfirmOptions();
         v->OnStatPrint();
         state.PauseTiming();
-        if (b.pdfs().size() != 1 || b.boxes)
+        if (b.pdfs().size() != 1 || b.boxes) {
             state.SkipWithError("no PDF written");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["level0_rows"] = rows;
