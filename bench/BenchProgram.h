@@ -84,7 +84,7 @@ struct KpBenchProgram
         if (!pumpUntil([&] { return !g_strCurrUserID.isEmpty() && app->MainFrame() && app->MainFrame()->isVisible(); }, 60000))
             error = QStringLiteral("no login: ") + boxes.join(u'|');
         else if (!g_pDataAgent->Execute(QStringLiteral("insert into customer (custId, custName, operator) values ('C1', '甲公司', '系统管理员')")))
-            error = QStringLiteral("the customer was not stored");
+            error = QStringLiteral("the customer was not stored: ") + boxes.join(u'|');
         else
             app->MainFrame()->resize(1100, 760);
     }

@@ -30,6 +30,6 @@ void BM_ProgramSave_Consultation(benchmark::State &state)
     state.SetLabel(server ? "PostgreSQL, direct" : "SQLite");
 }
 // {database, detail rows}
-BENCHMARK(BM_ProgramSave_Consultation)->Args({0, 1})->Args({1, 1})->Args({0, 20})->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramSave_Consultation)->Args({0, 1})->Args({0, 20})->Args({1, 1})->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
