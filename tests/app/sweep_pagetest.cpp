@@ -427,7 +427,10 @@ const QList<SweepCase> &sweepCases()
                                              "workerDaySalaryDet", 33},
         {34,  Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"budgetAmount", "1000"}}, "giveWork", FIN_SCOPE},
         {35,  Kind::Single, "staffId",       {{"staffId", "YG-00391"}, {"staffName", "赵六"}, {"projectName", "财务工地"}, {"projectId", "GC-0195"},
-                                              {"peon", "1.5"}, {"job", "20"}}, "workload", FIN_SCOPE},
+                                              {"peon", "1.5"}, {"job", "20"}}, "workload", FIN_SCOPE ";"
+                                             "insert into workerDaySalary (workerDaySalaryId, projectId, projectName, beginDate, endDate) "
+                                             "values ('RGZ-SW35', 'GC-0195', '财务工地', #2026-01-01#, #2027-12-31#);"
+                                             "insert into workerDaySalaryDet (workerDaySalaryId, staffId, staffName, daySalary) values ('RGZ-SW35', 'YG-00391', '赵六', 200)"},
         {36,  Kind::Single, "projectName",   {{"staffId", "YG-00391"}, {"staffName", "赵六"}, {"projectName", "财务工地"}, {"projectId", "GC-0195"},
                                               {"payWorkerAmount", "100"}}, "payWorker", FIN_SCOPE},
         {37,  Kind::Single, "projectName",   {{"staffId", "YG-00391"}, {"staffName", "赵六"}, {"projectName", "财务工地"}, {"projectId", "GC-0195"},
