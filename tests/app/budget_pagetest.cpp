@@ -52,7 +52,7 @@ protected:
     {
         const QRect r = l->visualRect(l->model()->index(row, col));
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
-        kp::test::SettlePage(50);
+        kp::test::SettlePage();
         QWidget *ed = l->GetActiveEditor();
         ASSERT_TRUE(ed) << "no editor at " << row << "," << col;
         if (auto *e = qobject_cast<QLineEdit *>(ed)) {
@@ -63,13 +63,13 @@ protected:
             c->setCurrentIndex(c->findText(text));
             QTest::keyClick(c, Qt::Key_Return);
         }
-        kp::test::SettlePage(50);
+        kp::test::SettlePage();
     }
     static void clickRow(CAdvListCtrl *l, int row, int col = 1)
     {
         const QRect r = l->visualRect(l->model()->index(row, col));
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
-        kp::test::SettlePage(30);
+        kp::test::SettlePage();
     }
     QStringList stored()
     {

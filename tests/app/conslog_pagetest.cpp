@@ -96,7 +96,7 @@ protected:
             kp::test::typeKeys(e, text);
         }
         QTest::keyClick(editor, Qt::Key_Return);
-        kp::test::SettlePage(30);
+        kp::test::SettlePage();
     }
     static void clickButton(CConstructLog *v, int id)
     {
@@ -193,7 +193,7 @@ TEST_P(ConsLogPage, TypedSavedReloadedExportedAndDeletedInTheFrame)
     ASSERT_EQ(l->rowCount(), 3);
     EXPECT_EQ(l->item(1, 6)->text(), u"卫生间"_s);
     v->Sheet()->setCurrentIndex(0);
-    kp::test::SettlePage(200);
+    kp::test::SettlePage();
     EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot(u"conslog_frame"_s)));
 
     // the export: a period in the date picker, the document saved where the test says
