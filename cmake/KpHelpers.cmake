@@ -1,8 +1,10 @@
 # Helpers shared by the folder lists.
 
 set(KP_WARNINGS -Wall -Wextra)
-# The ctest limit of every test entry (idle 8-core machine); a loaded machine may configure more.
-set(KP_TEST_TIMEOUT 300 CACHE STRING "seconds a ctest entry may run")
+# The ctest limit of every test entry. The shards keep each entry within 300 s on an idle 8-core
+# machine; the limit leaves room for a machine shared with other builds (-DKP_TEST_TIMEOUT=300 holds
+# an idle machine to the goal).
+set(KP_TEST_TIMEOUT 600 CACHE STRING "seconds a ctest entry may run")
 
 # Re-runs TARGET's moc step when the globbed SOURCES change: the Ninja autogen step otherwise only
 # watches the files of its previous run, so a new Q_OBJECT header would go without moc.
@@ -40,8 +42,8 @@ endfunction()
 # One test program per test folder, named after the folder (tests/core/data -> test_core_data).
 # Files ending in _pagetest.cpp form a second program that runs in the real browser engine under Xvfb.
 # SHARDS / PAGE_SHARDS split a long program into that many ctest entries (GoogleTest's own sharding,
-# which deals the cases to the shards in turn), which ctest runs side by side, each within the limit of
-# every entry: 300 s on an idle 8-core machine. A program whose entries come near it gets more shards.
+# which deals the cases to the shards in turn), which ctest runs side by side: each entry within 300 s
+# on an idle 8-core machine. A program whose entries come near it gets more shards.
 function(kp_test_dir)
   cmake_parse_arguments(KT "" "SHARDS;PAGE_SHARDS" "LIBS" ${ARGN})
   if(NOT KT_SHARDS)
