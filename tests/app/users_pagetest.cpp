@@ -108,8 +108,8 @@ protected:
         CAdvListCtrl *list = v->GetList();
         list->CheckItem(quint32(row), 1);
         js(v, u"onDelete()"_s);
-        pumpUntil([&] { return boxes.count() >= 2; }, 10000);
-        SettlePage(300);
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() >= 2; }, kp::test::kPageIdleCapMs)) << "no message";
+        SettlePage();
         return boxes.texts();
     }
     // Saves the modify page; the boxes shown, answered OK.
@@ -118,8 +118,8 @@ protected:
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         click(v, "a_save");
-        pumpUntil([&] { return boxes.count() >= 1; }, 10000);
-        SettlePage(300);
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs)) << "no message";
+        SettlePage();
         return boxes.texts();
     }
 
