@@ -28,7 +28,7 @@ namespace faults_pagetest {
 using kp::test::MessageBoxScript;
 using kp::test::SettlePage;
 
-enum : quint32 { DO_CUSTOMER = 43, DO_CONSUL = 45, DO_CONSUL_DET = 46 };
+enum : quint32 { DO_STAFF = 3, DO_CUSTOMER = 43, DO_CONSUL = 45, DO_CONSUL_DET = 46 };
 
 class FaultsPage : public kp::test::FramePageTest
 {
@@ -36,9 +36,9 @@ protected:
     void SetUp() override
     {
         QStringList reset;
-        for (const char *t : {"customer", "custConsul", "custConsulDet", "_tq_oplog", "_tq_sysmodcfg", "_tq_billIdSeq"})
+        for (const char *t : {"customer", "custConsul", "custConsulDet", "staff", "_tq_oplog", "_tq_sysmodcfg", "_tq_billIdSeq"})
             reset << QStringLiteral("delete from %1").arg(QLatin1String(t));
-        SetUpFrame(QStringLiteral("faultspage"), reset, {DO_CUSTOMER, DO_CONSUL, DO_CONSUL_DET});
+        SetUpFrame(QStringLiteral("faultspage"), reset, {DO_STAFF, DO_CUSTOMER, DO_CONSUL, DO_CONSUL_DET});
     }
 
     // Acts on the first visible top-level widget of class D once it shows (a modal dialog's own loop
@@ -181,6 +181,48 @@ TEST_P(FaultsPage, RefusedSavesKeepTheirNumbers)
     ASSERT_EQ(bills.size(), 1);
     EXPECT_TRUE(bills[0].endsWith(QLatin1String("1"))) << qPrintable(bills[0]);
     EXPECT_EQ(rows(QStringLiteral("select lastNo from _tq_billIdSeq where seqKey like 'custConsul|%'")), QStringList{QStringLiteral("1")});
+}
+
+// A typed customer or staff name gives the record its help code (the initials of its pinyin), which the
+// pickers search.
+TEST_P(FaultsPage, NamesGiveTheirHelpCodes)
+{
+    auto *c = openDO<CSingleTableView>(DO_CUSTOMER, "custName");
+    ASSERT_TRUE(c);
+    typeInto(c, "custName", QStringLiteral("李建国"));
+    EXPECT_EQ(js(c, QStringLiteral("frmMain.pyHelperCode.value")), QStringLiteral("ljg"));
+    saveAndContinue(c);
+    EXPECT_EQ(rows(QStringLiteral("select pyHelperCode from customer")), QStringList{QStringLiteral("ljg")});
+    closeTabs();
+    auto *s = openDO<CMainDetailView>(DO_STAFF, "staffName");
+    ASSERT_TRUE(s);
+    typeInto(s, "staffName", QStringLiteral("李小明"));
+    saveAndContinue(s);
+    EXPECT_EQ(rows(QStringLiteral("select pyHelperCode from staff")), QStringList{QStringLiteral("lxm")});
+}
+
+// The 查询 menu opened by the pointer stays open when the user clicks 查询 itself, and closes on a
+// click elsewhere.
+TEST_P(FaultsPage, QueryMenuStaysOpenOnAClickOnItsLink)
+{
+    for (const quint32 doid : {quint32(DO_CUSTOMER), quint32(DO_CONSUL)}) {
+        SCOPED_TRACE(doid);
+        auto *v = openDO<CCtrlAndWBView>(doid, "custName");
+        ASSERT_TRUE(v);
+        const auto fire = [&](const char *id, const char *type) {
+            js(v, QStringLiteral("document.getElementById('%1').dispatchEvent(new MouseEvent('%2',{bubbles:true,cancelable:true,view:window})); 1")
+                      .arg(QLatin1String(id), QLatin1String(type)));
+        };
+        const auto menu = [&] { return js(v, QStringLiteral("document.getElementById('idQuery').style.visibility")); };
+        // the first hover has the view fill the page's menus, which then shows this one
+        fire("query", "mouseover");
+        EXPECT_TRUE(pumpUntil([&] { return menu() == QLatin1String("visible"); }, 10000)) << qPrintable(menu());
+        fire("query", "click");
+        EXPECT_EQ(menu(), QStringLiteral("visible"));
+        js(v, QStringLiteral("document.body.click(); 1"));
+        EXPECT_EQ(menu(), QStringLiteral("hidden"));
+        closeTabs();
+    }
 }
 
 // 清空 and the next input page after a save bring back the page's defaults (the registration date).

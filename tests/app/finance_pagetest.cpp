@@ -391,7 +391,7 @@ static QString cellUnder(CAdvListCtrl *l, int row, const QString &caption)
 static QString listAmount(const QString &cell) { return KpMoney::fromDb(QString(cell).remove(u','), nullptr).toString(); }
 
 // Two bank accounts entered and renamed on their page, an opening deposit on the first dated by its
-// opening date, a bank transfer between them (changed, then deleted), a receipt: the bank book's
+// opening date, a bank transfer between them (refused at 0, changed, then deleted), a receipt: the bank book's
 // rows and balances, the bank book summary 379 down to the day's entries, and the receipts and
 // payments by month 347 (the receipt and both sides of the transfer) as the lists show them.
 TEST_P(FinancePage, BankAccountsTransfersAndTheBankBook)
@@ -432,6 +432,19 @@ TEST_P(FinancePage, BankAccountsTransfersAndTheBankBook)
                                       std::pair{"srcProjId", "P1"}, std::pair{"srcProjName", "蓝湾花园"}, std::pair{"desAccountId", "A2"},
                                       std::pair{"desProjId", "P2"}, std::pair{"desProjName", "金沙小区"}})
         typeInto(vire, name, QString::fromUtf8(value));
+    // a transfer of nothing is refused, not reported as saved
+    typeInto(vire, "vireAmount", u"0"_s);
+    {
+        MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
+        click(vire, "a_save");
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
+        SettlePage(300);
+        EXPECT_EQ(boxes.texts().value(0), u"转账金额不能为 0，请重新填写！"_s);
+        EXPECT_FALSE(boxes.texts().join(u'|').contains(u"保存成功"_s)) << qPrintable(boxes.texts().join(u'|'));
+        EXPECT_EQ(rows(u"select count(*) from virement"_s), QStringList{u"0"_s});
+    }
+    typeInto(vire, "vireAmount", u"800"_s);
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"virement_bank_input"_s)));
     saveAndStay(vire);
     const QString book = u"select accountId,dayBookDate,digest,debit,crebit,balance,soBalance from v_depositDayBook order by accountId,dayBookDate,dayBookOrder"_s;

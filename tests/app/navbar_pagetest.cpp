@@ -304,6 +304,30 @@ TEST_F(NavBarPage, ManagerOpensModulesAndTheBarAnswers)
     EXPECT_TRUE(bar->document()->scriptErrors().isEmpty()) << qPrintable(bar->document()->scriptErrors().join(u'\n'));
 }
 
+// A name too long for the bar ends in an ellipsis within it, and the node shows the whole name as
+// its tooltip.
+TEST_F(NavBarPage, LongNamesAreElidedWithTheirFullNameAsTooltip)
+{
+    startAndLogIn(QStringLiteral("admin"), QStringLiteral("qorvt"));
+    clickNode(QStringLiteral("2"), false, QStringLiteral("onClickTN?2"));
+    clickNode(QStringLiteral("2_6"), false, QString());
+    const QString node = QStringLiteral("document.getElementById('2_6_137')");
+    EXPECT_EQ(js(node + QStringLiteral(".title")), QStringLiteral("工程材料部位使用统计（按材料）"));
+    // the head is elided, the bracketed end that tells the statistics apart stands whole within the bar
+    const QString head = node + QStringLiteral(".getElementsByClassName('nh')[0]");
+    const QString tail = node + QStringLiteral(".getElementsByClassName('nt')[0]");
+    EXPECT_EQ(js(tail + QStringLiteral(".innerText")), QStringLiteral("（按材料）"));
+    EXPECT_EQ(js(QStringLiteral("getComputedStyle(%1).textOverflow").arg(head)), QStringLiteral("ellipsis"));
+    EXPECT_EQ(js(QStringLiteral("%1.scrollWidth > %1.clientWidth").arg(head)), QStringLiteral("true"));
+    EXPECT_EQ(js(QStringLiteral("%1.getBoundingClientRect().right <= document.documentElement.clientWidth").arg(tail)),
+              QStringLiteral("true"));
+    EXPECT_EQ(js(node + QStringLiteral(".innerText.trim()")), QStringLiteral("工程材料部位使用统计（按材料）"));
+    // a short name shows whole
+    EXPECT_EQ(js(QStringLiteral("(function(s){return s.scrollWidth<=s.clientWidth;})(document.getElementById('2_6').getElementsByTagName('span')[0])")),
+              QStringLiteral("true"));
+    saveShot(QStringLiteral("navbar_longnames"));
+}
+
 TEST_F(NavBarPage, GeneratedChildrenFillTheLivePage)
 {
     startAndLogIn(QStringLiteral("admin"), QStringLiteral("qorvt"));

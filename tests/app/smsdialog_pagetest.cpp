@@ -109,6 +109,21 @@ TEST_P(SmsDialogPage, SendsSavesAndLoadsTemplatesFromTheFrame)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+// Esc with no send running closes the dialog as 退出 does.
+TEST_P(SmsDialogPage, EscapeClosesTheIdleDialog)
+{
+    bool closedByEsc = false;
+    EXPECT_TRUE(onModal<CDlgSendMsg>([&] { EXPECT_TRUE(frame->OnCommand(DO_SENDSMS)); }, [&](CDlgSendMsg *d) {
+        d->Edit(1246)->setFocus();
+        QTest::keyClick(d->Edit(1246), Qt::Key_Escape);
+        closedByEsc = pumpUntil([&] { return !d->isVisible(); }, 5000);
+        if (!closedByEsc)
+            d->close();
+    }));
+    EXPECT_TRUE(closedByEsc);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST_P(SmsDialogPage, WithoutTheRightNothingOpens)
 {
     g_arrViewAttr[DO_SENDSMS].granted = 0;
