@@ -310,7 +310,17 @@ void CConstructLog::resizeEvent(QResizeEvent *e)
     // the top row: each control right of its label, the labels as wide as their texts
     const QFontMetrics fm(KP_MakePixelFont(QStringLiteral("Arial"), 15));
     struct Slot { QWidget *ctrl; int cx; };
-    const Slot tops[6] = {{m_date, 100}, {m_proj, 178}, {m_amWeather, 60},
+    // the project box gives up width before the buttons leave a narrow view
+    int projCx = 178;
+    {
+        int need = 5 + m_buttons.size() * 44 + 4;
+        const int cxs[6] = {100, projCx, 60, 64, 40, 40};
+        for (int i = 0; i < 6; ++i)
+            need += fm.horizontalAdvance(txt(kLabels[i])) + 2 + cxs[i] + (i >= 4 ? 16 : 0) + 6;
+        if (need > width())
+            projCx = qMax(110, projCx - (need - width()));
+    }
+    const Slot tops[6] = {{m_date, 100}, {m_proj, projCx}, {m_amWeather, 60},
                            {m_pmWeather, 64}, {m_highTemp, 40}, {m_lowTemp, 40}};
     int x = 5;
     m_labelRects.clear();

@@ -286,6 +286,8 @@ TEST_P(ConsLogPage, TypedGroupAndClickedWeatherReachTheStoreAndTheExport)
     EXPECT_EQ(l->item(0, 1)->text(), u"钢筋组"_s);
     typeText(v->Page(0), u"基础钢筋绑扎"_s);
     EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot(u"conslog_typedgroup"_s)));
+    // the whole top row stands within the view
+    EXPECT_LE(v->Button(3203)->geometry().right(), v->width() - 1);
     {
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
