@@ -57,6 +57,7 @@ int CDHPayIn::TrgForIns()
                                + q(id) + u'\'',
                            &r)
         || !kpfin::amountOf(this, r, QStringLiteral("payInValue"), QStringLiteral("收款金额"), &value)
+        || !kpfin::nonZero(this, value, QStringLiteral("收款金额"))
         || !kpfin::dateOf(this, r, QStringLiteral("payInDate"), QStringLiteral("收款日期"), &date))
         return 0;
     const QString project = r["projectId"], subject = r["costName"].trimmed();
@@ -199,7 +200,8 @@ int CDHOtherPayOut::TrgForIns()
     if (value.isZero())
         return 1;
     if (!kpfin::amountOf(this, r, QStringLiteral("payedAmount"), QStringLiteral("本次付款金额"), &paid)
-        || !kpfin::amountOf(this, r, QStringLiteral("arrearAmount"), QStringLiteral("欠款金额"), &arrear)
+        || !kpfin::formulaAmount(this, r, QStringLiteral("arrearAmount"), QStringLiteral("欠款金额"), value - paid,
+                                 QStringLiteral("欠款金额=支出金额-本次付款"), &arrear)
         || !kpfin::amountOf(this, r, QStringLiteral("ttlCgAgnst"), QStringLiteral("冲抵总金额"), &offset)
         || !kpfin::dateOf(this, r, QStringLiteral("payDate"), QStringLiteral("支出日期"), &date))
         return 0;
@@ -223,6 +225,8 @@ int CDHOtherPayOut::TrgForIns()
         return 0;
     if (offset > paid)
         return refuse(this, QStringLiteral("本次冲抵总金额： %1 不能大于本次付款金额： %2！").arg(offset.toFixed(2), paid.toFixed(2)));
+    if (!kpfin::offsetTotalGiven(this, r, QStringLiteral("otherPayOutDet"), id))
+        return 0;
     const KpMoney cash = paid - offset;
     if (cash <= KpMoney())
         return 1;
@@ -298,6 +302,7 @@ int CDHTaxFee::TrgForIns()
                                + u'\'',
                            &r)
         || !kpfin::amountOf(this, r, QStringLiteral("taxValue"), QStringLiteral("税费金额"), &value)
+        || !kpfin::nonZero(this, value, QStringLiteral("税费金额"))
         || !kpfin::dateOf(this, r, QStringLiteral("payDate"), QStringLiteral("付款日期"), &date))
         return 0;
     const QString project = r["projectId"];
@@ -342,6 +347,7 @@ CDHCollection::CDHCollection()
                       {QStringLiteral("collectionDate"), QStringLiteral("accountId"), QStringLiteral("amount"), QStringLiteral("projectId"),
                        QStringLiteral("projectName")}})
 {
+    m_names.amountCaption = QStringLiteral("金额");
 }
 
 bool CDHCollection::Rows(const Record &r, QString *date, QList<DayRow> *rows)
@@ -364,6 +370,7 @@ CDHDeposit::CDHDeposit()
                        QStringLiteral("projectName")},
                       true})
 {
+    m_names.amountCaption = QStringLiteral("金额");
 }
 
 bool CDHDeposit::Rows(const Record &r, QString *date, QList<DayRow> *rows)
@@ -386,6 +393,7 @@ CDHVirement::CDHVirement()
                        QStringLiteral("srcProjName"), QStringLiteral("desAccountId"), QStringLiteral("desProjId"), QStringLiteral("desProjName")},
                       true, true})
 {
+    m_names.amountCaption = QStringLiteral("转账金额");
 }
 
 int CDHVirement::VerifyIns()
@@ -429,6 +437,7 @@ CDHBalanceAdjust::CDHBalanceAdjust()
                        QStringLiteral("adjustAmount"), QStringLiteral("adjustTarget"), QStringLiteral("accountId")},
                       true, true})
 {
+    m_names.amountCaption = QStringLiteral("调整金额");
 }
 
 bool CDHBalanceAdjust::Rows(const Record &r, QString *date, QList<DayRow> *rows)

@@ -137,7 +137,7 @@ TEST_P(AttendancePage, CardAndFingerprintAttendance)
     KP_Services().readCard = [&](quint32 n) { frameCards << n; };
     ASSERT_EQ(StartScReader(frame, 1), 1);
     ASSERT_EQ(LoadScKeyAndStart(1), 1);
-    ASSERT_TRUE(pumpUntil([&] { return !frameCards.isEmpty(); }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return !frameCards.isEmpty(); }, kp::test::kPageIdleCapMs));
     frameCards.clear();
 
     // Card mode: the dialog takes the reader; a card makes a list row and the handler's committed row.
@@ -147,7 +147,7 @@ TEST_P(AttendancePage, CardAndFingerprintAttendance)
     card.cardField = u"cardNO"_s;
     bool shown = kp::test::onModal<CDlgOnlineAtt>([&] { frame->OnlineAtt(&card, &h); }, [&](CDlgOnlineAtt *dlg) {
         EXPECT_TRUE(dlg->Connected());
-        EXPECT_TRUE(pumpUntil([&] { return dlg->List()->GetItemCount() == 1; }, 8000));
+        EXPECT_TRUE(pumpUntil([&] { return dlg->List()->GetItemCount() == 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(h.punches, QStringList{u"0:305419896"_s});
         EXPECT_TRUE(frameCards.isEmpty());
         kp::test::SaveScreenshot(dlg, u"online_att_card"_s);
@@ -156,7 +156,7 @@ TEST_P(AttendancePage, CardAndFingerprintAttendance)
     ASSERT_TRUE(shown);
     EXPECT_EQ(rows(u"select msgCtnt from msgTmpInfo"_s), QStringList{u"305419896"_s});
     // Closed: the main frame receives cards again.
-    EXPECT_TRUE(pumpUntil([&] { return !frameCards.isEmpty(); }, 8000));
+    EXPECT_TRUE(pumpUntil([&] { return !frameCards.isEmpty(); }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(frameCards.value(0), 305419896u);
 
     // Fingerprint mode: the single terminal connects at once; its punch makes a row; 1253 reads off-line.
@@ -164,7 +164,7 @@ TEST_P(AttendancePage, CardAndFingerprintAttendance)
     _st_FPRegParam fp = fpParam();
     shown = kp::test::onModal<CDlgOnlineAtt>([&] { frame->OnlineAtt(&fp, &h); }, [&](CDlgOnlineAtt *dlg) {
         EXPECT_TRUE(dlg->Connected());
-        EXPECT_TRUE(pumpUntil([&] { return dlg->List()->GetItemCount() == 1; }, 8000));
+        EXPECT_TRUE(pumpUntil([&] { return dlg->List()->GetItemCount() == 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(h.punches, QStringList{u"1:31"_s});
         const bool off = kp::test::onModal<CDlgOfflineAtt>([&] { dlg->Button(1253)->click(); }, [&](CDlgOfflineAtt *o) {
             EXPECT_FALSE(dlg->Connected());

@@ -156,7 +156,7 @@ protected:
             ASSERT_EQ(kpApp->InitInstance(), 1);
             QTest::keyClick(&kpApp->Splash(), Qt::Key_Space);
             // a splash that ended while the frame made its bars leaves the login to the message loop
-            ASSERT_TRUE(QTest::qWaitFor([&] { return kpApp->StartupContinued() == 1; }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return kpApp->StartupContinued() == 1; }, kp::test::kPageIdleCapMs));
             ASSERT_EQ(kpApp->InitResult(), 1);
             for (const QString &t : boxes.texts())
                 EXPECT_TRUE(t.startsWith(QStringLiteral("如果不选择"))) << qPrintable(t);
@@ -167,7 +167,7 @@ protected:
         bar = KP_FrameNavBar(frame);
         ASSERT_NE(bar, nullptr);
         ASSERT_TRUE(pumpUntil([&] { return js(QStringLiteral("!!document.getElementById('ulRoot') && typeof OnClickNode")) == QStringLiteral("function"); }));
-        kp::test::SettlePage(300);
+        kp::test::SettlePage();
     }
 
     QString js(const QString &script)
@@ -185,9 +185,9 @@ protected:
         js(icon ? QStringLiteral("document.getElementById('%1').getElementsByTagName('img')[0].click()").arg(id)
                 : QStringLiteral("document.getElementById('%1').click()").arg(id));
         if (!expectCmd.isEmpty()) {
-            EXPECT_TRUE(pumpUntil([&] { return bar->m_strCmd == expectCmd; }, 3000)) << qPrintable(bar->m_strCmd);
+            EXPECT_TRUE(pumpUntil([&] { return bar->m_strCmd == expectCmd; }, kp::test::kPageIdleCapMs)) << qPrintable(bar->m_strCmd);
         }
-        kp::test::SettlePage(100);
+        kp::test::SettlePage();
     }
     // The manager logged in, with the system information node of the settings module in view.
     void showSystemInformationNode()
@@ -200,7 +200,7 @@ protected:
     void saveShot(const QString &name)
     {
         QDir().mkpath(buildDir() + QStringLiteral("/screenshots"));
-        kp::test::SettlePage(200);
+        kp::test::SettlePage();
         EXPECT_TRUE(frame->grab().save(buildDir() + QStringLiteral("/screenshots/") + name + QStringLiteral(".png")));
     }
 
@@ -304,6 +304,30 @@ TEST_F(NavBarPage, ManagerOpensModulesAndTheBarAnswers)
         }
     }
     EXPECT_TRUE(bar->document()->scriptErrors().isEmpty()) << qPrintable(bar->document()->scriptErrors().join(u'\n'));
+}
+
+// A name too long for the bar ends in an ellipsis within it, and the node shows the whole name as
+// its tooltip.
+TEST_F(NavBarPage, LongNamesAreElidedWithTheirFullNameAsTooltip)
+{
+    startAndLogIn(QStringLiteral("admin"), QStringLiteral("qorvt"));
+    clickNode(QStringLiteral("2"), false, QStringLiteral("onClickTN?2"));
+    clickNode(QStringLiteral("2_6"), false, QString());
+    const QString node = QStringLiteral("document.getElementById('2_6_137')");
+    EXPECT_EQ(js(node + QStringLiteral(".title")), QStringLiteral("工程材料部位使用统计（按材料）"));
+    // the head is elided, the bracketed end that tells the statistics apart stands whole within the bar
+    const QString head = node + QStringLiteral(".getElementsByClassName('nh')[0]");
+    const QString tail = node + QStringLiteral(".getElementsByClassName('nt')[0]");
+    EXPECT_EQ(js(tail + QStringLiteral(".innerText")), QStringLiteral("（按材料）"));
+    EXPECT_EQ(js(QStringLiteral("getComputedStyle(%1).textOverflow").arg(head)), QStringLiteral("ellipsis"));
+    EXPECT_EQ(js(QStringLiteral("%1.scrollWidth > %1.clientWidth").arg(head)), QStringLiteral("true"));
+    EXPECT_EQ(js(QStringLiteral("%1.getBoundingClientRect().right <= document.documentElement.clientWidth").arg(tail)),
+              QStringLiteral("true"));
+    EXPECT_EQ(js(node + QStringLiteral(".innerText.trim()")), QStringLiteral("工程材料部位使用统计（按材料）"));
+    // a short name shows whole
+    EXPECT_EQ(js(QStringLiteral("(function(s){return s.scrollWidth<=s.clientWidth;})(document.getElementById('2_6').getElementsByTagName('span')[0])")),
+              QStringLiteral("true"));
+    saveShot(QStringLiteral("navbar_longnames"));
 }
 
 TEST_F(NavBarPage, GeneratedChildrenFillTheLivePage)
@@ -433,7 +457,7 @@ TEST_F(NavBarPage, SystemInformationOpensInTheConfigurationView)
     showSystemInformationNode();
     js(QStringLiteral("document.getElementById('10_4_417').click()"));
     ASSERT_TRUE(pumpUntil([&] { return openViews().contains(417u); })) << qPrintable(bar->m_strCmd);
-    kp::test::SettlePage(500);
+    kp::test::SettlePage();
     EXPECT_EQ(openViews().count(417u), 1) << qPrintable(bar->m_strCmd);
     CConfigView *view = nullptr;
     for (CKpChildFrame *f : frame->ChildFrames())
@@ -445,7 +469,7 @@ TEST_F(NavBarPage, SystemInformationOpensInTheConfigurationView)
     auto value = [&](const char *name) {
         return page->evaluate(QStringLiteral("(document.getElementsByName('%1')[0]||{}).value").arg(QLatin1String(name))).toString();
     };
-    ASSERT_TRUE(pumpUntil([&] { return value("corpName") == QStringLiteral("我的装饰公司"); }, 8000)) << qPrintable(value("corpName"));
+    ASSERT_TRUE(pumpUntil([&] { return value("corpName") == QStringLiteral("我的装饰公司"); }, kp::test::kPageIdleCapMs)) << qPrintable(value("corpName"));
     EXPECT_EQ(value("currMode"), QStringLiteral("input"));
     EXPECT_FALSE(view->m_strRecordKey.isEmpty());
     EXPECT_TRUE(page->scriptErrors().isEmpty()) << qPrintable(page->scriptErrors().join(u'\n'));
@@ -458,7 +482,7 @@ TEST_F(NavBarPage, IconClickOpensTheDataObjectOnce)
     showSystemInformationNode();
     js(QStringLiteral("document.getElementById('10_4_417').getElementsByTagName('img')[0].click()"));
     ASSERT_TRUE(pumpUntil([&] { return openViews().contains(417u); })) << qPrintable(bar->m_strCmd);
-    kp::test::SettlePage(800);
+    kp::test::SettlePage();
     EXPECT_EQ(openViews().count(417u), 1) << qPrintable(bar->m_strCmd);
 }
 
@@ -489,8 +513,9 @@ TEST_F(NavBarPage, EveryNodeAndAreaOpensOrSaysItIsNotProvided)
         boxes.answerRest(IDOK);
         dialogs.clear();
         act();
-        pumpUntil([&] { return openViews().contains(doid) || !dialogs.isEmpty() || boxes.count() > 0; }, 3000);
-        kp::test::SettlePage(50);
+        // (none of them is counted as wrong below)
+        pumpUntil([&] { return openViews().contains(doid) || !dialogs.isEmpty() || boxes.count() > 0; }, kp::test::kPageIdleCapMs);
+        kp::test::SettlePage();
         const QStringList texts = boxes.texts();
         // told in words: one message without a path or the internal text
         const bool inWords = texts.size() == 1 && !texts[0].contains(u'/') && !texts[0].contains(u'\\')
@@ -507,7 +532,7 @@ TEST_F(NavBarPage, EveryNodeAndAreaOpensOrSaysItIsNotProvided)
                 all.wrong << QStringLiteral("%1 (%2) shows: %3").arg(what).arg(doid).arg(t);
         for (CKpChildFrame *f : frame->ChildFrames())
             f->close();
-        pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 3000);
+        EXPECT_TRUE(pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, kp::test::kPageIdleCapMs)) << qPrintable(what);
     };
 
     // the nodes of the navigation definition that name a data object, clicked in the bar
@@ -623,7 +648,7 @@ TEST_F(NavBarPage, RenameBoxAndClicksKeepTheBarPainted)
     ASSERT_TRUE(pumpUntil([&] { return exists(QStringLiteral("9_s1_200")); })) << qPrintable(bar->m_strCmd);
     // the second click on the tree's own node: its name is the definition's, no rename box opens on it
     mouse(QStringLiteral("9_s1"));
-    kp::test::SettlePage(200);
+    kp::test::SettlePage();
     EXPECT_EQ(js(QStringLiteral("document.getElementById('KPSTTextBox').style.display")), QStringLiteral("none"));
     // a category's name is edited in the box; the click on 记事本 closes it, keeps the name, opens the notebook
     mouse(QStringLiteral("9_s1_200"));
@@ -652,7 +677,7 @@ TEST_F(NavBarPage, RenameBoxAndClicksKeepTheBarPainted)
     for (const char *cmd : {"onRenSTSort?9_s1", "onCreateSTSort?9_nothing", "onCreateDoc%3F9_s1_200", "onClickSTNode?9_gone",
                             "billNeedAudit", "noSuchCommand"}) {
         js(QStringLiteral("window.navigate('%1')").arg(QLatin1String(cmd)));
-        kp::test::SettlePage(100);
+        kp::test::SettlePage();
         EXPECT_TRUE(painted()) << cmd;
     }
     // the bar keeps its page through collapsing, hiding and a short window
@@ -660,9 +685,9 @@ TEST_F(NavBarPage, RenameBoxAndClicksKeepTheBarPainted)
     bar->ToggleShow();
     bar->ToggleShow();
     frame->resize(600, 90);
-    kp::test::SettlePage(200);
+    kp::test::SettlePage();
     frame->resize(1100, 760);
-    kp::test::SettlePage(200);
+    kp::test::SettlePage();
     EXPECT_TRUE(bar->isVisible());
     EXPECT_GT(bar->height(), 100);
     EXPECT_TRUE(painted());

@@ -80,7 +80,7 @@ TEST_P(SingleTablePage, EnterListAndDeleteRecords)
         << qPrintable(types->GetBrowser()->document()->scriptErrors().join(u'\n'));
     // The page's exit closes the view.
     js(types, QStringLiteral("onExit()"));
-    ASSERT_TRUE(pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, kp::test::kPageIdleCapMs));
 
     // A customer of a type: a bill number, shown on the page after the save.
     run(QStringLiteral("insert into custType (custType) values ('家装客户')"));
@@ -110,7 +110,7 @@ TEST_P(SingleTablePage, EnterListAndDeleteRecords)
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         click(cust, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs));
         EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("已经存在"))) << qPrintable(boxes.last().text);
     }
     EXPECT_EQ(js(cust, QStringLiteral("frmMain.custName.value")), odd);
@@ -175,7 +175,7 @@ TEST_P(SingleTablePage, ModifyFromTheListAndBatchInput)
     list->setFocus();
     const QString first = list->GetRowID(0);
     QTest::keyClick(list, Qt::Key_Return);
-    ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(js(v, QStringLiteral("frmMain.custId.value")), first);
     typeInto(v, "custName", QStringLiteral("蓝湾装饰工程"));
     EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot("customer_modify")));
@@ -183,7 +183,7 @@ TEST_P(SingleTablePage, ModifyFromTheListAndBatchInput)
         MessageBoxScript boxes;
         boxes.answer(IDOK);
         click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！"));
     }
     EXPECT_EQ(rows(QStringLiteral("select custName from customer where custId='%1'").arg(first)),
@@ -194,14 +194,14 @@ TEST_P(SingleTablePage, ModifyFromTheListAndBatchInput)
     EXPECT_TRUE(listed);
     // Next record and back.
     js(v, QStringLiteral("onTraverse(3)"));
-    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.custId.value")) == list->GetRowID(1); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.custId.value")) == list->GetRowID(1); }, kp::test::kPageIdleCapMs));
     js(v, QStringLiteral("onTraverse(2)"));
-    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.custId.value")) == first; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.custId.value")) == first; }, kp::test::kPageIdleCapMs));
 
     // Batch input: three rows typed and saved.
     v->NavigateTo(QStringLiteral("about:blankbatinp"));
-    ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_BATINP && js(v, QStringLiteral("!!frmMain.custName_2")) == QLatin1String("true"); }, 10000));
-    kp::test::SettlePage(300);
+    ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_BATINP && js(v, QStringLiteral("!!frmMain.custName_2")) == QLatin1String("true"); }, kp::test::kPageIdleCapMs));
+    kp::test::SettlePage();
     const char *names[] = {"绿城", "万科", "龙湖"};
     for (int r = 0; r < 3; ++r)
         js(v, QStringLiteral("frmMain.custName_%1.value='%2'").arg(r).arg(QString::fromUtf8(names[r])));
@@ -233,7 +233,7 @@ TEST_P(SingleTablePage, DatePickerAndLinkedRecordCommandsOfTheCustomerPage)
             EXPECT_TRUE(kp::test::SaveScreenshot(d, shot("customer_datepicker")));
             d->OnOK();
         }));
-    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.createDate.value")) == QLatin1String("2026-03-09"); }, 5000))
+    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.createDate.value")) == QLatin1String("2026-03-09"); }, kp::test::kPageIdleCapMs))
         << qPrintable(js(v, QStringLiteral("frmMain.createDate.value")));
     EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("createDate"), v->GetHtmlDocument(), QStringLiteral("oldValue")),
               QStringLiteral("2026-03-09"));
@@ -258,7 +258,7 @@ TEST_P(SingleTablePage, DatePickerAndLinkedRecordCommandsOfTheCustomerPage)
         }));
     ASSERT_EQ(listed.size(), 1);
     EXPECT_NE(listed.first(), QStringLiteral("-1")) << "公装客户 not listed";
-    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.custType.value")) == QStringLiteral("公装客户"); }, 5000))
+    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.custType.value")) == QStringLiteral("公装客户"); }, kp::test::kPageIdleCapMs))
         << qPrintable(js(v, QStringLiteral("frmMain.custType.value")));
 
     // Both stand in the saved record.

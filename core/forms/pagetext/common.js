@@ -522,7 +522,7 @@ function kpScrollLeft() {
 function kpScrollTop() {
 	return document.body.scrollTop || document.documentElement.scrollTop || 0;
 }
-var kpMenuObj = null, kpMenuTimer = null;
+var kpMenuObj = null, kpMenuTimer = null, kpMenuOpener = null;
 function kpPopsNotFilled() {
 	var pf = kpById('popFlag');
 	return pf && pf.value == '0';
@@ -537,6 +537,7 @@ function popMenu(ctrl, menuID, pos) {
 	var m = document.getElementById(menuID);
 	if (!m) return;
 	kpMenuObj = m;
+	kpMenuOpener = ctrl;
 	m.onmouseout = dynamichide;
 	m.onmouseover = function () { if (kpMenuTimer) { clearTimeout(kpMenuTimer); kpMenuTimer = null; } };
 	kpSetAttr(m, 'doid', kpAttr(ctrl, 'doid') || '');
@@ -564,7 +565,9 @@ function dynamichide(e) {
 	var m = kpMenuObj;
 	kpMenuTimer = setTimeout(function () { m.style.visibility = 'hidden'; kpMenuTimer = null; }, 80);
 }
+// a click elsewhere closes the menu; one on the link that opened it keeps it open
 document.addEventListener('click', function (e) {
+	if (kpMenuOpener && kpMenuOpener.contains && kpMenuOpener.contains(e.target)) return;
 	if (kpMenuObj && !kpMenuObj.contains(e.target)) kpMenuObj.style.visibility = 'hidden';
 }, false);
 function onDetailFk(doid, fieldName) {

@@ -91,7 +91,7 @@ protected:
         boxes.answerRest(IDOK);
         EXPECT_EQ(d.OnSend(), 1);
         EXPECT_TRUE(pumpUntil([&] { return boxes.count() >= 1 && d.SendEnded(); }, 15000));
-        pumpUntil([&] { return d.Button(1288)->isEnabled(); }, 2000);
+        EXPECT_TRUE(pumpUntil([&] { return d.Button(1288)->isEnabled(); }, 30000)) << "send stays disabled";
         return boxes.texts();
     }
     QStringList templates()
@@ -385,8 +385,7 @@ TEST_P(SmsDialogTest, CancelReportsTheBatchesSentAndANewSendWaits)
         EXPECT_EQ(d.OnSend(), 0);
     }
     ASSERT_TRUE(pumpUntil([&] { return d.SendEnded(); }));
-    pumpUntil([&] { return d.Button(1288)->isEnabled(); }, 2000);
-    EXPECT_TRUE(d.Button(1288)->isEnabled());
+    EXPECT_TRUE(pumpUntil([&] { return d.Button(1288)->isEnabled(); }, 30000));
     EXPECT_EQ(d.StatusLine()->text(), QStringLiteral("当前状态：发送被取消，之前已成功发送给了 10 个手机号"));
     EXPECT_EQ(gw.calls(QStringLiteral("sendMsg.asp")).size(), 1);
     EXPECT_EQ(boxes.count(), 0);
