@@ -227,9 +227,9 @@ TEST_P(StaffAttPage, StaffNumberIsGivenAtSaving)
     ASSERT_TRUE(v);
     EXPECT_EQ(js(v, u"String(frmMain.staffId.readOnly)"_s), u"true"_s);
     EXPECT_EQ(js(v, u"frmMain.staffId.placeholder"_s), u"保存时自动生成"_s);
-    js(v, u"frmMain.staffId.focus()"_s);
+    js(v, u"window.kpKeys=0; frmMain.staffId.addEventListener('keypress',function(){kpKeys++;}); frmMain.staffId.focus()"_s);
     kp::test::typeKeys(v->GetBrowser()->document()->view()->focusProxy(), u"E001"_s);
-    kp::test::SettlePage();
+    EXPECT_TRUE(pumpUntil([&] { return js(v, u"String(kpKeys)"_s) == u"4"_s; }));
     EXPECT_EQ(js(v, u"frmMain.staffId.value"_s), QString());
     typeInto(v, "staffName", u"赵六"_s);
     EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot(u"staff_number_input"_s)));
