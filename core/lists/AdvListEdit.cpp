@@ -145,6 +145,16 @@ int CAdvListCtrl::ProcOrgEditCell(int targetRow, int targetCol)
         text = cellDropCombo->currentText();
     else
         text = static_cast<CAdvComboBox *>(ed)->currentIndex() >= 0 ? static_cast<CAdvComboBox *>(ed)->currentText() : QString();
+    if (m_bInEndCheck)
+        return 0;
+    if (hooker) {
+        m_bInEndCheck = 1;
+        QString checked = text;
+        const int ok = hooker->OnEditCellEnd(editRow, editCol, checked);
+        m_bInEndCheck = 0;
+        if (!ok)
+            return 0;
+    }
     m_bInOrgEdit = 1;
     SetItemText(editRow, editCol, text);
     ed->hide();

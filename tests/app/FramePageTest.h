@@ -46,6 +46,16 @@ protected:
                     int height = 760)
     {
         SetUpTemplateAgent(name, reset);
+        setUpFrameOnDb(granted, width, height);
+    }
+    // The same on a fresh copy of the seeded database (the base records; TestDb::PrepareSeededDb).
+    void SetUpSeededFrame(const QString &name, const QList<quint32> &granted, int width = 1100, int height = 760)
+    {
+        SetUpSeededAgent(name);
+        setUpFrameOnDb(granted, width, height);
+    }
+    void setUpFrameOnDb(const QList<quint32> &granted, int width, int height)
+    {
         if (IsSkipped() || HasFatalFailure())
             return;
         const QString out = buildDir() + QStringLiteral("/appdata");

@@ -276,6 +276,29 @@ TEST_F(NetworkEdition, LoginHeartbeatReloginForcedLogoutAndExit)
 
 // Replies that go wrong leave the user at the login dialog with nothing loaded, each after its
 // message and within the client's time-outs; a good reply then logs in.
+// A workstation where nobody has logged in through the login server yet: the first use's hint of the
+// initial manager, as the direct login shows it; the dialog's title is the caption it draws.
+TEST_F(NetworkEdition, FirstLoginThroughTheServerHintsTheInitialManager)
+{
+    _stConnCfg cfg;
+    cfg.field[1] = QStringLiteral("127.0.0.1");
+    cfg.field[4] = srv.portText();
+    ASSERT_EQ(CKpConfig::WriteConnCfg(dir.filePath(QStringLiteral("app/config/sys/inter/lsCnfg")), cfg), 1);
+    QString hint, user, title;
+    kp::test::OnLoginDialog([&](CDlgLogin *dlg) {
+        hint = dlg->HintText().trimmed();
+        user = dlg->UserEdit()->text();
+        title = dlg->windowTitle();
+        EXPECT_TRUE(dlg->grab().save(buildDir() + QStringLiteral("/screenshots/login_network_first.png")));
+        typeAndOk(dlg);
+    });
+    startUp();
+    EXPECT_EQ(hint, QStringLiteral("提示：初次使用请用系统管理员“%1”登录，初始密码为“%2”。").arg(CDlgLogin::InitMgrID(), CDlgLogin::InitMgrPassword()));
+    EXPECT_EQ(user, CDlgLogin::InitMgrID());
+    EXPECT_EQ(title, QStringLiteral("登录"));
+    EXPECT_EQ(g_strCurrUserID, QStringLiteral("u9"));
+}
+
 TEST_F(NetworkEdition, BadRepliesKeepTheLoginDialog)
 {
     struct Case

@@ -130,6 +130,33 @@ TEST_P(SingleTablePage, EnterListAndDeleteRecords)
         << qPrintable(cust->GetBrowser()->document()->scriptErrors().join(u'\n'));
 }
 
+// With the sync journal kept, the journal's own row (it has a generated key too) is written after each
+// insert: the record the database numbered is still the one the operation log names.
+TEST_P(SingleTablePage, NumberedRecordKeepsItsKeyWithTheSyncJournal)
+{
+    run(QStringLiteral("delete from _tq_waitSyn"));
+    for (const char *t : {"甲", "乙", "丙"})
+        run(QStringLiteral("insert into custType (custType) values ('%1')").arg(QString::fromUtf8(t)));
+    agent->SetSynData(1);
+    struct JournalOff
+    {
+        CDataAgent *a;
+        ~JournalOff() { a->SetSynData(0); }
+    } off{agent.get()};
+    CSingleTableView *types = openDO(DO_CUSTTYPE, "custType");
+    ASSERT_TRUE(types);
+    for (const char *t : {"家装客户", "工装客户"}) {
+        typeInto(types, "custType", QString::fromUtf8(t));
+        saveAndContinue(types);
+        const QStringList id = rows(QStringLiteral("select custTypeId from custType where custType='%1'").arg(QString::fromUtf8(t)));
+        ASSERT_EQ(id.size(), 1) << t;
+        EXPECT_EQ(rows(QStringLiteral("select billID from _tq_opLog where operation='添加' and billID='%1'").arg(id.first())), id) << t;
+    }
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from _tq_opLog where operation='添加'")), QStringList{QStringLiteral("2")});
+    EXPECT_GE(rows(QStringLiteral("select count(*) from _tq_waitSyn where opStmt like 'insert into custType%'")).value(0).toInt(), 2);
+    EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot("custtype_journal")));
+}
+
 TEST_P(SingleTablePage, SaveWritesNothingWhenThePageDoesNotAnswer)
 {
     CSingleTableView *types = openDO(DO_CUSTTYPE, "custType");

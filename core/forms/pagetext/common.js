@@ -64,14 +64,14 @@ String.prototype.byteCount = function () {
 	for (var i = 0; i < this.length; i++) n += this.charCodeAt(i) > 255 ? 2 : 1;
 	return n;
 };
-function checkLen(ctrl) {
+function checkLen(ctrl, caption) {
 	var max = ctrl.maxLength;
 	if (max === undefined || max === null || max < 0) {
 		var a = kpAttr(ctrl, 'maxLength');
 		max = kpIsNum(a) ? parseInt(a, 10) : -1;
 	}
 	if (max >= 0 && String(ctrl.value).byteCount() > max) {
-		alert('内容不能超过 ' + max + ' 个字节（每个汉字占两个字节）');
+		alert((caption ? caption + '的' : '') + '内容不能超过 ' + max + ' 个字节（每个汉字占两个字节）');
 		try { ctrl.focus(); } catch (e) {}
 		return false;
 	}

@@ -174,6 +174,13 @@ TEST_F(PageTextPage, ByteCountsAndCheckLen)
             EXPECT_EQ(active(), "custName");
         }
     }
+    // the save check names the field, as its other messages do
+    {
+        MessageBoxScript box;
+        box.answer(1);
+        EXPECT_EQ(js("(function(){var c=frmMain.custName;c.maxLength=4;c.value='一二三';return String(checkLen(c,'客户名称'));})()"), "false");
+        EXPECT_EQ(box.last().text, QString::fromUtf8("客户名称的内容不能超过 4 个字节（每个汉字占两个字节）"));
+    }
     EXPECT_EQ(js("'中a'.byteCount()"), "3");
     EXPECT_EQ(js("'é'.byteCount()"), "1");
 }
