@@ -6,6 +6,7 @@
 #include "core/forms/PageText.h"
 #include "tests/common/PageTest.h"
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -45,15 +46,21 @@ protected:
         QTest::mouseClick(keyTarget(), b, {}, p);
         kp::test::WaitInputs(doc(), "mouseup", before);
     }
-    // Two steps: the engine may take a single move right after a click for the click's own. Done when the
-    // page saw the pointer at the element.
+    // Two steps: the engine may take a single move right after a click for the click's own (and now and
+    // then both): moved again until the page saw the pointer at the element.
     void mouseMove(const QString &selector)
     {
         const QPoint p = centre(selector);
-        QTest::mouseMove(keyTarget(), p + QPoint(1, 1));
-        QTest::mouseMove(keyTarget(), p);
         const QString at = QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
-        EXPECT_TRUE(pumpUntilSeen([&] { return js(QStringLiteral("__kp.movedTo")) == at; })) << "no move to " << qPrintable(at);
+        js(QStringLiteral("__kp.movedTo = ''"));   // (the pointer may stand there from before)
+        const QDeadlineTimer deadline(kp::test::kPageIdleCapMs);
+        bool seen = false;
+        while (!seen && !deadline.hasExpired()) {
+            QTest::mouseMove(keyTarget(), p + QPoint(1, 1));
+            QTest::mouseMove(keyTarget(), p);
+            seen = QTest::qWaitFor([&] { return js(QStringLiteral("__kp.movedTo")) == at; }, 2000);
+        }
+        EXPECT_TRUE(seen) << "no move to " << qPrintable(at);
         kp::test::SettlePage();
     }
     // A key with its modifiers, pressed and released, once the page got the last release and did its work.
@@ -88,10 +95,6 @@ protected:
     }
     // Lets the pages finish the work asked of them.
     void settle() { kp::test::SettlePage(); }
-    bool pumpUntilSeen(const std::function<bool()> &cond)
-    {
-        return QTest::qWaitFor(cond, kp::test::kPageIdleCapMs);
-    }
     QString val(const QString &name) { return js(QStringLiteral("document.getElementsByName('%1')[0].value").arg(name)); }
 };
 
