@@ -328,14 +328,15 @@ TEST(Modules, RangesAndOrder)
     EXPECT_EQ(end.lastDO, 0u);
     EXPECT_TRUE(end.name.isEmpty());
 
-    // The ranges cover 1..445 once each; 446 is in no module.
+    // The ranges cover 1..445 once each; 446 and the attendance terminals' 447 are in no module.
     for (quint32 doid = 1; doid < KP_DO_COUNT; ++doid) {
         int owners = 0;
         for (quint32 i = 0; i < KP_MODULE_COUNT; ++i)
             owners += doid >= g_arrKpModule[i].firstDO && doid <= g_arrKpModule[i].lastDO;
-        EXPECT_EQ(owners, doid == 446 ? 0 : 1) << doid;
+        EXPECT_EQ(owners, doid >= 446 ? 0 : 1) << doid;
     }
     EXPECT_EQ(KP_GetDOModule(g_arrKpModule, KP_MODULE_COUNT, 446), -1);
+    EXPECT_EQ(KP_GetDOModule(g_arrKpModule, KP_MODULE_COUNT, 447), -1);
     EXPECT_EQ(KP_GetDOModule(g_arrKpModule, KP_MODULE_COUNT, 432), 6);
     EXPECT_EQ(KP_GetDOModule(g_arrKpModule, KP_MODULE_COUNT, 321), 7);
 

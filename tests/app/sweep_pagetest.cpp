@@ -148,6 +148,7 @@ const QList<SweepCase> &sweepCases()
                                              "psnlAddrBook", "", "", 0, "", true},
         {395, Kind::Single, "custType",      {{"custType", "家装客户"}}, "custType"},
         {396, Kind::Single, "workGroup",     {{"workGroup", "木工一班"}, {"leader", "王师傅"}}, "workGroup"},
+        {447, Kind::Single, "machineName",   {{"machineName", "前台考勤机"}, {"ipAddr", "192.0.2.10"}}, "attMachineInfo"},
         {399, Kind::Single, "MT1",           {{"MT1", "五金"}}, "materialType"},
         // the type as its picker fills it
         {402, Kind::Single, "materialName",  {{"materialName", "细木工板"}, {"mtrlTypeId", "7"}, {"MTId", "001000000"},

@@ -198,7 +198,7 @@ TEST_F(LoadedDefs, DetailTablesAndCaptions)
     EXPECT_EQ(GetCtmDetailName(4, 3), QStringLiteral("教育经历"));
     EXPECT_EQ(GetCtmDetailName(3, 3), QStringLiteral("员工信息"));
     EXPECT_EQ(GetCtmDetailName(0, 3), QString());
-    EXPECT_EQ(GetCtmDetailName(5, 447), QString());
+    EXPECT_EQ(GetCtmDetailName(5, int(KP_DO_COUNT)), QString());
 }
 
 TEST_F(LoadedDefs, ReceiptSettings)

@@ -151,7 +151,9 @@ TEST_P(PageScripts, SaveChecksOfTheBillAndItsDetail)
     for (const char *c : checks)
         EXPECT_TRUE(js.contains(QString::fromUtf8(c))) << c;
     EXPECT_FALSE(det.contains(QLatin1String("qty不能是负数")));
-    EXPECT_FALSE(det.contains(QLatin1String("'at'")));  // no check of a date-time
+    // no check of a date-time beyond its length
+    EXPECT_TRUE(det.contains(QLatin1String("checkLen(ctrl,'at')")));
+    EXPECT_FALSE(QString(det).remove(QLatin1String("checkLen(ctrl,'at')")).contains(QLatin1String("'at'")));
     EXPECT_TRUE(det.contains(QLatin1String("frmMain.q'")));
     // the batch page leaves out qryHdn fields and checks the rows of its own table
     const QString bat = GetSaveVerifyJs(DO_CONSUL_DET, KP_SP_BATCH, 0);
