@@ -45,6 +45,31 @@ bool amountOf(CKpDOHooker *h, const Record &rec, const QString &col, const QStri
     return false;
 }
 
+bool formulaAmount(CKpDOHooker *h, const Record &rec, const QString &col, const QString &caption, KpMoney want,
+                   const QString &formula, KpMoney *out, bool inBox)
+{
+    if (!amountOf(h, rec, col, caption, out, inBox))
+        return false;
+    if (*out == want)
+        return true;  // an empty amount counts 0
+    finRefuse(h, QStringLiteral("数据不满足“%1”：%2应为 %3，请重新填写！").arg(formula, caption, want.toString()), inBox);
+    return false;
+}
+
+bool offsetTotalGiven(CKpDOHooker *h, const Record &rec, const QString &detTable, const QString &id)
+{
+    if (!rec.value(QStringLiteral("ttlCgAgnst")).trimmed().isEmpty())
+        return true;
+    QString v;
+    if (firstValue(QStringLiteral("select sum(chgAgnst) from %1 where payOutId='%2'").arg(detTable, q(id)), &v) < 0)
+        return false;
+    const KpMoney sum = KpMoney::fromDb(v);
+    if (sum.isZero())
+        return true;
+    refuse(h, QStringLiteral("数据不满足“冲抵借款合计=本次冲抵之和”：冲抵借款合计应为 %1，请重新填写！").arg(sum.toString()));
+    return false;
+}
+
 bool dateOf(CKpDOHooker *h, const Record &rec, const QString &col, const QString &caption, QString *out, bool inBox)
 {
     const QString text = rec.value(col).trimmed();
@@ -63,7 +88,7 @@ int postDayBook(CKpDOHooker *h, const QString &mode, const QString &date, const 
                 const QString &billId, KpMoney amount, const QString &tblName, const DayBook &book,
                 const QString &projectId, const QString &projectName)
 {
-    return PostDayBook(date, inTime, digest, billId, amount.toFixed(2), tblName, mode, book.table, book.account, QString(),
+    return PostDayBook(date, inTime, digest, billId, amount.toString(), tblName, mode, book.table, book.account, QString(),
                        projectId, projectName, h);
 }
 

@@ -46,6 +46,13 @@ Record formRecord(CKpDOHooker *h, const QStringList &names);
 // naming the caption (as kppost::refuse, or in a box when inBox).
 bool amountOf(CKpDOHooker *h, const Record &rec, const QString &col, const QString &caption, KpMoney *out,
               bool inBox = false);
+// An amount the bill's page computes by a formula (shown as text, e.g. "合计金额=还款金额+利息"):
+// the stored value (empty is 0) must be the formula's result; any other is refused.
+bool formulaAmount(CKpDOHooker *h, const Record &rec, const QString &col, const QString &caption, KpMoney want,
+                   const QString &formula, KpMoney *out, bool inBox = false);
+// The bill's loan-offset total ("ttlCgAgnst", the page's sum of its offset rows in detTable): an
+// empty total while the rows offset something is refused. False after the message or a failed query.
+bool offsetTotalGiven(CKpDOHooker *h, const Record &rec, const QString &detTable, const QString &id);
 // A date of a record as the ledgers write it ("yyyy-MM-dd"); a missing or bad date is refused.
 bool dateOf(CKpDOHooker *h, const Record &rec, const QString &col, const QString &caption, QString *out,
             bool inBox = false);

@@ -199,7 +199,8 @@ int CDHOtherPayOut::TrgForIns()
     if (value.isZero())
         return 1;
     if (!kpfin::amountOf(this, r, QStringLiteral("payedAmount"), QStringLiteral("本次付款金额"), &paid)
-        || !kpfin::amountOf(this, r, QStringLiteral("arrearAmount"), QStringLiteral("欠款金额"), &arrear)
+        || !kpfin::formulaAmount(this, r, QStringLiteral("arrearAmount"), QStringLiteral("欠款金额"), value - paid,
+                                 QStringLiteral("欠款金额=支出金额-本次付款"), &arrear)
         || !kpfin::amountOf(this, r, QStringLiteral("ttlCgAgnst"), QStringLiteral("冲抵总金额"), &offset)
         || !kpfin::dateOf(this, r, QStringLiteral("payDate"), QStringLiteral("支出日期"), &date))
         return 0;
@@ -223,6 +224,8 @@ int CDHOtherPayOut::TrgForIns()
         return 0;
     if (offset > paid)
         return refuse(this, QStringLiteral("本次冲抵总金额： %1 不能大于本次付款金额： %2！").arg(offset.toFixed(2), paid.toFixed(2)));
+    if (!kpfin::offsetTotalGiven(this, r, QStringLiteral("otherPayOutDet"), id))
+        return 0;
     const KpMoney cash = paid - offset;
     if (cash <= KpMoney())
         return 1;

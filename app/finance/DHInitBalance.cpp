@@ -12,6 +12,14 @@ namespace {
 
 const QString kOpeningDay = QStringLiteral("1900-01-01");
 
+// The day of an opening balance in the day books: its opening date (建账日期), so that it sits in
+// that month; without one the first day of the books.
+QString openingDay(const Record &r)
+{
+    QDate d;
+    return parseDate(r["initDate"].trimmed(), &d) ? d.toString(QStringLiteral("yyyy-MM-dd")) : kOpeningDay;
+}
+
 int initStockLedger(CKpDOHooker *h, const QString &mode)
 {
     if (!isIntText(h->m_strRowID))
@@ -118,8 +126,8 @@ int CKpInitLedger::Repost()
 
 CDHInitCash::CDHInitCash()
     : CKpDayBookBill({429, QStringLiteral("initCash"), QStringLiteral("initCashId"),
-                      QStringLiteral("select projectId,projectName,initCash from initCash where initCashId="),
-                      {QStringLiteral("projectId"), QStringLiteral("projectName"), QStringLiteral("initCash")}, false, false, true, false})
+                      QStringLiteral("select projectId,projectName,initCash,initDate from initCash where initCashId="),
+                      {QStringLiteral("projectId"), QStringLiteral("projectName"), QStringLiteral("initCash"), QStringLiteral("initDate")}, false, false, true, false})
 {
 }
 
@@ -128,7 +136,7 @@ bool CDHInitCash::Rows(const Record &r, QString *date, QList<kpfin::DayRow> *row
     KpMoney amount;
     if (!kpfin::amountOf(this, r, QStringLiteral("initCash"), QStringLiteral("期初现金余额"), &amount))
         return false;
-    *date = kOpeningDay;
+    *date = openingDay(r);
     *rows = {{{QStringLiteral("v_cashDayBook"), QString()}, amount, u' ' + r["projectName"] + QStringLiteral(" ：期初余额"), r["projectId"], r["projectName"]}};
     return true;
 }
@@ -142,8 +150,9 @@ int CDHInitCash::SetBillInpFoot(_st_dhAddInfoParam *param)
 
 CDHInitDeposit::CDHInitDeposit()
     : CKpDayBookBill({430, QStringLiteral("initDeposit"), QStringLiteral("initDepositId"),
-                      QStringLiteral("select accountId,projectId,projectName,initDeposit from initDeposit where initDepositId="),
-                      {QStringLiteral("accountId"), QStringLiteral("projectId"), QStringLiteral("projectName"), QStringLiteral("initDeposit")}, false,
+                      QStringLiteral("select accountId,projectId,projectName,initDeposit,initDate from initDeposit where initDepositId="),
+                      {QStringLiteral("accountId"), QStringLiteral("projectId"), QStringLiteral("projectName"), QStringLiteral("initDeposit"),
+                       QStringLiteral("initDate")}, false,
                       false, true, false})
 {
 }
@@ -153,7 +162,7 @@ bool CDHInitDeposit::Rows(const Record &r, QString *date, QList<kpfin::DayRow> *
     KpMoney amount;
     if (!kpfin::amountOf(this, r, QStringLiteral("initDeposit"), QStringLiteral("期初银行存款"), &amount))
         return false;
-    *date = kOpeningDay;
+    *date = openingDay(r);
     *rows = {{{QStringLiteral("v_depositDayBook"), r["accountId"]}, amount, u' ' + r["projectName"] + QStringLiteral(" ：期初余额"), r["projectId"],
               r["projectName"]}};
     return true;

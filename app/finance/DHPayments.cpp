@@ -150,6 +150,8 @@ int CDHPayOut::TrgForIns()
     }
     if (offset > value)
         return refuse(this, QStringLiteral("本次冲抵总金额： %1 不能大于本次付款金额： %2！").arg(offset.toFixed(2), value.toFixed(2)));
+    if (!kpfin::offsetTotalGiven(this, r, QStringLiteral("payOutDet"), id))
+        return 0;
     if (!kpbill::postsNow(this, 321))
         return 1;
 
@@ -232,7 +234,7 @@ int CDHPayOutDet1::VerifyBeforeCreateSql()
         return payRowRefuse(this, QStringLiteral("业务单号 %1 的本次付款金额： %2 不能大于应付金额： %3！").arg(bill, pay.toFixed(3), ttl.toFixed(3)),
                             QStringLiteral("第 %1 行业务单号 %2 的本次付款金额： %3 不能大于应付金额： %4！").arg(row, bill, pay.toFixed(3), ttl.toFixed(3)));
     CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select billId,%1-sum(payAmt) from payOutDet1 where billId='%2' and payOutId<>'%3' group by billId")
+    if (!rs.GetRs(QStringLiteral("select billId,%1-sum(iif(isnull(payAmt),0,payAmt)) from payOutDet1 where billId='%2' and payOutId<>'%3' group by billId")
                       .arg(ttl.toString(), q(bill), q(payOutId))))
         return 0;
     if (rs.IsEOF())
@@ -414,14 +416,15 @@ int CDHRepay::Post(const Record &r, const QString &inTime, bool inBox)
 {
     const QString id = m_strRowID;
     KpMoney total, interest, principal;
-    if (!kpfin::amountOf(this, r, QStringLiteral("totalAmount"), QStringLiteral("合计金额"), &total, inBox))
+    if (!kpfin::amountOf(this, r, QStringLiteral("interest"), QStringLiteral("利息"), &interest, inBox)
+        || !kpfin::amountOf(this, r, QStringLiteral("repayValue"), QStringLiteral("还款金额"), &principal, inBox)
+        || !kpfin::formulaAmount(this, r, QStringLiteral("totalAmount"), QStringLiteral("合计金额"), principal + interest,
+                                 QStringLiteral("合计金额=还款金额+利息"), &total, inBox))
         return 0;
     if (total.isZero())
         return 1;
     QString date;
-    if (!kpfin::amountOf(this, r, QStringLiteral("interest"), QStringLiteral("利息"), &interest, inBox)
-        || !kpfin::amountOf(this, r, QStringLiteral("repayValue"), QStringLiteral("还款金额"), &principal, inBox)
-        || !kpfin::dateOf(this, r, QStringLiteral("repayDate"), QStringLiteral("还款日期"), &date, inBox))
+    if (!kpfin::dateOf(this, r, QStringLiteral("repayDate"), QStringLiteral("还款日期"), &date, inBox))
         return 0;
     const bool employee = r["orgType"].trimmed() == kEmployee;
     const bool received = r["repayType"].trimmed() != QStringLiteral("还出");

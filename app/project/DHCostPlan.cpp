@@ -118,7 +118,7 @@ int CKpCostPlanRowsDq::TrgInsteadDel(int *ok)
         *ok = 0;
         return 0;
     }
-    *ok = ApplyCostPlanComponent(planLatin(m_family.component), m_family.direct, project, (total - amount).toFixed(2), this);
+    *ok = ApplyCostPlanComponent(planLatin(m_family.component), m_family.direct, project, (total - amount).toString(), this);
     return 0;
 }
 

@@ -166,7 +166,7 @@ int CDHMtrlCostPlan::TrgForIns()
         return 0;
     if (project.isEmpty() || num(total) == 0)
         return 1;
-    const QString t = fix(num(total), 2);
+    const QString t = KpMoney::fromDb(total).toString();
     const QString fee = QStringLiteral("iif(isNull(PBMtrlFee),0,PBMtrlFee)");
     return exec(this, QStringLiteral("update projCostPlan set PBDirectCost=iif(isnull(PBDirectCost),0,PBDirectCost)-%1+(%2),"
                                      "PBCost=iif(isnull(PBCost),0,PBCost)-%1+(%2),PBProfit=iif(contTtlAmt=0 or contTtlAmt "
@@ -241,7 +241,7 @@ int CDHMtrlCostPlanChg::TrgInsteadDel(int *ok)
     rs.GetFldVal(short(1), total);
     rs.Close();
     if (num(total) != 0) {
-        const QString t = fix(num(total), 2);
+        const QString t = KpMoney::fromDb(total).toString();
         if (!exec(this, QStringLiteral("update projCostPlan set PBDirectCost=iif(isnull(PBDirectCost),0,PBDirectCost)-(%1),"
                                        "PBCost=iif(isnull(PBCost),0,PBCost)-(%1),PBProfit=iif(contTtlAmt=0 or contTtlAmt is "
                                        "null,null,iif(isnull(PBProfit),0,PBProfit)+(%1)),PBProfitRat=iif(contTtlAmt=0,null,"
@@ -265,7 +265,7 @@ int CDHMtrlCostPlanChg::TrgForIns()
         return 0;
     if (project.isEmpty() || num(total) == 0)
         return 1;
-    const QString t = fix(num(total), 2);
+    const QString t = KpMoney::fromDb(total).toString();
     return exec(this, QStringLiteral("update projCostPlan set PBDirectCost=iif(isnull(PBDirectCost),0,PBDirectCost)+(%1),"
                                      "PBCost=iif(isnull(PBCost),0,PBCost)+(%1),PBProfit=iif(contTtlAmt=0 or contTtlAmt is "
                                      "null,null,iif(isnull(PBProfit),0,PBProfit)-(%1)),PBProfitRat=iif(contTtlAmt=0,null,"

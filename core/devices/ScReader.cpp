@@ -1,4 +1,5 @@
 #include "core/devices/ScReader.h"
+#include "core/devices/SmsClient.h"
 
 #include "core/base/KpCatalog.h"
 #include "core/data/KpCoreFuncs.h"
@@ -110,6 +111,9 @@ int StartScReader(QObject *target, int beepOnRead)
     QString key;
     rs.GetFldVal(short(0), key);
     rs.Close();
+    // the page stores the key protected
+    if (QString clear; IsProtectedSmsPwd(key) && UnprotectSmsPwd(key, clear))
+        key = clear;
     g_stICCard.keyText = key;
     if (key.size() != 38)
         return 0;

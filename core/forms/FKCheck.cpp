@@ -80,6 +80,12 @@ int KP_FindLinkedRow(quint32 target, const QString &fields, const QString &where
     QString sql;
     audited = 0;
     found = false;
+    // a linked object no page has opened yet (the user's projects) is loaded first
+    if (!GetDOFields(target)) {
+        CKpRs load;
+        if (!EnsureDOLoaded(int(target), load) || !GetDOFields(target))
+            return 0;
+    }
     if (!CKpCoreAuditApi().CombinSqlWithAudit(target, fields, GetDOUpdTable(target), where, sql, audited))
         return 0;
     CKpRs rs;

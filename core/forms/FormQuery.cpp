@@ -30,7 +30,8 @@ const _st_adbdd_field_ *fqryQueriedField(quint32 qryDO, bool userOrRole, const Q
 
 bool fqrySkipped(const _st_adbdd_field_ *f)
 {
-    return f->keyType == u'1' || KP_IsSeparator(f) || f->dataType.compare(QLatin1String("printonly"), Qt::CaseInsensitive) == 0 ||
+    // a password (stored as a digest) is never a condition
+    return f->keyType == u'1' || KP_IsSeparator(f) || f->inputCtrl.startsWith(QLatin1String("password"), Qt::CaseInsensitive) || f->dataType.compare(QLatin1String("printonly"), Qt::CaseInsensitive) == 0 ||
            f->inputCtrl.contains(QLatin1String("|printonly|")) || f->inputCtrl.contains(QLatin1String("hidden")) ||
            f->inputCtrl.contains(QLatin1String("inpHdn")) || f->dataType.contains(QLatin1String("image")) ||
            f->dataType.contains(QLatin1String("attach"));

@@ -316,7 +316,7 @@ void CDlgQryConfig::FillCdtnFields()
         QString work1, work2;
         if (hooker && hooker->ProcQryCdtnField(work1, work2, f, colsDO) == 1)
             continue;
-        if (IsQryPrintOnlyField(f) || KP_IsSeparatorField(f) || qryDlgImageField(f))
+        if (IsQryPrintOnlyField(f) || KP_IsSeparatorField(f) || qryDlgImageField(f) || !IsQryRecordColumn(colsDO, f))
             continue;
         if (f->keyType == u'1' && qryDlgHiddenField(f))
             continue;
@@ -340,6 +340,8 @@ void CDlgQryConfig::FillDisCandidates()
     const QString listed = list + u',';
     m_lbDisSrc->clear();
     for (const _st_adbdd_field_ *f = GetDOFields(colsDO); f; f = f->next) {
+        if (!IsQryRecordColumn(colsDO, f))
+            continue;
         bool offer = IsQryPrintOnlyField(f);
         if (!offer && !qryDlgHiddenField(f) && !KP_IsSeparatorField(f) && !qryDlgImageField(f))
             offer = list.trimmed() == QLatin1String("*") || listed.contains(f->fldName + u',');

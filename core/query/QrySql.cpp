@@ -1,6 +1,8 @@
 #include "QrySql.h"
 
+#include "core/base/KpCatalog.h"
 #include "core/base/KpCoreAuditApi.h"
+#include "core/base/KpDOHooker.h"
 #include "core/data/KpCoreFuncs.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpString.h"
@@ -80,6 +82,14 @@ QString BuildStatCdtn(const QList<_st_QryCdtn> *cdtns, quint32 doIdx, int withSe
         text.chop(5);
     BalanceQryBrackets(text, depth);
     return text;
+}
+
+bool IsQryRecordColumn(quint32 doid, const _st_adbdd_field_ *f)
+{
+    if (!f || f->inputCtrl.startsWith(QLatin1String("password"), Qt::CaseInsensitive))
+        return false;
+    const _VIEW_ATTR_ *va = doid ? KP_GetViewAttr(doid) : nullptr;
+    return !va || !va->hooker || va->hooker->IsAddRsFieldIdx(const_cast<_st_adbdd_field_ *>(f)) != 0;
 }
 
 bool IsQryPrintOnlyField(const _st_adbdd_field_ *f)
@@ -203,7 +213,7 @@ int BuildQrySelectSql(_stQryCfgParam *p, const QList<_st_QryCdtn> &rows, const Q
         if (p->disCols)
             p->disCols->append(cap);
         const _st_adbdd_field_ *f = FindQryFieldByCaption(head, cap);
-        if (f && !IsQryPrintOnlyField(f))
+        if (f && !IsQryPrintOnlyField(f) && IsQryRecordColumn(doid, f))
             select += qrySqlSelectItem(list, f) + u',';
     }
     select.chop(1);
@@ -219,7 +229,7 @@ int BuildQrySelectSql(_stQryCfgParam *p, const QList<_st_QryCdtn> &rows, const Q
         if (p->sortCols)
             *p->sortCols << cap << (desc ? QStringLiteral("↓") : QStringLiteral("↑"));
         const _st_adbdd_field_ *f = FindQryFieldByCaption(head, cap);
-        if (!f)
+        if (!f || !IsQryRecordColumn(doid, f))
             continue;
         QString item = qrySqlSelectItem(list, f).toLower(), col;
         if (g_nDbKind != 0 && item.contains(u'('))

@@ -18,6 +18,9 @@ QString BuildStatCdtn(const QList<_st_QryCdtn> *cdtns, quint32 doIdx, int withSe
 // given, or silently when a statistics source names an argument that is no field.
 int BuildQrySelectSql(_stQryCfgParam *p, const QList<_st_QryCdtn> &rows, const QStringList &disCols,
                       const QStringList &sortEntries, int autoLoad);
+// Whether a list or query of doid may show, sort or test the field: not the password (nor its
+// digest), not a field its hooker says is no column of the record (the user's rights boxes).
+bool IsQryRecordColumn(quint32 doid, const _st_adbdd_field_ *f);
 // Print-only field: type "printonly" or "|printonly|" in its input control.
 bool IsQryPrintOnlyField(const _st_adbdd_field_ *f);
 // The field of the list whose caption equals caption (case ignored).

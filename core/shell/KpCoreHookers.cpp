@@ -16,6 +16,8 @@
 #include "platform/html/HtmlDocument.h"
 #include "platform/sys/AppPaths.h"
 
+#include <QRegularExpression>
+
 #include <QFile>
 
 namespace {
@@ -151,9 +153,29 @@ int CSysInfoHooker::TrgForIns()
     return 1;
 }
 
+bool KP_IsCardKeyText(const QString &key)
+{
+    static const QRegularExpression form(QStringLiteral("^\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}$"));
+    return form.match(key).hasMatch();
+}
+
+int CSysInfoHooker::VerifyIns()
+{
+    const QString key = GetMainCtrlAttr(QStringLiteral("scKey")).trimmed();
+    if (key.isEmpty() || KP_IsCardKeyText(key))
+        return 1;
+    KP_AfxMessageBox(QStringLiteral("“一卡通密钥”的格式不正确！\n\n应为花括号括起的 GUID，"
+                                    "例如 {00112233-4455-6677-8899-AABBCCDDEEFF}"),
+                     0x40);
+    SetFocus(QStringLiteral("scKey"));
+    return 0;
+}
+
 void CSysInfoHooker::AdjustFldVal(const QString &field, QString &value)
 {
-    if (field.compare(QLatin1String("smsPwd"), Qt::CaseInsensitive) == 0 && !value.isEmpty() && !IsProtectedSmsPwd(value))
+    // the short-message password and the IC-card key are stored protected
+    if ((field.compare(QLatin1String("smsPwd"), Qt::CaseInsensitive) == 0 || field.compare(QLatin1String("scKey"), Qt::CaseInsensitive) == 0)
+        && !value.isEmpty() && !IsProtectedSmsPwd(value))
         value = ProtectSmsPwd(value);
 }
 

@@ -21,11 +21,16 @@ public:
     static QString CfgFile(const QString &table);
 };
 
+// Whether the text is an IC-card key: a GUID in braces ({8-4-4-4-12 hexadecimal digits}).
+bool KP_IsCardKeyText(const QString &key);
+
 // The system information record "sysInfo"; the program's hooker there derives from it.
 class CSysInfoHooker : public CKpDOHooker
 {
 public:
     int TrgForIns() override;
+    // The IC-card key typed on the page is a GUID in braces (empty keeps the stored one).
+    int VerifyIns() override;
     // A typed short-message password is stored protected; a protected one is kept.
     void AdjustFldVal(const QString &field, QString &value) override;
 };

@@ -36,8 +36,9 @@ union all select refundId,'mtrlRefund','材料退货',refundDate,projectId,provi
 CREATE VIEW v_bizPaid AS
 select billId,tblName,sum(payAmt) as payAmt from payOutDet1 group by billId,tblName;
 
+-- the payable bills a payment may settle: those with an amount, with what is still open
 CREATE VIEW v_businessInfo AS
-select b.billId,b.tblName,b.billType,b.billDate,b.projectId,p.projectName,b.providerId,o.provider,b.contId,b.ttlAmt,iif(s.payAmt is null,0,s.payAmt) as payedAmt,iif(b.ttlAmt is null,0,b.ttlAmt)-iif(s.payAmt is null,0,s.payAmt) as unPayAmt,b.payRat from v_bizPayable b left join project p on p.projectId=b.projectId left join v_bus_org o on o.providerId=b.providerId left join v_bizPaid s on s.billId=b.billId and s.tblName=b.tblName;
+select b.billId,b.tblName,b.billType,b.billDate,b.projectId,p.projectName,b.providerId,o.provider,b.contId,b.ttlAmt,iif(s.payAmt is null,0,s.payAmt) as payedAmt,iif(b.ttlAmt is null,0,b.ttlAmt)-iif(s.payAmt is null,0,s.payAmt) as unPayAmt,b.payRat from v_bizPayable b left join project p on p.projectId=b.projectId left join v_bus_org o on o.providerId=b.providerId left join v_bizPaid s on s.billId=b.billId and s.tblName=b.tblName where b.ttlAmt<>0;
 
 -- the five contract kinds with their payable and paid totals
 CREATE VIEW v_contKinds AS

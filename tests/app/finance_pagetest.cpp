@@ -3,7 +3,9 @@
 // payment with a loan offset (343), a transfer (365) and an opening cash balance (429) opened from
 // the frame, typed, saved, listed, changed and deleted; after each step the cash day book read as
 // the statistic 375 shows it down to its entries (377), their balances against a running sum of the
-// rows; a second opening cash of the same project refused. Screenshots.
+// rows (the opening cash in the month of its opening date); what the pages compute read, never typed
+// (the repayment's total, the offset totals, the arrears); the cost, receivable and payable ledgers'
+// rows compared after each step; a second opening cash of the same project refused. Screenshots.
 #include "tests/app/FramePageTest.h"
 
 #include "core/shell/SOInfo.h"
@@ -38,7 +40,10 @@ struct FinCase
     const char *table, *key;
     Typed change;
     QStringList saved, changed;
-    Typed total{nullptr, nullptr};  // a total the page adds up from the typed rows
+    QList<Typed> computed{};    // what the page computes from the typed values
+    QList<Typed> recomputed{};  // and after the change
+    // the cost and receivable/payable ledgers' rows (see ledgerRows) after the save and the change
+    QStringList ledgersSaved{}, ledgersChanged{};
 };
 
 class FinancePage : public kp::test::FramePageTest
@@ -48,12 +53,12 @@ protected:
     {
         QStringList reset;
         for (const char *t : {"payOut", "payOutDet1", "payOutDet", "lend", "repay", "payIn", "otherPayOut", "otherPayOutDet", "virement",
-                              "initCash", "cashDayBookRow", "depositDayBookRow", "dayBookOpening", "dayBookDayOpening", "v_spiBill", "v_spoBill", "v_dayProjCost",
-                              "v_daySubProjCost", "v_consSiteCost", "mtrlInstock", "busOrg", "staff", "_tq_oplog", "_tq_sysmodcfg",
+                              "initCash", "initDeposit", "bankAccount", "cashDayBookRow", "depositDayBookRow", "dayBookOpening", "dayBookDayOpening", "v_spiBill", "v_spoBill", "v_dayProjCost",
+                              "v_daySubProjCost", "v_consSiteCost", "mtrlInstock", "mtrlRentIn", "RISettle", "busOrg", "staff", "_tq_oplog", "_tq_sysmodcfg",
                               "billauditstate", "_tq_auditcfg"})
             reset << u"delete from "_s + QString::fromLatin1(t).toLower();
         reset << u"delete from project where projectId<>'00'"_s << u"drop table if exists _tq_billidseq"_s;
-        QList<quint32> granted{DO_CASHSTAT, 376, 377, 50, 51, 52, 53, 402, 409};
+        QList<quint32> granted{DO_CASHSTAT, 376, 377, 50, 51, 52, 53, 402, 409, 413, 379, 380, 381};
         for (quint32 d = 321; d <= 366; ++d)
             granted << d;
         for (quint32 d = 426; d <= 431; ++d)
@@ -80,6 +85,27 @@ protected:
     QStringList cashRows(const QString &tbl)
     {
         return table(u"select digest,debit,crebit from v_cashDayBook where tblName='%1' order by dayBookDate,dayBookOrder"_s.arg(tbl));
+    }
+    // The bill's rows of the project cost ledger (D|project|POValue|SPIValue|SPOValue|PIValue|otherCost|
+    // actCost), the receivable (I|...) and payable ledger (O|total|settled|balance|party|project).
+    QStringList ledgerRows(const QString &tbl)
+    {
+        QStringList out;
+        for (const QString &r : table(u"select projectId,POValue,SPIValue,SPOValue,PIValue,otherCost,actCost from v_dayProjCost where tblName='%1'"_s.arg(tbl)))
+            out << u"D|"_s + r;
+        for (const QString &r : table(u"select totalAmount,settleAmt,balanceAmt,custId,projectId from v_spiBill where tblName='%1'"_s.arg(tbl)))
+            out << u"I|"_s + r;
+        for (const QString &r : table(u"select totalAmount,settleAmt,balanceAmt,busOrgId,projectId from v_spoBill where tblName='%1'"_s.arg(tbl)))
+            out << u"O|"_s + r;
+        return out;
+    }
+    // The values the page computed, as the user reads them.
+    void expectComputed(CCtrlAndWBView *v, const QList<Typed> &want)
+    {
+        for (const Typed &t : want)
+            EXPECT_TRUE(pumpUntil([&] { return js(v, u"frmMain.%1.value"_s.arg(QLatin1String(t.name))).toDouble() == QString::fromLatin1(t.value).toDouble(); },
+                                  5000))
+                << t.name << " shows " << qPrintable(js(v, u"frmMain.%1.value"_s.arg(QLatin1String(t.name)))) << ", not " << t.value;
     }
     // Every balance the book shows equals the running sum of its rows, of the book and of the project.
     void expectRunningBalances()
@@ -116,6 +142,9 @@ protected:
         for (int r = 0; r < months->GetItemCount() && month < 0; ++r)
             if (listRowText(months, r).contains(u"|2026-12|"_s))
                 month = r;
+        // every bill here, the opening balance too, is dated in 2026-12
+        for (int r = 0; r < months->GetItemCount(); ++r)
+            EXPECT_FALSE(listRowText(months, r).contains(u"|1900-01|"_s)) << qPrintable(listRowText(months, r));
         if (want.isEmpty()) {
             EXPECT_LT(month, 0) << "a month of the bills is listed";
         } else {
@@ -181,18 +210,19 @@ protected:
         for (const Typed &t : c.typed)
             typeInto(v, t.name, QString::fromUtf8(t.value));
         SettlePage(200);
-        if (c.total.name)
-            EXPECT_EQ(js(v, u"frmMain.%1.value"_s.arg(QLatin1String(c.total.name))).toDouble(), QString::fromLatin1(c.total.value).toDouble())
-                << c.total.name;
+        expectComputed(v, c.computed);
         EXPECT_TRUE(SaveScreenshot(frame, shot(name + u"_input"_s)));
         saveAndStay(v);
         EXPECT_EQ(rows(u"select count(*) from %1"_s.arg(QLatin1String(c.table))), QStringList{u"1"_s});
         EXPECT_EQ(cashRows(name).join(u'\n').toStdString(), c.saved.join(u'\n').toStdString());
+        if (!c.ledgersSaved.isEmpty())
+            EXPECT_EQ(ledgerRows(name).join(u'\n').toStdString(), c.ledgersSaved.join(u'\n').toStdString());
         ASSERT_EQ(queryAll(v), 1);
         openRow(v, 0);
         ASSERT_TRUE(modifyPageStands(v));
         typeInto(v, c.change.name, QString::fromUtf8(c.change.value));
         SettlePage(200);
+        expectComputed(v, c.recomputed);
         EXPECT_TRUE(SaveScreenshot(frame, shot(name + u"_modify"_s)));
         {
             MessageBoxScript boxes;
@@ -203,6 +233,8 @@ protected:
         }
         ASSERT_TRUE(modifyPageStands(v));
         EXPECT_EQ(cashRows(name).join(u'\n').toStdString(), c.changed.join(u'\n').toStdString());
+        if (!c.ledgersChanged.isEmpty())
+            EXPECT_EQ(ledgerRows(name).join(u'\n').toStdString(), c.ledgersChanged.join(u'\n').toStdString());
         closeTabs();
         readCashBookThrough375(name + u"_changed"_s);
         frame->ProcDOCmd(c.doid);
@@ -215,6 +247,7 @@ protected:
         deleteAll(v);
         EXPECT_EQ(rows(u"select count(*) from %1"_s.arg(QLatin1String(c.table))), QStringList{u"0"_s});
         EXPECT_EQ(cashRows(name), QStringList());
+        EXPECT_EQ(ledgerRows(name), QStringList());
         expectNoScriptErrors(v);
         closeTabs();
     }
@@ -229,18 +262,21 @@ TEST_P(FinancePage, LoansRepaymentsAndPayments)
         {DO_LEND, "provider",
          {{"lendDate", "2026-12-10"}, {"lendType", "借入"}, {"provider", "华新建材"}, {"providerId", "GYS1"}, {"orgType", "供应商"},
           {"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"payType", "现金"}, {"lendValue", "500"}},
-         "lend", "lendId", {"lendValue", "600"}, {"从 华新建材 处借款（现金）|500|"}, {"从 华新建材 处借款（现金）|600|"}},
+         "lend", "lendId", {"lendValue", "600"}, {"从 华新建材 处借款（现金）|500|"}, {"从 华新建材 处借款（现金）|600|"}, {}, {},
+         {"D|P1|||500|||", "O|500||500|GYS1|P1"}, {"D|P1|||600|||", "O|600||600|GYS1|P1"}},
         {DO_REPAY, "provider",
          {{"repayDate", "2026-12-10"}, {"repayType", "还出"}, {"provider", "华新建材"}, {"providerId", "GYS1"}, {"orgType", "供应商"},
-          {"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"payType", "现金"}, {"repayValue", "60"}, {"totalAmount", "60"}},
-         "repay", "repayId", {"totalAmount", "70"}, {"还 华新建材 借款（现金）||60"}, {"还 华新建材 借款（现金）||70"}},
+          {"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"payType", "现金"}, {"repayValue", "5000"}, {"interest", "100"}},
+         "repay", "repayId", {"repayValue", "6000"}, {"还 华新建材 借款（现金）||5100"}, {"还 华新建材 借款（现金）||6100"},
+         {{"totalAmount", "5100"}}, {{"totalAmount", "6100"}},
+         {"D|P1|5100||100||100|100", "O|100|5100|-5000|GYS1|P1"}, {"D|P1|6100||100||100|100", "O|100|6100|-6000|GYS1|P1"}},
         {DO_PAYOUT, "projectName",
          {{"payOutDate", "2026-12-10"}, {"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"provider", "华新建材"}, {"providerId", "GYS1"},
           {"payType", "现金"}, {"payOutValue", "300"}, {"billId_0", "CG1"}, {"tblName_0", "mtrlInstock"}, {"billType_0", "材料采购"},
           {"ttlAmt_0", "1000"}, {"payAmt_0", "300"}, {"lendId_0", "JKYG1"}, {"lendValue_0", "200"}, {"chgAgnst_0", "30"},
           {"lendId_1", "JKYG1"}, {"lendValue_1", "200"}, {"chgAgnst_1", "20"}},
          "payOut", "payOutId", {"memo", "改"}, {"支付 华新建材 材料款 支付方式（现金）||250"}, {"支付 华新建材 材料款 支付方式（现金）||250"},
-         {"ttlCgAgnst", "50"}},
+         {{"ttlCgAgnst", "50"}}, {{"ttlCgAgnst", "50"}}, {"D|P1|300|||||", "O||300|-300|GYS1|P1"}, {"D|P1|300|||||", "O||300|-300|GYS1|P1"}},
     };
     for (const FinCase &c : cases) {
         if (c.doid == DO_PAYOUT)
@@ -261,18 +297,21 @@ TEST_P(FinancePage, ReceiptsOtherPaymentsTransfersAndOpeningCash)
         {DO_PAYIN, "projectName",
          {{"payInDate", "2026-12-10"}, {"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"titleName", "工程款"}, {"costName", "工程进度款"},
           {"payType", "现金"}, {"payInValue", "800"}},
-         "payIn", "payInId", {"payInValue", "900"}, {"收 工程进度款  收款方式（现金）|800|"}, {"收 工程进度款  收款方式（现金）|900|"}},
+         "payIn", "payInId", {"payInValue", "900"}, {"收 工程进度款  收款方式（现金）|800|"}, {"收 工程进度款  收款方式（现金）|900|"}, {}, {},
+         {"D|P1||||800||", "I||800|-800||P1"}, {"D|P1||||900||", "I||900|-900||P1"}},
         {DO_OTHERPAY, "projectName",
          {{"payDate", "2026-12-10"}, {"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"titleName", "其他"}, {"payType", "现金"},
           {"payValue", "500"}, {"payedAmount", "500"}, {"lendId_0", "JKYG1"}, {"lendValue_0", "200"}, {"chgAgnst_0", "100"}},
-         "otherPayOut", "payOutId", {"payedAmount", "450"}, {"支付 其他 （现金）||400"}, {"支付 其他 （现金）||350"}, {"ttlCgAgnst", "100"}},
+         "otherPayOut", "payOutId", {"payedAmount", "450"}, {"支付 其他 （现金）||400"}, {"支付 其他 （现金）||350"},
+         {{"ttlCgAgnst", "100"}, {"arrearAmount", "0"}}, {{"ttlCgAgnst", "100"}, {"arrearAmount", "50"}},
+         {"D|P1|500||500||500|500"}, {"D|P1|450||500||500|500", "O|500|450|50||P1"}},
         {DO_VIREMENT, "srcProjId",
          {{"virementDate", "2026-12-10"}, {"vireAmount", "50"}, {"srcProjId", "P1"}, {"srcProjName", "蓝湾花园"}, {"desProjId", "P2"},
           {"desProjName", "金沙小区"}},
          "virement", "virementId", {"vireAmount", "80"},
          {"现金转账：从 蓝湾花园 转到 金沙小区 ||50", "现金转账：从 蓝湾花园 转到 金沙小区 |50|"},
          {"现金转账：从 蓝湾花园 转到 金沙小区 ||80", "现金转账：从 蓝湾花园 转到 金沙小区 |80|"}},
-        {DO_INITCASH, "projectName", {{"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"initCash", "1000"}}, "initCash", "initCashId",
+        {DO_INITCASH, "projectName", {{"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"initCash", "1000"}, {"initDate", "2026-12-10"}}, "initCash", "initCashId",
          {"initCash", "1200"}, {" 蓝湾花园 ：期初余额|1000|"}, {" 蓝湾花园 ：期初余额|1200|"}},
     };
     employeeLoan();
@@ -306,6 +345,175 @@ TEST_P(FinancePage, ReceiptsOtherPaymentsTransfersAndOpeningCash)
     expectNoScriptErrors(v);
     closeTabs();
     expectRunningBalances();
+}
+
+// The payment's bill picker offers the payable bills of the party typed, with an amount, each with
+// what is still open: another supplier's stock-in and rent settlement and a rent-in without amount
+// are not offered; the bill taken fills its table, kind and amount.
+TEST_P(FinancePage, ThePaymentsBillPickerOffersThePartysOpenBills)
+{
+    run(u"insert into busOrg (busOrgId,businessOrg,orgType) values ('GYS2','海天建材','供应商');"
+        "insert into mtrlInstock (instockId,inStockDate,projectId,providerId,totalAmount) values ('CG2',#2026-12-02#,'P1','GYS2',500);"
+        "insert into mtrlInstock (instockId,inStockDate,projectId,providerId,totalAmount) values ('CG3',#2026-12-03#,'P1','GYS1',400);"
+        "insert into mtrlRentIn (rentInId,rentInDate,projectId,providerId) values ('ZR1',#2026-12-04#,'P1','GYS1');"
+        "insert into RISettle (RISettleId,rentSettleDate,projectId,providerId,settleTotalAmount) values ('JS1',#2026-12-05#,'P1','GYS2',800);"
+        "insert into payOutDet1 (payOutId,billId,tblName,billType,ttlAmt,payAmt) values ('FK0','CG3','mtrlInstock','材料采购',400,150)"_s);
+    auto *pay = openDO<CMainDetailView>(DO_PAYOUT, "projectName");
+    ASSERT_TRUE(pay);
+    typeInto(pay, "projectId", u"P1"_s);
+    typeInto(pay, "projectName", u"蓝湾花园"_s);
+    typeInto(pay, "provider", u"华新建材"_s);
+    typeInto(pay, "providerId", u"GYS1"_s);
+    const QStringList bills = pickRow(pay, u"billId_0"_s, u"CG3"_s, shot(u"payout_bill_picker"_s));
+    QStringList ids;
+    for (const QString &r : bills)
+        ids << r.section(u'|', 1, 1);  // after the row number
+    EXPECT_EQ(ids, (QStringList{u"CG1"_s, u"CG3"_s})) << qPrintable(bills.join(u'\n'));
+    const QString cg3 = bills.value(ids.indexOf(u"CG3"_s));
+    EXPECT_TRUE(cg3.contains(u"|400.00|150.00|250.00|"_s)) << qPrintable(cg3) << ": paid 150, open 250";
+    EXPECT_EQ(js(pay, u"frmMain.billId_0.value"_s), u"CG3"_s);
+    EXPECT_EQ(js(pay, u"frmMain.tblName_0.value"_s), u"mtrlInstock"_s);
+    EXPECT_EQ(js(pay, u"frmMain.ttlAmt_0.value"_s).toDouble(), 400.0);
+    expectNoScriptErrors(pay);
+    closeTabs();
+}
+
+// The cell of the list's row under the column of that caption (empty without one).
+static QString cellUnder(CAdvListCtrl *l, int row, const QString &caption)
+{
+    for (int c = 0; c < l->GetColumnCount(); ++c)
+        if (l->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == caption)
+            return l->GetItemText(row, c);
+    return QString();
+}
+static QString listAmount(const QString &cell) { return KpMoney::fromDb(QString(cell).remove(u','), nullptr).toString(); }
+
+// Two bank accounts entered and renamed on their page, an opening deposit on the first dated by its
+// opening date, a bank transfer between them (changed, then deleted), a receipt: the bank book's
+// rows and balances, the bank book summary 379 down to the day's entries, and the receipts and
+// payments by month 347 (the receipt and both sides of the transfer) as the lists show them.
+TEST_P(FinancePage, BankAccountsTransfersAndTheBankBook)
+{
+    auto *acc = openDO<CSingleTableView>(413, "accountId");
+    ASSERT_TRUE(acc);
+    for (const auto &[id, name] : {std::pair{"A1", "基本户"}, std::pair{"A2", "一般户"}}) {
+        ASSERT_TRUE(waitInput(acc, "accountId"));
+        typeInto(acc, "accountId", QString::fromLatin1(id));
+        typeInto(acc, "accountName", QString::fromUtf8(name));
+        typeInto(acc, "bankName", u"工商银行"_s);
+        if (QLatin1String(id) == "A1"_L1)
+            saveAndContinue(acc);
+        else
+            saveAndStay(acc);
+    }
+    ASSERT_EQ(queryAll(acc), 2);
+    int a2 = listRowShows(acc, 0, u"A2"_s) ? 0 : 1;
+    openRow(acc, a2);
+    typeInto(acc, "accountName", u"一般存款户"_s);
+    saveModified(acc);
+    EXPECT_EQ(table(u"select accountId,accountName,bankName from bankAccount order by accountId"_s),
+              (QStringList{u"A1|基本户|工商银行"_s, u"A2|一般存款户|工商银行"_s}));
+    expectNoScriptErrors(acc);
+    closeTabs();
+
+    auto *init = openDO<CSingleTableView>(430, "projectName");
+    ASSERT_TRUE(init);
+    for (const auto &[name, value] : {std::pair{"accountId", "A1"}, std::pair{"projectId", "P1"}, std::pair{"projectName", "蓝湾花园"},
+                                      std::pair{"initDeposit", "5000"}, std::pair{"initDate", "2026-12-01"}})
+        typeInto(init, name, QString::fromUtf8(value));
+    saveAndStay(init);
+    closeTabs();
+
+    auto *vire = openDO<CSingleTableView>(DO_VIREMENT, "srcProjId");
+    ASSERT_TRUE(vire);
+    for (const auto &[name, value] : {std::pair{"virementDate", "2026-12-10"}, std::pair{"vireAmount", "800"}, std::pair{"srcAccountId", "A1"},
+                                      std::pair{"srcProjId", "P1"}, std::pair{"srcProjName", "蓝湾花园"}, std::pair{"desAccountId", "A2"},
+                                      std::pair{"desProjId", "P2"}, std::pair{"desProjName", "金沙小区"}})
+        typeInto(vire, name, QString::fromUtf8(value));
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"virement_bank_input"_s)));
+    saveAndStay(vire);
+    const QString book = u"select accountId,dayBookDate,digest,debit,crebit,balance,soBalance from v_depositDayBook order by accountId,dayBookDate,dayBookOrder"_s;
+    auto bankRows = [&](const char *amount, const char *a1) {
+        return QStringList{u"A1|2026-12-01 00:00:00| 蓝湾花园 ：期初余额|5000||5000|5000"_s,
+                           u"A1|2026-12-10 00:00:00|银行转账：从账号A1转到账号A2||%1|%2|%2"_s.arg(QLatin1String(amount), QLatin1String(a1)),
+                           u"A2|2026-12-10 00:00:00|银行转账：从账号A1转到账号A2|%1||%1|%1"_s.arg(QLatin1String(amount))};
+    };
+    auto dayOnly = [](QStringList rows) {
+        for (QString &r : rows)
+            r.replace(u" 00:00:00"_s, QString());
+        return rows;
+    };
+    EXPECT_EQ(dayOnly(table(book)), dayOnly(bankRows("800", "4200")));
+    ASSERT_EQ(queryAll(vire), 1);
+    openRow(vire, 0);
+    typeInto(vire, "vireAmount", u"900"_s);
+    saveModified(vire);
+    EXPECT_EQ(dayOnly(table(book)), dayOnly(bankRows("900", "4100")));
+    closeTabs();
+
+    // a receipt by bank transfer into the second account
+    auto *in = openDO<CSingleTableView>(DO_PAYIN, "projectName");
+    ASSERT_TRUE(in);
+    for (const auto &[name, value] : {std::pair{"payInDate", "2026-12-10"}, std::pair{"projectId", "P2"}, std::pair{"projectName", "金沙小区"},
+                                      std::pair{"titleName", "工程款"}, std::pair{"costName", "工程进度款"}, std::pair{"payType", "转账"},
+                                      std::pair{"accountId", "A2"}, std::pair{"payInValue", "300"}})
+        typeInto(in, name, QString::fromUtf8(value));
+    saveAndStay(in);
+    closeTabs();
+    EXPECT_EQ(table(u"select balance from v_depositDayBook where tblName='payIn'"_s), QStringList{u"1200"_s});
+
+    // the bank book summary: the months of each account, A2's day, its entries with their balances
+    CLVStatView *stat = runStat(379);
+    ASSERT_TRUE(stat);
+    CAdvListCtrl *months = stat->LevelList(0), *days = stat->LevelList(1), *entries = stat->LevelList(2);
+    ASSERT_TRUE(pumpUntil([&] { return months->GetItemCount() >= 2; }, 5000));
+    QStringList monthRows;
+    int a2Month = -1;
+    for (int r = 0; r < months->GetItemCount(); ++r) {
+        const QString acct = cellUnder(months, r, u"账户编号"_s);
+        if (acct.isEmpty())
+            continue;  // the total row
+        monthRows << acct + u'|' + cellUnder(months, r, u"月份"_s) + u'|' + listAmount(cellUnder(months, r, u"收入"_s)) + u'|'
+                         + listAmount(cellUnder(months, r, u"支出"_s)) + u'|' + listAmount(cellUnder(months, r, u"净额"_s));
+        if (acct == u"A2"_s)
+            a2Month = r;
+    }
+    EXPECT_EQ(monthRows, (QStringList{u"A1|2026-12|5000|900|4100"_s, u"A2|2026-12|1200|0|1200"_s}));
+    ASSERT_GE(a2Month, 0);
+    clickRow(months, a2Month);
+    ASSERT_TRUE(pumpUntil([&] { return days->GetItemCount() > 0; }, 5000));
+    clickRow(days, 0);
+    ASSERT_TRUE(pumpUntil([&] { return entries->GetItemCount() >= 2; }, 5000));
+    QStringList shown;
+    for (int r = 0; r < entries->GetItemCount(); ++r)
+        if (!cellUnder(entries, r, u"单据编号"_s).isEmpty())
+            shown << cellUnder(entries, r, u"摘要"_s) + u'|' + listAmount(cellUnder(entries, r, u"余额"_s));
+    EXPECT_EQ(shown, (QStringList{u"银行转账：从账号A1转到账号A2|900"_s, u"收 工程进度款  收款方式（转账）|1200"_s}));
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"bank_book_379"_s)));
+    closeTabs();
+
+    // receipts and payments by month: the receipt and both sides of the transfer, no opening
+    stat = runStat(347);
+    ASSERT_TRUE(stat);
+    months = stat->LevelList(0);
+    ASSERT_TRUE(pumpUntil([&] { return months->GetItemCount() > 0; }, 5000));
+    QStringList pio;
+    for (int r = 0; r < months->GetItemCount(); ++r)
+        if (!cellUnder(months, r, u"月份"_s).isEmpty())
+            pio << cellUnder(months, r, u"月份"_s) + u'|' + cellUnder(months, r, u"笔数"_s) + u'|' + listAmount(cellUnder(months, r, u"收入"_s)) + u'|'
+                       + listAmount(cellUnder(months, r, u"支出"_s)) + u'|' + listAmount(cellUnder(months, r, u"净额"_s));
+    EXPECT_EQ(pio, QStringList{u"2026-12|3|1200|900|300"_s});
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"pio_month_347"_s)));
+    closeTabs();
+
+    // the transfer deleted: the bank book keeps the opening and the receipt, balances follow
+    vire = openDO<CSingleTableView>(DO_VIREMENT, "srcProjId");
+    ASSERT_TRUE(vire);
+    ASSERT_EQ(queryAll(vire), 1);
+    deleteAll(vire);
+    EXPECT_EQ(dayOnly(table(book)), (QStringList{u"A1|2026-12-01| 蓝湾花园 ：期初余额|5000||5000|5000"_s,
+                                                 u"A2|2026-12-10|收 工程进度款  收款方式（转账）|300||300|300"_s}));
+    closeTabs();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FinancePage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),

@@ -987,6 +987,83 @@ TEST_P(FinanceTest, SecondOpeningRecordRefused)
     checkBalances();
 }
 
+// Amounts the pages compute: a repayment without its total, an other payment without its arrears,
+// a payment with loan offsets but no offset total are refused with the formula named, nothing
+// stored; a payment row is not refused because another payment's row of the bill has no amount.
+TEST_P(FinanceTest, ComputedAmountsAreNeverPostedEmpty)
+{
+    run(L("delete from otherPayOut;delete from otherPayOutDet;delete from payOutDet1"));
+    ASSERT_EQ(save(lend, "lend", "lendId", loan("JK1", "借出", "王五", "YG1", "员工", "400")), 1) << qPrintable(msg);
+    EXPECT_EQ(save(repay, "repay", "repayId", repayment("HK9", "还出", "华新建材", "GYS1", "供应商", "5000", "100", "")), 0);
+    EXPECT_EQ(msg, L("数据不满足“合计金额=还款金额+利息”：合计金额应为 5100，请重新填写！"));
+    EXPECT_EQ(one("select count(*) from repay"), L("0"));
+    EXPECT_EQ(S(ledgers("repay", "HK9")), S({}));
+    CDHOtherPayOut other;
+    EXPECT_EQ(save(other, "otherPayOut", "payOutId", otherPayment("QT9", "其他", "500", "300", "")), 0);
+    EXPECT_EQ(msg, L("数据不满足“欠款金额=支出金额-本次付款”：欠款金额应为 200，请重新填写！"));
+    EXPECT_EQ(S(ledgers("otherPayOut", "QT9")), S({}));
+    EXPECT_EQ(savePayment(payment("FK9", "300", ""), {}, {{"JK1", "400", "100"}}), 0);
+    EXPECT_EQ(msg, L("数据不满足“冲抵借款合计=本次冲抵之和”：冲抵借款合计应为 100，请重新填写！"));
+    EXPECT_EQ(S(ledgers("payOut", "FK9")), S({}));
+
+    // another payment's row of the stock-in without an amount counts 0 in what is still open
+    run(L("insert into payOutDet1 (payOutId,billId,tblName,billType,ttlAmt) values ('FK0','CG1','mtrlInstock','材料采购',1000)"));
+    ASSERT_EQ(savePayment(payment("FK8", "300"), {{"CG1", "1000", "300"}}), 1) << qPrintable(msg);
+    EXPECT_EQ(S(ledgers("payOut", "FK8")), S({"B|A1|2024-05-10|支付 华新建材 材料款 支付方式（转账）||300|P1", "D|P1|300|||||", "O||300|-300|GYS1|P1"}));
+    EXPECT_EQ(savePayment(payment("FK7", "800"), {{"CG1", "1000", "800"}}), 0);
+    EXPECT_EQ(msg, L("业务单号 CG1 的本次付款金额： 800.000 不能大于上次未付金额： 700.000！"));
+}
+
+// Every ledger of a bill carries the bill's amount as it is kept: a tax of 12345.678 and a loan of
+// 0.001 in the day book and the cost and receivable ledgers alike, after save, change and delete.
+TEST_P(FinanceTest, EveryLedgerCarriesTheBillsAmount)
+{
+    run(L("delete from taxFee"));
+    CDHTaxFee tax;
+    const Values taxBill{{"taxFeeId", L("SF9")}, {"payDate", L("2024-05-13")}, {"projectId", L("P1")}, {"projectName", L("蓝湾花园")},
+                         {"payType", L("现金")}, {"taxValue", L("12345.678")}};
+    ASSERT_EQ(save(tax, "taxFee", "taxFeeId", taxBill), 1) << qPrintable(msg);
+    const QStringList taxRows{"C||2024-05-13|付 税费 款项（现金）||12345.678|P1", "D|P1||||||12345.678"};
+    EXPECT_EQ(S(ledgers("taxFee", "SF9")), S(taxRows));
+    EXPECT_EQ(n(one("select taxFee from v_dayProjCost where billId='SF9'")), L("12345.678"));
+    ASSERT_EQ(change(tax, "taxFee", "taxFeeId", taxBill), 1) << qPrintable(msg);
+    EXPECT_EQ(S(ledgers("taxFee", "SF9")), S(taxRows));
+    const Values small = loan("JK9", "借出", "华新建材", "GYS1", "供应商", "0.001");
+    ASSERT_EQ(save(lend, "lend", "lendId", small), 1) << qPrintable(msg);
+    const QStringList loanRows{"C||2024-05-10|借款给 华新建材（现金）周转||0.001|P1", "D|P1||0.001||||", "I|0.001||0.001|GYS1|P1"};
+    EXPECT_EQ(S(ledgers("lend", "JK9")), S(loanRows));
+    checkBalances();
+    ASSERT_EQ(remove(tax, "taxFee", "taxFeeId", "SF9"), 1);
+    ASSERT_EQ(remove(lend, "lend", "lendId", "JK9"), 1);
+    EXPECT_EQ(S(ledgers("taxFee", "SF9")), S({}));
+    EXPECT_EQ(S(ledgers("lend", "JK9")), S({}));
+    EXPECT_EQ(one("select count(*) from v_cashDayBook"), L("0"));
+}
+
+// Opening cash and deposits with an opening date sit in the day books on that date (its month in the
+// summaries); a change of the date moves them; without one they stay on 1900-01-01.
+TEST_P(FinanceTest, OpeningBalancesSitOnTheirOpeningDate)
+{
+    run(L("delete from initCash;delete from initDeposit"));
+    CDHInitCash cash;
+    CDHInitDeposit deposit;
+    Values c{{"initCashId", L("5")}, {"projectId", L("P1")}, {"projectName", L("蓝湾花园")}, {"initCash", L("1000")}, {"initDate", L("2026-12-01")}};
+    ASSERT_EQ(save(cash, "initCash", "initCashId", c), 1) << qPrintable(msg);
+    EXPECT_EQ(S(ledgers("initCash", "5")), S({"C||2026-12-01| 蓝湾花园 ：期初余额|1000||P1"}));
+    c["initDate"] = L("2026-11-15");
+    ASSERT_EQ(change(cash, "initCash", "initCashId", c), 1) << qPrintable(msg);
+    EXPECT_EQ(S(ledgers("initCash", "5")), S({"C||2026-11-15| 蓝湾花园 ：期初余额|1000||P1"}));
+    const Values d{{"initDepositId", L("6")}, {"accountId", L("A1")}, {"projectId", L("P1")}, {"projectName", L("蓝湾花园")},
+                   {"initDeposit", L("2000")}, {"initDate", L("2026-12-01")}};
+    ASSERT_EQ(save(deposit, "initDeposit", "initDepositId", d), 1) << qPrintable(msg);
+    EXPECT_EQ(S(ledgers("initDeposit", "6")), S({"B|A1|2026-12-01| 蓝湾花园 ：期初余额|2000||P1"}));
+    checkBalances();
+    ASSERT_EQ(remove(cash, "initCash", "initCashId", "5"), 1);
+    ASSERT_EQ(remove(deposit, "initDeposit", "initDepositId", "6"), 1);
+    EXPECT_EQ(one("select count(*) from v_cashDayBook"), L("0"));
+    EXPECT_EQ(one("select count(*) from v_depositDayBook"), L("0"));
+}
+
 KP_POST_ENGINES(FinanceTest);
 
 }  // namespace finance_test

@@ -289,4 +289,30 @@ TEST_P(MtrlCostPlanTest, OutsideTheApprovalGateNothingPosts)
     plan.m_bInAudit = 0;
 }
 
+// A plan's and a change's totals go into the summary as the bills keep them (three decimals kept),
+// and the change's withdrawal takes back exactly what it added.
+TEST_P(MtrlCostPlanTest, TheSummaryTakesTheTotalsAsTheBillsKeepThem)
+{
+    auto money = [&](const char *sql) { return KpMoney::fromDb(one(L(sql))).toString(); };
+    run(L("insert into mtrlCostPlanDet (mtrlCPId,materialInfoId,materialName,unit,price,quantity,amount) "
+          "values ('CLCBJH-00009','M1','水泥','m',333.335,1,333.335);"
+          "insert into mtrlCostPlan (mtrlCPId,planDate,projectId,projectName,totalAmount) "
+          "values ('CLCBJH-00009',#2024-02-15#,'P1','东区工程',333.335)"));
+    plan.SetRowID(L("CLCBJH-00009"));
+    ASSERT_EQ(plan.TrgForIns(), 1);
+    EXPECT_EQ(money("select PBMtrlFee from projCostPlan where projectId='P1'"), money("select totalAmount from mtrlCostPlan"));
+    EXPECT_EQ(money("select PBMtrlFee from projCostPlan where projectId='P1'"), L("333.335"));
+    EXPECT_EQ(money("select PBDirectCost from projCostPlan where projectId='P1'"), L("2333.335"));
+    run(L("insert into mtrlCostPlanChgDet (mtrlCPChgId,materialInfoId,materialName,unit,price,quantity,amount) "
+          "values ('CLCBJHBG-00009','M1','水泥','m',333.335,0.03,10.005);"
+          "insert into mtrlCostPlanChg (mtrlCPChgId,planChgDate,projectId,projectName,totalAmount) "
+          "values ('CLCBJHBG-00009',#2024-03-01#,'P1','东区工程',10.005)"));
+    change.SetRowID(L("CLCBJHBG-00009"));
+    ASSERT_EQ(change.TrgForIns(), 1);
+    EXPECT_EQ(money("select PBMtrlFee from projCostPlan where projectId='P1'"), L("343.34"));
+    ASSERT_TRUE(deleteChange("CLCBJHBG-00009"));
+    EXPECT_EQ(money("select PBMtrlFee from projCostPlan where projectId='P1'"), L("333.335"));
+    EXPECT_EQ(money("select PBCost from projCostPlan where projectId='P1'"), L("3333.335"));
+}
+
 }  // namespace mtrlcostplan_test

@@ -4,6 +4,7 @@
 #include "core/data/DataAgent.h"
 #include "core/devices/DeviceServices.h"
 #include "core/devices/ScReader.h"
+#include "core/devices/SmsClient.h"
 #include "platform/devices/CardReader.h"
 #include "platform/devices/DeviceHub.h"
 #include "platform/win/FrameMessage.h"
@@ -132,6 +133,10 @@ TEST_F(ScReaderTest, StartReadsTheKeyOfTheSystemInformation)
     EXPECT_EQ(g_stICCard.interval.load(), 1000);
     EXPECT_EQ(g_stICCard.target, frame.data());
     EXPECT_EQ(g_stICCard.beepOnRead, 1);
+    // the key as the system information page stores it (protected)
+    setKey(ProtectSmsPwd(QString::fromLatin1(kKeyText)));
+    EXPECT_EQ(StartScReader(frame, 1), 1);
+    EXPECT_EQ(g_stICCard.keyText, QString::fromLatin1(kKeyText));
     setKey(QStringLiteral("{00112233-4455-6677-8899-AABBCCDDEE}"));
     EXPECT_EQ(StartScReader(frame, 1), 0);
     g_viewAttr[DO_SYSINFO].doName = QStringLiteral("sysInfo2");
