@@ -15,6 +15,7 @@ using kp::test::SettlePage;
 using namespace Qt::StringLiterals;
 
 enum : quint32 { DO_INSTOCK = 221, DO_INSTOCK_DET = 222, DO_INSTOCK_DQ = 223, DO_MOVE = 243, DO_MOVE_DET = 244, DO_CONSUME = 246, DO_CONSUME_DET = 247,
+                 DO_RETURN = 249, DO_RETURN_DET = 250, DO_REFUND = 261, DO_REFUND_DET = 262,
                  DO_LOSS = 252, DO_LOSS_DET = 253 };
 
 class StockBillPage : public kp::test::FramePageTest
@@ -23,13 +24,14 @@ protected:
     void SetUp() override
     {
         QStringList reset;
-        for (const char *t : {"provider", "mtrlInstock", "mtrlInstockDetail", "mtrlMove", "mtrlMoveDetail", "mtrlLoss", "mtrlLossDetail", "v_mtrlBill",
+        for (const char *t : {"provider", "mtrlInstock", "mtrlInstockDetail", "mtrlMove", "mtrlMoveDetail", "mtrlConsume", "mtrlConsumeDetail", "mtrlReturnInstock", "mtrlReturnInstockDetail",
+                              "mtrlRefund", "mtrlRefundDetail", "mtrlLoss", "mtrlLossDetail", "v_mtrlBill",
                               "v_spoBill", "v_dayProjCost", "v_daySubProjCost", "v_consSiteCost", "materialInfo", "materialType", "projPartDet",
                               "projMtrlInfo", "projMtrlInfoDet", "mtrlManageCfg", "stockInfo", "mtrlStockInvt", "_tq_oplog", "_tq_sysmodcfg",
                               "billauditstate", "_tq_auditcfg"})
             reset << u"delete from "_s + QString::fromLatin1(t).toLower();
         reset << u"delete from project where projectId<>'00'"_s << u"drop table if exists _tq_billidseq"_s;
-        SetUpFrame(u"stockpage"_s, reset, {DO_INSTOCK, DO_INSTOCK_DET, DO_INSTOCK_DQ, DO_MOVE, DO_MOVE_DET, DO_CONSUME, DO_CONSUME_DET, DO_LOSS, DO_LOSS_DET, 50, 51, 52, 53, 237, 239, 241, 242, 402, 409}, 1280, 860);
+        SetUpFrame(u"stockpage"_s, reset, {DO_INSTOCK, DO_INSTOCK_DET, DO_INSTOCK_DQ, DO_MOVE, DO_MOVE_DET, DO_CONSUME, DO_CONSUME_DET, DO_RETURN, DO_RETURN_DET, DO_REFUND, DO_REFUND_DET, DO_LOSS, DO_LOSS_DET, 50, 51, 52, 53, 237, 239, 241, 242, 402, 409}, 1280, 860);
         if (IsSkipped() || HasFatalFailure())
             return;
         run(u"insert into materialType (mtrlTypeId,MT1) values (1,'主材');"
@@ -68,7 +70,7 @@ protected:
         SettlePage(100);
         if (*stock)
             typeInto(v, u"stockName_"_s + r, QString::fromUtf8(stock));
-        typeInto(v, u"price_"_s.replace(u"price"_s, v->m_nDOID == DO_INSTOCK ? u"price"_s : u"preInPrice"_s) + r, QString::fromUtf8(price));
+        typeInto(v, u"price_"_s.replace(u"price"_s, v->m_nDOID == DO_INSTOCK || v->m_nDOID == DO_REFUND ? u"price"_s : u"preInPrice"_s) + r, QString::fromUtf8(price));
         typeInto(v, u"quantity_"_s + r, QString::fromUtf8(qty));
         if (*projDet)
             typeInto(v, u"projDetId_"_s + r, QString::fromUtf8(projDet));
@@ -237,6 +239,72 @@ TEST_P(StockBillPage, RowDeletedOnTheModifyPage)
     }
     EXPECT_EQ(ledgers(u"mtrlInstock"_s, id), QStringList({"D|P1|200|200|", "D|P1|||200", "P|P1|200", "S|P1|一号仓库|M1|10|"}));
     expectNoScriptErrors(v);
+}
+
+// A return of left-over material into the stock (requisition way) and a refund to the supplier,
+// each typed, saved, modified and deleted from its page, every ledger compared after each step.
+TEST_P(StockBillPage, ReturnAndRefundSavedModifiedDeleted)
+{
+    run(u"update mtrlManageCfg set costWay='领料时计入'"_s);
+    auto *in = openDO<CMainDetailView>(DO_INSTOCK, "projectName");
+    ASSERT_TRUE(in);
+    typeInto(in, "projectId", u"P1"_s);
+    typeInto(in, "projectName", u"蓝湾花园"_s);
+    typeInto(in, "providerId", u"GYS-1"_s);
+    typeLine(in, 0, "M1", "水泥", "一号仓库", "25", "10");
+    saveAndStay(in);
+    closeAll();
+
+    // the return: priced at the last stock-in price, into the stock, from the site of a project part
+    auto *r = openDO<CMainDetailView>(DO_RETURN, "projectName");
+    ASSERT_TRUE(r);
+    typeInto(r, "projectId", u"P1"_s);
+    typeInto(r, "projectName", u"蓝湾花园"_s);
+    typeInto(r, "materialInfoId_0", u"M1"_s);
+    ASSERT_TRUE(pumpUntil([&] { return js(r, u"frmMain.preInPrice_0.value"_s).toDouble() == 25.0; }, 5000))
+        << qPrintable(js(r, u"frmMain.preInPrice_0.value"_s));
+    typeInto(r, "stockName_0", u"一号仓库"_s);
+    typeInto(r, "quantity_0", u"2"_s);
+    typeInto(r, "projDetId_0", u"11"_s);
+    EXPECT_EQ(js(r, u"frmMain.totalAmount.value"_s).toDouble(), 50.0);
+    EXPECT_TRUE(SaveScreenshot(frame, shot("return")));
+    saveAndStay(r);
+    const QString ret = rows(u"select returnInstockId from mtrlReturnInstock"_s).value(0);
+    ASSERT_FALSE(ret.isEmpty());
+    EXPECT_EQ(ledgers(u"mtrlReturnInstock"_s, ret), QStringList({"C|P1|11|-50", "D|P1|-50|-50|", "S|P1|一号仓库|M1|2|"}));
+    ASSERT_EQ(queryAll(r), 1);
+    openRow(r, 0);
+    typeInto(r, "quantity_0", u"3"_s);
+    saveModified(r);
+    EXPECT_EQ(ledgers(u"mtrlReturnInstock"_s, ret), QStringList({"C|P1|11|-75", "D|P1|-75|-75|", "S|P1|一号仓库|M1|3|"}));
+    ASSERT_EQ(queryAll(r), 1);
+    deleteAll(r);
+    EXPECT_EQ(ledgers(u"mtrlReturnInstock"_s, ret), QStringList());
+    expectNoScriptErrors(r);
+    closeAll();
+
+    // the refund: the supplier's price typed, out of the stock; the payable and the day's value go down
+    run(u"update mtrlManageCfg set costWay='采购时计入'"_s);
+    auto *f = openDO<CMainDetailView>(DO_REFUND, "projectName");
+    ASSERT_TRUE(f);
+    typeInto(f, "projectId", u"P1"_s);
+    typeInto(f, "projectName", u"蓝湾花园"_s);
+    typeInto(f, "providerId", u"GYS-1"_s);
+    typeLine(f, 0, "M1", "水泥", "一号仓库", "25", "2");
+    EXPECT_EQ(js(f, u"frmMain.totalAmount.value"_s).toDouble(), 50.0);
+    saveAndStay(f);
+    const QString ref = rows(u"select refundId from mtrlRefund"_s).value(0);
+    ASSERT_FALSE(ref.isEmpty());
+    EXPECT_EQ(ledgers(u"mtrlRefund"_s, ref), QStringList({"D|P1|-50|-50|", "D|P1|||-50", "P|P1|-50", "S|P1|一号仓库|M1||2"}));
+    ASSERT_EQ(queryAll(f), 1);
+    openRow(f, 0);
+    typeInto(f, "quantity_0", u"1"_s);
+    saveModified(f);
+    EXPECT_EQ(ledgers(u"mtrlRefund"_s, ref), QStringList({"D|P1|-25|-25|", "D|P1|||-25", "P|P1|-25", "S|P1|一号仓库|M1||1"}));
+    ASSERT_EQ(queryAll(f), 1);
+    deleteAll(f);
+    EXPECT_EQ(ledgers(u"mtrlRefund"_s, ref), QStringList());
+    expectNoScriptErrors(f);
 }
 
 TEST_P(StockBillPage, TransferBetweenProjects)

@@ -334,6 +334,12 @@ TEST_P(SubletPrgFramePage, ContractTypedOnItsPagePickedOnProgressAndSettlement)
     EXPECT_EQ(js(p, u"frmMain.projectId.value"_s), u"P1"_s);
     EXPECT_EQ(js(p, u"frmMain.cumlTtlContAmt.value"_s).toDouble(), 1300.0);
     const int wall = rowOf(p, u"墙面"_s), ceil = rowOf(p, u"吊顶"_s);
+    // a sub-project number and a total show whole in their cells
+    auto whole = [&](CCtrlAndWBView *v, const QString &name) {
+        return js(v, u"(function(){var c=frmMain.elements['%1'];return c.value!=''&&c.scrollWidth<=c.clientWidth;})()"_s.arg(name)) == u"true"_s;
+    };
+    EXPECT_TRUE(whole(p, u"subProjectId_%1"_s.arg(ceil)));
+    EXPECT_TRUE(whole(p, u"cumlContAmt_sum"_s));
     EXPECT_EQ(js(p, u"frmMain.cumlContAmt_%1.value"_s.arg(ceil)).toDouble(), 300.0);
     typeInto(p, u"subletPrgDate"_s, u"2026-11-20"_s);
     typeInto(p, u"prgQtty_%1"_s.arg(wall), u"10"_s);
@@ -360,6 +366,7 @@ TEST_P(SubletPrgFramePage, ContractTypedOnItsPagePickedOnProgressAndSettlement)
     pickRow(s, u"subletContId"_s, cont, shot(u"subletsettle_pick"_s));
     ASSERT_TRUE(pumpUntil([&] { return rowOf(s, u"墙面"_s) >= 0 && rowOf(s, u"吊顶"_s) >= 0; }, 8000));
     EXPECT_EQ(js(s, u"frmMain.debtTtlAmt.value"_s).toDouble(), 750.0);
+    EXPECT_TRUE(whole(s, u"subProjectId_%1"_s.arg(rowOf(s, u"吊顶"_s))));
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"subletsettle_picked"_s)));
     const QString stl = saveNew(s, "subletSettleId");
     ASSERT_TRUE(stl.startsWith(u"FBJS-"_s)) << qPrintable(stl);
