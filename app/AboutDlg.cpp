@@ -4,14 +4,25 @@
 #include "core/lists/DlgTextFit.h"
 #include "core/shell/KpCoreApp.h"
 #include "core/data/KpCoreFuncs.h"
+#include "core/data/KpGlobals.h"
 #include "core/lists/AdvStatic.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
+QString KP_RunModeWord()
+{
+    switch (g_nRunMode) {
+    case 1: return QStringLiteral("局域网");
+    case 2: return QStringLiteral("网络");
+    default: return QStringLiteral("单机");
+    }
+}
+
 CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
 {
     setObjectName(QStringLiteral("2501"));
+    setWindowTitle(QStringLiteral("关于") + KP_GetProduct().title);
     m_bmp = KP_LoadBitmap(2202);
     const QList<_stHtArea> areas = KP_LoadAreaTable(2202);
     QFont face(KP_OS_VER_BE_VISTA() ? QStringLiteral("幼圆") : QStringLiteral("黑体"));
@@ -26,7 +37,7 @@ CAboutDlg::CAboutDlg(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint 
         {3009, QStringLiteral("感谢您使用本软件"), false},
         {3002, QString(), true},
         {3000, KP_VendorWebPage(), true},
-        {3010, QStringLiteral(" %1%2（%3单机）V%4").arg(six, p.edition, QStringLiteral("正式"), KP_VersionShort(p.version)), false},
+        {3010, QStringLiteral(" %1%2（%3%4）V%5").arg(six, p.edition, QStringLiteral("正式"), KP_RunModeWord(), KP_VersionShort(p.version)), false},
         {3001, KP_VendorMail(), true},
         {2622, QString(), true},
     };

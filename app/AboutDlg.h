@@ -6,6 +6,10 @@
 
 class CAdvStatic;
 
+// The edition the program runs in, as the title and the about box name it: "单机", "局域网" (a
+// workstation on the database server) or "网络" (through the login server).
+QString KP_RunModeWord();
+
 class CAboutDlg : public QDialog
 {
     Q_OBJECT

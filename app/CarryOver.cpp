@@ -1,6 +1,7 @@
 #include "app/CarryOver.h"
 
 #include "app/KpMoney.h"
+#include "app/PostingHelpers.h"
 #include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
@@ -211,16 +212,22 @@ int CarryOver::DayBook(bool deposit, const QString &accountId, const QString &ke
     st.balance += amt;
     const QString debCre = amt > KpMoney() ? amt.toString() + QStringLiteral(",null") : QStringLiteral("null,") + (-amt).toString();
     const QString digest = QStringLiteral(" ") + name + QStringLiteral(" ：期初余额");
+    // the openings sit on the new set's opening date (its month in the summaries); the first rows
+    // of the books, so their period and day have no openings
+    const QDate opened = QDate::fromString(m_date.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QString day = opened.isValid() ? opened.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("1900-01-01");
+    const QString period = QString::number(DayBookPeriod(opened.isValid() ? opened : QDate(1900, 1, 1)));
     if (deposit)
         return m_dst.Execute(QStringLiteral("insert into depositDayBookRow (accountId,dayBookDate,inTime,dayBookOrder,digest,billId,settleMode,"
-                                            "debit,crebit,balance,tblName,projectId,projectName,soBalance,dbPeriod) values ('%1','1900-01-01',"
-                                            "'1900-01-01 00:00:00',%2,'%3','%4','',%5,%6,'initDeposit','%7','%8',%9,0)")
+                                            "debit,crebit,balance,tblName,projectId,projectName,soBalance,dbPeriod) values ('%1','%10',"
+                                            "'%10 00:00:00',%2,'%3','%4','',%5,%6,'initDeposit','%7','%8',%9,%11)")
                                  .arg(carryQuote(accountId), QString::number(st.order), carryQuote(digest), key, debCre, st.balance.toString(), carryQuote(p), carryQuote(name),
-                                      amt.toString()));
+                                      amt.toString(), day, period));
     return m_dst.Execute(QStringLiteral("insert into cashDayBookRow (dayBookDate,inTime,dayBookOrder,digest,billId,debit,crebit,balance,"
-                                        "tblName,projectId,projectName,soBalance,dbPeriod) values ('1900-01-01','1900-01-01 00:00:00',%1,'%2','%3',"
-                                        "%4,%5,'initCash','%6','%7',%8,0)")
-                             .arg(QString::number(st.order), carryQuote(digest), key, debCre, st.balance.toString(), carryQuote(p), carryQuote(name), amt.toString()));
+                                        "tblName,projectId,projectName,soBalance,dbPeriod) values ('%9','%9 00:00:00',%1,'%2','%3',"
+                                        "%4,%5,'initCash','%6','%7',%8,%10)")
+                             .arg(QString::number(st.order), carryQuote(digest), key, debCre, st.balance.toString(), carryQuote(p), carryQuote(name), amt.toString(),
+                                  day, period));
 }
 
 int CarryOver::Cash(const QString &p, const QString &name)

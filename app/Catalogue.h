@@ -4,12 +4,12 @@
 
 #include "core/base/KpCatalogTypes.h"
 
-inline constexpr quint32 KP_DO_COUNT = 447;            // records 0..446 handed over
+inline constexpr quint32 KP_DO_COUNT = 448;            // records 0..447 handed over
 inline constexpr quint32 KP_SPECIAL_ATTR_COUNT = 96;   // records before the terminator
 inline constexpr quint32 KP_MODULE_COUNT = 13;
 
 // The tables are built at static initialisation of the program; read them from main on.
-// 448 records: 0 and 447 carry no data object.
+// 449 records: 0 and 448 carry no data object.
 extern _VIEW_ATTR_ g_arrViewAttr[KP_DO_COUNT + 1];
 extern _VIEW_SPECIAL_ATTR_ g_arrViewSpecialAttr[KP_SPECIAL_ATTR_COUNT + 1];
 extern _st_kpModule_ g_arrKpModule[KP_MODULE_COUNT + 1];

@@ -1,5 +1,5 @@
 // The data objects of the program, one record per data object; the index is the
-// data object's number. Records 0 and 447 carry no data object.
+// data object's number. Records 0 and 448 carry no data object.
 #include "app/Catalogue.h"
 
 using namespace Qt::StringLiterals;
@@ -458,7 +458,8 @@ _VIEW_ATTR_ g_arrViewAttr[KP_DO_COUNT + 1] = {
     /* 444 */ {u"_tq_userLog"_s,              {},             u"登录日志"_s,                           0,  0x21, 0, ALL, 0,   0, nullptr},
     /* 445 */ {u"_tq_opLog"_s,                {},             u"操作日志"_s,                           0,  0x21, 0, ALL, 0,   0, nullptr},
     /* 446 */ {u""_s,                         {},             u"单据打印设置"_s,                       3,  0x01, 0, 0,   419, 0, nullptr},
-    /* 447 */ {u""_s,                         {},             u""_s,                                   -1, -1,   0, ALL, 0,   0, nullptr},
+    /* 447 */ {u"attMachineInfo"_s,           {},             u"考勤机信息"_s,                         0,  0x11, 0, ALL, 0,   0, nullptr},
+    /* 448 */ {u""_s,                         {},             u""_s,                                   -1, -1,   0, ALL, 0,   0, nullptr},
 };
 // clang-format on
 

@@ -1,6 +1,7 @@
 #include "app/DlgInit.h"
 
 #include "app/ModulePages.h"
+#include "core/base/KpProduct.h"
 #include "core/lists/DlgTextFit.h"
 #include "core/shell/KpCoreApp.h"
 #include "core/data/KpCoreFuncs.h"
@@ -35,6 +36,7 @@ int CDlgInit::Show(unsigned ms, std::function<void()> done)
     QWidget *main = app ? app->GetMainWnd() : nullptr;
     if (!main || main->isMinimized())
         return 0;
+    setWindowTitle(KP_GetProduct().title);
     m_bmp = KP_LoadBitmap(2201);
     // the launcher's picture has been up for a while already: the splash's time counts from it
     const long long early = kp::win::EarlySplashElapsed();

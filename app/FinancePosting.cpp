@@ -56,6 +56,14 @@ bool formulaAmount(CKpDOHooker *h, const Record &rec, const QString &col, const 
     return false;
 }
 
+bool nonZero(CKpDOHooker *h, KpMoney amount, const QString &caption, bool inBox)
+{
+    if (!amount.isZero())
+        return true;
+    finRefuse(h, QStringLiteral("%1不能为 0，请重新填写！").arg(caption), inBox);
+    return false;
+}
+
 bool offsetTotalGiven(CKpDOHooker *h, const Record &rec, const QString &detTable, const QString &id)
 {
     if (!rec.value(QStringLiteral("ttlCgAgnst")).trimmed().isEmpty())
@@ -200,6 +208,9 @@ int CKpDayBookBill::PostRows(const kpfin::Record &r, const QString &mode, const 
     QString date;
     QList<kpfin::DayRow> rows;
     if (!Rows(r, &date, &rows))
+        return 0;
+    if (mode == QLatin1String("ins") && !m_names.amountCaption.isEmpty() && !rows.isEmpty()
+        && !kpfin::nonZero(this, rows.first().amount, m_names.amountCaption))
         return 0;
     const QString id = m_names.numericKey ? QString::number(m_strRowID.trimmed().toLongLong()) : m_strRowID;
     for (const kpfin::DayRow &row : rows)

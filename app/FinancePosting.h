@@ -53,6 +53,9 @@ bool formulaAmount(CKpDOHooker *h, const Record &rec, const QString &col, const 
 // The bill's loan-offset total ("ttlCgAgnst", the page's sum of its offset rows in detTable): an
 // empty total while the rows offset something is refused. False after the message or a failed query.
 bool offsetTotalGiven(CKpDOHooker *h, const Record &rec, const QString &detTable, const QString &id);
+// A bill's amount that must not be 0 (nothing would be posted, or rows of nothing): refused with the
+// caption named. False after the message.
+bool nonZero(CKpDOHooker *h, KpMoney amount, const QString &caption, bool inBox = false);
 // A date of a record as the ledgers write it ("yyyy-MM-dd"); a missing or bad date is refused.
 bool dateOf(CKpDOHooker *h, const Record &rec, const QString &col, const QString &caption, QString *out,
             bool inBox = false);
@@ -126,6 +129,7 @@ struct KpDayBookBillNames
     bool missingIsNothing = false;  // a record not found on removal: nothing to remove
     bool numericKey = false;        // the key is written unquoted, checked as a number
     bool refreshInTime = true;      // a change writes a new entry time
+    QString amountCaption;          // set: an amount of 0 is refused on save and change
 };
 
 // A bill that posts only day-book rows (withdrawal, deposit, transfer, balance adjustment, the

@@ -1,4 +1,5 @@
 #include "app/MainFrame.h"
+#include "app/AboutDlg.h"
 
 #include "app/ModulePages.h"
 #include "app/finance/DHBaseData.h"
@@ -90,7 +91,7 @@ void CMainFrame::OnSetTitle()
     QString prefix;
     if (!read || showFL != QStringLiteral("否"))
         prefix = QStringLiteral("%1%2（%3%4） V%5 — ")
-                     .arg(p.title, p.edition, QStringLiteral("正式"), QStringLiteral("单机"), KP_VersionShort(p.version));
+                     .arg(p.title, p.edition, QStringLiteral("正式"), KP_RunModeWord(), KP_VersionShort(p.version));
     const QString user = CKpCoreApp::instance() ? CKpCoreApp::instance()->GetCurrUserName() : g_strCurrUserName;
     if (read && !corp.isEmpty())
         setWindowTitle(prefix + corp + QStringLiteral("    当前登录用户：") + user);
@@ -161,7 +162,7 @@ bool CMainFrame::OnCommand(unsigned id)
     }
     if (CKpMainFrame::OnCommand(id))
         return true;
-    if (id >= 1 && id <= 446) {
+    if (id >= 1 && id < int(KP_DO_COUNT)) {
         ProcDOCmd(id);
         return true;
     }

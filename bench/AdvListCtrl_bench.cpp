@@ -127,8 +127,10 @@ void BM_AdvListLoad(benchmark::State &state)
         firstMs += double(t.nsecsElapsed()) / 1e6;
         l.WaitLoadFinish();
         allS += t.nsecsElapsed() / 1e9;
-        if (l.GetItemCount() != kListRows)
+        if (l.GetItemCount() != kListRows) {
             state.SkipWithError("not all rows loaded");
+            break;
+        }
         state.PauseTiming();
         l.DeleteAllRows();
         state.ResumeTiming();

@@ -201,8 +201,10 @@ void importBenchMode1(benchmark::State &state, bool pg)
         return;
     for (auto _ : state) {
         state.PauseTiming();
-        if (!env.freshDb(server))
+        if (!env.freshDb(server)) {
             state.SkipWithError("the database could not be made");
+            break;
+        }
         state.ResumeTiming();
         _stImpThreadParam p;
         p.dwDOIdx = DO_IMP_BILL;
@@ -228,8 +230,10 @@ void importBenchDirect(benchmark::State &state, bool pg)
         return;
     for (auto _ : state) {
         state.PauseTiming();
-        if (!env.freshDb(server))
+        if (!env.freshDb(server)) {
             state.SkipWithError("the database could not be made");
+            break;
+        }
         state.ResumeTiming();
         _stDOSaveParam bill, det;
         int ok = PrepareDOSaveParam(nullptr, DO_IMP_BILL, bill, DO_IMP_BILL, {"billId", "title"});

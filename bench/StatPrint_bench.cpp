@@ -55,7 +55,10 @@ struct StatPrintBench
         ini.write("[Bench PDF]\nfolder=office\npaper=A4\ndefault=1\n");
         ini.close();
         KpPrinters::SetConfigFile(ini.fileName());
-        kp::win::MessageBoxService::setResponder([this](const kp::win::MessageBoxRequest &) {
+        kp::win::MessageBoxService::setResponder([this](const kp::win::MessageBoxRequest &r) {
+            // the question naming the written file ("open it now?") is the print's own end: No
+            if (r.text.startsWith(QStringLiteral("已打印到文件")))
+                return IDNO;
             ++boxes;
             return IDOK;
         });
@@ -141,8 +144,10 @@ void BM_StatPrintLevel0(benchmark::State &state)
         statPrintConfirmOptions();
         v->OnStatPrint();
         state.PauseTiming();
-        if (b.pdfs().size() != 1 || b.boxes)
-            state.SkipWithError("no PDF written");
+        if (b.pdfs().size() != 1 || b.boxes) {
+            state.SkipWithError(qPrintable(QStringLiteral("no PDF written: %1 files, %2 boxes").arg(b.pdfs().size()).arg(b.boxes.load())));
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["level0_rows"] = rows;

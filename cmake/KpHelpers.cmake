@@ -1,6 +1,10 @@
 # Helpers shared by the folder lists.
 
 set(KP_WARNINGS -Wall -Wextra)
+# The ctest limit of every test entry. The shards keep each entry within 300 s on an idle 8-core
+# machine; the limit leaves room for a machine shared with other builds (-DKP_TEST_TIMEOUT=300 holds
+# an idle machine to the goal).
+set(KP_TEST_TIMEOUT 600 CACHE STRING "seconds a ctest entry may run")
 
 # Re-runs TARGET's moc step when the globbed SOURCES change: the Ninja autogen step otherwise only
 # watches the files of its previous run, so a new Q_OBJECT header would go without moc.
@@ -37,8 +41,9 @@ endfunction()
 
 # One test program per test folder, named after the folder (tests/core/data -> test_core_data).
 # Files ending in _pagetest.cpp form a second program that runs in the real browser engine under Xvfb.
-# SHARDS / PAGE_SHARDS split a long program into that many ctest entries (GoogleTest's own sharding),
-# which ctest runs side by side, each within the time limit.
+# SHARDS / PAGE_SHARDS split a long program into that many ctest entries (GoogleTest's own sharding,
+# which deals the cases to the shards in turn), which ctest runs side by side: each entry within 300 s
+# on an idle 8-core machine. A program whose entries come near it gets more shards.
 function(kp_test_dir)
   cmake_parse_arguments(KT "" "SHARDS;PAGE_SHARDS" "LIBS" ${ARGN})
   if(NOT KT_SHARDS)
@@ -76,14 +81,12 @@ function(kp_make_test name sources libs xvfb shards)
   target_precompile_headers(${name} REUSE_FROM kpTestMain)
   kp_unity(${name} 12)
   set(_env "KP_SOURCE_DIR=${PROJECT_SOURCE_DIR};KP_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  set(_timeout ${KP_TEST_TIMEOUT})
   if(xvfb)
     set(_cmd xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
-    # one page test may walk every form (the sweep)
-    set(_timeout 1500)
     list(APPEND _env "QT_QPA_PLATFORM=xcb;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox")
   else()
     set(_cmd ${name})
-    set(_timeout 600)
     list(APPEND _env "QT_QPA_PLATFORM=offscreen")
   endif()
   if(shards GREATER 1)

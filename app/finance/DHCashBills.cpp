@@ -57,6 +57,7 @@ int CDHPayIn::TrgForIns()
                                + q(id) + u'\'',
                            &r)
         || !kpfin::amountOf(this, r, QStringLiteral("payInValue"), QStringLiteral("收款金额"), &value)
+        || !kpfin::nonZero(this, value, QStringLiteral("收款金额"))
         || !kpfin::dateOf(this, r, QStringLiteral("payInDate"), QStringLiteral("收款日期"), &date))
         return 0;
     const QString project = r["projectId"], subject = r["costName"].trimmed();
@@ -301,6 +302,7 @@ int CDHTaxFee::TrgForIns()
                                + u'\'',
                            &r)
         || !kpfin::amountOf(this, r, QStringLiteral("taxValue"), QStringLiteral("税费金额"), &value)
+        || !kpfin::nonZero(this, value, QStringLiteral("税费金额"))
         || !kpfin::dateOf(this, r, QStringLiteral("payDate"), QStringLiteral("付款日期"), &date))
         return 0;
     const QString project = r["projectId"];
@@ -345,6 +347,7 @@ CDHCollection::CDHCollection()
                       {QStringLiteral("collectionDate"), QStringLiteral("accountId"), QStringLiteral("amount"), QStringLiteral("projectId"),
                        QStringLiteral("projectName")}})
 {
+    m_names.amountCaption = QStringLiteral("金额");
 }
 
 bool CDHCollection::Rows(const Record &r, QString *date, QList<DayRow> *rows)
@@ -367,6 +370,7 @@ CDHDeposit::CDHDeposit()
                        QStringLiteral("projectName")},
                       true})
 {
+    m_names.amountCaption = QStringLiteral("金额");
 }
 
 bool CDHDeposit::Rows(const Record &r, QString *date, QList<DayRow> *rows)
@@ -389,6 +393,7 @@ CDHVirement::CDHVirement()
                        QStringLiteral("srcProjName"), QStringLiteral("desAccountId"), QStringLiteral("desProjId"), QStringLiteral("desProjName")},
                       true, true})
 {
+    m_names.amountCaption = QStringLiteral("转账金额");
 }
 
 int CDHVirement::VerifyIns()
@@ -432,6 +437,7 @@ CDHBalanceAdjust::CDHBalanceAdjust()
                        QStringLiteral("adjustAmount"), QStringLiteral("adjustTarget"), QStringLiteral("accountId")},
                       true, true})
 {
+    m_names.amountCaption = QStringLiteral("调整金额");
 }
 
 bool CDHBalanceAdjust::Rows(const Record &r, QString *date, QList<DayRow> *rows)

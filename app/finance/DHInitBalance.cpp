@@ -20,6 +20,21 @@ QString openingDay(const Record &r)
     return parseDate(r["initDate"].trimmed(), &d) ? d.toString(QStringLiteral("yyyy-MM-dd")) : kOpeningDay;
 }
 
+// The day of the opening's row already in the book (a removal takes it from where it stands, also a
+// row written on 1900-01-01 before or by the carry-over), else the opening's own day.
+QString bookedDay(CKpDOHooker *h, const QString &book, const QString &tbl, const QString &account, const Record &r)
+{
+    QString sql = QStringLiteral("select dayBookDate from %1 where tblName='%2' and billId='%3'")
+                      .arg(book, tbl, QString::number(h->m_strRowID.trimmed().toLongLong()));
+    if (!account.isEmpty())
+        sql += QStringLiteral(" and accountId='%1'").arg(q(account));
+    QString v;
+    QDate d;
+    if (kpfin::firstValue(sql, &v) > 0 && parseDate(v.trimmed().left(10), &d))
+        return d.toString(QStringLiteral("yyyy-MM-dd"));
+    return openingDay(r);
+}
+
 int initStockLedger(CKpDOHooker *h, const QString &mode)
 {
     if (!isIntText(h->m_strRowID))
@@ -136,7 +151,7 @@ bool CDHInitCash::Rows(const Record &r, QString *date, QList<kpfin::DayRow> *row
     KpMoney amount;
     if (!kpfin::amountOf(this, r, QStringLiteral("initCash"), QStringLiteral("期初现金余额"), &amount))
         return false;
-    *date = openingDay(r);
+    *date = bookedDay(this, QStringLiteral("v_cashDayBook"), QStringLiteral("initCash"), QString(), r);
     *rows = {{{QStringLiteral("v_cashDayBook"), QString()}, amount, u' ' + r["projectName"] + QStringLiteral(" ：期初余额"), r["projectId"], r["projectName"]}};
     return true;
 }
@@ -162,7 +177,7 @@ bool CDHInitDeposit::Rows(const Record &r, QString *date, QList<kpfin::DayRow> *
     KpMoney amount;
     if (!kpfin::amountOf(this, r, QStringLiteral("initDeposit"), QStringLiteral("期初银行存款"), &amount))
         return false;
-    *date = openingDay(r);
+    *date = bookedDay(this, QStringLiteral("v_depositDayBook"), QStringLiteral("initDeposit"), r["accountId"], r);
     *rows = {{{QStringLiteral("v_depositDayBook"), r["accountId"]}, amount, u' ' + r["projectName"] + QStringLiteral(" ：期初余额"), r["projectId"],
               r["projectName"]}};
     return true;

@@ -117,6 +117,7 @@ int CDHPayOut::TrgForIns()
     KpMoney value, offset;
     QString date;
     if (!kpfin::amountOf(this, r, QStringLiteral("payOutValue"), QStringLiteral("付款金额"), &value)
+        || !kpfin::nonZero(this, value, QStringLiteral("付款金额"))
         || !kpfin::amountOf(this, r, QStringLiteral("ttlCgAgnst"), QStringLiteral("冲抵总金额"), &offset)
         || !kpfin::dateOf(this, r, QStringLiteral("payOutDate"), QStringLiteral("付款日期"), &date))
         return 0;

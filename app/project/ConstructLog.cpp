@@ -49,6 +49,11 @@ const char16_t *const kLabels[6] = {u"日期：", u"工程：", u"天气：上�
 
 QString txt(const char16_t *t) { return QString::fromUtf16(t); }
 
+QString noGroupsTip()
+{
+    return QStringLiteral("还没有审核过的班组：可直接输入班组名称，或先在“基本信息”→“客户与工程”的“班组信息”中录入并审核。");
+}
+
 int logBox(const QString &text) { return KP_AfxMessageBox(text, MB_ICONINFORMATION); }
 
 QString sqlText(const QString &v) { return u'\'' + CKpString::QuoteValue(v) + u'\''; }
@@ -107,6 +112,12 @@ public:
         auto *c = new QComboBox(parent);
         c->addItem(QString());
         c->addItems(*m_groups);
+        // no approved groups yet: the name is typed
+        if (m_groups->isEmpty()) {
+            c->setEditable(true);
+            c->setInsertPolicy(QComboBox::NoInsert);
+            c->setToolTip(noGroupsTip());
+        }
         return c;
     }
     void setEditorData(QWidget *e, const QModelIndex &i) const override
@@ -299,7 +310,17 @@ void CConstructLog::resizeEvent(QResizeEvent *e)
     // the top row: each control right of its label, the labels as wide as their texts
     const QFontMetrics fm(KP_MakePixelFont(QStringLiteral("Arial"), 15));
     struct Slot { QWidget *ctrl; int cx; };
-    const Slot tops[6] = {{m_date, 100}, {m_proj, 178}, {m_amWeather, 60},
+    // the project box gives up width before the buttons leave a narrow view
+    int projCx = 178;
+    {
+        int need = 5 + m_buttons.size() * 44 + 4;
+        const int cxs[6] = {100, projCx, 60, 64, 40, 40};
+        for (int i = 0; i < 6; ++i)
+            need += fm.horizontalAdvance(txt(kLabels[i])) + 2 + cxs[i] + (i >= 4 ? 16 : 0) + 6;
+        if (need > width())
+            projCx = qMax(110, projCx - (need - width()));
+    }
+    const Slot tops[6] = {{m_date, 100}, {m_proj, projCx}, {m_amWeather, 60},
                            {m_pmWeather, 64}, {m_highTemp, 40}, {m_lowTemp, 40}};
     int x = 5;
     m_labelRects.clear();
@@ -358,6 +379,8 @@ void CConstructLog::OnInitialUpdate()
     m_projKeys.clear();
     m_projNames.clear();
     m_headOffice = -1;
+    if (QTableWidgetItem *h = m_list->horizontalHeaderItem(1))
+        h->setToolTip(m_groups.isEmpty() ? noGroupsTip() : QString());
     m_proj->clear();
     QString sel;
     CKpDOHooker().GetSOSel(sel, 1);

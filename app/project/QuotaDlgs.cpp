@@ -60,6 +60,15 @@ CQuota::CQuota(CBudget *budget) : QDialog(budget), m_pBudget(budget)
     tl->addWidget(filterBtn, 0, Qt::AlignBottom);
     top->addWidget(filter, 1);
     outer->addLayout(top);
+    // an empty catalogue says where its quotas are entered
+    m_empty = new QLabel(QStringLiteral("定额库中还没有定额：请先在“基本信息”→“客户与工程”的“定额类别”和“定额信息”中录入，"
+                                        "或关闭本窗口，用“新建定额”录入本预算的定额。"),
+                         this);
+    m_empty->setObjectName(QStringLiteral("emptyNote"));
+    m_empty->setWordWrap(true);
+    m_empty->setStyleSheet(QStringLiteral("color:#b00000"));
+    m_empty->hide();
+    outer->addWidget(m_empty);
     auto *quotas = new QGroupBox(QStringLiteral("定额信息"), this);
     auto *ql = new QVBoxLayout(quotas);
     m_list = new CAdvListCtrl(quotas);
@@ -106,6 +115,7 @@ CQuota::CQuota(CBudget *budget) : QDialog(budget), m_pBudget(budget)
             m_types->addItem(t);
         }
     m_nTypeCount = m_types->count();
+    m_empty->setVisible(m_list->GetItemCount() == 0);
 }
 
 QPushButton *CQuota::Button(int id) const
@@ -201,11 +211,25 @@ CDlgNewQuota::CDlgNewQuota(CBudget *budget) : QDialog(budget), m_pBudget(budget)
                        + BudgetCostCols(1) + QList<_st_BudgetCol>{{u"quotaProcess", u"工艺", 100, 1, "left"}});
     for (int c : {1, 2, 6, 7, 8, 9, 10})
         BudgetEditable(m_grid, c, 1);
-    BudgetEditable(m_grid, 4, 2, budget->m_strQuotaTypeOptions);
-    BudgetEditable(m_grid, 5, 2, budget->m_strLevelOptions);
+    // without base data the type and the level are typed in
+    const bool noTypes = budget->m_strQuotaTypeOptions.isEmpty(), noLevels = budget->m_strLevelOptions.isEmpty();
+    BudgetEditable(m_grid, 4, noTypes ? 3 : 2, budget->m_strQuotaTypeOptions);
+    BudgetEditable(m_grid, 5, noLevels ? 3 : 2, budget->m_strLevelOptions);
     for (int r = 1; r <= kRows; ++r)
         m_grid->AddRow(QString::number(r) + QString(10, u'|'), u'|');
     m_grid->RegHooker(&m_hooker);
+    if (noTypes || noLevels) {
+        const QString what = noTypes && noLevels ? QStringLiteral("定额类别和档次") : noTypes ? QStringLiteral("定额类别") : QStringLiteral("档次");
+        const QString cols = noTypes && noLevels ? QStringLiteral("“类别”和“档次”") : noTypes ? QStringLiteral("“类别”") : QStringLiteral("“档次”");
+        const QString pages = noTypes && noLevels ? QStringLiteral("“定额类别”和“档次管理”")
+                              : noTypes           ? QStringLiteral("“定额类别”")
+                                                  : QStringLiteral("“档次管理”");
+        m_note = new QLabel(QStringLiteral("还没有%1：请在%2中直接输入，或先在“基本信息”→“客户与工程”的%3中录入。").arg(what, cols, pages), this);
+        m_note->setObjectName(QStringLiteral("baseDataNote"));
+        m_note->setWordWrap(true);
+        m_note->setStyleSheet(QStringLiteral("color:#b00000"));
+        outer->addWidget(m_note);
+    }
     outer->addWidget(m_grid, 1);
     m_add = new QPushButton(QStringLiteral("添加"), this);
     m_add->setObjectName(QString::number(IDC_ADD));

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 class CBudget;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -33,6 +34,8 @@ public:
     QPlainTextEdit *Process() const { return m_process; }
     QPushButton *Button(int id) const;
     int TypeCount() const { return m_nTypeCount; }
+    // The note shown over an empty catalogue.
+    QLabel *EmptyNote() const { return m_empty; }
 
 private:
     // Lists the quotas of the condition (none: all).
@@ -45,6 +48,7 @@ private:
     CAdvListCtrl *m_list = nullptr;
     QPlainTextEdit *m_process = nullptr;
     QList<QPushButton *> m_buttons;
+    QLabel *m_empty = nullptr;
     int m_nTypeCount = 0;
 };
 
@@ -65,6 +69,8 @@ public:
 
     CAdvListCtrl *Grid() const { return m_grid; }
     QPushButton *AddButton() const { return m_add; }
+    // Where the missing quota types or levels are entered; null when the budget has both.
+    QLabel *BaseDataNote() const { return m_note; }
 
     class CNewQuotaHooker : public CALCHooker
     {
@@ -79,5 +85,6 @@ private:
     CBudget *m_pBudget;
     CAdvListCtrl *m_grid = nullptr;
     QPushButton *m_add = nullptr;
+    QLabel *m_note = nullptr;
     CNewQuotaHooker m_hooker{this};
 };

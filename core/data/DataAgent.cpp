@@ -40,6 +40,9 @@ struct CDataAgent::ThreadConn
     int gen = 0;          // the database choice the connection was opened for
     QString connStr;      // the connection string it was opened with
     qint64 changes = 0;   // rows written by the last Execute
+    // the key the last journalled insert made: the journal's own row would stand in its place
+    qint64 keptId = 0;
+    bool idKept = false;
     QStringList levels;   // savepoint names; the first is the transaction itself
     std::vector<std::pair<QByteArray, std::unique_ptr<CKpDeferred>>> deferred;
     int ownDepth = 0;     // DeferredScope nesting
@@ -441,6 +444,8 @@ int CDataAgent::SetLoginTimeout(quint16)
 qint64 CDataAgent::GetLastInsertId()
 {
     ThreadConn &t = tc();
+    if (t.idKept)
+        return t.keptId;
     return t.conn ? t.conn->lastInsertId() : 0;
 }
 
@@ -451,6 +456,7 @@ int CDataAgent::Execute(const QString &stmt, int journal)
     ThreadConn &t = tc();
     if (!flushFor(t, &stmt))
         return 0;
+    t.idKept = false;
     DbError err;
     if (!t.conn->execute(stmt, &err)) {
         // One silent reconnect after a lost connection, never inside a transaction.
@@ -467,8 +473,14 @@ int CDataAgent::Execute(const QString &stmt, int journal)
         return 0;
     }
     t.changes = t.conn->changes();
-    if (m_bSynData && journal)
-        return writeJournal(stmt, QString());
+    if (!m_bSynData || !journal)
+        return 1;
+    const bool insert = stmt.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive);
+    const qint64 id = insert ? t.conn->lastInsertIdIfAny() : 0;
+    if (!writeJournal(stmt, QString()))
+        return 0;
+    t.idKept = insert;
+    t.keptId = id;
     return 1;
 }
 
@@ -484,6 +496,7 @@ int CDataAgent::ExecuteParams(const QString &stmt, const QVariantList &params)
     ThreadConn &t = tc();
     if (!flushFor(t, &stmt))
         return 0;
+    t.idKept = false;
     DbError err;
     if (!t.conn->execute(stmt, &err, params)) {
         LogDbError(stmt, err);

@@ -611,8 +611,12 @@ void CDlgSendMsg::OnQuit()
 
 void CDlgSendMsg::keyPressEvent(QKeyEvent *e)
 {
+    // Esc stops a running send; with nothing running it closes the dialog as 退出 does
     if (e->key() == Qt::Key_Escape) {
-        OnCancelSend();
+        if (m_job->ended)
+            OnQuit();
+        else
+            OnCancelSend();
         return;
     }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)

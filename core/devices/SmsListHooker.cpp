@@ -31,18 +31,34 @@ int CSMALHooker::OnEditCellValChg(int row, int col, QString &text)
             message = QStringLiteral("姓名的长度不能大于10个字符，请重新输入！");
             limit = 10;
         }
-    } else if (col == 2) {
-        if (n <= 6)
-            message = QStringLiteral("目标号码不能小于7位，请重新输入！");
-        else if (n == 9)
-            message = QStringLiteral("目标号码不能是9位，请重新输入！");
-        else if (n > 10 && !text.startsWith(u'0') && !text.startsWith(u'1'))
-            message = QStringLiteral("目标号码必须是1开头的手机号，或者0开头的小灵通区号，请重新输入！");
-        else if (n > 12) {
-            message = QStringLiteral("目标号码不能大于12位，请重新输入！");
-            limit = 12;
-        }
+    } else if (col == 2 && n > 12) {
+        message = QStringLiteral("目标号码不能大于12位，请重新输入！");
+        limit = 12;
     }
+    return refuse(row, col, previous, message, limit);
+}
+
+int CSMALHooker::OnEditCellEnd(int row, int col, QString &text)
+{
+    if (!m_pList || m_strOwner == QLatin1String("CDlgMsgTemplate") || col != 2)
+        return 1;
+    const QString previous = m_pList->GetItemText(row, col).trimmed();
+    text = text.trimmed();
+    if (previous == text || text.isEmpty())
+        return 1;
+    const int n = int(text.size());
+    QString message;
+    if (n <= 6)
+        message = QStringLiteral("目标号码不能小于7位，请重新输入！");
+    else if (n == 9)
+        message = QStringLiteral("目标号码不能是9位，请重新输入！");
+    else if (n > 10 && !text.startsWith(u'0') && !text.startsWith(u'1'))
+        message = QStringLiteral("目标号码必须是1开头的手机号，或者0开头的小灵通区号，请重新输入！");
+    return refuse(row, col, previous, message, -1);
+}
+
+int CSMALHooker::refuse(int row, int col, const QString &previous, const QString &message, int limit)
+{
     if (message.isEmpty())
         return 1;
     KP_AfxMessageBox(message, MB_ICONINFORMATION);

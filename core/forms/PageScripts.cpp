@@ -120,7 +120,7 @@ QString pscRowChecks(quint32 n, bool detail, bool batch)
         if (first)
             s += QLatin1String("\t\t\tif( ctrl == null){\n\t\t\t\treturn true;\n\t\t\t}\n");
         first = false;
-        s += QLatin1String("\t\t\tif( !checkLen(ctrl) ){\n\t\t\t\treturn false;\n\t\t\t}\n");
+        s += QStringLiteral("\t\t\tif( !checkLen(ctrl,'") + cap + QStringLiteral("') ){\n\t\t\t\treturn false;\n\t\t\t}\n");
         s += QStringLiteral("\t\t\tctrlVal = eval('document.frmMain.") + f->fldName + QStringLiteral("'+rowIdx+'.value');\n\n");
         if (pscIsNumber(t)) {
             s += QLatin1String("\t\t\tif( ctrlVal != '' && isNaN(ctrlVal) ){\n") + QStringLiteral("\t\t\t\talert('") + cap

@@ -43,6 +43,7 @@ void KP_SetALCRecordSaver(CALCRecordSaver *saver) { g_pALCSaver = saver; }
 CALCRecordSaver *KP_GetALCRecordSaver() { return g_pALCSaver; }
 
 int CALCHooker::OnEditCellValChg(int, int, QString &) { return 1; }
+int CALCHooker::OnEditCellEnd(int, int, QString &) { return 1; }
 int CALCHooker::OnEditCellBlur(int, int, QString &) { return 1; }
 int CALCHooker::OnBeforeAddRow(int) { return 1; }
 int CALCHooker::OnAfterAddRow(int) { return 1; }

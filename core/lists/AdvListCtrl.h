@@ -83,6 +83,9 @@ public:
     virtual ~CALCHooker() = default;
 
     virtual int OnEditCellValChg(int row, int col, QString &text);
+    // The cell's edit ends with that text (Enter, another cell, another row): 0 keeps it from being
+    // taken (the hooker has put the cell back and opened its editor again).
+    virtual int OnEditCellEnd(int row, int col, QString &text);
     // 0 keeps the editor open.
     virtual int OnEditCellBlur(int row, int col, QString &text);
     virtual int OnBeforeAddRow(int row);
@@ -348,6 +351,7 @@ private:
     std::unique_ptr<KpHeldConn> m_heldConn;   // the load worker's connection between loads
     class QEventLoop *m_pWaitLoop = nullptr;
     int m_bInOrgEdit = 0;
+    int m_bInEndCheck = 0;   // the hooker checks the ended edit (its message box takes the focus)
     int m_bDropOnOpen = 1;
     int m_bFirstPhase = 0;
     int m_nClickCol = -1;

@@ -97,8 +97,10 @@ int CAdvListCtrl::ProcTargetEditCell()
         }
     }
     AdjustEditCtrlPos(1, 1);
+    // a typed combo without options opens as an edit box (its list would hold one blank entry)
     if (kind != 1 && m_bDropOnOpen)
-        if (auto *cb = qobject_cast<QComboBox *>(editorOf(cellEdit, cellDropList, cellDropCombo, kind)))
+        if (auto *cb = qobject_cast<QComboBox *>(editorOf(cellEdit, cellDropList, cellDropCombo, kind));
+            cb && !(kind == 3 && cb->count() <= 1))
             cb->showPopup();
     return 1;
 }
@@ -143,6 +145,16 @@ int CAdvListCtrl::ProcOrgEditCell(int targetRow, int targetCol)
         text = cellDropCombo->currentText();
     else
         text = static_cast<CAdvComboBox *>(ed)->currentIndex() >= 0 ? static_cast<CAdvComboBox *>(ed)->currentText() : QString();
+    if (m_bInEndCheck)
+        return 0;
+    if (hooker) {
+        m_bInEndCheck = 1;
+        QString checked = text;
+        const int ok = hooker->OnEditCellEnd(editRow, editCol, checked);
+        m_bInEndCheck = 0;
+        if (!ok)
+            return 0;
+    }
     m_bInOrgEdit = 1;
     SetItemText(editRow, editCol, text);
     ed->hide();
@@ -215,6 +227,10 @@ int CAdvListCtrl::OnClick()
     const bool canEdit = row >= 0 && col >= 0 && col < colCount && colInfo[col].editKind != 0;
     if (!addingNewRec) {
         if (canEdit) {
+            // the cell being edited keeps its text before the editor moves on (its focus-out may come
+            // only after the new editor is up, and would then take the new cell for the old one)
+            if (editingCell && (row != editRow || col != editCol) && !ProcOrgEditCell(row, col))
+                return 0;
             editingCell = 1;
             editRow = row;
             editCol = col;

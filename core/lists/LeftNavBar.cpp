@@ -211,10 +211,17 @@ int CLeftNavBar::BuildNodeHtml(const QDomNode &node, const QString &parentId, QS
                      QString::number(level), isDONode ? QStringLiteral("KPIsDONode='1'") : QString(), escapeHtmlAttr(beLeaf),
                      subMod ? QStringLiteral("KPBeSubModNode='1'") : QString(),
                      custom ? QStringLiteral("1") : QStringLiteral("0"), dyna ? QStringLiteral("KPChildBeDyna='1'") : QString());
-    html += QStringLiteral("KPRecID='%1' onclick='OnClickNode(this);' href='%2'>\t\t<span><img style='margin-left:%3px'  "
+    // the full name is the node's tooltip; a name too long for the bar is elided before its closing
+    // bracketed part ("（按名称）"), which tells its siblings apart
+    const qsizetype open = title.lastIndexOf(u'（');
+    const bool split = !isTop && open > 0 && title.endsWith(u'）');
+    const QString shown = split ? QStringLiteral("<span class='nh'>%1</span><span class='nt'>%2</span>")
+                                      .arg(escapeHtmlText(title.left(open)), escapeHtmlText(title.mid(open)))
+                                : titleT;
+    html += QStringLiteral("KPRecID='%1' title='%1' onclick='OnClickNode(this);' href='%2'>\t\t<span><img style='margin-left:%3px'  "
                            "src='%4' >%5%6</span></a> </li>\n")
                 .arg(escapeHtmlAttr(title), link, QString::number(indent), icon,
-                     isTop ? QStringLiteral("&nbsp;") : QString(), titleT);
+                     isTop ? QStringLiteral("&nbsp;") : QString(), shown);
 
     if (beLeaf == QLatin1String("1") || (va && WithholdsChildren(*va)))
         return 1;

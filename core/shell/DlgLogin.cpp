@@ -162,6 +162,8 @@ CDlgLogin::CDlgLogin(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Framele
         KP_AlignStaticText(s, Qt::AlignLeft);
     };
     m_stcTitle = AddStatic(1168, QStringLiteral("登录"), QRect(12, 4, 25, 8));
+    // the desktop's task bar and window lists name it as its own caption does
+    setWindowTitle(QStringLiteral("登录"));
     look(m_stcTitle, loginSongti(12, 400, true), Qt::white);
     m_stcClose = AddStatic(1169, QString(), M ? QRect(238, 3, 8, 7) : QRect(169, 3, 8, 7));
     KP_SetDlgCloseMark(m_stcClose, m_bmpBg.isNull());
@@ -317,6 +319,12 @@ void CDlgLogin::showEvent(QShowEvent *e)
     KP_StartupMark("login");
 }
 
+static QString initMgrHint()
+{
+    return QStringLiteral("             提示：初次使用请用系统管理员“%1”登录，初始密码为“%2”。")
+        .arg(CDlgLogin::InitMgrID(), CDlgLogin::InitMgrPassword());
+}
+
 int CDlgLogin::OnInitDialog()
 {
     m_bInitDone = true;
@@ -331,14 +339,21 @@ int CDlgLogin::OnInitDialog()
         }
         m_edtUser->setText(lsCfg().field[2]);
         m_edtPwd->setText(lsCfg().field[3]);
-        m_stcHint->SetText(hint);
-        m_edtUser->setFocus();
+        // nobody has logged in through the login server here yet: the first use's hint, as directly
+        if (lsCfg().field[2].trimmed().isEmpty()) {
+            m_stcHint->SetText(initMgrHint());
+            m_edtUser->setText(InitMgrID());
+            m_edtPwd->setText(InitMgrPassword());
+            m_stcOK->setFocus();
+        } else {
+            m_stcHint->SetText(hint);
+            m_edtUser->setFocus();
+        }
     } else if (IsInitialSetupDone()) {
         m_stcHint->SetText(hint);
         m_edtUser->setFocus();
     } else {
-        m_stcHint->SetText(QStringLiteral("             提示：初次使用请用系统管理员“%1”登录，初始密码为“%2”。")
-                               .arg(InitMgrID(), InitMgrPassword()));
+        m_stcHint->SetText(initMgrHint());
         m_edtUser->setText(InitMgrID());
         m_edtPwd->setText(InitMgrPassword());
         m_stcOK->setFocus();

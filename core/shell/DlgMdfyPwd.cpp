@@ -29,7 +29,7 @@ QString userTable()
 CDlgMdfyPwd::CDlgMdfyPwd(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("CDlgMdfyPwd"));
-    setWindowTitle(g_strProductTitle);
+    setWindowTitle(QStringLiteral("修改密码"));
     m_bmpBg = KP_LoadBitmap(213);
     setFixedSize(m_bmpBg.isNull() ? QSize(360, 200) : m_bmpBg.size());
 

@@ -267,5 +267,8 @@ CREATE TABLE attMachineInfo (
   com TEXT(20),
   ipAddr TEXT(128),
   port LONG,
-  projectId TEXT(20)
+  projectId TEXT(20),
+  projectName TEXT(100),
+  memo TEXT(255),
+  operator TEXT(20)
 );

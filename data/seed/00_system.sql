@@ -48,6 +48,7 @@ insert into _tq_baseInfoTable (tableName) values ('bankAccount');
 insert into _tq_baseInfoTable (tableName) values ('_tq_unit');
 insert into _tq_baseInfoTable (tableName) values ('quotaType');
 insert into _tq_baseInfoTable (tableName) values ('levelManage');
+insert into _tq_baseInfoTable (tableName) values ('attMachineInfo');
 insert into _tq_baseInfoTable (tableName) values ('staff');
 insert into _tq_baseInfoTable (tableName) values ('customer');
 

@@ -409,6 +409,7 @@ insert into kpRights (userId,doName,rights) values ('{initMgrID}','v_surchargeUn
 insert into kpRights (userId,doName,rights) values ('{initMgrID}','surchargeInfo',2047);
 insert into kpRights (userId,doName,rights) values ('{initMgrID}','solatiumInfo',2047);
 insert into kpRights (userId,doName,rights) values ('{initMgrID}','stockInfo',2047);
+insert into kpRights (userId,doName,rights) values ('{initMgrID}','attMachineInfo',2047);
 insert into kpRights (userId,doName,rights) values ('{initMgrID}','v_orgType',2047);
 insert into kpRights (userId,doName,rights) values ('{initMgrID}','busOrg',2047);
 insert into kpRights (userId,doName,rights) values ('{initMgrID}','acnTitleType',2047);

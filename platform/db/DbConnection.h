@@ -74,6 +74,8 @@ public:
     virtual bool inTransaction() const = 0;
 
     virtual qint64 lastInsertId() = 0;
+    // The same, 0 when the connection has inserted no generated key yet; never spoils a transaction.
+    virtual qint64 lastInsertIdIfAny() { return lastInsertId(); }
     // Rows the last statement without rows inserted, updated or deleted.
     virtual qint64 changes() const = 0;
     // Seconds a statement may run (0: no limit).

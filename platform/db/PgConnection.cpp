@@ -56,6 +56,22 @@ public:
             return 0;
         return r.value(0).toLongLong();
     }
+    qint64 lastInsertIdIfAny() override
+    {
+        // lastval() fails until the session has drawn from a sequence, and a failure aborts the transaction
+        const bool guard = !m_lastvalDefined && m_conn && PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+        if (guard && !exec("SAVEPOINT kp_lastval"))
+            return 0;
+        DbRows r;
+        const bool ok = queryNative(QStringLiteral("SELECT lastval()"), &r, nullptr, {}) && !r.isEOF();
+        if (guard) {
+            if (!ok)
+                exec("ROLLBACK TO SAVEPOINT kp_lastval");
+            exec("RELEASE SAVEPOINT kp_lastval");
+        }
+        m_lastvalDefined = m_lastvalDefined || ok;
+        return ok ? r.value(0).toLongLong() : 0;
+    }
     void setQueryTimeout(int seconds) override
     {
         m_queryTimeout = seconds;
@@ -456,6 +472,7 @@ private:
     QHash<QByteArray, Prepared> m_prepared;
     QSet<QByteArray> m_unpreparable;
     quint64 m_preparedTick = 0, m_preparedSeq = 0;
+    bool m_lastvalDefined = false;   // the session has drawn from a sequence
 };
 
 void noticeSink(void *, const char *) {}

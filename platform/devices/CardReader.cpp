@@ -207,6 +207,12 @@ int SimCardReader::NumberReads() const
     return m_reads;
 }
 
+int SimCardReader::CardRequests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_cardRequests;
+}
+
 void SimCardReader::updatePresence()
 {
     const qint64 t = m_since.elapsed();
@@ -251,6 +257,7 @@ QByteArray SimCardReader::request(quint8 cmd, const QByteArray &p)
         m_keys.insert(at(1), p.mid(2, 6));
         return ok;
     case kRdCard: {
+        ++m_cardRequests;
         m_selected = -1;
         m_auth0 = m_auth1 = false;
         for (int i = 0; i < m_cards.size(); ++i) {

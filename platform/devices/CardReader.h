@@ -50,6 +50,8 @@ public:
     QList<int> Beeps() const;
     void ClearBeeps();
     int NumberReads() const;
+    // How often the reader was asked for a card so far (once per poll).
+    int CardRequests() const;
     QString LinePath() const { return m_cfg.line; }
 
 private:
@@ -76,6 +78,7 @@ private:
     bool m_failLoadKey = false;
     QList<int> m_beeps;
     int m_reads = 0;
+    int m_cardRequests = 0;
 };
 
 } // namespace kp::dev

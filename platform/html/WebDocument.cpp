@@ -65,6 +65,8 @@ std::atomic<int> g_unanswered{0};
 std::function<bool(const QString &)> g_silentCalls;
 int g_silentGuardMs = 20000;
 
+QList<WebDocument *> g_liveDocuments;
+
 QMutex g_pageMissingMutex;
 QStringList g_pageMissingResources;
 
@@ -261,10 +263,12 @@ WebDocument::WebDocument(QWidget *parentWidget) : QObject(parentWidget)
     });
     m_page->allowBlank = true;
     m_page->load(QUrl(kBlankUrl));
+    g_liveDocuments.append(this);
 }
 
 WebDocument::~WebDocument()
 {
+    g_liveDocuments.removeOne(this);
     // The page calls back into this object; it goes first.
     delete m_view;
 }
@@ -295,9 +299,34 @@ void WebDocument::setMessageBoxHandler(MessageBoxHandler handler) { boxHandler()
 
 bool WebDocument::messageBox(const QString &text, int kind)
 {
-    if (boxHandler())
-        return boxHandler()(m_view, text, kind);
-    return defaultMessageBox(m_view, text, kind);
+    QPointer<WebDocument> self(this);
+    ++m_inBox;
+    const bool r = boxHandler() ? boxHandler()(m_view, text, kind) : defaultMessageBox(m_view, text, kind);
+    if (self)
+        --m_inBox;
+    return r;
+}
+
+QList<WebDocument *> WebDocument::liveDocuments() { return g_liveDocuments; }
+
+int WebDocument::idleState()
+{
+    if (!m_ready || isNested() || !install())
+        return -2;
+    const quint64 trips = m_trips;
+    const QVariant v = run(QStringLiteral("__kp.idle()"));
+    m_trips = trips;
+    return v.isValid() ? v.toInt() : -2;
+}
+
+int WebDocument::inputsSeen(const QString &kind)
+{
+    if (!m_ready || !install())
+        return -1;
+    const quint64 trips = m_trips;
+    const QVariant v = run(QStringLiteral("__kp.seen[%1]|0").arg(jsString(kind)));
+    m_trips = trips;
+    return v.toInt();
 }
 
 bool WebDocument::defaultMessageBox(QWidget *parent, const QString &text, int kind)

@@ -108,6 +108,17 @@ public:
     const QStringList &refusedAddresses() const { return m_refused; }
     // Commands waiting for their turn (queued after the page's call).
     int pendingCommands() const { return int(m_pending.size()); }
+    // A call to the page, a command or a message box of the page is under way (or commands wait).
+    bool isBusy() const { return m_depth > 0 || m_dispatching || m_inBox > 0 || !m_pending.isEmpty(); }
+    // Inside a call to the page, a command or a message box: what runs now is nested in it.
+    bool isNested() const { return m_depth > 0 || m_dispatching || m_inBox > 0; }
+    // The page's own pending work, for tests that wait for it: -2 while short timeouts wait or the document
+    // loads, -1 when it is done and not shown, else the frames painted so far (one more is asked for).
+    int idleState();
+    // Input events of that kind ("keydown", "keyup", "mousedown", "mouseup", "mousemove") the page got.
+    int inputsSeen(const QString &kind);
+    // The page documents that exist now.
+    static QList<WebDocument *> liveDocuments();
 
 signals:
     void documentComplete(const QString &url);
@@ -156,6 +167,7 @@ private:
     bool m_dispatching = false;
     bool m_scheduled = false;
     int m_depth = 0;
+    int m_inBox = 0;
     quint64 m_trips = 0;
     std::optional<Snapshot> m_snap;
     QStringList m_pending;

@@ -296,9 +296,63 @@
                 kp.send(href);
         }, 0);
     };
+    // ---- the page's own pending work ---------------------------------------------------------------------
+    // Timeouts shorter than a second that have not run yet (clock-like ones of a second and more are left
+    // out), the input events the page got by kind (and where the pointer last moved to), and the frames
+    // painted when asked for one.
+    kp.timers = {};
+    kp.seen = { keydown: 0, keyup: 0, mousedown: 0, mouseup: 0, mousemove: 0 };
+    kp.frames = 0;
+    (function () {
+        var st = window.setTimeout, ct = window.clearTimeout, ci = window.clearInterval;
+        window.setTimeout = function (fn, ms) {
+            var args = Array.prototype.slice.call(arguments, 2), id;
+            id = st.call(window, function () {
+                delete kp.timers[id];
+                if (typeof fn === 'function')
+                    fn.apply(window, args);
+                else
+                    (0, eval)(String(fn));
+            }, ms);
+            if (!(Number(ms) >= 1000))
+                kp.timers[id] = 1;
+            return id;
+        };
+        window.clearTimeout = function (id) { delete kp.timers[id]; return ct.call(window, id); };
+        window.clearInterval = function (id) { delete kp.timers[id]; return ci.call(window, id); };
+    })();
+    var frameAsked = false;
+    // -2: timeouts wait or the document loads; -1: done and not shown; else the frames painted so far.
+    kp.idle = function () {
+        for (var t in kp.timers)
+            return -2;
+        if (document.readyState !== 'complete')
+            return -2;
+        if (document.visibilityState !== 'visible')
+            return -1;
+        if (!frameAsked) {
+            frameAsked = true;
+            requestAnimationFrame(function () {
+                requestAnimationFrame(function () { frameAsked = false; ++kp.frames; });
+            });
+        }
+        return kp.frames;
+    };
+    kp.movedTo = '';
+    var countInput = function (e) {
+        if (e.type in kp.seen)
+            ++kp.seen[e.type];
+        if (e.type === 'mousemove')
+            kp.movedTo = e.clientX + ',' + e.clientY;
+    };
+
     kp.listen = function () {
         window.removeEventListener('click', kp.onclick, true);
         window.addEventListener('click', kp.onclick, true);
+        for (var k in kp.seen) {
+            window.removeEventListener(k, countInput, true);
+            window.addEventListener(k, countInput, true);
+        }
     };
     kp.listen();
 
@@ -310,6 +364,7 @@
             clearInterval(i);
         }
         kp.reset();
+        frameAsked = false;
         kp.expando(kp.scan(html));
         document.open('text/html');
         document.write(html);

@@ -46,6 +46,16 @@ protected:
                     int height = 760)
     {
         SetUpTemplateAgent(name, reset);
+        setUpFrameOnDb(granted, width, height);
+    }
+    // The same on a fresh copy of the seeded database (the base records; TestDb::PrepareSeededDb).
+    void SetUpSeededFrame(const QString &name, const QList<quint32> &granted, int width = 1100, int height = 760)
+    {
+        SetUpSeededAgent(name);
+        setUpFrameOnDb(granted, width, height);
+    }
+    void setUpFrameOnDb(const QList<quint32> &granted, int width, int height)
+    {
         if (IsSkipped() || HasFatalFailure())
             return;
         const QString out = buildDir() + QStringLiteral("/appdata");
@@ -68,6 +78,14 @@ protected:
         grantedDOs = granted;
         for (quint32 d : grantedDOs)
             g_arrViewAttr[d].granted = KP_RIGHT_MASK;
+        // Idle also means no list of a window still loading.
+        listsIdle = AddIdleCondition([] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                for (CAdvListCtrl *l : w->findChildren<CAdvListCtrl *>())
+                    if (!l->CanDestroy())
+                        return QStringLiteral("a list loads its rows");
+            return QString();
+        });
         frame = makeFrame();
         frame->resize(width, height);
         frame->show();
@@ -103,6 +121,10 @@ protected:
             EXPECT_EQ(kp::html::WebDocument::unansweredCalls(), unansweredBefore) << "a page call waited for the guard";
         delete frame;
         frame = nullptr;
+        if (listsIdle) {
+            RemoveIdleCondition(listsIdle);
+            listsIdle = 0;
+        }
         KP_SetCoreTemplate(KP_VK_SINGLE, nullptr);
         KP_SetCoreTemplate(KP_VK_BILL, nullptr);
         for (quint32 d : grantedDOs)
@@ -138,14 +160,13 @@ protected:
         return v;
     }
     // Waits for the page's form to hold that control and to have run its start-up script.
-    static bool waitInput(CCtrlAndWBView *v, const char *input, int ms = 15000)
+    static bool waitInput(CCtrlAndWBView *v, const char *input, int ms = kPageIdleCapMs)
     {
         const bool ok = pumpUntil([&] {
             return js(v, QStringLiteral("!!(window.frmMain && frmMain.%1 && frmMain.beInited && frmMain.beInited.value == '1')")
                              .arg(QLatin1String(input))) == QLatin1String("true");
         }, ms);
-        SettlePage(200);
-        return ok;
+        return ok && SettlePage();
     }
     static QString js(CCtrlAndWBView *v, const QString &script)
     {
@@ -207,12 +228,12 @@ protected:
         MessageBoxScript boxes;
         boxes.answer(IDYES);
         click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kPageIdleCapMs));
         EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？"))
             << qPrintable(boxes.texts().join(u'|'));
         // Yes: an empty input page again.
-        SettlePage(800);
-        EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_INPUT && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); }, 10000));
+        EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_INPUT && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); }, kPageIdleCapMs));
+        SettlePage();
     }
     // Saves the page with its link while the page calls `silent` accepts get no answer (a short guard): the
     // boxes the save showed, answered OK. The calls it left unanswered are not counted against the test.
@@ -223,12 +244,12 @@ protected:
         const int before = kp::html::WebDocument::unansweredCalls();
         kp::html::WebDocument::setSilentCallsForTest(std::move(silent), 100);
         click(v, "a_save");
-        const bool shown = pumpUntil([&] { return boxes.count() >= 1; }, 20000);
+        const bool shown = pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs);
         kp::html::WebDocument::setSilentCallsForTest(nullptr);
         EXPECT_TRUE(shown);
         EXPECT_GT(kp::html::WebDocument::unansweredCalls(), before) << "no page call was left unanswered";
         unansweredBefore += kp::html::WebDocument::unansweredCalls() - before;
-        SettlePage(300);
+        SettlePage();
         return boxes.texts();
     }
     // Reads of the values (the attributes still answer).
@@ -248,8 +269,8 @@ protected:
         leave.answerRest(IDNO);
         for (CKpChildFrame *f : frame->ChildFrames())
             f->close();
-        pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 10000);
-        SettlePage(100);
+        EXPECT_TRUE(pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, kPageIdleCapMs)) << "a tab stays open";
+        SettlePage();
     }
     // Saves the page with its link; the continue question answered with No: the page stays.
     static void saveAndStay(CCtrlAndWBView *v)
@@ -257,7 +278,7 @@ protected:
         MessageBoxScript boxes;
         boxes.answer(IDNO);
         click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kPageIdleCapMs));
         EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？"))
             << qPrintable(boxes.texts().join(u'|'));
     }
@@ -265,7 +286,7 @@ protected:
     static bool modifyPageStands(CCtrlAndWBView *v)
     {
         return pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); },
-                         10000);
+                         kPageIdleCapMs);
     }
     // Saves a new bill with its link, the continue question answered No; the bill's key on the page.
     static QString saveNew(CCtrlAndWBView *v, const char *keyInput)
@@ -273,9 +294,9 @@ protected:
         MessageBoxScript boxes;
         boxes.answer(IDNO);
         click(v, "a_save");
-        EXPECT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kPageIdleCapMs));
         EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？")});
-        SettlePage(300);
+        SettlePage();
         return js(v, QStringLiteral("frmMain.%1.value").arg(QLatin1String(keyInput)));
     }
     // Saves the modify page with its link: "保存成功！", then the rebuilt page.
@@ -284,10 +305,10 @@ protected:
         MessageBoxScript boxes;
         boxes.answer(IDOK);
         click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kPageIdleCapMs));
         EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！"));
         ASSERT_TRUE(modifyPageStands(v));
-        SettlePage(300);
+        SettlePage();
     }
     // Opens the statistic as the frame does and runs it with the empty conditions; the view on its result
     // page (null when it did not get there). The statistics template is the test's to set.
@@ -296,19 +317,22 @@ protected:
         frame->ProcDOCmd(doid);
         auto *stat = qobject_cast<CLVStatView *>(frame->ActiveChildFrame() ? frame->ActiveChildFrame()->GetView() : nullptr);
         EXPECT_TRUE(stat) << "no statistics view for " << doid;
-        if (!stat || !pumpUntil([&] { return js(stat, QStringLiteral("!!window.frmMain && document.readyState")) == QLatin1String("complete"); }, 15000))
+        if (!stat || !pumpUntil([&] { return js(stat, QStringLiteral("!!window.frmMain && document.readyState")) == QLatin1String("complete"); }, kPageIdleCapMs))
             return nullptr;
-        SettlePage(300);
+        SettlePage();
         js(stat, QStringLiteral("onStat(1,1)"));
-        return pumpUntil([&] { return stat->m_nPageMode == 5; }, 10000) ? stat : nullptr;
+        if (!pumpUntil([&] { return stat->m_nPageMode == 5; }, kPageIdleCapMs))
+            return nullptr;
+        SettlePage();
+        return stat;
     }
     // "query" with the page's query-all entry; the list's rows once loaded.
     int queryAll(CCtrlAndWBView *v)
     {
         js(v, QStringLiteral("onClear(true);onQuery(1,1)"));
-        EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_QUERY && v->GetList()->GetLoadState() != 0; }, 10000));
-        pumpUntil([&] { return v->GetList()->GetItemCount() > 0; }, 3000);
-        SettlePage(300);
+        // the list's statement run and its rows all read
+        EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_QUERY && v->GetList()->CanDestroy(); }, kPageIdleCapMs));
+        SettlePage();
         return v->GetList()->GetItemCount();
     }
     // Opens the list's row as Enter does; the modify page once it stands.
@@ -319,8 +343,8 @@ protected:
         list->SetSelectedItem(row, 1);
         list->setFocus();
         QTest::keyClick(list, Qt::Key_Return);
-        ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); }, 10000));
-        SettlePage(300);
+        ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); }, kPageIdleCapMs));
+        SettlePage();
     }
     // Whether some cell of the list's row shows that text.
     static bool listRowShows(CCtrlAndWBView *v, int row, const QString &text)
@@ -335,9 +359,9 @@ protected:
         MessageBoxScript boxes;
         boxes.answer(IDOK).answer(IDOK);
         js(v, QStringLiteral("onSelectAll()"));
-        SettlePage(300);
+        SettlePage();
         js(v, QStringLiteral("onDelete()"));
-        EXPECT_TRUE(pumpUntil([&] { return v->GetList()->GetItemCount() == 0; }, 10000));
+        EXPECT_TRUE(pumpUntil([&] { return v->GetList()->GetItemCount() == 0; }, kPageIdleCapMs));
         EXPECT_EQ(boxes.texts(),
                   (QStringList{QStringLiteral("记录被删除后无法恢复，确定要删除选中的记录吗？"), QStringLiteral("删除成功！")}));
     }
@@ -348,8 +372,8 @@ protected:
         leave.answerRest(IDNO);
         for (CKpChildFrame *f : frame->ChildFrames())
             f->close();
-        pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 10000);
-        SettlePage(100);
+        EXPECT_TRUE(pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, kPageIdleCapMs)) << "a tab stays open";
+        SettlePage();
     }
     static void expectNoScriptErrors(CCtrlAndWBView *v)
     {
@@ -371,7 +395,7 @@ protected:
                 return;
             done = true;
             poll.stop();
-            SettlePage(100);
+            SettlePage();
             CAdvListCtrl *list = d->CandList();
             int row = -1;
             for (int r = 0; r < list->GetItemCount(); ++r) {
@@ -393,9 +417,9 @@ protected:
         });
         poll.start();
         js(v, QStringLiteral("frmMain.elements['%1'].ondblclick()").arg(control));
-        EXPECT_TRUE(pumpUntil([&] { return done; }, 15000)) << "no picker on " << qPrintable(control);
+        EXPECT_TRUE(pumpUntil([&] { return done; }, kPageIdleCapMs)) << "no picker on " << qPrintable(control);
         poll.stop();
-        SettlePage(300);
+        SettlePage();
         return listed;
     }
     // A screenshot name with the database kind.
@@ -407,6 +431,7 @@ protected:
     CKpMainFrame *frame = nullptr;
     QList<quint32> grantedDOs;
     int unansweredBefore = 0;
+    int listsIdle = 0;
     QStringList savedProjects;
     bool projectsSet = false;
     bool statView = false;

@@ -12,6 +12,7 @@
 #include "core/devices/FPRegParam.h"
 #include "core/devices/ScReader.h"
 #include "core/views/MainDetailView.h"
+#include "core/views/SingleTableView.h"
 #include "platform/devices/DeviceHub.h"
 #include "tests/app/FramePageTest.h"
 #include "tests/common/ModalDialog.h"
@@ -30,7 +31,7 @@ protected:
     void SetUp() override
     {
         SetUpFrame(u"attendancepage"_s,
-                   {u"delete from attMachineInfo"_s, u"delete from msgTmpInfo"_s, u"delete from staff"_s}, {DO_STAFF});
+                   {u"delete from attMachineInfo"_s, u"delete from msgTmpInfo"_s, u"delete from staff"_s}, {DO_STAFF, DO_TERMINALS});
         if (IsSkipped() || HasFatalFailure())
             return;
         run(u"update sysInfo set scKey='{00112233-4455-6677-8899-AABBCCDDEEFF}';"
@@ -43,7 +44,7 @@ protected:
         kp::dev::ShutdownDevices();
         FramePageTest::TearDown();
     }
-    static constexpr quint32 DO_STAFF = 3;
+    static constexpr quint32 DO_STAFF = 3, DO_TERMINALS = 447;
     CKpMainFrame *makeFrame() override { return new CMainFrame; }
 
     // Writes config/devices.ini of the application folder and reads it.
@@ -137,7 +138,7 @@ TEST_P(AttendancePage, CardAndFingerprintAttendance)
     KP_Services().readCard = [&](quint32 n) { frameCards << n; };
     ASSERT_EQ(StartScReader(frame, 1), 1);
     ASSERT_EQ(LoadScKeyAndStart(1), 1);
-    ASSERT_TRUE(pumpUntil([&] { return !frameCards.isEmpty(); }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return !frameCards.isEmpty(); }, kp::test::kPageIdleCapMs));
     frameCards.clear();
 
     // Card mode: the dialog takes the reader; a card makes a list row and the handler's committed row.
@@ -147,7 +148,7 @@ TEST_P(AttendancePage, CardAndFingerprintAttendance)
     card.cardField = u"cardNO"_s;
     bool shown = kp::test::onModal<CDlgOnlineAtt>([&] { frame->OnlineAtt(&card, &h); }, [&](CDlgOnlineAtt *dlg) {
         EXPECT_TRUE(dlg->Connected());
-        EXPECT_TRUE(pumpUntil([&] { return dlg->List()->GetItemCount() == 1; }, 8000));
+        EXPECT_TRUE(pumpUntil([&] { return dlg->List()->GetItemCount() == 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(h.punches, QStringList{u"0:305419896"_s});
         EXPECT_TRUE(frameCards.isEmpty());
         kp::test::SaveScreenshot(dlg, u"online_att_card"_s);
@@ -156,7 +157,7 @@ TEST_P(AttendancePage, CardAndFingerprintAttendance)
     ASSERT_TRUE(shown);
     EXPECT_EQ(rows(u"select msgCtnt from msgTmpInfo"_s), QStringList{u"305419896"_s});
     // Closed: the main frame receives cards again.
-    EXPECT_TRUE(pumpUntil([&] { return !frameCards.isEmpty(); }, 8000));
+    EXPECT_TRUE(pumpUntil([&] { return !frameCards.isEmpty(); }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(frameCards.value(0), 305419896u);
 
     // Fingerprint mode: the single terminal connects at once; its punch makes a row; 1253 reads off-line.
@@ -164,7 +165,7 @@ TEST_P(AttendancePage, CardAndFingerprintAttendance)
     _st_FPRegParam fp = fpParam();
     shown = kp::test::onModal<CDlgOnlineAtt>([&] { frame->OnlineAtt(&fp, &h); }, [&](CDlgOnlineAtt *dlg) {
         EXPECT_TRUE(dlg->Connected());
-        EXPECT_TRUE(pumpUntil([&] { return dlg->List()->GetItemCount() == 1; }, 8000));
+        EXPECT_TRUE(pumpUntil([&] { return dlg->List()->GetItemCount() == 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(h.punches, QStringList{u"1:31"_s});
         const bool off = kp::test::onModal<CDlgOfflineAtt>([&] { dlg->Button(1253)->click(); }, [&](CDlgOfflineAtt *o) {
             EXPECT_FALSE(dlg->Connected());
@@ -178,6 +179,51 @@ TEST_P(AttendancePage, CardAndFingerprintAttendance)
     ASSERT_TRUE(shown);
     EXPECT_EQ(h.punches, (QStringList{u"1:31"_s, u"1:31"_s}));
     EXPECT_EQ(rows(u"select msgCtnt from msgTmpInfo order by msgCtnt"_s), (QStringList{u"305419896"_s, u"31"_s, u"31"_s}));
+}
+
+// Without terminals the fingerprint dialog names their page under 基本信息 and opens it; a terminal typed
+// there is the one the dialog connects to.
+TEST_P(AttendancePage, TerminalsAreEnteredOnTheirPage)
+{
+    devices(u"[terminalNet]\nway=network\naddress=127.0.0.1\nport=0\npunch=300,31,1,0\n"_s);
+    kp::dev::SimAttTerminal *t = kp::dev::TerminalSimulator(u"terminalNet"_s);
+    ASSERT_TRUE(t);
+    RowHandler h;
+    _st_FPRegParam fp = fpParam();
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        frame->OnlineAtt(&fp, &h);
+        EXPECT_EQ(boxes.texts(), QStringList{u"现在还没有配置考勤机信息\n\n请首先通过【考勤机信息】模块（在基本信息下）配置考勤机信息！"_s});
+    }
+    ASSERT_EQ(KP_FindDO(u"attMachineInfo"_s), DO_TERMINALS);
+    CKpChildFrame *child = frame->ActiveChildFrame();
+    ASSERT_TRUE(child);
+    auto *v = qobject_cast<CSingleTableView *>(child->GetView());
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->m_nDOID, DO_TERMINALS);
+    ASSERT_TRUE(waitInput(v, "machineName"));
+    EXPECT_EQ(js(v, u"frmMain.machineNum.value+'/'+frmMain.connWay.value+'/'+frmMain.port.value"_s), u"1/TCP/IP/4370"_s);
+    typeInto(v, "machineName", u"前台"_s);
+    typeInto(v, "ipAddr", u"127.0.0.1"_s);
+    typeInto(v, "port", QString::number(t->Port()));
+    EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot(u"terminals_input"_s)));
+    saveAndStay(v);
+    EXPECT_EQ(table(u"select machineName,machineNum,connWay,ipAddr,port from attMachineInfo"_s),
+              QStringList{u"前台|1|TCP/IP|127.0.0.1|%1"_s.arg(t->Port())});
+    ASSERT_EQ(queryAll(v), 1);
+    EXPECT_TRUE(listRowShows(v, 0, u"前台"_s));
+    EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot(u"terminals_list"_s)));
+    expectNoScriptErrors(v);
+
+    // the one terminal connects at once and its punch is booked
+    const bool shown = kp::test::onModal<CDlgOnlineAtt>([&] { frame->OnlineAtt(&fp, &h); }, [&](CDlgOnlineAtt *dlg) {
+        EXPECT_TRUE(dlg->Connected());
+        EXPECT_TRUE(pumpUntil([&] { return dlg->List()->GetItemCount() == 1; }, 8000));
+        dlg->Button(1)->click();
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(h.punches, QStringList{u"1:31"_s});
 }
 
 // The staff list's hooker runs the registration; cards laid fill the rows and the save writes them.

@@ -75,7 +75,7 @@ TEST_P(BackupPage, TheDialogBacksUpAndSavesItsSettings)
     QStringList boxes;
     // the node of 438 in the navigation bar opens the dialog as the frame's command does
     const bool shown = onDialog<CDlgDataBackup>([&] { frame->OnNav(1, DO_BACKUP); }, [&](CDlgDataBackup *dlg) {
-        kp::test::SettlePage(200);
+        kp::test::SettlePage();
         EXPECT_TRUE(kp::test::SaveScreenshot(dlg, shot(QStringLiteral("backup_dialog"))));
         static_cast<QLineEdit *>(dlg->Ctrl(CDlgDataBackup::IDC_FILE))->setText(target);
         MessageBoxScript script;
@@ -162,7 +162,7 @@ TEST_P(BackupPage, ARestoreEndsInTheLoginDialogWithNoViewLeft)
     };
     QStringList boxes;
     const bool shown = onDialog<CDlgDataRestore>([&] { frame->OnNav(1, DO_RESTORE); }, [&](CDlgDataRestore *dlg) {
-        kp::test::SettlePage(200);
+        kp::test::SettlePage();
         EXPECT_TRUE(kp::test::SaveScreenshot(dlg, shot(QStringLiteral("restore_dialog"))));
         static_cast<QLineEdit *>(dlg->Ctrl(CDlgDataRestore::IDC_FILE))->setText(file);
         MessageBoxScript script;
@@ -184,7 +184,7 @@ TEST_P(BackupPage, AnInitialisationEmptiesACustomerAndKeepsTheUsers)
     const QStringList users = rows(QStringLiteral("select userId from kpUser"));
     QStringList boxes;
     const bool shown = onDialog<CDlgDataInit>([&] { frame->OnNav(1, DO_INIT); }, [&](CDlgDataInit *dlg) {
-        kp::test::SettlePage(200);
+        kp::test::SettlePage();
         EXPECT_TRUE(kp::test::SaveScreenshot(dlg, shot(QStringLiteral("init_dialog"))));
         static_cast<QLineEdit *>(dlg->Ctrl(CDlgDataInit::IDC_TYPED))->setText(QString::number(dlg->Number()));
         static_cast<QCheckBox *>(dlg->Ctrl(CDlgDataInit::IDC_KEEPBASE))->setChecked(false);

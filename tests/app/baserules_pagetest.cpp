@@ -54,10 +54,10 @@ protected:
         CAdvListCtrl *list = v->GetList();
         for (int r = 0; r < list->GetItemCount(); ++r)
             list->CheckItem(quint32(r), r == row ? 1 : 0);
-        kp::test::SettlePage(200);
+        kp::test::SettlePage();
         js(v, QStringLiteral("onDelete()"));
-        pumpUntil([&] { return boxes.count() >= 2; }, 10000);
-        kp::test::SettlePage(300);
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() >= 2; }, kp::test::kPageIdleCapMs)) << "no message";
+        kp::test::SettlePage();
         return boxes.texts();
     }
 };
@@ -111,7 +111,7 @@ TEST_P(BaseRulesPage, BuiltInTitleRefusedOnDelete)
     ASSERT_GE(later, 0);
     EXPECT_EQ(deleteRow(v, later), (QStringList{QStringLiteral("记录被删除后无法恢复，确定要删除选中的记录吗？"), QStringLiteral("删除成功！")}));
     EXPECT_EQ(one(QStringLiteral("select count(*) from acnTitleType")), QStringLiteral("10"));
-    EXPECT_TRUE(pumpUntil([&] { return v->GetList()->GetItemCount() == 10; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return v->GetList()->GetItemCount() == 10; }, kp::test::kPageIdleCapMs));
     // a built-in title opens read-only
     openRow(v, rowOf(v, QStringLiteral("KMBH-009")));
     EXPECT_EQ(js(v, QStringLiteral("frmMain.acnTitleId.value")), QStringLiteral("KMBH-009"));
@@ -148,8 +148,8 @@ TEST_P(BaseRulesPage, LoginRegistersTheStaffNoticeUnderTheTopBar)
     auto *top = qobject_cast<CTopBar *>(frame->TopBar());
     ASSERT_NE(top, nullptr);
     top->LoadPage();
-    ASSERT_TRUE(pumpUntil([&] { return top->document()->evaluate(QStringLiteral("!!document.getElementById('currTime')")).toBool(); }, 10000));
-    kp::test::SettlePage(300);
+    ASSERT_TRUE(pumpUntil([&] { return top->document()->evaluate(QStringLiteral("!!document.getElementById('currTime')")).toBool(); }, kp::test::kPageIdleCapMs));
+    kp::test::SettlePage();
     EXPECT_TRUE(top->document()->evaluate(QStringLiteral("!!document.querySelector(\"a[href='aboutSW']\")")).toBool());
     EXPECT_FALSE(top->document()->evaluate(QStringLiteral("!!document.querySelector(\"a[href='OLUpd']\")")).toBool());
     EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot("after_login")));

@@ -51,7 +51,7 @@ protected:
         MessageBoxScript boxes;
         boxes.answer(IDNO);
         click(v, "a_save");
-        EXPECT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.texts(), QStringList{u"保存成功！\n\n是否清空当前内容并继续录入下条数据？"_s});
         return js(v, u"frmMain.%1.value"_s.arg(QLatin1String(keyInput)));
     }
@@ -59,9 +59,9 @@ protected:
     int detailQuery(CMainDetailView *v, quint32 dq)
     {
         js(v, u"onDetailQuery(%1,1,1)"_s.arg(dq));
-        EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_DETAILQUERY && v->GetList()->GetLoadState() != 0; }, 10000));
-        pumpUntil([&] { return v->GetList()->GetItemCount() > 0; }, 3000);
-        SettlePage(300);
+        EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_DETAILQUERY && v->GetList()->GetLoadState() != 0; }, kp::test::kPageIdleCapMs));
+        EXPECT_TRUE(pumpUntil([&] { return v->GetList()->CanDestroy(); }, kp::test::kPageIdleCapMs)) << "the list did not read its rows";
+        SettlePage();
         return v->GetList()->GetItemCount();
     }
     // The table's inputs whose text is wider than the input, as "name:scrollWidth>clientWidth".
@@ -88,13 +88,13 @@ protected:
         CMainDetailView *v = openBill(bill, first);
         ASSERT_TRUE(v);
         frame->resize(frame->width() + 800 - v->width(), frame->height());
-        SettlePage(300);
+        SettlePage();
         ASSERT_EQ(v->width(), 800);
         if (bill == DO_CONSUL)
             js(v, u"onAddRow_46()"_s);
         for (const QString &name : typed)
             typeInto(v, name, u"2026-12-28"_s);
-        SettlePage(200);
+        SettlePage();
         for (quint32 t : tables) {
             EXPECT_EQ(cutInputs(v, t).toStdString(), "") << t;
             EXPECT_EQ(wrappedTitles(v, t).toStdString(), "") << t;
@@ -199,7 +199,7 @@ TEST_P(BillFramePage, StaffWithTwoDetailTablesTypedSavedAndListed)
     typeInto(v, "position_0", u"设计师"_s);
     // the job table's own row count is untouched by the education table's new row
     EXPECT_EQ(js(v, u"frmMain.%1.value"_s.arg(kpdt::MaxRowIdx(DO_STAFF_JOB))), u"3"_s);
-    SettlePage(300);
+    SettlePage();
     // every row of the main form fills the four grid columns, counting the photo's rows; the rows
     // beside the photo keep their controls inside the form
     EXPECT_EQ(js(v, u"(function(){var t=document.getElementById('tdfn_staffName').closest('table'),carry=[],out=[];"
@@ -275,7 +275,7 @@ TEST_P(BillFramePage, DetailQueryOpensTheBillAndComesBack)
     EXPECT_EQ(js(v, u"frmMain.custConsulId.value"_s), first);
     EXPECT_EQ(js(v, u"frmMain.visitCtnt_1.value"_s), u"上门测量"_s);
     js(v, u"onBack()"_s);
-    ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_DETAILQUERY && v->GetList()->GetItemCount() == 1; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_DETAILQUERY && v->GetList()->GetItemCount() == 1; }, kp::test::kPageIdleCapMs));
     EXPECT_TRUE(listRowShows(v, 0, first));
     expectNoScriptErrors(v);
 }
@@ -295,7 +295,7 @@ TEST_P(BillFramePage, QuotaMaterialsLoadedOnInputAndModifyPage)
     ASSERT_TRUE(v);
     typeInto(v, "quotaName", u"水电改造"_s);
     typeInto(v, "unit", u"米"_s);
-    ASSERT_TRUE(pumpUntil([&] { return js(v, u"frmMain.materialInfoId_1.value"_s) == "M02"_L1; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return js(v, u"frmMain.materialInfoId_1.value"_s) == "M02"_L1; }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(js(v, u"frmMain.materialInfoId_0.value"_s), u"M01"_s);
     typeInto(v, "quantity_0", u"10"_s);
     typeInto(v, "quantity_1", u"4"_s);
@@ -310,17 +310,17 @@ TEST_P(BillFramePage, QuotaMaterialsLoadedOnInputAndModifyPage)
     openRow(v, 0);
     ASSERT_EQ(js(v, u"frmMain.materialInfoId_1.value"_s), u"M02"_s);
     typeInto(v, "unit", u"平方米"_s);
-    ASSERT_TRUE(pumpUntil([&] { return js(v, u"frmMain.materialInfoId_0.value"_s) == "M03"_L1; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return js(v, u"frmMain.materialInfoId_0.value"_s) == "M03"_L1; }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(js(v, u"frmMain.%1.value"_s.arg(kpdt::DeletedRowsID(DO_QUOTA_DET))), u"all"_s);
     EXPECT_EQ(js(v, u"frmMain.materialInfoId_1.value"_s), QString());
     typeInto(v, "quantity_0", u"3"_s);
-    SettlePage(200);
+    SettlePage();
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"bill_quota_autoload_modify"_s)));
     {
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.texts(), QStringList{u"保存成功！"_s});
     }
     EXPECT_EQ(rows(u"select materialInfoId from quotaInfoDet"_s), QStringList{u"M03"_s});
@@ -367,8 +367,8 @@ TEST_P(BillFramePage, AdvancedDetailQueryThroughTheDialog)
         poll.start();
         // the page's "advanced detail query" entry
         js(v, u"onDetailQuery(%1,1,0)"_s.arg(DO_CONSUL_DQ));
-        EXPECT_TRUE(pumpUntil([&] { return seen; }, 10000));
-        SettlePage(300);
+        EXPECT_TRUE(pumpUntil([&] { return seen; }, kp::test::kPageIdleCapMs));
+        SettlePage();
     };
     // cancelled: the input page stays
     ask(false);
@@ -376,8 +376,8 @@ TEST_P(BillFramePage, AdvancedDetailQueryThroughTheDialog)
     EXPECT_EQ(js(v, u"frmMain.beInited.value"_s), u"1"_s);
     // confirmed: the detail rows of the condition are listed
     ask(true);
-    ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_DETAILQUERY && v->GetList()->GetItemCount() > 0; }, 10000));
-    SettlePage(300);
+    ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_DETAILQUERY && v->GetList()->GetItemCount() > 0; }, kp::test::kPageIdleCapMs));
+    SettlePage();
     EXPECT_EQ(v->GetList()->GetItemCount(), 1);
     EXPECT_TRUE(listRowShows(v, 0, u"ZX1"_s));
     EXPECT_TRUE(listRowShows(v, 0, u"上门测量"_s));

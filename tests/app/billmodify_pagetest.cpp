@@ -99,14 +99,14 @@ TEST_P(BillModifyPage, EnterFindChangeAndDeleteABill)
         MessageBoxScript boxes;
         boxes.answer(IDOK);   // the row's confirmation
         js(v, QStringLiteral("frmMain.currRowIdx_46.value='1'; onDeleteRow(false,46)"));
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 5000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.last().text, QStringLiteral("确定要删除第 2 行吗？"));
     }
     EXPECT_FALSE(js(v, QStringLiteral("frmMain.deletedRowsID_46.value")).isEmpty());
     typeInto(v, "visitor_0", QStringLiteral("李一改"));
     const int before = js(v, QStringLiteral("frmMain.maxRowIdx_46.value")).toInt();
     js(v, QStringLiteral("onAddRow_46()"));
-    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.maxRowIdx_46.value")).toInt() == before + 1; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.maxRowIdx_46.value")).toInt() == before + 1; }, kp::test::kPageIdleCapMs));
     const QByteArray added = QByteArray::number(before);
     typeInto(v, ("visitDate_" + added).constData(), QStringLiteral("2026-12-09"));
     typeInto(v, ("visitor_" + added).constData(), QStringLiteral("新来的"));
@@ -126,7 +126,7 @@ TEST_P(BillModifyPage, EnterFindChangeAndDeleteABill)
     g_arrViewAttr[DO_CONSUL].granted = KP_RIGHT_MASK & ~KP_RIGHT_UPD_OTHER;
     v->NavigateTo(QStringLiteral("about:blankmodify"));
     ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("!!document.getElementById('a_save')")) == QLatin1String("false")
-                                       && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); }, 10000));
+                                       && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(js(v, QStringLiteral("frmMain.receiver.readOnly")), QStringLiteral("true"));
     EXPECT_EQ(shownVisits(v), stored);
     EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot("readonly")));
@@ -135,8 +135,8 @@ TEST_P(BillModifyPage, EnterFindChangeAndDeleteABill)
 
     // back in the list: deleted with its rows
     js(v, QStringLiteral("onBack()"));
-    ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_QUERY && list->GetItemCount() == 1; }, 10000));
-    kp::test::SettlePage(300);
+    ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_QUERY && list->GetItemCount() == 1; }, kp::test::kPageIdleCapMs));
+    kp::test::SettlePage();
     deleteAll(v);
     EXPECT_TRUE(rows(QStringLiteral("select custConsulId from custConsul")).isEmpty());
     EXPECT_TRUE(visits(bill).isEmpty());
@@ -171,7 +171,7 @@ TEST_P(BillModifyPage, ModifySaveWritesNothingWhenThePageDoesNotAnswer)
         MessageBoxScript boxes;
         boxes.answer(IDOK);
         js(v, QStringLiteral("frmMain.currRowIdx_46.value='1'; onDeleteRow(false,46)"));
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 5000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
     }
     EXPECT_EQ(saveUnanswered(v, attributeColumnRead), QStringList{QString::fromUtf16(kPageNoAnswerText)});
     EXPECT_EQ(visits(bill), stored);

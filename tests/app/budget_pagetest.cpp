@@ -10,6 +10,7 @@
 #include "tests/common/TypeKeys.h"
 #include "tests/common/ModalDialog.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -52,24 +53,28 @@ protected:
     {
         const QRect r = l->visualRect(l->model()->index(row, col));
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
-        kp::test::SettlePage(50);
+        kp::test::SettlePage();
         QWidget *ed = l->GetActiveEditor();
         ASSERT_TRUE(ed) << "no editor at " << row << "," << col;
         if (auto *e = qobject_cast<QLineEdit *>(ed)) {
             e->selectAll();
             kp::test::typeKeys(e, text);
             QTest::keyClick(e, Qt::Key_Return);
-        } else if (auto *c = qobject_cast<QComboBox *>(ed)) {
+        } else if (auto *c = qobject_cast<QComboBox *>(ed); c && c->isEditable()) {
+            c->lineEdit()->selectAll();
+            kp::test::typeKeys(c->lineEdit(), text);
+            QTest::keyClick(c->lineEdit(), Qt::Key_Return);
+        } else if (c) {
             c->setCurrentIndex(c->findText(text));
             QTest::keyClick(c, Qt::Key_Return);
         }
-        kp::test::SettlePage(50);
+        kp::test::SettlePage();
     }
     static void clickRow(CAdvListCtrl *l, int row, int col = 1)
     {
         const QRect r = l->visualRect(l->model()->index(row, col));
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
-        kp::test::SettlePage(30);
+        kp::test::SettlePage();
     }
     QStringList stored()
     {
@@ -158,6 +163,75 @@ TEST_P(BudgetPage, BuiltSavedReopenedAndDeletedFromTheNavigationNode)
     });
     ASSERT_TRUE(again);
     EXPECT_EQ(stored(), QStringList{});
+}
+
+// A new database has no quotas, quota types or levels: the picker says where quotas are entered, the
+// new-quota dialog takes a typed type and level, and the budget saves and opens again with its quota.
+TEST_P(BudgetPage, AnEmptyCatalogueSaysWhereQuotasComeFromAndTakesTypedOnes)
+{
+    run(u"delete from quotaInfo;delete from quotaType;delete from levelManage"_s);
+    g_arrViewAttr[CMD_BUDGET].granted = KP_RIGHT_MASK;
+    bool pickerShot = false, newShot = false;
+    const bool ran = onModal<CBudget>([&] { frame->OnNav(1, CMD_BUDGET); }, [&](CBudget *b) {
+        CAdvComboBox *proj = b->Combo(CBudget::IDC_PROJ_ID);
+        ASSERT_EQ(proj->count(), 1);
+        proj->setCurrentIndex(0);
+        emit proj->activated(0);
+        typeCell(b->m_lstSub, 0, 2, u"厨房"_s);
+        clickRow(b->m_lstSub, 0);
+        EXPECT_TRUE(onModal<CQuota>([&] { QTest::mouseClick(b->Button(CBudget::IDC_ADD_QUOTA), Qt::LeftButton); }, [&](CQuota *q) {
+            EXPECT_EQ(q->List()->GetItemCount(), 0);
+            ASSERT_TRUE(q->EmptyNote());
+            EXPECT_TRUE(q->EmptyNote()->isVisible());
+            EXPECT_TRUE(q->EmptyNote()->text().contains(u"“定额类别”和“定额信息”"_s)) << qPrintable(q->EmptyNote()->text());
+            pickerShot = kp::test::SaveScreenshot(q, shot(u"budget_quota_empty"_s));
+            QTest::mouseClick(q->Button(1), Qt::LeftButton);
+        }));
+        EXPECT_TRUE(onModal<CDlgNewQuota>([&] { QTest::mouseClick(b->Button(CBudget::IDC_NEW_QUOTA), Qt::LeftButton); },
+                                          [&](CDlgNewQuota *d) {
+                                              ASSERT_TRUE(d->BaseDataNote());
+                                              EXPECT_TRUE(d->BaseDataNote()->text().contains(u"“定额类别”和“档次管理”"_s))
+                                                  << qPrintable(d->BaseDataNote()->text());
+                                              typeCell(d->Grid(), 0, 1, u"橱柜安装"_s);
+                                              typeCell(d->Grid(), 0, 2, u"m"_s);
+                                              typeCell(d->Grid(), 0, 6, u"80"_s);
+                                              typeCell(d->Grid(), 0, 7, u"20"_s);
+                                              typeCell(d->Grid(), 0, 4, u"安装"_s);
+                                              typeCell(d->Grid(), 0, 5, u"中档"_s);
+                                              EXPECT_EQ(d->Grid()->GetItemText(0, 4), u"安装"_s);
+                                              EXPECT_EQ(d->Grid()->GetItemText(0, 5), u"中档"_s);
+                                              newShot = kp::test::SaveScreenshot(d, shot(u"budget_newquota_typed"_s));
+                                              MessageBoxScript boxes;
+                                              boxes.answerRest(IDOK);
+                                              QTest::mouseClick(d->AddButton(), Qt::LeftButton);
+                                              EXPECT_EQ(boxes.texts(), QStringList{});
+                                              if (d->isVisible())
+                                                  d->reject();
+                                          }));
+        ASSERT_EQ(b->m_lstQuota->GetItemCount(), 1);
+        EXPECT_EQ(b->m_lstQuota->GetItemText(0, 7), u"安装"_s);
+        MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
+        QTest::mouseClick(b->Button(CBudget::IDC_SAVE), Qt::LeftButton);
+        EXPECT_EQ(boxes.texts(), QStringList{u"保存成功！"_s});
+        QTest::mouseClick(b->Button(CBudget::IDC_CLOSE), Qt::LeftButton);
+    });
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(pickerShot && newShot);
+    EXPECT_EQ(table(u"select newQuotaName,newQuotaType,levelName,quotaPrice from newQuotaInfo"_s), QStringList{u"橱柜安装|安装|中档|100"_s});
+
+    const bool again = onModal<CBudget>([&] { frame->OnNav(1, CMD_BUDGET); }, [&](CBudget *b) {
+        CAdvComboBox *proj = b->Combo(CBudget::IDC_PROJ_ID);
+        proj->setCurrentIndex(0);
+        emit proj->activated(0);
+        ASSERT_EQ(b->m_lstSub->GetItemCount(), 2);
+        clickRow(b->m_lstSub, 0);
+        ASSERT_EQ(b->m_lstQuota->GetItemCount(), 1);
+        EXPECT_EQ(b->m_lstQuota->GetItemText(0, 2), u"橱柜安装"_s);
+        EXPECT_EQ(b->m_lstQuota->GetItemText(0, 4), u"100.000"_s);
+        QTest::mouseClick(b->Button(CBudget::IDC_CLOSE), Qt::LeftButton);
+    });
+    ASSERT_TRUE(again);
 }
 
 } // namespace budget_pagetest

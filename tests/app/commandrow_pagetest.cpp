@@ -55,7 +55,7 @@ protected:
         return pumpUntil([&] {
             return v->m_nCurrMode == KP_PM_MODIFY && v->GetList()->GetSelectedItem() == row
                    && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1");
-        }, 10000);
+        }, kp::test::kPageIdleCapMs);
     }
 };
 
@@ -84,18 +84,18 @@ TEST_P(CommandRowPage, RecordMovesTakeTheSizeOfTheOtherCommands)
         // The middle record: every move is a link.
         openRow(v, 1);
         ASSERT_TRUE(pageOfRow(v, 1));
-        kp::test::SettlePage(300);
+        kp::test::SettlePage();
         expectRow(v, allLinks);
         EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot(QLatin1String(k.shot) + QStringLiteral("_links"))));
         // 首条: the first record, its first two moves greyed.
         js(v, QStringLiteral("onTraverse(1)"));
         ASSERT_TRUE(pageOfRow(v, 0));
-        kp::test::SettlePage(300);
+        kp::test::SettlePage();
         expectRow(v, atFirst);
         EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot(QLatin1String(k.shot) + QStringLiteral("_greyed"))));
         expectNoScriptErrors(v);
         js(v, QStringLiteral("onExit()"));
-        ASSERT_TRUE(pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, kp::test::kPageIdleCapMs));
     }
 }
 

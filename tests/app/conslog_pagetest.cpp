@@ -87,7 +87,10 @@ protected:
             if (w->isVisible() && (qobject_cast<QComboBox *>(w) || qobject_cast<QLineEdit *>(w)))
                 editor = w;
         ASSERT_TRUE(editor) << "no editor at " << row << "," << col;
-        if (auto *c = qobject_cast<QComboBox *>(editor)) {
+        if (auto *c = qobject_cast<QComboBox *>(editor); c && c->isEditable()) {
+            c->lineEdit()->selectAll();
+            kp::test::typeKeys(c->lineEdit(), text);
+        } else if (c) {
             const int at = c->findText(text);
             ASSERT_GE(at, 0) << qPrintable(text);
             c->setCurrentIndex(at);
@@ -96,7 +99,7 @@ protected:
             kp::test::typeKeys(e, text);
         }
         QTest::keyClick(editor, Qt::Key_Return);
-        kp::test::SettlePage(30);
+        kp::test::SettlePage();
     }
     static void clickButton(CConstructLog *v, int id)
     {
@@ -193,7 +196,7 @@ TEST_P(ConsLogPage, TypedSavedReloadedExportedAndDeletedInTheFrame)
     ASSERT_EQ(l->rowCount(), 3);
     EXPECT_EQ(l->item(1, 6)->text(), u"卫生间"_s);
     v->Sheet()->setCurrentIndex(0);
-    kp::test::SettlePage(200);
+    kp::test::SettlePage();
     EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot(u"conslog_frame"_s)));
 
     // the export: a period in the date picker, the document saved where the test says
@@ -247,6 +250,63 @@ TEST_P(ConsLogPage, TypedSavedReloadedExportedAndDeletedInTheFrame)
     EXPECT_EQ(rows(u"select count(*) from constructLog"_s) + rows(u"select count(*) from workGroupLog"_s), (QStringList{u"0"_s, u"0"_s}));
     EXPECT_EQ(v->Page(0)->toPlainText(), QString());
     EXPECT_EQ(l->rowCount(), 1);
+}
+
+// A new database has no work groups: the group cell takes a typed name. The afternoon weather is
+// chosen with the mouse from its list, and the export writes what was chosen.
+TEST_P(ConsLogPage, TypedGroupAndClickedWeatherReachTheStoreAndTheExport)
+{
+    run(u"delete from workGroup"_s);
+    frame->OnNav(1, DO_CONSLOG);
+    CKpChildFrame *child = frame->ActiveChildFrame();
+    ASSERT_TRUE(child);
+    auto *v = qobject_cast<CConstructLog *>(child->GetView());
+    ASSERT_TRUE(v);
+    EXPECT_TRUE(v->GroupChoices().isEmpty());
+    EXPECT_TRUE(v->WorkGroups()->horizontalHeaderItem(1)->toolTip().contains(u"“班组信息”"_s));
+    v->DatePicker()->setDate(QDate(2024, 5, 6));
+    v->ProjectCombo()->setCurrentIndex(0);
+    // the afternoon weather: a click opens its list, a click on 阴 chooses it
+    CAdvComboBox *pm = v->PmWeather();
+    QTest::mouseClick(pm, Qt::LeftButton, {}, pm->rect().center());
+    ASSERT_TRUE(pumpUntil([&] { return pm->view()->isVisible(); }, 5000)) << "the list did not open";
+    EXPECT_EQ(v->Sheet()->currentIndex(), 0);
+    const QModelIndex yin = pm->model()->index(pm->findText(u"阴"_s), 0);
+    pm->view()->scrollTo(yin);
+    // the list takes no click in the moment it opens: clicked again until it takes one
+    ASSERT_TRUE(pumpUntil([&] {
+        if (pm->view()->isVisible())
+            QTest::mouseClick(pm->view()->viewport(), Qt::LeftButton, {}, pm->view()->visualRect(yin).center());
+        return !pm->view()->isVisible();
+    }, 5000));
+    EXPECT_EQ(pm->currentText(), u"阴"_s);
+    QTableWidget *l = v->WorkGroups();
+    typeCell(l, 0, 1, u"钢筋组"_s);
+    typeCell(l, 0, 5, u"基础"_s);
+    EXPECT_EQ(l->item(0, 1)->text(), u"钢筋组"_s);
+    typeText(v->Page(0), u"基础钢筋绑扎"_s);
+    EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot(u"conslog_typedgroup"_s)));
+    // the whole top row stands within the view
+    EXPECT_LE(v->Button(3203)->geometry().right(), v->width() - 1);
+    {
+        MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
+        clickButton(v, 3221);
+        EXPECT_EQ(boxes.texts(), QStringList{u"保存成功！"_s});
+    }
+    EXPECT_EQ(joined(u"select pmWeather from constructLog"_s), QStringList{u"阴"_s});
+    EXPECT_EQ(groups(), QStringList{u"钢筋组||基础|"_s});
+
+    // the export of that day
+    CWordDocWriter w;
+    ASSERT_EQ(w.StartWord(), 1);
+    EXPECT_EQ(CConstructLog::WriteLogDays(w, u"P1"_s, u"滨江花园"_s, QDate(2024, 5, 6), QDate(2024, 5, 6)), 1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"log.docx"_s);
+    ASSERT_TRUE(w.Document()->Save(path));
+    const QStringList text = kp::office::ReadWordText(path);
+    EXPECT_TRUE(text.contains(u"上午天气：未知\t\t下午天气：阴\t\t最高气温：未知度\t\t最低气温：未知度"_s)) << qPrintable(text.join(u'\n'));
+    EXPECT_TRUE(text.contains(u"1\t钢筋组\t\t\t\t基础\t\t"_s)) << qPrintable(text.join(u'\n'));
 }
 
 } // namespace conslog_pagetest

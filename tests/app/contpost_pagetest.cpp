@@ -57,8 +57,8 @@ protected:
     void typeLinked(CCtrlAndWBView *v, const char *name, const QString &text, const char *filled, const QString &expect)
     {
         typeInto(v, name, text);
-        EXPECT_TRUE(pumpUntil([&] { return value(v, filled) == expect; }, 8000)) << filled << ": " << qPrintable(value(v, filled));
-        SettlePage(200);
+        EXPECT_TRUE(pumpUntil([&] { return value(v, filled) == expect; }, kp::test::kPageIdleCapMs)) << filled << ": " << qPrintable(value(v, filled));
+        SettlePage();
     }
     // The bill's list with its one row opened.
     CMainDetailView *listAndOpen(quint32 doid, const char *first)
@@ -115,7 +115,7 @@ TEST_P(ContPostPage, ClaimProgressAndSettlementFromTheFrame)
     auto *p = openDO<CMainDetailView>(DO_PRG, "projContId");
     ASSERT_TRUE(p);
     typeLinked(p, "projContId", u"C1"_s, "subProjectId_0", u"S1"_s);
-    EXPECT_TRUE(pumpUntil([&] { return value(p, "projectId") == "P1"_L1; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return value(p, "projectId") == "P1"_L1; }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(value(p, "subProjectId_1"), u"S2"_s);
     EXPECT_EQ(value(p, "consSite_0"), u"一号楼'A/基础"_s);
     EXPECT_EQ(value(p, "cumlContAmt_0").toDouble(), 10000.0);
@@ -139,8 +139,8 @@ TEST_P(ContPostPage, ClaimProgressAndSettlementFromTheFrame)
     ASSERT_TRUE(p);
     EXPECT_EQ(value(p, "prgAmt_1").toDouble(), 500.0);
     typeInto(p, "projContId", u"C1"_s);
-    EXPECT_TRUE(pumpUntil([&] { return value(p, "prgAmt_1").isEmpty(); }, 8000)) << qPrintable(value(p, "prgAmt_1"));
-    SettlePage(300);
+    EXPECT_TRUE(pumpUntil([&] { return value(p, "prgAmt_1").isEmpty(); }, kp::test::kPageIdleCapMs)) << qPrintable(value(p, "prgAmt_1"));
+    SettlePage();
     EXPECT_EQ(value(p, "subProjectId_0"), u"S1"_s);
     EXPECT_EQ(value(p, "preCumlPrgAmt_0"), QString());
     EXPECT_EQ(value(p, "preCumlTtlPrgAmt"), u"0.00"_s);
@@ -155,9 +155,9 @@ TEST_P(ContPostPage, ClaimProgressAndSettlementFromTheFrame)
 
     // the row of 700 deleted from the progress rows' query
     js(p, u"onClear(true);onDetailQuery(%1,1,1)"_s.arg(DO_PRG_DQ));
-    ASSERT_TRUE(pumpUntil([&] { return p->m_nCurrMode == KP_PM_DETAILQUERY && p->GetList()->GetLoadState() != 0; }, 10000));
-    pumpUntil([&] { return p->GetList()->GetItemCount() >= 2; }, 5000);
-    SettlePage(300);
+    ASSERT_TRUE(pumpUntil([&] { return p->m_nCurrMode == KP_PM_DETAILQUERY && p->GetList()->GetLoadState() != 0; }, kp::test::kPageIdleCapMs));
+    EXPECT_TRUE(pumpUntil([&] { return p->GetList()->CanDestroy(); }, kp::test::kPageIdleCapMs)) << "the list did not read its rows";
+    SettlePage();
     int wall = -1;
     for (int r = 0; r < p->GetList()->GetItemCount(); ++r)
         if (listRowShows(p, r, u"墙面"_s))
@@ -171,7 +171,7 @@ TEST_P(ContPostPage, ClaimProgressAndSettlementFromTheFrame)
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         js(p, u"onDelete()"_s);
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 2; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 2; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.texts().value(1), u"删除成功！"_s) << qPrintable(boxes.texts().join(u'|'));
     }
     EXPECT_EQ(table(u"select ttlPrgAmt from projPrg"_s), QStringList{u"1000"_s});
@@ -182,7 +182,7 @@ TEST_P(ContPostPage, ClaimProgressAndSettlementFromTheFrame)
     auto *s = openDO<CMainDetailView>(DO_SETTLE, "projContId");
     ASSERT_TRUE(s);
     typeLinked(s, "projContId", u"C1"_s, "debtTtlAmt", u"14000.00"_s);
-    EXPECT_TRUE(pumpUntil([&] { return value(s, "projectId") == "P1"_L1; }, 5000)) << qPrintable(value(s, "projectId"));
+    EXPECT_TRUE(pumpUntil([&] { return value(s, "projectId") == "P1"_L1; }, kp::test::kPageIdleCapMs)) << qPrintable(value(s, "projectId"));
     EXPECT_EQ(value(s, "contTtlAmt").toDouble(), 15000.0);
     EXPECT_EQ(value(s, "claimTtlAmt").toDouble(), 9000.0);
     EXPECT_EQ(value(s, "cumlTtlPrgAmt").toDouble(), 1000.0);
@@ -217,13 +217,13 @@ TEST_P(ContPostPage, ClaimProgressAndSettlementFromTheFrame)
     ASSERT_TRUE(stat);
     CAdvListCtrl *first = stat->LevelList(0), *bills = stat->LevelList(1);
     ASSERT_TRUE(first && bills);
-    ASSERT_TRUE(pumpUntil([&] { return first->GetItemCount() >= 1; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return first->GetItemCount() >= 1; }, kp::test::kPageIdleCapMs));
     QStringList shown;
     for (int k = 0; k < first->GetColumnCount(); ++k)
         shown << first->GetItemText(0, k);
     EXPECT_TRUE(shown.contains(u"东区工程"_s)) << qPrintable(shown.join(u'|'));
-    EXPECT_TRUE(pumpUntil([&] { return bills->GetItemCount() >= 4; }, 5000)) << bills->GetItemCount();
-    SettlePage(500);
+    EXPECT_TRUE(pumpUntil([&] { return bills->GetItemCount() >= 4; }, kp::test::kPageIdleCapMs)) << bills->GetItemCount();
+    SettlePage();
     EXPECT_TRUE(SaveScreenshot(frame, shot("stat")));
     EXPECT_EQ(table(u"select billCount,contAmt,claimAmt,prgAmt,settleAmt from v_projContStat"_s), QStringList{u"4|15000|9000|1000|23500"_s});
 
@@ -272,9 +272,9 @@ TEST_P(ContPostPage, TheContractPickedLoadsTheLines)
         auto *v = openDO<CMainDetailView>(b.doid, "projContId");
         ASSERT_TRUE(v);
         js(v, u"onGetFkInfo(frmMain.projContId,%1)"_s.arg(b.doid));
-        EXPECT_TRUE(pumpUntil([&] { return value(v, "projectId") == "P1"_L1; }, 8000)) << qPrintable(value(v, "projectId"));
-        EXPECT_TRUE(pumpUntil([&] { return !value(v, b.first).isEmpty(); }, 8000)) << "no line loaded";
-        SettlePage(300);
+        EXPECT_TRUE(pumpUntil([&] { return value(v, "projectId") == "P1"_L1; }, kp::test::kPageIdleCapMs)) << qPrintable(value(v, "projectId"));
+        EXPECT_TRUE(pumpUntil([&] { return !value(v, b.first).isEmpty(); }, kp::test::kPageIdleCapMs)) << "no line loaded";
+        SettlePage();
         QStringList names;
         for (int r = 0; r < 2; ++r)
             names << value(v, qPrintable(u"subProjectName_%1"_s.arg(r)));
@@ -303,8 +303,8 @@ TEST_P(ContPostPage, BadInputIsRefusedByThePage)
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         click(c, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
-        SettlePage(300);
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs));
+        SettlePage();
         EXPECT_TRUE(boxes.texts().join(u'|').contains(QString::fromUtf8(k.caption))) << qPrintable(boxes.texts().join(u'|'));
         EXPECT_EQ(rows(u"select count(*) from projClaim"_s), QStringList{u"0"_s});
         EXPECT_TRUE(ledgers("projClaim").isEmpty());

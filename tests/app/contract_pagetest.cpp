@@ -84,7 +84,7 @@ TEST_P(ContractFramePage, ContractChangeStatusAndGuardsFromTheFrame)
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         click(second, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.texts().value(0), u"该工程已经有工程承包合同，不能再添加！"_s);
         EXPECT_EQ(rows(u"select count(*) from projCont"_s), QStringList{u"1"_s});
     }
@@ -101,7 +101,7 @@ TEST_P(ContractFramePage, ContractChangeStatusAndGuardsFromTheFrame)
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         click(c, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.texts().value(0), u"单价必须是数值！"_s);
     }
     EXPECT_EQ(summary().toDouble(), 3000.0);
@@ -110,10 +110,10 @@ TEST_P(ContractFramePage, ContractChangeStatusAndGuardsFromTheFrame)
         MessageBoxScript boxes;
         boxes.answer(IDOK);
         click(c, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.last().text, u"保存成功！"_s);
         ASSERT_TRUE(modifyPageStands(c));
-        kp::test::SettlePage(300);
+        kp::test::SettlePage();
     }
     EXPECT_EQ(rows(u"select contTtlAmt from projCont"_s).value(0).toDouble(), 3500.0);
     EXPECT_EQ(summary().toDouble(), 3500.0);
@@ -149,9 +149,9 @@ TEST_P(ContractFramePage, ContractChangeStatusAndGuardsFromTheFrame)
 
     // the contract rows' query: the status through the real dialog, then a row refused deletion
     js(c, u"onClear(true);onDetailQuery(%1,1,1)"_s.arg(DO_CONT_ROWS_DQ));
-    ASSERT_TRUE(pumpUntil([&] { return c->m_nCurrMode == KP_PM_DETAILQUERY && c->GetList()->GetLoadState() != 0; }, 10000));
-    pumpUntil([&] { return c->GetList()->GetItemCount() >= 3; }, 5000);
-    kp::test::SettlePage(300);
+    ASSERT_TRUE(pumpUntil([&] { return c->m_nCurrMode == KP_PM_DETAILQUERY && c->GetList()->GetLoadState() != 0; }, kp::test::kPageIdleCapMs));
+    EXPECT_TRUE(pumpUntil([&] { return c->GetList()->CanDestroy(); }, kp::test::kPageIdleCapMs)) << "the list did not read its rows";
+    kp::test::SettlePage();
     EXPECT_EQ(js(c, u"(function(){var a=document.querySelector(\"a[href='ctmID?288']\"); return a?a.innerText.trim():'';})()"_s),
               u"设置子项目施工状态"_s);
     CAdvListCtrl *list = c->GetList();
@@ -173,7 +173,7 @@ TEST_P(ContractFramePage, ContractChangeStatusAndGuardsFromTheFrame)
         });
         poll.start(100);
         js(c, u"document.querySelector(\"a[href='ctmID?288']\").click()"_s);
-        ASSERT_TRUE(pumpUntil([&] { return shown && boxes.count() >= 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return shown && boxes.count() >= 1; }, kp::test::kPageIdleCapMs));
         poll.stop();
         EXPECT_EQ(boxes.texts().value(0), u"保存成功！"_s);
     }
@@ -186,9 +186,9 @@ TEST_P(ContractFramePage, ContractChangeStatusAndGuardsFromTheFrame)
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         js(c, u"onSelectAll()"_s);
-        kp::test::SettlePage(300);
+        kp::test::SettlePage();
         js(c, u"onDelete()"_s);
-        pumpUntil([&] { return boxes.count() >= 2; }, 10000);
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() >= 2; }, kp::test::kPageIdleCapMs)) << "no message";
         EXPECT_TRUE(boxes.texts().contains(u"本单业务日期之后进行了对应工程的【承包合同变更】，不能删除该记录！"_s)) << qPrintable(boxes.texts().join(u'|'));
     }
     EXPECT_EQ(rows(u"select count(*) from projContDet"_s), QStringList{u"3"_s});

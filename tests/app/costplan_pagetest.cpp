@@ -56,7 +56,7 @@ protected:
     QString body(CCtrlAndWBView *v) { return js(v, u"document.body.innerText"_s); }
     bool modifyPageStands(CCtrlAndWBView *v)
     {
-        return pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, u"frmMain.beInited.value"_s) == "1"_L1; }, 10000);
+        return pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, u"frmMain.beInited.value"_s) == "1"_L1; }, kp::test::kPageIdleCapMs);
     }
     // Saves the modify page: one box, the save's.
     void saveModified(CCtrlAndWBView *v)
@@ -64,9 +64,9 @@ protected:
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.texts().value(0), u"保存成功！"_s) << qPrintable(boxes.texts().join(u'|'));
-        kp::test::SettlePage(500);
+        kp::test::SettlePage();
     }
     // Deletes the list's checked rows: the question answered Yes, then the confirmation.
     void deleteSelected(CCtrlAndWBView *v)
@@ -74,9 +74,9 @@ protected:
         MessageBoxScript boxes;
         boxes.answer(IDOK).answer(IDOK);
         js(v, u"onDelete()"_s);
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 2; }, 10000)) << qPrintable(boxes.texts().join(u'|'));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 2; }, kp::test::kPageIdleCapMs)) << qPrintable(boxes.texts().join(u'|'));
         EXPECT_EQ(boxes.texts(), (QStringList{u"记录被删除后无法恢复，确定要删除选中的记录吗？"_s, u"删除成功！"_s}));
-        kp::test::SettlePage(500);
+        kp::test::SettlePage();
     }
     static QStringList column(const CAdvListCtrl *l, int col)
     {
@@ -98,7 +98,7 @@ protected:
     {
         const QRect r = l->visualRect(l->model()->index(row, 1));
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
-        kp::test::SettlePage(100);
+        kp::test::SettlePage();
     }
     // Opens the statistic and runs it with empty conditions: the view on its result page.
     CLVStatView *runStat(quint32 doid)
@@ -109,12 +109,12 @@ protected:
         EXPECT_TRUE(v);
         if (!v)
             return nullptr;
-        EXPECT_TRUE(pumpUntil([&] { return js(v, u"typeof onStat"_s) == "function"_L1; }, 15000));
-        kp::test::SettlePage(300);
+        EXPECT_TRUE(pumpUntil([&] { return js(v, u"typeof onStat"_s) == "function"_L1; }, kp::test::kPageIdleCapMs));
+        kp::test::SettlePage();
         js(v, u"onStat(1,1)"_s);
-        EXPECT_TRUE(pumpUntil([&] { return v->m_nPageMode == 5; }, 10000));
-        pumpUntil([&] { return v->LevelList(0)->GetItemCount() > 0; }, 5000);
-        kp::test::SettlePage(300);
+        EXPECT_TRUE(pumpUntil([&] { return v->m_nPageMode == 5; }, kp::test::kPageIdleCapMs));
+        EXPECT_TRUE(pumpUntil([&] { return v->LevelList(0)->GetItemCount() > 0; }, kp::test::kPageIdleCapMs)) << "no row listed";
+        kp::test::SettlePage();
         return v;
     }
 };
@@ -131,7 +131,7 @@ TEST_P(CostPlanFramePage, LabourPlanKeepsTheProjectSummary)
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.texts().value(0), u"单价必须是数值！"_s);
     }
     EXPECT_EQ(rows(u"select count(*) from laborCostPlan"_s), QStringList{u"0"_s});
@@ -143,7 +143,7 @@ TEST_P(CostPlanFramePage, LabourPlanKeepsTheProjectSummary)
     EXPECT_EQ(js(v, u"frmMain.totalAmount.value"_s).toDouble(), 1200.0);
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"costplan_labour_input"_s)));
     saveAndStay(v);
-    kp::test::SettlePage(300);
+    kp::test::SettlePage();
     const QString plan = js(v, u"frmMain.laborCPId.value"_s);
     EXPECT_TRUE(plan.startsWith(u"RGCBJH-"_s)) << qPrintable(plan);
     EXPECT_EQ(table(u"select totalAmount from laborCostPlan"_s), QStringList{u"1200"_s});
@@ -165,9 +165,9 @@ TEST_P(CostPlanFramePage, LabourPlanKeepsTheProjectSummary)
 
     // the line of 400 deleted from the lines' query: the plan keeps 1000, the summary with it
     js(v, u"onClear(true);onDetailQuery(%1,1,1)"_s.arg(DO_LABOR_DQ));
-    ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_DETAILQUERY && v->GetList()->GetLoadState() != 0; }, 10000));
-    pumpUntil([&] { return v->GetList()->GetItemCount() >= 2; }, 5000);
-    kp::test::SettlePage(300);
+    ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_DETAILQUERY && v->GetList()->GetLoadState() != 0; }, kp::test::kPageIdleCapMs));
+    EXPECT_TRUE(pumpUntil([&] { return v->GetList()->CanDestroy(); }, kp::test::kPageIdleCapMs)) << "the list did not read its rows";
+    kp::test::SettlePage();
     CAdvListCtrl *list = v->GetList();
     int row = -1;
     for (int r = 0; r < list->GetItemCount() && row < 0; ++r)
@@ -261,10 +261,10 @@ TEST_P(CostPlanFramePage, StatisticsThroughTheStatisticsView)
     EXPECT_TRUE(shows(parts, u"一号楼"_s) && shows(parts, u"二号楼"_s));
     EXPECT_TRUE(shows(parts, u"180"_s) || shows(parts, u"180.00"_s)) << qPrintable(column(parts, 1).join(u','));
     clickRow(parts, 0);
-    ASSERT_TRUE(pumpUntil([&] { return months->GetItemCount() >= 2; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return months->GetItemCount() >= 2; }, kp::test::kPageIdleCapMs));
     EXPECT_TRUE(shows(months, u"2024-05"_s) && shows(months, u"2024-06"_s));
     clickRow(months, 0);
-    ASSERT_TRUE(pumpUntil([&] { return bills->GetItemCount() >= 1; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return bills->GetItemCount() >= 1; }, kp::test::kPageIdleCapMs));
     EXPECT_TRUE(shows(bills, u"J1"_s));
     EXPECT_FALSE(shows(bills, u"J2"_s));
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"costplan_stat_parts"_s)));
@@ -274,7 +274,7 @@ TEST_P(CostPlanFramePage, StatisticsThroughTheStatisticsView)
     ASSERT_TRUE(s);
     EXPECT_TRUE(shows(s->LevelList(0), u"东区工程"_s));
     clickRow(s->LevelList(0), 0);
-    ASSERT_TRUE(pumpUntil([&] { return s->LevelList(1)->GetItemCount() >= 1 && s->LevelList(2)->GetItemCount() >= 1; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return s->LevelList(1)->GetItemCount() >= 1 && s->LevelList(2)->GetItemCount() >= 1; }, kp::test::kPageIdleCapMs));
     EXPECT_TRUE(shows(s->LevelList(1), u"墙面"_s));
     EXPECT_TRUE(shows(s->LevelList(2), u"J1"_s));
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"costplan_stat_costcmp"_s)));
@@ -284,7 +284,7 @@ TEST_P(CostPlanFramePage, StatisticsThroughTheStatisticsView)
     ASSERT_TRUE(s);
     EXPECT_TRUE(shows(s->LevelList(0), u"王五"_s));
     clickRow(s->LevelList(0), 0);
-    ASSERT_TRUE(pumpUntil([&] { return s->LevelList(1)->GetItemCount() >= 2; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return s->LevelList(1)->GetItemCount() >= 2; }, kp::test::kPageIdleCapMs));
     EXPECT_TRUE(shows(s->LevelList(1), u"C1"_s) && shows(s->LevelList(1), u"M1"_s));
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"costplan_stat_aftersales"_s)));
 }

@@ -113,7 +113,7 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return !g_strCurrUserID.isEmpty() && kpApp->MainFrame() && kpApp->MainFrame()->isVisible(); }, 30000));
         frame = kpApp->MainFrame();
         frame->resize(1100, 760);
-        kp::test::SettlePage(500);
+        kp::test::SettlePage();
     }
     QString currentDatabase()
     {
@@ -130,9 +130,9 @@ protected:
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.texts().value(0), QStringLiteral("保存成功！")) << qPrintable(boxes.texts().join(u'|'));
-        kp::test::SettlePage(500);
+        kp::test::SettlePage();
     }
 
     // A customer and a consultation of that customer entered, saved, listed, opened and changed.
@@ -378,7 +378,7 @@ TEST_P(EditionPage, TheUserPageDrawsItsRightsTree)
     ASSERT_TRUE(child);
     auto *cfg = qobject_cast<CCtrlAndWBView *>(child->GetView());
     ASSERT_TRUE(cfg);
-    ASSERT_TRUE(pumpUntil([&] { return js(cfg, QStringLiteral("!!(window.frmMain && frmMain.elements['staff'])")) == QLatin1String("true"); }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return js(cfg, QStringLiteral("!!(window.frmMain && frmMain.elements['staff'])")) == QLatin1String("true"); }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(none.count(), 0) << qPrintable(none.texts().join(u'|'));
     EXPECT_EQ(js(cfg, QStringLiteral("frmMain.elements['staff'].type + '/' + frmMain.elements['staff'].parentNode.textContent.trim()")),
               QStringLiteral("checkbox/打印时弹出设置对话框"));

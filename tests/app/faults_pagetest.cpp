@@ -28,7 +28,7 @@ namespace faults_pagetest {
 using kp::test::MessageBoxScript;
 using kp::test::SettlePage;
 
-enum : quint32 { DO_CUSTOMER = 43, DO_CONSUL = 45, DO_CONSUL_DET = 46 };
+enum : quint32 { DO_STAFF = 3, DO_CUSTOMER = 43, DO_CONSUL = 45, DO_CONSUL_DET = 46 };
 
 class FaultsPage : public kp::test::FramePageTest
 {
@@ -36,9 +36,9 @@ protected:
     void SetUp() override
     {
         QStringList reset;
-        for (const char *t : {"customer", "custConsul", "custConsulDet", "_tq_oplog", "_tq_sysmodcfg", "_tq_billIdSeq"})
+        for (const char *t : {"customer", "custConsul", "custConsulDet", "staff", "_tq_oplog", "_tq_sysmodcfg", "_tq_billIdSeq"})
             reset << QStringLiteral("delete from %1").arg(QLatin1String(t));
-        SetUpFrame(QStringLiteral("faultspage"), reset, {DO_CUSTOMER, DO_CONSUL, DO_CONSUL_DET});
+        SetUpFrame(QStringLiteral("faultspage"), reset, {DO_STAFF, DO_CUSTOMER, DO_CONSUL, DO_CONSUL_DET});
     }
 
     // Acts on the first visible top-level widget of class D once it shows (a modal dialog's own loop
@@ -76,16 +76,16 @@ protected:
                 static_cast<QCheckBox *>(d->Ctrl(CDlgImportData::IDC_RESBILLID))->setChecked(keepNumbers);
             static_cast<QPushButton *>(d->Ctrl(CDlgImportData::IDC_BEGIN))->click();
             d->WaitForIdle();
-            pumpUntil([&] { return d->Ctrl(CDlgImportData::IDC_BEGIN)->isEnabled(); }, 10000);
-            SettlePage(100);
+            EXPECT_TRUE(pumpUntil([&] { return d->Ctrl(CDlgImportData::IDC_BEGIN)->isEnabled(); }, kp::test::kPageIdleCapMs)) << "the import did not end";
+            SettlePage();
             run.status = static_cast<QLabel *>(d->Ctrl(CDlgImportData::IDC_STATUS))->text();
             run.log = static_cast<QPlainTextEdit *>(d->Ctrl(CDlgImportData::IDC_LOG))->toPlainText();
             kp::test::SaveScreenshot(d, shot(shotName));
             d->OnQuit();
         });
         js(v, QStringLiteral("setTimeout(function(){onImport();}, 0); 1"));
-        pumpUntil([&] { return run.opened && !QApplication::activeModalWidget(); }, 60000);
-        SettlePage(300);
+        EXPECT_TRUE(pumpUntil([&] { return run.opened && !QApplication::activeModalWidget(); }, 60000)) << "the import dialog did not close";
+        SettlePage();
         return run;
     }
 };
@@ -124,7 +124,7 @@ TEST_P(FaultsPage, ListImportsWorkbooks)
               (QStringList{QStringLiteral("KHXX-0001:甲:13900000000"), QStringLiteral("KHXX-0002:乙:13900000001")}));
     // the list shows them once refreshed
     js(v, QStringLiteral("onRefresh()"));
-    EXPECT_TRUE(pumpUntil([&] { return v->GetList()->GetItemCount() == 2; }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return v->GetList()->GetItemCount() == 2; }, kp::test::kPageIdleCapMs));
 
     auto *b = openDO<CMainDetailView>(DO_CONSUL, "custName");
     ASSERT_TRUE(b);
@@ -152,8 +152,8 @@ TEST_P(FaultsPage, RefusedSavesKeepTheirNumbers)
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
-        SettlePage(300);
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs));
+        SettlePage();
         EXPECT_TRUE(boxes.texts().join(u'|').contains(QStringLiteral("已经存在"))) << qPrintable(boxes.texts().join(u'|'));
     }
     typeInto(v, "custName", QStringLiteral("乙"));
@@ -169,8 +169,8 @@ TEST_P(FaultsPage, RefusedSavesKeepTheirNumbers)
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         click(b, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
-        SettlePage(300);
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs));
+        SettlePage();
         ASSERT_EQ(boxes.count(), 1);
         EXPECT_EQ(QString(boxes.last().text).remove(u' '), QStringLiteral("“客户名称”不能为空！"));
     }
@@ -183,6 +183,48 @@ TEST_P(FaultsPage, RefusedSavesKeepTheirNumbers)
     EXPECT_EQ(rows(QStringLiteral("select lastNo from _tq_billIdSeq where seqKey like 'custConsul|%'")), QStringList{QStringLiteral("1")});
 }
 
+// A typed customer or staff name gives the record its help code (the initials of its pinyin), which the
+// pickers search.
+TEST_P(FaultsPage, NamesGiveTheirHelpCodes)
+{
+    auto *c = openDO<CSingleTableView>(DO_CUSTOMER, "custName");
+    ASSERT_TRUE(c);
+    typeInto(c, "custName", QStringLiteral("李建国"));
+    EXPECT_EQ(js(c, QStringLiteral("frmMain.pyHelperCode.value")), QStringLiteral("ljg"));
+    saveAndContinue(c);
+    EXPECT_EQ(rows(QStringLiteral("select pyHelperCode from customer")), QStringList{QStringLiteral("ljg")});
+    closeTabs();
+    auto *s = openDO<CMainDetailView>(DO_STAFF, "staffName");
+    ASSERT_TRUE(s);
+    typeInto(s, "staffName", QStringLiteral("李小明"));
+    saveAndContinue(s);
+    EXPECT_EQ(rows(QStringLiteral("select pyHelperCode from staff")), QStringList{QStringLiteral("lxm")});
+}
+
+// The 查询 menu opened by the pointer stays open when the user clicks 查询 itself, and closes on a
+// click elsewhere.
+TEST_P(FaultsPage, QueryMenuStaysOpenOnAClickOnItsLink)
+{
+    for (const quint32 doid : {quint32(DO_CUSTOMER), quint32(DO_CONSUL)}) {
+        SCOPED_TRACE(doid);
+        auto *v = openDO<CCtrlAndWBView>(doid, "custName");
+        ASSERT_TRUE(v);
+        const auto fire = [&](const char *id, const char *type) {
+            js(v, QStringLiteral("document.getElementById('%1').dispatchEvent(new MouseEvent('%2',{bubbles:true,cancelable:true,view:window})); 1")
+                      .arg(QLatin1String(id), QLatin1String(type)));
+        };
+        const auto menu = [&] { return js(v, QStringLiteral("document.getElementById('idQuery').style.visibility")); };
+        // the first hover has the view fill the page's menus, which then shows this one
+        fire("query", "mouseover");
+        EXPECT_TRUE(pumpUntil([&] { return menu() == QLatin1String("visible"); }, 10000)) << qPrintable(menu());
+        fire("query", "click");
+        EXPECT_EQ(menu(), QStringLiteral("visible"));
+        js(v, QStringLiteral("document.body.click(); 1"));
+        EXPECT_EQ(menu(), QStringLiteral("hidden"));
+        closeTabs();
+    }
+}
+
 // 清空 and the next input page after a save bring back the page's defaults (the registration date).
 TEST_P(FaultsPage, ClearKeepsTheDefaults)
 {
@@ -193,7 +235,7 @@ TEST_P(FaultsPage, ClearKeepsTheDefaults)
     typeInto(v, "custName", QStringLiteral("甲"));
     typeInto(v, "createDate", QStringLiteral("2020-01-02"));
     click(v, "a_clear");
-    SettlePage(300);
+    SettlePage();
     EXPECT_EQ(js(v, QStringLiteral("frmMain.custName.value")), QString());
     EXPECT_EQ(js(v, QStringLiteral("frmMain.createDate.value")), today);
     EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot(QStringLiteral("faults_cleared"))));
@@ -222,7 +264,7 @@ TEST_P(FaultsPage, UnsavedInputIsNotLostWithoutAsking)
     {
         MessageBoxScript boxes;
         child->close();
-        ASSERT_TRUE(pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 5000));
+        ASSERT_TRUE(pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.count(), 0);
     }
     v = openDO<CSingleTableView>(DO_CUSTOMER, "custName");
@@ -236,8 +278,8 @@ TEST_P(FaultsPage, UnsavedInputIsNotLostWithoutAsking)
         boxes.answer(IDCANCEL).answer(IDCANCEL);
         child->close();
         js(v, QStringLiteral("onExit()"));
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 2; }, 5000));
-        SettlePage(300);
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 2; }, kp::test::kPageIdleCapMs));
+        SettlePage();
         EXPECT_EQ(boxes.texts(), (QStringList{ask, ask}));
         EXPECT_EQ(frame->ChildFrames().size(), 1);
         EXPECT_EQ(js(v, QStringLiteral("frmMain.custName.value")), QStringLiteral("甲"));
@@ -247,16 +289,16 @@ TEST_P(FaultsPage, UnsavedInputIsNotLostWithoutAsking)
         MessageBoxScript boxes;
         boxes.answer(IDYES).answer(IDNO);
         js(v, QStringLiteral("onExit()"));
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 2; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 2; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.texts(), (QStringList{ask, QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？")}));
     }
     EXPECT_EQ(rows(QStringLiteral("select custName from customer")), QStringList{QStringLiteral("甲")});
-    SettlePage(300);
+    SettlePage();
     // saved: the exit asks nothing more
     {
         MessageBoxScript boxes;
         js(v, QStringLiteral("onExit()"));
-        ASSERT_TRUE(pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 5000));
+        ASSERT_TRUE(pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.count(), 0);
     }
     v = openDO<CSingleTableView>(DO_CUSTOMER, "custName");
@@ -271,18 +313,18 @@ TEST_P(FaultsPage, UnsavedInputIsNotLostWithoutAsking)
         MessageBoxScript boxes;
         boxes.answer(IDNO);
         js(v, QStringLiteral("onTraverse('next')"));
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 5000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.last().text, ask);
-        SettlePage(500);
+        SettlePage();
     }
-    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); }, kp::test::kPageIdleCapMs));
     typeInto(v, "mobile", QStringLiteral("13900000008"));
     {
         MessageBoxScript boxes;
         boxes.answer(IDCANCEL);
         js(v, QStringLiteral("onBack()"));
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 5000));
-        SettlePage(300);
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
+        SettlePage();
         EXPECT_EQ(v->m_nCurrMode, KP_PM_MODIFY);
     }
     // put back as it was: nothing to ask
@@ -290,7 +332,7 @@ TEST_P(FaultsPage, UnsavedInputIsNotLostWithoutAsking)
     {
         MessageBoxScript boxes;
         js(v, QStringLiteral("onBack()"));
-        ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_QUERY; }, 5000));
+        ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_QUERY; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.count(), 0);
     }
     EXPECT_TRUE(rows(QStringLiteral("select mobile from customer where mobile is not null and mobile<>''")).isEmpty());
@@ -309,8 +351,8 @@ TEST_P(FaultsPage, UnsavedInputIsNotLostWithoutAsking)
         MessageBoxScript boxes;
         boxes.answer(IDCANCEL);
         js(v, QStringLiteral("onClear(true);onQuery(1,1)"));
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 5000));
-        SettlePage(300);
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
+        SettlePage();
         EXPECT_EQ(boxes.last().text, ask);
         EXPECT_EQ(v->m_nCurrMode, KP_PM_MODIFY);
         EXPECT_EQ(js(v, QStringLiteral("frmMain.mobile.value")), QStringLiteral("13900000007"));
@@ -346,19 +388,19 @@ TEST_P(FaultsPage, DialogsOpenCentredAndEscapeCloses)
         bool closed = false;
         const auto watch = onDialog<QDialog>([&](QDialog *d) {
             cls = QString::fromLatin1(d->metaObject()->className());
-            SettlePage(200);
+            SettlePage();
             at = d->frameGeometry();
             kp::test::SaveScreenshot(d, shot(QString::fromLatin1(c.name)));
             d->activateWindow();
             QTest::qWaitForWindowActive(d);
             QTest::keyClick(d, Qt::Key_Escape);
-            closed = pumpUntil([&] { return !d->isVisible(); }, 3000);
+            closed = pumpUntil([&] { return !d->isVisible(); }, kp::test::kPageIdleCapMs);
             if (!closed)
                 d->reject();
         });
         js(v, QStringLiteral("setTimeout(function(){%1;}, 0); 1").arg(QLatin1String(c.script)));
-        ASSERT_TRUE(pumpUntil([&] { return !cls.isEmpty() && !QApplication::activeModalWidget(); }, 15000));
-        SettlePage(300);
+        ASSERT_TRUE(pumpUntil([&] { return !cls.isEmpty() && !QApplication::activeModalWidget(); }, kp::test::kPageIdleCapMs));
+        SettlePage();
         EXPECT_TRUE(avail.contains(at)) << qPrintable(cls) << " " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
         const QPoint off = at.center() - frame->frameGeometry().center();
         EXPECT_LE(off.manhattanLength(), 4) << qPrintable(cls) << " " << off.x() << "," << off.y();
@@ -375,7 +417,7 @@ TEST(QtTranslations, StandardDialogsSpeakChinese)
     d.setOption(QFileDialog::DontUseNativeDialog);
     d.setFileMode(QFileDialog::ExistingFile);
     d.show();
-    SettlePage(300);
+    SettlePage();
     QStringList texts;
     for (QAbstractButton *b : d.findChildren<QAbstractButton *>())
         texts << b->text();

@@ -104,7 +104,7 @@ protected:
     {
         for (const Typed &t : want)
             EXPECT_TRUE(pumpUntil([&] { return js(v, u"frmMain.%1.value"_s.arg(QLatin1String(t.name))).toDouble() == QString::fromLatin1(t.value).toDouble(); },
-                                  5000))
+                                  kp::test::kPageIdleCapMs))
                 << t.name << " shows " << qPrintable(js(v, u"frmMain.%1.value"_s.arg(QLatin1String(t.name)))) << ", not " << t.value;
     }
     // Every balance the book shows equals the running sum of its rows, of the book and of the project.
@@ -132,12 +132,14 @@ protected:
         ASSERT_TRUE(child);
         auto *stat = qobject_cast<CLVStatView *>(child->GetView());
         ASSERT_TRUE(stat);
-        ASSERT_TRUE(pumpUntil([&] { return js(stat, u"!!window.frmMain && document.readyState"_s) == "complete"_L1; }, 15000));
-        SettlePage(200);
+        ASSERT_TRUE(pumpUntil([&] { return js(stat, u"!!window.frmMain && document.readyState"_s) == "complete"_L1; }, kp::test::kPageIdleCapMs));
+        SettlePage();
         js(stat, u"onStat(1,1)"_s);
-        ASSERT_TRUE(pumpUntil([&] { return stat->m_nPageMode == 5; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return stat->m_nPageMode == 5; }, kp::test::kPageIdleCapMs));
         CAdvListCtrl *months = stat->LevelList(0), *days = stat->LevelList(1), *entries = stat->LevelList(2);
-        pumpUntil([&] { return months->GetItemCount() > 0; }, 5000);
+        // (no month when the book has no bill of the day)
+        EXPECT_TRUE(pumpUntil([&] { return want.isEmpty() || months->GetItemCount() > 0; }, kp::test::kPageIdleCapMs)) << "no month listed";
+        SettlePage();
         int month = -1;
         for (int r = 0; r < months->GetItemCount() && month < 0; ++r)
             if (listRowText(months, r).contains(u"|2026-12|"_s))
@@ -155,13 +157,13 @@ protected:
                     if (listRowText(days, r).contains(u"|2026-12-10|"_s))
                         return true;
                 return false;
-            }, 5000));
+            }, kp::test::kPageIdleCapMs));
             for (int r = 0; r < days->GetItemCount(); ++r)
                 if (listRowText(days, r).contains(u"|2026-12-10|"_s)) {
                     clickRow(days, r);
                     break;
                 }
-            pumpUntil([&] { return entries->GetItemCount() == int(want.size()); }, 5000);
+            EXPECT_TRUE(pumpUntil([&] { return entries->GetItemCount() == int(want.size()); }, kp::test::kPageIdleCapMs));
             QStringList shown;
             for (int r = 0; r < entries->GetItemCount(); ++r) {
                 const QString bill = entries->GetItemText(r, 4);
@@ -173,8 +175,8 @@ protected:
         }
         EXPECT_TRUE(SaveScreenshot(frame, shot(picture)));
         child->close();
-        pumpUntil([&] { return frame->ActiveChildFrame() != child; }, 5000);
-        SettlePage(100);
+        EXPECT_TRUE(pumpUntil([&] { return frame->ActiveChildFrame() != child; }, kp::test::kPageIdleCapMs)) << "the tab stays";
+        SettlePage();
     }
     static QString listRowText(CAdvListCtrl *l, int row)
     {
@@ -187,11 +189,11 @@ protected:
     {
         const QRect r = l->visualRect(l->model()->index(row, 1));
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
-        SettlePage(100);
+        SettlePage();
     }
     bool modifyPageStands(CCtrlAndWBView *v)
     {
-        return pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, u"frmMain.beInited.value"_s) == "1"_L1; }, 10000);
+        return pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, u"frmMain.beInited.value"_s) == "1"_L1; }, kp::test::kPageIdleCapMs);
     }
     QString shot(const QString &name) const { return FramePageTest::shot(u"finance_"_s + name); }
 
@@ -209,7 +211,7 @@ protected:
         ASSERT_TRUE(waitInput(v, c.first));
         for (const Typed &t : c.typed)
             typeInto(v, t.name, QString::fromUtf8(t.value));
-        SettlePage(200);
+        SettlePage();
         expectComputed(v, c.computed);
         EXPECT_TRUE(SaveScreenshot(frame, shot(name + u"_input"_s)));
         saveAndStay(v);
@@ -221,14 +223,14 @@ protected:
         openRow(v, 0);
         ASSERT_TRUE(modifyPageStands(v));
         typeInto(v, c.change.name, QString::fromUtf8(c.change.value));
-        SettlePage(200);
+        SettlePage();
         expectComputed(v, c.recomputed);
         EXPECT_TRUE(SaveScreenshot(frame, shot(name + u"_modify"_s)));
         {
             MessageBoxScript boxes;
             boxes.answer(IDOK);
             click(v, "a_save");
-            ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+            ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
             EXPECT_EQ(boxes.last().text, u"保存成功！"_s);
         }
         ASSERT_TRUE(modifyPageStands(v));
@@ -327,7 +329,7 @@ TEST_P(FinancePage, ReceiptsOtherPaymentsTransfersAndOpeningCash)
         typeInto(v, "projectId", u"P1"_s);
         typeInto(v, "projectName", u"蓝湾花园"_s);
         typeInto(v, "initCash", QString::fromLatin1(amount));
-        SettlePage(200);
+        SettlePage();
         if (QLatin1String(amount) == "1000"_L1) {
             saveAndContinue(v);
             continue;
@@ -335,8 +337,8 @@ TEST_P(FinancePage, ReceiptsOtherPaymentsTransfersAndOpeningCash)
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
-        SettlePage(300);
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs));
+        SettlePage();
         EXPECT_TRUE(boxes.texts().join(u'|').contains(u"已经存在"_s)) << qPrintable(boxes.texts().join(u'|'));
         EXPECT_TRUE(SaveScreenshot(frame, shot(u"initCash_second"_s)));
     }
@@ -389,7 +391,7 @@ static QString cellUnder(CAdvListCtrl *l, int row, const QString &caption)
 static QString listAmount(const QString &cell) { return KpMoney::fromDb(QString(cell).remove(u','), nullptr).toString(); }
 
 // Two bank accounts entered and renamed on their page, an opening deposit on the first dated by its
-// opening date, a bank transfer between them (changed, then deleted), a receipt: the bank book's
+// opening date, a bank transfer between them (refused at 0, changed, then deleted), a receipt: the bank book's
 // rows and balances, the bank book summary 379 down to the day's entries, and the receipts and
 // payments by month 347 (the receipt and both sides of the transfer) as the lists show them.
 TEST_P(FinancePage, BankAccountsTransfersAndTheBankBook)
@@ -430,6 +432,19 @@ TEST_P(FinancePage, BankAccountsTransfersAndTheBankBook)
                                       std::pair{"srcProjId", "P1"}, std::pair{"srcProjName", "蓝湾花园"}, std::pair{"desAccountId", "A2"},
                                       std::pair{"desProjId", "P2"}, std::pair{"desProjName", "金沙小区"}})
         typeInto(vire, name, QString::fromUtf8(value));
+    // a transfer of nothing is refused, not reported as saved
+    typeInto(vire, "vireAmount", u"0"_s);
+    {
+        MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
+        click(vire, "a_save");
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
+        SettlePage(300);
+        EXPECT_EQ(boxes.texts().value(0), u"转账金额不能为 0，请重新填写！"_s);
+        EXPECT_FALSE(boxes.texts().join(u'|').contains(u"保存成功"_s)) << qPrintable(boxes.texts().join(u'|'));
+        EXPECT_EQ(rows(u"select count(*) from virement"_s), QStringList{u"0"_s});
+    }
+    typeInto(vire, "vireAmount", u"800"_s);
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"virement_bank_input"_s)));
     saveAndStay(vire);
     const QString book = u"select accountId,dayBookDate,digest,debit,crebit,balance,soBalance from v_depositDayBook order by accountId,dayBookDate,dayBookOrder"_s;
@@ -466,7 +481,7 @@ TEST_P(FinancePage, BankAccountsTransfersAndTheBankBook)
     CLVStatView *stat = runStat(379);
     ASSERT_TRUE(stat);
     CAdvListCtrl *months = stat->LevelList(0), *days = stat->LevelList(1), *entries = stat->LevelList(2);
-    ASSERT_TRUE(pumpUntil([&] { return months->GetItemCount() >= 2; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return months->GetItemCount() >= 2; }, kp::test::kPageIdleCapMs));
     QStringList monthRows;
     int a2Month = -1;
     for (int r = 0; r < months->GetItemCount(); ++r) {
@@ -481,9 +496,9 @@ TEST_P(FinancePage, BankAccountsTransfersAndTheBankBook)
     EXPECT_EQ(monthRows, (QStringList{u"A1|2026-12|5000|900|4100"_s, u"A2|2026-12|1200|0|1200"_s}));
     ASSERT_GE(a2Month, 0);
     clickRow(months, a2Month);
-    ASSERT_TRUE(pumpUntil([&] { return days->GetItemCount() > 0; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return days->GetItemCount() > 0; }, kp::test::kPageIdleCapMs));
     clickRow(days, 0);
-    ASSERT_TRUE(pumpUntil([&] { return entries->GetItemCount() >= 2; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return entries->GetItemCount() >= 2; }, kp::test::kPageIdleCapMs));
     QStringList shown;
     for (int r = 0; r < entries->GetItemCount(); ++r)
         if (!cellUnder(entries, r, u"单据编号"_s).isEmpty())
@@ -496,7 +511,7 @@ TEST_P(FinancePage, BankAccountsTransfersAndTheBankBook)
     stat = runStat(347);
     ASSERT_TRUE(stat);
     months = stat->LevelList(0);
-    ASSERT_TRUE(pumpUntil([&] { return months->GetItemCount() > 0; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return months->GetItemCount() > 0; }, kp::test::kPageIdleCapMs));
     QStringList pio;
     for (int r = 0; r < months->GetItemCount(); ++r)
         if (!cellUnder(months, r, u"月份"_s).isEmpty())

@@ -989,7 +989,7 @@ TEST_P(FinanceTest, SecondOpeningRecordRefused)
 
 // Amounts the pages compute: a repayment without its total, an other payment without its arrears,
 // a payment with loan offsets but no offset total are refused with the formula named, nothing
-// stored; a payment row is not refused because another payment's row of the bill has no amount.
+// stored; so are a tax, receipt, withdrawal, transfer or payment of 0; a payment row is not refused because another payment's row of the bill has no amount.
 TEST_P(FinanceTest, ComputedAmountsAreNeverPostedEmpty)
 {
     run(L("delete from otherPayOut;delete from otherPayOutDet;delete from payOutDet1"));
@@ -1005,6 +1005,41 @@ TEST_P(FinanceTest, ComputedAmountsAreNeverPostedEmpty)
     EXPECT_EQ(savePayment(payment("FK9", "300", ""), {}, {{"JK1", "400", "100"}}), 0);
     EXPECT_EQ(msg, L("数据不满足“冲抵借款合计=本次冲抵之和”：冲抵借款合计应为 100，请重新填写！"));
     EXPECT_EQ(S(ledgers("payOut", "FK9")), S({}));
+
+    // an amount of 0 where the bill must move money: refused, nothing stored
+    run(L("delete from taxFee;delete from payIn;delete from collection;delete from virement"));
+    CDHTaxFee tax;
+    CDHPayIn receipt;
+    CDHCollection collection;
+    CDHVirement virement;
+    struct Zero
+    {
+        CKpDOHooker *h;
+        const char *table, *key;
+        Values bill;
+        const char *text;
+    };
+    const Zero zeros[] = {
+        {&tax, "taxFee", "taxFeeId", {{"taxFeeId", L("SF0")}, {"payDate", L("2024-05-13")}, {"projectId", L("P1")}, {"payType", L("现金")}, {"taxValue", L("0")}},
+         "税费金额不能为 0，请重新填写！"},
+        {&receipt, "payIn", "payInId", {{"payInId", L("SK0")}, {"payInDate", L("2024-05-13")}, {"projectId", L("P1")}, {"payType", L("现金")}, {"payInValue", L("0")}},
+         "收款金额不能为 0，请重新填写！"},
+        {&collection, "collection", "collectionId",
+         {{"collectionId", L("QK0")}, {"collectionDate", L("2024-05-14")}, {"accountId", L("A1")}, {"amount", L("0")}}, "金额不能为 0，请重新填写！"},
+        {&virement, "virement", "virementId",
+         {{"virementId", L("ZZ0")}, {"virementDate", L("2024-05-14")}, {"vireAmount", L("0")}, {"srcAccountId", L("A1")}, {"srcProjId", L("P1")},
+          {"desAccountId", L("A2")}, {"desProjId", L("P1")}},
+         "转账金额不能为 0，请重新填写！"},
+    };
+    for (const Zero &z : zeros) {
+        EXPECT_EQ(save(*z.h, L(z.table), L(z.key), z.bill), 0) << z.table;
+        EXPECT_EQ(msg, L(z.text));
+        EXPECT_EQ(one(QStringLiteral("select count(*) from %1").arg(L(z.table))), L("0"));
+    }
+    EXPECT_EQ(savePayment(payment("FK6", "0"), {}), 0);
+    EXPECT_EQ(msg, L("付款金额不能为 0，请重新填写！"));
+    EXPECT_EQ(one("select count(*) from v_cashDayBook where tblName<>'lend'"), L("0"));  // the employee's loan only
+    EXPECT_EQ(one("select count(*) from v_depositDayBook"), L("0"));
 
     // another payment's row of the stock-in without an amount counts 0 in what is still open
     run(L("insert into payOutDet1 (payOutId,billId,tblName,billType,ttlAmt) values ('FK0','CG1','mtrlInstock','材料采购',1000)"));
@@ -1060,6 +1095,16 @@ TEST_P(FinanceTest, OpeningBalancesSitOnTheirOpeningDate)
     checkBalances();
     ASSERT_EQ(remove(cash, "initCash", "initCashId", "5"), 1);
     ASSERT_EQ(remove(deposit, "initDeposit", "initDepositId", "6"), 1);
+    // a row standing on 1900-01-01 (written so before, or by the carry-over) is removed from there,
+    // the later balances lowered
+    run(L("delete from initCash"));
+    ASSERT_EQ(save(cash, "initCash", "initCashId", {{"initCashId", L("9")}, {"projectId", L("P1")}, {"projectName", L("蓝湾花园")}, {"initCash", L("700")}}), 1);
+    ASSERT_EQ(save(lend, "lend", "lendId", loan("JK8", "借入", "华新建材", "GYS1", "供应商", "50")), 1) << qPrintable(msg);
+    run(L("update initCash set initDate='2026-12-01' where initCashId=9"));
+    ASSERT_EQ(remove(cash, "initCash", "initCashId", "9"), 1);
+    EXPECT_EQ(n(one("select balance from v_cashDayBook where billId='JK8'")), L("50"));
+    checkBalances();
+    ASSERT_EQ(remove(lend, "lend", "lendId", "JK8"), 1);
     EXPECT_EQ(one("select count(*) from v_cashDayBook"), L("0"));
     EXPECT_EQ(one("select count(*) from v_depositDayBook"), L("0"));
 }

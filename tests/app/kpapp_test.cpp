@@ -414,6 +414,15 @@ TEST_F(KpAppTest, SplashAndAboutTexts)
 
     CAboutDlg about;
     EXPECT_EQ(about.Control(3010)->GetText(), QStringLiteral(" 装饰装修管理标准版（正式单机）V2.5"));
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("关于Lumarin装饰装修管理软件"));
+    // a workstation names the edition it runs in
+    for (const auto &[mode, word] : {std::pair{1, "局域网"}, std::pair{2, "网络"}}) {
+        const int saved = g_nRunMode;
+        g_nRunMode = mode;
+        CAboutDlg net;
+        EXPECT_EQ(net.Control(3010)->GetText(), QStringLiteral(" 装饰装修管理标准版（正式%1）V2.5").arg(QString::fromUtf8(word)));
+        g_nRunMode = saved;
+    }
     EXPECT_EQ(about.Control(3010)->GetTxtFont().family(), QStringLiteral("幼圆"));
     EXPECT_EQ(about.Control(3000)->GetText(), QStringLiteral("https://www.lumarin.example.com"));
     EXPECT_EQ(about.Control(3000)->GetUnderLineRect(), QRect(QPoint(0, 11), QPoint(105, 11)));

@@ -43,7 +43,7 @@ protected:
         EXPECT_TRUE(v) << doid << " did not open";
         if (!v)
             return nullptr;
-        EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_QUERY; }, 10000));
+        EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_QUERY; }, kp::test::kPageIdleCapMs));
         v->NavigateTo(u"about:blank"_s);
         EXPECT_TRUE(waitInput(v, first));
         return v;
@@ -95,8 +95,8 @@ TEST_P(MaterialBasePage, TypeAndTwoMaterialsTypedAndSaved)
     auto *list = qobject_cast<CSingleTableView *>(frame->ActiveChildFrame()->GetView());
     ASSERT_TRUE(list);
     // the list the node opens holds the type
-    ASSERT_TRUE(pumpUntil([&] { return list->m_nCurrMode == KP_PM_QUERY && list->GetList()->GetItemCount() == 1; }, 10000));
-    SettlePage(300);
+    ASSERT_TRUE(pumpUntil([&] { return list->m_nCurrMode == KP_PM_QUERY && list->GetList()->GetItemCount() == 1; }, kp::test::kPageIdleCapMs));
+    SettlePage();
     openRow(list, 0);
     EXPECT_EQ(js(list, u"[frmMain.MT1No.readOnly, frmMain.MT2No.readOnly, frmMain.MT2.readOnly].join(',')"_s), u"true,true,false"_s);
     typeInto(list, "MT2", u"面板"_s);

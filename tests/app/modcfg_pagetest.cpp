@@ -76,7 +76,7 @@ protected:
         });
         poll.start();
         open();
-        pumpUntil([&] { return done; }, 15000);
+        pumpUntil([&] { return done; }, kp::test::kPageIdleCapMs);
         return done;
     }
     static bool pageShows(CCtrlAndWBView *v, const QString &text)
@@ -148,7 +148,7 @@ TEST_P(ModCfgPage, CustomerLinkRestoresTheDefaultPage)
     });
     ASSERT_TRUE(ran);
     // the flag was set: the view builds its page again, with the definition's captions
-    ASSERT_TRUE(pumpUntil([&] { return waitInput(v, "custName", 200) && !pageShows(v, QStringLiteral("业主名称")); }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return waitInput(v, "custName", 200) && !pageShows(v, QStringLiteral("业主名称")); }, kp::test::kPageIdleCapMs));
     EXPECT_TRUE(pageShows(v, QStringLiteral("客户名称")));
     EXPECT_FALSE(pageShows(v, QStringLiteral("装修面积")));
     EXPECT_EQ(rows(QStringLiteral("select count(*) from _tq_sysModCfgFlds")), QStringList{"0"});
@@ -216,7 +216,7 @@ TEST_P(ModCfgPage, CustomFieldAndManualNumberOfTheCustomerPage)
         }
         // the attribute page: typed numbers
         d->PropertySheet()->setCurrentWidget(d->AttrPage());
-        ASSERT_TRUE(pumpUntil([&] { return d->AttrPage()->IsCreated(); }, 3000));
+        ASSERT_TRUE(pumpUntil([&] { return d->AttrPage()->IsCreated(); }, kp::test::kPageIdleCapMs));
         CPageModAttr *a = d->AttrPage();
         EXPECT_TRUE(a->Button(CPageModAttr::IDC_AUTO_NO)->isChecked());
         a->Button(CPageModAttr::IDC_MANUAL_NO)->setChecked(true);
@@ -228,7 +228,7 @@ TEST_P(ModCfgPage, CustomFieldAndManualNumberOfTheCustomerPage)
     });
     ASSERT_TRUE(ran);
     // the page is built again with the custom field and a typed number
-    ASSERT_TRUE(pumpUntil([&] { return waitInput(v, "KPCTMFLDcustomer0001", 200); }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return waitInput(v, "KPCTMFLDcustomer0001", 200); }, kp::test::kPageIdleCapMs));
     EXPECT_TRUE(pageShows(v, QStringLiteral("装修面积")));
     typeInto(v, "custId", QStringLiteral("C100"));
     typeInto(v, "custName", QStringLiteral("李四"));
@@ -255,7 +255,7 @@ TEST_P(ModCfgPage, DetailCaptionAndRowsOfTheConsultationBill)
     EXPECT_EQ(js(v, QStringLiteral("!!frmMain.visitor_4")), QStringLiteral("true"));
     const bool ran = onDialog([&] { click(v, "a_modCfg"); }, [&](CDlgModCfg *d) {
         d->PropertySheet()->setCurrentWidget(d->AttrPage());
-        ASSERT_TRUE(pumpUntil([&] { return d->AttrPage()->IsCreated(); }, 3000));
+        ASSERT_TRUE(pumpUntil([&] { return d->AttrPage()->IsCreated(); }, kp::test::kPageIdleCapMs));
         CAdvListCtrl *g = d->AttrPage()->Grid();
         ASSERT_EQ(g->GetItemCount(), 1);
         g->SetItemText(0, CPageModAttr::COL_CTM_NAME, QStringLiteral("回访"));
@@ -266,7 +266,7 @@ TEST_P(ModCfgPage, DetailCaptionAndRowsOfTheConsultationBill)
         EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！"));
     });
     ASSERT_TRUE(ran);
-    ASSERT_TRUE(pumpUntil([&] { return waitInput(v, "custName", 200) && js(v, QStringLiteral("!!frmMain.visitor_2")) == QLatin1String("false"); }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return waitInput(v, "custName", 200) && js(v, QStringLiteral("!!frmMain.visitor_2")) == QLatin1String("false"); }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(js(v, QStringLiteral("!!frmMain.visitor_1")), QStringLiteral("true"));
     // the table list names the detail table by its custom caption
     EXPECT_TRUE(onDialog([&] { click(v, "a_modCfg"); }, [&](CDlgModCfg *d) {
@@ -289,7 +289,7 @@ TEST_P(ModCfgPage, ApprovalAndReceiptOfTheConsultationBill)
         EXPECT_EQ(d->TabTitles(), (QStringList{"字段配置", "模块配置", "审批配置", "小票打印配置"}));
 
         d->PropertySheet()->setCurrentWidget(d->AuditPage());
-        ASSERT_TRUE(pumpUntil([&] { return d->AuditPage()->IsCreated(); }, 3000));
+        ASSERT_TRUE(pumpUntil([&] { return d->AuditPage()->IsCreated(); }, kp::test::kPageIdleCapMs));
         CPageAuditCfg *a = d->AuditPage();
         CAdvListCtrl *g = a->Grid();
         ASSERT_EQ(g->GetItemCount(), 16);
@@ -317,7 +317,7 @@ TEST_P(ModCfgPage, ApprovalAndReceiptOfTheConsultationBill)
 
         // the receipt page: two fields of the bill
         d->PropertySheet()->setCurrentWidget(d->STPrintPage());
-        ASSERT_TRUE(pumpUntil([&] { return d->STPrintPage()->IsCreated(); }, 3000));
+        ASSERT_TRUE(pumpUntil([&] { return d->STPrintPage()->IsCreated(); }, kp::test::kPageIdleCapMs));
         CPageSTPrint *st = d->STPrintPage();
         for (const char16_t *caption : {u"客户名称", u"咨询方式"}) {
             st->Available()->clearSelection();
@@ -349,7 +349,7 @@ TEST_P(ModCfgPage, ApprovalAndReceiptOfTheConsultationBill)
     MessageBoxScript boxes;
     boxes.answerRest(IDOK);
     js(v, QStringLiteral("document.getElementById('custConsul_auditRecTbl').rows[1].cells[7].getElementsByTagName('a')[0].click()"));
-    ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(boxes.texts().last(), QStringLiteral("审批成功！"));
     EXPECT_EQ(rows(QStringLiteral("select auditStep from custConsul_auditRec")), QStringList{"1"});
     EXPECT_EQ(rows(QStringLiteral("select currAuditStep from billAuditState")), QStringList{"2"});

@@ -41,9 +41,9 @@ protected:
         MessageBoxScript boxes;
         boxes.answer(IDNO).answerRest(IDOK);
         click(v, "a_save");
-        EXPECT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.texts().join(u'|').toStdString(), "保存成功！\n\n是否清空当前内容并继续录入下条数据？");
-        kp::test::SettlePage(300);
+        kp::test::SettlePage();
         return js(v, u"frmMain.%1.value"_s.arg(QLatin1String(keyInput)));
     }
 
@@ -101,7 +101,7 @@ TEST_P(MtrlCostPlanFramePage, APlanAndItsChangesKeepTheRegisterAndTheSummary)
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.texts().value(0), u"有晚于当前变更日期的“材料成本计划变更”，请修改变更日期！"_s) << qPrintable(boxes.texts().join(u'|'));
     }
     EXPECT_EQ(rows(u"select count(*) from mtrlCostPlanChg"_s), QStringList{u"2"_s});
@@ -130,15 +130,15 @@ TEST_P(MtrlCostPlanFramePage, TheInOutStockStatisticTakesThePeriodTyped)
     frame->ProcDOCmd(DO_IO_TYPE);
     auto *s = qobject_cast<CLVStatView *>(frame->ActiveChildFrame() ? frame->ActiveChildFrame()->GetView() : nullptr);
     ASSERT_TRUE(s);
-    ASSERT_TRUE(pumpUntil([&] { return js(s, u"!!(window.frmMain && frmMain.billDate) && document.readyState"_s) == "complete"_L1; }, 15000));
-    kp::test::SettlePage(300);
+    ASSERT_TRUE(pumpUntil([&] { return js(s, u"!!(window.frmMain && frmMain.billDate) && document.readyState"_s) == "complete"_L1; }, kp::test::kPageIdleCapMs));
+    kp::test::SettlePage();
     typeInto(s, "billDate", u"2013"_s);
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"mtrlstat_io_query"_s)));
     js(s, u"onStat(1,1)"_s);
-    ASSERT_TRUE(pumpUntil([&] { return s->m_nPageMode == 5; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return s->m_nPageMode == 5; }, kp::test::kPageIdleCapMs));
     CAdvListCtrl *types = s->LevelList(0), *materials = s->LevelList(1), *bills = s->LevelList(2);
-    ASSERT_TRUE(pumpUntil([&] { return types->GetItemCount() > 0; }, 5000));
-    kp::test::SettlePage(300);
+    ASSERT_TRUE(pumpUntil([&] { return types->GetItemCount() > 0; }, kp::test::kPageIdleCapMs));
+    kp::test::SettlePage();
     // opening, movements and closing of 2013 (and the total row)
     QStringList heads;
     for (int c = 0; c < types->GetColumnCount(); ++c)
@@ -154,7 +154,7 @@ TEST_P(MtrlCostPlanFramePage, TheInOutStockStatisticTakesThePeriodTyped)
     EXPECT_EQ(cell(types, 0, "出库数量").toDouble(), 4.0);
     EXPECT_EQ(cell(types, 0, "期末数量").toDouble(), 11.0);
     EXPECT_EQ(cell(types, 0, "期末金额").toDouble(), 120.0);
-    ASSERT_TRUE(pumpUntil([&] { return materials->GetItemCount() > 0 && bills->GetItemCount() > 0; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return materials->GetItemCount() > 0 && bills->GetItemCount() > 0; }, kp::test::kPageIdleCapMs));
     bool cg2 = false;
     for (int r = 0; r < bills->GetItemCount(); ++r)
         for (int c = 0; c < bills->GetColumnCount(); ++c)
@@ -164,8 +164,8 @@ TEST_P(MtrlCostPlanFramePage, TheInOutStockStatisticTakesThePeriodTyped)
 
     // back on the query page, the period used
     js(s, u"onBack()"_s);
-    ASSERT_TRUE(pumpUntil([&] { return s->m_nPageMode == 1 && js(s, u"!!(window.frmMain && frmMain.billDate)"_s) == "true"_L1; }, 10000));
-    kp::test::SettlePage(300);
+    ASSERT_TRUE(pumpUntil([&] { return s->m_nPageMode == 1 && js(s, u"!!(window.frmMain && frmMain.billDate)"_s) == "true"_L1; }, kp::test::kPageIdleCapMs));
+    kp::test::SettlePage();
     EXPECT_EQ(js(s, u"frmMain.billDate.value"_s), u"2013-01-01至2013-12-31"_s);
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"mtrlstat_io_period_shown"_s)));
     expectNoScriptErrors(s);

@@ -154,7 +154,7 @@ protected:
             ASSERT_EQ(kpApp->InitInstance(), 1);
             QTest::keyClick(&kpApp->Splash(), Qt::Key_Space);
             // a splash that ended while the frame made its bars leaves the login to the message loop
-            ASSERT_TRUE(QTest::qWaitFor([&] { return kpApp->StartupContinued() == 1; }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return kpApp->StartupContinued() == 1; }, kp::test::kPageIdleCapMs));
             ASSERT_EQ(kpApp->InitResult(), 1);
             for (const QString &t : boxes.texts())
                 EXPECT_TRUE(t.startsWith(QStringLiteral("如果不选择"))) << qPrintable(t);
@@ -165,7 +165,7 @@ protected:
         bar = KP_FrameNavBar(frame);
         ASSERT_NE(bar, nullptr);
         ASSERT_TRUE(pumpUntil([&] { return js(QStringLiteral("!!document.getElementById('ulRoot') && typeof OnClickNode")) == QStringLiteral("function"); }));
-        kp::test::SettlePage(300);
+        kp::test::SettlePage();
     }
 
     QString js(const QString &script)
@@ -183,9 +183,9 @@ protected:
         js(icon ? QStringLiteral("document.getElementById('%1').getElementsByTagName('img')[0].click()").arg(id)
                 : QStringLiteral("document.getElementById('%1').click()").arg(id));
         if (!expectCmd.isEmpty()) {
-            EXPECT_TRUE(pumpUntil([&] { return bar->m_strCmd == expectCmd; }, 3000)) << qPrintable(bar->m_strCmd);
+            EXPECT_TRUE(pumpUntil([&] { return bar->m_strCmd == expectCmd; }, kp::test::kPageIdleCapMs)) << qPrintable(bar->m_strCmd);
         }
-        kp::test::SettlePage(100);
+        kp::test::SettlePage();
     }
     // The manager logged in, with the system information node of the settings module in view.
     void showSystemInformationNode()
@@ -198,7 +198,7 @@ protected:
     void saveShot(const QString &name)
     {
         QDir().mkpath(buildDir() + QStringLiteral("/screenshots"));
-        kp::test::SettlePage(200);
+        kp::test::SettlePage();
         EXPECT_TRUE(frame->grab().save(buildDir() + QStringLiteral("/screenshots/") + name + QStringLiteral(".png")));
     }
 
@@ -302,6 +302,30 @@ TEST_F(NavBarPage, ManagerOpensModulesAndTheBarAnswers)
         }
     }
     EXPECT_TRUE(bar->document()->scriptErrors().isEmpty()) << qPrintable(bar->document()->scriptErrors().join(u'\n'));
+}
+
+// A name too long for the bar ends in an ellipsis within it, and the node shows the whole name as
+// its tooltip.
+TEST_F(NavBarPage, LongNamesAreElidedWithTheirFullNameAsTooltip)
+{
+    startAndLogIn(QStringLiteral("admin"), QStringLiteral("qorvt"));
+    clickNode(QStringLiteral("2"), false, QStringLiteral("onClickTN?2"));
+    clickNode(QStringLiteral("2_6"), false, QString());
+    const QString node = QStringLiteral("document.getElementById('2_6_137')");
+    EXPECT_EQ(js(node + QStringLiteral(".title")), QStringLiteral("工程材料部位使用统计（按材料）"));
+    // the head is elided, the bracketed end that tells the statistics apart stands whole within the bar
+    const QString head = node + QStringLiteral(".getElementsByClassName('nh')[0]");
+    const QString tail = node + QStringLiteral(".getElementsByClassName('nt')[0]");
+    EXPECT_EQ(js(tail + QStringLiteral(".innerText")), QStringLiteral("（按材料）"));
+    EXPECT_EQ(js(QStringLiteral("getComputedStyle(%1).textOverflow").arg(head)), QStringLiteral("ellipsis"));
+    EXPECT_EQ(js(QStringLiteral("%1.scrollWidth > %1.clientWidth").arg(head)), QStringLiteral("true"));
+    EXPECT_EQ(js(QStringLiteral("%1.getBoundingClientRect().right <= document.documentElement.clientWidth").arg(tail)),
+              QStringLiteral("true"));
+    EXPECT_EQ(js(node + QStringLiteral(".innerText.trim()")), QStringLiteral("工程材料部位使用统计（按材料）"));
+    // a short name shows whole
+    EXPECT_EQ(js(QStringLiteral("(function(s){return s.scrollWidth<=s.clientWidth;})(document.getElementById('2_6').getElementsByTagName('span')[0])")),
+              QStringLiteral("true"));
+    saveShot(QStringLiteral("navbar_longnames"));
 }
 
 TEST_F(NavBarPage, GeneratedChildrenFillTheLivePage)
@@ -431,7 +455,7 @@ TEST_F(NavBarPage, SystemInformationOpensInTheConfigurationView)
     showSystemInformationNode();
     js(QStringLiteral("document.getElementById('10_4_417').click()"));
     ASSERT_TRUE(pumpUntil([&] { return openViews().contains(417u); })) << qPrintable(bar->m_strCmd);
-    kp::test::SettlePage(500);
+    kp::test::SettlePage();
     EXPECT_EQ(openViews().count(417u), 1) << qPrintable(bar->m_strCmd);
     CConfigView *view = nullptr;
     for (CKpChildFrame *f : frame->ChildFrames())
@@ -443,7 +467,7 @@ TEST_F(NavBarPage, SystemInformationOpensInTheConfigurationView)
     auto value = [&](const char *name) {
         return page->evaluate(QStringLiteral("(document.getElementsByName('%1')[0]||{}).value").arg(QLatin1String(name))).toString();
     };
-    ASSERT_TRUE(pumpUntil([&] { return value("corpName") == QStringLiteral("我的装饰公司"); }, 8000)) << qPrintable(value("corpName"));
+    ASSERT_TRUE(pumpUntil([&] { return value("corpName") == QStringLiteral("我的装饰公司"); }, kp::test::kPageIdleCapMs)) << qPrintable(value("corpName"));
     EXPECT_EQ(value("currMode"), QStringLiteral("input"));
     EXPECT_FALSE(view->m_strRecordKey.isEmpty());
     EXPECT_TRUE(page->scriptErrors().isEmpty()) << qPrintable(page->scriptErrors().join(u'\n'));
@@ -456,7 +480,7 @@ TEST_F(NavBarPage, IconClickOpensTheDataObjectOnce)
     showSystemInformationNode();
     js(QStringLiteral("document.getElementById('10_4_417').getElementsByTagName('img')[0].click()"));
     ASSERT_TRUE(pumpUntil([&] { return openViews().contains(417u); })) << qPrintable(bar->m_strCmd);
-    kp::test::SettlePage(800);
+    kp::test::SettlePage();
     EXPECT_EQ(openViews().count(417u), 1) << qPrintable(bar->m_strCmd);
 }
 
@@ -487,8 +511,9 @@ TEST_F(NavBarPage, EveryNodeAndAreaOpensOrSaysItIsNotProvided)
         boxes.answerRest(IDOK);
         dialogs.clear();
         act();
-        pumpUntil([&] { return openViews().contains(doid) || !dialogs.isEmpty() || boxes.count() > 0; }, 3000);
-        kp::test::SettlePage(50);
+        // (none of them is counted as wrong below)
+        pumpUntil([&] { return openViews().contains(doid) || !dialogs.isEmpty() || boxes.count() > 0; }, kp::test::kPageIdleCapMs);
+        kp::test::SettlePage();
         const QStringList texts = boxes.texts();
         // told in words: one message without a path or the internal text
         const bool inWords = texts.size() == 1 && !texts[0].contains(u'/') && !texts[0].contains(u'\\')
@@ -505,7 +530,7 @@ TEST_F(NavBarPage, EveryNodeAndAreaOpensOrSaysItIsNotProvided)
                 all.wrong << QStringLiteral("%1 (%2) shows: %3").arg(what).arg(doid).arg(t);
         for (CKpChildFrame *f : frame->ChildFrames())
             f->close();
-        pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 3000);
+        EXPECT_TRUE(pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, kp::test::kPageIdleCapMs)) << qPrintable(what);
     };
 
     // the nodes of the navigation definition that name a data object, clicked in the bar

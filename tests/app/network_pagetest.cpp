@@ -24,6 +24,7 @@
 #include "tests/common/LsTestServer.h"
 #include "tests/app/ProgramFolder.h"
 #include "tests/common/MessageBoxScript.h"
+#include "tests/common/PageTest.h"
 #include "tests/common/PgServer.h"
 
 #include <QApplication>
@@ -153,7 +154,7 @@ protected:
         ASSERT_EQ(kpApp->InitInstance(), 1);
         QTest::keyClick(&kpApp->Splash(), Qt::Key_Space);
         // a splash that ended while the frame made its bars leaves the rest to the message loop
-        ASSERT_TRUE(QTest::qWaitFor([&] { return kpApp->StartupContinued() == 1; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kpApp->StartupContinued() == 1; }, kp::test::kPageIdleCapMs));
     }
 
     QString currentDatabase()
@@ -226,7 +227,7 @@ TEST_F(NetworkEdition, LoginHeartbeatReloginForcedLogoutAndExit)
 
     // the link is cut: the program logs in again without a word and keeps the user's views
     srv.dropLink();
-    ASSERT_TRUE(pumpUntil([&] { return srv.count(QStringLiteral("Login")) == 2 && TheLsConnection().IsLoggedIn(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return srv.count(QStringLiteral("Login")) == 2 && TheLsConnection().IsLoggedIn(); }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(srv.connections(), 2);
     EXPECT_EQ(g_strCurrUserID, QStringLiteral("u9"));
     EXPECT_EQ(f->ChildFrames().size(), 1);
@@ -250,7 +251,7 @@ TEST_F(NetworkEdition, LoginHeartbeatReloginForcedLogoutAndExit)
             typeAndOk(dlg);
         });
         srv.dropLink();
-        ASSERT_TRUE(pumpUntil([&] { return dialogSeen && TheLsConnection().IsLoggedIn(); }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return dialogSeen && TheLsConnection().IsLoggedIn(); }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.texts(),
                   QStringList{QStringLiteral("与登录服务器之间的连接已断开，并且未能自动恢复连接！\n\n请稍后重新登录！")});
     }
@@ -275,6 +276,29 @@ TEST_F(NetworkEdition, LoginHeartbeatReloginForcedLogoutAndExit)
 
 // Replies that go wrong leave the user at the login dialog with nothing loaded, each after its
 // message and within the client's time-outs; a good reply then logs in.
+// A workstation where nobody has logged in through the login server yet: the first use's hint of the
+// initial manager, as the direct login shows it; the dialog's title is the caption it draws.
+TEST_F(NetworkEdition, FirstLoginThroughTheServerHintsTheInitialManager)
+{
+    _stConnCfg cfg;
+    cfg.field[1] = QStringLiteral("127.0.0.1");
+    cfg.field[4] = srv.portText();
+    ASSERT_EQ(CKpConfig::WriteConnCfg(dir.filePath(QStringLiteral("app/config/sys/inter/lsCnfg")), cfg), 1);
+    QString hint, user, title;
+    kp::test::OnLoginDialog([&](CDlgLogin *dlg) {
+        hint = dlg->HintText().trimmed();
+        user = dlg->UserEdit()->text();
+        title = dlg->windowTitle();
+        EXPECT_TRUE(dlg->grab().save(buildDir() + QStringLiteral("/screenshots/login_network_first.png")));
+        typeAndOk(dlg);
+    });
+    startUp();
+    EXPECT_EQ(hint, QStringLiteral("提示：初次使用请用系统管理员“%1”登录，初始密码为“%2”。").arg(CDlgLogin::InitMgrID(), CDlgLogin::InitMgrPassword()));
+    EXPECT_EQ(user, CDlgLogin::InitMgrID());
+    EXPECT_EQ(title, QStringLiteral("登录"));
+    EXPECT_EQ(g_strCurrUserID, QStringLiteral("u9"));
+}
+
 TEST_F(NetworkEdition, BadRepliesKeepTheLoginDialog)
 {
     struct Case
@@ -305,7 +329,8 @@ TEST_F(NetworkEdition, BadRepliesKeepTheLoginDialog)
             EXPECT_FALSE(limit.hasExpired());
             srv.setBadCred(false);
             // a link the server closed is gone before the next attempt
-            pumpUntil([&] { return c.fault != LsTestServer::Fault::CutReply || !TheLsConnection().IsConnected(); });
+            EXPECT_TRUE(pumpUntil([&] { return c.fault != LsTestServer::Fault::CutReply || !TheLsConnection().IsConnected(); },
+                                  kp::test::kPageIdleCapMs)) << "the cut link stays";
             texts << (boxes.count() ? boxes.last().text : QString());
             if (c.text)
                 EXPECT_EQ(boxes.last().text, QString::fromUtf16(c.text));

@@ -148,7 +148,7 @@ TEST_P(NoticePage, CardAndCallNotices)
         EXPECT_TRUE(dlg->PhotoBox()->isChecked());
         EXPECT_TRUE(dlg->PhotoPath().endsWith(u"/temp/staff_photo.png"_s)) << qPrintable(dlg->PhotoPath());
         EXPECT_TRUE(QFile::exists(dlg->PhotoPath()));
-        kp::test::SettlePage(200);
+        kp::test::SettlePage();
         kp::test::SaveScreenshot(dlg, u"notice_card_photo"_s);
         {
             MessageBoxScript boxes;
@@ -169,7 +169,7 @@ TEST_P(NoticePage, CardAndCallNotices)
     frame->activateWindow();
     QTest::qWaitForWindowActive(frame);
     lay();
-    EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY; }, 15000));
+    EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY; }, kp::test::kPageIdleCapMs));
     EXPECT_TRUE(waitInput(v, "staffName"));
     EXPECT_EQ(js(v, u"frmMain.staffName.value"_s), u"张三"_s);
     lift();
@@ -182,7 +182,7 @@ TEST_P(NoticePage, CardAndCallNotices)
         ASSERT_TRUE(box);
         box->Event(0, 3, u"0"_s);
         box->Event(0, 4, u"87654321"_s);
-        EXPECT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.last().text, u"有电话打进来，号码是： 87654321 \n\n该号码没有对应的人员！\n\n提示：本号码已复制，可直接按Ctrl+V粘贴到需要的地方。"_s);
         box->Event(0, 2);
         box->WaitIdle();

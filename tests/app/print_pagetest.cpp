@@ -88,7 +88,7 @@ protected:
     // Waits for the next PDF of the printer; its path, or empty.
     QString nextPdf(const char *folder, qsizetype before)
     {
-        if (!pumpUntil([&] { return pdfs(folder).size() > before; }, 20000))
+        if (!pumpUntil([&] { return pdfs(folder).size() > before; }, kp::test::kPageIdleCapMs))
             return QString();
         return pdfs(folder).last();
     }
@@ -137,7 +137,7 @@ protected:
     void exitView(CCtrlAndWBView *v)
     {
         js(v, QStringLiteral("onExit()"));
-        ASSERT_TRUE(pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, kp::test::kPageIdleCapMs));
     }
     // The entry of the page's print menu for a print kind, clicked.
     static void printMenu(CCtrlAndWBView *v, int kind)
@@ -174,7 +174,7 @@ protected:
     // The box that names the PDF, answered No (the file is not opened).
     static void expectTold(MessageBoxScript &told, const QString &pdf)
     {
-        EXPECT_TRUE(pumpUntil([&] { return told.count() >= 1; }, 10000));
+        EXPECT_TRUE(pumpUntil([&] { return told.count() >= 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(told.texts(), QStringList{toldText(pdf)});
         EXPECT_EQ(told.last().type & 0xF, MB_YESNO);
     }
@@ -207,7 +207,7 @@ TEST_P(PrintPage, CustomerSavedListedAndPrintedWithAPreview)
         MessageBoxScript boxes;
         boxes.answer(IDNO);
         pressSave(v);
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？"));
     }
     ASSERT_EQ(rows(QStringLiteral("select custName from customer")), QStringList{odd});
@@ -259,23 +259,23 @@ TEST_P(PrintPage, CustomerSavedListedAndPrintedWithAPreview)
     const auto previewOptions = onDialog<CDlgBillPrintSetup>([](CDlgBillPrintSetup *d) { d->PreviewButton()->click(); });
     before = pdfs("office").size();
     clickLater(v, QStringLiteral("document.getElementById('a_print')"));
-    ASSERT_TRUE(pumpUntil([&] { return child->GetPreview() != nullptr; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return child->GetPreview() != nullptr; }, kp::test::kPageIdleCapMs));
     CKpPreviewView *preview = child->GetPreview();
     EXPECT_EQ(previewOptions->count(), 1);
     EXPECT_EQ(preview->PreviewedView(), v);
     EXPECT_EQ(child->GetActiveView(), preview);
     EXPECT_EQ(child->widget(), preview);
     EXPECT_FALSE(v->isVisible());
-    ASSERT_TRUE(pumpUntil([&] { return preview->PreviewWidget()->pageCount() >= 1; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return preview->PreviewWidget()->pageCount() >= 1; }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(preview->PreviewWidget()->pageCount(), 1);
     EXPECT_EQ(pdfs("office").size(), before) << "a preview prints nothing";
-    kp::test::SettlePage(300);
+    kp::test::SettlePage();
     EXPECT_TRUE(kp::test::SaveScreenshot(frame, pageShot("customer_preview")));
     // Ctrl+S reaches no view while the preview is shown.
     {
         MessageBoxScript boxes;
         frame->OnCommand(ID_FILE_SAVE);
-        kp::test::SettlePage(300);
+        kp::test::SettlePage();
         EXPECT_EQ(boxes.count(), 0);
     }
     // 打印(P) of the preview prints on the chosen printer as OK does, and says where the PDF went.
@@ -292,7 +292,7 @@ TEST_P(PrintPage, CustomerSavedListedAndPrintedWithAPreview)
     }
     EXPECT_EQ(child->GetPreview(), preview);
     preview->Button(AFX_ID_PREVIEW_CLOSE)->trigger();
-    ASSERT_TRUE(pumpUntil([&] { return !child->GetPreview() && v->isVisible(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return !child->GetPreview() && v->isVisible(); }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(child->widget(), v);
 
     // Ctrl+S on the modify page saves the change.
@@ -301,7 +301,7 @@ TEST_P(PrintPage, CustomerSavedListedAndPrintedWithAPreview)
         MessageBoxScript boxes;
         boxes.answer(IDOK);
         pressSave(v);
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！"));
     }
     EXPECT_EQ(rows(QStringLiteral("select mobile from customer")), QStringList{QStringLiteral("13800000000")});
@@ -337,7 +337,7 @@ TEST_P(PrintPage, ConsultationBillPrintedFromItsSaveAndItsModifyPage)
         const qsizetype before = pdfs("office").size();
         ASSERT_EQ(js(v, QStringLiteral("document.getElementById('a_print').href")), QStringLiteral("javascript:onSvAndPrint()"));
         clickLater(v, QStringLiteral("document.getElementById('a_print')"));
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 2; }, 15000)) << qPrintable(boxes.texts().join(u'|'));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 2; }, kp::test::kPageIdleCapMs)) << qPrintable(boxes.texts().join(u'|'));
         EXPECT_EQ(asked->count(), 0);
         const QString pdf = nextPdf("office", before);
         ASSERT_FALSE(pdf.isEmpty());
@@ -458,7 +458,7 @@ TEST_P(PrintPage, ConsultationBillPrintedFromItsSaveAndItsModifyPage)
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         pressSave(v);
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！")) << qPrintable(boxes.texts().join(u'|'));
     }
     EXPECT_EQ(rows(QStringLiteral("select visitCtnt from custConsulDet order by custConsulDetId")),

@@ -73,7 +73,7 @@ protected:
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.texts(), QStringList{expect});
     }
     // The consumption use of a stored query's row for a line of 4 (0 in the purchase way).
@@ -91,10 +91,10 @@ protected:
         MessageBoxScript boxes;
         boxes.answer(IDOK);
         click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.last().text, u"保存成功！"_s);
-        pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, u"frmMain.beInited.value"_s) == "1"_L1; }, 10000);
-        SettlePage(200);
+        EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, u"frmMain.beInited.value"_s) == "1"_L1; }, kp::test::kPageIdleCapMs));
+        SettlePage();
     }
     // Lists the bill, opens it, lets `change` type on its modify page, saves, lists and deletes it.
     void modifyAndDelete(CMainDetailView *v, const char *name, const std::function<void()> &change)
@@ -102,7 +102,7 @@ protected:
         ASSERT_EQ(queryAll(v), 1);
         openRow(v, 0);
         change();
-        SettlePage(200);
+        SettlePage();
         EXPECT_TRUE(SaveScreenshot(frame, shot(u"process_"_s + QLatin1String(name) + u"_modify"_s)));
         saveModify(v);
         {
@@ -158,7 +158,7 @@ TEST_P(ProcessPage, ContractRequisitionAndDeliveryTypedSavedListedModifiedAndDel
     typeInto(c, "price_0", u"50"_s);
     typeInto(c, "quantity_0", u"2"_s);
     typeInto(c, "projDetId_0", u"11"_s);
-    SettlePage(200);
+    SettlePage();
     EXPECT_EQ(js(c, u"frmMain.contAmount.value"_s).toDouble(), 100);
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"process_contract"_s)));
     saveAndStay(c);
@@ -179,7 +179,7 @@ TEST_P(ProcessPage, ContractRequisitionAndDeliveryTypedSavedListedModifiedAndDel
     typeInto(r, "stockName_0", u"一号仓库"_s);
     typeInto(r, "price_0", u"20"_s);
     typeInto(r, "quantity_0", u"3"_s);
-    SettlePage(200);
+    SettlePage();
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"process_requisition"_s)));
     saveAndStay(r);
     const QStringList reqs = rows(u"select orgMtrlDeliveryId from orgMtrlDelivery"_s);
@@ -199,7 +199,7 @@ TEST_P(ProcessPage, ContractRequisitionAndDeliveryTypedSavedListedModifiedAndDel
     typeInto(d, "price_0", u"50"_s);
     typeInto(d, "quantity_0", u"6"_s);
     typeInto(d, "projDetId_0", u"11"_s);
-    SettlePage(200);
+    SettlePage();
     EXPECT_EQ(js(d, u"frmMain.totalAmount.value"_s).toDouble(), 300);
     EXPECT_TRUE(js(d, u"document.body.innerText"_s).contains(u"加工费根据【材料加工合同】的合同金额进行控制"_s));
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"process_delivery"_s)));
@@ -237,9 +237,9 @@ TEST_P(ProcessPage, DeliveryPicksTheContractOfItsProjectWithItsGoods)
     EXPECT_EQ(js(d, u"frmMain.provider.value"_s), u"华兴加工"_s);
     const QString lines = u"(function(){var o=[];for(var i=0;frmMain.elements['subProjectName_'+i];i++){var n=frmMain.elements['subProjectName_'+i].value;"
                           "if(n) o.push(n+':'+Number(frmMain.elements['amount_'+i].value)+':'+frmMain.elements['projDetId_'+i].value);}return o.join(',');})()"_s;
-    EXPECT_TRUE(pumpUntil([&] { return js(d, lines) == u"门窗加工:100:11,栏杆加工:30:"_s; }, 8000)) << qPrintable(js(d, lines));
+    EXPECT_TRUE(pumpUntil([&] { return js(d, lines) == u"门窗加工:100:11,栏杆加工:30:"_s; }, kp::test::kPageIdleCapMs)) << qPrintable(js(d, lines));
     EXPECT_EQ(js(d, u"frmMain.totalAmount.value"_s).toDouble(), 130);
-    SettlePage(200);
+    SettlePage();
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"process_delivery_contract"_s)));
     saveAndStay(d);
     EXPECT_EQ(table(u"select processContId,providerId,totalAmount from finishedDelivery"_s), QStringList{u"JGHT-1|JGS-1|130"_s});

@@ -312,7 +312,7 @@ TEST_P(CarryOverTest, NewAccountSetHoldsTheProjectsAndTheirOpeningRows)
     EXPECT_EQ(rowsOf(dst, QStringLiteral("select tblName,billType,balanceAmt,busOrgId from v_spoBill")), QStringList{u"initSPO|期初应付|200|B1"_s});
     EXPECT_EQ(rowsOf(dst, QStringLiteral("select projectId,projectName,initCash,initDate from initCash")), QStringList{u"P1|甲工程|749.5|"_s + today});
     EXPECT_EQ(rowsOf(dst, QStringLiteral("select dayBookDate,inTime,dayBookOrder,digest,debit,crebit,balance,tblName,projectId,soBalance from v_cashDayBook")),
-              QStringList{u"1900-01-01|1900-01-01|1| 甲工程 ：期初余额|749.5||749.5|initCash|P1|749.5"_s});
+              QStringList{today + u"|"_s + today + u"|1| 甲工程 ：期初余额|749.5||749.5|initCash|P1|749.5"_s});
     EXPECT_EQ(rowsOf(dst, QStringLiteral("select accountId,projectId,initDeposit from initDeposit")), QStringList{u"A1|P1|5000"_s});
     EXPECT_EQ(rowsOf(dst, QStringLiteral("select accountId,debit,balance,tblName,soBalance from v_depositDayBook")),
               QStringList{u"A1|5000|5000|initDeposit|5000"_s});

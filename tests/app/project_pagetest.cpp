@@ -48,7 +48,7 @@ protected:
     {
         return pumpUntil([&] {
             return v->m_nCurrMode == KP_PM_MODIFY && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1");
-        }, 10000);
+        }, kp::test::kPageIdleCapMs);
     }
     QString one(const QString &sql) { return rows(sql).value(0, QStringLiteral("<none>")); }
     QString shot(const char *name) const { return FramePageTest::shot(QStringLiteral("project_") + QLatin1String(name)); }
@@ -71,7 +71,7 @@ TEST_P(ProjectPage, ProjectWithPartsSavedListedAndChanged)
         MessageBoxScript boxes;
         boxes.answer(IDYES).answer(IDNO);
         click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 2; }, 15000)) << qPrintable(boxes.texts().join(u'|'));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 2; }, kp::test::kPageIdleCapMs)) << qPrintable(boxes.texts().join(u'|'));
         EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("是否授予当前用户管理新增工程“蓝湾花园”的权限？"),
                                               QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？")}));
     }
@@ -122,10 +122,10 @@ TEST_P(ProjectPage, ProjectWithPartsSavedListedAndChanged)
         MessageBoxScript boxes;
         boxes.answer(IDOK);
         click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 15000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！"));
         ASSERT_TRUE(modifyPageStands(v));
-        kp::test::SettlePage(300);
+        kp::test::SettlePage();
     }
     EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot("changed")));
     EXPECT_EQ(one(QStringLiteral("select PP2,PPId from projPartDet where projDetId=%1").arg(keys[1])), QStringLiteral("三标段"));
@@ -151,7 +151,7 @@ TEST_P(ProjectPage, StaffListButtonAndTheOtherProjectForms)
     typeInto(v, "lbMobile_0", QStringLiteral("13900000004"));
     EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot("staff")));
     js(v, QStringLiteral("document.querySelector(\"a[href='ctmID?11']\").click()"));
-    ASSERT_TRUE(pumpUntil([&] { return !sent.isEmpty(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return !sent.isEmpty(); }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(sent.first(), (QStringList{QStringLiteral("张三"), QStringLiteral("13900000001"), QStringLiteral("王五"),
                                          QStringLiteral("13900000004")}));
     // the material limits and the cost-plan summary open on their input pages

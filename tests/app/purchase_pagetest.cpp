@@ -47,13 +47,13 @@ protected:
         typeInto(v, "projectName", u"蓝湾花园"_s);
         typeInto(v, "materialInfoId_0", u"M1"_s);
         // the material's columns come from its record before the rest is typed
-        EXPECT_TRUE(pumpUntil([&] { return js(v, u"frmMain.unit_0.value"_s) == u"吨"_s; }, 5000));
-        SettlePage(300);
+        EXPECT_TRUE(pumpUntil([&] { return js(v, u"frmMain.unit_0.value"_s) == u"吨"_s; }, kp::test::kPageIdleCapMs));
+        SettlePage();
         typeInto(v, "price_0", u"5"_s);
         typeInto(v, "quantity_0", u"10"_s);
         for (const auto &[name, value] : head)
             typeInto(v, name, value);
-        SettlePage(200);
+        SettlePage();
         for (const auto &[name, value] : totals)
             EXPECT_EQ(js(v, u"frmMain.%1.value"_s.arg(QLatin1String(name))).toDouble(), value) << name;
         EXPECT_EQ(js(v, u"frmMain.exeStatus.value"_s), u"未执行"_s);

@@ -67,29 +67,29 @@ protected:
     {
         for (int tries = 0; tries < 3 && rowCtrl(v, detail, values.first().first, n).isEmpty(); ++tries) {
             js(v, u"onAddRow_%1()"_s.arg(detail));
-            SettlePage(150);
+            SettlePage();
         }
         for (const auto &[field, value] : values) {
             const QString name = rowCtrl(v, detail, field, n);
             ASSERT_FALSE(name.isEmpty()) << field << " row " << n << " of " << detail;
             typeInto(v, name, value);
-            SettlePage(80);
+            SettlePage();
         }
     }
     // Types a linked value and waits for the page to fill `filled` from its record.
     void typeLinked(CCtrlAndWBView *v, const QString &name, const QString &value, const QString &filled, const QString &expect)
     {
         typeInto(v, name, value);
-        EXPECT_TRUE(pumpUntil([&] { return js(v, u"frmMain.elements['%1'].value"_s.arg(filled)) == expect; }, 5000))
+        EXPECT_TRUE(pumpUntil([&] { return js(v, u"frmMain.elements['%1'].value"_s.arg(filled)) == expect; }, kp::test::kPageIdleCapMs))
             << qPrintable(name) << " -> " << qPrintable(filled) << ": " << qPrintable(js(v, u"frmMain.elements['%1'].value"_s.arg(filled)));
-        SettlePage(100);
+        SettlePage();
     }
     void typeRowLinked(CCtrlAndWBView *v, quint32 detail, int n, const char *field, const QString &value, const char *filled,
                        const QString &expect)
     {
         for (int tries = 0; tries < 3 && rowCtrl(v, detail, field, n).isEmpty(); ++tries) {
             js(v, u"onAddRow_%1()"_s.arg(detail));
-            SettlePage(150);
+            SettlePage();
         }
         const QString name = rowCtrl(v, detail, field, n);
         ASSERT_FALSE(name.isEmpty()) << field;
@@ -97,7 +97,7 @@ protected:
     }
     bool modifyPageStands(CMainDetailView *v)
     {
-        return pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, u"frmMain.beInited.value"_s) == "1"_L1; }, 10000);
+        return pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, u"frmMain.beInited.value"_s) == "1"_L1; }, kp::test::kPageIdleCapMs);
     }
     QString shot(const char *name) const { return FramePageTest::shot(u"rent_"_s + QLatin1String(name)); }
 
@@ -118,7 +118,7 @@ protected:
         typeRow(v, DO_SOLPRICE, 0, {{"solatiumName", u"丢失"_s}, {"dmMtrlId", u"M1"_s}, {"dmMtrlName", u"钢管"_s}, {"dmMtrlSpec", u"Φ48"_s},
                                     {"solatiumUnit", u"米"_s}, {"solatiumPrice", u"20"_s}});
         typeRow(v, DO_SURPRICE, 0, {{"surchargeName", u"运输费"_s}, {"surchargeUnit", u"车次"_s}, {"surchargePrice", u"50"_s}});
-        SettlePage(200);
+        SettlePage();
         EXPECT_TRUE(SaveScreenshot(frame, shot("contract")));
         saveAndStay(v);
         expectNoScriptErrors(v);
@@ -150,7 +150,7 @@ TEST_P(RentPage, ContractBillsTypedSavedModifiedAndDeleted)
     typeRow(in, DO_RENTIN_DET, 1, {{"inPiece", u"200"_s}});
     typeRowLinked(in, DO_RENTIN_SUR, 0, "surchargeName", u"运输费"_s, "surchargePrice", u"50"_s);
     typeRow(in, DO_RENTIN_SUR, 0, {{"surchargeQtty", u"1"_s}});
-    SettlePage(200);
+    SettlePage();
     EXPECT_EQ(js(in, u"frmMain.elements['%1'].value"_s.arg(rowCtrl(in, DO_RENTIN_DET, "inQtty", 0))).toDouble(), 100);
     EXPECT_EQ(js(in, u"frmMain.totalAmount.value"_s).toDouble(), 50);
     EXPECT_TRUE(SaveScreenshot(frame, shot("rentin")));
@@ -173,7 +173,7 @@ TEST_P(RentPage, ContractBillsTypedSavedModifiedAndDeleted)
     typeRow(ret, DO_SOLATIUM, 0, {{"dmPiece", u"2"_s}, {"isLost", u"是"_s}});
     typeRowLinked(ret, DO_RETURN_SUR, 0, "surchargeName", u"运输费"_s, "surchargePrice", u"50"_s);
     typeRow(ret, DO_RETURN_SUR, 0, {{"surchargeQtty", u"1"_s}});
-    SettlePage(200);
+    SettlePage();
     EXPECT_EQ(js(ret, u"frmMain.totalAmount.value"_s).toDouble(), 90);
     EXPECT_TRUE(SaveScreenshot(frame, shot("return")));
     saveAndStay(ret);
@@ -192,7 +192,7 @@ TEST_P(RentPage, ContractBillsTypedSavedModifiedAndDeleted)
     typeInto(stop, "beginDate", u"2026-12-01"_s);
     typeInto(stop, "endDate", u"2026-12-10"_s);
     typeInto(stop, "stopReason", u"停工待料"_s);
-    SettlePage(200);
+    SettlePage();
     EXPECT_TRUE(SaveScreenshot(frame, shot("stop")));
     saveAndStay(stop);
     expectNoScriptErrors(stop);
@@ -208,13 +208,13 @@ TEST_P(RentPage, ContractBillsTypedSavedModifiedAndDeleted)
     openRow(in, 0);
     ASSERT_TRUE(modifyPageStands(in));
     typeRow(in, DO_RENTIN_DET, 0, {{"inPiece", u"120"_s}});
-    SettlePage(200);
+    SettlePage();
     EXPECT_TRUE(SaveScreenshot(frame, shot("rentin_modify")));
     {
         MessageBoxScript boxes;
         boxes.answer(IDOK);
         click(in, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.last().text, u"保存成功！"_s);
     }
     EXPECT_EQ(table(u"select onrentQtty from v_RISettle where tblName='mtrlRentIn' and mtrlName='钢管'"_s), QStringList{u"120"_s});
@@ -225,7 +225,7 @@ TEST_P(RentPage, ContractBillsTypedSavedModifiedAndDeleted)
     ASSERT_TRUE(stat);
     CAdvListCtrl *first = stat->LevelList(0);
     ASSERT_TRUE(first);
-    ASSERT_TRUE(pumpUntil([&] { return first->GetItemCount() >= 1; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return first->GetItemCount() >= 1; }, kp::test::kPageIdleCapMs));
     QStringList shown;
     for (int k = 0; k < first->GetColumnCount(); ++k)
         shown << first->GetItemText(0, k);
@@ -233,9 +233,9 @@ TEST_P(RentPage, ContractBillsTypedSavedModifiedAndDeleted)
     // the project's month and the month's bills below it
     CAdvListCtrl *months = stat->LevelList(1), *bills = stat->LevelList(2);
     ASSERT_TRUE(months && bills);
-    EXPECT_TRUE(pumpUntil([&] { return months->GetItemCount() >= 1 && bills->GetItemCount() >= 2; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return months->GetItemCount() >= 1 && bills->GetItemCount() >= 2; }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(months->GetItemText(0, 1), u"2026-11"_s);
-    SettlePage(500);
+    SettlePage();
     EXPECT_TRUE(SaveScreenshot(frame, shot("month")));
     EXPECT_EQ(table(u"select billCount,rentInQtty,returnQtty,lostQtty,onrentQtty,surchargeAmount,solatiumAmount from v_mtrlRIMonthProj"_s),
               QStringList{u"2|320|38|2|280|100|40"_s});
@@ -300,8 +300,8 @@ TEST_P(RentPage, BadInputIsRefusedAndQuotesAreKept)
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         click(in, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
-        SettlePage(300);
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs));
+        SettlePage();
         EXPECT_TRUE(boxes.texts().join(u'|').contains(QString::fromUtf8(c.caption))) << qPrintable(boxes.texts().join(u'|'));
         EXPECT_EQ(rows(u"select count(*) from mtrlRentIn"_s), QStringList{u"0"_s});
         EXPECT_EQ(rows(u"select count(*) from v_RISettle"_s), QStringList{u"0"_s});

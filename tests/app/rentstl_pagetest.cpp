@@ -105,7 +105,7 @@ protected:
     {
         const qsizetype before = pdfs().size();
         click(v, CMtrlRentStlView::IDC_PRINT);
-        if (!pumpUntil([&] { return pdfs().size() > before; }, 20000))
+        if (!pumpUntil([&] { return pdfs().size() > before; }, kp::test::kPageIdleCapMs))
             return QString();
         return pdfs().last();
     }
@@ -117,19 +117,19 @@ protected:
         ASSERT_TRUE(child);
         const qsizetype before = pdfs().size();
         click(v, CMtrlRentStlView::IDC_PREVIEW);
-        ASSERT_TRUE(pumpUntil([&] { return child->GetPreview() != nullptr; }, 10000)) << "no preview of tab " << v->ActiveTab();
+        ASSERT_TRUE(pumpUntil([&] { return child->GetPreview() != nullptr; }, kp::test::kPageIdleCapMs)) << "no preview of tab " << v->ActiveTab();
         CKpPreviewView *preview = child->GetPreview();
         EXPECT_EQ(preview->PreviewedView(), v);
         EXPECT_FALSE(v->isVisible());
-        ASSERT_TRUE(pumpUntil([&] { return preview->PreviewWidget()->pageCount() >= 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return preview->PreviewWidget()->pageCount() >= 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(preview->PreviewWidget()->pageCount(), 1);
         EXPECT_EQ(pdfs().size(), before) << "a preview prints nothing";
-        kp::test::SettlePage(300);
+        kp::test::SettlePage();
         kp::test::SaveScreenshot(frame, name);
         preview->Button(AFX_ID_PREVIEW_PRINT)->trigger();
-        EXPECT_TRUE(pumpUntil([&] { return pdfs().size() > before; }, 20000)) << "the preview printed nothing";
+        EXPECT_TRUE(pumpUntil([&] { return pdfs().size() > before; }, kp::test::kPageIdleCapMs)) << "the preview printed nothing";
         preview->Button(AFX_ID_PREVIEW_CLOSE)->trigger();
-        ASSERT_TRUE(pumpUntil([&] { return !child->GetPreview() && v->isVisible(); }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return !child->GetPreview() && v->isVisible(); }, kp::test::kPageIdleCapMs));
     }
     // The active tab printed and its first page kept as the screenshot `name`; the page's text.
     QString printedText(CMtrlRentStlView *v, const QString &name)
@@ -155,7 +155,7 @@ protected:
             MessageBoxScript boxes;
             boxes.answerRest(IDOK);
             d->OnBegin();
-            pumpUntil([&] { return boxes.count() > 0; }, 20000);
+            EXPECT_TRUE(pumpUntil([&] { return boxes.count() > 0; }, kp::test::kPageIdleCapMs)) << "no message";
             told = boxes.texts();
             d->OnQuit();
         });
@@ -220,7 +220,7 @@ TEST_P(RentStlPage, OpenedSettledListedReopenedAndDeletedInTheFrame)
     });
     poll.start();
     QTimer::singleShot(0, v, [v] { QTest::mouseClick(v->Button(CMtrlRentStlView::IDC_PICK), Qt::LeftButton); });
-    ASSERT_TRUE(pumpUntil([&] { return !v->m_strContract.isEmpty(); }, 15000)) << "no contract taken over";
+    ASSERT_TRUE(pumpUntil([&] { return !v->m_strContract.isEmpty(); }, kp::test::kPageIdleCapMs)) << "no contract taken over";
     EXPECT_TRUE(picked);
     EXPECT_EQ(v->m_strContract, u"HT1"_s);
     EXPECT_EQ(v->m_pProvider->text(), u"宏达租赁站"_s);
@@ -237,7 +237,7 @@ TEST_P(RentStlPage, OpenedSettledListedReopenedAndDeletedInTheFrame)
         const QDate end = m == 3 ? QDate::currentDate() : QDate(2024, 3, 20);
         EXPECT_EQ(v->m_pEnd->isEnabled(), m != 3);
         EXPECT_EQ(v->m_pEnd->date(), end);
-        kp::test::SettlePage(30);
+        kp::test::SettlePage();
         v->m_pSheet->repaint();
         EXPECT_DOUBLE_EQ(v->m_pSheet->Sheet().rent.toDouble(),
                          0.5 * (600 * (QDate(2024, 3, 1).daysTo(end) + 1) + 400 * (QDate(2024, 3, 11).daysTo(end) + 1)));
@@ -319,7 +319,7 @@ TEST_P(RentStlPage, OpenedSettledListedReopenedAndDeletedInTheFrame)
         const qsizetype before = pdfs().size();
         click(v, CMtrlRentStlView::IDC_PRINT);
         click(v, CMtrlRentStlView::IDC_PREVIEW);
-        kp::test::SettlePage(300);
+        kp::test::SettlePage();
         EXPECT_EQ(child->GetPreview(), nullptr);
         EXPECT_EQ(pdfs().size(), before);
     }

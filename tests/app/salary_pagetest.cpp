@@ -6,6 +6,7 @@
 #include "tests/app/FramePageTest.h"
 
 #include "core/base/DetailNames.h"
+#include "core/data/KpClock.h"
 #include "core/shell/SOInfo.h"
 #include "core/views/MainDetailView.h"
 
@@ -63,7 +64,7 @@ protected:
     {
         for (const Typed &t : typed)
             typeInto(v, t.name, QString::fromUtf8(t.value));
-        SettlePage(200);
+        SettlePage();
     }
     QString value(CCtrlAndWBView *v, const QString &name) { return js(v, u"frmMain.elements['%1'].value"_s.arg(name)); }
     // Rows of the detail table on the page until `n` stand.
@@ -71,7 +72,7 @@ protected:
     {
         for (int i = 0; i < 10 && js(v, u"frmMain.%1.value"_s.arg(kpdt::MaxRowIdx(detail))).toInt() < n; ++i)
             js(v, u"onAddRow_%1()"_s.arg(detail));
-        SettlePage(150);
+        SettlePage();
         ASSERT_GE(js(v, u"frmMain.%1.value"_s.arg(kpdt::MaxRowIdx(detail))).toInt(), n);
     }
     // Saves the page; the boxes it showed (all answered OK or No).
@@ -80,8 +81,8 @@ protected:
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         click(v, "a_save");
-        pumpUntil([&] { return boxes.count() >= 1; }, 10000);
-        SettlePage(300);
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs)) << "no message";
+        SettlePage();
         return boxes.texts();
     }
     // The bill kind's cost rows "project|manageFee|actCost" (the project as stored, the amounts shortest).
@@ -229,7 +230,7 @@ TEST_P(SalaryPage, AdjustmentRewardAndBothBillsThroughTheirPages)
     ASSERT_TRUE(v);
     // the month loads the head-office staff in use with the month's reward, and a row per project under construction
     type(v, {{"salaryMonth", "2026-11"}});
-    ASSERT_TRUE(pumpUntil([&] { return value(v, u"staffId_0"_s) == "S1"_L1 && value(v, u"projectId_1"_s) == "P2"_L1; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return value(v, u"staffId_0"_s) == "S1"_L1 && value(v, u"projectId_1"_s) == "P2"_L1; }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(value(v, u"bsSalary_0"_s).toDouble(), 3500.0);
     EXPECT_EQ(value(v, u"rewarAmount_0"_s).toDouble(), 200.0);
     EXPECT_EQ(value(v, u"paySlry_0"_s).toDouble(), 3700.0);
@@ -251,6 +252,9 @@ TEST_P(SalaryPage, AdjustmentRewardAndBothBillsThroughTheirPages)
               (QStringList{u"P1|30|1110"_s, u"P2|45.5|1683.5"_s}));
     EXPECT_EQ(costs(u"staffSalary"_s), u"00|906.5|906.5,P1|1110|1110,P2|1683.5|1683.5"_s);
     EXPECT_EQ(count("v_cashDayBook"), u"0"_s);
+    // the statistics give the head-office row its project
+    EXPECT_EQ(table(u"select staffId,projectName,paySlry from v_staffSlryStat where salaryMonth='2026-11'"_s), QStringList{u"S1|公司总部|3700"_s});
+    EXPECT_EQ(table(u"select staffId,projectName from v_staffTotalStat_dq"_s), QStringList{u"S1|公司总部"_s});
     // the month's reward is frozen by the bill
     EXPECT_EQ(rows(u"select count(*) from v_staffSalaryDet_dq where salaryMonth='2026-11' and staffId='S1'"_s), QStringList{u"1"_s});
 
@@ -260,7 +264,7 @@ TEST_P(SalaryPage, AdjustmentRewardAndBothBillsThroughTheirPages)
     EXPECT_EQ(value(v, u"salaryMonth"_s), u"2026-11"_s);
     EXPECT_EQ(value(v, u"staffId_0"_s), u"S1"_s);
     typeInto(v, "isSettle", u"是"_s);
-    SettlePage(200);
+    SettlePage();
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"staffSalary_modify"_s)));
     saveModified(v);
     EXPECT_EQ(costs(u"staffSalary"_s), u"00|906.5|906.5,P1|1110|1110,P2|1683.5|1683.5"_s);
@@ -281,7 +285,7 @@ TEST_P(SalaryPage, AdjustmentRewardAndBothBillsThroughTheirPages)
     v = open(DO_PROJ, "projectName");
     ASSERT_TRUE(v);
     type(v, {{"projectName", "蓝湾花园"}, {"projectId", "P1"}, {"salaryMonth", "2026-11"}});
-    ASSERT_TRUE(pumpUntil([&] { return value(v, u"staffId_0"_s) == "S3"_L1; }, 10000)) << "the project's staff are loaded";
+    ASSERT_TRUE(pumpUntil([&] { return value(v, u"staffId_0"_s) == "S3"_L1; }, kp::test::kPageIdleCapMs)) << "the project's staff are loaded";
     type(v, {{"payDate", "2026-11-30"}, {"projDetId", "11"}, {"staffId_0", "S3"}, {"staffName_0", "王五"}, {"bsSalary_0", "2000"}});
     EXPECT_EQ(value(v, u"slryAmount"_s).toDouble(), 2000.0);
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"projStaffSalary_input"_s)));
@@ -290,6 +294,24 @@ TEST_P(SalaryPage, AdjustmentRewardAndBothBillsThroughTheirPages)
     EXPECT_EQ(costs(u"projStaffSalary"_s), u"P1|2000|2000"_s);
     EXPECT_EQ(table(u"select projectId,projDetId,actCost from v_consSiteCost where tblName='projStaffSalary'"_s), QStringList{u"P1|11|2000"_s});
     EXPECT_EQ(table(u"select consSite from projStaffSalary"_s), QStringList{u"一层/客厅"_s});
+    expectNoScriptErrors(v);
+    closeTabs();
+}
+
+// The page opens with this month in 工资月份 and its rows already loaded: the head-office staff in use
+// and a row per project under construction, as a change of the month loads them.
+TEST_P(SalaryPage, TheOpeningMonthLoadsItsRows)
+{
+    CCtrlAndWBView *v = open(DO_HEAD, "salaryMonth");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(value(v, u"salaryMonth"_s), kp::Today().toString(u"yyyy-MM"));
+    EXPECT_TRUE(pumpUntil([&] { return value(v, u"staffId_0"_s) == "S1"_L1 && value(v, u"projectId_1"_s) == "P2"_L1; }, 10000))
+        << qPrintable(value(v, u"staffId_0"_s));
+    EXPECT_EQ(value(v, u"staffName_0"_s), u"张三"_s);
+    EXPECT_EQ(value(v, u"paySlry_0"_s).toDouble(), 3000.0);
+    EXPECT_EQ(value(v, u"slryAmount"_s).toDouble(), 3000.0);
+    EXPECT_EQ(value(v, u"projectId_0"_s), u"P1"_s);
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"staffSalary_opened"_s)));
     expectNoScriptErrors(v);
     closeTabs();
 }

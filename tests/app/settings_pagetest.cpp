@@ -78,8 +78,8 @@ protected:
         if (!bar)
             return nullptr;
         EXPECT_EQ(bar->LoadNavPage(), 1);
-        EXPECT_TRUE(pumpUntil([&] { return barJs(bar, u"typeof OnClickNode"_s) == u"function"_s; }, 15000));
-        SettlePage(300);
+        EXPECT_TRUE(pumpUntil([&] { return barJs(bar, u"typeof OnClickNode"_s) == u"function"_s; }, kp::test::kPageIdleCapMs));
+        SettlePage();
         return bar;
     }
     static QString barJs(CLeftNavBar *bar, const QString &script)
@@ -127,7 +127,7 @@ TEST_P(SettingsPage, FeedbackFromTheHomePicture)
         ASSERT_EQ(CKpConfig::SetConfigString(KP_FeedbackIniPath(), u"main"_s, QString::fromLatin1(k), QString::fromLatin1(k).left(1)), 1);
     ASSERT_EQ(CKpConfig::SetConfigString(KP_FeedbackIniPath(), u"main"_s, u"otherFld"_s, u"src|kp"_s), 1);
     mainFrame()->OnChgMod(-1);
-    SettlePage(200);
+    SettlePage();
     const bool ran = onModal<CDlgFeedback>([&] { clickArea(ID_FEEDBACK); }, [&](CDlgFeedback *d) {
         {
             MessageBoxScript boxes;
@@ -187,7 +187,7 @@ TEST_P(SettingsPage, DesktopSettingsFillTheMyDesktopNode)
     EXPECT_EQ(g_nWinForMod, 0);
     EXPECT_EQ(CKpConfig::GetConfigInt(KP_InterMainPath(), u"main"_s, u"winForMod"_s, -1), 0);
     // the node lists them in that order, before its own entries
-    SettlePage(300);
+    SettlePage();
     const QStringList nodes = desktopNodes(bar);
     ASSERT_GE(nodes.size(), 3) << qPrintable(nodes.join(u'|'));
     EXPECT_TRUE(nodes[0].endsWith(u'=' + customer)) << qPrintable(nodes.join(u'|'));
@@ -196,21 +196,21 @@ TEST_P(SettingsPage, DesktopSettingsFillTheMyDesktopNode)
     // the staff node opens the staff view; a second click activates that window (winForMod 0)
     const QString staffNode = nodes[1].section(u'=', 0, 0);
     barJs(bar, u"document.getElementById('%1').click()"_s.arg(staffNode));
-    ASSERT_TRUE(pumpUntil([&] { return frame->ActiveChildFrame() != nullptr; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return frame->ActiveChildFrame() != nullptr; }, kp::test::kPageIdleCapMs));
     auto *v = qobject_cast<CCtrlAndWBView *>(frame->ActiveChildFrame()->GetView());
     ASSERT_TRUE(v);
     EXPECT_EQ(v->m_nDOID, DO_STAFF);
     EXPECT_TRUE(waitInput(v, "staffName"));
     const QString customerNode = nodes[0].section(u'=', 0, 0);
     barJs(bar, u"document.getElementById('%1').click()"_s.arg(customerNode));
-    ASSERT_TRUE(pumpUntil([&] { return frame->ChildFrames().size() == 2; }, 10000));
-    SettlePage(500);
+    ASSERT_TRUE(pumpUntil([&] { return frame->ChildFrames().size() == 2; }, kp::test::kPageIdleCapMs));
+    SettlePage();
     barJs(bar, u"document.getElementById('%1').click()"_s.arg(staffNode));
     EXPECT_TRUE(pumpUntil([&] {
         auto *a = frame->ActiveChildFrame() ? KP_DOViewOf(frame->ActiveChildFrame()->GetView()) : nullptr;
         return a && a->m_nDOID == DO_STAFF;
-    }, 10000));
-    SettlePage(300);
+    }, kp::test::kPageIdleCapMs));
+    SettlePage();
     EXPECT_EQ(frame->ChildFrames().size(), 2);
 }
 
@@ -234,14 +234,14 @@ TEST_P(SettingsPage, TipOfTheDayWithItsLinks)
         ASSERT_TRUE(d->IsConnected());
         ASSERT_TRUE(d->Browser());
         kp::html::WebDocument *doc = d->Browser()->document();
-        EXPECT_TRUE(pumpUntil([&] { return doc->evaluate(u"!!document.getElementById('kpTipGuide')"_s).toBool(); }, 10000));
+        EXPECT_TRUE(pumpUntil([&] { return doc->evaluate(u"!!document.getElementById('kpTipGuide')"_s).toBool(); }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(d->CurrentTip(), 1);
         EXPECT_TRUE(SaveScreenshot(d, shot(u"settings_daytips"_s)));
         // the tip's guide link: its help topic, the page stays
         doc->evaluate(u"document.getElementById('kpTipGuide').click()"_s);
-        EXPECT_TRUE(pumpUntil([&] { return !opened.isEmpty(); }, 5000));
+        EXPECT_TRUE(pumpUntil([&] { return !opened.isEmpty(); }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(opened, QStringList{app.path() + u"/help/10013.html"_s});
-        SettlePage(300);
+        SettlePage();
         EXPECT_TRUE(doc->evaluate(u"!!document.getElementById('kpTipGuide')"_s).toBool());
         // the next tip
         d->Static(CDlgDayTips::IDC_NEXT)->command(CDlgDayTips::IDC_NEXT);
@@ -252,7 +252,7 @@ TEST_P(SettingsPage, TipOfTheDayWithItsLinks)
                                             EXPECT_FALSE(d->isVisible());
                                             f->Static(CDlgFeedback::IDC_CLOSE)->command(CDlgFeedback::IDC_CLOSE);
                                         });
-        EXPECT_TRUE(pumpUntil([&] { return d->isVisible(); }, 5000));
+        EXPECT_TRUE(pumpUntil([&] { return d->isVisible(); }, kp::test::kPageIdleCapMs));
         d->Static(CDlgDayTips::IDC_CLOSE)->command(CDlgDayTips::IDC_CLOSE);
     };
     QElapsedTimer waited;

@@ -80,7 +80,7 @@ TEST_P(SingleTablePage, EnterListAndDeleteRecords)
         << qPrintable(types->GetBrowser()->document()->scriptErrors().join(u'\n'));
     // The page's exit closes the view.
     js(types, QStringLiteral("onExit()"));
-    ASSERT_TRUE(pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, kp::test::kPageIdleCapMs));
 
     // A customer of a type: a bill number, shown on the page after the save.
     run(QStringLiteral("insert into custType (custType) values ('家装客户')"));
@@ -106,7 +106,7 @@ TEST_P(SingleTablePage, EnterListAndDeleteRecords)
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         click(cust, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs));
         EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("已经存在"))) << qPrintable(boxes.last().text);
     }
     EXPECT_EQ(js(cust, QStringLiteral("frmMain.custName.value")), odd);
@@ -124,6 +124,33 @@ TEST_P(SingleTablePage, EnterListAndDeleteRecords)
     EXPECT_TRUE(rows(QStringLiteral("select custId from customer")).isEmpty());
     EXPECT_TRUE(cust->GetBrowser()->document()->scriptErrors().isEmpty())
         << qPrintable(cust->GetBrowser()->document()->scriptErrors().join(u'\n'));
+}
+
+// With the sync journal kept, the journal's own row (it has a generated key too) is written after each
+// insert: the record the database numbered is still the one the operation log names.
+TEST_P(SingleTablePage, NumberedRecordKeepsItsKeyWithTheSyncJournal)
+{
+    run(QStringLiteral("delete from _tq_waitSyn"));
+    for (const char *t : {"甲", "乙", "丙"})
+        run(QStringLiteral("insert into custType (custType) values ('%1')").arg(QString::fromUtf8(t)));
+    agent->SetSynData(1);
+    struct JournalOff
+    {
+        CDataAgent *a;
+        ~JournalOff() { a->SetSynData(0); }
+    } off{agent.get()};
+    CSingleTableView *types = openDO(DO_CUSTTYPE, "custType");
+    ASSERT_TRUE(types);
+    for (const char *t : {"家装客户", "工装客户"}) {
+        typeInto(types, "custType", QString::fromUtf8(t));
+        saveAndContinue(types);
+        const QStringList id = rows(QStringLiteral("select custTypeId from custType where custType='%1'").arg(QString::fromUtf8(t)));
+        ASSERT_EQ(id.size(), 1) << t;
+        EXPECT_EQ(rows(QStringLiteral("select billID from _tq_opLog where operation='添加' and billID='%1'").arg(id.first())), id) << t;
+    }
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from _tq_opLog where operation='添加'")), QStringList{QStringLiteral("2")});
+    EXPECT_GE(rows(QStringLiteral("select count(*) from _tq_waitSyn where opStmt like 'insert into custType%'")).value(0).toInt(), 2);
+    EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot("custtype_journal")));
 }
 
 TEST_P(SingleTablePage, SaveWritesNothingWhenThePageDoesNotAnswer)
@@ -171,7 +198,7 @@ TEST_P(SingleTablePage, ModifyFromTheListAndBatchInput)
     list->setFocus();
     const QString first = list->GetRowID(0);
     QTest::keyClick(list, Qt::Key_Return);
-    ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, QStringLiteral("frmMain.beInited.value")) == QLatin1String("1"); }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(js(v, QStringLiteral("frmMain.custId.value")), first);
     typeInto(v, "custName", QStringLiteral("蓝湾装饰工程"));
     EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot("customer_modify")));
@@ -179,7 +206,7 @@ TEST_P(SingleTablePage, ModifyFromTheListAndBatchInput)
         MessageBoxScript boxes;
         boxes.answer(IDOK);
         click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！"));
     }
     EXPECT_EQ(rows(QStringLiteral("select custName from customer where custId='%1'").arg(first)),
@@ -190,14 +217,14 @@ TEST_P(SingleTablePage, ModifyFromTheListAndBatchInput)
     EXPECT_TRUE(listed);
     // Next record and back.
     js(v, QStringLiteral("onTraverse(3)"));
-    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.custId.value")) == list->GetRowID(1); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.custId.value")) == list->GetRowID(1); }, kp::test::kPageIdleCapMs));
     js(v, QStringLiteral("onTraverse(2)"));
-    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.custId.value")) == first; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.custId.value")) == first; }, kp::test::kPageIdleCapMs));
 
     // Batch input: three rows typed and saved.
     v->NavigateTo(QStringLiteral("about:blankbatinp"));
-    ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_BATINP && js(v, QStringLiteral("!!frmMain.custName_2")) == QLatin1String("true"); }, 10000));
-    kp::test::SettlePage(300);
+    ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_BATINP && js(v, QStringLiteral("!!frmMain.custName_2")) == QLatin1String("true"); }, kp::test::kPageIdleCapMs));
+    kp::test::SettlePage();
     const char *names[] = {"绿城", "万科", "龙湖"};
     for (int r = 0; r < 3; ++r)
         js(v, QStringLiteral("frmMain.custName_%1.value='%2'").arg(r).arg(QString::fromUtf8(names[r])));
@@ -229,7 +256,7 @@ TEST_P(SingleTablePage, DatePickerAndLinkedRecordCommandsOfTheCustomerPage)
             EXPECT_TRUE(kp::test::SaveScreenshot(d, shot("customer_datepicker")));
             d->OnOK();
         }));
-    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.createDate.value")) == QLatin1String("2026-03-09"); }, 5000))
+    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.createDate.value")) == QLatin1String("2026-03-09"); }, kp::test::kPageIdleCapMs))
         << qPrintable(js(v, QStringLiteral("frmMain.createDate.value")));
     EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("createDate"), v->GetHtmlDocument(), QStringLiteral("oldValue")),
               QStringLiteral("2026-03-09"));
@@ -254,7 +281,7 @@ TEST_P(SingleTablePage, DatePickerAndLinkedRecordCommandsOfTheCustomerPage)
         }));
     ASSERT_EQ(listed.size(), 1);
     EXPECT_NE(listed.first(), QStringLiteral("-1")) << "公装客户 not listed";
-    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.custType.value")) == QStringLiteral("公装客户"); }, 5000))
+    ASSERT_TRUE(pumpUntil([&] { return js(v, QStringLiteral("frmMain.custType.value")) == QStringLiteral("公装客户"); }, kp::test::kPageIdleCapMs))
         << qPrintable(js(v, QStringLiteral("frmMain.custType.value")));
 
     // Both stand in the saved record.

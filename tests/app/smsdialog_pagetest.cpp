@@ -77,7 +77,7 @@ TEST_P(SmsDialogPage, SendsSavesAndLoadsTemplatesFromTheFrame)
             MessageBoxScript boxes;
             boxes.answer(IDOK);
             d->Button(1288)->click();
-            EXPECT_TRUE(pumpUntil([&] { return boxes.count() == 1 && d->SendEnded(); }, 15000));
+            EXPECT_TRUE(pumpUntil([&] { return boxes.count() == 1 && d->SendEnded(); }, kp::test::kPageIdleCapMs));
             EXPECT_EQ(boxes.last().text, QStringLiteral("发送成功！"));
         }
         EXPECT_EQ(d->StatusLine()->text(), QStringLiteral("当前状态：发送成功！"));
@@ -109,6 +109,21 @@ TEST_P(SmsDialogPage, SendsSavesAndLoadsTemplatesFromTheFrame)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+// Esc with no send running closes the dialog as 退出 does.
+TEST_P(SmsDialogPage, EscapeClosesTheIdleDialog)
+{
+    bool closedByEsc = false;
+    EXPECT_TRUE(onModal<CDlgSendMsg>([&] { EXPECT_TRUE(frame->OnCommand(DO_SENDSMS)); }, [&](CDlgSendMsg *d) {
+        d->Edit(1246)->setFocus();
+        QTest::keyClick(d->Edit(1246), Qt::Key_Escape);
+        closedByEsc = pumpUntil([&] { return !d->isVisible(); }, 5000);
+        if (!closedByEsc)
+            d->close();
+    }));
+    EXPECT_TRUE(closedByEsc);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST_P(SmsDialogPage, WithoutTheRightNothingOpens)
 {
     g_arrViewAttr[DO_SENDSMS].granted = 0;
@@ -125,7 +140,7 @@ TEST_P(SmsDialogPage, WithoutTheRightNothingOpens)
     boxes.answer(IDOK);
     EXPECT_TRUE(frame->OnCommand(DO_SENDSMS));
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("您没有执行该操作的权限。")});
-    kp::test::SettlePage(200);
+    kp::test::SettlePage();
     EXPECT_FALSE(shown);
 }
 

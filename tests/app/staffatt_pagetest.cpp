@@ -115,7 +115,7 @@ TEST_P(StaffAttPage, TypesThenCardAttendanceListedInTheRecords)
         MessageBoxScript boxes;
         boxes.answer(IDYES).answer(IDNO);
         click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 2; }, 15000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 2; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.texts(), (QStringList{u"已录入过 开始时间=00:00，结束时间=23:59 的记录，\n\n当前要录入的信息与该记录冲突，请问还要继续保存吗？"_s,
                                               u"保存成功！\n\n是否清空当前内容并继续录入下条数据？"_s}));
     }
@@ -138,7 +138,7 @@ TEST_P(StaffAttPage, TypesThenCardAttendanceListedInTheRecords)
         EXPECT_TRUE(dlg->Connected());
         dlg->Combo()->setCurrentIndex(0);
         EXPECT_EQ(dlg->BranchId(), u"00"_s);
-        EXPECT_TRUE(pumpUntil([&] { return dlg->List()->GetItemCount() >= 1; }, 8000));
+        EXPECT_TRUE(pumpUntil([&] { return dlg->List()->GetItemCount() >= 1; }, kp::test::kPageIdleCapMs));
         kp::test::SaveScreenshot(dlg, shot(u"card_att"_s));
         dlg->Button(2)->click();
     });

@@ -127,7 +127,7 @@ protected:
         clickNode(QStringLiteral("7"));
         clickNode(QStringLiteral("7_6"));
         clickNode(QStringLiteral("7_6_375"));
-        EXPECT_TRUE(pumpUntil([&] { return statView() && statView()->m_nPageMode == 5; }, 15000));
+        EXPECT_TRUE(pumpUntil([&] { return statView() && statView()->m_nPageMode == 5; }, kp::test::kPageIdleCapMs));
         return statView();
     }
     // A key as the user presses it, to the widget with the keyboard focus in the active main window.
@@ -138,7 +138,7 @@ protected:
         QWidget *target = QApplication::focusWidget();
         if (!target || (target != expectedFocus && !expectedFocus->isAncestorOf(target))) {
             expectedFocus->setFocus();
-            kp::test::SettlePage(50);
+            kp::test::SettlePage();
             target = QApplication::focusWidget();
         }
         ASSERT_TRUE(target && (target == expectedFocus || expectedFocus->isAncestorOf(target)))
@@ -165,15 +165,15 @@ protected:
         boxes.answerRest(IDOK);
         ASSERT_EQ(kpApp->InitInstance(), 1);
         QTest::keyClick(&kpApp->Splash(), Qt::Key_Space);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return kpApp->StartupContinued() == 1; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kpApp->StartupContinued() == 1; }, kp::test::kPageIdleCapMs));
         ASSERT_EQ(kpApp->InitResult(), 1);
         frame = kpApp->MainFrame();
         ASSERT_NE(frame, nullptr);
         frame->resize(1200, 820);
         bar = KP_FrameNavBar(frame);
         ASSERT_NE(bar, nullptr);
-        ASSERT_TRUE(pumpUntil([&] { return barJs(QStringLiteral("typeof OnClickNode")) == QStringLiteral("function"); }, 20000));
-        kp::test::SettlePage(300);
+        ASSERT_TRUE(pumpUntil([&] { return barJs(QStringLiteral("typeof OnClickNode")) == QStringLiteral("function"); }, kp::test::kPageIdleCapMs));
+        kp::test::SettlePage();
     }
 
     QString barJs(const QString &script)
@@ -184,7 +184,7 @@ protected:
     void clickNode(const QString &id)
     {
         barJs(QStringLiteral("document.getElementById('%1').click()").arg(id));
-        kp::test::SettlePage(100);
+        kp::test::SettlePage();
     }
     CLVStatView *statView()
     {
@@ -202,7 +202,7 @@ protected:
     void saveShot(const QString &name)
     {
         QDir().mkpath(buildDir() + QStringLiteral("/screenshots"));
-        kp::test::SettlePage(300);
+        kp::test::SettlePage();
         EXPECT_TRUE(frame->grab().save(buildDir() + QStringLiteral("/screenshots/") + name + QStringLiteral(".png")));
     }
     // A click on a row as the user makes it: the list's click notice reaches the view.
@@ -210,7 +210,7 @@ protected:
     {
         const QRect r = l->visualRect(l->model()->index(row, 1));
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
-        kp::test::SettlePage(50);
+        kp::test::SettlePage();
     }
     static QStringList column(const CAdvListCtrl *l, int col)
     {
@@ -235,7 +235,7 @@ TEST_F(StatViewPage, CashSummaryOpensWithItsLevelsAndFollowsTheChosenRows)
     clickNode(QStringLiteral("7"));
     clickNode(QStringLiteral("7_6"));
     clickNode(QStringLiteral("7_6_375"));
-    ASSERT_TRUE(pumpUntil([&] { return statView() && statView()->m_nPageMode == 5; }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return statView() && statView()->m_nPageMode == 5; }, kp::test::kPageIdleCapMs));
     CLVStatView *v = statView();
     EXPECT_EQ(v->m_nDOID, kCashStat);
     EXPECT_EQ(v->m_nLevelCount, 3);
@@ -287,7 +287,7 @@ TEST_F(StatViewPage, CashSummaryOpensWithItsLevelsAndFollowsTheChosenRows)
 
     // "普通统计" with the month typed: only that month
     pageJs(v, QStringLiteral("document.frmMain.dbMonth.value='2026-11'; onStat(1,1); 'ok'"));
-    ASSERT_TRUE(pumpUntil([&] { return v->m_nPageMode == 5; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return v->m_nPageMode == 5; }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(column(months, 1), (QStringList{QStringLiteral("2026-11"), QString()}));
     EXPECT_EQ(v->m_nShownCount, 3);
     EXPECT_TRUE(page(v)->scriptErrors().isEmpty()) << qPrintable(page(v)->scriptErrors().join(u'\n'));
@@ -309,14 +309,14 @@ TEST_F(StatViewPage, CtrlSRunsTheStatisticAndEnterOpensTheRowsBill)
     ASSERT_TRUE(pumpUntil([&] { return pageJs(v, QStringLiteral("document.frmMain ? document.frmMain.currMode.value : ''")) == QStringLiteral("input"); }));
     pageJs(v, QStringLiteral("document.frmMain.dbMonth.value='2026-10'; document.frmMain.dbMonth.focus(); 1"));
     pressKey(v->GetBrowser(), Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(pumpUntil([&] { return v->m_nPageMode == 5; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return v->m_nPageMode == 5; }, kp::test::kPageIdleCapMs));
     CAdvListCtrl *months = v->LevelList(0);
     CAdvListCtrl *entries = v->LevelList(2);
     ASSERT_TRUE(pumpUntil([&] { return entries->GetItemCount() == 2; }));
     EXPECT_EQ(column(months, 1), (QStringList{QStringLiteral("2026-10"), QString()}));
     // Ctrl+S on the result page does nothing.
     pressKey(v->GetBrowser(), Qt::Key_S, Qt::ControlModifier);
-    kp::test::SettlePage(200);
+    kp::test::SettlePage();
     EXPECT_EQ(v->m_nPageMode, 5);
 
     const auto enterOnEntry = [&](int row) {
@@ -330,7 +330,7 @@ TEST_F(StatViewPage, CtrlSRunsTheStatisticAndEnterOpensTheRowsBill)
         kp::test::MessageBoxScript boxes;
         boxes.answer(IDOK);
         enterOnEntry(1);
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 5000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.last().text, QStringLiteral("无法根据表名 “noSuchTable” 得到 DOID ！ 请检查表名 “noSuchTable” 的来源"));
         EXPECT_EQ(frame->ChildFrames().size(), 1);
     }
@@ -343,7 +343,7 @@ TEST_F(StatViewPage, CtrlSRunsTheStatisticAndEnterOpensTheRowsBill)
         kp::test::MessageBoxScript boxes;
         boxes.answer(IDOK);
         enterOnEntry(0);
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 5000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.last().text, QStringLiteral("您没有查看该单据的权限"));
         EXPECT_EQ(frame->ChildFrames().size(), 1);
     }
@@ -355,14 +355,14 @@ TEST_F(StatViewPage, CtrlSRunsTheStatisticAndEnterOpensTheRowsBill)
         CKpChildFrame *f = frame->ActiveChildFrame();
         bill = f ? qobject_cast<CMainDetailView *>(f->GetView()) : nullptr;
         return bill && bill->m_nCurrMode == KP_PM_MODIFY;
-    }, 15000));
+    }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(frame->ChildFrames().size(), 2);
     EXPECT_EQ(bill->m_nDOID, 45u);
     EXPECT_EQ(bill->m_stOpenParam.recordKey, QStringLiteral("KHZX-00001"));
     ASSERT_TRUE(pumpUntil([&] {
         const QVariant r = bill->GetBrowser()->document()->evaluate(QStringLiteral("frmMain.custConsulId.value"));
         return r.toString() == QStringLiteral("KHZX-00001");
-    }, 10000));
+    }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(bill->GetBrowser()->document()->evaluate(QStringLiteral("frmMain.consulCtnt.value")).toString(), QStringLiteral("收款前的咨询"));
     saveShot(QStringLiteral("statview_row_bill"));
     EXPECT_TRUE(page(v)->scriptErrors().isEmpty()) << qPrintable(page(v)->scriptErrors().join(u'\n'));

@@ -57,7 +57,7 @@ protected:
     }
     bool modifyPageStands(CMainDetailView *v)
     {
-        return pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, u"frmMain.beInited.value"_s) == "1"_L1; }, 10000);
+        return pumpUntil([&] { return v->m_nCurrMode == KP_PM_MODIFY && js(v, u"frmMain.beInited.value"_s) == "1"_L1; }, kp::test::kPageIdleCapMs);
     }
     void typeLine(CMainDetailView *v, int row, const char *mtrl, const char *name, const char *stock, const char *price, const char *qty,
                   const char *projDet = "")
@@ -65,9 +65,9 @@ protected:
         const QString r = QString::number(row);
         typeInto(v, u"materialInfoId_"_s + r, QString::fromUtf8(mtrl));
         // the material's columns come from its record (the price among them) before the rest is typed
-        EXPECT_TRUE(pumpUntil([&] { return js(v, u"frmMain.materialName_"_s + r + u".value"_s) == QString::fromUtf8(name); }, 5000))
+        EXPECT_TRUE(pumpUntil([&] { return js(v, u"frmMain.materialName_"_s + r + u".value"_s) == QString::fromUtf8(name); }, kp::test::kPageIdleCapMs))
             << "material " << mtrl;
-        SettlePage(100);
+        SettlePage();
         if (*stock)
             typeInto(v, u"stockName_"_s + r, QString::fromUtf8(stock));
         typeInto(v, u"price_"_s.replace(u"price"_s, v->m_nDOID == DO_INSTOCK || v->m_nDOID == DO_REFUND ? u"price"_s : u"preInPrice"_s) + r, QString::fromUtf8(price));
@@ -89,7 +89,7 @@ TEST_P(StockBillPage, StockInTypedSavedListedModifiedAndDeleted)
     typeLine(v, 0, "M1", "水泥", "一号仓库", "20", "10");
     typeLine(v, 1, "M2", "钢筋", "", "10", "10", "11");
     typeInto(v, "transFee", u"10"_s);
-    SettlePage(200);
+    SettlePage();
     // the page's formulas: the lines' amounts, the material fee and the total
     EXPECT_EQ(js(v, u"frmMain.amount_0.value"_s).toDouble(), 200);
     EXPECT_EQ(js(v, u"frmMain.totalAmount.value"_s).toDouble(), 310);
@@ -108,13 +108,13 @@ TEST_P(StockBillPage, StockInTypedSavedListedModifiedAndDeleted)
     openRow(v, 0);
     ASSERT_TRUE(modifyPageStands(v));
     typeInto(v, "transFee", u"20"_s);
-    SettlePage(200);
+    SettlePage();
     EXPECT_TRUE(SaveScreenshot(frame, shot("modify")));
     {
         MessageBoxScript boxes;
         boxes.answer(IDOK);
         click(v, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.last().text, u"保存成功！"_s);
         ASSERT_TRUE(modifyPageStands(v));
     }
@@ -317,7 +317,7 @@ TEST_P(StockBillPage, TransferBetweenProjects)
     typeInto(v, "desProjId", u"P2"_s);
     typeInto(v, "desProjName", u"金沙小区"_s);
     typeLine(v, 0, "M1", "水泥", "", "8", "10");
-    SettlePage(200);
+    SettlePage();
     EXPECT_TRUE(SaveScreenshot(frame, shot("transfer")));
     saveAndStay(v);
     const QStringList ids = rows(u"select moveId from mtrlMove"_s);
@@ -334,12 +334,12 @@ TEST_P(StockBillPage, LossOfTotalZeroAnsweredNo)
     typeInto(v, "projectId", u"P1"_s);
     typeInto(v, "projectName", u"蓝湾花园"_s);
     typeLine(v, 0, "M1", "水泥", "一号仓库", "0", "2");
-    SettlePage(200);
+    SettlePage();
     MessageBoxScript boxes;
     boxes.answer(IDNO).answerRest(IDOK);
     click(v, "a_save");
-    ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
-    SettlePage(300);
+    ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs));
+    SettlePage();
     EXPECT_EQ(boxes.texts().value(0),
               u"当前材料管理配置为领料时计入成本，如果金额合计值为空或为0，则不会影响工程核算中的材料费！\n\n\t\t\t\t是否继续保存？"_s);
     EXPECT_EQ(rows(u"select count(*) from mtrlLoss"_s), QStringList{u"0"_s});

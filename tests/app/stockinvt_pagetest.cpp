@@ -75,15 +75,15 @@ TEST_P(StockInvtPage, TakenSealsTheStockInListedAndDeleted)
     ASSERT_TRUE(v);
     typeInto(v, "projectId", u"P1"_s);
     typeInto(v, "projectName", u"蓝湾花园"_s);
-    SettlePage(300);
+    SettlePage();
     typeInto(v, "stockName", u"一号仓库"_s);
     typeInto(v, "invtDate", u"2026-12-10"_s);
     typeInto(v, "materialInfoId_0", u"M1"_s);
-    EXPECT_TRUE(pumpUntil([&] { return js(v, u"frmMain.materialName_0.value"_s) == u"水泥"_s; }, 5000));
-    SettlePage(300);
+    EXPECT_TRUE(pumpUntil([&] { return js(v, u"frmMain.materialName_0.value"_s) == u"水泥"_s; }, kp::test::kPageIdleCapMs));
+    SettlePage();
     typeInto(v, "preInPrice_0", u"5"_s);
     typeInto(v, "realQtty_0", u"8"_s);
-    SettlePage(200);
+    SettlePage();
     // the page's formulas: the counted amount and its total
     EXPECT_EQ(js(v, u"frmMain.realAmt_0.value"_s).toDouble(), 40);
     EXPECT_EQ(js(v, u"frmMain.realTtlAmt.value"_s).toDouble(), 40);
@@ -115,12 +115,12 @@ TEST_P(StockInvtPage, TakenSealsTheStockInListedAndDeleted)
                     return true;
         return false;
     };
-    EXPECT_TRUE(pumpUntil([&] { return shows(0, id); }, 5000)) << qPrintable(id);
+    EXPECT_TRUE(pumpUntil([&] { return shows(0, id); }, kp::test::kPageIdleCapMs)) << qPrintable(id);
     EXPECT_TRUE(shows(0, u"蓝湾花园"_s));
     // the first row's material types, the first type's lines
-    EXPECT_TRUE(pumpUntil([&] { return shows(1, u"主材"_s); }, 5000));
-    EXPECT_TRUE(pumpUntil([&] { return shows(2, u"M1"_s) && shows(2, u"-10.00"_s); }, 5000));
-    SettlePage(300);
+    EXPECT_TRUE(pumpUntil([&] { return shows(1, u"主材"_s); }, kp::test::kPageIdleCapMs));
+    EXPECT_TRUE(pumpUntil([&] { return shows(2, u"M1"_s) && shows(2, u"-10.00"_s); }, kp::test::kPageIdleCapMs));
+    SettlePage();
     EXPECT_TRUE(SaveScreenshot(frame, shot("stat")));
     closeAll();
 
@@ -152,7 +152,7 @@ TEST_P(StockInvtPage, PickedProjectLoadsItsStocktakingMaterials)
     auto *v = openDO<CMainDetailView>(DO_INVT, "projectName");
     ASSERT_TRUE(v);
     EXPECT_TRUE(kp::test::onModal<CDlgFkInfo>([&] { js(v, u"frmMain.projectName.ondblclick()"_s); }, [&](CDlgFkInfo *d) {
-        ASSERT_TRUE(pumpUntil([&] { return d->CandList() && d->CandList()->GetLoadState() != 0 && d->CandList()->GetItemCount() > 0; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return d->CandList() && d->CandList()->GetLoadState() != 0 && d->CandList()->GetItemCount() > 0; }, kp::test::kPageIdleCapMs));
         int row = -1;
         for (int r = 0; r < d->CandList()->GetItemCount(); ++r)
             for (int c = 0; c < d->CandList()->GetColumnCount(); ++c)
@@ -165,8 +165,8 @@ TEST_P(StockInvtPage, PickedProjectLoadsItsStocktakingMaterials)
     }));
     const QString loaded = u"(function(){var o=[];for(var i=0;frmMain.elements['materialInfoId_'+i];i++){var m=frmMain.elements['materialInfoId_'+i].value;"
                            "if(m) o.push(m+':'+frmMain.elements['materialName_'+i].value+':'+Number(frmMain.elements['preInPrice_'+i].value));}return o.join(',');})()"_s;
-    EXPECT_TRUE(pumpUntil([&] { return !js(v, loaded).isEmpty(); }, 8000));
-    SettlePage(300);
+    EXPECT_TRUE(pumpUntil([&] { return !js(v, loaded).isEmpty(); }, kp::test::kPageIdleCapMs));
+    SettlePage();
     EXPECT_EQ(js(v, u"frmMain.projectId.value"_s), u"P1"_s);
     EXPECT_EQ(js(v, loaded), u"M1:水泥:5,M3:钢筋:4000"_s);
     EXPECT_TRUE(SaveScreenshot(frame, shot("loaded")));

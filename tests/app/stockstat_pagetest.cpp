@@ -96,26 +96,26 @@ protected:
         if (!bar)
             return nullptr;
         EXPECT_EQ(bar->LoadNavPage(), 1);
-        EXPECT_TRUE(pumpUntil([&] { return barJs(bar, u"typeof OnClickNode"_s) == u"function"_s; }, 15000));
-        SettlePage(300);
+        EXPECT_TRUE(pumpUntil([&] { return barJs(bar, u"typeof OnClickNode"_s) == u"function"_s; }, kp::test::kPageIdleCapMs));
+        SettlePage();
         for (const QString &n : nodes) {
             EXPECT_EQ(barJs(bar, u"!!document.getElementById('%1')"_s.arg(n)), u"true"_s) << qPrintable(n);
             barJs(bar, u"document.getElementById('%1').click()"_s.arg(n));
-            SettlePage(200);
+            SettlePage();
         }
-        EXPECT_TRUE(pumpUntil([&] { return frame->ActiveChildFrame() != nullptr; }, 10000));
+        EXPECT_TRUE(pumpUntil([&] { return frame->ActiveChildFrame() != nullptr; }, kp::test::kPageIdleCapMs));
         auto *v = frame->ActiveChildFrame() ? qobject_cast<CLVStatView *>(frame->ActiveChildFrame()->GetView()) : nullptr;
         EXPECT_TRUE(v);
         if (!v)
             return nullptr;
         // the leaf runs the statistic of the bar's conditions; its input page is one step back
-        EXPECT_TRUE(pumpUntil([&] { return v->m_nPageMode == 5; }, 15000));
-        SettlePage(300);
+        EXPECT_TRUE(pumpUntil([&] { return v->m_nPageMode == 5; }, kp::test::kPageIdleCapMs));
+        SettlePage();
         EXPECT_TRUE(SaveScreenshot(frame, shot(u"stockstat_%1_opened"_s.arg(v->m_nDOID))));
         v->NavigateTo(u"about:blankbacktoinput"_s);
-        EXPECT_TRUE(pumpUntil([&] { return v->m_nPageMode == 1; }, 10000));
-        EXPECT_TRUE(pumpUntil([&] { return js(v, u"!!(window.frmMain && frmMain.%1)"_s.arg(QLatin1String(firstInput))) == u"true"_s; }, 15000));
-        SettlePage(300);
+        EXPECT_TRUE(pumpUntil([&] { return v->m_nPageMode == 1; }, kp::test::kPageIdleCapMs));
+        EXPECT_TRUE(pumpUntil([&] { return js(v, u"!!(window.frmMain && frmMain.%1)"_s.arg(QLatin1String(firstInput))) == u"true"_s; }, kp::test::kPageIdleCapMs));
+        SettlePage();
         return v;
     }
     // Types the period and runs the ordinary statistic; true once the result page stands.
@@ -123,7 +123,7 @@ protected:
     {
         typeInto(v, field, period);
         js(v, u"onStat(1,1)"_s);
-        return pumpUntil([&] { return v->m_nPageMode == 5; }, 15000) && pumpUntil([&] { return v->LevelList(0)->GetItemCount() > 0; }, 5000);
+        return pumpUntil([&] { return v->m_nPageMode == 5; }, kp::test::kPageIdleCapMs) && pumpUntil([&] { return v->LevelList(0)->GetItemCount() > 0; }, kp::test::kPageIdleCapMs);
     }
     // The cell of the row whose key is given, in the captioned column.
     static QString cell(CLVStatView *v, int level, const QString &key, const char *caption)
@@ -147,7 +147,7 @@ protected:
         ASSERT_GE(row, 0);
         const QRect r = l->visualRect(l->model()->index(row, 1));
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
-        SettlePage(100);
+        SettlePage();
     }
     static QStringList column(CLVStatView *v, int level, const char *caption)
     {
@@ -163,9 +163,9 @@ protected:
     void expectPeriodShown(CLVStatView *v, const char *field, const QString &period)
     {
         v->NavigateTo(u"about:blankbacktoinput"_s);
-        ASSERT_TRUE(pumpUntil([&] { return v->m_nPageMode == 1; }, 10000));
-        ASSERT_TRUE(pumpUntil([&] { return js(v, u"!!(window.frmMain && frmMain.%1)"_s.arg(QLatin1String(field))) == u"true"_s; }, 10000));
-        SettlePage(300);
+        ASSERT_TRUE(pumpUntil([&] { return v->m_nPageMode == 1; }, kp::test::kPageIdleCapMs));
+        ASSERT_TRUE(pumpUntil([&] { return js(v, u"!!(window.frmMain && frmMain.%1)"_s.arg(QLatin1String(field))) == u"true"_s; }, kp::test::kPageIdleCapMs));
+        SettlePage();
         EXPECT_EQ(js(v, u"frmMain.%1.value"_s.arg(QLatin1String(field))), period);
     }
 };
@@ -187,12 +187,12 @@ TEST_P(StockStatPage, StockByMaterialForAMonthDownToTheLedgerRows)
     // M1 chosen: its stocks with the month's figures
     CAdvListCtrl *materials = v->LevelList(0), *stocks = v->LevelList(1), *bills = v->LevelList(2);
     clickRow(materials, rowOf(materials, u"M1"_s));
-    ASSERT_TRUE(pumpUntil([&] { return column(v, 1, "仓库").size() == 2; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return column(v, 1, "仓库").size() == 2; }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(cell(v, 1, u"M1|A库"_s, "期末数量").toDouble(), 22);
     EXPECT_EQ(cell(v, 1, u"M1|B库"_s, "期末数量").toDouble(), 4);
     // the stock A chosen: its ledger rows of March
     clickRow(stocks, rowOf(stocks, u"M1|A库"_s));
-    ASSERT_TRUE(pumpUntil([&] { return column(v, 2, "单据编号").size() == 2; }, 5000)) << qPrintable(column(v, 2, "单据编号").join(u','));
+    ASSERT_TRUE(pumpUntil([&] { return column(v, 2, "单据编号").size() == 2; }, kp::test::kPageIdleCapMs)) << qPrintable(column(v, 2, "单据编号").join(u','));
     QStringList billIds = column(v, 2, "单据编号");
     billIds.sort();
     EXPECT_EQ(billIds, (QStringList{u"CK-0001"_s, u"RK-0001"_s}));
@@ -219,10 +219,10 @@ TEST_P(StockStatPage, ProjectStageCashForAMonthDownToTheBookRows)
     // P1 chosen: its days of March; the 5th chosen: that day's two rows
     CAdvListCtrl *projects = v->LevelList(0), *days = v->LevelList(1);
     clickRow(projects, rowOf(projects, u"P1"_s));
-    ASSERT_TRUE(pumpUntil([&] { return column(v, 1, "日期").size() == 2; }, 5000)) << qPrintable(column(v, 1, "日期").join(u','));
+    ASSERT_TRUE(pumpUntil([&] { return column(v, 1, "日期").size() == 2; }, kp::test::kPageIdleCapMs)) << qPrintable(column(v, 1, "日期").join(u','));
     EXPECT_EQ(column(v, 1, "日期"), (QStringList{u"2010-03-05"_s, u"2010-03-20"_s}));
     clickRow(days, 0);
-    ASSERT_TRUE(pumpUntil([&] { return column(v, 2, "单据编号").size() == 2; }, 5000)) << qPrintable(column(v, 2, "单据编号").join(u','));
+    ASSERT_TRUE(pumpUntil([&] { return column(v, 2, "单据编号").size() == 2; }, kp::test::kPageIdleCapMs)) << qPrintable(column(v, 2, "单据编号").join(u','));
     EXPECT_EQ(column(v, 2, "单据编号"), (QStringList{u"SK-0001"_s, u"FK-0001"_s}));
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"stockstat_370_result"_s)));
     expectPeriodShown(v, "dayBookDate", u"2010-03-01至2010-03-31"_s);
@@ -246,12 +246,12 @@ TEST_P(StockStatPage, InputPageDatePickerFillsThePeriod)
         EXPECT_TRUE(SaveScreenshot(d, shot(u"stockstat_320_datepicker"_s)));
         d->OnOK();
     }));
-    ASSERT_TRUE(pumpUntil([&] { return js(v, u"frmMain.billDate.value"_s) == u"2026-11-01至2026-11-30"_s; }, 5000))
+    ASSERT_TRUE(pumpUntil([&] { return js(v, u"frmMain.billDate.value"_s) == u"2026-11-01至2026-11-30"_s; }, kp::test::kPageIdleCapMs))
         << qPrintable(js(v, u"document.body ? document.body.innerText : ''"_s));
     EXPECT_EQ(v->m_nPageMode, 1);
     js(v, u"onStat(1,1)"_s);
-    EXPECT_TRUE(pumpUntil([&] { return v->m_nPageMode == 5; }, 15000));
-    SettlePage(300);
+    EXPECT_TRUE(pumpUntil([&] { return v->m_nPageMode == 5; }, kp::test::kPageIdleCapMs));
+    SettlePage();
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"stockstat_320_result"_s)));
     EXPECT_TRUE(js(v, u"document.body.innerText"_s).contains(u"2026-11-01"_s)) << qPrintable(js(v, u"document.body.innerText"_s));
     expectNoScriptErrors(v);

@@ -40,7 +40,7 @@ protected:
         MessageBoxScript boxes;
         boxes.answer(IDNO);
         click(v, "a_save");
-        EXPECT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.texts(), QStringList{u"保存成功！\n\n是否清空当前内容并继续录入下条数据？"_s});
         return js(v, u"frmMain.%1.value"_s.arg(QLatin1String(keyInput)));
     }

@@ -75,7 +75,7 @@ protected:
         MessageBoxScript boxes;
         boxes.answer(IDNO);
         click(v, "a_save");
-        EXPECT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.texts(), QStringList{u"保存成功！\n\n是否清空当前内容并继续录入下条数据？"_s}) << qPrintable(boxes.texts().join(u'|'));
         return js(v, u"frmMain.%1.value"_s.arg(QLatin1String(keyInput)));
     }
@@ -85,8 +85,8 @@ protected:
         MessageBoxScript boxes;
         boxes.answer(IDOK);
         click(v, "a_save");
-        EXPECT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
-        SettlePage(200);
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
+        SettlePage();
         return boxes.texts().value(0);
     }
     // Chooses the contract as the user does; the rows the auto-load filled (the page keeps its empty
@@ -95,8 +95,8 @@ protected:
     {
         typeInto(v, input, contId);
         const QString filled = u"(function(){var n=0;for(var i=0;frmMain.elements['subProjectName_'+i];i++) if(frmMain.elements['subProjectName_'+i].value!='') n++;return n;})()"_s;
-        pumpUntil([&] { return js(v, filled).toInt() > 0; }, 8000);
-        SettlePage(300);
+        pumpUntil([&] { return js(v, filled).toInt() > 0; }, kp::test::kPageIdleCapMs);
+        SettlePage();
         return js(v, filled).toInt();
     }
     // Runs the statistic from its query page; its first level's first row as "a|b|c".
@@ -107,21 +107,21 @@ protected:
         EXPECT_TRUE(stat);
         if (!stat)
             return QString();
-        EXPECT_TRUE(pumpUntil([&] { return js(stat, u"!!window.frmMain && document.readyState"_s) == "complete"_L1; }, 15000));
-        SettlePage(300);
+        EXPECT_TRUE(pumpUntil([&] { return js(stat, u"!!window.frmMain && document.readyState"_s) == "complete"_L1; }, kp::test::kPageIdleCapMs));
+        SettlePage();
         js(stat, u"onStat(1,1)"_s);
-        EXPECT_TRUE(pumpUntil([&] { return stat->m_nPageMode == 5; }, 10000));
+        EXPECT_TRUE(pumpUntil([&] { return stat->m_nPageMode == 5; }, kp::test::kPageIdleCapMs));
         CAdvListCtrl *first = stat->LevelList(0);
-        EXPECT_TRUE(first && pumpUntil([&] { return first->GetItemCount() >= 1; }, 5000));
+        EXPECT_TRUE(first && pumpUntil([&] { return first->GetItemCount() >= 1; }, kp::test::kPageIdleCapMs));
         if (!first || first->GetItemCount() < 1)
             return QString();
         // the lower levels follow the first row
         CAdvListCtrl *subs = stat->LevelList(1), *bills = stat->LevelList(2);
-        EXPECT_TRUE(subs && bills && pumpUntil([&] { return subs->GetItemCount() >= 1 && bills->GetItemCount() >= 1; }, 5000));
+        EXPECT_TRUE(subs && bills && pumpUntil([&] { return subs->GetItemCount() >= 1 && bills->GetItemCount() >= 1; }, kp::test::kPageIdleCapMs));
         QStringList shown;
         for (int k = 0; k < first->GetColumnCount(); ++k)
             shown << first->GetItemText(0, k);
-        SettlePage(400);
+        SettlePage();
         EXPECT_TRUE(SaveScreenshot(frame, shot(name)));
         return shown.join(u'|');
     }
@@ -166,7 +166,7 @@ TEST_P(SubletPrgFramePage, ProgressFillsFromItsContractAndPostsSavedModifiedDele
         MessageBoxScript boxes;
         boxes.answer(IDOK);
         click(p, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.last().text, u"保存成功！"_s);
     }
     EXPECT_EQ(table(u"select ttlPrgAmt from subletPrg"_s), QStringList{u"200"_s});
@@ -176,18 +176,18 @@ TEST_P(SubletPrgFramePage, ProgressFillsFromItsContractAndPostsSavedModifiedDele
 
     // the row deleted from the rows' list: the bill and every ledger lose it
     js(p, u"onClear(true);onDetailQuery(%1,1,1)"_s.arg(DO_PRG_DQ));
-    ASSERT_TRUE(pumpUntil([&] { return p->m_nCurrMode == KP_PM_DETAILQUERY && p->GetList()->GetLoadState() != 0; }, 10000));
-    pumpUntil([&] { return p->GetList()->GetItemCount() >= 1; }, 5000);
-    SettlePage(300);
+    ASSERT_TRUE(pumpUntil([&] { return p->m_nCurrMode == KP_PM_DETAILQUERY && p->GetList()->GetLoadState() != 0; }, kp::test::kPageIdleCapMs));
+    EXPECT_TRUE(pumpUntil([&] { return p->GetList()->CanDestroy(); }, kp::test::kPageIdleCapMs)) << "the list did not read its rows";
+    SettlePage();
     EXPECT_TRUE(listRowShows(p, 0, u"主体"_s));
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"subletprg_rows_query"_s)));
     {
         MessageBoxScript boxes;
         boxes.answer(IDOK).answer(IDOK);
         js(p, u"onSelectAll()"_s);
-        SettlePage(300);
+        SettlePage();
         js(p, u"onDelete()"_s);
-        EXPECT_TRUE(pumpUntil([&] { return boxes.count() >= 2; }, 10000)) << qPrintable(boxes.texts().join(u'|'));
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() >= 2; }, kp::test::kPageIdleCapMs)) << qPrintable(boxes.texts().join(u'|'));
         EXPECT_EQ(boxes.texts(), (QStringList{u"记录被删除后无法恢复，确定要删除选中的记录吗？"_s, u"删除成功！"_s}));
     }
     EXPECT_EQ(rows(u"select count(*) from subletPrgDet"_s), QStringList{u"0"_s});

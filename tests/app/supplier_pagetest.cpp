@@ -87,7 +87,7 @@ TEST_P(SupplierPage, SavedPickedIntoAStockInAndPaid)
     typeInto(in, "projectId", u"P1"_s);
     typeInto(in, "projectName", u"蓝湾花园"_s);
     typeInto(in, "materialInfoId_0", u"M1"_s);
-    ASSERT_TRUE(pumpUntil([&] { return js(in, u"frmMain.materialName_0.value"_s) == u"水泥"_s; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return js(in, u"frmMain.materialName_0.value"_s) == u"水泥"_s; }, kp::test::kPageIdleCapMs));
     typeInto(in, "stockName_0", u"一号仓库"_s);
     typeInto(in, "price_0", u"300"_s);
     typeInto(in, "quantity_0", u"2"_s);
@@ -96,8 +96,8 @@ TEST_P(SupplierPage, SavedPickedIntoAStockInAndPaid)
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         click(in, "a_save");
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
-        SettlePage(300);
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs));
+        SettlePage();
         EXPECT_TRUE(boxes.texts().join(u'|').contains(u"GYS-99999"_s) && boxes.texts().join(u'|').contains(u"无效"_s))
             << qPrintable(boxes.texts().join(u'|'));
         EXPECT_EQ(rows(u"select count(*) from mtrlInstock"_s), QStringList{u"0"_s});
@@ -137,7 +137,7 @@ TEST_P(SupplierPage, SavedPickedIntoAStockInAndPaid)
     typeInto(pay, "payAmt_0", u"200"_s);
     typeInto(pay, "payType", u"现金"_s);
     typeInto(pay, "payOutValue", u"200"_s);
-    SettlePage(200);
+    SettlePage();
     EXPECT_TRUE(SaveScreenshot(frame, shot("payout_input")));
     ASSERT_FALSE(saveNew(pay, "payOutId").isEmpty());
     EXPECT_EQ(table(u"select providerId,provider,contId,contType,payOutValue from payOut"_s),
@@ -164,10 +164,10 @@ TEST_P(SupplierPage, SavedPickedIntoAStockInAndPaid)
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         js(sv, u"onSelectAll()"_s);
-        SettlePage(300);
+        SettlePage();
         js(sv, u"onDelete()"_s);
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 2; }, 10000));
-        SettlePage(300);
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 2; }, kp::test::kPageIdleCapMs));
+        SettlePage();
         EXPECT_TRUE(boxes.texts().join(u'|').contains(u"不能删除该记录"_s)) << qPrintable(boxes.texts().join(u'|'));
     }
     EXPECT_EQ(rows(u"select provider from provider"_s), QStringList{u"东方建材集团"_s});
@@ -194,12 +194,12 @@ TEST_P(SupplierPage, StockInPicksItsContractWithItsLines)
     EXPECT_EQ(js(in, u"frmMain.providerId.value"_s), u"GYS-1"_s);
     const QString lines = u"(function(){var o=[];for(var i=0;frmMain.elements['materialInfoId_'+i];i++){var m=frmMain.elements['materialInfoId_'+i].value;"
                           "if(m) o.push(m+':'+Number(frmMain.elements['quantity_'+i].value)+':'+Number(frmMain.elements['amount_'+i].value));}return o.sort().join(',');})()"_s;
-    EXPECT_TRUE(pumpUntil([&] { return js(in, lines) == u"M1:1:100,M1:2:600"_s; }, 8000)) << qPrintable(js(in, lines));
+    EXPECT_TRUE(pumpUntil([&] { return js(in, lines) == u"M1:1:100,M1:2:600"_s; }, kp::test::kPageIdleCapMs)) << qPrintable(js(in, lines));
     EXPECT_EQ(js(in, u"frmMain.mtrlFee.value"_s).toDouble(), 700);
     EXPECT_EQ(js(in, u"frmMain.totalAmount.value"_s).toDouble(), 700);
     typeInto(in, "stockName_0", u"一号仓库"_s);
     typeInto(in, "stockName_1", u"一号仓库"_s);
-    SettlePage(200);
+    SettlePage();
     EXPECT_TRUE(SaveScreenshot(frame, shot("instock_from_contract")));
     ASSERT_FALSE(saveNew(in, "instockId").isEmpty());
     EXPECT_EQ(table(u"select purContId,providerId,totalAmount from mtrlInstock"_s), QStringList{u"CGHT-1|GYS-1|700"_s});

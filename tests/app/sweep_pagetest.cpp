@@ -1,12 +1,12 @@
-// Every data object with a form of its own opened in the real main frame, one after the other in
-// one frame, on SQLite (and a few on PostgreSQL, in the direct run mode): its first page stands
+// Every data object with a form of its own opened in the real main frame, on SQLite (and a few on PostgreSQL, in the direct run mode): its first page stands
 // without script errors or run-log entries; its inputs, captions and grid rows fit the form at
 // 1440x900 and 1024x768; its
 // query list opens with the records there are and again with the one record then typed and saved
 // as a user enters it (a bill with a detail row, listed by its detail query); a configuration
 // record saved; a statistic run. A screenshot of each input page. Beside it, every object with
 // field definitions names only columns of its table or view.
-// KP_SWEEP_ONLY=3,45 walks only the objects named.
+// Each form is a case of its own (Sweep/SweepPage.Form/Sqlite_402) on a fresh copy of the seeded
+// database (the base records) with the records its own seed statements add.
 #include "core/base/KpUserHooker.h"
 #include "core/shell/SOInfo.h"
 #include "core/base/DataDefine.h"
@@ -54,6 +54,9 @@ struct SweepCase
     const char *ask = "";       // a question of the save, answered Yes before its message
 };
 
+// The attendance cases' staff member.
+#define ATT_STAFF "delete from staff where staffId='YG-SW104';insert into staff (staffId,staffName) values ('YG-SW104','考勤员工')"
+
 // The rent cases' project, managed by the user (the lists and pickers of the rent bills take it).
 #define P8_SCOPE "delete from project where projectId='P8';insert into project (projectId, projectName, operator) values ('P8', '西区工程', '系统管理员')"
 
@@ -62,13 +65,27 @@ struct SweepCase
 // The contract postings' project, managed by the user.
 #define P7_SCOPE "delete from project where projectId='P7';insert into project (projectId, projectName, operator) values ('P7', '南区工程', '系统管理员')"
 
+// The contract of one line that the contract postings claim, progress and settle.
+#define P7_CONT P7_SCOPE ";" \
+    "insert into projCont (projContId, contDate, projectId, contTtlAmt, isSettled) values ('HTSW-1', #2026-01-05#, 'P7', 300, '否');" \
+    "insert into projContDet (projContId, projectId, subProjectId, subProjectName, price, quantity, contAmt) " \
+    "values ('HTSW-1', 'P7', 'SW1', '主体', 100, 3, 300)"
+
 // The salary cases' staff: one of the head office, one of the finance cases' project.
 // (with the finance project: the user then manages every project, the head office's staff included)
 #define SLRY_STAFF FIN_SCOPE ";delete from staff where staffId in ('YG-00501','YG-00502');" \
     "insert into staff (staffId, staffName, isIncumbency, isInUse, projectId, basicSalary) values ('YG-00501', '钱七', '是', '是', '00', 3000);" \
     "insert into staff (staffId, staffName, isIncumbency, isInUse, projectId, projectName, basicSalary) values ('YG-00502', '孙八', '是', '是', 'GC-0195', '财务工地', 2000)"
 
+// The stock-in that the finance cases' payment pays.
+#define FIN_INSTOCK "insert into mtrlInstock (instockId, inStockDate, projectId, providerId, totalAmount) values ('CLCG-0091', #2026-12-01#, 'GC-0195', 'WLDW-00091', 300)"
+
 #define FIN_SCOPE "delete from project where projectId='GC-0195';insert into project (projectId, projectName, isEnable) values ('GC-0195', '财务工地', '是')"
+// A cash receipt of the finance site and its day-book row.
+#define FIN_PAYIN FIN_SCOPE ";" \
+    "insert into payIn (payInId, payInDate, projectId, projectName, payType, payInValue) values ('SK-SW336', #2026-12-01#, 'GC-0195', '财务工地', '现金', 500);" \
+    "insert into cashDayBookRow (dayBookDate, digest, billId, tblName, projectId, projectName, debit) " \
+    "values (#2026-12-01#, '收款', 'SK-SW336', 'payIn', 'GC-0195', '财务工地', 500)"
 
 // The suppliers of the supplier bills: a material supplier, a processor, a lessor.
 #define SUPPLIERS "delete from provider where providerId in ('GYS-09001','GYS-09002','GYS-09003');" \
@@ -93,10 +110,22 @@ struct SweepCase
 // The material of the cost-plan cases.
 #define MCP_MTRL "delete from materialInfo where materialInfoId='M7';insert into materialInfo (materialInfoId, materialName, unit) values ('M7', '钢筋', '吨')"
 
+// The rent cases' contract, and a rent-in of ten of its material.
+#define RI_CONT P8_SCOPE ";" \
+    "insert into riContract (riContractId, projectId, projectName, providerId, provider, dayCountType, isEnd) " \
+    "values ('ZRHT-SW', 'P8', '西区工程', 'GYS-09003', '宏达租赁', '算头算尾', '否')"
+#define RI_RENTIN "insert into mtrlRentIn (rentInId, rentInDate, riContractId, projectId, projectName, providerId, provider) " \
+    "values ('ZRSW-1', #2026-12-01#, 'ZRHT-SW', 'P8', '西区工程', 'GYS-09003', '宏达租赁');" \
+    "insert into mtrlRentInDet (rentInId, materialInfoId, materialName, unit, inPiece, qRate, inQtty) values ('ZRSW-1', 'M8', '钢管', '米', 10, 1, 10)"
+
 // The after-sales cases' customer and project.
 #define AS_SCOPE "delete from project where projectId='GC-0096';delete from customer where custId='KH-0096';" \
                  "insert into customer (custId, custName, operator) values ('KH-0096', '钱七', '系统管理员');" \
                  "insert into project (projectId, projectName, custId, custName, isEnable, operator) values ('GC-0096', '六号工地', 'KH-0096', '钱七', '是', '系统管理员')"
+// and a complaint of it
+#define AS_COMPL AS_SCOPE ";delete from custCompl where complId='KHTS-0096';" \
+    "insert into custCompl (complId, complDate, custId, custName, projectId, projectName, complCtnt, solveCondit) " \
+    "values ('KHTS-0096', #2026-12-01#, 'KH-0096', '钱七', 'GC-0096', '六号工地', '卫生间漏水', '未解决')"
 
 // clang-format off
 const QList<SweepCase> &sweepCases()
@@ -108,8 +137,9 @@ const QList<SweepCase> &sweepCases()
          "delete from staffAttCfg"},
         {13,  Kind::Single, "staffId",       {{"staffId", "YG-SW104"}, {"staffName", "考勤员工"}, {"staffAttType", "早班"},
                                               {"attDateTime", "2026-05-06 06:30:00"}, {"attDays", "1"}}, "staffAtt",
-         "delete from staffAtt;delete from staff where staffId='YG-SW104';insert into staff (staffId,staffName) values ('YG-SW104','考勤员工')"},
-        {14,  Kind::Stat,   "",              {}, "", "", "", 0, "", false, "考勤员工"},
+         ATT_STAFF},
+        {14,  Kind::Stat,   "",              {}, "", ATT_STAFF ";insert into staffAtt (staffId, staffName, staffAttType, attDateTime, attDays) "
+                                             "values ('YG-SW104', '考勤员工', '早班', #2026-05-06 06:30:00#, 1)", "", 0, "", false, "考勤员工"},
         {43,  Kind::Single, "custName",      {{"custName", "蓝湾花园业主"}, {"mobile", "13912345678"}}, "customer", "", "", 0, "", true},
         {392, Kind::Single, "noteTitle",     {{"noteTitle", "周一例会"}, {"noteDate", "2026-12-16"}}, "psnlNotepad"},
         {394, Kind::Single, "sortName",      {{"sortName", "工作"}}, "psnlNotepadSort"},
@@ -134,7 +164,7 @@ const QList<SweepCase> &sweepCases()
         {388, Kind::Stat,   "",              {}, "", PRVD_SEED, "", 0, "", false, "远航钢材"},
         {390, Kind::Stat,   "",              {}, "", PRVD_SEED, "", 0, "", true, "远航钢材"},
         {412, Kind::Single, "acnTitleName",  {{"acnTitleName", "材料款"}, {"titleType", "支出"}}, "acnTitleType"},
-        {413, Kind::Single, "accountName",   {{"accountId", "ICBC-01"}, {"accountName", "工行基本户"}}, "bankAccount"},
+        {413, Kind::Single, "accountName",   {{"accountId", "ICBC-02"}, {"accountName", "建行一般户"}}, "bankAccount"},
         {414, Kind::Single, "unit",          {{"unit", "平方米"}}, "_tq_unit"},
         {415, Kind::Single, "quotaType",     {{"quotaType", "木作"}}, "quotaType"},
         {416, Kind::Single, "levelName",     {{"levelName", "中档"}}, "levelManage"},
@@ -170,8 +200,7 @@ const QList<SweepCase> &sweepCases()
         {159, Kind::Single, "subcontractor", {{"subcontractor", "张三班组"}}, "subcontractor", "", "", 0, "", true},
         {162, Kind::Bill,   "projectId",     {{"projectId", "P9"}, {"subcontractorId", "FBS-9001"}, {"subletType", "劳务分包"}, {"contType", "其他"}, {"subProjectName_0", "主体结构"},
                                               {"price_0", "300"}, {"quantity_0", "1"}}, "subletCont",
-                                             "insert into subcontractor (subcontractorId, subcontractor, subletType) values ('FBS-9001', '李四班组', '劳务分包');"
-                                             "insert into project (projectId, projectName, operator) values ('P9', '东区工程', '系统管理员')",
+                                             P9_SCOPE,
                                              "subletContSubProjDet", 164, "", true, "", true},
         {168, Kind::Bill,   "subletContId",  {{"subletContId", "FBHT-1"}, {"projectId", "P9"}, {"subProjectName_0", "门窗"},
                                               {"price_0", "80"}, {"quantity_0", "1"}}, "subletContChg",
@@ -229,9 +258,7 @@ const QList<SweepCase> &sweepCases()
         {432, Kind::Single, "projectName",   {{"projectName", "六号工地"}, {"projectId", "GC-0096"}, {"custId", "KH-0096"}, {"custName", "钱七"},
                                               {"complCtnt", "卫生间漏水"}}, "custCompl", AS_SCOPE, "", 0, "", true},
         {434, Kind::Single, "complId",       {{"complId", "KHTS-0096"}, {"maintainer", "孙师傅"}, {"mainteCtnt", "更换防水层"}}, "mainteRecord",
-                                             AS_SCOPE ";delete from custCompl where complId='KHTS-0096';"
-                                             "insert into custCompl (complId, complDate, custId, custName, projectId, projectName, complCtnt, solveCondit) "
-                                             "values ('KHTS-0096', #2026-12-01#, 'KH-0096', '钱七', 'GC-0096', '六号工地', '卫生间漏水', '未解决')",
+                                             AS_COMPL,
                                              "", 0, "", true},
         {435, Kind::Single, "projectName",   {{"projectName", "六号工地"}, {"projectId", "GC-0096"}, {"custId", "KH-0096"}, {"custName", "钱七"},
                                               {"remarks", "师傅很负责"}}, "aftSalSurv", AS_SCOPE, "", 0, "", true},
@@ -239,11 +266,11 @@ const QList<SweepCase> &sweepCases()
         {126, Kind::Stat,   "",              {}},
         // (the statistics of the cases' projects take them into the user's scope: a project form walked before
         // leaves the user only its own project)
-        {436, Kind::Stat,   "",              {}, "", AS_SCOPE, "", 0, "", false, "钱七"},
+        {436, Kind::Stat,   "",              {}, "", AS_COMPL, "", 0, "", false, "钱七"},
         // the stock bills, each with one line of a material (the project P9 chosen at login, the seed's material)
         {221, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"providerId", "GYS-09001"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"price_0", "300"}, {"quantity_0", "2"}},
-                                             "mtrlInstock", SUPPLIERS ";insert into materialInfo (materialInfoId, materialName, unit) values ('M1', '水泥', '吨')", "mtrlInstockDetail", 223, "", false, "", true},
+                                             "mtrlInstock", SUPPLIERS, "mtrlInstockDetail", 223, "", false, "", true},
         {243, Kind::Bill,   "srcProjName",   {{"srcProjName", "东区工程"}, {"srcProjId", "P9"}, {"desProjName", "公司总部"}, {"desProjId", "00"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"preInPrice_0", "300"}, {"quantity_0", "1"}},
                                              "mtrlMove", "", "mtrlMoveDetail", 245, "", false, "", true},
@@ -300,41 +327,38 @@ const QList<SweepCase> &sweepCases()
         // a stocktaking of the project's stock (it seals the project's bills of the day)
         {255, Kind::Bill,   "projectName",   {{"projectName", "东区工程"}, {"projectId", "P9"}, {"stockName", "一号仓库"},
                                               {"materialInfoId_0", "M1"}, {"materialName_0", "水泥"}, {"preInPrice_0", "300"}, {"realQtty_0", "1"}},
-                                             "mtrlStockInvt", "", "mtrlStockInvtDet", 257, "", false, "", true},
+                                             "mtrlStockInvt", "insert into stockInfo (stockName) values ('一号仓库')", "mtrlStockInvtDet", 257, "", false, "", true},
         // its statistic: the stocktaking, its material types and lines
-        {258, Kind::Stat,   "",              {}, "", "", "", 0, "", false, "东区工程", true},
+        {258, Kind::Stat,   "",              {}, "", "insert into mtrlStockInvt (invtId, invtDate, projectId, projectName, stockName) "
+                                             "values ('PD-SW258', #2026-12-01#, 'P9', '东区工程', '一号仓库')", "", 0, "", false, "东区工程", true},
         // the rent module: a contract with a price row, a rent-in and a return of its material, a stop bill
         {295, Kind::Bill,   "projectName",   {{"projectName", "西区工程"}, {"projectId", "P8"}, {"providerId", "GYS-09003"}, {"provider", "宏达租赁"},
                                               {"materialName_0", "钢管"}, {"rentPrice_0", "0.05"}}, "riContract",
-                                             SUPPLIERS ";insert into project (projectId, projectName, operator) values ('P8', '西区工程', '系统管理员');"
-                                             "insert into materialInfo (materialInfoId, materialName, unit, riMtrl, qRate) values ('M8', '钢管', '米', '是', 1)",
+                                             SUPPLIERS ";" P8_SCOPE,
                                              "RIPriceDet", 297},
         {303, Kind::Bill,   "riContractId",  {{"riContractId", "ZRHT-SW"}, {"projectId", "P8"}, {"projectName", "西区工程"},
                                               {"materialInfoId_0", "M8"}, {"materialName_0", "钢管"}, {"inPiece_0", "10"}, {"inQtty_0", "10"}},
-                                             "mtrlRentIn", P8_SCOPE ";"
-                                             "insert into riContract (riContractId, projectId, projectName, providerId, provider, dayCountType, isEnd) "
-                                             "values ('ZRHT-SW', 'P8', '西区工程', 'GYS-09003', '宏达租赁', '算头算尾', '否')",
+                                             "mtrlRentIn", RI_CONT,
                                              "mtrlRentInDet", 305},
         {308, Kind::Bill,   "riContractId",  {{"riContractId", "ZRHT-SW"}, {"projectId", "P8"}, {"projectName", "西区工程"},
                                               {"materialInfoId_0", "M8"}, {"materialName_0", "钢管"}, {"outPiece_0", "4"}, {"outQtty_0", "4"}},
-                                             "RIReturn", P8_SCOPE, "RIReturnDet", 310},
+                                             "RIReturn", RI_CONT ";" RI_RENTIN, "RIReturnDet", 310},
         {315, Kind::Single, "riContractId",  {{"riContractId", "ZRHT-SW"}, {"projectId", "P8"}, {"projectName", "西区工程"},
-                                              {"beginDate", "2027-01-20"}, {"endDate", "2027-01-25"}}, "RIStopBill", P8_SCOPE},
+                                              {"beginDate", "2027-01-20"}, {"endDate", "2027-01-25"}}, "RIStopBill", RI_CONT ";" RI_RENTIN},
         // the contract postings on a contract of one line: a claim of that line, a progress bill and a settlement whose
         // rows the contract loads, the statistic over them
         {102, Kind::Bill,   "projContId",    {{"projContId", "HTSW-1"}, {"projectId", "P7"}, {"subProjectName_0", "主体"},
-                                              {"price_0", "10"}, {"quantity_0", "2"}}, "projClaim", P7_SCOPE ";"
-                                             "insert into projCont (projContId, contDate, projectId, contTtlAmt, isSettled) values ('HTSW-1', #2026-01-05#, 'P7', 300, '否');"
-                                             "insert into projContDet (projContId, projectId, subProjectId, subProjectName, price, quantity, contAmt) "
-                                             "values ('HTSW-1', 'P7', 'SW1', '主体', 100, 3, 300)",
+                                              {"price_0", "10"}, {"quantity_0", "2"}}, "projClaim", P7_CONT,
                                              "projClaimDet", 104},
-        {107, Kind::Bill,   "projContId",    {{"projContId", "HTSW-1"}, {"projectId", "P7"}, {"prgAmt_0", "100"}}, "projPrg", P7_SCOPE, "projPrgDet", 109},
-        {111, Kind::Bill,   "projContId",    {{"projContId", "HTSW-1"}, {"projectId", "P7"}}, "projSettle", P7_SCOPE, "projSettleDet", 113},
-        {114, Kind::Stat,   "",              {}, "", P7_SCOPE, "", 0, "", false, "南区工程"},
+        {107, Kind::Bill,   "projContId",    {{"projContId", "HTSW-1"}, {"projectId", "P7"}, {"prgAmt_0", "100"}}, "projPrg", P7_CONT, "projPrgDet", 109},
+        {111, Kind::Bill,   "projContId",    {{"projContId", "HTSW-1"}, {"projectId", "P7"}}, "projSettle", P7_CONT, "projSettleDet", 113},
+        {114, Kind::Stat,   "",              {}, "", P7_CONT, "", 0, "", false, "南区工程"},
         {68,  Kind::Config, "laborUse",      {{"laborUse", "是"}}, "costPlanCfg"},
         {189, Kind::Config, "stockNumUse",   {{"stockNumUse", "是"}}, "mtrlManageCfg"},
         {417, Kind::Config, "corpName",      {{"corpName", "蓝湾装饰工程有限公司"}}, "sysInfo", "", "", 0, "", true},
-        {48,  Kind::Stat,   "",              {}, "", "", "", 0, "", false, "甲公司"},
+        {48,  Kind::Stat,   "",              {}, "", "insert into customer (custId, custName, operator) values ('C1', '甲公司', '系统管理员');"
+                                             "insert into custConsul (custConsulId, consulDate, custId, custName, consulCtnt) "
+                                             "values ('ZX-SW48', #2026-12-18#, 'C1', '甲公司', '客厅吊顶报价')", "", 0, "", false, "甲公司"},
         // the project costs for the user who chose P9 at login: its rows only, on both engines
         {121, Kind::Stat,   "",              {}, "", "insert into v_dayProjCost (tblName,costDate,billType,billId,projectId,actCost,laborCost) "
                                                      "values ('projClaim',#2026-12-01#,'工程承包索赔','GCSP-9','P9',100,100)", "", 0, "", true, "P9", true},
@@ -358,21 +382,20 @@ const QList<SweepCase> &sweepCases()
         {378, Kind::Stat,   "",              {}},
         {379, Kind::Stat,   "",              {}, "", "", "", 0, "", true},
         {382, Kind::Stat,   "",              {}},
-        {317, Kind::Stat,   "",              {}, "", P8_SCOPE, "", 0, "", false, "西区工程"},
-        {320, Kind::Stat,   "",              {}, "", P8_SCOPE, "", 0, "", false, "西区工程"},
+        {317, Kind::Stat,   "",              {}, "", RI_CONT ";" RI_RENTIN, "", 0, "", false, "西区工程"},
+        {320, Kind::Stat,   "",              {}, "", RI_CONT ";" RI_RENTIN, "", 0, "", false, "西区工程"},
         {355, Kind::Single, "provider",      {{"provider", "远航建材"}, {"providerId", "WLDW-00091"}, {"orgType", "供应商"}, {"projectId", "GC-0195"},
                                               {"projectName", "财务工地"}, {"payType", "现金"}, {"lendValue", "100"}}, "lend",
-                                             "insert into busOrg (busOrgId, businessOrg, orgType) values ('WLDW-00091', '远航建材', '供应商');"
                                              "delete from project where projectId in ('GC-0195','GC-0196');"
                                              "insert into project (projectId, projectName, isEnable) values ('GC-0195', '财务工地', '是');"
                                              "insert into project (projectId, projectName, isEnable) values ('GC-0196', '财务二号工地', '是');"
-                                             "insert into mtrlInstock (instockId, inStockDate, projectId, providerId, totalAmount) values ('CLCG-0091', #2026-12-01#, 'GC-0195', 'WLDW-00091', 300)",
+                                             FIN_INSTOCK,
                                              "", 0, "", true},
         {356, Kind::Single, "provider",      {{"provider", "远航建材"}, {"providerId", "WLDW-00091"}, {"orgType", "供应商"}, {"projectId", "GC-0195"},
                                               {"projectName", "财务工地"}, {"payType", "现金"}, {"repayValue", "60"}, {"totalAmount", "60"}}, "repay", FIN_SCOPE},
         {321, Kind::Bill,   "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"provider", "远航建材"}, {"providerId", "WLDW-00091"},
                                               {"payType", "现金"}, {"payOutValue", "100"}, {"billId_0", "CLCG-0091"}, {"payAmt_0", "100"}},
-                                             "payOut", FIN_SCOPE, "payOutDet1", 323, "", true},
+                                             "payOut", FIN_SCOPE ";" FIN_INSTOCK, "payOutDet1", 323, "", true},
         {335, Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"payType", "现金"}, {"payInValue", "500"}}, "payIn",
                                              FIN_SCOPE, "", 0, "", true},
         {343, Kind::Bill,   "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"titleName", "其他"}, {"payType", "现金"},
@@ -404,7 +427,10 @@ const QList<SweepCase> &sweepCases()
                                              "workerDaySalaryDet", 33},
         {34,  Kind::Single, "projectName",   {{"projectName", "财务工地"}, {"projectId", "GC-0195"}, {"budgetAmount", "1000"}}, "giveWork", FIN_SCOPE},
         {35,  Kind::Single, "staffId",       {{"staffId", "YG-00391"}, {"staffName", "赵六"}, {"projectName", "财务工地"}, {"projectId", "GC-0195"},
-                                              {"peon", "1.5"}, {"job", "20"}}, "workload", FIN_SCOPE},
+                                              {"peon", "1.5"}, {"job", "20"}}, "workload", FIN_SCOPE ";"
+                                             "insert into workerDaySalary (workerDaySalaryId, projectId, projectName, beginDate, endDate) "
+                                             "values ('RGZ-SW35', 'GC-0195', '财务工地', #2026-01-01#, #2027-12-31#);"
+                                             "insert into workerDaySalaryDet (workerDaySalaryId, staffId, staffName, daySalary) values ('RGZ-SW35', 'YG-00391', '赵六', 200)"},
         {36,  Kind::Single, "projectName",   {{"staffId", "YG-00391"}, {"staffName", "赵六"}, {"projectName", "财务工地"}, {"projectId", "GC-0195"},
                                               {"payWorkerAmount", "100"}}, "payWorker", FIN_SCOPE},
         {37,  Kind::Single, "projectName",   {{"staffId", "YG-00391"}, {"staffName", "赵六"}, {"projectName", "财务工地"}, {"projectId", "GC-0195"},
@@ -418,17 +444,23 @@ const QList<SweepCase> &sweepCases()
                                               {"staffId_0", "YG-00502"}, {"staffName_0", "孙八"}, {"paySlry_0", "2000"}},
                                              "projStaffSalary", FIN_SCOPE ";" SLRY_STAFF, "projStaffSalaryDet", 26},
         // the salary statistics: the month of the two bills above, every staff member
-        {27,  Kind::Stat,   "",              {}, "", "", "", 0, "", false, "2026-11"},
+        {27,  Kind::Stat,   "",              {}, "", "insert into staffSalary (staffSalaryId, salaryMonth) values ('GZ-SW27', '2026-11');"
+                                             "insert into staffSalaryDet (staffSalaryId, staffId, staffName, paySlry) values ('GZ-SW27', 'YG-00501', '钱七', 3000)",
+                                             "", 0, "", false, "2026-11"},
         {29,  Kind::Stat,   "",              {}, "", SLRY_STAFF, "", 0, "", false, "钱七"},
         {38,  Kind::Stat,   "",              {}},
         {41,  Kind::Stat,   "",              {}},
-        {330, Kind::Stat,   "",              {}, "", FIN_SCOPE, "", 0, "", false, "远航建材"},
-        {336, Kind::Stat,   "",              {}, "", FIN_SCOPE, "", 0, "", true, "财务工地"},
-        {339, Kind::Stat,   "",              {}, "", FIN_SCOPE, "", 0, "", false, "远航建材"},
+        {330, Kind::Stat,   "",              {}, "", FIN_SCOPE ";" FIN_INSTOCK ";"
+                                             "insert into v_spoBill (tblName,billDate,billType,billId,totalAmount,settleAmt,balanceAmt,busOrgId,projectId) "
+                                             "values ('mtrlInstock',#2026-12-01#,'材料采购','CLCG-0091',300,0,300,'WLDW-00091','GC-0195')", "", 0, "", false, "远航建材"},
+        {336, Kind::Stat,   "",              {}, "", FIN_PAYIN, "", 0, "", true, "财务工地"},
+        {339, Kind::Stat,   "",              {}, "", FIN_SCOPE ";"
+                                             "insert into v_spiBill (tblName,billDate,billType,billId,totalAmount,settleAmt,balanceAmt,custId,projectId) "
+                                             "values ('lend',#2026-12-01#,'借出款','JCK-SW339',100,0,100,'WLDW-00091','GC-0195')", "", 0, "", false, "远航建材"},
         {347, Kind::Stat,   "",              {}, "", "", "", 0, "", true},
         {350, Kind::Stat,   "",              {}},
-        {351, Kind::Stat,   "",              {}, "", FIN_SCOPE, "", 0, "", true, "财务工地"},
-        {353, Kind::Stat,   "",              {}, "", FIN_SCOPE, "", 0, "", false, "财务工地"},
+        {351, Kind::Stat,   "",              {}, "", FIN_PAYIN, "", 0, "", true, "财务工地"},
+        {353, Kind::Stat,   "",              {}, "", FIN_PAYIN, "", 0, "", false, "财务工地"},
     };
     return cases;
 }
@@ -535,7 +567,6 @@ class SweepPage : public kp::test::FramePageTest
 protected:
     void SetUp() override
     {
-        QStringList reset;
         QList<quint32> granted;
         for (const SweepCase &c : sweepCases()) {
             granted << c.doid;
@@ -548,18 +579,8 @@ protected:
                     if (d)
                         granted << d;
             }
-            if (*c.table && c.kind != Kind::Config && c.doid != kUserDO)
-                reset << u"delete from "_s + QLatin1String(c.table);
-            if (*c.detail)
-                reset << u"delete from "_s + QLatin1String(c.detail);
         }
-        reset << u"delete from customer"_s << u"delete from custConsulDet"_s << u"delete from staffEdu"_s
-              << u"delete from staffJob"_s << u"delete from projPartDet"_s << u"delete from quotaInfoDet"_s
-              << u"delete from _tq_oplog"_s << u"delete from _tq_sysmodcfg"_s << u"delete from billauditstate"_s
-              << u"delete from projStaffDet"_s << u"delete from projMtrlInfoDet"_s << u"delete from superAccepDet"_s
-              << u"delete from _tq_billIdSeq"_s << u"update kpUser set projectName=null"_s << u"delete from v_RISettle"_s
-              << u"delete from v_riDayPrice"_s << u"delete from RISurchargeDet"_s << u"delete from RIRSolatiumDet"_s;
-        SetUpFrame(u"sweep"_s, reset, granted, 1440, 900);
+        SetUpSeededFrame(u"sweep"_s, granted, 1440, 900);
         if (IsSkipped() || HasFatalFailure())
             return;
         // PostgreSQL as a workstation of the direct run mode reaches it (no login server)
@@ -848,13 +869,32 @@ return out.join(',');})())"_s).split(u',', Qt::SkipEmptyParts);
     }
 };
 
-TEST_P(SweepPage, EveryFormOpensFitsListsAndSaves)
+// One form on one engine: the seeded database, the case's own seed, the walk.
+class SweepForm : public SweepPage
 {
-    const QStringList only = qEnvironmentVariable("KP_SWEEP_ONLY").split(u',', Qt::SkipEmptyParts);
-    for (const SweepCase &c : sweepCases())
-        if ((only.isEmpty() || only.contains(QString::number(c.doid))) && (c.pg || !pg()))
-            walk(c);
-}
+public:
+    SweepForm(DbEngine engine, qsizetype index) : engine(engine), index(index) {}
+    bool pg() const override { return engine == DbEngine::Postgres; }
+    void TestBody() override { walk(sweepCases()[index]); }
+
+private:
+    DbEngine engine;
+    qsizetype index;
+};
+
+// Sweep/SweepPage.Form/Sqlite_402: each case on SQLite, those marked on PostgreSQL too.
+const bool sweepFormsRegistered = [] {
+    for (const DbEngine e : {DbEngine::Sqlite, DbEngine::Postgres})
+        for (qsizetype i = 0; i < sweepCases().size(); ++i) {
+            const SweepCase &c = sweepCases()[i];
+            if (e == DbEngine::Postgres && !c.pg)
+                continue;
+            const std::string name = std::string("Form/") + TestDb::engineName(e) + "_" + std::to_string(c.doid);
+            ::testing::RegisterTest("Sweep/SweepPage", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                                    [=]() -> SweepPage * { return new SweepForm(e, i); });
+        }
+    return true;
+}();
 
 // Each object with field definitions is walked, walked within a walked object, or named above.
 TEST_P(SweepPage, EveryDefinedObjectIsAccountedFor)
@@ -926,6 +966,13 @@ INSTANTIATE_TEST_SUITE_P(Engines, SweepPage, ::testing::Values(DbEngine::Sqlite,
                          [](const ::testing::TestParamInfo<DbEngine> &i) { return TestDb::engineName(i.param); });
 
 #undef PRVD_SEED
+#undef FIN_PAYIN
+#undef RI_CONT
+#undef RI_RENTIN
+#undef AS_COMPL
+#undef ATT_STAFF
+#undef FIN_INSTOCK
+#undef P7_CONT
 #undef FIN_SCOPE
 #undef AS_SCOPE
 #undef P9_SCOPE

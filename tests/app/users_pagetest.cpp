@@ -108,8 +108,8 @@ protected:
         CAdvListCtrl *list = v->GetList();
         list->CheckItem(quint32(row), 1);
         js(v, u"onDelete()"_s);
-        pumpUntil([&] { return boxes.count() >= 2; }, 10000);
-        SettlePage(300);
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() >= 2; }, kp::test::kPageIdleCapMs)) << "no message";
+        SettlePage();
         return boxes.texts();
     }
     // Saves the modify page; the boxes shown, answered OK.
@@ -118,8 +118,8 @@ protected:
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         click(v, "a_save");
-        pumpUntil([&] { return boxes.count() >= 1; }, 10000);
-        SettlePage(300);
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs)) << "no message";
+        SettlePage();
         return boxes.texts();
     }
 
@@ -136,6 +136,10 @@ TEST_P(UsersPage, RolesAreListedEditedOnTheTreeAndDeleted)
     auto *v = openDO<CSingleTableView>(DO_ROLE, "roleId");
     ASSERT_TRUE(v);
     typeInto(v, "roleId", u"R01"_s);
+    // a name past its 50 bytes: the message names the field
+    typeInto(v, "roleName", QString(26, QChar(0x6750)));
+    EXPECT_EQ(saveShown(v), QStringList{u"角色名称的内容不能超过 50 个字节（每个汉字占两个字节）"_s});
+    EXPECT_EQ(js(v, u"document.activeElement ? document.activeElement.name : ''"_s), u"roleName"_s);
     typeInto(v, "roleName", u"材料员"_s);
     tick(v, u"add_staff"_s, true);
     tick(v, u"qry_staff"_s, true);

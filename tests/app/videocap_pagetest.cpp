@@ -51,7 +51,7 @@ protected:
         const QString hover = u"document.querySelector('[onmouseover*=idImageMenu]')"
                               ".dispatchEvent(new MouseEvent('mouseover',{bubbles:true}))"_s;
         js(v, hover);
-        EXPECT_TRUE(pumpUntil([&] { return js(v, u"kpPopsNotFilled()"_s) == u"false"_s; }, 5000));
+        EXPECT_TRUE(pumpUntil([&] { return js(v, u"kpPopsNotFilled()"_s) == u"false"_s; }, kp::test::kPageIdleCapMs));
         js(v, hover);
         EXPECT_EQ(js(v, u"document.getElementById('idImageMenu').doid"_s), u"3"_s);
         EXPECT_EQ(js(v, u"(function(){var l=document.getElementById('idImageMenu').getElementsByTagName('a');"
@@ -63,7 +63,7 @@ protected:
     {
         bool clicked = false;
         const bool ran = kp::test::onModal<CDlgVideoCap>([&] { snapFromMenu(v); }, [&](CDlgVideoCap *d) {
-            EXPECT_TRUE(pumpUntil([&] { return !d->Capture()->CurrentFrame().isNull(); }, 3000));
+            EXPECT_TRUE(pumpUntil([&] { return !d->Capture()->CurrentFrame().isNull(); }, kp::test::kPageIdleCapMs));
             d->Button(CDlgVideoCap::IDC_SNAP)->click();
             if (!picture.isEmpty())
                 EXPECT_TRUE(SaveScreenshot(d, shot(picture)));
@@ -71,7 +71,7 @@ protected:
             d->Button(endWith)->click();
             clicked = true;
         });
-        SettlePage(500);
+        SettlePage();
         return ran && clicked;
     }
     static QString photoSrc(CCtrlAndWBView *v) { return js(v, u"document.getElementById('photo').src"_s); }
@@ -110,7 +110,7 @@ TEST_P(VideoCapPage, PhotoTakenShownStoredAndShownAgain)
     const QByteArray taken = f.readAll();
     f.close();
     EXPECT_TRUE(doorPicture(taken));
-    EXPECT_TRUE(pumpUntil([&] { return showsDoor(v); }, 5000)) << qPrintable(photoSrc(v));
+    EXPECT_TRUE(pumpUntil([&] { return showsDoor(v); }, kp::test::kPageIdleCapMs)) << qPrintable(photoSrc(v));
     EXPECT_EQ(js(v, u"frmMain.photoFExt.value"_s), u"jpg"_s);
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"videocap_staff_input"_s)));
 
@@ -123,7 +123,7 @@ TEST_P(VideoCapPage, PhotoTakenShownStoredAndShownAgain)
     MessageBoxScript boxes;
     boxes.answer(IDNO);
     click(v, "a_save");
-    ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(boxes.texts(), QStringList{u"保存成功！\n\n是否清空当前内容并继续录入下条数据？"_s});
     EXPECT_EQ(rows(u"select photoFExt from staff where staffName='钱七'"_s), QStringList{u"jpg"_s});
     {
@@ -138,7 +138,7 @@ TEST_P(VideoCapPage, PhotoTakenShownStoredAndShownAgain)
     // the modify page shows it again
     ASSERT_EQ(queryAll(v), 1);
     openRow(v, 0);
-    EXPECT_TRUE(pumpUntil([&] { return showsDoor(v); }, 5000)) << qPrintable(photoSrc(v));
+    EXPECT_TRUE(pumpUntil([&] { return showsDoor(v); }, kp::test::kPageIdleCapMs)) << qPrintable(photoSrc(v));
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"videocap_staff_modify"_s)));
     expectNoScriptErrors(v);
 }

@@ -75,20 +75,20 @@ protected:
             return nullptr;
         if (barJs(bar, u"typeof OnClickNode"_s) != u"function"_s) {
             EXPECT_EQ(bar->LoadNavPage(), 1);
-            EXPECT_TRUE(pumpUntil([&] { return barJs(bar, u"typeof OnClickNode"_s) == u"function"_s; }, 15000));
-            SettlePage(300);
+            EXPECT_TRUE(pumpUntil([&] { return barJs(bar, u"typeof OnClickNode"_s) == u"function"_s; }, kp::test::kPageIdleCapMs));
+            SettlePage();
         }
         // the module and its group opened when their lists are not shown
         for (const QString &node : {u"0"_s, u"0_4"_s})
             if (barJs(bar, u"(function(){var c=document.getElementById('%1Ctnt');return !c||c.style.display=='none';})()"_s.arg(node)) == u"true"_s) {
                 barJs(bar, u"document.getElementById('%1').click()"_s.arg(node));
-                SettlePage(300);
+                SettlePage();
             }
         const QString leaf = u"0_4_%1"_s.arg(doid);
         EXPECT_EQ(barJs(bar, u"!!document.getElementById('%1')"_s.arg(leaf)), u"true"_s) << qPrintable(leaf);
         const int before = frame->ChildFrames().size();
         barJs(bar, u"document.getElementById('%1').click()"_s.arg(leaf));
-        EXPECT_TRUE(pumpUntil([&] { return frame->ChildFrames().size() > before && frame->ActiveChildFrame(); }, 10000)) << qPrintable(leaf);
+        EXPECT_TRUE(pumpUntil([&] { return frame->ChildFrames().size() > before && frame->ActiveChildFrame(); }, kp::test::kPageIdleCapMs)) << qPrintable(leaf);
         auto *v = frame->ActiveChildFrame() ? qobject_cast<CCtrlAndWBView *>(frame->ActiveChildFrame()->GetView()) : nullptr;
         EXPECT_TRUE(v);
         if (!v)
@@ -106,7 +106,7 @@ protected:
     {
         for (const Typed &t : typed)
             typeInto(v, t.name, QString::fromUtf8(t.value));
-        SettlePage(200);
+        SettlePage();
     }
     // A save the hooker or the page refuses: the boxes it showed.
     static QStringList saveRefused(CCtrlAndWBView *v)
@@ -114,8 +114,8 @@ protected:
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
         click(v, "a_save");
-        EXPECT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, 10000));
-        SettlePage(300);
+        EXPECT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs));
+        SettlePage();
         return boxes.texts();
     }
     // The labour cost of a record in the three ledgers: "sub|project|site" (none: -).
@@ -191,9 +191,9 @@ TEST_P(WorkerPage, DayWageRaisedOnItsModifyPageRepricesTheWorkload)
     typeAll(v, base);
     // the order picked fills the form's fields of its own (its empty site too): the site typed after it
     typeAll(v, {{"workDate", "2026-12-10"}, {"peon", "1.5"}, {"job", "20"}, {"giveWorkId", qPrintable(order)}});
-    SettlePage(1000);
+    SettlePage();
     typeInto(v, "projDetId", u"11"_s);
-    SettlePage(1000);
+    SettlePage();
     EXPECT_EQ(js(v, u"frmMain.projDetId.value"_s), u"11"_s);
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"workload_input"_s)));
     saveAndStay(v);
@@ -211,7 +211,7 @@ TEST_P(WorkerPage, DayWageRaisedOnItsModifyPageRepricesTheWorkload)
     openRow(v, 0);
     EXPECT_EQ(js(v, u"frmMain.daySalary_0.value"_s).toDouble(), 200.0);
     typeInto(v, "daySalary_0", u"300"_s);
-    SettlePage(200);
+    SettlePage();
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"daywage_modify"_s)));
     saveModified(v);
     EXPECT_EQ(table(u"select daySalary from workerDaySalaryDet"_s), QStringList{u"300"_s});
@@ -269,7 +269,7 @@ TEST_P(WorkerPage, PaymentAndDeductionSavedChangedAndDeleted)
         // letters in the amount: refused, nothing stored
         typeAll(v, c.typed);
         typeInto(v, c.change.name, u"1o0"_s);
-        SettlePage(200);
+        SettlePage();
         const QStringList boxes = saveRefused(v);
         EXPECT_FALSE(boxes.isEmpty());
         EXPECT_EQ(rows(u"select count(*) from %1"_s.arg(tbl)), QStringList{u"0"_s}) << qPrintable(boxes.join(u'|'));
@@ -287,7 +287,7 @@ TEST_P(WorkerPage, PaymentAndDeductionSavedChangedAndDeleted)
         openRow(v, 0);
         EXPECT_EQ(js(v, u"frmMain.staffName.value"_s), u"王工"_s);
         typeInto(v, c.change.name, QString::fromUtf8(c.change.value));
-        SettlePage(200);
+        SettlePage();
         EXPECT_TRUE(SaveScreenshot(frame, shot(tbl + u"_modify"_s)));
         saveModified(v);
         EXPECT_EQ(state(), QString::fromUtf8(c.changed));

@@ -1,6 +1,13 @@
 #include "tests/common/PageTest.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
+#include <QHash>
+#include <QMap>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
@@ -112,13 +119,204 @@ QString ScreenshotDir()
     return dir;
 }
 
-void SettlePage(int ms) { QTest::qWait(ms); }
+namespace {
+
+// Delivered after every event of higher priority posted before it.
+class PostedMark : public QObject
+{
+public:
+    static QEvent::Type type()
+    {
+        static const int t = QEvent::registerEventType();
+        return QEvent::Type(t);
+    }
+    bool delivered = false;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != type())
+            return QObject::event(e);
+        delivered = true;
+        return true;
+    }
+};
+
+// Lets the event loop run once: the events there are, or at most a few milliseconds of waiting for one.
+void pumpOnce()
+{
+    QEventLoop loop;
+    QTimer::singleShot(2, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Delivers the events posted so far; false when the deadline came first.
+bool deliverPosted(const QDeadlineTimer &deadline)
+{
+    PostedMark mark;
+    QCoreApplication::postEvent(&mark, new QEvent(PostedMark::type()), Qt::LowEventPriority);
+    while (!mark.delivered) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!mark.delivered)
+            pumpOnce();
+    }
+    return true;
+}
+
+QMap<int, std::function<QString()>> &idleConditions()
+{
+    static QMap<int, std::function<QString()>> c;
+    return c;
+}
+
+// The document's view and the widgets it sits in, for the failure text.
+QString describe(WebDocument *d)
+{
+    QWidget *v = d->view();
+    if (!v)
+        return d->address() + QStringLiteral(" (no view)");
+    QStringList in;
+    for (QWidget *w = v->parentWidget(); w && in.size() < 3; w = w->parentWidget())
+        in << QString::fromLatin1(w->metaObject()->className());
+    return QStringLiteral("%1 (%2, %3x%4 in %5)")
+        .arg(d->address(), v->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"))
+        .arg(v->width())
+        .arg(v->height())
+        .arg(in.join(QStringLiteral(" < ")));
+}
+
+// Whether a frame of the document's view can be painted now: shown, with a size, in an exposed window.
+bool canPaint(WebDocument *d)
+{
+    QWidget *v = d->view();
+    if (!v || !v->isVisible() || v->width() <= 0 || v->height() <= 0 || v->visibleRegion().isEmpty())
+        return false;
+    QWindow *w = v->window()->windowHandle();
+    return w && w->isExposed();
+}
+
+} // namespace
+
+int AddIdleCondition(std::function<QString()> underWay)
+{
+    static int next = 0;
+    idleConditions().insert(++next, std::move(underWay));
+    return next;
+}
+
+void RemoveIdleCondition(int id) { idleConditions().remove(id); }
+
+namespace {
+
+// SettlePage, and a frame painted on the documents shown inside paintOf.
+bool settle(QWidget *paintOf)
+{
+    const QDeadlineTimer deadline(kPageIdleCapMs);
+    // The documents the caller runs inside cannot finish before it returns.
+    QList<QPointer<WebDocument>> outer;
+    for (WebDocument *d : WebDocument::liveDocuments())
+        if (d->isNested())
+            outer << d;
+    // Per document, the frames painted when it was first seen idle.
+    QHash<WebDocument *, int> idleAt;
+    QString underWay;
+    for (;;) {
+        if (!deliverPosted(deadline)) {
+            underWay = QStringLiteral("posted events not delivered");
+            break;
+        }
+        underWay.clear();
+        const auto note = [&](WebDocument *d, const char *what) {
+            if (underWay.isEmpty())
+                underWay = describe(d) + QStringLiteral(": ") + QString::fromUtf8(what);
+        };
+        // (a document may go while another answers)
+        QList<QPointer<WebDocument>> docs;
+        for (WebDocument *d : WebDocument::liveDocuments())
+            docs << d;
+        for (const QPointer<WebDocument> &d : std::as_const(docs)) {
+            if (!d || outer.contains(d) || !d->view())
+                continue;
+            if (!d->isReady()) {
+                note(d, "not loaded");
+                continue;
+            }
+            if (d->isBusy()) {
+                note(d, "a command or a call under way");
+                idleAt.remove(d);
+                continue;
+            }
+            const int state = d->idleState();
+            if (!d)
+                continue;
+            if (state == -2) {
+                note(d, "timeouts wait or the document loads");
+                idleAt.remove(d);
+                continue;
+            }
+            if (state == -1 || !paintOf || !canPaint(d) || !(paintOf == d->view() || paintOf->isAncestorOf(d->view())))
+                continue;
+            // Two frames asked after it was seen idle: one painted after its work.
+            auto it = idleAt.find(d);
+            if (it == idleAt.end())
+                idleAt.insert(d, state);
+            if (state < idleAt.value(d) + 2)
+                note(d, "no frame painted");
+        }
+        if (underWay.isEmpty()) {
+            for (const auto &cond : std::as_const(idleConditions())) {
+                underWay = cond();
+                if (!underWay.isEmpty())
+                    break;
+            }
+        }
+        if (underWay.isEmpty() && deliverPosted(deadline)) {
+            // Nothing the last events started?
+            bool still = true;
+            for (WebDocument *d : WebDocument::liveDocuments())
+                if (!outer.contains(d) && d->view() && d->isBusy())
+                    still = false;
+            if (still)
+                return true;
+            continue;
+        }
+        if (deadline.hasExpired())
+            break;
+        pumpOnce();
+    }
+    ADD_FAILURE() << "the pages did not become idle within " << kPageIdleCapMs / 1000
+                  << " s: " << qPrintable(underWay);
+    return false;
+}
+
+} // namespace
+
+bool SettlePage(int) { return settle(nullptr); }
+
+int InputsSeen(WebDocument &doc, const char *kind) { return doc.inputsSeen(QString::fromLatin1(kind)); }
+
+bool WaitInputs(WebDocument &doc, const char *kind, int before, int count)
+{
+    const QDeadlineTimer deadline(kPageIdleCapMs);
+    const QString k = QString::fromLatin1(kind);
+    while (doc.inputsSeen(k) < before + count) {
+        if (deadline.hasExpired()) {
+            ADD_FAILURE() << "the page did not get " << count << " " << kind << " within " << kPageIdleCapMs / 1000
+                          << " s (" << doc.inputsSeen(k) - before << " came)";
+            return false;
+        }
+        pumpOnce();
+    }
+    return SettlePage();
+}
 
 bool SaveScreenshot(QWidget *widget, const QString &name)
 {
     if (!widget)
         return false;
-    SettlePage();
+    settle(widget);
     return widget->grab().save(ScreenshotDir() + u'/' + name + QStringLiteral(".png"));
 }
 

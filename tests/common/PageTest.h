@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 class QMainWindow;
 class QWidget;
 
@@ -39,10 +41,27 @@ public:
 
 // Folder of the screenshots: <build>/screenshots (KP_BINARY_DIR), made when missing.
 QString ScreenshotDir();
-// Saves the widget's picture as <ScreenshotDir>/<name>.png after the pending paints; true when saved.
+// Saves the widget's picture as <ScreenshotDir>/<name>.png once the pages are idle and the shown ones
+// inside the widget painted a frame after that; true when saved.
 bool SaveScreenshot(QWidget *widget, const QString &name);
-// Lets the page's queued work and paints run for a while (the page's pictures load, layouts settle).
-void SettlePage(int ms = 150);
+
+// How long SettlePage waits for the pages to become idle before it fails the test.
+constexpr int kPageIdleCapMs = 30000;
+// Waits until every page is idle: the events posted so far delivered; on every page document (but those
+// the caller runs inside: a call, a command or a message box of theirs under way) no command waiting or
+// running, no call in flight, the document loaded and its timeouts shorter than a second run; and every
+// condition added by AddIdleCondition holding. Fails the test (false) when that does not come within
+// kPageIdleCapMs. The argument is not used (it was a fixed time).
+bool SettlePage(int unused = 0);
+// A further part of being idle for SettlePage: the function says what is still under way (empty when
+// nothing is). Holds until RemoveIdleCondition(the id returned).
+int AddIdleCondition(std::function<QString()> underWay);
+void RemoveIdleCondition(int id);
+// Waits until the page got `count` more input events of that kind ("keyup", "mouseup", "mousemove", ...)
+// than `before` (from InputsSeen before the input was sent), then until the pages are idle; fails the
+// test when that does not come within kPageIdleCapMs.
+int InputsSeen(kp::html::WebDocument &doc, const char *kind);
+bool WaitInputs(kp::html::WebDocument &doc, const char *kind, int before, int count = 1);
 
 // Fixture over the reused page: records every page command that reaches the host (cancelling it
 // while cancelAll is set) and checks that no script error happened in the case and that every call to a

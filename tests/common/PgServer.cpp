@@ -144,6 +144,22 @@ QString PgServer::createDatabase(const QString &name)
     return QString();
 }
 
+QString PgServer::copyDatabase(const QString &from, const QString &name)
+{
+    if (!m_running)
+        return m_error.isEmpty() ? QStringLiteral("server not running") : m_error;
+    DbError err;
+    auto c = DbConnection::open(params(), &err);
+    if (!c)
+        return err.message;
+    terminateSessions(from);
+    terminateSessions(name);
+    c->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + name, nullptr, {}, true);
+    if (!c->execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, from), &err, {}, true))
+        return err.message;
+    return QString();
+}
+
 void PgServer::dropDatabase(const QString &name)
 {
     if (!m_running)

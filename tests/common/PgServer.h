@@ -22,6 +22,8 @@ public:
     // Drops and creates the database with the system's functions; empty text on success, else the error.
     QString createDatabase(const QString &name);
     void dropDatabase(const QString &name);
+    // Drops `name` and makes it anew as a copy of the database `from` (its sessions ended first).
+    QString copyDatabase(const QString &from, const QString &name);
     // Ends every server session on the database (a dropped connection as the clients see it).
     void terminateSessions(const QString &name);
 

@@ -1,6 +1,7 @@
 // A test on the system's database made from the template: an SQLite copy per test, or one PostgreSQL
-// database for the program whose listed tables are emptied per test; with the global agent and the run
-// log in a temporary application folder. Derived fixtures add what their tests need.
+// database for the program whose listed tables are emptied per test; or (SetUpSeededAgent) a fresh copy
+// of the seeded database per test, the template with the base records. With the global agent and the
+// run log in a temporary application folder. Derived fixtures add what their tests need.
 #pragma once
 #include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
@@ -15,11 +16,22 @@
 class TemplateAgentTest : public ::testing::TestWithParam<DbEngine>
 {
 protected:
-    bool pg() const { return GetParam() == DbEngine::Postgres; }
+    // The engine of the test (a fixture with a parameter of its own says it).
+    virtual bool pg() const { return GetParam() == DbEngine::Postgres; }
     static QString binDir() { return qEnvironmentVariable("KP_BINARY_DIR"); }
 
     // The database named `name`, the statements of `reset` run on PostgreSQL's shared copy.
     void SetUpTemplateAgent(const QString &name, const QStringList &reset)
+    {
+        setUpAgent([&] { return TestDb::PrepareTemplateDb(pg(), name, pg() ? reset : QStringList(), db); });
+    }
+    // The database `name` as a fresh copy of the seeded database (TestDb::PrepareSeededDb).
+    void SetUpSeededAgent(const QString &name)
+    {
+        setUpAgent([&] { return TestDb::PrepareSeededDb(pg(), name, db); });
+    }
+    template <class Prepare>
+    void setUpAgent(Prepare prepare)
     {
         ASSERT_TRUE(app.isValid());
         QDir(app.path()).mkpath(QStringLiteral("data"));
@@ -29,7 +41,7 @@ protected:
         g_nRunMode = pg() ? 2 : 0;
         g_stDbEnv = _stDbEnv();
         g_stDbEnv.strProductVer = QStringLiteral("2.5.0.0");
-        const QString failed = TestDb::PrepareTemplateDb(pg(), name, pg() ? reset : QStringList(), db);
+        const QString failed = prepare();
         if (pg() && !db->ok())
             GTEST_SKIP() << qPrintable(db->error());
         ASSERT_TRUE(failed.isEmpty()) << qPrintable(failed);

@@ -112,6 +112,101 @@ QString TestDb::PrepareTemplateDb(bool pg, const QString &pgName, const QStringL
     return QString();
 }
 
+QStringList TestDb::BaseRecords()
+{
+    QFile in(qEnvironmentVariable("KP_SOURCE_DIR") + QStringLiteral("/tests/common/base_records.sql"));
+    QStringList out;
+    if (!in.open(QIODevice::ReadOnly))
+        return out;
+    QStringList lines;
+    for (const QString &l : QString::fromUtf8(in.readAll()).split(u'\n'))
+        if (!l.trimmed().startsWith(QLatin1String("--")))
+            lines << l;
+    for (const QString &s : lines.join(u'\n').split(u';'))
+        if (!s.trimmed().isEmpty())
+            out << s.trimmed();
+    return out;
+}
+
+namespace {
+// Runs the base records on the connection; empty text, else the statement that failed and why.
+QString insertBaseRecords(DbConnection &c)
+{
+    const QStringList records = TestDb::BaseRecords();
+    if (records.isEmpty())
+        return QStringLiteral("no base records (tests/common/base_records.sql)");
+    DbError err;
+    for (const QString &s : records)
+        if (!c.execute(s, &err))
+            return s + QStringLiteral(": ") + err.message;
+    return QString();
+}
+} // namespace
+
+QString TestDb::PrepareSeededDb(bool pg, const QString &pgName, TestDb *&db)
+{
+    const QString tmpl = qEnvironmentVariable("KP_BINARY_DIR") + QStringLiteral("/appdata/data/template/");
+    static QString failed[2];
+    static bool made[2] = {false, false};
+    if (!pg) {
+        db = nullptr;
+        static QTemporaryDir dir;
+        const QString seeded = dir.path() + QStringLiteral("/seeded.db");
+        if (!made[0]) {
+            made[0] = true;
+            if (!QFile::copy(tmpl + QStringLiteral("decoration.db"), seeded)) {
+                failed[0] = QStringLiteral("cannot copy the template to ") + seeded;
+            } else {
+                QFile::setPermissions(seeded, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                DbConnectParams p;
+                p.engine = DbEngine::Sqlite;
+                p.path = seeded;
+                DbError err;
+                auto c = DbConnection::open(p, &err);
+                failed[0] = c ? insertBaseRecords(*c) : err.message;
+            }
+        }
+        if (!failed[0].isEmpty())
+            return failed[0];
+        const QString target = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());
+        QFile::remove(target);
+        if (!QFile::copy(seeded, target))
+            return QStringLiteral("cannot copy the seeded database to ") + target;
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return QString();
+    }
+    static std::unique_ptr<TestDb> seed;
+    if (!made[1]) {
+        made[1] = true;
+        seed = std::make_unique<TestDb>(DbEngine::Postgres, QStringLiteral("kp_seeded"));
+        if (!seed->ok()) {
+            failed[1] = seed->error();
+        } else {
+            DbError err;
+            auto c = seed->connect(&err);
+            QFile in(tmpl + QStringLiteral("pgcreate.sql"));
+            if (!c)
+                failed[1] = err.message;
+            else if (!in.open(QIODevice::ReadOnly))
+                failed[1] = QStringLiteral("cannot read ") + in.fileName();
+            else if (!c->executeScript(QString::fromUtf8(in.readAll()), &err, true))
+                failed[1] = err.message;
+            else
+                failed[1] = insertBaseRecords(*c);
+        }
+    }
+    db = SharedPg(pgName);
+    if (!db->ok())
+        return db->error();
+    if (!failed[1].isEmpty())
+        return failed[1];
+    const QString copied = PgServer::instance().copyDatabase(seed->name(), db->name());
+    if (!copied.isEmpty())
+        return copied;
+    db->UseAsSystemDb();
+    return QString();
+}
+
 DbConnectParams TestDb::SystemDbParams(bool pg, const QString &pgName, TestDb *&db)
 {
     DbConnectParams p;

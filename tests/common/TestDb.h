@@ -38,6 +38,14 @@ public:
     // else what failed.
     static QString PrepareTemplateDb(bool pg, const QString &pgName, const QStringList &reset, TestDb *&db);
 
+    // The system database as a fresh copy of the seeded database: the build's template with the base
+    // records of tests/common/base_records.sql, made once per program (an SQLite file, a PostgreSQL
+    // database that each call copies as a template into the shared database of pgName, the server
+    // settings pointed at it). Empty when ready, else what failed; on PostgreSQL db receives the copy.
+    static QString PrepareSeededDb(bool pg, const QString &pgName, TestDb *&db);
+    // The base records' statements (comment lines dropped), one per entry.
+    static QStringList BaseRecords();
+
     // Empties a suite's PostgreSQL database of earlier tables (engine Postgres), then runs the schema script.
     static bool ResetSchema(DbConnection &c, bool pg, const QString &schema, DbError *err);
 

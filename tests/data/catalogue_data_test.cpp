@@ -188,8 +188,11 @@ TEST(CatalogueData, NavigationNodesNameModulesAndObjects)
             doid = doidText.toUInt();
             ASSERT_GT(doid, 0u) << id.toStdString();
             ASSERT_LT(doid, KP_DO_COUNT);
-            EXPECT_GE(doid, g_arrKpModule[module].firstDO) << id.toStdString();
-            EXPECT_LE(doid, g_arrKpModule[module].lastDO) << id.toStdString();
+            // records appended after the catalogue's own (from 447, the terminals) stand under any module
+            if (doid < 447) {
+                EXPECT_GE(doid, g_arrKpModule[module].firstDO) << id.toStdString();
+                EXPECT_LE(doid, g_arrKpModule[module].lastDO) << id.toStdString();
+            }
         }
         if (a.value(QLatin1String("KPBeDONode")) == QLatin1String("1")) {
             ASSERT_NE(doid, 0u) << id.toStdString();

@@ -64,14 +64,14 @@ String.prototype.byteCount = function () {
 	for (var i = 0; i < this.length; i++) n += this.charCodeAt(i) > 255 ? 2 : 1;
 	return n;
 };
-function checkLen(ctrl) {
+function checkLen(ctrl, caption) {
 	var max = ctrl.maxLength;
 	if (max === undefined || max === null || max < 0) {
 		var a = kpAttr(ctrl, 'maxLength');
 		max = kpIsNum(a) ? parseInt(a, 10) : -1;
 	}
 	if (max >= 0 && String(ctrl.value).byteCount() > max) {
-		alert('内容不能超过 ' + max + ' 个字节（每个汉字占两个字节）');
+		alert((caption ? caption + '的' : '') + '内容不能超过 ' + max + ' 个字节（每个汉字占两个字节）');
 		try { ctrl.focus(); } catch (e) {}
 		return false;
 	}
@@ -577,7 +577,7 @@ function kpScrollLeft() {
 function kpScrollTop() {
 	return document.body.scrollTop || document.documentElement.scrollTop || 0;
 }
-var kpMenuObj = null, kpMenuTimer = null;
+var kpMenuObj = null, kpMenuTimer = null, kpMenuOpener = null;
 function kpPopsNotFilled() {
 	var pf = kpById('popFlag');
 	return pf && pf.value == '0';
@@ -592,6 +592,7 @@ function popMenu(ctrl, menuID, pos) {
 	var m = document.getElementById(menuID);
 	if (!m) return;
 	kpMenuObj = m;
+	kpMenuOpener = ctrl;
 	m.onmouseout = dynamichide;
 	m.onmouseover = function () { if (kpMenuTimer) { clearTimeout(kpMenuTimer); kpMenuTimer = null; } };
 	kpSetAttr(m, 'doid', kpAttr(ctrl, 'doid') || '');
@@ -619,7 +620,9 @@ function dynamichide(e) {
 	var m = kpMenuObj;
 	kpMenuTimer = setTimeout(function () { m.style.visibility = 'hidden'; kpMenuTimer = null; }, 80);
 }
+// a click elsewhere closes the menu; one on the link that opened it keeps it open
 document.addEventListener('click', function (e) {
+	if (kpMenuOpener && kpMenuOpener.contains && kpMenuOpener.contains(e.target)) return;
 	if (kpMenuObj && !kpMenuObj.contains(e.target)) kpMenuObj.style.visibility = 'hidden';
 }, false);
 function onDetailFk(doid, fieldName) {

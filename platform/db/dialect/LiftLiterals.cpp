@@ -155,9 +155,20 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
                 out += QStringView(s + copied, i - copied);
                 copied = j + 1;
                 out += u'?';
-                QString text(s + i + 1, j - i - 1);
-                if (doubled)
-                    text.replace(QLatin1String("''"), QLatin1String("'"));
+                QString text;
+                if (doubled) {
+                    // each doubled quote once, in one pass (a replace moves the rest once per batch of matches)
+                    text.resize(j - i - 1);
+                    QChar *d = text.data();
+                    for (qsizetype k = i + 1; k < j; ++k) {
+                        *d++ = s[k];
+                        if (s[k] == u'\'')
+                            ++k;
+                    }
+                    text.truncate(d - text.constData());
+                } else {
+                    text = QString(s + i + 1, j - i - 1);
+                }
                 vals.append(QVariant(std::move(text)));
                 if (kinds)
                     kindsOut += 't';

@@ -241,6 +241,31 @@ TEST_P(Agent, SyncJournalRowsInTheTransaction)
     EXPECT_EQ(one(QStringLiteral("select count(*) from kpUser")), QStringLiteral("1"));
 }
 
+// The journal's own row (with its generated key) is written after each journalled statement: the key
+// the caller asks for is still the one its insert made, also for the session's first insert into a
+// table without a generated key.
+TEST_P(Agent, SyncJournalKeepsTheKeyOfTheJournalledInsert)
+{
+    ASSERT_EQ(agent->Execute(QStringLiteral("drop table _tq_waitSyn")), 1);
+    ASSERT_EQ(agent->Execute(QStringLiteral("create table _tq_waitSyn (waitSynId counter not null primary key, transID text(36), "
+                                            "soID text(20), orderInTrans long, opStmt memo)")), 1);
+    ASSERT_EQ(agent->Execute(QStringLiteral("create table kpNote (noteId counter not null primary key, txt text(20))")), 1);
+    // a fresh connection: nothing drawn from a sequence yet
+    agent->CloseConn();
+    agent->SetSynData(1);
+    ASSERT_EQ(agent->BeginTrans(), 1);
+    ASSERT_EQ(agent->Execute(QStringLiteral("insert into kpUser (userID, userName) values ('9', 'n')"), 1), 1);
+    for (const char *t : {"a", "b", "c"}) {
+        ASSERT_EQ(agent->Execute(QStringLiteral("insert into kpNote (txt) values ('%1')").arg(QLatin1String(t)), 1), 1);
+        EXPECT_EQ(QString::number(agent->GetLastInsertId()), one(QStringLiteral("select noteId from kpNote where txt='%1'").arg(QLatin1String(t)))) << t;
+    }
+    ASSERT_EQ(agent->Execute(QStringLiteral("update kpUser set userName='m' where userID='9'"), 1), 1);
+    ASSERT_EQ(agent->CommitTrans(), 1);
+    EXPECT_EQ(one(QStringLiteral("select count(*) from kpNote")), QStringLiteral("3"));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from kpUser where userID='9'")), QStringLiteral("1"));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from _tq_waitSyn")), QStringLiteral("5"));
+}
+
 TEST_P(Agent, SyncJournalOffWritesNothingAndNamedImportTransaction)
 {
     EXPECT_EQ(agent->InsSynStmt(QStringLiteral("insert into t values (1)")), 1);

@@ -148,13 +148,17 @@ TEST_F(ScReaderTest, ACardIsReadOnceAndAgainOnlyAfterALift)
     kp::dev::SimCardReader *sim = reader({card(4660, kKeyHex, 0)});
     ASSERT_NE(sim, nullptr);
     start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cards.size() == 1; }, 3000));
-    QTest::qWait(150); // it stays on the reader: asleep
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cards.size() == 1; }, 30000));
+    // it stays on the reader, asleep, for a few polls
+    int polls = sim->CardRequests();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim->CardRequests() >= polls + 3; }, 30000));
     EXPECT_EQ(cards, QList<quint32>{4660});
+    // lifted for two polls (one that began after the lift)
     sim->Lift(4660);
-    QTest::qWait(60);
+    polls = sim->CardRequests();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim->CardRequests() >= polls + 2; }, 30000));
     sim->Lay(4660, QByteArray());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cards.size() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cards.size() == 2; }, 30000));
     EXPECT_EQ(cards, (QList<quint32>{4660, 4660}));
     EXPECT_EQ(sim->Beeps().count(10), 3); // the opening and a beep for each card
 }

@@ -91,7 +91,7 @@ protected:
         boxes.answerRest(IDOK);
         EXPECT_EQ(d.OnSend(), 1);
         EXPECT_TRUE(pumpUntil([&] { return boxes.count() >= 1 && d.SendEnded(); }, 15000));
-        pumpUntil([&] { return d.Button(1288)->isEnabled(); }, 2000);
+        EXPECT_TRUE(pumpUntil([&] { return d.Button(1288)->isEnabled(); }, 30000)) << "send stays disabled";
         return boxes.texts();
     }
     QStringList templates()
@@ -385,8 +385,7 @@ TEST_P(SmsDialogTest, CancelReportsTheBatchesSentAndANewSendWaits)
         EXPECT_EQ(d.OnSend(), 0);
     }
     ASSERT_TRUE(pumpUntil([&] { return d.SendEnded(); }));
-    pumpUntil([&] { return d.Button(1288)->isEnabled(); }, 2000);
-    EXPECT_TRUE(d.Button(1288)->isEnabled());
+    EXPECT_TRUE(pumpUntil([&] { return d.Button(1288)->isEnabled(); }, 30000));
     EXPECT_EQ(d.StatusLine()->text(), QStringLiteral("当前状态：发送被取消，之前已成功发送给了 10 个手机号"));
     EXPECT_EQ(gw.calls(QStringLiteral("sendMsg.asp")).size(), 1);
     EXPECT_EQ(boxes.count(), 0);
@@ -525,6 +524,7 @@ TEST_P(SmsDialogTest, CellChecksOfBothLists)
         int col;
         QString previous, typed;
         QString message, after;   // empty message: accepted
+        bool atEnd = false;       // checked when the edit ends, not while typing
     };
     const QString t210(210, u'字'), t211(211, u'字');
     const Case cases[] = {
@@ -534,10 +534,10 @@ TEST_P(SmsDialogTest, CellChecksOfBothLists)
         {"CDlgMsgTemplate", 2, QString(), t211, QStringLiteral("短信内容的长度不能大于210个字符，请重新输入！"), QString()},
         {"CDlgMsgTemplate", 2, QString(), t210, QString(), QString()},
         {"CDlgSendMsg", 1, QStringLiteral("甲"), QStringLiteral("12345678901"), QStringLiteral("姓名的长度不能大于10个字符，请重新输入！"), QStringLiteral("甲")},
-        {"CDlgSendMsg", 2, QStringLiteral("13800000001"), QStringLiteral("123456"), QStringLiteral("目标号码不能小于7位，请重新输入！"), QStringLiteral("13800000001")},
-        {"CDlgSendMsg", 2, QStringLiteral("13800000001"), QStringLiteral("123456789"), QStringLiteral("目标号码不能是9位，请重新输入！"), QStringLiteral("13800000001")},
+        {"CDlgSendMsg", 2, QStringLiteral("13800000001"), QStringLiteral("123456"), QStringLiteral("目标号码不能小于7位，请重新输入！"), QStringLiteral("13800000001"), true},
+        {"CDlgSendMsg", 2, QStringLiteral("13800000001"), QStringLiteral("123456789"), QStringLiteral("目标号码不能是9位，请重新输入！"), QStringLiteral("13800000001"), true},
         {"CDlgSendMsg", 2, QStringLiteral("13800000001"), QStringLiteral("23800000001"),
-         QStringLiteral("目标号码必须是1开头的手机号，或者0开头的小灵通区号，请重新输入！"), QStringLiteral("13800000001")},
+         QStringLiteral("目标号码必须是1开头的手机号，或者0开头的小灵通区号，请重新输入！"), QStringLiteral("13800000001"), true},
         {"CDlgSendMsg", 2, QStringLiteral("0571888888889"), QStringLiteral("05718888888890"), QStringLiteral("目标号码不能大于12位，请重新输入！"), QStringLiteral("057188888888")},
         {"CDlgSendMsg", 2, QStringLiteral("13800000001"), QStringLiteral("1234567"), QString(), QString()},
         {"CDlgSendMsg", 2, QStringLiteral("13800000001"), QStringLiteral("1234567890"), QString(), QString()},
@@ -560,7 +560,14 @@ TEST_P(SmsDialogTest, CellChecksOfBothLists)
         if (!c.message.isEmpty())
             boxes.answer(IDOK);
         QString typed = c.typed;
-        const int r = hooker->OnEditCellValChg(0, c.col, typed);
+        const int r = c.atEnd ? hooker->OnEditCellEnd(0, c.col, typed) : hooker->OnEditCellValChg(0, c.col, typed);
+        if (c.atEnd) {
+            // while typing the same text passes
+            QString again = c.typed;
+            MessageBoxScript quiet;
+            EXPECT_EQ(hooker->OnEditCellValChg(0, c.col, again), 1);
+            EXPECT_EQ(quiet.count(), 0);
+        }
         EXPECT_EQ(r, c.message.isEmpty() ? 1 : 0) << qPrintable(c.typed);
         EXPECT_EQ(boxes.last().text, c.message) << qPrintable(c.typed);
         if (!c.message.isEmpty()) {
@@ -570,6 +577,37 @@ TEST_P(SmsDialogTest, CellChecksOfBothLists)
             EXPECT_EQ(list.GetEditRow(), 0);
             EXPECT_EQ(list.GetEditCol(), c.col);
         }
+        list.RegHooker(nullptr);
+    }
+    // a number typed as the user does: no message digit by digit; a short one when the edit ends (Enter),
+    // the cell back and its editor open again; a whole number taken
+    {
+        QWidget host;
+        CAdvListCtrl list(&host);
+        const _st_AdvLCColsInfo cols[2] = {SmsListColumn(u"姓名", "name", 100, "left"), SmsListColumn(u"号码", "mobile", 100, "left")};
+        auto hooker = InitSmsList(&list, 1057, QStringLiteral("CDlgSendMsg"), cols);
+        host.resize(300, 200);
+        list.resize(300, 200);
+        host.show();
+        list.AddRow(QStringList{QStringLiteral("1"), QStringLiteral("甲"), QString()}, QStringLiteral("r"));
+        list.SetCellFocus(0, 2);
+        ASSERT_TRUE(list.GetCellEdit());
+        MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        QTest::keyClicks(list.GetCellEdit(), QStringLiteral("138"));
+        EXPECT_EQ(boxes.count(), 0);
+        EXPECT_EQ(list.GetCellEdit()->text(), QStringLiteral("138"));
+        QTest::keyClick(list.GetCellEdit(), Qt::Key_Return);
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("目标号码不能小于7位，请重新输入！")});
+        EXPECT_EQ(list.GetItemText(0, 2), QString());
+        ASSERT_TRUE(list.GetActiveEditor());
+        EXPECT_EQ(list.GetEditRow(), 0);
+        EXPECT_EQ(list.GetEditCol(), 2);
+        QTest::keyClicks(list.GetCellEdit(), QStringLiteral("13800000001"));
+        EXPECT_EQ(boxes.count(), 1);
+        QTest::keyClick(list.GetCellEdit(), Qt::Key_Return);
+        EXPECT_EQ(boxes.count(), 1);
+        EXPECT_EQ(list.GetItemText(0, 2), QStringLiteral("13800000001"));
         list.RegHooker(nullptr);
     }
     // typed as the user does: the eleventh character of a category brings the message

@@ -129,7 +129,7 @@ TEST_F(VideoCap, SnapshotsWriteTheFrameAsJpeg)
             EXPECT_FALSE(dlg->Capture()->IsRunning());
         });
     ASSERT_TRUE(ran);
-    pumpUntil([&] { return result != -1; }, 3000);
+    EXPECT_TRUE(pumpUntil([&] { return result != -1; }, 30000)) << "the dialog did not end";
     EXPECT_EQ(result, 1);
     expectHalves(target, QSize(37, 21));
     EXPECT_FALSE(runLog().contains(QStringLiteral("保存图片文件失败")));
@@ -215,7 +215,7 @@ TEST_F(VideoCap, FailedSnapshotsLeaveOkDisabled)
                                                     dlg->Button(CDlgVideoCap::IDC_QUIT)->click();
                                                     EXPECT_FALSE(dlg->Capture()->IsRunning());
                                                 }));
-    pumpUntil([&] { return result != -1; }, 3000);
+    EXPECT_TRUE(pumpUntil([&] { return result != -1; }, 30000)) << "the dialog did not end";
     EXPECT_EQ(result, 0);
 }
 

@@ -104,7 +104,7 @@ protected:
                                               "tdfn_hid.innerHTML|=|隐藏*|condition=kind|==|[B]|"));
         page.replace("%SUMF%", QStringLiteral("bonus|=|amount_sum|*|0.1|condition=amount_sum|g(num)|100|"));
         ASSERT_EQ(writePage(page), 1);
-        kp::test::SettlePage(50);
+        kp::test::SettlePage();
     }
     // Focuses the control, selects its text and types over it.
     void type(const QString &name, const QString &text)
@@ -112,10 +112,9 @@ protected:
         keyTarget()->setFocus();
         js(QStringLiteral("(function(){var c=document.getElementsByName('%1')[0];c.focus();c.select();})()").arg(name));
         if (text.isEmpty())
-            QTest::keyClick(keyTarget(), Qt::Key_Delete);
+            key(Qt::Key_Delete);
         else
-            QTest::keyClicks(keyTarget(), text);
-        settle();
+            typeKeys(text);
     }
 };
 
@@ -313,19 +312,17 @@ TEST_F(FormulaPage, FormulasOnADetailTable)
     // Quantity, then price typed digit by digit: "12." does not compute until the next digit.
     type("qty_0", "3");
     EXPECT_EQ(val("qty_sum"), "3");
-    QTest::qWait(100);
+    kp::test::SettlePage();
     EXPECT_TRUE(commands.isEmpty());   // key-up does not run the autoload formula
     type("price_0", "12");
     // Leaving the changed quantity is a change: the view is asked to load.
     ASSERT_TRUE(waitCommands(1));
     EXPECT_EQ(commands, QStringList{"about:autoload|=|loadPrice"});
     EXPECT_EQ(val("amount_0"), "36");
-    QTest::keyClick(keyTarget(), Qt::Key_Period);
-    settle();
+    key(Qt::Key_Period);
     EXPECT_EQ(val("price_0"), "12.");
     EXPECT_EQ(val("amount_0"), "36");
-    QTest::keyClick(keyTarget(), Qt::Key_5);
-    settle();
+    key(Qt::Key_5);
     EXPECT_EQ(val("amount_0"), "37.5");
     EXPECT_EQ(val("amount_sum"), "37.5");
     EXPECT_EQ(val("amount_capsSum"), QString::fromUtf8("人民币:叁拾柒元伍角整"));
@@ -372,7 +369,7 @@ TEST_F(FormulaPage, FormulasOnADetailTable)
     EXPECT_EQ(js("getKpExtAttr('price_0','notDisZero')"), "true");
 
     // A change run by the page's script loads too.
-    QTest::qWait(100);
+    kp::test::SettlePage();
     const qsizetype before = commands.size();
     js("frmMain.qty_0.onchange()");
     ASSERT_TRUE(waitCommands(int(before) + 1));

@@ -6,6 +6,7 @@
 #include "core/forms/PageText.h"
 #include "tests/common/PageTest.h"
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -37,31 +38,63 @@ protected:
         const QJsonObject o = QJsonDocument::fromJson(r.toUtf8()).object();
         return QPoint(o.value("x").toInt(), o.value("y").toInt());
     }
-    void mouseClick(const QString &selector, Qt::MouseButton b = Qt::LeftButton)
+    void mouseClick(const QString &selector, Qt::MouseButton b = Qt::LeftButton) { clickAt(centre(selector), b); }
+    // A click at that point once the page got it and did its work.
+    void clickAt(QPoint p, Qt::MouseButton b = Qt::LeftButton)
     {
-        QTest::mouseClick(keyTarget(), b, {}, centre(selector));
-        settle();
+        const int before = kp::test::InputsSeen(doc(), "mouseup");
+        QTest::mouseClick(keyTarget(), b, {}, p);
+        kp::test::WaitInputs(doc(), "mouseup", before);
     }
-    // Two steps: the engine may take a single move right after a click for the click's own.
+    // Two steps: the engine may take a single move right after a click for the click's own (and now and
+    // then both): moved again until the page saw the pointer at the element.
     void mouseMove(const QString &selector)
     {
         const QPoint p = centre(selector);
-        QTest::mouseMove(keyTarget(), p + QPoint(1, 1));
-        QTest::qWait(20);
-        QTest::mouseMove(keyTarget(), p);
-        settle();
+        const QString at = QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
+        js(QStringLiteral("__kp.movedTo = ''"));   // (the pointer may stand there from before)
+        const QDeadlineTimer deadline(kp::test::kPageIdleCapMs);
+        bool seen = false;
+        while (!seen && !deadline.hasExpired()) {
+            QTest::mouseMove(keyTarget(), p + QPoint(1, 1));
+            QTest::mouseMove(keyTarget(), p);
+            seen = QTest::qWaitFor([&] { return js(QStringLiteral("__kp.movedTo")) == at; }, 2000);
+        }
+        EXPECT_TRUE(seen) << "no move to " << qPrintable(at);
+        kp::test::SettlePage();
     }
+    // A key with its modifiers, pressed and released, once the page got the last release and did its work.
     void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
     {
+        int releases = 1;
+        for (Qt::KeyboardModifier one : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier})
+            releases += m.testFlag(one) ? 1 : 0;
+        const int before = kp::test::InputsSeen(doc(), "keyup");
         QTest::keyClick(keyTarget(), k, m);
-        settle();
+        kp::test::WaitInputs(doc(), "keyup", before, releases);
     }
-    // Lets the engine handle the input sent so far.
-    void settle()
+    // Types the text key by key.
+    void typeKeys(const QString &text)
     {
-        QTest::qWait(60);
-        doc().evaluate(QStringLiteral("1"));
+        const int before = kp::test::InputsSeen(doc(), "keyup");
+        QTest::keyClicks(keyTarget(), text);
+        kp::test::WaitInputs(doc(), "keyup", before, int(text.size()));
     }
+    // Only the press, or only the release, of a key.
+    void keyPress(Qt::Key k)
+    {
+        const int before = kp::test::InputsSeen(doc(), "keydown");
+        QTest::keyPress(keyTarget(), k);
+        kp::test::WaitInputs(doc(), "keydown", before);
+    }
+    void keyRelease(Qt::Key k)
+    {
+        const int before = kp::test::InputsSeen(doc(), "keyup");
+        QTest::keyRelease(keyTarget(), k);
+        kp::test::WaitInputs(doc(), "keyup", before);
+    }
+    // Lets the pages finish the work asked of them.
+    void settle() { kp::test::SettlePage(); }
     QString val(const QString &name) { return js(QStringLiteral("document.getElementsByName('%1')[0].value").arg(name)); }
 };
 

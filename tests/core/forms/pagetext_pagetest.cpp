@@ -100,7 +100,7 @@ protected:
         QString body = QString::fromUtf8(kFormBody);
         body.replace("%MODE%", mode).replace("%POP%", pop).replace("%APP%", kp::test::PageEnv::appFolder());
         ASSERT_EQ(writePage(QStringLiteral("<html><head>") + t.style + t.script + QStringLiteral("</head>") + body), 1);
-        kp::test::SettlePage(50);
+        kp::test::SettlePage();
     }
     void focusName(const QString &name)
     {
@@ -142,7 +142,7 @@ TEST_F(PageTextPage, SetUpRunsWhenTheDocumentIsInteractive)
         "\t\tfrmMain.qty.value = frmMain.qty.value * 3;\n\t\tfrmMain.beInited.value = '1' ;\n\t}\n"
         "</script></form></body></html>");
     ASSERT_EQ(writePage(page), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return js("frmMain.beInited.value") == "1"; }, 3000)) << js("states.join(',')").toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return js("frmMain.beInited.value") == "1"; }, kp::test::kPageIdleCapMs)) << js("states.join(',')").toStdString();
     EXPECT_EQ(js("frmMain.qty.value"), "6");   // once
     EXPECT_EQ(js("ttStyle ? ttStyle.display : ''"), "none");
 }
@@ -173,6 +173,13 @@ TEST_F(PageTextPage, ByteCountsAndCheckLen)
             EXPECT_EQ(box.last().text, QString::fromUtf8("内容不能超过 19 个字节（每个汉字占两个字节）"));
             EXPECT_EQ(active(), "custName");
         }
+    }
+    // the save check names the field, as its other messages do
+    {
+        MessageBoxScript box;
+        box.answer(1);
+        EXPECT_EQ(js("(function(){var c=frmMain.custName;c.maxLength=4;c.value='一二三';return String(checkLen(c,'客户名称'));})()"), "false");
+        EXPECT_EQ(box.last().text, QString::fromUtf8("客户名称的内容不能超过 4 个字节（每个汉字占两个字节）"));
     }
     EXPECT_EQ(js("'中a'.byteCount()"), "3");
     EXPECT_EQ(js("'é'.byteCount()"), "1");
@@ -275,8 +282,7 @@ TEST_F(PageTextPage, PickerButtonAndLinkedValueBlur)
     EXPECT_EQ(calls(), "fk:custName");
     // Leaving a changed linked control asks the view to check it.
     focusName("custName");
-    QTest::keyClicks(keyTarget(), "abc");
-    settle();
+    typeKeys("abc");
     focusName("amount");
     ASSERT_TRUE(waitCommands(1));
     EXPECT_EQ(commands, QStringList{"about:fkblur?custName|5"});
@@ -287,7 +293,7 @@ TEST_F(PageTextPage, PickerButtonAndLinkedValueBlur)
     js("frmMain.custName.value = frmMain.custName.getAttribute('oldValue')");
     focusName("custName");
     focusName("amount");
-    QTest::qWait(150);
+    kp::test::SettlePage();
     EXPECT_TRUE(commands.isEmpty());
 }
 
@@ -329,7 +335,7 @@ TEST_F(PageTextPage, TipsWaitForThePopUpContents)
     writeForm(QStringLiteral("modify"), QStringLiteral("0"));
     mouseMove("input[name=custName]");
     ASSERT_TRUE(waitCommands(1));
-    QTest::qWait(100);
+    kp::test::SettlePage();
     EXPECT_EQ(commands, QStringList{"about:reqPop?custName"});
     EXPECT_EQ(js("ttLayer.style.display"), "none");
     // The pop-up menu waits too.
@@ -363,7 +369,8 @@ TEST_F(PageTextPage, TipsWaitForThePopUpContents)
     // Leaving the menu hides it after a moment.
     mouseMove("#menuPrint a");
     mouseMove("input[name=billNo]");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return js("getComputedStyle(menuPrint).visibility") == "hidden"; }, 2000));
+    kp::test::SettlePage();
+    EXPECT_EQ(js("getComputedStyle(menuPrint).visibility"), "hidden");
 }
 
 TEST_F(PageTextPage, DeletingDetailRows)
@@ -499,7 +506,7 @@ TEST_F(PageTextPage, PopUpMenuEntriesFollowOneAnother)
         ASSERT_EQ(writePage(QStringLiteral("<html><head>") + t.style + QStringLiteral("</head><body>") + menu
                             + QStringLiteral("</body></html>")),
                   1);
-        kp::test::SettlePage(50);
+        kp::test::SettlePage();
         const QString gaps = js("(function(){var d=document.querySelector('.popMenuCss');d.style.visibility='visible';"
                                 "var a=d.getElementsByTagName('a'),r=[];for(var i=1;i<a.length;i++)"
                                 "r.push(a[i].getBoundingClientRect().top-a[i-1].getBoundingClientRect().bottom);"
@@ -550,11 +557,9 @@ TEST_F(PageTextPage, RowSelectionTellsTheView)
     }
     EXPECT_EQ(js("DataTable1.rows[3].className"), "tdQueryResult");
     // Ctrl is recorded while held.
-    QTest::keyPress(keyTarget(), Qt::Key_Control);
-    settle();
+    keyPress(Qt::Key_Control);
     EXPECT_EQ(js("frmMain.isCtrlDown.value"), "1");
-    QTest::keyRelease(keyTarget(), Qt::Key_Control);
-    settle();
+    keyRelease(Qt::Key_Control);
     EXPECT_EQ(js("frmMain.isCtrlDown.value"), "0");
     // A detail table names itself.
     commands.clear();
@@ -661,7 +666,7 @@ protected:
                              + QStringLiteral("</style>\n<script language='javascript' type='text/javascript'>\n")
                              + BuildLeftNavJs(app) + QStringLiteral("</script>\n</head>\n") + body;
         ASSERT_EQ(writePage(page), 1);
-        kp::test::SettlePage(50);
+        kp::test::SettlePage();
     }
     // Opened marks of the content lists, as "id:mark:shown".
     QString opened(const QString &id)
@@ -678,8 +683,7 @@ protected:
         // The text right of the icon.
         QPoint p = centre(icon(id));
         p.rx() += 24;
-        QTest::mouseClick(keyTarget(), Qt::LeftButton, {}, p);
-        settle();
+        clickAt(p);
     }
 };
 
@@ -821,8 +825,7 @@ TEST_F(NavPage, CategoryMenuAndRenaming)
     // A new name is stored by the bar (not encoded) and the node clicked.
     commands.clear();
     clickCaption("3_20_5");
-    QTest::keyClicks(keyTarget(), "ab");
-    settle();
+    typeKeys("ab");
     key(Qt::Key_Return);
     ASSERT_TRUE(waitCommands(2));
     EXPECT_EQ(commands.first(), "about:onRenSTSort?3_20_5");

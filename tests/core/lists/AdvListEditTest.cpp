@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -284,4 +285,34 @@ TEST_F(AdvListNewRec, RenderedListWithATotalRow)
         for (int py = o.y() + 1; py < o.y() + 17 && !dark; ++py)
             dark = qGray(img.pixel(px, py)) < 100;
     EXPECT_TRUE(dark);
+}
+
+// A drop-down combo column without options takes typed text: clicked after an edit box, its editor
+// opens as an edit box (the first time too) and the typed text stays in the cell.
+TEST(AdvListEdit, ClickedComboWithoutOptionsTakesTypedText)
+{
+    CAdvListCtrl l;
+    l.resize(400, 200);
+    initEditList(l, 2);
+    l.SetColEditAttr(3, {3, QString()});
+    l.SetDropOnOpen(1);
+    l.show();
+    l.activateWindow();
+    QApplication::setActiveWindow(&l);
+    const auto clickCell = [&l](int row, int col) {
+        QTest::mouseClick(l.viewport(), Qt::LeftButton, {}, l.visualRect(l.model()->index(row, col)).center());
+    };
+    clickCell(0, 1);
+    ASSERT_EQ(l.GetActiveEditor(), l.GetCellEdit());
+    QTest::keyClicks(l.GetCellEdit(), "x");
+    clickCell(0, 3);
+    ASSERT_TRUE(l.GetCellDropCombo());
+    ASSERT_EQ(l.GetActiveEditor(), l.GetCellDropCombo());
+    EXPECT_FALSE(l.GetCellDropCombo()->view()->isVisible());
+    QLineEdit *e = l.GetCellDropCombo()->lineEdit();
+    ASSERT_TRUE(e);
+    e->selectAll();
+    QTest::keyClicks(e, "typed");
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_EQ(l.GetItemText(0, 3), "typed");
 }

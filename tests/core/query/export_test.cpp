@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QThread>
 #include <thread>
 
@@ -315,11 +316,8 @@ TEST_P(ExportTest, Dialog)
     EXPECT_TRUE(dlg.Ctrl(CDlgExportQryData::IDC_TABLE1 + 2)->isHidden());
     auto *file = static_cast<QLineEdit *>(dlg.Ctrl(CDlgExportQryData::IDC_FILE));
     auto *begin = static_cast<QPushButton *>(dlg.Ctrl(CDlgExportQryData::IDC_BEGIN));
-    auto waitDone = [&dlg, begin] {
-        for (int i = 0; i < 400 && !begin->isEnabled(); ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(5);
-        }
+    auto waitDone = [begin] {
+        EXPECT_TRUE(QTest::qWaitFor([begin] { return begin->isEnabled(); }, 30000)) << "the export did not end";
     };
     dlg.show();
 

@@ -352,25 +352,25 @@ TEST_P(ImportTest, ListCommandsNeedTheirRights)
         va->flags = c.flags;
         va->controlled = KP_RIGHT_IMPORT | KP_RIGHT_EXPORT;
         va->granted = c.granted;
+        // every dialog that comes is closed once it shows
         QStringList opened;
-        auto closeModal = [&opened] {
-            QTimer::singleShot(50, [&opened] {
-                if (QWidget *w = QApplication::activeModalWidget()) {
-                    opened << QString::fromLatin1(w->metaObject()->className());
-                    static_cast<QDialog *>(w)->done(0);
-                }
-            });
-        };
-        closeModal();
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&opened] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                opened << QString::fromLatin1(w->metaObject()->className());
+                static_cast<QDialog *>(w)->done(0);
+            }
+        });
+        closer.start();
         EXPECT_EQ(OnImportData(&view), c.import);
-        closeModal();
         EXPECT_EQ(OnExportList(&view), c.exp);
+        closer.stop();
         QStringList want;
         if (c.import)
             want << QStringLiteral("CDlgImportData");
         if (c.exp)
             want << QStringLiteral("CDlgExportQryData");
-        QTest::qWait(80);
         EXPECT_EQ(opened, want);
     }
     // The list page's commands reach the same handlers.
@@ -378,13 +378,17 @@ TEST_P(ImportTest, ListCommandsNeedTheirRights)
     va->granted = KP_RIGHT_IMPORT | KP_RIGHT_EXPORT;
     for (const char *cmd : {"about:blankimportData", "about:expQryData"}) {
         QString opened;
-        QTimer::singleShot(50, [&opened] {
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&opened] {
             if (QWidget *w = QApplication::activeModalWidget()) {
                 opened = QString::fromLatin1(w->metaObject()->className());
                 static_cast<QDialog *>(w)->done(0);
             }
         });
+        closer.start();
         EXPECT_TRUE(KP_DispatchPageCommand(KP_ListViewCommands(), &view, nullptr, QString::fromLatin1(cmd)));
+        closer.stop();
         EXPECT_EQ(opened, QString::fromLatin1(cmd).endsWith(QLatin1String("importData")) ? "CDlgImportData" : "CDlgExportQryData");
     }
     *va = saved;

@@ -143,8 +143,9 @@ protected:
     void type(const QString &name, const QString &text)
     {
         js(QStringLiteral("document.getElementsByName('%1')[0].focus()").arg(name));
+        const int before = kp::test::InputsSeen(doc(), "keyup");
         QTest::keyClicks(keyTarget(), text);
-        QTest::qWait(80);
+        kp::test::WaitInputs(doc(), "keyup", before, int(text.size()));
     }
 
     QTemporaryDir app;

@@ -136,11 +136,11 @@ TEST_F(BillDetailPage, AutoLoadWritesTheMaterialsOfTheTypedUnit)
     // the assistant runs the rows' formulas again: amount = price * quantity
     js(u"frmMain.quantity_0.value='3';frmMain.quantity_1.value='2'"_s);
     view.OnAutoLoadAssist(u"ALAss?%1,2"_s.arg(DO_QUOTA_DET));
-    kp::test::SettlePage(100);
+    kp::test::SettlePage();
     EXPECT_DOUBLE_EQ(js(u"frmMain.mtrlAmount_0.value"_s).toDouble(), 13 * 3);
     EXPECT_DOUBLE_EQ(js(u"frmMain.mtrlAmount_1.value"_s).toDouble(), 14 * 2);
     EXPECT_TRUE(doc().scriptErrors().isEmpty()) << doc().scriptErrors().join(u'\n').toStdString();
-    kp::test::SettlePage(300);
+    kp::test::SettlePage();
     EXPECT_TRUE(kp::test::SaveScreenshot(PageEnv::window(), u"bill_autoload_quota"_s));
     PageEnv::window()->resize(800, 600);
 }

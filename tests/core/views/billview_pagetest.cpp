@@ -143,7 +143,7 @@ TEST_F(BillPage, StaffBillWithTwoDetailTables)
     EXPECT_FALSE(doc().element(u"school_3"_s));
     EXPECT_EQ(value(kpdt::MaxRowIdx(5)), u"4"_s);
     EXPECT_EQ(value(kpdt::MaxRowIdx(4)), u"3"_s);
-    kp::test::SettlePage(300);
+    kp::test::SettlePage();
     EXPECT_TRUE(kp::test::SaveScreenshot(PageEnv::window(), u"bill_input_staff"_s));
     PageEnv::window()->resize(800, 600);
 }
@@ -200,7 +200,7 @@ TEST_F(BillPage, ABillTypedOnItsPageIsSaved)
         rows << who;
     }
     EXPECT_EQ(rows, (QStringList{u"李四"_s, u"王五"_s}));
-    kp::test::SettlePage(300);
+    kp::test::SettlePage();
     EXPECT_TRUE(kp::test::SaveScreenshot(PageEnv::window(), u"bill_saved_consultation"_s));
 }
 
@@ -227,7 +227,7 @@ TEST_F(BillPage, ModifyPageWithApprovalRecords)
     view.m_strKeyCdtn = u" custConsulId='ZX0001' "_s;
     view.m_stOpenParam.SetRecordKey(u"ZX0001"_s);
     view.ShowModifyPage();
-    kp::test::SettlePage(300);
+    kp::test::SettlePage();
     EXPECT_TRUE(doc().scriptErrors().isEmpty()) << doc().scriptErrors().join(u'\n').toStdString();
     EXPECT_EQ(view.m_nCurrMode, KP_PM_MODIFY);
     EXPECT_EQ(value(u"visitor_1"_s), u"王五"_s);
@@ -236,7 +236,7 @@ TEST_F(BillPage, ModifyPageWithApprovalRecords)
     EXPECT_TRUE(doc().element(u"AuditRecAuditStep_0"_s));   // the approver's editable row
     EXPECT_EQ(js(u"frmMain.beInited.value"_s), u"1"_s);
     js(u"window.scrollTo(0, document.body.scrollHeight)"_s);
-    kp::test::SettlePage(200);
+    kp::test::SettlePage();
     EXPECT_TRUE(kp::test::SaveScreenshot(PageEnv::window(), u"bill_modify_approval"_s));
     PageEnv::window()->resize(800, 600);
 }

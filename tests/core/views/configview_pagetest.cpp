@@ -95,7 +95,7 @@ protected:
     void show()
     {
         view.DispatchNow(QStringLiteral("about:blank"));
-        kp::test::SettlePage(300);
+        kp::test::SettlePage();
         EXPECT_TRUE(doc().scriptErrors().isEmpty()) << doc().scriptErrors().join(u'\n').toStdString();
         doc().clearScriptErrors();
     }

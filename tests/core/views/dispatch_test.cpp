@@ -298,8 +298,7 @@ TEST(PrintPreview, InTheViewsFrameOrTheFailedCommandMessage)
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(frame.GetActiveView(), preview);
     EXPECT_EQ(preview->PreviewedView(), v);
-    QTest::qWait(50);
-    EXPECT_GT(painted, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return painted > 0; }, 30000));
     frame.ClosePreview();
     EXPECT_EQ(frame.GetActiveView(), v);
 }

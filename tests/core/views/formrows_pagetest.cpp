@@ -161,7 +161,7 @@ TEST_F(RowsPage, AddedRowsOfTheStaffBillAndTheirSaveChecks)
     // the table's add link, twice, then the second table's function
     for (int i = 0; i < 2; ++i) {
         js(QStringLiteral("document.querySelectorAll('#a_addRow')[0].click()"));
-        QTest::qWait(50);
+        kp::test::SettlePage();
     }
     js(QStringLiteral("onAddRow_5()"));
     EXPECT_TRUE(doc().scriptErrors().isEmpty()) << doc().scriptErrors().join(u'\n').toStdString();
@@ -202,7 +202,7 @@ TEST_F(RowsPage, AddedRowsOfTheStaffBillAndTheirSaveChecks)
         EXPECT_TRUE(box.texts().at(0).contains(QStringLiteral("开始'日期"))) << box.texts().at(0).toStdString();
         EXPECT_EQ(js(QStringLiteral("document.activeElement.name")), QStringLiteral("startDate_1"));
     }
-    QTest::qWait(100);
+    kp::test::SettlePage();
     EXPECT_TRUE(commands.isEmpty());
     // a removed row is passed over
     js(QStringLiteral("var r=document.getElementsByName('startDate_1')[0];while(r.tagName!='TR')r=r.parentNode;r.parentNode.removeChild(r);"
@@ -253,7 +253,7 @@ TEST_F(RowsPage, QuotaSaveChecksRefuseNumbersOutOfTheirPrecision)
             ASSERT_EQ(box.texts().size(), 1) << c.ctrl << " " << c.value;
             EXPECT_EQ(box.texts().at(0), QString::fromUtf8(c.message));
             EXPECT_EQ(js(QStringLiteral("document.activeElement.name")), QLatin1String(c.ctrl));
-            QTest::qWait(50);
+            kp::test::SettlePage();
             EXPECT_TRUE(commands.isEmpty()) << c.value;
         } else {
             EXPECT_TRUE(box.texts().isEmpty()) << c.value;

@@ -137,7 +137,7 @@ protected:
         child->setWindowTitle(QStringLiteral("客户信息"));
         child->showMaximized();
         s_view->OnInitialUpdate();
-        ASSERT_TRUE(QTest::qWaitFor([] { return !s_view->completed.isEmpty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return !s_view->completed.isEmpty(); }, kp::test::kPageIdleCapMs));
     }
     static void TearDownTestSuite()
     {
@@ -159,7 +159,7 @@ protected:
     {
         EXPECT_TRUE(s_view->web()->scriptErrors().isEmpty()) << s_view->web()->scriptErrors().join('\n').toStdString();
     }
-    static bool waitCompleted(int n) { return QTest::qWaitFor([n] { return s_view->completed.size() >= n; }, 10000); }
+    static bool waitCompleted(int n) { return QTest::qWaitFor([n] { return s_view->completed.size() >= n; }, kp::test::kPageIdleCapMs); }
     static void click(const char *id)
     {
         s_view->web()->evaluate(QStringLiteral("document.getElementById('%1').click()").arg(QString::fromLatin1(id)));
@@ -190,9 +190,9 @@ TEST_F(FormViewPage, CommandsByLinksAndScriptInAnMdiChild)
     EXPECT_EQ(s_view->windowTitle(), QString());   // no catalogue here: no caption
     // A link's action command is cancelled: the page stays.
     click("lnkSave");
-    ASSERT_TRUE(QTest::qWaitFor([] { return !s_view->ran.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !s_view->ran.isEmpty(); }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(s_view->ran, QStringList{"save?1"});
-    QTest::qWait(100);
+    kp::test::SettlePage();
     EXPECT_TRUE(s_view->completed.isEmpty());
     EXPECT_EQ(GetHtmlElemAttr("custName", s_view->web(), "value"), QStringLiteral("蓝湾装饰"));
     // window.navigate with a gate that accepts: the list mode's page is built.
@@ -206,7 +206,7 @@ TEST_F(FormViewPage, CommandsByLinksAndScriptInAnMdiChild)
     EXPECT_EQ(GetHtmlElemAttr("currMode", s_view->web(), "value"), "input");
     // A pop-up request marks the page and raises the control's mouse-over.
     s_view->web()->evaluate("window.navigate('about:blankreqPop?custName')");
-    ASSERT_TRUE(QTest::qWaitFor([] { return GetHtmlElemAttr("popFlag", s_view->web(), "value") == "1"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return GetHtmlElemAttr("popFlag", s_view->web(), "value") == "1"; }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(GetHtmlElemAttr("seen", s_view->web(), "value"), "custName:onmouseover");
     s_view->OnActivateView(true);
     EXPECT_EQ(GetHtmlElemAttr("popFlag", s_view->web(), "value"), "0");
@@ -247,10 +247,10 @@ TEST_F(FormViewPage, LayoutsFollowTheModeAndResize)
     };
     check();
     s_frame->resize(1000, 700);
-    QTest::qWait(100);
+    kp::test::SettlePage();
     check();
     s_frame->resize(760, 560);
-    QTest::qWait(100);
+    kp::test::SettlePage();
     check();
     EXPECT_TRUE(kp::test::SaveScreenshot(s_frame, QStringLiteral("formview_list")));
     s_frame->resize(900, 640);
@@ -275,8 +275,9 @@ TEST_F(FormViewPage, F1AndListModeEnter)
     EXPECT_EQ(opened, QStringList{"43.html"});
     // Enter outside list mode is the page's own.
     const QStringList before = s_view->completed;
+    const int keyups = kp::test::InputsSeen(*s_view->web(), "keyup");
     QTest::keyClick(keyTarget(), Qt::Key_Return);
-    QTest::qWait(100);
+    kp::test::WaitInputs(*s_view->web(), "keyup", keyups);
     EXPECT_TRUE(s_view->ran.isEmpty());
     EXPECT_EQ(s_view->completed, before);
 
@@ -289,7 +290,7 @@ TEST_F(FormViewPage, F1AndListModeEnter)
     s_view->GetList()->clearSelection();
     s_view->ran.clear();
     QTest::keyClick(s_view->GetList(), Qt::Key_Return);
-    QTest::qWait(100);
+    kp::test::SettlePage();
     EXPECT_TRUE(s_view->ran.isEmpty());
     QTest::keyClick(keyTarget(), Qt::Key_Down);
     EXPECT_GE(s_view->GetList()->GetSelectedItem(), 0);
@@ -314,11 +315,10 @@ TEST_F(FormViewPage, ResizeCallsOnResizeOnlyWithTheLinkedRecordLayer)
                                         .arg(script)),
               1);
     s_frame->resize(940, 660);
-    QTest::qWait(100);
-    EXPECT_GT(s_view->web()->evaluate("n").toInt(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([] { return s_view->web()->evaluate("n").toInt() > 0; }, kp::test::kPageIdleCapMs));
     ASSERT_EQ(s_view->WriteDocument(QStringLiteral("<html><head>%1</head><body></body></html>").arg(script)), 1);
     s_frame->resize(900, 640);
-    QTest::qWait(100);
+    kp::test::SettlePage();
     EXPECT_EQ(s_view->web()->evaluate("n").toInt(), 0);
 }
 

@@ -53,13 +53,13 @@ protected:
         v.resize(760, 420);
         ASSERT_EQ(v.Create(), 1);
         v.show();
-        ASSERT_TRUE(QTest::qWaitFor([&v] { return v.GetHtmlDocument() != nullptr; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&v] { return v.GetHtmlDocument() != nullptr; }, kp::test::kPageIdleCapMs));
         v.OnInitialUpdate();
-        ASSERT_TRUE(QTest::qWaitFor([&v] { return !v.urls.isEmpty(); }, 10000));   // its first page
+        ASSERT_TRUE(QTest::qWaitFor([&v] { return !v.urls.isEmpty(); }, kp::test::kPageIdleCapMs));   // its first page
         ASSERT_EQ(v.OnQuery(QStringLiteral("query?1;1")), 1);
         v.ShowListPage(1, 0, 0);
         v.GetList()->WaitLoadFinish();
-        kp::test::SettlePage(300);
+        kp::test::SettlePage();
         EXPECT_EQ(v.GetList()->GetItemCount(), 3);
         EXPECT_EQ(v.GetList()->GetItemText(1, 1), QStringLiteral("K2"));
     }
@@ -96,7 +96,7 @@ TEST_P(ListStrip, ListWithStripAndTheConditionLineOpensTheQuery)
     });
     poll.start();
     web->evaluate(QStringLiteral("document.querySelector(\"a[href='javascript:onQuery(0,0)']\").click()"));
-    EXPECT_TRUE(QTest::qWaitFor([&opened] { return opened; }, 10000)) << qPrintable(v.urls.join(u' '));
+    EXPECT_TRUE(QTest::qWaitFor([&opened] { return opened; }, kp::test::kPageIdleCapMs)) << qPrintable(v.urls.join(u' '));
     EXPECT_EQ(v.urls.last(), QStringLiteral("about:query?0;0"));
     // Cancelled: the list and its strip stay.
     EXPECT_EQ(v.GetList()->GetItemCount(), 3);

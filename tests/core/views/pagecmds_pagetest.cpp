@@ -131,7 +131,7 @@ TEST_F(PageCmds, ManyRecordsAddTheirRowsThroughThePageScript)
     };
     js(QStringLiteral("document.getElementsByName('materialInfoId_0')[0].value='x';"
                       "var c=document.getElementsByName('materialInfoId_1')[0];onGetFkInfo(c,'398')"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !picks.isEmpty() && val(QStringLiteral("materialInfoId_3")) == QStringLiteral("M3"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !picks.isEmpty() && val(QStringLiteral("materialInfoId_3")) == QStringLiteral("M3"); }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(val(QStringLiteral("materialInfoId_0")), QStringLiteral("x"));
     EXPECT_EQ(val(QStringLiteral("materialInfoId_1")), QStringLiteral("M1"));
     EXPECT_EQ(val(QStringLiteral("price_1")), QStringLiteral("0.5"));
@@ -150,9 +150,9 @@ TEST_F(PageCmds, TypedTextOfTwoRecordsOpensThePickerWithIt)
         return p->canMR ? p->fkRs->GetRs(QStringLiteral("select * from materialInfo where materialInfoId='M3'"), 3, 1, 1, 1) : 0;
     };
     js(QStringLiteral("var c=document.getElementsByName('materialInfoId_0')[0];c.value='sn';c.onblur()"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !picks.isEmpty(); }, 5000)) << qPrintable(commands.join(u' '));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !picks.isEmpty(); }, kp::test::kPageIdleCapMs)) << qPrintable(commands.join(u' '));
     EXPECT_EQ(picks, QStringList{"sn"});
-    ASSERT_TRUE(QTest::qWaitFor([this] { return val(QStringLiteral("materialInfoId_0")) == QStringLiteral("M3"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return val(QStringLiteral("materialInfoId_0")) == QStringLiteral("M3"); }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(val(QStringLiteral("materialName_0")), QStringLiteral("水泥"));
     EXPECT_EQ(GetHtmlElemAttr(QStringLiteral("materialInfoId_0"), &doc(), QStringLiteral("oldValue")), QStringLiteral("M3"));
     // The second command went through the page: fkblur, then the encoded getfkinfo.
@@ -178,14 +178,14 @@ TEST_F(PageCmds, PictureOfTheTempFolderShowsAndOtherPathsStayRefused)
     const _st_adbdd_field_ *photo = FindField(GetDOFields(DO_STAFF), QStringLiteral("photo"));
     ASSERT_TRUE(photo);
     ASSERT_TRUE(CPubViewUtil::LoadImageField(DO_STAFF, &doc(), DO_STAFF, photo, QStringLiteral("S1")));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return js(QStringLiteral("String(document.getElementById('photo').naturalWidth)")) == QStringLiteral("60"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return js(QStringLiteral("String(document.getElementById('photo').naturalWidth)")) == QStringLiteral("60"); }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(js(QStringLiteral("document.getElementById('photo').style.visibility")), QStringLiteral("visible"));
     kp::test::SaveScreenshot(PageEnv::window(), QStringLiteral("pagecmds_temp_picture"));
     // The same picture outside temp and interface is not served.
     QFile::copy(CPubViewUtil::ImageTempPath(QStringLiteral("staff"), QStringLiteral("photo"), QStringLiteral("png")),
                 app.path() + QStringLiteral("/outside.png"));
     SetHtmlElemAttr(QStringLiteral("photo"), &doc(), QStringLiteral("src"), app.path() + QStringLiteral("/outside.png"));
-    kp::test::SettlePage(300);
+    kp::test::SettlePage();
     EXPECT_EQ(js(QStringLiteral("String(document.getElementById('photo').naturalWidth)")), QStringLiteral("0"));
 }
 

@@ -93,8 +93,8 @@ TEST_F(SimDevices, CardReaderRefusesWrongKeysAndAGoneLine)
     sim->SetFailLoadKey(true);
     EXPECT_NE(dc_load_key(h, 4, 0, k.sector), 0);
     sim->CloseLine();
-    QTest::qWait(50);
-    EXPECT_NE(dc_card(h, 0, &serial), 0);
+    // the reader finds the line gone
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dc_card(h, 0, &serial) != 0; }, 30000));
     EXPECT_NE(dc_beep(h, 10), 0);
     dc_exit(h);
     EXPECT_LT(dc_init(100, 0), 0); // the reader is gone
@@ -178,8 +178,7 @@ TEST_F(SimDevices, AClosedTerminalLineIsATerminalGone)
     AttTerminal t;
     ASSERT_TRUE(t.OpenSerial(2, 1, 9600));
     TerminalSimulator(0)->CloseLine();
-    QTest::qWait(50);
-    EXPECT_FALSE(t.Buzz(150));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !t.Buzz(150); }, 30000));
     EXPECT_FALSE(t.IsOpen());
 }
 
@@ -228,10 +227,10 @@ TEST_F(SimDevices, ScriptedCallsArriveInOrder)
         return 1;
     });
     ASSERT_EQ(PhoneBoxOpen(0, 0, 0), 1);
-    QTest::qWaitFor([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
         std::lock_guard<std::mutex> l(m);
         return kinds.size() == 4;
-    }, 2000);
+    }, 30000));
     std::lock_guard<std::mutex> l(m);
     EXPECT_EQ(kinds, (QList<int>{3, 4, 1, 2}));
 }

@@ -140,7 +140,7 @@ TEST_F(PageTest, SnapshotServesReadsAndFollowsWritesScriptsAndTyping)
     ASSERT_EQ(d.focus(memo), 1);
     QWidget *target = d.view()->focusProxy() ? d.view()->focusProxy() : d.view();
     QTest::keyClicks(target, "abc");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return d.evaluate("document.frmMain.memo.value").toString() == "abc"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.evaluate("document.frmMain.memo.value").toString() == "abc"; }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(d.attribute(d.element("memo"), "value"), "abc");
 }
 
@@ -257,7 +257,7 @@ TEST_F(PageTest, NavigateReachesHostQueuedWithAddressUnchanged)
     click("lnkRel");
     click("lnkBlank");
     ASSERT_TRUE(waitCommands(3));
-    QTest::qWait(50);
+    kp::test::SettlePage();   // no further command comes
     EXPECT_EQ(commands, QStringList({"about:blanksave?1;a%20b", "about:reConnSCReader", "about:blankexit"}));
     EXPECT_EQ(d.evaluate("g_clicks").toInt(), 100);
     EXPECT_TRUE(d.refusedAddresses().contains("http://example.com/"));
@@ -323,7 +323,7 @@ TEST_F(PageTest, JavascriptLinkCommandsFindThePageAnswering)
     click("lnkJsCancel");
     click("lnkJsCmd");
     ASSERT_TRUE(waitCommands(1));
-    kp::test::SettlePage(100);
+    kp::test::SettlePage();
     EXPECT_EQ(commands, QStringList{"about:blanksave?1"});
     EXPECT_EQ(seen, "B-001");
 }
@@ -371,7 +371,7 @@ TEST_F(PageTest, CallsFromQueuedCallsReachVisibleHiddenAndRewrittenPages)
     }
     area->setActiveSubWindow(area->subWindowList().at(1));
     area->subWindowList().at(0)->hide();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pages[0]->view()->isVisible() && pages[1]->view()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pages[0]->view()->isVisible() && pages[1]->view()->isVisible(); }, kp::test::kPageIdleCapMs));
     WebDocument &hidden = *pages[0];
     WebDocument &shown = *pages[1];
 
@@ -430,10 +430,10 @@ TEST_F(PageTest, OldEventModelAlertsAndImages)
     // A Windows-style path inside the application folder's interface folder is served.
     const QString src = QDir::toNativeSeparators(kp::test::PageEnv::appFolder()) + "\\interface\\image\\logo.gif";
     d.setAttribute(d.element("pic"), "src", src);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return d.evaluate("document.getElementById('pic').naturalWidth").toInt() == 12; }, 5000)) << d.evaluate("document.getElementById('pic').src").toString().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.evaluate("document.getElementById('pic').naturalWidth").toInt() == 12; }, kp::test::kPageIdleCapMs)) << d.evaluate("document.getElementById('pic').src").toString().toStdString();
     // Outside the interface folder nothing is served.
     d.setAttribute(d.element("pic"), "src", "/etc/passwd");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return d.evaluate("document.getElementById('pic').complete").toBool(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.evaluate("document.getElementById('pic').complete").toBool(); }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(d.evaluate("document.getElementById('pic').naturalWidth").toInt(), 0);
 
     // A picture written into temp shows, and again after it was rewritten; ".." and a link out of temp
@@ -442,8 +442,8 @@ TEST_F(PageTest, OldEventModelAlertsAndImages)
     ASSERT_TRUE(QDir(app).mkpath("temp"));
     auto width = [&](const QString &path) {
         d.setAttribute(d.element("pic"), "src", QDir::toNativeSeparators(path));
-        QTest::qWaitFor([&] { return d.evaluate("document.getElementById('pic').complete").toBool(); }, 5000);
-        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.evaluate("document.getElementById('pic').complete").toBool(); },
+                                    kp::test::kPageIdleCapMs)) << qPrintable(path);
         return d.evaluate("document.getElementById('pic').naturalWidth").toInt();
     };
     const QString shot = app + "/temp/fld_pic.png";
@@ -528,7 +528,7 @@ TEST(TopBarPage, ShowsInTheMainFrameAndDispatches)
     const char *unloaded = "Array.from(document.images).filter(i => !i.complete || i.naturalWidth == 0)"
                            ".map(i => i.src).join(' ')";
     EXPECT_TRUE(QTest::qWaitFor([&] { return doc->evaluate("document.images.length > 10 && "
-                                                           "Array.from(document.images).every(i => i.complete)").toBool(); }, 5000));
+                                                           "Array.from(document.images).every(i => i.complete)").toBool(); }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(doc->evaluate(unloaded).toString(), QString());
     EXPECT_EQ(doc->evaluate("document.getElementById('imgLogo').naturalWidth").toInt(), 44);
     EXPECT_EQ(WebDocument::missingResources(), QStringList());
@@ -536,13 +536,13 @@ TEST(TopBarPage, ShowsInTheMainFrameAndDispatches)
               doc->view()->height());
     EXPECT_LE(doc->evaluate("document.body.scrollHeight").toInt(), doc->view()->height());
     const QString t0 = GetHtmlElemAttr("currTime", doc, "innerText");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return GetHtmlElemAttr("currTime", doc, "innerText") != t0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return GetHtmlElemAttr("currTime", doc, "innerText") != t0; }, kp::test::kPageIdleCapMs));
 
     // Commands by clicks: the bar cancels them and the frame runs them, after the page's own script.
     doc->evaluate("document.getElementById('onlyShowMD').click()");
     doc->evaluate("document.getElementById('imgToggleLeft').click()");
     doc->evaluate("document.querySelector(\"a[href='exit']\").click()");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.calls.size() >= 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.calls.size() >= 3; }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(host.calls, QStringList({"setModShow", "toggle", "exit"}));
     EXPECT_EQ(GetHtmlElemAttr("onlyShowMD", doc, "innerText"), QStringLiteral("显示所有模块"));
     EXPECT_EQ(GetHtmlElemAttr("imgToggleLeft", doc, "alt"), QStringLiteral("显示左侧导航栏"));

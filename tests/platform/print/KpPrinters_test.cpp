@@ -209,8 +209,7 @@ TEST(KpPreview, PagesDrawnThroughTheDeviceContextOffscreen)
     view.resize(600, 800);
     view.show();
     view.PreviewWidget()->updatePreview();
-    QTest::qWait(50);
-    EXPECT_GE(calls, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calls >= 1; }, 30000));
     EXPECT_EQ(view.PreviewWidget()->pageCount(), 2);
     const QImage shot = view.grab().toImage();
     const QString bin = qEnvironmentVariable("KP_BINARY_DIR");

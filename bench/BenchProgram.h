@@ -1,0 +1,138 @@
+// The whole program in a laid-out application folder, on its SQLite database or in the direct run mode
+// on the tests' PostgreSQL server, the initial manager logged in through the login dialog; the boxes
+// answered (the questions No, the rest OK) and kept.
+#pragma once
+
+#include "app/KpApplication.h"
+#include "app/MainFrame.h"
+#include "bench/BenchViewDb.h"
+#include "core/data/DataAgent.h"
+#include "core/base/KpCoreServices.h"
+#include "core/base/KpHookerServices.h"
+#include "core/data/KpConfig.h"
+#include "core/data/KpEdition.h"
+#include "core/shell/DlgLogin.h"
+#include "core/views/MainDetailView.h"
+#include "platform/db/DbSite.h"
+#include "platform/html/WebDocument.h"
+#include "platform/sys/AppPaths.h"
+#include "platform/win/MessageBoxService.h"
+#include "tests/app/ProgramFolder.h"
+#include "tests/common/EventPump.h"
+#include "tools/kpdb/KpDbTool.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+
+struct KpBenchProgram
+{
+    QTemporaryDir dir;
+    QString cwd = QDir::currentPath();
+    std::unique_ptr<CKpApp> app;
+    QStringList boxes;
+    QString error;
+
+    explicit KpBenchProgram(bool server)
+    {
+        const QString folder = dir.path();
+        const QString bin = QCoreApplication::applicationDirPath();
+        QProcess::execute(QStringLiteral(KP_BENCH_SOURCE_DIR "/scripts/layout"), {QDir(bin).absoluteFilePath(QStringLiteral("..")), folder});
+        if (server) {
+            if (!KpBenchViewDb::startServer()) {
+                error = PgServer::instance().error();
+                return;
+            }
+            PgServer &pg = PgServer::instance();
+            pg.dropDatabase(QStringLiteral("kpbenchprog"));
+            DbConnectParams p = pg.params(QStringLiteral("kpbenchprog"));
+            DbError err;
+            if (!DbCreateServerDatabase(p, folder + QStringLiteral("/data/template/pgcreate.sql"), nullptr, &err)) {
+                error = err.message;
+                return;
+            }
+            QString why;
+            if (!KpDbSetup(folder, p, QString(), &why))
+                error = why;
+        }
+        // the questions answered No (the save's "go on with the next one?"), the rest OK
+        kp::win::MessageBoxService::setResponder([this](const kp::win::MessageBoxRequest &r) {
+            boxes << r.text;
+            return (r.type & 0xF) == MB_YESNO ? IDNO : IDOK;
+        });
+        QDir::setCurrent(folder);
+        kp::sys::AppPaths::setAppFolder(folder);
+        kp::html::WebDocument::setResourceRoot(folder);
+        KP_Services() = KpCoreServices();
+        KP_HookerServices() = KpHookerServices();
+        KP_InstallServices();
+        app = std::make_unique<CKpApp>();
+        app->m_bFreeHookers = 0;
+        // the login dialog, as the initial manager
+        kp::test::OnLoginDialog([](CDlgLogin *dlg) {
+            dlg->UserEdit()->setText(CDlgLogin::InitMgrID());
+            dlg->PwdEdit()->setText(CDlgLogin::InitMgrPassword());
+            dlg->OnOK();
+        });
+        if (!app->InitInstance()) {
+            error = QStringLiteral("the program did not start");
+            return;
+        }
+        if (!pumpUntil([&] { return !g_strCurrUserID.isEmpty() && app->MainFrame() && app->MainFrame()->isVisible(); }, 60000))
+            error = QStringLiteral("no login: ") + boxes.join(u'|');
+        else if (!g_pDataAgent->Execute(QStringLiteral("insert into customer (custId, custName, operator) values ('C1', '甲公司', '系统管理员')")))
+            error = QStringLiteral("the customer was not stored: ") + boxes.join(u'|');
+        else
+            app->MainFrame()->resize(1100, 760);
+    }
+    ~KpBenchProgram()
+    {
+        if (app) {
+            if (QWidget *w = app->GetMainWnd())
+                delete w;
+            app->ExitInstance();
+            app.reset();
+        }
+        kp::win::MessageBoxService::setResponder({});
+        KP_Services() = KpCoreServices();
+        KP_HookerServices() = KpHookerServices();
+        g_strCurrUserID.clear();
+        g_bMainSite = 0;
+        g_stDbEnv = _stDbEnv();
+        g_nRunMode = 0;
+        g_nDbKind = 0;
+        QDir::setCurrent(cwd);
+    }
+    static QString js(CMainDetailView *v, const QString &script)
+    {
+        const QVariant r = v->GetBrowser()->document()->evaluate(script);
+        return r.isValid() ? r.toString() : QString();
+    }
+    // One bill opened, `rows` detail rows typed (added past the page's five) and saved; the milliseconds
+    // of the save, or -1.
+    double saveOne(int n, int rows = 1)
+    {
+        CMainFrame *frame = app->MainFrame();
+        frame->ProcDOCmd(45);
+        CKpChildFrame *child = frame->ActiveChildFrame();
+        auto *v = child ? qobject_cast<CMainDetailView *>(child->GetView()) : nullptr;
+        if (!v || !pumpUntil([&] { return js(v, QStringLiteral("!!(window.frmMain && frmMain.beInited && frmMain.beInited.value == '1')")) == u"true"; }, 20000))
+            return -1;
+        js(v, QStringLiteral("(function(){var f=frmMain;f.custName.value='甲公司';f.custId.value='C1';f.consulCtnt.value='问价 %1';f.receiver.value='张三';"
+                             "for(var i=0;i<%2;i++){if(i>=5)onAddRow_46();f['visitor_'+i].value='李四'+i;f['visitCtnt_'+i].value='电话回访';}"
+                             "return 1;})()").arg(n).arg(rows));
+        boxes.clear();
+        QElapsedTimer t;
+        t.start();
+        js(v, QStringLiteral("document.getElementById('a_save').click()"));
+        const bool saved = pumpUntil([&] { return boxes.join(u'|').contains(QStringLiteral("保存成功")); }, 20000);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        child->close();
+        pumpUntil([&] { return frame->ActiveChildFrame() == nullptr; }, 5000);
+        return saved ? ms : -1;
+    }
+};
+
