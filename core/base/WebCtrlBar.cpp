@@ -29,6 +29,8 @@ int CWebCtrlBar::Create(QMainWindow *pParentWnd, unsigned nIDTemplate, unsigned 
     setParent(pParentWnd);
     setObjectName(QString::number(nID));
     m_pClient = new QWidget(this);
+    // the dock's layout takes its least height from the client: without one it would be negative
+    m_pClient->setMinimumSize(1, 1);
     setWidget(m_pClient);
     m_pDoc = new kp::html::WebDocument(m_pClient);
     if (!m_pDoc->view()) {

@@ -486,11 +486,16 @@ QString GetInputFieldRowsHtml(QString &script, quint32 doid)
     int rows = 0;
     int used = 0;
     QString out;
+    // A bill number the system gives: shown read-only on a record's input page, with a word that the
+    // number comes at saving (a typed one would be replaced).
+    bool givenAtSave = false;
     if (head && head->keyType == u'2') {
         ModAttrInfo m;
         if (!ReadModAttr(int(D), m))
             return QString();
         head->optional = m.getNoWay == 1 ? QStringLiteral("false") : QStringLiteral("true");
+        givenAtSave = m.getNoWay != 1 && D == doid && va
+                      && (va->viewKind == KP_VK_SINGLE || va->viewKind == KP_VK_SINGLE1 || va->viewKind == KP_VK_BILL);
     }
     const KpFormEnv env = KP_FormEnv();
     const QString align = g_strFldNameAlign;
@@ -505,7 +510,8 @@ QString GetInputFieldRowsHtml(QString &script, quint32 doid)
         const QString &name = f->fldName;
         QString onKeyUp = QStringLiteral(" onKeyUp='onEnter(frmMain,this,event)' ");
         QString onChange;
-        const bool ro = f->inputCtrl.contains(QLatin1String("|inpRO|")) || f->inputCtrl.contains(QLatin1String("|readonly|"));
+        const bool given = givenAtSave && f == head;
+        const bool ro = given || f->inputCtrl.contains(QLatin1String("|inpRO|")) || f->inputCtrl.contains(QLatin1String("|readonly|"));
         if (kprow::HasFormula(f)) {
             const FrowsFormula fm = frowsFormula(D, f, script, 1, true, "\t", " ");
             if (!fm.onKeyUp.isEmpty())
@@ -663,6 +669,7 @@ QString GetInputFieldRowsHtml(QString &script, quint32 doid)
                        + QStringLiteral(" name='") + name + QStringLiteral("' ") + roStyle + QStringLiteral(" maxLength=") + f->length
                        + QStringLiteral(" value='") + defAttr + QStringLiteral("'  onFocus='onInputFocus(this)'")
                        + dAttr + onBlur + oldValue + onKeyUp + onChange + pickAttr
+                       + (given ? QStringLiteral(" placeholder='保存时自动生成' ") : QString())
                        + readonly + rowIdx + colIdx + ext + QStringLiteral("></td>\n");
             }
         }

@@ -164,6 +164,8 @@ struct PvcLink
     void write(const _st_adbdd_field_ *f, const QString &value) const
     {
         pvcSetAttr(doc, ctrlName(f), QStringLiteral("value"), value);
+        // a value a pick filled in is no search text of the control's own picker
+        pvcSetAttr(doc, ctrlName(f), QStringLiteral("kpPicked"), value);
         fireChange(f);
         // A field that auto-loads detail rows on change keeps its old value: the page sends the load
         // after this returns, and the load tells a changed value by it (and then takes the new one).
@@ -317,6 +319,11 @@ void CPubViewInfo::OnGetFKInfo(HtmlDocument *doc, quint32 viewDO, const QString 
         KP_AfxMessageBox(QStringLiteral("外键配置中不能同时指定 multiSelect 和canMR，请修改外键配置！"));
         return;
     }
+    // One record to choose: the picker searches by what the user typed, not by what a pick wrote into
+    // the control or the page came with (several to choose: the value ticks the chosen ones).
+    if (!l.multiSelect && !canMR && !value.isEmpty() && HtmlElemExists(l.ctrl, doc)
+        && (value == pvcAttr(doc, l.ctrl, QStringLiteral("kpPicked")) || value == pvcAttr(doc, l.ctrl, QStringLiteral("defaultValue"))))
+        value.clear();
     QString fldName = l.field;
     QHash<QString, QString> values;
     CKpRs chosen;

@@ -64,6 +64,9 @@ public:
                           int refresh);
     // The commands of a sort-tree root's page nodes; the element id is the text after "?" in m_strCmd.
     int LoadSTNodes(int refresh);
+    int LoadSTNodesOf(const QString &elementId, int refresh);
+    // Loads again the children shown of every node whose sorts are kept in the table (or its v_ view).
+    void RefreshSortNodes(const QString &table);
     int CreateSTSort();
     int RenameSTSort();
     // Keys of the class and of every class below it, level by level, each once; false when a query fails.
@@ -122,6 +125,9 @@ void CallLNBOnRemoveMDNode(CLeftNavBar *bar);
 
 // The bar of the main frame, or null.
 CLeftNavBar *KP_FrameNavBar(QWidget *frame = nullptr);
+
+// Records of the table were saved or deleted: the bar's sort nodes of it show them.
+void KP_NavTableChanged(const QString &table);
 
 // Puts the navigation bar's services on the core's tables.
 void KP_InstallNavBar();

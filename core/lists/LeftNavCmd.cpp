@@ -118,13 +118,13 @@ bool CLeftNavBar::OnBeforeNavigate2(QString url, QString, QByteArray, quint32, Q
         if (cmd.size() > 12)
             NodeCommand(id, 1);
     } else if (starts("onCreateSTSort")) {
-        return CreateSTSort();
+        CreateSTSort();
     } else if (starts("onRenSTSort")) {
-        return RenameSTSort();
+        RenameSTSort();
     } else if (starts("onClickSTNode")) {
-        return LoadSTNodes(0);
+        LoadSTNodes(0);
     } else if (starts("onRefreshSTNode")) {
-        return LoadSTNodes(1);
+        LoadSTNodes(1);
     } else if (starts("psnlCfg")) {
         PostNav(3, 0);
     } else if (starts("sendSMS")) {
@@ -140,7 +140,7 @@ bool CLeftNavBar::OnBeforeNavigate2(QString url, QString, QByteArray, quint32, Q
             PostNav(1, idx);
     } else if (starts("billNeedAudit")) {
         if (!g_bAuditFunc)
-            return false;
+            return true;
         const quint32 idx = KP_FindDO(QStringLiteral("v_billAuditStateInfo"));
         m_strWhere.clear();
         m_strHaving.clear();
@@ -151,8 +151,8 @@ bool CLeftNavBar::OnBeforeNavigate2(QString url, QString, QByteArray, quint32, Q
     } else if (starts("openAcctSet")) {
         if (auto *f = qobject_cast<CKpFrame *>(frame()))
             f->OnOpenAccountSet();
-    } else {
-        return false;
     }
+    // Every command ends here: a navigation that went on would replace the bar's page by an empty one
+    // (a failed sort command, a rename of a tree's own node, a command the bar does not know).
     return true;
 }

@@ -179,7 +179,11 @@ int CLeftNavBar::LoadSortInfoNodes(const QString &nodeIdText, const QString &ele
 
 int CLeftNavBar::LoadSTNodes(int refresh)
 {
-    const QString id = sortCmdId(m_strCmd);
+    return LoadSTNodesOf(sortCmdId(m_strCmd), refresh);
+}
+
+int CLeftNavBar::LoadSTNodesOf(const QString &id, int refresh)
+{
     kp::html::HtmlDocument *doc = PageDoc();
     if (id.isEmpty() || !doc)
         return 0;
@@ -206,7 +210,9 @@ int CLeftNavBar::LoadSTNodes(int refresh)
     GetNodeIcon(node, 0, 0, 0, icon, customIcon);
     QString sql;
     if (stLevel == -1) {
-        sql = QStringLiteral("select [sortId],[sortName] from [%1] where [sortLevel]=0 order by [sortOrder]").arg(table);
+        // a sort saved without a level is a top sort
+        sql = QStringLiteral("select [sortId],[sortName] from [%1] where ([sortLevel]=0 or [sortLevel] is null) order by [sortOrder]")
+                  .arg(table);
     } else {
         qint64 key = 0;
         if (root.isEmpty() || !id.startsWith(root) || !sortKey(id.mid(root.size() + 1), key))
@@ -261,7 +267,7 @@ int CLeftNavBar::CreateSTSort()
     QStringList ancestors;
     CKpRs rs;
     if (level == 0) {
-        if (!rs.GetRs(QStringLiteral("select count(1) from [%1] where [sortLevel]=0").arg(table)))
+        if (!rs.GetRs(QStringLiteral("select count(1) from [%1] where ([sortLevel]=0 or [sortLevel] is null)").arg(table)))
             return 0;
     } else {
         qint64 parent = 0;
@@ -343,4 +349,48 @@ int CLeftNavBar::RenameSTSort()
     return g_pDataAgent && g_pDataAgent->Execute(QStringLiteral("update [%1] set [sortName]='%2' where [sortId]=%3")
                                                      .arg(table, name, QString::number(key)),
                                                  1);
+}
+
+void CLeftNavBar::RefreshSortNodes(const QString &table)
+{
+    kp::html::HtmlDocument *doc = PageDoc();
+    const QDomElement root = m_navDef.m_pDoc ? m_navDef.m_pDoc->documentElement() : QDomElement();
+    if (table.isEmpty() || !doc || root.isNull())
+        return;
+    const QString view = QStringLiteral("v_") + table;
+    QList<QDomElement> todo{root};
+    while (!todo.isEmpty()) {
+        const QDomElement n = todo.takeLast();
+        for (QDomElement c = n.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+            todo << c;
+        const QString sorts = n.attribute(QStringLiteral("sortInfo")).section(u'|', 0, 0);
+        if (sorts.compare(table, Qt::CaseInsensitive) != 0 && sorts.compare(view, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString nodeId = n.attribute(QStringLiteral("id"));
+        QStringList ids{nodeId};
+        if (const qsizetype u = nodeId.indexOf(u'_'); u >= 0)
+            ids << QStringLiteral("-1") + nodeId.mid(u);   // its copy under my desktop
+        for (const QString &id : ids) {
+            const kp::html::HtmlElem list = doc->element(id + QStringLiteral("Ctnt"));
+            // a list neither opened nor loaded yet loads when it opens
+            const bool opened = list && doc->attribute(list, QStringLiteral("KPNodeOpened")) == QLatin1String("1");
+            if (!list || (!opened && doc->attribute(list, QStringLiteral("innerHTML")).trimmed().isEmpty()))
+                continue;
+            QString display = doc->style(list, QStringLiteral("display"));
+            if (n.attribute(QStringLiteral("beSortTreeRoot")) == QLatin1String("1"))
+                LoadSTNodesOf(id, 0);
+            else if (n.attribute(QStringLiteral("beKPSortTree")) == QLatin1String("1"))
+                LoadSortInfoNodes(ElemAttr(id, "KPNodeId"), id, n, n.attribute(QStringLiteral("doid")).toUInt(), 0);
+            // an open list shows what it holds now; a closed one stays closed
+            if (opened && !doc->attribute(list, QStringLiteral("innerHTML")).trimmed().isEmpty())
+                display.clear();
+            doc->setStyle(list, QStringLiteral("display"), display);
+        }
+    }
+}
+
+void KP_NavTableChanged(const QString &table)
+{
+    if (CLeftNavBar *bar = KP_FrameNavBar())
+        bar->RefreshSortNodes(table);
 }

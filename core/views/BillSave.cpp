@@ -340,5 +340,7 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
         answer = KP_AfxMessageBox(QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？"), MB_YESNO | MB_ICONQUESTION);
     if (answer == IDYES && host.newInput)
         host.newInput();
+    else if (answer != IDYES && host.showSaved && !formalKey.isEmpty())
+        host.showSaved(formalKey);   // a second save modifies this bill
     return 1;
 }

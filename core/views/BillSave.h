@@ -27,6 +27,7 @@ struct KpBillSaveHost
     // the main record); 1 when stored. Without it there is nothing to store.
     std::function<int(quint32 doid, const QString &key, const QString &row)> saveImages;
     std::function<void()> newInput;       // a fresh input page
+    std::function<void(const QString &key)> showSaved;   // the saved bill's own page (its modify page)
 };
 
 // 1 when the bill was saved and committed, 0 otherwise (after the messages the user must see).

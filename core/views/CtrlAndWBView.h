@@ -137,6 +137,8 @@ public:
     static int IsRecordReadOnly(int viewFlags, const QString &recordKey, quint32 doIdx);
     // The handlers of the view commands.
     int OnMdfyAss();
+    // The modify page of the record just saved (key): a second save modifies it.
+    void ShowSavedRecord(const QString &key);
     int OnTraverse(const QString &command);
     void OnCtmID(const QString &command);
     void OnModCfg();

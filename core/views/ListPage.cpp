@@ -386,6 +386,13 @@ int CCtrlAndWBView::IsRecordReadOnly(int viewFlags, const QString &recordKey, qu
 // ---------------------------------------------------------------------------------------------
 // View commands
 
+void CCtrlAndWBView::ShowSavedRecord(const QString &key)
+{
+    m_strRecordKey = key;
+    m_strKeyCdtn = u' ' + lpKeyCdtn(m_nDOID, key) + u' ';
+    NavigateTo(QStringLiteral("about:blankshowsaved"));
+}
+
 int CCtrlAndWBView::OnMdfyAss()
 {
     m_strRecordKey = m_stOpenParam.recordKey;

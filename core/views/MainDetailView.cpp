@@ -57,6 +57,7 @@ int CMainDetailView::OnSave(int printAfter)
         return SaveImagesAndAttachs(this, int(doid), key, row);
     };
     host.newInput = [this] { NavigateTo(QString::fromUtf16(KP_PAGE_BLANK)); };
+    host.showSaved = [this](const QString &key) { ShowSavedRecord(key); };
     return host.doc ? KP_SaveNewBill(host, printAfter) : 0;
 }
 
@@ -211,7 +212,7 @@ void CMainDetailView::ShowPageForMode(const QString &url)
         ShowDetailQueryList(1, c);
     } else if (is("stat")) {
         // no statistics page here
-    } else if (is("modify") || is("mdfyass") || is("audit") || is("cancelAudit")) {
+    } else if (is("modify") || is("mdfyass") || is("audit") || is("cancelAudit") || is("showsaved")) {
         leaveList(false);
         ShowModifyPage();
     } else if (is("svmdfy")) {

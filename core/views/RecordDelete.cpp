@@ -15,6 +15,7 @@
 #include "core/base/DataDefine.h"
 #include "core/forms/FormEnv.h"
 #include "core/lists/AdvListCtrl.h"
+#include "core/lists/LeftNavBar.h"
 #include "core/views/UsedBy.h"
 #include "platform/win/MessageBoxService.h"
 
@@ -315,6 +316,7 @@ int OnDelete(const KpListDeleteTarget &t)
         t.list->DeleteRow(quint32(row));
         ++deleted;
     }
+    KP_NavTableChanged(delTable(bDO));
     delInfo(QStringLiteral("删除成功！"));
     return deleted;
 }

@@ -1,5 +1,6 @@
 // The single-table view's batch-input page: one row per new record in the detail-row form, all rows
 // saved in one transaction.
+#include "core/lists/LeftNavBar.h"
 #include "core/views/SingleTableView.h"
 
 #include "core/base/KpCatalog.h"
@@ -183,6 +184,7 @@ int CSingleTableView::OnSaveBatInp()
             SetHtmlElemAttr(ctrl, doc, QStringLiteral("value"), QString());
         return 0;
     }
+    KP_NavTableChanged(GetDOTableName(doid));
     AskContinue(hooker, QStringLiteral("about:blankbatinp"));
     return 1;
 }

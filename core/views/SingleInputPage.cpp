@@ -1,4 +1,5 @@
 // The single-table view's input page and the save of its new record.
+#include "core/lists/LeftNavBar.h"
 #include "core/views/SingleTableView.h"
 
 #include "core/base/KpCatalog.h"
@@ -383,6 +384,7 @@ int CSingleTableView::OnSave(int print)
         return KP_FailViewSave();
     if (!KP_CommitViewSave())
         return 0;
+    KP_NavTableChanged(GetDOTableName(doid));
     QString notice;
     audit.SendAuditNoticeSM(doid, formalKey, notice);
     if (billNo)
@@ -405,6 +407,6 @@ int CSingleTableView::OnSave(int print)
         OnPrintCmd();
         m_bPrintAfterSave = 0;
     }
-    AskContinue(hooker, QString::fromUtf16(KP_PAGE_BLANK));
+    AskContinue(hooker, QString::fromUtf16(KP_PAGE_BLANK), formalKey);
     return 1;
 }

@@ -1,4 +1,5 @@
 // The single-table view's modify page of a stored record and the save of its changes.
+#include "core/lists/LeftNavBar.h"
 #include "core/views/SingleTableView.h"
 
 #include "core/base/KpCatalog.h"
@@ -254,6 +255,7 @@ int CSingleTableView::OnSaveModify()
         return KP_FailViewSave();
     if (!KP_CommitViewSave())
         return 0;
+    KP_NavTableChanged(GetDOTableName(doid));
     QString notice;
     audit.SendAuditNoticeSM(doid, written, notice);
     if (CAdvListCtrl *list = GetList(); list && !m_mapModify.isEmpty()) {

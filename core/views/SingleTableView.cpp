@@ -138,7 +138,7 @@ void CSingleTableView::OnNavigateComplete2(const QString &url)
         ShowListPage(1, 0, 0);
     } else if (is("stat")) {
         // nothing to build
-    } else if (is("modify") || is("mdfyass") || is("audit") || is("cancelAudit")) {
+    } else if (is("modify") || is("mdfyass") || is("audit") || is("cancelAudit") || is("showsaved")) {
         LeaveListMode();
         ShowModifyPage();
     } else if (is("backtoquery")) {
@@ -194,14 +194,17 @@ int CSingleTableView::PrepareSave(KpStvSave &s, int pageKind, int batch)
     return ReadModAttr(int(m_nDOID), s.mod) ? 1 : 0;
 }
 
-void CSingleTableView::AskContinue(CKpDOHooker *hooker, const QString &address)
+void CSingleTableView::AskContinue(CKpDOHooker *hooker, const QString &address, const QString &savedKey)
 {
     int answer = 0;
     if (!hooker || !hooker->SetSaveTip(&answer))
         answer = KP_AfxMessageBox(QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？"),
                                   MB_YESNO | MB_ICONQUESTION);
-    if (answer == IDYES)
+    if (answer == IDYES) {
         NavigateTo(address);
+    } else if (!savedKey.isEmpty()) {
+        ShowSavedRecord(savedKey);   // the page becomes the saved record's
+    }
 }
 
 int CSingleTableView::OnPrintCmd()

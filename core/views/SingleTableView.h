@@ -65,8 +65,9 @@ protected:
     // The catalogue record, page, key field, hooker (its batch flag set, bound to the page of pageKind)
     // and module settings of a save of new records; 0 when one of them cannot be had.
     int PrepareSave(KpStvSave &s, int pageKind, int batch);
-    // Asks whether to go on entering (the hooker may answer); Yes navigates to address.
-    void AskContinue(CKpDOHooker *hooker, const QString &address);
+    // Asks whether to go on entering (the hooker may answer). After a save: Yes opens `address` (a new page); otherwise the page becomes the saved record's
+    // (savedKey) so that a second save modifies it.
+    void AskContinue(CKpDOHooker *hooker, const QString &address, const QString &savedKey = QString());
 };
 
 // Registers CSingleTableView for the templates of view kinds 0 and 1 (start-up; tests that put a

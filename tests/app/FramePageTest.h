@@ -272,15 +272,20 @@ protected:
         EXPECT_TRUE(pumpUntil([&] { return frame->ChildFrames().isEmpty(); }, kPageIdleCapMs)) << "a tab stays open";
         SettlePage();
     }
-    // Saves the page with its link; the continue question answered with No: the page stays.
+    // Saves the page with its link; the continue question answered with No: an input page becomes the
+    // saved record's modify page, a batch page stays.
     static void saveAndStay(CCtrlAndWBView *v)
     {
+        const bool batch = v->m_nCurrMode == KP_PM_BATINP;
         MessageBoxScript boxes;
         boxes.answer(IDNO);
         click(v, "a_save");
         ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kPageIdleCapMs));
         EXPECT_EQ(boxes.last().text, QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？"))
             << qPrintable(boxes.texts().join(u'|'));
+        if (!batch) {
+            EXPECT_TRUE(modifyPageStands(v));
+        }
     }
     // The modify page stands (after opening a row or a modify save).
     static bool modifyPageStands(CCtrlAndWBView *v)
@@ -296,6 +301,7 @@ protected:
         click(v, "a_save");
         EXPECT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kPageIdleCapMs));
         EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("保存成功！\n\n是否清空当前内容并继续录入下条数据？")});
+        EXPECT_TRUE(modifyPageStands(v));
         SettlePage();
         return js(v, QStringLiteral("frmMain.%1.value").arg(QLatin1String(keyInput)));
     }

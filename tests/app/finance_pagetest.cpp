@@ -392,8 +392,9 @@ static QString listAmount(const QString &cell) { return KpMoney::fromDb(QString(
 
 // Two bank accounts entered and renamed on their page, an opening deposit on the first dated by its
 // opening date, a bank transfer between them (refused at 0, changed, then deleted), a receipt: the bank book's
-// rows and balances, the bank book summary 379 down to the day's entries, and the receipts and
-// payments by month 347 (the receipt and both sides of the transfer) as the lists show them.
+// rows and balances, the bank book summary 379 down to the day's entries, the receipts and payments
+// by month 347 (the receipt and both sides of the transfer) and the receipts by project 336 as the
+// lists show them.
 TEST_P(FinancePage, BankAccountsTransfersAndTheBankBook)
 {
     auto *acc = openDO<CSingleTableView>(413, "accountId");
@@ -519,6 +520,20 @@ TEST_P(FinancePage, BankAccountsTransfersAndTheBankBook)
                        + listAmount(cellUnder(months, r, u"支出"_s)) + u'|' + listAmount(cellUnder(months, r, u"净额"_s));
     EXPECT_EQ(pio, QStringList{u"2026-12|3|1200|900|300"_s});
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"pio_month_347"_s)));
+    closeTabs();
+
+    // the receipts by project: the one receipt of P2
+    stat = runStat(336);
+    ASSERT_TRUE(stat);
+    CAdvListCtrl *projects = stat->LevelList(0);
+    ASSERT_TRUE(pumpUntil([&] { return projects->GetItemCount() > 0; }, 5000));
+    QStringList receipts;
+    for (int r = 0; r < projects->GetItemCount(); ++r)
+        if (!cellUnder(projects, r, u"工程编号"_s).isEmpty())
+            receipts << cellUnder(projects, r, u"工程编号"_s) + u'|' + cellUnder(projects, r, u"工程名称"_s) + u'|' + cellUnder(projects, r, u"笔数"_s)
+                            + u'|' + listAmount(cellUnder(projects, r, u"收款金额"_s));
+    EXPECT_EQ(receipts, QStringList{u"P2|金沙小区|1|300"_s});
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"payin_stat_336"_s)));
     closeTabs();
 
     // the transfer deleted: the bank book keeps the opening and the receipt, balances follow

@@ -31,6 +31,7 @@
 #include "tests/common/MessageBoxScript.h"
 #include "tests/common/ModalDialog.h"
 #include "tests/common/PageTest.h"
+#include "tests/common/TypeKeys.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -40,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineView>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -591,3 +593,142 @@ TEST_F(NavBarPage, TheCallSettingsOfAWorkstationWithATelephoneBox)
     ClosePhoneBox();
     kp::dev::ShutdownDevices();
 }
+
+namespace {
+
+// Warnings of Qt about the bar's sizes, caught while a case runs.
+QStringList g_navSizeWarnings;
+QtMessageHandler g_navPrevHandler = nullptr;
+void navSizeHandler(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
+{
+    if (msg.contains(QStringLiteral("Negative sizes")))
+        g_navSizeWarnings << msg;
+    if (g_navPrevHandler)
+        g_navPrevHandler(type, ctx, msg);
+}
+
+} // namespace
+
+// The mouse in the bar's page: the rename box of a category tree closes when another node is clicked,
+// the clicked node opens, and no click leaves the bar without its page.
+TEST_F(NavBarPage, RenameBoxAndClicksKeepTheBarPainted)
+{
+    g_navSizeWarnings.clear();
+    g_navPrevHandler = qInstallMessageHandler(navSizeHandler);
+    startAndLogIn(QStringLiteral("admin"), QStringLiteral("qorvt"));
+    ASSERT_TRUE(g_pDataAgent->Execute(
+        QStringLiteral("insert into psnlNotepadSort (sortId,sortName,sortLevel,sortOrder) values (200,'工作',0,0)")));
+    QWidget *surface = bar->document()->view()->focusProxy();
+    ASSERT_NE(surface, nullptr);
+    // a real click on the node's caption, where the page shows it
+    auto mouse = [&](const QString &id) {
+        const QString r = js(QStringLiteral("(function(){var e=document.getElementById('%1');e.scrollIntoView(false);"
+                                            "var s=e.getElementsByTagName('span')[0]||e;var r=s.getBoundingClientRect();"
+                                            "var img=s.getElementsByTagName('img')[0];var x=img?img.getBoundingClientRect().right+8:r.left+8;"
+                                            "return Math.round(x)+','+Math.round(r.top+r.height/2);})()")
+                                 .arg(id));
+        const qreal zoom = bar->document()->view()->zoomFactor();
+        const QPoint p(qRound(r.section(u',', 0, 0).toInt() * zoom), qRound(r.section(u',', 1, 1).toInt() * zoom));
+        QTest::mouseClick(surface, Qt::LeftButton, {}, p);
+    };
+    auto painted = [&] {
+        return exists(QStringLiteral("ulRoot")) && exists(QStringLiteral("9_392")) && bar->document()->address() != QStringLiteral("onRenSTSort?9_s1");
+    };
+    // a module opens where it was clicked: my desktop above it stays open
+    const auto top = [&](const char *id) {
+        return js(QStringLiteral("Math.round(document.getElementById('%1').getBoundingClientRect().top)").arg(QLatin1String(id)));
+    };
+    const QString before = top("9");
+    mouse(QStringLiteral("9"));
+    ASSERT_TRUE(pumpUntil([&] { return listDisplay(QStringLiteral("9")) == QString(); }));
+    EXPECT_EQ(top("9"), before);
+    EXPECT_EQ(listDisplay(QStringLiteral("-1")), QString());
+    bar->m_strCmd.clear();
+    mouse(QStringLiteral("9_s1"));
+    ASSERT_TRUE(pumpUntil([&] { return exists(QStringLiteral("9_s1_200")); })) << qPrintable(bar->m_strCmd);
+    // the second click on the tree's own node: its name is the definition's, no rename box opens on it
+    mouse(QStringLiteral("9_s1"));
+    kp::test::SettlePage();
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('KPSTTextBox').style.display")), QStringLiteral("none"));
+    // a category's name is edited in the box; the click on 记事本 closes it, keeps the name, opens the notebook
+    mouse(QStringLiteral("9_s1_200"));
+    ASSERT_TRUE(pumpUntil([&] { return bar->m_strCmd == QStringLiteral("onRefreshSTNode?9_s1_200"); }));
+    mouse(QStringLiteral("9_s1_200"));
+    ASSERT_TRUE(pumpUntil([&] { return js(QStringLiteral("document.getElementById('KPSTTextBox').style.display")) == QString(); }));
+    QWidget *focus = surface;
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_End);
+    kp::test::typeKeys(focus, QStringLiteral("计划"));
+    saveShot(QStringLiteral("navbar_rename_box"));
+    mouse(QStringLiteral("9_392"));
+    EXPECT_TRUE(pumpUntil([&] { return openViews().contains(392u); })) << qPrintable(bar->m_strCmd);
+    EXPECT_TRUE(pumpUntil([&] {
+        CKpRs rs;
+        QString name;
+        if (rs.GetRs(QStringLiteral("select sortName from psnlNotepadSort where sortId=200")) && !rs.IsEOF())
+            rs.GetFldVal(short(0), name);
+        return name == QStringLiteral("工作计划");
+    }));
+    EXPECT_TRUE(painted());
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('KPSTTextBox').style.display")), QStringLiteral("none"));
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('9_s1_200').innerText.trim()")), QStringLiteral("工作计划"));
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('9_392').className")), QStringLiteral("active"));
+    // commands the bar has nothing to do for never replace its page
+    for (const char *cmd : {"onRenSTSort?9_s1", "onCreateSTSort?9_nothing", "onCreateDoc%3F9_s1_200", "onClickSTNode?9_gone",
+                            "billNeedAudit", "noSuchCommand"}) {
+        js(QStringLiteral("window.navigate('%1')").arg(QLatin1String(cmd)));
+        kp::test::SettlePage();
+        EXPECT_TRUE(painted()) << cmd;
+    }
+    // the bar keeps its page through collapsing, hiding and a short window
+    js(QStringLiteral("OnCollapseAll()"));
+    bar->ToggleShow();
+    bar->ToggleShow();
+    frame->resize(600, 90);
+    kp::test::SettlePage();
+    frame->resize(1100, 760);
+    kp::test::SettlePage();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GT(bar->height(), 100);
+    EXPECT_TRUE(painted());
+    saveShot(QStringLiteral("navbar_after_rename"));
+    qInstallMessageHandler(g_navPrevHandler);
+    EXPECT_TRUE(g_navSizeWarnings.isEmpty()) << qPrintable(g_navSizeWarnings.join(u'\n'));
+    EXPECT_TRUE(bar->document()->scriptErrors().isEmpty()) << qPrintable(bar->document()->scriptErrors().join(u'\n'));
+}
+
+// A category typed on the category page (its level left empty) shows at once under 记事本 and 我的文档.
+TEST_F(NavBarPage, NewCategoryShowsInBothTrees)
+{
+    startAndLogIn(QStringLiteral("admin"), QStringLiteral("qorvt"));
+    KP_InstallSingleTableView();   // the real record view for the category page
+    clickNode(QStringLiteral("9"), false, QStringLiteral("onClickTN?9"));
+    clickNode(QStringLiteral("9_392"), true, QStringLiteral("inp"));
+    clickNode(QStringLiteral("9_s1"), false, QStringLiteral("onRefreshSTNode?9_s1"));
+    ASSERT_TRUE(pumpUntil([&] { return openViews().contains(392u); }));
+    for (CKpChildFrame *f : frame->ChildFrames())
+        f->close();
+    js(QStringLiteral("document.getElementById('9_394').click()"));
+    ASSERT_TRUE(pumpUntil([&] { return openViews().contains(394u); }));
+    auto *v = qobject_cast<CSingleTableView *>(frame->ActiveChildFrame()->GetView());
+    ASSERT_NE(v, nullptr);
+    auto page = [&](const QString &s) { return v->GetBrowser()->document()->evaluate(s).toString(); };
+    ASSERT_TRUE(pumpUntil([&] { return page(QStringLiteral("!!(window.frmMain && frmMain.sortName && frmMain.beInited.value=='1')")) == QStringLiteral("true"); }, 15000));
+    page(QStringLiteral("var c=frmMain.sortName; c.focus(); c.value='工作笔记'; if(c.onchange) c.onchange(); if(c.onblur) c.onblur();"));
+    {
+        kp::test::MessageBoxScript boxes;
+        boxes.answer(IDNO);
+        page(QStringLiteral("document.getElementById('a_save').click()"));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+    }
+    QString key;
+    ASSERT_TRUE(pumpUntil([&] {
+        CKpRs rs;
+        if (rs.GetRs(QStringLiteral("select sortId from psnlNotepadSort where sortName='工作笔记'")) && !rs.IsEOF())
+            rs.GetFldVal(short(0), key);
+        return !key.isEmpty();
+    }));
+    EXPECT_TRUE(pumpUntil([&] { return exists(QStringLiteral("9_s1_") + key) && exists(QStringLiteral("9_392_") + key); }));
+    saveShot(QStringLiteral("navbar_new_category"));
+}
+

@@ -99,8 +99,12 @@ TEST_P(SingleTablePage, EnterListAndDeleteRecords)
     EXPECT_EQ(rows(QStringLiteral("select custType from customer")), QStringList{QStringLiteral("家装客户")});
     EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot("customer_saved")));
 
-    // The same name again is refused; the page keeps what was typed.
-    typeInto(cust, "custId", QString());
+    // The saved page is the record's own now; a new record of the same name is refused and the page
+    // keeps what was typed.
+    EXPECT_EQ(cust->m_nCurrMode, KP_PM_MODIFY);
+    cust->NavigateTo(QStringLiteral("about:blank"));
+    ASSERT_TRUE(waitInput(cust, "custName"));
+    typeInto(cust, "custName", odd);
     typeInto(cust, "mobile", QStringLiteral("13800000000"));
     {
         MessageBoxScript boxes;

@@ -18,9 +18,11 @@
 #include "platform/devices/DeviceHub.h"
 #include "tests/app/FramePageTest.h"
 #include "tests/common/ModalDialog.h"
+#include "tests/common/TypeKeys.h"
 
 #include <QFile>
 #include <QPushButton>
+#include <QWebEngineView>
 
 namespace staffatt_pagetest {
 
@@ -214,6 +216,27 @@ TEST_P(StaffAttPage, StaffListCardRegistrationAndGroupMessage)
         d->Button(1159)->click();
     });
     EXPECT_TRUE(shown);
+    expectNoScriptErrors(v);
+}
+
+// The staff number is given at saving: the input page shows its box read-only with that word, the
+// keys typed into it change nothing, the saved record carries the given number.
+TEST_P(StaffAttPage, StaffNumberIsGivenAtSaving)
+{
+    auto *v = openDO<CMainDetailView>(DO_STAFF, "staffId");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(js(v, u"String(frmMain.staffId.readOnly)"_s), u"true"_s);
+    EXPECT_EQ(js(v, u"frmMain.staffId.placeholder"_s), u"保存时自动生成"_s);
+    js(v, u"window.kpKeys=0; frmMain.staffId.addEventListener('keypress',function(){kpKeys++;}); frmMain.staffId.focus()"_s);
+    kp::test::typeKeys(v->GetBrowser()->document()->view()->focusProxy(), u"E001"_s);
+    EXPECT_TRUE(pumpUntil([&] { return js(v, u"String(kpKeys)"_s) == u"4"_s; }));
+    EXPECT_EQ(js(v, u"frmMain.staffId.value"_s), QString());
+    typeInto(v, "staffName", u"赵六"_s);
+    EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot(u"staff_number_input"_s)));
+    const QString key = saveNew(v, "staffId");
+    EXPECT_TRUE(key.startsWith(u"YG-"_s)) << qPrintable(key);
+    EXPECT_EQ(rows(u"select staffId from staff where staffName='赵六'"_s), QStringList{key});
+    EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot(u"staff_number_saved"_s)));
     expectNoScriptErrors(v);
 }
 

@@ -9,6 +9,9 @@
 #include "core/views/MainDetailView.h"
 #include "core/views/SingleTableView.h"
 #include "tests/app/FramePageTest.h"
+#include "tests/common/TypeKeys.h"
+
+#include <QWebEngineView>
 
 namespace worker_pagetest {
 
@@ -301,6 +304,62 @@ TEST_P(WorkerPage, PaymentAndDeductionSavedChangedAndDeleted)
         for (const char *ledger : {"v_daySubProjCost", "v_dayProjCost", "v_consSiteCost"})
             EXPECT_EQ(rows(u"select count(*) from %1"_s.arg(QLatin1String(ledger))), QStringList{u"0"_s}) << ledger;
         expectNoScriptErrors(v);
+        closeAll();
+    }
+}
+
+// After a save answered 否 the page is the saved record's: a second 保存 modifies it (a bill and a
+// single record), nothing is stored twice.
+TEST_P(WorkerPage, SavingAgainAfterNoModifiesTheSavedRecord)
+{
+    CCtrlAndWBView *v = openFromBar(DO_DAYWAGE, "projectName");
+    ASSERT_TRUE(v);
+    typeAll(v, {{"projectId", "P1"}, {"projectName", "蓝湾花园"}, {"beginDate", "2026-12-01"}, {"endDate", "2026-12-31"},
+                {"staffId_0", "W1"}, {"staffName_0", "王工"}, {"daySalary_0", "200"}});
+    saveAndStay(v);
+    const QString bill = one(u"select workerDaySalaryId from workerDaySalary"_s);
+    EXPECT_EQ(js(v, u"frmMain.workerDaySalaryId.value"_s), bill);
+    // unchanged: saved again without a refusal
+    saveModified(v);
+    typeInto(v, "daySalary_0", u"230"_s);
+    saveModified(v);
+    EXPECT_EQ(table(u"select s.workerDaySalaryId,d.staffId,d.daySalary from workerDaySalary s "
+                    "join workerDaySalaryDet d on d.workerDaySalaryId=s.workerDaySalaryId"_s),
+              QStringList{bill + u"|W1|230"_s});
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"daywage_saved_again"_s)));
+
+    v = openFromBar(DO_WORKLOAD, "staffId");
+    ASSERT_TRUE(v);
+    typeAll(v, {{"workDate", "2026-12-03"}, {"staffId", "W1"}, {"staffName", "王工"}, {"projectId", "P1"}, {"projectName", "蓝湾花园"},
+                {"peon", "1"}});
+    saveAndStay(v);
+    typeInto(v, "peon", u"2"_s);
+    saveModified(v);
+    EXPECT_EQ(table(u"select staffId,projectId,peon from workload"_s), QStringList{u"W1|P1|2"_s});
+    expectNoScriptErrors(v);
+}
+
+// A picker lists by what the user typed into its field, not by the value another pick filled in.
+TEST_P(WorkerPage, PickersListByTypedTextOnly)
+{
+    run(u"insert into staff (staffId,staffName,isIncumbency,projectId,projectName) values ('W2','李工','是','00','公司总部')"_s);
+    for (quint32 doid : {DO_WORKLOAD, DO_PAYWORKER}) {
+        SCOPED_TRACE(doid);
+        CCtrlAndWBView *v = openFromBar(doid, "staffId");
+        ASSERT_TRUE(v);
+        pickRow(v, u"staffId"_s, u"李工"_s, shot(u"picker_staff_%1"_s.arg(doid)));
+        EXPECT_EQ(js(v, u"frmMain.projectName.value"_s), u"公司总部"_s);
+        // the project list is whole although the worker's pick filled the name
+        const QStringList all = pickRow(v, u"projectName"_s, u"蓝湾花园"_s, shot(u"picker_project_%1"_s.arg(doid)));
+        EXPECT_EQ(all.size(), 2) << qPrintable(all.join(u'\n'));
+        EXPECT_EQ(js(v, u"frmMain.projectName.value"_s), u"蓝湾花园"_s);
+        EXPECT_EQ(js(v, u"frmMain.projectId.value"_s), u"P1"_s);
+        // what the user types still narrows the list
+        js(v, u"frmMain.projectName.focus(); frmMain.projectName.select()"_s);
+        kp::test::typeKeys(v->GetBrowser()->document()->view()->focusProxy(), u"公司"_s);
+        ASSERT_TRUE(pumpUntil([&] { return js(v, u"frmMain.projectName.value"_s) == u"公司"_s; }));
+        const QStringList typed = pickRow(v, u"projectName"_s, QString(), shot(u"picker_project_typed_%1"_s.arg(doid)));
+        EXPECT_EQ(typed.size(), 1) << qPrintable(typed.join(u'\n'));
         closeAll();
     }
 }

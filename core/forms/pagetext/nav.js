@@ -89,11 +89,16 @@ function OnClickNode(currNode) {
 			var prev = $(g_currTopModNodeId);
 			if (prev) {
 				prev.className = '';
-				var pc = $(g_currTopModNodeId + 'Ctnt');
+				// my desktop stays open: the modules below it keep their places under the mouse
+				var pc = g_currTopModNodeId == '-1' ? null : $(g_currTopModNodeId + 'Ctnt');
 				if (pc) { pc.style.display = 'none'; pc.setAttribute('KPNodeOpened', '0'); }
-				navSetIcon(prev, false);
+				if (pc) navSetIcon(prev, false);
 			}
 			g_currTopModNodeId = id;
+			if (id == '-1' && ctnt && navAttr(ctnt, 'KPNodeOpened') == '1') {
+				currNode.className = 'active';
+				return;
+			}
 		}
 	} else if (id != g_currSubModNodeId) {
 		if (g_currSubModNodeId != '') {
@@ -138,7 +143,9 @@ function OnClickSN(strNodeID) {
 function OnClickSTNode(currNode) {
 	var box = $('KPSTTextBox');
 	var icon = navIconClicked();
-	if (navCaptionClicked(currNode) && currNode.id == g_currSubModNodeId && box && box.style.display == 'none') {
+	// the tree's own node carries the definition's name: it is not renamed
+	if (navCaptionClicked(currNode) && currNode.id == g_currSubModNodeId && box && box.style.display == 'none'
+		&& navAttr(currNode, 'KPBeSortTreeRoot') != '1') {
 		DisSTTextBox(currNode);
 		return;
 	}

@@ -709,12 +709,12 @@ TEST_F(NavPage, ClicksSelectOpenAndReport)
     writeNav();
     EXPECT_EQ(cls("-1"), "active");
     EXPECT_EQ(opened("-1"), "1+");
-    // A module: opens, closes my desktop, tells the bar by its link.
+    // A module: opens, tells the bar by its link; my desktop stays open (the module stays under the mouse).
     clickCaption("3");
     ASSERT_TRUE(waitCommands(1));
     EXPECT_EQ(commands, QStringList{"about:onClickTN?3"});
     EXPECT_EQ(opened("3"), "1+");
-    EXPECT_EQ(opened("-1"), "0-");
+    EXPECT_EQ(opened("-1"), "1+");
     EXPECT_EQ(cls("-1"), "");
     EXPECT_EQ(cls("3"), "active");
     EXPECT_EQ(js("document.querySelector(\"a[id='3'] img\").src").endsWith("folderOpen.gif"), true);

@@ -331,7 +331,8 @@ TEST_P(LeftNavSortTest, FailedWritesAndKeysThatAreNoNumber)
         // the failed statement's database message only (the two transaction messages are for begin and commit)
         MessageBoxScript boxes;
         boxes.answerRest(IDOK);
-        EXPECT_FALSE(command(QStringLiteral("onCreateSTSort?0_s2tmpSortId")));
+        // cancelled all the same: the bar's page stays
+        EXPECT_TRUE(command(QStringLiteral("onCreateSTSort?0_s2tmpSortId")));
         ASSERT_EQ(boxes.texts().size(), 1);
         EXPECT_TRUE(boxes.texts()[0].startsWith(u"发生了数据库错误"_s)) << qPrintable(boxes.texts()[0]);
     }
@@ -351,7 +352,7 @@ TEST_P(LeftNavSortTest, FailedWritesAndKeysThatAreNoNumber)
                             "onClickSTNode?0_s1_5;x", "onClickSTNode?0_s1_7", "onRenSTSort?0_s1", "onCreateSTSort?",
                             "onClickSTNode?"}) {
         SCOPED_TRACE(cmd);
-        EXPECT_FALSE(command(QLatin1String(cmd)));
+        EXPECT_TRUE(command(QLatin1String(cmd)));   // nothing done, the page kept
         EXPECT_TRUE(posted.isEmpty());
     }
     EXPECT_EQ(column(QStringLiteral("select sortId,sortName from psnlNotepadSort order by sortId")), sorts);
@@ -359,6 +360,39 @@ TEST_P(LeftNavSortTest, FailedWritesAndKeysThatAreNoNumber)
     EXPECT_EQ(column(QStringLiteral("select count(1) from psnlNotepadSort where sortName='新名'")), QStringLiteral("0"));
     EXPECT_TRUE(childIds(QStringLiteral("0_s1_5;xCtnt")).isEmpty());
     EXPECT_NE(page.element(QStringLiteral("0_s1tmpSortId")), 0);
+}
+
+// A category saved without a level (the category page leaves it empty) is a top category in both trees,
+// with its sub-categories below it; a save of the table loads the lists shown again.
+TEST_P(LeftNavSortTest, CategoryWithoutLevelIsATopCategory)
+{
+    EXPECT_TRUE(command(QStringLiteral("onClickSTNode?0_s1")));
+    EXPECT_TRUE(command(QStringLiteral("onClickSN?0_1")));
+    const QStringList roots{u"0_s1_100"_s, u"0_s1_101"_s, u"0_s1_102"_s};
+    EXPECT_EQ(childIds(QStringLiteral("0_s1Ctnt")), roots);
+    run(QStringLiteral("insert into psnlNotepadSort (sortId,sortName,sortLevel,sortOrder) values (130,'工作笔记',null,3);"
+                       "insert into psnlNotepadSort (sortId,sortName,sortLevel,sortOrder) values (131,'周记',1,0);"
+                       "insert into psnlNotepadSortTree (sortId,parentSortId) values (131,130)"));
+    page.setStyle(page.element(QStringLiteral("0_s1Ctnt")), QStringLiteral("display"), QStringLiteral("none"));
+    bar.RefreshSortNodes(QStringLiteral("psnlNotepadSort"));
+    EXPECT_EQ(childIds(QStringLiteral("0_s1Ctnt")), roots + QStringList({u"0_s1_130"_s}));
+    EXPECT_EQ(childIds(QStringLiteral("0_1Ctnt")), (QStringList{u"0_1_100"_s, u"0_1_101"_s, u"0_1_102"_s, u"0_1_130"_s}));
+    // the lists keep their display
+    EXPECT_EQ(page.style(page.element(QStringLiteral("0_s1Ctnt")), QStringLiteral("display")), QStringLiteral("none"));
+    EXPECT_EQ(attr(QStringLiteral("0_s1_130"), "KPSTLevel"), QStringLiteral("0"));
+    EXPECT_TRUE(command(QStringLiteral("onClickSTNode?0_s1_130")));
+    EXPECT_EQ(childIds(QStringLiteral("0_s1_130Ctnt")), QStringList{u"0_s1_131"_s});
+    EXPECT_TRUE(command(QStringLiteral("onClickSN?0_1_130")));
+    EXPECT_EQ(childIds(QStringLiteral("0_1_130Ctnt")), QStringList{u"0_1_130_131"_s});
+    // a new top category counts the level-less one among the top ones
+    addScriptSort(QStringLiteral("0_s1"), QStringLiteral("0_s1"), 0);
+    EXPECT_TRUE(command(QStringLiteral("onCreateSTSort?0_s1tmpSortId")));
+    EXPECT_EQ(column(QStringLiteral("select sortOrder from psnlNotepadSort where sortName='文档'")), QStringLiteral("4"));
+    // a table the bar has no node of changes nothing
+    const QStringList shown = childIds(QStringLiteral("0_1Ctnt"));
+    run(QStringLiteral("delete from psnlNotepadSort where sortId=130"));
+    bar.RefreshSortNodes(QStringLiteral("customer"));
+    EXPECT_EQ(childIds(QStringLiteral("0_1Ctnt")), shown);
 }
 
 TEST_P(LeftNavSortTest, CommandTextsAndTheMessagesTheyPost)
@@ -391,10 +425,11 @@ TEST_P(LeftNavSortTest, CommandTextsAndTheMessagesTheyPost)
         {"phoneCallCfg", true, {}, "phoneCallCfg"},
         {"openAcctSet", true, {}, "openAcctSet"},
         {"billPrintSetup", true, {u"1,3"_s}, "billPrintSetup"},
-        {"billNeedAudit", false, {}, "billNeedAudit", 0},
+        {"billNeedAudit", true, {}, "billNeedAudit", 0},
         {"billNeedAudit", true, {u"1,4"_s}, "billNeedAudit", 1},
-        {"onCreateDoc?0_s1", false, {}, "onCreateDoc?0_s1"},
-        {"somethingElse", false, {}, "somethingElse"},
+        // commands the bar does nothing for never replace its page
+        {"onCreateDoc?0_s1", true, {}, "onCreateDoc?0_s1"},
+        {"somethingElse", true, {}, "somethingElse"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

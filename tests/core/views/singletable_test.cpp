@@ -402,7 +402,10 @@ TEST_P(SingleTable, AutoNumberedKeyIsTheConnectionsOwnRow)
     EXPECT_EQ(hk.calls, (QStringList{QStringLiteral("InsteadIns()"), QStringLiteral("ForIns(%1)").arg(id)}));
     EXPECT_EQ(rows(QStringLiteral("select operation, billID from _tq_opLog")), QStringList{QStringLiteral("添加|") + id});
     EXPECT_EQ(agent->GetTransDepth(), 0);
-    EXPECT_TRUE(v.navigated.isEmpty());   // No: the page stays
+    // No: the page becomes the saved record's, so that a second save modifies it
+    EXPECT_EQ(v.navigated, QStringList{QStringLiteral("about:blankshowsaved")});
+    EXPECT_EQ(v.m_strRecordKey, id);
+    v.navigated.clear();
     // Yes builds an empty input page.
     v.follow = true;
     type(v, "custType", QStringLiteral("小客户"));
