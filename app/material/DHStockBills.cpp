@@ -92,22 +92,25 @@ int priceStatistics(CKpDOHooker *h, bool add, const QString &billId, const QStri
         QList<QStringList> latestProj;
         if (!kpbill::readRows(latestSql.arg(q(mtrl), QStringLiteral(" and projectId='%1'").arg(q(project)), without), &latestProj))
             return 0;
+        auto p2 = [](const QString &v) { return fix(num(v), 2); };
+        // the material's own prices come from all its remaining lines, whatever this project keeps
+        if (!latest.isEmpty()) {
+            QStringList all;
+            if (!kpbill::readRow(QStringLiteral("select max(price),min(price),avg(price) from mtrlInstockDetail where materialInfoId='%1'%2").arg(q(mtrl), without), &all)
+                || !exec(h, QStringLiteral("update materialInfo set maxPrice=%1,minPrice=%2,avgPrice=%3,preInPrice=%4 where materialInfoId='%5'")
+                                .arg(p2(all[0]), p2(all[1]), p2(all[2]), p2(latest[0][0]), q(mtrl))))
+                return 0;
+        }
         if (latestProj.isEmpty()) {
             if (!exec(h, QStringLiteral("update projMtrlInfoDet set maxPrice=null,minPrice=null,avgPrice=null,preInPrice=null "
                                         "where projectId='%1' and materialInfoId='%2'").arg(q(project), q(mtrl))))
                 return 0;
             continue;
         }
-        QStringList all, proj;
-        if (!kpbill::readRow(QStringLiteral("select max(price),min(price),avg(price) from mtrlInstockDetail where materialInfoId='%1'%2").arg(q(mtrl), without), &all)
-            || !kpbill::readRow(QStringLiteral("select max(price),min(price),avg(price) from v_mtrlInstockDetail_dq where materialInfoId='%1' and projectId='%2'%3")
+        QStringList proj;
+        if (!kpbill::readRow(QStringLiteral("select max(price),min(price),avg(price) from v_mtrlInstockDetail_dq where materialInfoId='%1' and projectId='%2'%3")
                             .arg(q(mtrl), q(project), without),
                         &proj))
-            return 0;
-        auto p2 = [](const QString &v) { return fix(num(v), 2); };
-        const QString last = latest.isEmpty() ? latestProj[0][0] : latest[0][0];
-        if (!exec(h, QStringLiteral("update materialInfo set maxPrice=%1,minPrice=%2,avgPrice=%3,preInPrice=%4 where materialInfoId='%5'")
-                         .arg(p2(all[0]), p2(all[1]), p2(all[2]), p2(last), q(mtrl))))
             return 0;
         QList<QStringList> have;
         if (!kpbill::readRows(QStringLiteral("select projectId from projMtrlInfo where projectId='%1'").arg(q(project)), &have))

@@ -26,6 +26,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
@@ -513,6 +514,15 @@ CMtrlRentStlView::CMtrlRentStlView(QWidget *parent) : CKpFormView(parent)
     };
     m_pContract = edit(IDC_CONTRACT, dlu(59, 4, 65, 13));
     m_pProvider = edit(IDC_PROVIDER, dlu(185, 4, 163, 13));
+    // a long number or name shows whole: its text gets smaller until it fits the box
+    for (QLineEdit *e : {m_pContract, m_pProvider})
+        connect(e, &QLineEdit::textChanged, this, [this, e](const QString &text) {
+            QFont f = font();
+            const int room = e->contentsRect().width() - 8;
+            while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(text) > room)
+                f.setPointSizeF(f.pointSizeF() - 0.5);
+            e->setFont(f);
+        });
     m_pDayCount = edit(IDC_DAYCOUNT, dlu(415, 4, 70, 13));
     m_pSettleDate = date(IDC_SETTLEDATE, dlu(59, 19, 76, 13));
     // the begin date is shown only (no calendar button), so the whole date fits
@@ -1264,7 +1274,13 @@ bool CMtrlRentStlView::OnPrint()
         rsBox(rsL("获取指定打印设备的相关信息失败\n"));
         return false;
     }
-    return PrintTab(&printer);
+    const QString file = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    if (!PrintTab(&printer))
+        return false;
+    // a print to a file says where it went, as the bills' printing does
+    if (!file.isEmpty() && QFileInfo::exists(file))
+        CPubViewInfo::TellPrintedFiles({file});
+    return true;
 }
 
 bool CMtrlRentStlView::PrintTab(QPrinter *printer)

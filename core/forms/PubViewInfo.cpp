@@ -5,9 +5,11 @@
 #include "core/base/KpFormView.h"
 #include "core/forms/HtmlUtil.h"
 #include "platform/win/MessageBoxService.h"
+#include "platform/win/Process.h"
 
 #include <QApplication>
 #include <QPrinter>
+#include <QUrl>
 #include <QWidget>
 
 void CPubViewInfo::GetCurrPageKind(kp::html::HtmlDocument *doc, int &kind)
@@ -41,6 +43,16 @@ void CPubViewInfo::OnReqPop(QWidget *view, kp::html::HtmlDocument *doc, const QS
         return;
     SetHtmlElemAttr(QStringLiteral("popFlag"), doc, QStringLiteral("value"), QStringLiteral("1"));
     CHtmlUtil::CallJScript(doc, QStringLiteral("CallCtrlEventMethod"), {name, QStringLiteral("onmouseover")});
+}
+
+void CPubViewInfo::TellPrintedFiles(const QStringList &files)
+{
+    if (files.isEmpty())
+        return;
+    if (KP_AfxMessageBox(QStringLiteral("已打印到文件：\n%1\n\n是否现在打开？").arg(files.join(u'\n')), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    for (const QString &f : files)
+        kp::win::OpenUrl(QUrl::fromLocalFile(f).toString());
 }
 
 int CPubViewInfo::ShowPrintPreview(QWidget *view, std::function<void(QPrinter *)> paint, std::function<void()> print)

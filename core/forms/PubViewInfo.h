@@ -32,6 +32,8 @@ public:
     // print is the preview's print button (the view's job on its chosen printer).
     // When the preview cannot start, the failed-command message is shown; 0 then, else 1.
     static int ShowPrintPreview(QWidget *view, std::function<void(QPrinter *)> paint, std::function<void()> print = {});
+    // Says where a print to files went and opens them when the user asks to; nothing for none.
+    static void TellPrintedFiles(const QStringList &files);
 
     // "pickdate?control[;onlyOne|;defPeriod]", "pickmonth?…", "picktime?…": the picker opens at the
     // control; OK writes its text into the control's value (date and month: also its onchange and

@@ -223,11 +223,7 @@ int CCtrlAndWBView::PrintAndTell(std::shared_ptr<QPrinter> printer, const KpPrin
         KP_AfxMessageBox(QStringLiteral("打印失败！"), MB_ICONINFORMATION);
         return 0;
     }
-    if (!files.isEmpty()
-        && KP_AfxMessageBox(QStringLiteral("已打印到文件：\n%1\n\n是否现在打开？").arg(files.join(u'\n')), MB_YESNO | MB_ICONQUESTION)
-               == IDYES)
-        for (const QString &f : files)
-            kp::win::OpenUrl(QUrl::fromLocalFile(f).toString());
+    CPubViewInfo::TellPrintedFiles(files);
     return 1;
 }
 

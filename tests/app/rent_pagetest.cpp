@@ -254,6 +254,31 @@ TEST_P(RentPage, ContractBillsTypedSavedModifiedAndDeleted)
 
 // Letters in a quantity, a date that is no date, a quote in a price's memo: a clear message and
 // nothing stored or posted (the quote is stored as typed).
+// The material pickers of the rent contract's prices, the rent-in and the return list the rent
+// materials only.
+TEST_P(RentPage, MaterialPickersListRentMaterialsOnly)
+{
+    run(u"insert into materialInfo (materialInfoId,materialName,spec,unit,riMtrl) values ('M3','水泥','P.O42.5','吨','否')"_s);
+    run(u"insert into riContract (riContractId,projectId,projectName,providerId,provider,dayCountType,isEnd) "
+        "values ('ZRHT-T1','P1','蓝湾花园','GYS-1','宏达租赁','算头算尾','否')"_s);
+    const struct { quint32 bill, detail; const char *first, *field; } pickers[] = {
+        {DO_CONTRACT, DO_PRICE, "projectName", "materialName"},
+        {DO_RENTIN, DO_RENTIN_DET, "riContractId", "materialInfoId"},
+        {DO_RETURN, DO_RETURN_DET, "riContractId", "materialInfoId"},
+    };
+    for (const auto &k : pickers) {
+        SCOPED_TRACE(k.bill);
+        auto *v = openDO<CMainDetailView>(k.bill, k.first);
+        ASSERT_TRUE(v);
+        const QString ctrl = rowCtrl(v, k.detail, k.field, 0);
+        ASSERT_FALSE(ctrl.isEmpty());
+        const QString listed = pickRow(v, ctrl, u"钢管"_s, shot(QByteArray("picker_" + QByteArray::number(k.bill)).constData())).join(u',');
+        EXPECT_TRUE(listed.contains(u"钢管"_s) && listed.contains(u"扣件"_s)) << qPrintable(listed);
+        EXPECT_FALSE(listed.contains(u"水泥"_s)) << qPrintable(listed);
+        closeAll();
+    }
+}
+
 TEST_P(RentPage, BadInputIsRefusedAndQuotesAreKept)
 {
     run(u"insert into riContract (riContractId,projectId,projectName,providerId,provider,dayCountType,isEnd) "

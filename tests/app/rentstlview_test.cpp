@@ -12,6 +12,8 @@
 #include "platform/print/KpPrinters.h"
 #include "tests/common/PdfTools.h"
 #include "app/KpApplication.h"
+
+#include <QFontMetrics>
 #include "core/base/KpCoreServices.h"
 #include "platform/sys/AppPaths.h"
 #include "tools/kpdb/KpDbTool.h"
@@ -126,6 +128,20 @@ TEST_P(RentStlViewTest, ProposedPeriods)
     EXPECT_FALSE(v->m_pEnd->isEnabled());
     v->m_pMethod->setCurrentIndex(0);
     EXPECT_TRUE(v->m_pEnd->isEnabled());
+}
+
+// A contract number and a supplier's name as long as the program makes them show whole in their boxes.
+TEST_P(RentStlViewTest, LongContractNumberShowsWhole)
+{
+    auto v = view();
+    v->show();
+    for (const QString &text : {u"ZRHT-261217-001"_s, u"ZRHT-261217-999"_s}) {
+        v->m_pContract->setText(text);
+        EXPECT_LE(QFontMetrics(v->m_pContract->font()).horizontalAdvance(text), v->m_pContract->contentsRect().width() - 4) << qPrintable(text);
+    }
+    v->m_pProvider->setText(u"上海宏达建筑设备租赁有限公司第二分公司"_s);
+    EXPECT_LE(QFontMetrics(v->m_pProvider->font()).horizontalAdvance(v->m_pProvider->text()), v->m_pProvider->contentsRect().width() - 4);
+    v->grab().save(kp::test::buildDir() + u"/screenshots/rentstl_long_contract.png"_s);
 }
 
 TEST_P(RentStlViewTest, SaveNumberRefuseAndDelete)
@@ -384,7 +400,11 @@ TEST_P(RentStlViewTest, TheSheetPrintsWhenItHasRows)
     w->m_printSetup.defPrinter = u"TestPDF"_s;
     ASSERT_EQ(w->ActiveTab(), 0);
     EXPECT_TRUE(w->m_bEmptyList);
+    kp::test::MessageBoxScript told;
+    told.answerRest(IDNO);
     const bool printed = w->OnPrint();
+    // the file printed to is named, as the bills' printing names it
+    EXPECT_EQ(told.texts(), QStringList{u"已打印到文件：\n%1\n\n是否现在打开？"_s.arg(KpPrinters::LastPdfFile())});
     KpPrinters::SetConfigFile(QString());
     KP_HookerServices() = savedServices;
     ASSERT_TRUE(printed);
@@ -411,7 +431,10 @@ TEST_P(RentStlViewTest, PrintedSettlementList)
     KP_InstallPrintServices();
     v->m_printSetup.defPrinter = u"TestPDF"_s;
     v->m_printSetup.titleCtnt = u"租赁结算记录"_s;
+    kp::test::MessageBoxScript told;
+    told.answerRest(IDNO);
     const bool printed = v->OnPrint();
+    EXPECT_EQ(told.texts(), QStringList{u"已打印到文件：\n%1\n\n是否现在打开？"_s.arg(KpPrinters::LastPdfFile())});
     KpPrinters::SetConfigFile(QString());
     KP_HookerServices() = savedServices;
     ASSERT_TRUE(printed);
@@ -433,6 +456,7 @@ TEST_P(RentStlViewTest, PrintedSettlementList)
     v->m_pSheet->repaint();
     const bool sheet = v->OnPrint();
     const QString sheetPdf = KpPrinters::LastPdfFile();
+    EXPECT_EQ(told.count(), 3);
     KpPrinters::SetConfigFile(QString());
     KP_HookerServices() = savedServices;
     ASSERT_TRUE(prices);

@@ -4,6 +4,7 @@
 // (252) of total 0 in the requisition way answered No. Screenshots.
 #include "tests/app/FramePageTest.h"
 
+#include "core/forms/FormEnv.h"
 #include "core/views/MainDetailView.h"
 
 namespace stockbills_pagetest {
@@ -13,7 +14,9 @@ using kp::test::SaveScreenshot;
 using kp::test::SettlePage;
 using namespace Qt::StringLiterals;
 
-enum : quint32 { DO_INSTOCK = 221, DO_INSTOCK_DET = 222, DO_INSTOCK_DQ = 223, DO_MOVE = 243, DO_MOVE_DET = 244, DO_LOSS = 252, DO_LOSS_DET = 253 };
+enum : quint32 { DO_INSTOCK = 221, DO_INSTOCK_DET = 222, DO_INSTOCK_DQ = 223, DO_MOVE = 243, DO_MOVE_DET = 244, DO_CONSUME = 246, DO_CONSUME_DET = 247,
+                 DO_RETURN = 249, DO_RETURN_DET = 250, DO_REFUND = 261, DO_REFUND_DET = 262,
+                 DO_LOSS = 252, DO_LOSS_DET = 253 };
 
 class StockBillPage : public kp::test::FramePageTest
 {
@@ -21,13 +24,14 @@ protected:
     void SetUp() override
     {
         QStringList reset;
-        for (const char *t : {"provider", "mtrlInstock", "mtrlInstockDetail", "mtrlMove", "mtrlMoveDetail", "mtrlLoss", "mtrlLossDetail", "v_mtrlBill",
+        for (const char *t : {"provider", "mtrlInstock", "mtrlInstockDetail", "mtrlMove", "mtrlMoveDetail", "mtrlConsume", "mtrlConsumeDetail", "mtrlReturnInstock", "mtrlReturnInstockDetail",
+                              "mtrlRefund", "mtrlRefundDetail", "mtrlLoss", "mtrlLossDetail", "v_mtrlBill",
                               "v_spoBill", "v_dayProjCost", "v_daySubProjCost", "v_consSiteCost", "materialInfo", "materialType", "projPartDet",
                               "projMtrlInfo", "projMtrlInfoDet", "mtrlManageCfg", "stockInfo", "mtrlStockInvt", "_tq_oplog", "_tq_sysmodcfg",
                               "billauditstate", "_tq_auditcfg"})
             reset << u"delete from "_s + QString::fromLatin1(t).toLower();
         reset << u"delete from project where projectId<>'00'"_s << u"drop table if exists _tq_billidseq"_s;
-        SetUpFrame(u"stockpage"_s, reset, {DO_INSTOCK, DO_INSTOCK_DET, DO_INSTOCK_DQ, DO_MOVE, DO_MOVE_DET, DO_LOSS, DO_LOSS_DET, 50, 51, 52, 53, 237, 239, 241, 242, 402, 409}, 1280, 860);
+        SetUpFrame(u"stockpage"_s, reset, {DO_INSTOCK, DO_INSTOCK_DET, DO_INSTOCK_DQ, DO_MOVE, DO_MOVE_DET, DO_CONSUME, DO_CONSUME_DET, DO_RETURN, DO_RETURN_DET, DO_REFUND, DO_REFUND_DET, DO_LOSS, DO_LOSS_DET, 50, 51, 52, 53, 237, 239, 241, 242, 402, 409}, 1280, 860);
         if (IsSkipped() || HasFatalFailure())
             return;
         run(u"insert into materialType (mtrlTypeId,MT1) values (1,'主材');"
@@ -66,7 +70,7 @@ protected:
         SettlePage();
         if (*stock)
             typeInto(v, u"stockName_"_s + r, QString::fromUtf8(stock));
-        typeInto(v, u"price_"_s.replace(u"price"_s, v->m_nDOID == DO_INSTOCK ? u"price"_s : u"preInPrice"_s) + r, QString::fromUtf8(price));
+        typeInto(v, u"price_"_s.replace(u"price"_s, v->m_nDOID == DO_INSTOCK || v->m_nDOID == DO_REFUND ? u"price"_s : u"preInPrice"_s) + r, QString::fromUtf8(price));
         typeInto(v, u"quantity_"_s + r, QString::fromUtf8(qty));
         if (*projDet)
             typeInto(v, u"projDetId_"_s + r, QString::fromUtf8(projDet));
@@ -123,6 +127,184 @@ TEST_P(StockBillPage, StockInTypedSavedListedModifiedAndDeleted)
     EXPECT_EQ(ledgers(u"mtrlInstock"_s, id), QStringList());
     EXPECT_EQ(rows(u"select count(*) from mtrlInstockDetail"_s), QStringList{u"0"_s});
     expectNoScriptErrors(v);
+}
+
+// A stock-in gives the material its last price; a requisition and a transfer that pick the material
+// get it as their line price, the amount and the total follow, and the stock ledger carries them;
+// the requisition modified and deleted.
+TEST_P(StockBillPage, OutgoingLinesArePricedAtTheLastStockInPrice)
+{
+    auto *in = openDO<CMainDetailView>(DO_INSTOCK, "projectName");
+    ASSERT_TRUE(in);
+    typeInto(in, "projectId", u"P1"_s);
+    typeInto(in, "projectName", u"蓝湾花园"_s);
+    typeInto(in, "providerId", u"GYS-1"_s);
+    typeLine(in, 0, "M1", "水泥", "一号仓库", "25", "10");
+    saveAndStay(in);
+    EXPECT_EQ(table(u"select preInPrice from materialInfo where materialInfoId='M1'"_s), QStringList{u"25"_s});
+    closeAll();
+
+    auto *c = openDO<CMainDetailView>(DO_CONSUME, "projectName");
+    ASSERT_TRUE(c);
+    typeInto(c, "projectId", u"P1"_s);
+    typeInto(c, "projectName", u"蓝湾花园"_s);
+    typeInto(c, "materialInfoId_0", u"M1"_s);
+    ASSERT_TRUE(pumpUntil([&] { return js(c, u"frmMain.materialName_0.value"_s) == u"水泥"_s; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return js(c, u"frmMain.preInPrice_0.value"_s).toDouble() == 25.0; }, 5000))
+        << qPrintable(js(c, u"frmMain.preInPrice_0.value"_s));
+    typeInto(c, "stockName_0", u"一号仓库"_s);
+    typeInto(c, "quantity_0", u"3"_s);
+    EXPECT_EQ(js(c, u"frmMain.amount_0.value"_s).toDouble(), 75.0);
+    EXPECT_EQ(js(c, u"frmMain.totalAmount.value"_s).toDouble(), 75.0);
+    EXPECT_TRUE(SaveScreenshot(frame, shot("consume_priced")));
+    saveAndStay(c);
+    const QString id = rows(u"select consumeId from mtrlConsume"_s).value(0);
+    ASSERT_FALSE(id.isEmpty());
+    auto stock = [&] { return table(u"select materialInfoId,outQtty,price,amount from v_mtrlBill where tblName='mtrlConsume' and billId='%1'"_s.arg(id)); };
+    EXPECT_EQ(stock(), QStringList{u"M1|3|25|75"_s});
+    EXPECT_EQ(table(u"select preInPrice,amount from mtrlConsumeDetail"_s), QStringList{u"25|75"_s});
+    // modified: four taken
+    ASSERT_EQ(queryAll(c), 1);
+    openRow(c, 0);
+    typeInto(c, "quantity_0", u"4"_s);
+    EXPECT_EQ(js(c, u"frmMain.totalAmount.value"_s).toDouble(), 100.0);
+    saveModified(c);
+    EXPECT_EQ(stock(), QStringList{u"M1|4|25|100"_s});
+    ASSERT_EQ(queryAll(c), 1);
+    deleteAll(c);
+    EXPECT_EQ(stock(), QStringList());
+    expectNoScriptErrors(c);
+
+    auto *m = openDO<CMainDetailView>(DO_MOVE, "srcProjName");
+    ASSERT_TRUE(m);
+    typeInto(m, "materialInfoId_0", u"M1"_s);
+    EXPECT_TRUE(pumpUntil([&] { return js(m, u"frmMain.preInPrice_0.value"_s).toDouble() == 25.0; }, 5000))
+        << qPrintable(js(m, u"frmMain.preInPrice_0.value"_s));
+}
+
+// A line deleted on the modify page as the user does (its cell clicked, 删除行, confirmed): the
+// column total, the head's total and the amount in words follow, the command row stays where it was
+// and its 保存 saves; the ledgers keep the remaining line only.
+TEST_P(StockBillPage, RowDeletedOnTheModifyPage)
+{
+    // the product's sum rows show the total in words
+    KpFormEnv product = KP_FormEnv();
+    product.showCapsSum = 1;
+    KP_SetFormEnv(&product);
+    const struct Restore { ~Restore() { KP_SetFormEnv(nullptr); } } restore;
+    // a material numbered as the program numbers them: type code and four digits
+    run(u"insert into materialInfo (materialInfoId,materialName,mtrlTypeId,spec,unit) values ('0010010010001','砂子',1,'中砂','方')"_s);
+    auto *v = openDO<CMainDetailView>(DO_INSTOCK, "projectName");
+    ASSERT_TRUE(v);
+    typeInto(v, "projectId", u"P1"_s);
+    typeInto(v, "projectName", u"蓝湾花园"_s);
+    typeInto(v, "providerId", u"GYS-1"_s);
+    typeLine(v, 0, "M1", "水泥", "一号仓库", "20", "10");
+    typeLine(v, 1, "0010010010001", "砂子", "一号仓库", "10", "10");
+    // the whole number shows in its cell
+    EXPECT_EQ(js(v, u"(function(){var c=frmMain.materialInfoId_1;return c.scrollWidth<=c.clientWidth;})()"_s), u"true"_s)
+        << qPrintable(js(v, u"(function(){var c=frmMain.materialInfoId_1;return c.scrollWidth+'/'+c.clientWidth+'/'+c.parentNode.offsetWidth+'/'+getComputedStyle(c).font;})()"_s));
+    EXPECT_EQ(js(v, u"frmMain.amount_capsSum.value"_s), u"人民币:叁佰元整"_s);
+    saveAndStay(v);
+    const QString id = rows(u"select instockId from mtrlInstock"_s).value(0);
+    ASSERT_EQ(queryAll(v), 1);
+    openRow(v, 0);
+    const QString row = js(v, u"(function(){for(var i=0;frmMain.elements['materialInfoId_'+i];i++) if(frmMain.elements['materialInfoId_'+i].value=='0010010010001') return i;return -1;})()"_s);
+    ASSERT_NE(row, u"-1"_s);
+    EXPECT_EQ(js(v, u"frmMain.amount_capsSum.value"_s), u"人民币:叁佰元整"_s);
+    const QString saveTop = u"String(Math.round(document.getElementById('a_save').getBoundingClientRect().top))"_s;
+    const QString top = js(v, saveTop);
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        js(v, u"frmMain.elements['quantity_%1'].click()"_s.arg(row));
+        js(v, u"(function(){var a=document.querySelectorAll('a');for(var i=0;i<a.length;i++) if(String(a[i].href).indexOf('onDeleteRow')>=0){a[i].click();return 1;}return 0;})()"_s);
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 5000));
+        EXPECT_EQ(boxes.last().text, u"确定要删除第 %1 行吗？"_s.arg(row.toInt() + 1));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return js(v, u"frmMain.totalAmount.value"_s).toDouble() == 200.0; }, 5000))
+        << qPrintable(js(v, u"frmMain.totalAmount.value"_s));
+    EXPECT_EQ(js(v, u"frmMain.amount_sum.value"_s).toDouble(), 200.0);
+    EXPECT_EQ(js(v, u"frmMain.amount_capsSum.value"_s), u"人民币:贰佰元整"_s);
+    EXPECT_EQ(js(v, saveTop), top);
+    EXPECT_TRUE(SaveScreenshot(frame, shot("row_deleted")));
+    // 保存 where it was
+    {
+        MessageBoxScript boxes;
+        boxes.answer(IDOK);
+        click(v, "a_save");
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 10000));
+        EXPECT_EQ(boxes.last().text, u"保存成功！"_s);
+        ASSERT_TRUE(modifyPageStands(v));
+    }
+    EXPECT_EQ(ledgers(u"mtrlInstock"_s, id), QStringList({"D|P1|200|200|", "D|P1|||200", "P|P1|200", "S|P1|一号仓库|M1|10|"}));
+    expectNoScriptErrors(v);
+}
+
+// A return of left-over material into the stock (requisition way) and a refund to the supplier,
+// each typed, saved, modified and deleted from its page, every ledger compared after each step.
+TEST_P(StockBillPage, ReturnAndRefundSavedModifiedDeleted)
+{
+    run(u"update mtrlManageCfg set costWay='领料时计入'"_s);
+    auto *in = openDO<CMainDetailView>(DO_INSTOCK, "projectName");
+    ASSERT_TRUE(in);
+    typeInto(in, "projectId", u"P1"_s);
+    typeInto(in, "projectName", u"蓝湾花园"_s);
+    typeInto(in, "providerId", u"GYS-1"_s);
+    typeLine(in, 0, "M1", "水泥", "一号仓库", "25", "10");
+    saveAndStay(in);
+    closeAll();
+
+    // the return: priced at the last stock-in price, into the stock, from the site of a project part
+    auto *r = openDO<CMainDetailView>(DO_RETURN, "projectName");
+    ASSERT_TRUE(r);
+    typeInto(r, "projectId", u"P1"_s);
+    typeInto(r, "projectName", u"蓝湾花园"_s);
+    typeInto(r, "materialInfoId_0", u"M1"_s);
+    ASSERT_TRUE(pumpUntil([&] { return js(r, u"frmMain.preInPrice_0.value"_s).toDouble() == 25.0; }, 5000))
+        << qPrintable(js(r, u"frmMain.preInPrice_0.value"_s));
+    typeInto(r, "stockName_0", u"一号仓库"_s);
+    typeInto(r, "quantity_0", u"2"_s);
+    typeInto(r, "projDetId_0", u"11"_s);
+    EXPECT_EQ(js(r, u"frmMain.totalAmount.value"_s).toDouble(), 50.0);
+    EXPECT_TRUE(SaveScreenshot(frame, shot("return")));
+    saveAndStay(r);
+    const QString ret = rows(u"select returnInstockId from mtrlReturnInstock"_s).value(0);
+    ASSERT_FALSE(ret.isEmpty());
+    EXPECT_EQ(ledgers(u"mtrlReturnInstock"_s, ret), QStringList({"C|P1|11|-50", "D|P1|-50|-50|", "S|P1|一号仓库|M1|2|"}));
+    ASSERT_EQ(queryAll(r), 1);
+    openRow(r, 0);
+    typeInto(r, "quantity_0", u"3"_s);
+    saveModified(r);
+    EXPECT_EQ(ledgers(u"mtrlReturnInstock"_s, ret), QStringList({"C|P1|11|-75", "D|P1|-75|-75|", "S|P1|一号仓库|M1|3|"}));
+    ASSERT_EQ(queryAll(r), 1);
+    deleteAll(r);
+    EXPECT_EQ(ledgers(u"mtrlReturnInstock"_s, ret), QStringList());
+    expectNoScriptErrors(r);
+    closeAll();
+
+    // the refund: the supplier's price typed, out of the stock; the payable and the day's value go down
+    run(u"update mtrlManageCfg set costWay='采购时计入'"_s);
+    auto *f = openDO<CMainDetailView>(DO_REFUND, "projectName");
+    ASSERT_TRUE(f);
+    typeInto(f, "projectId", u"P1"_s);
+    typeInto(f, "projectName", u"蓝湾花园"_s);
+    typeInto(f, "providerId", u"GYS-1"_s);
+    typeLine(f, 0, "M1", "水泥", "一号仓库", "25", "2");
+    EXPECT_EQ(js(f, u"frmMain.totalAmount.value"_s).toDouble(), 50.0);
+    saveAndStay(f);
+    const QString ref = rows(u"select refundId from mtrlRefund"_s).value(0);
+    ASSERT_FALSE(ref.isEmpty());
+    EXPECT_EQ(ledgers(u"mtrlRefund"_s, ref), QStringList({"D|P1|-50|-50|", "D|P1|||-50", "P|P1|-50", "S|P1|一号仓库|M1||2"}));
+    ASSERT_EQ(queryAll(f), 1);
+    openRow(f, 0);
+    typeInto(f, "quantity_0", u"1"_s);
+    saveModified(f);
+    EXPECT_EQ(ledgers(u"mtrlRefund"_s, ref), QStringList({"D|P1|-25|-25|", "D|P1|||-25", "P|P1|-25", "S|P1|一号仓库|M1||1"}));
+    ASSERT_EQ(queryAll(f), 1);
+    deleteAll(f);
+    EXPECT_EQ(ledgers(u"mtrlRefund"_s, ref), QStringList());
+    expectNoScriptErrors(f);
 }
 
 TEST_P(StockBillPage, TransferBetweenProjects)

@@ -127,6 +127,9 @@ TEST_P(StockBillTest, PriceStatistics)
     EXPECT_EQ(prices("select preInPrice,maxPrice,minPrice,avgPrice from projMtrlInfoDet where projectId='P1' and materialInfoId='M1'"), "10|10|10|10");
     ASSERT_EQ(remove(head, line, 221, "CG1"), 1);
     EXPECT_EQ(prices("select preInPrice,maxPrice,minPrice,avgPrice from projMtrlInfoDet where projectId='P1' and materialInfoId='M1'"), "|||");
+    // the project has no price left; the material's own prices come from the other project's line
+    EXPECT_EQ(prices("select preInPrice,maxPrice,minPrice,avgPrice from materialInfo where materialInfoId='M1'"), "12|12|12|12");
+    EXPECT_EQ(prices("select preInPrice,maxPrice,minPrice,avgPrice from projMtrlInfoDet where projectId='P2' and materialInfoId='M1'"), "12|12|12|12");
     ASSERT_EQ(remove(head, line, 221, "CG3"), 1);
     EXPECT_EQ(prices("select preInPrice,maxPrice,minPrice,avgPrice from materialInfo where materialInfoId='M1'"), "|||");
 }

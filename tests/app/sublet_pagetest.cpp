@@ -126,6 +126,76 @@ TEST_P(SubletFramePage, SubcontractorContractChangeAndClaimFromTheFrame)
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"sublet_claim_deleted"_s)));
 }
 
+// A lump-sum contract whose row amounts are typed without price or quantity, a change and a claim
+// likewise: the typed amounts make the totals on the page and are stored; the claim posts its typed
+// total; a modified amount and the claim's deletion follow into every ledger.
+TEST_P(SubletFramePage, TypedAmountsMakeTheTotals)
+{
+    run(u"insert into project (projectId, projectName, operator) values ('P1', '东区工程', '系统管理员');"
+        "insert into subcontractor (subcontractorId,subcontractor,subletType,operator) values ('FBS-1','张三班组','劳务分包','系统管理员')"_s);
+    auto *c = openDO<CMainDetailView>(DO_CONT, "projectId");
+    ASSERT_TRUE(c);
+    typeInto(c, "projectId", u"P1"_s);
+    typeInto(c, "subcontractorId", u"FBS-1"_s);
+    typeInto(c, "contType", u"其他"_s);
+    typeInto(c, "subProjectName_0", u"水电"_s);
+    typeInto(c, "contAmt_0", u"800"_s);
+    typeInto(c, "subProjectName_1", u"油漆"_s);
+    typeInto(c, "price_1", u"10"_s);
+    typeInto(c, "quantity_1", u"20"_s);
+    EXPECT_EQ(js(c, u"frmMain.contAmt_1.value"_s).toDouble(), 200.0);
+    EXPECT_EQ(js(c, u"frmMain.contTtlAmt.value"_s).toDouble(), 1000.0);
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"sublet_typed_amount"_s)));
+    const QString cont = saveNew(c, "subletContId");
+    ASSERT_TRUE(cont.startsWith(u"FBHT-"_s)) << qPrintable(cont);
+    EXPECT_EQ(table(u"select subProjectName,contAmt from subletContSubProjDet order by contAmt"_s), (QStringList{u"油漆|200"_s, u"水电|800"_s}));
+    EXPECT_EQ(table(u"select contTtlAmt from subletCont"_s), QStringList{u"1000"_s});
+    // modified: the typed amount changed, the total follows
+    ASSERT_EQ(queryAll(c), 1);
+    openRow(c, 0);
+    const QString row = js(c, u"(function(){for(var i=0;frmMain.elements['subProjectName_'+i];i++) if(frmMain.elements['subProjectName_'+i].value=='水电') return i;return -1;})()"_s);
+    ASSERT_NE(row, u"-1"_s);
+    typeInto(c, u"contAmt_"_s + row, u"900"_s);
+    EXPECT_EQ(js(c, u"frmMain.contTtlAmt.value"_s).toDouble(), 1100.0);
+    saveModified(c);
+    EXPECT_EQ(table(u"select contTtlAmt from subletCont"_s), QStringList{u"1100"_s});
+    expectNoScriptErrors(c);
+
+    auto *g = openDO<CMainDetailView>(DO_CHG, "subletContId");
+    ASSERT_TRUE(g);
+    typeInto(g, "subletContId", cont);
+    typeInto(g, "projectId", u"P1"_s);
+    typeInto(g, "subProjectName_0", u"门窗"_s);
+    typeInto(g, "chgAmt_0", u"150"_s);
+    EXPECT_EQ(js(g, u"frmMain.chgTtlAmt.value"_s).toDouble(), 150.0);
+    saveNew(g, "subletContChgId");
+    EXPECT_EQ(table(u"select chgTtlAmt from subletContChg"_s), QStringList{u"150"_s});
+
+    auto *k = openDO<CMainDetailView>(DO_CLAIM, "subletContId");
+    ASSERT_TRUE(k);
+    typeInto(k, "subletContId", cont);
+    typeInto(k, "projectId", u"P1"_s);
+    typeInto(k, "subcontractorId", u"FBS-1"_s);
+    typeInto(k, "subProjectName_0", u"水电"_s);
+    typeInto(k, "claimAmt_0", u"120"_s);
+    EXPECT_EQ(js(k, u"frmMain.claimTtlAmt.value"_s).toDouble(), 120.0);
+    const QString claim = saveNew(k, "subletClaimId");
+    ASSERT_TRUE(claim.startsWith(u"FBSP-"_s)) << qPrintable(claim);
+    auto ledgers = [&] {
+        QStringList out;
+        for (const char *t : {"v_dayProjCost", "v_daySubProjCost", "v_spoBill"})
+            out << rows(u"select count(*) from %1 where billId='%2'"_s.arg(QLatin1String(t), claim)).value(0);
+        out << rows(u"select totalAmount from v_spoBill where billId='%1'"_s.arg(claim)).value(0);
+        return out.join(u'|');
+    };
+    EXPECT_EQ(table(u"select claimTtlAmt from subletClaim"_s), QStringList{u"120"_s});
+    EXPECT_EQ(rows(u"select actCost from v_dayProjCost where billId='%1'"_s.arg(claim)).value(0).toDouble(), 120.0);
+    EXPECT_EQ(rows(u"select totalAmount from v_spoBill where billId='%1'"_s.arg(claim)).value(0).toDouble(), 120.0);
+    ASSERT_EQ(queryAll(k), 1);
+    deleteAll(k);
+    EXPECT_EQ(ledgers(), u"0|0|0|"_s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SubletFramePage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
                          [](const auto &info) { return std::string(TestDb::engineName(info.param)); });
 

@@ -18,7 +18,7 @@ using kp::test::SettlePage;
 using namespace Qt::StringLiterals;
 
 enum : quint32 {
-    DO_CONT = 162, DO_CONT_INFO = 178, DO_CUML = 177, DO_PRG = 179, DO_PRG_ROWS = 180, DO_PRG_DQ = 181, DO_STL_INFO = 182,
+    DO_CONT = 162, DO_CONT_ROWS = 163, DO_CONT_MTRL = 165, DO_CHG = 168, DO_CHG_ROWS = 169, DO_CHG_MTRL = 171, DO_CONT_INFO = 178, DO_CUML = 177, DO_PRG = 179, DO_PRG_ROWS = 180, DO_PRG_DQ = 181, DO_STL_INFO = 182,
     DO_SETTLE = 183, DO_SETTLE_ROWS = 184, DO_STAT = 186, DO_STAT_SUB = 187, DO_STAT_BILL = 188,
     DO_MS_INFO = 280, DO_MS_CONT = 281, DO_MS_CONT_ROWS = 282, DO_MS_CUML = 284, DO_MS_PRG = 285, DO_MS_PRG_ROWS = 286,
     DO_MS_STL_INFO = 288, DO_MS_SETTLE = 289, DO_MS_SETTLE_ROWS = 290, DO_MS_STAT = 292, DO_MS_STAT_SUB = 293, DO_MS_STAT_BILL = 294,
@@ -38,7 +38,7 @@ protected:
             reset << u"delete from "_s + QString::fromLatin1(t).toLower();
         reset << u"delete from project where projectId<>'00'"_s;
         SetUpFrame(u"subletprgpage"_s, reset,
-                   {DO_CONT, DO_CONT_INFO, DO_CUML, DO_PRG, DO_PRG_ROWS, DO_PRG_DQ, DO_STL_INFO, DO_SETTLE, DO_SETTLE_ROWS, DO_STAT,
+                   {159, DO_CONT, DO_CONT_ROWS, DO_CONT_MTRL, DO_CHG, DO_CHG_ROWS, DO_CHG_MTRL, DO_CONT_INFO, DO_CUML, DO_PRG, DO_PRG_ROWS, DO_PRG_DQ, DO_STL_INFO, DO_SETTLE, DO_SETTLE_ROWS, DO_STAT,
                     DO_STAT_SUB, DO_STAT_BILL, DO_MS_INFO, DO_MS_CONT, DO_MS_CONT_ROWS, DO_MS_CUML, DO_MS_PRG, DO_MS_PRG_ROWS,
                     DO_MS_STL_INFO, DO_MS_SETTLE, DO_MS_SETTLE_ROWS, DO_MS_STAT, DO_MS_STAT_SUB, DO_MS_STAT_BILL},
                    1280, 860);
@@ -76,7 +76,7 @@ protected:
         boxes.answer(IDNO);
         click(v, "a_save");
         EXPECT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
-        EXPECT_EQ(boxes.texts(), QStringList{u"保存成功！\n\n是否清空当前内容并继续录入下条数据？"_s});
+        EXPECT_EQ(boxes.texts(), QStringList{u"保存成功！\n\n是否清空当前内容并继续录入下条数据？"_s}) << qPrintable(boxes.texts().join(u'|'));
         return js(v, u"frmMain.%1.value"_s.arg(QLatin1String(keyInput)));
     }
     // A save the page refuses: the one box it shows, nothing stored.
@@ -291,6 +291,99 @@ TEST_P(SubletPrgFramePage, SettlementMeasureItemsAndTheStatistics)
     EXPECT_TRUE(sl.contains(u"C1"_s) && sl.contains(u"张三班组"_s)) << qPrintable(sl);
     const QString msu = runStat(DO_MS_STAT, u"msustat"_s);
     EXPECT_TRUE(msu.contains(msc)) << qPrintable(msu);
+}
+
+// A contract and its change typed on their pages as a user does (the rows' status left as it comes),
+// then picked on the progress and the settlement pages: the rows of their sub-projects load; the
+// progress saved, modified and deleted, the settlement saved and deleted, every ledger after each.
+TEST_P(SubletPrgFramePage, ContractTypedOnItsPagePickedOnProgressAndSettlement)
+{
+    auto *c = openDO<CMainDetailView>(DO_CONT, "projectId");
+    ASSERT_TRUE(c);
+    typeInto(c, "projectId", u"P1"_s);
+    typeInto(c, "subcontractorId", u"FBS-1"_s);
+    typeInto(c, "contType", u"其他"_s);
+    typeInto(c, "subProjectName_0", u"墙面"_s);
+    typeInto(c, "price_0", u"20"_s);
+    typeInto(c, "quantity_0", u"50"_s);
+    const QString cont = saveNew(c, "subletContId");
+    ASSERT_TRUE(cont.startsWith(u"FBHT-"_s)) << qPrintable(cont);
+    EXPECT_EQ(table(u"select subProjectName,spStatus,contAmt from subletContSubProjDet where subletContId='%1'"_s.arg(cont)),
+              QStringList{u"墙面|施工中|1000"_s});
+    auto *g = openDO<CMainDetailView>(DO_CHG, "subletContId");
+    ASSERT_TRUE(g);
+    pickRow(g, u"subletContId"_s, cont, shot(u"subletchg_pick"_s));
+    typeInto(g, "chgDate", u"2026-11-10"_s);
+    typeInto(g, "subProjectName_0", u"吊顶"_s);
+    typeInto(g, "price_0", u"30"_s);
+    typeInto(g, "quantity_0", u"10"_s);
+    const QString chg = saveNew(g, "subletContChgId");
+    ASSERT_TRUE(chg.startsWith(u"FBHTBG-"_s)) << qPrintable(chg);
+    EXPECT_EQ(table(u"select subProjectName,spStatus,chgAmt from slCtSubProjChgDet"_s), QStringList{u"吊顶|施工中|300"_s});
+
+    // the row of a sub-project on the page, by its name
+    auto rowOf = [&](CCtrlAndWBView *v, const QString &name) {
+        return js(v, u"(function(){for(var i=0;frmMain.elements['subProjectName_'+i];i++) if(frmMain.elements['subProjectName_'+i].value=='%1') return i;return -1;})()"_s
+                         .arg(name)).toInt();
+    };
+    auto *p = openDO<CMainDetailView>(DO_PRG, "subletContId");
+    ASSERT_TRUE(p);
+    const QStringList listed = pickRow(p, u"subletContId"_s, cont, shot(u"subletprg_pick"_s));
+    EXPECT_TRUE(listed.join(u',').contains(cont)) << qPrintable(listed.join(u','));
+    ASSERT_TRUE(pumpUntil([&] { return rowOf(p, u"墙面"_s) >= 0 && rowOf(p, u"吊顶"_s) >= 0; }, 8000));
+    EXPECT_EQ(js(p, u"frmMain.projectId.value"_s), u"P1"_s);
+    EXPECT_EQ(js(p, u"frmMain.cumlTtlContAmt.value"_s).toDouble(), 1300.0);
+    const int wall = rowOf(p, u"墙面"_s), ceil = rowOf(p, u"吊顶"_s);
+    // a sub-project number and a total show whole in their cells
+    auto whole = [&](CCtrlAndWBView *v, const QString &name) {
+        return js(v, u"(function(){var c=frmMain.elements['%1'];return c.value!=''&&c.scrollWidth<=c.clientWidth;})()"_s.arg(name)) == u"true"_s;
+    };
+    EXPECT_TRUE(whole(p, u"subProjectId_%1"_s.arg(ceil)));
+    EXPECT_TRUE(whole(p, u"cumlContAmt_sum"_s));
+    EXPECT_EQ(js(p, u"frmMain.cumlContAmt_%1.value"_s.arg(ceil)).toDouble(), 300.0);
+    typeInto(p, u"subletPrgDate"_s, u"2026-11-20"_s);
+    typeInto(p, u"prgQtty_%1"_s.arg(wall), u"10"_s);
+    typeInto(p, u"prgQtty_%1"_s.arg(ceil), u"5"_s);
+    EXPECT_EQ(js(p, u"frmMain.ttlPrgAmt.value"_s).toDouble(), 350.0);
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"subletprg_picked"_s)));
+    const QString id = saveNew(p, "subletPrgId");
+    ASSERT_TRUE(id.startsWith(u"FBJD-"_s)) << qPrintable(id);
+    EXPECT_EQ(table(u"select subProjectName,prgQtty,prgAmt from subletPrgDet order by subProjectName"_s),
+              (QStringList{u"吊顶|5|150"_s, u"墙面|10|200"_s}));
+    EXPECT_EQ(ledgers(id), u"350|350|0|350"_s);
+    // modified: the postings follow
+    ASSERT_EQ(queryAll(p), 1);
+    openRow(p, 0);
+    typeInto(p, u"prgQtty_%1"_s.arg(rowOf(p, u"墙面"_s)), u"20"_s);
+    saveModified(p);
+    EXPECT_EQ(table(u"select ttlPrgAmt from subletPrg"_s), QStringList{u"550"_s});
+    EXPECT_EQ(ledgers(id), u"550|550|0|550"_s);
+    expectNoScriptErrors(p);
+
+    // the settlement: the rows load with what is still owed
+    auto *s = openDO<CMainDetailView>(DO_SETTLE, "subletContId");
+    ASSERT_TRUE(s);
+    pickRow(s, u"subletContId"_s, cont, shot(u"subletsettle_pick"_s));
+    ASSERT_TRUE(pumpUntil([&] { return rowOf(s, u"墙面"_s) >= 0 && rowOf(s, u"吊顶"_s) >= 0; }, 8000));
+    EXPECT_EQ(js(s, u"frmMain.debtTtlAmt.value"_s).toDouble(), 750.0);
+    EXPECT_TRUE(whole(s, u"subProjectId_%1"_s.arg(rowOf(s, u"吊顶"_s))));
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"subletsettle_picked"_s)));
+    const QString stl = saveNew(s, "subletSettleId");
+    ASSERT_TRUE(stl.startsWith(u"FBJS-"_s)) << qPrintable(stl);
+    EXPECT_EQ(table(u"select isSettled from subletCont where subletContId='%1'"_s.arg(cont)), QStringList{u"是"_s});
+    EXPECT_EQ(ledgers(stl), u"750|750|0|750"_s);
+    ASSERT_EQ(queryAll(s), 1);
+    deleteAll(s);
+    EXPECT_EQ(table(u"select isSettled from subletCont where subletContId='%1'"_s.arg(cont)), QStringList{u"否"_s});
+    EXPECT_EQ(ledgers(stl), u"0|0|0|0"_s);
+    expectNoScriptErrors(s);
+
+    // the progress deleted from its list
+    p->NavigateTo(u"about:blank"_s);
+    ASSERT_TRUE(waitInput(p, "subletContId"));
+    ASSERT_EQ(queryAll(p), 1);
+    deleteAll(p);
+    EXPECT_EQ(ledgers(id), u"0|0|0|0"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SubletPrgFramePage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),

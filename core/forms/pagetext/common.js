@@ -462,10 +462,65 @@ function onDeleteRow(bForInput, doid) {
 	}
 	var l = document.getElementById('getFKLayer');
 	if (l && row.contains(l)) document.body.appendChild(l);
+	var keep = kpKeepLayout(table);
 	table.deleteRow(idx + 1);
 	cnt.value = n - 1;
 	if (cur) cur.value = '';
 	if (l) document.body.appendChild(l);
+	kpRecalcTableSums(table);
+	keep();
+}
+// The column totals of a detail table made again from the rows it still has; each total that moved
+// runs its own formulas (head totals, amounts in words).
+function kpRecalcTableSums(table) {
+	var sums = table.querySelectorAll('input[name$="_sum"]');
+	for (var i = 0; i < sums.length; i++) {
+		var s = sums[i], field = s.name.substring(0, s.name.length - 4);
+		var re = new RegExp('^' + field.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '_[0-9]+$');
+		var els = table.querySelectorAll('input,select,textarea'), t = 0, dec = 0;
+		for (var j = 0; j < els.length; j++) {
+			if (!els[j].name || !re.test(els[j].name)) continue;
+			var v = String(els[j].value).replace(/,/g, '');
+			if (v.replace(/\s/g, '') == '' || isNaN(v)) continue;
+			t += parseFloat(v);
+			var p = v.indexOf('.');
+			if (p >= 0 && v.length - p - 1 > dec) dec = v.length - p - 1;
+		}
+		t = parseFloat(t.toPrecision(15));
+		var text = t == 0 ? '' : t.toFixed(Math.min(dec, 20));
+		var was = String(s.value).replace(/,/g, '');
+		var moved = text == '' ? (was.replace(/\s/g, '') != '' && !(kpIsNum(was) && parseFloat(was) == 0)) : !(kpIsNum(was) && parseFloat(was) == t);
+		if (moved) {
+			s.value = text;
+			s.setAttribute('oldValue', text);
+			if (typeof s.onchange == 'function') { try { s.onchange(); } catch (x) {} }
+		}
+		var w = kpById(field + '_capsSum');
+		if (w && typeof convertMoney == 'function') w.value = convertMoney(s.value);
+	}
+}
+// Keeps what follows a detail table where it was while a row leaves it: a spacer under the table
+// holds the height the table had, and gives it back as rows are added again.
+function kpKeepLayout(table) {
+	var before = table.offsetHeight;
+	return function () {
+		if (!table.parentNode) return;
+		var id = 'kpRowSpacer_' + (table.id || ''), sp = document.getElementById(id);
+		if (!sp) {
+			sp = document.createElement('div');
+			sp.id = id;
+			sp.style.height = '0px';
+			table.parentNode.insertBefore(sp, table.nextSibling);
+		}
+		var total = Math.max(Number(kpAttr(sp, 'kpHeld')) || 0, before + (parseFloat(sp.style.height) || 0));
+		kpSetAttr(sp, 'kpHeld', String(total));
+		var fit = function () { sp.style.height = Math.max(0, total - table.offsetHeight) + 'px'; };
+		fit();
+		if (!sp.kpWatch && typeof ResizeObserver == 'function') {
+			sp.kpWatch = new ResizeObserver(function () { fit(); });
+			sp.kpWatch.observe(table);
+		}
+	};
 }
 function kpCdtnCtrl(name, postfix) {
 	var el = postfix ? kpById(name + postfix) : null;

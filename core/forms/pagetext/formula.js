@@ -130,6 +130,8 @@ function CalcSumField(fieldName, rowIdx, DOID, precision) {
 	}
 	kpfFire(tot);
 	tot.setAttribute('oldValue', tot.value);
+	var words = kpfCtrl(fieldName + '_capsSum');
+	if (words) words.value = convertMoney(tot.value);
 }
 function kpfFocusPick(name) {
 	var c = kpfCtrl(name);
