@@ -104,10 +104,19 @@ protected:
     QString printTab(CMtrlRentStlView *v)
     {
         const qsizetype before = pdfs().size();
+        kp::test::MessageBoxScript boxes;
+        boxes.answer(IDNO);
         click(v, CMtrlRentStlView::IDC_PRINT);
-        if (!pumpUntil([&] { return pdfs().size() > before; }, kp::test::kPageIdleCapMs))
+        if (!pumpUntil([&] { return pdfs().size() > before && boxes.count() == 1; }, kp::test::kPageIdleCapMs))
             return QString();
+        expectPrintedBox(boxes.last().text, pdfs().last());
         return pdfs().last();
+    }
+    // The question after a print to file names the file written.
+    static void expectPrintedBox(const QString &text, const QString &pdf)
+    {
+        EXPECT_TRUE(text.startsWith(u"已打印到文件："_s) && text.endsWith(u"是否现在打开？"_s)) << qPrintable(text);
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(pdf)) || text.contains(pdf)) << qPrintable(text);
     }
     // The active tab previewed in the view's frame (screenshot `name`), printed by the preview's
     // button, and the preview closed.
@@ -126,8 +135,13 @@ protected:
         EXPECT_EQ(pdfs().size(), before) << "a preview prints nothing";
         kp::test::SettlePage();
         kp::test::SaveScreenshot(frame, name);
+        kp::test::MessageBoxScript boxes;
+        boxes.answer(IDNO);
         preview->Button(AFX_ID_PREVIEW_PRINT)->trigger();
-        EXPECT_TRUE(pumpUntil([&] { return pdfs().size() > before; }, kp::test::kPageIdleCapMs)) << "the preview printed nothing";
+        EXPECT_TRUE(pumpUntil([&] { return pdfs().size() > before && boxes.count() == 1; }, kp::test::kPageIdleCapMs))
+            << "the preview printed nothing";
+        if (boxes.count() == 1)
+            expectPrintedBox(boxes.last().text, pdfs().last());
         preview->Button(AFX_ID_PREVIEW_CLOSE)->trigger();
         ASSERT_TRUE(pumpUntil([&] { return !child->GetPreview() && v->isVisible(); }, kp::test::kPageIdleCapMs));
     }

@@ -138,11 +138,18 @@ TEST_P(SingleTablePage, NumberedRecordKeepsItsKeyWithTheSyncJournal)
     for (const char *t : {"甲", "乙", "丙"})
         run(QStringLiteral("insert into custType (custType) values ('%1')").arg(QString::fromUtf8(t)));
     agent->SetSynData(1);
+    // a workstation's journal (an earlier login may have left the head office's flag set)
     struct JournalOff
     {
         CDataAgent *a;
-        ~JournalOff() { a->SetSynData(0); }
+        int mainSite = g_bMainSite;
+        ~JournalOff()
+        {
+            a->SetSynData(0);
+            g_bMainSite = mainSite;
+        }
     } off{agent.get()};
+    g_bMainSite = 0;
     CSingleTableView *types = openDO(DO_CUSTTYPE, "custType");
     ASSERT_TRUE(types);
     for (const char *t : {"家装客户", "工装客户"}) {
