@@ -21,6 +21,16 @@ enum : quint32 { DO_INSTOCK = 221, DO_INSTOCK_DET = 222, DO_INSTOCK_DQ = 223, DO
 class StockBillPage : public kp::test::FramePageTest
 {
 protected:
+    // The bill's input page with project P1 typed.
+    CMainDetailView *openOnP1(quint32 doid)
+    {
+        auto *v = openDO<CMainDetailView>(doid, "projectName");
+        if (v) {
+            typeInto(v, "projectId", u"P1"_s);
+            typeInto(v, "projectName", u"蓝湾花园"_s);
+        }
+        return v;
+    }
     void SetUp() override
     {
         QStringList reset;
@@ -80,10 +90,8 @@ protected:
 
 TEST_P(StockBillPage, StockInTypedSavedListedModifiedAndDeleted)
 {
-    auto *v = openDO<CMainDetailView>(DO_INSTOCK, "projectName");
+    auto *v = openOnP1(DO_INSTOCK);
     ASSERT_TRUE(v);
-    typeInto(v, "projectId", u"P1"_s);
-    typeInto(v, "projectName", u"蓝湾花园"_s);
     typeInto(v, "providerId", u"GYS-1"_s);
     typeInto(v, "inStockDate", u"2026-12-10"_s);
     typeLine(v, 0, "M1", "水泥", "一号仓库", "20", "10");
@@ -134,20 +142,16 @@ TEST_P(StockBillPage, StockInTypedSavedListedModifiedAndDeleted)
 // the requisition modified and deleted.
 TEST_P(StockBillPage, OutgoingLinesArePricedAtTheLastStockInPrice)
 {
-    auto *in = openDO<CMainDetailView>(DO_INSTOCK, "projectName");
+    auto *in = openOnP1(DO_INSTOCK);
     ASSERT_TRUE(in);
-    typeInto(in, "projectId", u"P1"_s);
-    typeInto(in, "projectName", u"蓝湾花园"_s);
     typeInto(in, "providerId", u"GYS-1"_s);
     typeLine(in, 0, "M1", "水泥", "一号仓库", "25", "10");
     saveAndStay(in);
     EXPECT_EQ(table(u"select preInPrice from materialInfo where materialInfoId='M1'"_s), QStringList{u"25"_s});
     closeAll();
 
-    auto *c = openDO<CMainDetailView>(DO_CONSUME, "projectName");
+    auto *c = openOnP1(DO_CONSUME);
     ASSERT_TRUE(c);
-    typeInto(c, "projectId", u"P1"_s);
-    typeInto(c, "projectName", u"蓝湾花园"_s);
     typeInto(c, "materialInfoId_0", u"M1"_s);
     ASSERT_TRUE(pumpUntil([&] { return js(c, u"frmMain.materialName_0.value"_s) == u"水泥"_s; }, 5000));
     EXPECT_TRUE(pumpUntil([&] { return js(c, u"frmMain.preInPrice_0.value"_s).toDouble() == 25.0; }, 5000))
@@ -194,10 +198,8 @@ TEST_P(StockBillPage, RowDeletedOnTheModifyPage)
     const struct Restore { ~Restore() { KP_SetFormEnv(nullptr); } } restore;
     // a material numbered as the program numbers them: type code and four digits
     run(u"insert into materialInfo (materialInfoId,materialName,mtrlTypeId,spec,unit) values ('0010010010001','砂子',1,'中砂','方')"_s);
-    auto *v = openDO<CMainDetailView>(DO_INSTOCK, "projectName");
+    auto *v = openOnP1(DO_INSTOCK);
     ASSERT_TRUE(v);
-    typeInto(v, "projectId", u"P1"_s);
-    typeInto(v, "projectName", u"蓝湾花园"_s);
     typeInto(v, "providerId", u"GYS-1"_s);
     typeLine(v, 0, "M1", "水泥", "一号仓库", "20", "10");
     typeLine(v, 1, "0010010010001", "砂子", "一号仓库", "10", "10");
@@ -246,20 +248,16 @@ TEST_P(StockBillPage, RowDeletedOnTheModifyPage)
 TEST_P(StockBillPage, ReturnAndRefundSavedModifiedDeleted)
 {
     run(u"update mtrlManageCfg set costWay='领料时计入'"_s);
-    auto *in = openDO<CMainDetailView>(DO_INSTOCK, "projectName");
+    auto *in = openOnP1(DO_INSTOCK);
     ASSERT_TRUE(in);
-    typeInto(in, "projectId", u"P1"_s);
-    typeInto(in, "projectName", u"蓝湾花园"_s);
     typeInto(in, "providerId", u"GYS-1"_s);
     typeLine(in, 0, "M1", "水泥", "一号仓库", "25", "10");
     saveAndStay(in);
     closeAll();
 
     // the return: priced at the last stock-in price, into the stock, from the site of a project part
-    auto *r = openDO<CMainDetailView>(DO_RETURN, "projectName");
+    auto *r = openOnP1(DO_RETURN);
     ASSERT_TRUE(r);
-    typeInto(r, "projectId", u"P1"_s);
-    typeInto(r, "projectName", u"蓝湾花园"_s);
     typeInto(r, "materialInfoId_0", u"M1"_s);
     ASSERT_TRUE(pumpUntil([&] { return js(r, u"frmMain.preInPrice_0.value"_s).toDouble() == 25.0; }, 5000))
         << qPrintable(js(r, u"frmMain.preInPrice_0.value"_s));
@@ -285,10 +283,8 @@ TEST_P(StockBillPage, ReturnAndRefundSavedModifiedDeleted)
 
     // the refund: the supplier's price typed, out of the stock; the payable and the day's value go down
     run(u"update mtrlManageCfg set costWay='采购时计入'"_s);
-    auto *f = openDO<CMainDetailView>(DO_REFUND, "projectName");
+    auto *f = openOnP1(DO_REFUND);
     ASSERT_TRUE(f);
-    typeInto(f, "projectId", u"P1"_s);
-    typeInto(f, "projectName", u"蓝湾花园"_s);
     typeInto(f, "providerId", u"GYS-1"_s);
     typeLine(f, 0, "M1", "水泥", "一号仓库", "25", "2");
     EXPECT_EQ(js(f, u"frmMain.totalAmount.value"_s).toDouble(), 50.0);
@@ -329,10 +325,8 @@ TEST_P(StockBillPage, TransferBetweenProjects)
 TEST_P(StockBillPage, LossOfTotalZeroAnsweredNo)
 {
     run(u"update mtrlManageCfg set costWay='领料时计入'"_s);
-    auto *v = openDO<CMainDetailView>(DO_LOSS, "projectName");
+    auto *v = openOnP1(DO_LOSS);
     ASSERT_TRUE(v);
-    typeInto(v, "projectId", u"P1"_s);
-    typeInto(v, "projectName", u"蓝湾花园"_s);
     typeLine(v, 0, "M1", "水泥", "一号仓库", "0", "2");
     SettlePage();
     MessageBoxScript boxes;

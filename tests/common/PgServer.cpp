@@ -126,7 +126,7 @@ DbConnectParams PgServer::params(const QString &dbname) const
     return p;
 }
 
-QString PgServer::createDatabase(const QString &name)
+QString PgServer::remakeDatabase(const QString &name, const QString &from, const QString &create)
 {
     if (!m_running)
         return m_error.isEmpty() ? QStringLiteral("server not running") : m_error;
@@ -134,10 +134,21 @@ QString PgServer::createDatabase(const QString &name)
     auto c = DbConnection::open(params(), &err);
     if (!c)
         return err.message;
+    if (!from.isEmpty())
+        terminateSessions(from);
     terminateSessions(name);
     c->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + name, nullptr, {}, true);
-    if (!c->execute(QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" TEMPLATE template0 ENCODING 'UTF8'"), &err, {}, true))
+    if (!c->execute(QStringLiteral("CREATE DATABASE ") + name + create, &err, {}, true))
         return err.message;
+    return QString();
+}
+
+QString PgServer::createDatabase(const QString &name)
+{
+    const QString failed = remakeDatabase(name, QString(), QStringLiteral(" TEMPLATE template0 ENCODING 'UTF8'"));
+    if (!failed.isEmpty())
+        return failed;
+    DbError err;
     auto d = DbConnection::open(params(name), &err);
     if (!d || !d->executeScript(DbDialect::pgSystemScript(), &err, true))
         return err.message;
@@ -146,18 +157,7 @@ QString PgServer::createDatabase(const QString &name)
 
 QString PgServer::copyDatabase(const QString &from, const QString &name)
 {
-    if (!m_running)
-        return m_error.isEmpty() ? QStringLiteral("server not running") : m_error;
-    DbError err;
-    auto c = DbConnection::open(params(), &err);
-    if (!c)
-        return err.message;
-    terminateSessions(from);
-    terminateSessions(name);
-    c->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + name, nullptr, {}, true);
-    if (!c->execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, from), &err, {}, true))
-        return err.message;
-    return QString();
+    return remakeDatabase(name, from, QStringLiteral(" TEMPLATE ") + from);
 }
 
 void PgServer::dropDatabase(const QString &name)

@@ -24,6 +24,9 @@ public:
     void dropDatabase(const QString &name);
     // Drops `name` and makes it anew as a copy of the database `from` (its sessions ended first).
     QString copyDatabase(const QString &from, const QString &name);
+    // Drops the database `name` and creates it with the clause `create` (the sessions on it and on
+    // `from` ended first); empty when done, else the server's error.
+    QString remakeDatabase(const QString &name, const QString &from, const QString &create);
     // Ends every server session on the database (a dropped connection as the clients see it).
     void terminateSessions(const QString &name);
 
