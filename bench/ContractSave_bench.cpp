@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 namespace contractsave_bench {
 
 constexpr quint32 kCsBill = 93, kCsRows = 94;
@@ -51,6 +53,14 @@ QString csPage()
     return page;
 }
 
+// Processor seconds of this process: on SQLite the whole of the work, whatever else the machine runs.
+double csCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
 QList<QVariantList> csRows(DbConnection *c, const char *table, const char *cols)
 {
     return KpBenchRows(c, QStringLiteral("select %1 from %2").arg(QLatin1String(cols), QLatin1String(table)));
@@ -86,7 +96,7 @@ void BM_ContractSave(benchmark::State &state, bool pg)
     });
     const QString page = csPage();
     CMainDetailUtil util;
-    double saveS = 0, bareS = 0;
+    double saveS = 0, bareS = 0, saveCpu = 0, bareCpu = 0;
     int saved = 0, ids = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -101,7 +111,9 @@ void BM_ContractSave(benchmark::State &state, bool pg)
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
+        double cpu = csCpu();
         saved += KP_SaveNewBill(host, 0);
+        saveCpu = csCpu() - cpu;
         saveS = t.nsecsElapsed() / 1e9;
         state.SetIterationTime(saveS);
         state.PauseTiming();
@@ -118,12 +130,14 @@ void BM_ContractSave(benchmark::State &state, bool pg)
         const QString insRow = QStringLiteral("insert into projContDet (%1) values (%2)").arg(QLatin1String(kCsRowCols), marks(kCsRowCols));
         QElapsedTimer b;
         b.start();
+        cpu = csCpu();
         c->begin(&err);
         for (const QVariantList &v : headRows)
             c->execute(insHead, &err, v);
         for (const QVariantList &v : lineRows)
             c->execute(insRow, &err, v);
         c->commit(&err);
+        bareCpu = csCpu() - cpu;
         bareS = b.nsecsElapsed() / 1e9;
         benchmark::DoNotOptimize(lineRows.size());
         state.ResumeTiming();
@@ -139,6 +153,9 @@ void BM_ContractSave(benchmark::State &state, bool pg)
     state.counters["save_ms"] = saveS * 1e3;
     state.counters["bare_insert_ms"] = bareS * 1e3;
     state.counters["ratio"] = bareS > 0 ? saveS / bareS : 0;
+    state.counters["save_cpu_ms"] = saveCpu * 1e3;
+    state.counters["bare_insert_cpu_ms"] = bareCpu * 1e3;
+    state.counters["ratio_cpu"] = bareCpu > 0 ? saveCpu / bareCpu : 0;
 }
 
 void BM_ContractSave200_Sqlite(benchmark::State &state) { BM_ContractSave(state, false); }
