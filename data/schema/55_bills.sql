@@ -1273,3 +1273,17 @@ CREATE TABLE slCtMtrlChgDet (
 CREATE INDEX ix_mtrlStockInvt_proj ON mtrlStockInvt (projectId, invtDate);
 CREATE INDEX ix_mtrlInstockDetail_mtrl ON mtrlInstockDetail (materialInfoId);
 CREATE INDEX ix_mtrlInstockDetail_bill ON mtrlInstockDetail (instockId);
+
+-- the site text of a construction part is written into every line that names the part
+CREATE INDEX ix_mtrlInstockDetail_part ON mtrlInstockDetail (projDetId);
+CREATE INDEX ix_mtrlConsumeDetail_part ON mtrlConsumeDetail (projDetId);
+CREATE INDEX ix_mtrlLossDetail_part ON mtrlLossDetail (projDetId);
+CREATE INDEX ix_mtrlPurchasePlanDet_part ON mtrlPurchasePlanDet (projDetId);
+CREATE INDEX ix_processSubProjDet_part ON processSubProjDet (projDetId);
+CREATE INDEX ix_orgMtrlDeliveryDet_part ON orgMtrlDeliveryDet (projDetId);
+CREATE INDEX ix_finishedDeliveryDet_part ON finishedDeliveryDet (projDetId);
+CREATE INDEX ix_projContDet_part ON projContDet (projDetId);
+CREATE INDEX ix_projContChgDet_part ON projContChgDet (projDetId);
+CREATE INDEX ix_subletContSubProjDet_part ON subletContSubProjDet (projDetId);
+CREATE INDEX ix_slCtSubProjChgDet_part ON slCtSubProjChgDet (projDetId);
+CREATE INDEX ix_subletClaimDet_part ON subletClaimDet (projDetId);
