@@ -4,6 +4,9 @@
 #include "core/base/DataDefine.h"
 #include "core/forms/FieldHelpers.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace {
 bool sumStartsCI(const QString &t, const char *w) { return t.startsWith(QLatin1String(w), Qt::CaseInsensitive); }
 
@@ -57,15 +60,30 @@ int CAdvListCtrl::decimalPlaces(const _st_adbdd_field_ *fld)
 
 QString CAdvListCtrl::decimalCellText(int places, const QString &text)
 {
-    if (places < 0 || text.isEmpty())
+    // read and written through the character routines: this runs for every cell of such a column
+    const QStringView t = QStringView(text).trimmed();
+    char buf[64];
+    if (places < 0 || t.isEmpty() || t.size() >= qsizetype(sizeof buf))
         return text;
-    bool ok = false;
-    double v = QStringView(text).trimmed().toDouble(&ok);
-    if (!ok)
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= 0x80)
+            return text;
+        buf[i] = char(c);
+    }
+    const char *from = buf[0] == '+' ? buf + 1 : buf;
+    const char *end = buf + t.size();
+    double v = 0;
+    const auto read = std::from_chars(from, end, v);
+    if (read.ec != std::errc() || read.ptr != end || !std::isfinite(v))
         return text;
     if (v == 0)
         v = 0;   // no "-0.00"
-    return QString::number(v, 'f', places);
+    char out[512];
+    const auto wrote = std::to_chars(out, out + sizeof out, v, std::chars_format::fixed, places);
+    if (wrote.ec != std::errc())
+        return QString::number(v, 'f', places);
+    return QString::fromLatin1(out, wrote.ptr - out);
 }
 
 // Totals and sub-totals with the places of the column's cells: integers whole, money as money, a
