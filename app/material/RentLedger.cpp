@@ -803,6 +803,144 @@ int StopBillMaterials(int nFamily, const QString &date, const QString &contract,
     return 1;
 }
 
+namespace {
+
+// The last row and the last movement of each material end nowhere (no next date).
+int rlClearTailNextDates(const RlFamily &f, const QString &contract, const QStringList &mats, CKpDOHooker *h)
+{
+    const QString L = rlName(f.ledger);
+    const QString later = QStringLiteral("b.contractId=%1.contractId and b.mtrlName=%1.mtrlName and (b.thisDate>%1.thisDate or "
+                                         "(b.thisDate=%1.thisDate and b.billOrder>%1.billOrder))")
+                              .arg(L);
+    const QString moves = QStringLiteral("('%1','%2')").arg(rlName(f.batchTbl), rlName(f.returnTbl));
+    return exec(h, QStringLiteral("update %1 set nextDate=NULL where contractId=%2 and mtrlName in (%3) and nextDate is not null and "
+                                  "(not exists (select b.tblId from %1 b where %4) or (tblName in %5 and not exists "
+                                  "(select b.tblId from %1 b where b.tblName in %5 and %4)))")
+                       .arg(L, rlStr(contract), rlQuotedList(mats), later, moves));
+}
+
+}  // namespace
+
+int RepostRentMaterials(int nFamily, const QString &contract, const QStringList &materials, const QString &date,
+                        CKpDOHooker *pHooker)
+{
+    const RlFamily &f = rlFam(nFamily);
+    QString d;
+    if (!rlDay(date, &d))
+        return 0;
+    for (const QString &m : materials) {
+        RlPos settled;
+        if (!rlReadPos(QStringLiteral("select top 1 thisDate,billOrder from %1 where %2 and tblName='%3' and thisDate<=%4%5")
+                         .arg(rlName(f.ledger), rlKeyOf(contract, m), rlName(f.settleTbl), rlDateLit(d), kRlLastFirst),
+                     &settled))
+            return 0;
+        QList<RlPosting> again;
+        const QString after = settled.found ? QStringLiteral(" and ") + rlFromPos(settled.date, settled.order, false) : QString();
+        if (!rlCollect(f, contract, {m}, after, nullptr, &again)
+            || !RebuildLedgerAfter(nFamily, contract, settled.found ? QStringLiteral("settle") : QString(), {m}, pHooker)
+            || !rlRepost(nFamily, again, pHooker))
+            return 0;
+    }
+    // a removed bill's rows may have been the last ones after a settlement: nothing follows the rest
+    return rlClearTailNextDates(f, contract, materials, pHooker);
+}
+
+namespace {
+
+// Removes the rows of a batch or return bill that end their materials' ledgers by undoing what
+// posting them did: their rows, the surplus their returns took from batches and settlement rows,
+// the next date of the rows before them. -1 when some row depends on them (a later row, a return
+// they closed, a settlement mark, a settlement surplus that may have been cut at 0): the caller
+// posts the materials again instead.
+int rlUndoTailRows(const RlFamily &f, const QString &kind, const QString &billId, const QString &contract,
+                   const QList<RentBillRow> &rows, const QStringList &detIds, CKpDOHooker *h)
+{
+    const QString L = rlName(f.ledger);
+    QStringList mats;
+    for (const RentBillRow &r : rows)
+        if (!mats.contains(r.mtrlName))
+            mats << r.mtrlName;
+    const QString gone = QStringLiteral("billId=%1 and tblName=%2 and billDetId in (%3)")
+                             .arg(rlStr(billId), rlStr(kind), rlQuotedList(detIds));
+    const QString goneB = QStringLiteral("b.billId=%1 and b.tblName=%2 and b.billDetId in (%3)")
+                              .arg(rlStr(billId), rlStr(kind), rlQuotedList(detIds));
+    const QString goneA = QStringLiteral("a.billId=%1 and a.tblName=%2 and a.billDetId in (%3)")
+                              .arg(rlStr(billId), rlStr(kind), rlQuotedList(detIds));
+    QString v;
+    bool found = false;
+    // a kept row after a removed one
+    if (!rlReadOne(QStringLiteral("select top 1 a.tblId from %1 a,%1 b where %2 and a.contractId=b.contractId and a.mtrlName=b.mtrlName "
+                                  "and (a.thisDate>b.thisDate or (a.thisDate=b.thisDate and a.billOrder>b.billOrder)) and not (%3)")
+                       .arg(L, goneB, goneA),
+                   &v, &found))
+        return 0;
+    if (found)
+        return -1;
+    // a settled removed row, a row the removed batches closed, a stop row written inside the ledger
+    if (!rlReadOne(QStringLiteral("select top 1 tblId from %1 where (%2 and forSettle is not null and forSettle<>'') "
+                                  "or (corrpdBillId=%3 and corrpdDetId in (%4) and contractId=%5) or (contractId=%5 and mtrlName in (%6) "
+                                  "and tblName='%7' and surplusQtty is null and onrentQtty is not null and %8)")
+                       .arg(L, gone, rlStr(billId), rlQuotedList(detIds), rlStr(contract), rlQuotedList(mats), rlName(f.stopTbl), kRlUnsettled),
+                   &v, &found))
+        return 0;
+    if (found)
+        return -1;
+    if (rlKindOf(f, kind) == RlKind::Return) {
+        // per return detail: the balance before it, and what it returned
+        struct Det { QString mtrl; KpMoney in, lastOn; };
+        QMap<QString, Det> dets;
+        {
+            CKpRs rs;
+            if (!rlRead(rs, QStringLiteral("select billDetId,mtrlName,inQtty,onrentQtty from %1 where %2%3").arg(L, gone, kRlOldestFirst)))
+                return 0;
+            for (; !rs.IsEOF(); rs.MoveNext()) {
+                Det &d = dets[rlVal(rs, 1) + u'\x1f' + rlVal(rs, 0)];
+                d.mtrl = rlVal(rs, 1);
+                d.in += rlDbQty(rlVal(rs, 2));
+                d.lastOn = rlDbQty(rlVal(rs, 3));
+            }
+        }
+        QMap<QString, KpMoney> back;  // per material: the returns that were taken off the settlement rows
+        for (const Det &d : dets)
+            if (d.lastOn + d.in > KpMoney())
+                back[d.mtrl] += d.in;
+        if (!back.isEmpty()) {
+            QStringList bm;
+            for (auto it = back.cbegin(); it != back.cend(); ++it)
+                bm << it.key();
+            CKpRs rs;
+            if (!rlRead(rs, QStringLiteral("select mtrlName,min(surplusQtty),count(*),count(surplusQtty) from %1 where contractId=%2 and "
+                                           "mtrlName in (%3) and tblName='%4' group by mtrlName")
+                                .arg(L, rlStr(contract), rlQuotedList(bm), rlName(f.settleTbl))))
+                return 0;
+            QStringList settled;
+            for (; !rs.IsEOF(); rs.MoveNext()) {
+                if (rlVal(rs, 2) != rlVal(rs, 3) || !(rlDbQty(rlVal(rs, 1)) > KpMoney()))
+                    return -1;
+                settled << rlVal(rs, 0);
+            }
+            rs.Close();
+            for (const QString &m : settled)
+                if (!exec(h, QStringLiteral("update %1 set surplusQtty=round(surplusQtty+(%2),4) where %3 and tblName='%4'")
+                                 .arg(L, back.value(m).toString(), rlKeyOf(contract, m), rlName(f.settleTbl))))
+                    return 0;
+        }
+        // the batches the returns closed get back what the returns took
+        if (!exec(h, QStringLiteral("update %1 set surplusQtty=round(surplusQtty+(select sum(b.inQtty) from %1 b where %2 and "
+                                    "b.contractId=%1.contractId and b.mtrlName=%1.mtrlName and b.corrpdBillId=%1.billId and "
+                                    "b.corrpdDetId=%1.billDetId),4) where tblName='%3' and tblId in (select a.tblId from %1 a,%1 b "
+                                    "where %2 and b.corrpdBillId is not null and a.contractId=b.contractId and a.mtrlName=b.mtrlName "
+                                    "and a.billId=b.corrpdBillId and a.billDetId=b.corrpdDetId and a.tblName='%3')")
+                         .arg(L, goneB, rlName(f.batchTbl))))
+            return 0;
+    }
+    if (!exec(h, QStringLiteral("delete from %1 where %2").arg(L, gone)))
+        return 0;
+    return rlClearTailNextDates(f, contract, mats, h);
+}
+
+}  // namespace
+
 int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, const QString &billId,
                  const QString &detIds, const QString &date, const QString &billOrder, const QString &detKeyCol,
                  const QString &mode, CKpDOHooker *pHooker)
@@ -909,6 +1047,9 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
         QStringList readIds;
         for (const RentBillRow &r : rows)
             readIds << r.detId;
+        const int undone = rlUndoTailRows(f, billTbl, billId, contract, rows, readIds, pHooker);
+        if (undone >= 0)
+            return undone;
         if (!RemoveBillRows(nFamily, billTbl, billId, rlQuotedList(readIds), pHooker))
             return 0;
         QStringList done;
@@ -917,18 +1058,7 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
                 continue;
             done << r.mtrlName;
             const QString billDate = r.date.isEmpty() ? d : r.date;
-            if (billDate.isEmpty())
-                return 0;
-            RlPos settled;
-            if (!rlReadPos(QStringLiteral("select top 1 thisDate,billOrder from %1 where %2 and tblName='%3' and thisDate<=%4%5")
-                             .arg(rlName(f.ledger), rlKeyOf(r.contract, r.mtrlName), rlName(f.settleTbl), rlDateLit(billDate), kRlLastFirst),
-                         &settled))
-                return 0;
-            QList<RlPosting> again;
-            const QString after = settled.found ? QStringLiteral(" and ") + rlFromPos(settled.date, settled.order, false) : QString();
-            if (!rlCollect(f, r.contract, {r.mtrlName}, after, nullptr, &again)
-                || !RebuildLedgerAfter(nFamily, r.contract, settled.found ? QStringLiteral("settle") : QString(), {r.mtrlName}, pHooker)
-                || !rlRepost(nFamily, again, pHooker))
+            if (billDate.isEmpty() || !RepostRentMaterials(nFamily, r.contract, {r.mtrlName}, billDate, pHooker))
                 return 0;
         }
         return 1;

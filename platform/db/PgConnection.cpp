@@ -191,14 +191,14 @@ protected:
             return runStreamed(sql, text, rows, err, params);
         PGresult *res;
         if (params.isEmpty()) {
-            res = PQexec(m_conn, text.constData());
+            res = lastResult(PQsendQuery(m_conn, text.constData()));
             // plans the server keeps may read the tables this statement changes
             if (!m_prepared.isEmpty() && changesSchema(sql))
                 dropPrepared();
         } else {
             Binds b(params, {});
-            res = PQexecParams(m_conn, text.constData(), b.count(), b.types.data(), b.values.data(),
-                               b.lengths.data(), b.formats.data(), 0);
+            res = lastResult(PQsendQueryParams(m_conn, text.constData(), b.count(), b.types.data(), b.values.data(),
+                                               b.lengths.data(), b.formats.data(), 0));
         }
         return finish(res, sql, rows, err);
     }
@@ -281,6 +281,27 @@ protected:
                 break;   // the connection's error comes as the result
         }
         return PQgetResult(m_conn);
+    }
+
+    // What PQexec answers, for a statement sent by PQsend…: the last result, or the first error. Awaited
+    // through nextResult, so that an interrupt made before the server took the statement up still stops it.
+    PGresult *lastResult(int sent)
+    {
+        if (!sent)
+            return nullptr;   // the connection's message
+        PGresult *last = nullptr;
+        while (PGresult *res = nextResult()) {
+            const ExecStatusType st = PQresultStatus(res);
+            if (last && PQresultStatus(last) == PGRES_FATAL_ERROR) {
+                PQclear(res);
+                continue;
+            }
+            PQclear(last);
+            last = res;
+            if (st == PGRES_COPY_IN || st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH)
+                break;
+        }
+        return last;
     }
 
     static bool changesSchema(const QString &sql)
@@ -378,8 +399,8 @@ public:
             } else if (!prepare(key, text, b, &name)) {
                 return *plain = true, false;
             }
-            PGresult *res = PQexecPrepared(m_conn, name.constData(), b.count(), b.values.data(), b.lengths.data(),
-                                           b.formats.data(), 0);
+            PGresult *res = lastResult(PQsendQueryPrepared(m_conn, name.constData(), b.count(), b.values.data(),
+                                                           b.lengths.data(), b.formats.data(), 0));
             // a table read by the plan changed its columns elsewhere: prepare anew, where a retry is safe
             const char *state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
             if (attempt == 0 && state && qstrcmp(state, "0A000") == 0

@@ -579,7 +579,7 @@ TEST_P(FinancePage, BankAccountsTransfersAndTheBankBook)
     stat = runStat(336);
     ASSERT_TRUE(stat);
     CAdvListCtrl *projects = stat->LevelList(0);
-    ASSERT_TRUE(pumpUntil([&] { return projects->GetItemCount() > 0; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return projects->GetItemCount() > 0; }, kp::test::kPageIdleCapMs));
     QStringList receipts;
     for (int r = 0; r < projects->GetItemCount(); ++r)
         if (!cellUnder(projects, r, u"工程编号"_s).isEmpty())
