@@ -258,6 +258,7 @@ TEST_P(StaffAttPage, ProjectChosenInCardAttendanceServesTheCardNotice)
         {
             KP_ResetSCNoticeInfo();
             KP_ResetPhoneNoticeInfo();
+            KP_FreeNoticeDlgs(); // made with this test's settings
             g_strSONoun.clear();
         }
     } registrations;
