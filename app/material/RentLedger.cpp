@@ -471,10 +471,42 @@ int PatchLedgerRows(int nFamily, const QString &retKey, const QString &retDate, 
     return 1;
 }
 
+namespace {
+int rlRecalc(int nFamily, const QString &kind, const QString &date, const QString &billId, const QString &detId,
+             const QString &contract, const QString &mtrlId, const QString &billType, const QString &mtrlName,
+             const QString &spec, const QString &retPiece, const QString &retQtty, const QString &batchPiece,
+             const QString &batchQtty, bool found, const QString &last, int *order, bool *moved, QStringList &arr,
+             CKpDOHooker *pHooker);
+}  // namespace
+
 int RecalcOnRent(int nFamily, const QString &kind, const QString &date, const QString &billId, const QString &detId,
                  const QString &contract, const QString &mtrlId, const QString &billType, const QString &mtrlName,
                  const QString &spec, const QString &retPiece, const QString &retQtty, const QString &batchPiece,
                  const QString &batchQtty, QStringList &arr, CKpDOHooker *pHooker)
+{
+    const RlFamily &f = rlFam(nFamily);
+    QString last;
+    bool found = false;
+    if (!rlReadOne(QStringLiteral("select top 1 onrentQtty from %1 where %2 and %3%4")
+                     .arg(rlName(f.ledger), rlKeyOf(contract, mtrlName), rlMovements(f), kRlLastFirst),
+                 &last, &found))
+        return 0;
+    int order = 0;
+    bool moved = false;
+    return rlRecalc(nFamily, kind, date, billId, detId, contract, mtrlId, billType, mtrlName, spec, retPiece, retQtty,
+                    batchPiece, batchQtty, found, last, &order, &moved, arr, pHooker);
+}
+
+namespace {
+
+// RecalcOnRent with the previous movement's balance known (found, last). *order, when not 0, is
+// the next billOrder of the day, taken by every row written here; *moved tells that rows of
+// earlier positions were split, so that the day's next billOrder must be read again.
+int rlRecalc(int nFamily, const QString &kind, const QString &date, const QString &billId, const QString &detId,
+             const QString &contract, const QString &mtrlId, const QString &billType, const QString &mtrlName,
+             const QString &spec, const QString &retPiece, const QString &retQtty, const QString &batchPiece,
+             const QString &batchQtty, bool found, const QString &last, int *order, bool *moved, QStringList &arr,
+             CKpDOHooker *pHooker)
 {
     const RlFamily &f = rlFam(nFamily);
     const RlKind k = rlKindOf(f, kind);
@@ -483,12 +515,7 @@ int RecalcOnRent(int nFamily, const QString &kind, const QString &date, const QS
     QString d;
     if (!rlQty(batchQtty, &lq) || !rlQty(retQtty, &rq) || !rlDay(date, &d))
         return 0;
-    QString last;
-    bool found = false;
-    if (!rlReadOne(QStringLiteral("select top 1 onrentQtty from %1 where %2 and %3%4")
-                     .arg(rlName(f.ledger), rlKeyOf(contract, mtrlName), rlMovements(f), kRlLastFirst),
-                 &last, &found))
-        return 0;
+    auto nextOrder = [&] { return *order > 0 ? QString::number((*order)++) : QString(); };
     if (!found) {
         arr[1] = (k == RlKind::Batch ? lq : -rq).toString();
         arr[3] = (k == RlKind::Batch ? lq : KpMoney()).toString();
@@ -518,6 +545,7 @@ int RecalcOnRent(int nFamily, const QString &kind, const QString &date, const QS
                 return 0;
             if (left.isZero())
                 break;
+            *moved = true;
             if (!PatchLedgerRows(nFamily, r.key, r.date, d, billId, r.order, detId, contract, mtrlName, r.piece,
                                  r.qtty, arr, pHooker))
                 return 0;
@@ -571,7 +599,7 @@ int RecalcOnRent(int nFamily, const QString &kind, const QString &date, const QS
             remaining -= b.surplus;
             const QStringList part = {QStringLiteral("0"), (p - rq + remaining).toString(), QStringLiteral("0"),
                                       QStringLiteral("0"), cDate, cBill, cDet};
-            if (!InsertLedgerRow(nFamily, kind, d, billType, billId, QString(), detId, contract, mtrlId, mtrlName, spec,
+            if (!InsertLedgerRow(nFamily, kind, d, billType, billId, nextOrder(), detId, contract, mtrlId, mtrlName, spec,
                                  QString(), b.surplus.toString(), batchPiece, batchQtty, part, pHooker)
                 || !LinkNextDates(nFamily, d, contract, mtrlName, pHooker))
                 return 0;
@@ -579,12 +607,71 @@ int RecalcOnRent(int nFamily, const QString &kind, const QString &date, const QS
     }
     const QStringList rest = {QStringLiteral("0"), (p - rq).toString(), QStringLiteral("0"), QStringLiteral("0"),
                               cDate, cBill, cDet};
-    if (!InsertLedgerRow(nFamily, kind, d, billType, billId, QString(), detId, contract, mtrlId, mtrlName, spec, retPiece,
+    if (!InsertLedgerRow(nFamily, kind, d, billType, billId, nextOrder(), detId, contract, mtrlId, mtrlName, spec, retPiece,
                          remaining.toString(), batchPiece, batchQtty, rest, pHooker))
         return 0;
     arr << QStringLiteral("1");
     return 1;
 }
+
+// The material's last row (by position), or its last movement with `extra` naming the movements.
+struct RlLast
+{
+    bool found = false;
+    QString key, tblName, date, onrent;
+    int order = 0;
+};
+
+bool rlReadLast(const RlFamily &f, const QString &contract, const QString &mtrlName, const QString &extra, RlLast *out)
+{
+    CKpRs rs;
+    if (!rlRead(rs, QStringLiteral("select top 1 tblId,tblName,thisDate,billOrder,onrentQtty from %1 where %2%3%4")
+                        .arg(rlName(f.ledger), rlKeyOf(contract, mtrlName), extra, kRlLastFirst)))
+        return false;
+    *out = RlLast();
+    if (rs.IsEOF())
+        return true;
+    out->found = true;
+    out->key = rlVal(rs, 0);
+    out->tblName = rlVal(rs, 1);
+    out->order = rlVal(rs, 3).toInt();
+    out->onrent = rlVal(rs, 4);
+    return rlDay(rlVal(rs, 2), &out->date) && isIntText(out->key);
+}
+
+// AppendLedgerRow for a batch or return dated d, with the material's last row read already.
+int rlAppendMove(int nFamily, const QString &kind, const QString &d, const QString &billType, const QString &billId,
+                 const QString &detId, const QString &contract, const QString &mtrlId, const QString &mtrlName,
+                 const QString &spec, const QString &retPiece, const QString &retQtty, const QString &batchPiece,
+                 const QString &batchQtty, const RlLast &last, CKpDOHooker *pHooker)
+{
+    const RlFamily &f = rlFam(nFamily);
+    RlLast move = last;
+    if (last.found) {
+        // the rows before it end at its date (LinkNextDates)
+        QStringList keys = {last.key};
+        const RlKind lk = rlKindOf(f, last.tblName);
+        if (lk == RlKind::Settle || lk == RlKind::Stop) {
+            if (!rlReadLast(f, contract, mtrlName, QStringLiteral(" and ") + rlMovements(f), &move))
+                return 0;
+            if (move.found)
+                keys << move.key;
+        }
+        if (!exec(pHooker, QStringLiteral("update %1 set nextDate=%2 where tblId in (%3)").arg(rlName(f.ledger), rlDateLit(d), keys.join(u','))))
+            return 0;
+    }
+    // the next billOrder of the day: after the last row when it is of the same day
+    int order = !last.found || last.date < d ? 1 : last.date == d ? (last.order < 0 ? 1 : last.order + 1) : 0;
+    bool moved = false;
+    QStringList arr;
+    if (!rlRecalc(nFamily, kind, d, billId, detId, contract, mtrlId, billType, mtrlName, spec, retPiece, retQtty,
+                  batchPiece, batchQtty, move.found, move.onrent, &order, &moved, arr, pHooker))
+        return 0;
+    return InsertLedgerRow(nFamily, kind, d, billType, billId, order > 0 && !moved ? QString::number(order) : QString(), detId,
+                           contract, mtrlId, mtrlName, spec, retPiece, retQtty, batchPiece, batchQtty, arr, pHooker);
+}
+
+}  // namespace
 
 int AppendLedgerRow(int nFamily, const QString &kind, const QString &date, const QString &billType,
                     const QString &billId, const QString &billOrder, const QString &detId, const QString &contract,
@@ -598,13 +685,10 @@ int AppendLedgerRow(int nFamily, const QString &kind, const QString &date, const
         return 0;
     const QString key = rlKeyOf(contract, mtrlName);
     if (k == RlKind::Batch || k == RlKind::Return) {
-        QStringList arr;
-        if (!LinkNextDates(nFamily, d, contract, mtrlName, pHooker)
-            || !RecalcOnRent(nFamily, kind, d, billId, detId, contract, mtrlId, billType, mtrlName, spec, retPiece,
-                             retQtty, batchPiece, batchQtty, arr, pHooker))
-            return 0;
-        return InsertLedgerRow(nFamily, kind, d, billType, billId, QString(), detId, contract, mtrlId, mtrlName, spec,
-                               retPiece, retQtty, batchPiece, batchQtty, arr, pHooker);
+        RlLast last;
+        return rlReadLast(f, contract, mtrlName, QString(), &last)
+            && rlAppendMove(nFamily, kind, d, billType, billId, detId, contract, mtrlId, mtrlName, spec, retPiece, retQtty,
+                            batchPiece, batchQtty, last, pHooker);
     }
     if (k != RlKind::Stop && k != RlKind::Settle)
         return 0;
@@ -769,7 +853,7 @@ int StopBillMaterials(int nFamily, const QString &date, const QString &contract,
     QList<Marker> markers;
     {
         CKpRs rs;
-        if (!rlRead(rs, QStringLiteral("select thisDate,billOrder,billType,billId from %1 where contractId=%2 and tblName='%3' "
+        if (!rlRead(rs, QStringLiteral("select thisDate,billOrder,billType,billId from %1 where contractId=%2 and mtrlName is null and tblName='%3' "
                                      "and mtrlId is null and thisDate>=%4 order by billOrder desc,thisDate")
                           .arg(rlName(f.ledger), rlStr(contract), rlName(f.stopTbl), rlDateLit(d))))
             return 0;
@@ -1131,11 +1215,10 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
         return 0;
     QStringList rebuild;
     for (const RentBillRow &r : rows) {
-        QString v;
-        bool later = false;
-        if (!rlReadOne(QStringLiteral("select top 1 tblId from %1 where %2 and thisDate>%3").arg(rlName(f.ledger), rlKeyOf(r.contract, r.mtrlName), rlDateLit(d)),
-                     &v, &later))
+        RlLast last;
+        if (!rlReadLast(f, r.contract, r.mtrlName, QString(), &last))
             return 0;
+        const bool later = last.found && last.date > d;
         int ok;
         if (later) {
             ok = InsertLedgerRow(nFamily, billTbl, d, billType, billId, QString(), r.detId, r.contract, r.mtrlId,
@@ -1143,8 +1226,8 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
             if (!rebuild.contains(r.mtrlName))
                 rebuild << r.mtrlName;
         } else {
-            ok = AppendLedgerRow(nFamily, billTbl, d, billType, billId, QString(), r.detId, r.contract, r.mtrlId,
-                                 r.mtrlName, r.spec, r.retPiece, r.retQtty, r.batchPiece, r.batchQtty, pHooker);
+            ok = rlAppendMove(nFamily, billTbl, d, billType, billId, r.detId, r.contract, r.mtrlId, r.mtrlName, r.spec,
+                              r.retPiece, r.retQtty, r.batchPiece, r.batchQtty, last, pHooker);
         }
         if (!ok)
             return 0;

@@ -102,7 +102,8 @@ public:
 
 protected:
     // Bound values in libpq's text form (bytes as binary); `kinds` as the literal lifter gives them types
-    // the server reads the literals with: integers as int4 or int8 by size, decimals as numeric, texts
+    // the server reads the literals with: integers as int4 or int8 by size, decimals as numeric, dates as
+    // timestamps, texts
     // left to the statement's context, as a quoted literal is.
     struct Binds
     {
@@ -131,6 +132,9 @@ protected:
                     store[i] = QByteArray::number(n);
                 } else if (kind == 'd') {
                     types[i] = kNumeric;
+                    store[i] = v.toString().toLatin1();
+                } else if (kind == 'D') {
+                    types[i] = kTimestamp;   // as the rewriter's timestamp '...'
                     store[i] = v.toString().toLatin1();
                 } else if (v.typeId() == QMetaType::QByteArray) {
                     store[i] = v.toByteArray();
@@ -234,7 +238,8 @@ protected:
                 }
                 if (!stopped && st == PGRES_SINGLE_TUPLE && !readRow(res, 0, rows, types)) {
                     stopped = true;
-                    if (alone && m_cancel)
+                    // past a row limit the rest is read and dropped, as it was read before: a cancel costs a connection
+                    if (alone && m_cancel && !rows->atRowLimit())
                         cancelled = sendCancel(m_cancel);
                 }
             } else if (st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY) {
