@@ -238,7 +238,8 @@ protected:
                 }
                 if (!stopped && st == PGRES_SINGLE_TUPLE && !readRow(res, 0, rows, types)) {
                     stopped = true;
-                    if (alone && m_cancel)
+                    // past a row limit the rest is read and dropped, as it was read before: a cancel costs a connection
+                    if (alone && m_cancel && !rows->atRowLimit())
                         cancelled = sendCancel(m_cancel);
                 }
             } else if (st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY) {
