@@ -56,7 +56,7 @@ protected:
 
     void SetUp() override
     {
-        SetUpFrame(u"noticepage"_s,
+        SetUpFrame(dbName(),
                    {u"delete from staff"_s, u"delete from msgTmpInfo"_s, u"delete from phoneCalledRec"_s,
                     u"delete from _tq_phoneCalledCfg"_s},
                    {DO_STAFF, DO_ATT});
@@ -104,6 +104,7 @@ protected:
         FramePageTest::TearDown();
     }
     CKpMainFrame *makeFrame() override { return new CMainFrame; }
+    virtual QString dbName() const { return u"noticepage"_s; }
 
     // A small portrait as the staff record's picture.
     static QByteArray photo()
@@ -217,6 +218,8 @@ class CallNoticePage : public NoticePage
 protected:
     static constexpr quint32 DO_CUSTOMER = 43;
 
+    QString dbName() const override { return u"callnoticepage"_s; }
+
     void SetUp() override
     {
         NoticePage::SetUp();
@@ -235,6 +238,7 @@ protected:
         for (quint32 m = 0; m < KP_GetModuleCount(); ++m)
             KP_GetModuleArray()[m].permitted = 0;
         KP_ResetPhoneNoticeInfo();
+        KP_FreeNoticeDlgs();
         NoticePage::TearDown();
     }
     CKpMainFrame *makeFrame() override
