@@ -47,6 +47,7 @@ CMainFrame::~CMainFrame() = default;
 void CMainFrame::HKAfterLogin()
 {
     CDHSysInfo().RegSCNotice();  // the staff card-swipe notices of this login
+    CDHSysInfo().RegPhoneNotice();  // the persons incoming calls find
 }
 
 const QList<_stHtArea> &CMainFrame::AreaTable(unsigned bitmapId) const

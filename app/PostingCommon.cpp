@@ -27,7 +27,7 @@ int exec(CKpDOHooker *h, const QString &sql)
 int first(const QString &sql, QString *value)
 {
     CKpRs rs;
-    if (!rs.GetRs(sql))
+    if (!rs.GetFirstRow(sql))
         return -1;
     if (rs.IsEOF())
         return 0;

@@ -85,12 +85,14 @@ int ResolveSubProjectId(const QString &mode, const QString &detTable, const QStr
     const QString pid = q(projectId), name = q(subProjectName);
     QString id = subProjectId;
     QString v;
+    bool nameKnown = false;   // the look-up found the name in the view
 
     if (upd) {
         const int r = first(QStringLiteral("select top 1 subProjectId from %1 where projectId='%2' and subProjectName='%3'")
                                     .arg(subProjView, pid, name), &v);
         if (r < 0)
             return 0;
+        nameKnown = r > 0;
         if (r > 0)
             id = v;
         else if (!prefix.isEmpty() && isIntText(rowId(pHooker)))
@@ -110,6 +112,7 @@ int ResolveSubProjectId(const QString &mode, const QString &detTable, const QStr
                           .arg(subProjView, pid, name), &v);
         if (r < 0)
             return 0;
+        nameKnown = r > 0;
         if (r > 0)
             id = v;
         // a new sub-project without an identifier gets one from its line's key after the insert
@@ -128,7 +131,7 @@ int ResolveSubProjectId(const QString &mode, const QString &detTable, const QStr
     if (laterView.isEmpty() || forIns)
         return 1;
 
-    if (!subProjectName.isEmpty()) {
+    if (!subProjectName.isEmpty() && !nameKnown) {
         int r = first(QStringLiteral("select * from %1 where projectId='%2' and subProjectName='%3' ").arg(subProjView, pid, name), nullptr);
         if (r < 0)
             return 0;

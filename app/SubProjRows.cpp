@@ -119,8 +119,8 @@ int CKpSubProjRowBase::TrgForIns()
     if (!ResolveSubProjectId(QStringLiteral("forIns"), QString(), QString(), subProjLatin(m_family.lookupView), QString(), project, id, name,
                              this))
         return 0;
-    // every row of the project with this name takes the row's id
-    if (!exec(this, QStringLiteral("update %1 set subProjectId='%2' where projectId='%3' and subProjectName='%4'")
+    // every row of the project with this name takes the row's id (those that carry it already stay)
+    if (!exec(this, QStringLiteral("update %1 set subProjectId='%2' where projectId='%3' and subProjectName='%4' and (subProjectId is null or subProjectId<>'%2')")
                         .arg(table, q(id), q(project), q(name))))
         return 0;
     if (!kpbill::lineConsSite(this, table))

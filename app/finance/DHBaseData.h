@@ -4,6 +4,10 @@
 #include "core/base/KpDOHooker.h"
 #include "core/shell/KpCoreHookers.h"
 
+#include <QList>
+
+struct _stNoticeRegInfo;
+
 // Material types: equal name paths get equal level codes, new levels are numbered, the record is
 // written here; the codes of a type with materials stay as stored; a changed type reaches the
 // records that copy its code and name path.
@@ -93,4 +97,10 @@ public:
     int CommonProc(const QString &cmd, QStringList &in, QStringList &out) override;
     // The card-swipe notices of this run: the staff registration only (after every login).
     int RegSCNotice();
+    // The incoming-call notices: customers, staff, suppliers, subcontractors, work groups and business
+    // partners, found by their mobile and phone numbers.
+    int RegPhoneNotice();
 };
+
+// The kinds of person incoming calls find, in search order.
+const QList<_stNoticeRegInfo> &KP_PhoneNoticeInfos();

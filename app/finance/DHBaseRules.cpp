@@ -139,3 +139,50 @@ int CDHSysInfo::RegSCNotice()
     KP_ResetSCNoticeInfo();
     return KP_RegSCNoticeInfo(&KP_StaffNoticeInfo());
 }
+
+const QList<_stNoticeRegInfo> &KP_PhoneNoticeInfos()
+{
+    static const QList<_stNoticeRegInfo> kinds = [] {
+        const struct
+        {
+            const char16_t *kind, *numberCols, *nameCol;
+            quint32 personDO;
+            std::initializer_list<std::pair<quint32, const char16_t *>> actions;
+        } table[] = {
+            {u"客户", u"mobile|1|phone|2", u"custName", 43,
+             {{43, u"客户信息"}, {45, u"客户咨询"}, {432, u"客户投诉"}, {434, u"维修记录"}}},
+            {u"员工", u"mobile|1|phone|2", u"staffName", 3,
+             {{3, u"员工信息"}, {14, u"考勤统计"}, {17, u"工资调整"}, {18, u"奖罚单"}, {29, u"员工信息汇总"}}},
+            {u"供应商", u"mobile|1|phone|2", u"provider", 383, {{383, u"供应商信息"}}},
+            {u"分包商", u"mobile|1|phone|2", u"subcontractor", 159, {{159, u"分包商信息"}}},
+            {u"班组", u"mobile|1", u"workGroup", 396, {{396, u"班组信息"}}},
+            {u"往来单位", u"phone|2", u"businessOrg", 411, {{411, u"往来单位"}}},
+        };
+        QList<_stNoticeRegInfo> out;
+        for (const auto &k : table) {
+            _stNoticeRegInfo r;
+            r.personKind = QString::fromUtf16(k.kind);
+            r.numberCols = QString::fromUtf16(k.numberCols);
+            r.nameCol = QString::fromUtf16(k.nameCol);
+            r.personDO = k.personDO;
+            int i = 0;
+            for (const auto &[doid, caption] : k.actions) {
+                r.actions[i].doid = doid;
+                r.actions[i].caption = QString::fromUtf16(caption);
+                ++i;
+            }
+            out << r;
+        }
+        return out;
+    }();
+    return kinds;
+}
+
+int CDHSysInfo::RegPhoneNotice()
+{
+    KP_ResetPhoneNoticeInfo();
+    int ok = 1;
+    for (const _stNoticeRegInfo &r : KP_PhoneNoticeInfos())
+        ok &= KP_RegPhoneNoticeInfo(&r);
+    return ok;
+}

@@ -180,13 +180,13 @@ void CDHStaff::CallCtmID(QWidget *view, quint32 id)
 
 int CDHStaff::CommonProc(const QString &cmd, QStringList &in, QStringList &out)
 {
-    if (cmd == KpHookCmd::readCard) {
-        // the card's unsigned number as it is; the notice dialog hands over the person's key found by it
+    if (cmd == KpHookCmd::readCard || cmd == KpHookCmd::phoneCalled) {
+        // the card's unsigned number as it is; the notice dialogs hand over the person's key found
         const QString value = in.value(0).trimmed();
         bool ok = false;
         const quint32 card = value.toUInt(&ok);
         _stStaffPerson p;
-        const bool byCard = ok && KP_FindStaff(0, card, &p) > 0;
+        const bool byCard = ok && cmd == KpHookCmd::readCard && KP_FindStaff(0, card, &p) > 0;
         if (!byCard && (value.isEmpty() || KP_FindStaff(0, 0, &p, value) <= 0))
             return 0;
         out << QStringLiteral("性别：%1\r\n\r\n部门：%2\r\n\r\n职位：%3\r\n\r\n").arg(p.sex, p.deptName, p.postName);

@@ -471,10 +471,42 @@ int PatchLedgerRows(int nFamily, const QString &retKey, const QString &retDate, 
     return 1;
 }
 
+namespace {
+int rlRecalc(int nFamily, const QString &kind, const QString &date, const QString &billId, const QString &detId,
+             const QString &contract, const QString &mtrlId, const QString &billType, const QString &mtrlName,
+             const QString &spec, const QString &retPiece, const QString &retQtty, const QString &batchPiece,
+             const QString &batchQtty, bool found, const QString &last, int *order, bool *moved, QStringList &arr,
+             CKpDOHooker *pHooker);
+}  // namespace
+
 int RecalcOnRent(int nFamily, const QString &kind, const QString &date, const QString &billId, const QString &detId,
                  const QString &contract, const QString &mtrlId, const QString &billType, const QString &mtrlName,
                  const QString &spec, const QString &retPiece, const QString &retQtty, const QString &batchPiece,
                  const QString &batchQtty, QStringList &arr, CKpDOHooker *pHooker)
+{
+    const RlFamily &f = rlFam(nFamily);
+    QString last;
+    bool found = false;
+    if (!rlReadOne(QStringLiteral("select top 1 onrentQtty from %1 where %2 and %3%4")
+                     .arg(rlName(f.ledger), rlKeyOf(contract, mtrlName), rlMovements(f), kRlLastFirst),
+                 &last, &found))
+        return 0;
+    int order = 0;
+    bool moved = false;
+    return rlRecalc(nFamily, kind, date, billId, detId, contract, mtrlId, billType, mtrlName, spec, retPiece, retQtty,
+                    batchPiece, batchQtty, found, last, &order, &moved, arr, pHooker);
+}
+
+namespace {
+
+// RecalcOnRent with the previous movement's balance known (found, last). *order, when not 0, is
+// the next billOrder of the day, taken by every row written here; *moved tells that rows of
+// earlier positions were split, so that the day's next billOrder must be read again.
+int rlRecalc(int nFamily, const QString &kind, const QString &date, const QString &billId, const QString &detId,
+             const QString &contract, const QString &mtrlId, const QString &billType, const QString &mtrlName,
+             const QString &spec, const QString &retPiece, const QString &retQtty, const QString &batchPiece,
+             const QString &batchQtty, bool found, const QString &last, int *order, bool *moved, QStringList &arr,
+             CKpDOHooker *pHooker)
 {
     const RlFamily &f = rlFam(nFamily);
     const RlKind k = rlKindOf(f, kind);
@@ -483,12 +515,7 @@ int RecalcOnRent(int nFamily, const QString &kind, const QString &date, const QS
     QString d;
     if (!rlQty(batchQtty, &lq) || !rlQty(retQtty, &rq) || !rlDay(date, &d))
         return 0;
-    QString last;
-    bool found = false;
-    if (!rlReadOne(QStringLiteral("select top 1 onrentQtty from %1 where %2 and %3%4")
-                     .arg(rlName(f.ledger), rlKeyOf(contract, mtrlName), rlMovements(f), kRlLastFirst),
-                 &last, &found))
-        return 0;
+    auto nextOrder = [&] { return *order > 0 ? QString::number((*order)++) : QString(); };
     if (!found) {
         arr[1] = (k == RlKind::Batch ? lq : -rq).toString();
         arr[3] = (k == RlKind::Batch ? lq : KpMoney()).toString();
@@ -518,6 +545,7 @@ int RecalcOnRent(int nFamily, const QString &kind, const QString &date, const QS
                 return 0;
             if (left.isZero())
                 break;
+            *moved = true;
             if (!PatchLedgerRows(nFamily, r.key, r.date, d, billId, r.order, detId, contract, mtrlName, r.piece,
                                  r.qtty, arr, pHooker))
                 return 0;
@@ -571,7 +599,7 @@ int RecalcOnRent(int nFamily, const QString &kind, const QString &date, const QS
             remaining -= b.surplus;
             const QStringList part = {QStringLiteral("0"), (p - rq + remaining).toString(), QStringLiteral("0"),
                                       QStringLiteral("0"), cDate, cBill, cDet};
-            if (!InsertLedgerRow(nFamily, kind, d, billType, billId, QString(), detId, contract, mtrlId, mtrlName, spec,
+            if (!InsertLedgerRow(nFamily, kind, d, billType, billId, nextOrder(), detId, contract, mtrlId, mtrlName, spec,
                                  QString(), b.surplus.toString(), batchPiece, batchQtty, part, pHooker)
                 || !LinkNextDates(nFamily, d, contract, mtrlName, pHooker))
                 return 0;
@@ -579,12 +607,71 @@ int RecalcOnRent(int nFamily, const QString &kind, const QString &date, const QS
     }
     const QStringList rest = {QStringLiteral("0"), (p - rq).toString(), QStringLiteral("0"), QStringLiteral("0"),
                               cDate, cBill, cDet};
-    if (!InsertLedgerRow(nFamily, kind, d, billType, billId, QString(), detId, contract, mtrlId, mtrlName, spec, retPiece,
+    if (!InsertLedgerRow(nFamily, kind, d, billType, billId, nextOrder(), detId, contract, mtrlId, mtrlName, spec, retPiece,
                          remaining.toString(), batchPiece, batchQtty, rest, pHooker))
         return 0;
     arr << QStringLiteral("1");
     return 1;
 }
+
+// The material's last row (by position), or its last movement with `extra` naming the movements.
+struct RlLast
+{
+    bool found = false;
+    QString key, tblName, date, onrent;
+    int order = 0;
+};
+
+bool rlReadLast(const RlFamily &f, const QString &contract, const QString &mtrlName, const QString &extra, RlLast *out)
+{
+    CKpRs rs;
+    if (!rlRead(rs, QStringLiteral("select top 1 tblId,tblName,thisDate,billOrder,onrentQtty from %1 where %2%3%4")
+                        .arg(rlName(f.ledger), rlKeyOf(contract, mtrlName), extra, kRlLastFirst)))
+        return false;
+    *out = RlLast();
+    if (rs.IsEOF())
+        return true;
+    out->found = true;
+    out->key = rlVal(rs, 0);
+    out->tblName = rlVal(rs, 1);
+    out->order = rlVal(rs, 3).toInt();
+    out->onrent = rlVal(rs, 4);
+    return rlDay(rlVal(rs, 2), &out->date) && isIntText(out->key);
+}
+
+// AppendLedgerRow for a batch or return dated d, with the material's last row read already.
+int rlAppendMove(int nFamily, const QString &kind, const QString &d, const QString &billType, const QString &billId,
+                 const QString &detId, const QString &contract, const QString &mtrlId, const QString &mtrlName,
+                 const QString &spec, const QString &retPiece, const QString &retQtty, const QString &batchPiece,
+                 const QString &batchQtty, const RlLast &last, CKpDOHooker *pHooker)
+{
+    const RlFamily &f = rlFam(nFamily);
+    RlLast move = last;
+    if (last.found) {
+        // the rows before it end at its date (LinkNextDates)
+        QStringList keys = {last.key};
+        const RlKind lk = rlKindOf(f, last.tblName);
+        if (lk == RlKind::Settle || lk == RlKind::Stop) {
+            if (!rlReadLast(f, contract, mtrlName, QStringLiteral(" and ") + rlMovements(f), &move))
+                return 0;
+            if (move.found)
+                keys << move.key;
+        }
+        if (!exec(pHooker, QStringLiteral("update %1 set nextDate=%2 where tblId in (%3)").arg(rlName(f.ledger), rlDateLit(d), keys.join(u','))))
+            return 0;
+    }
+    // the next billOrder of the day: after the last row when it is of the same day
+    int order = !last.found || last.date < d ? 1 : last.date == d ? (last.order < 0 ? 1 : last.order + 1) : 0;
+    bool moved = false;
+    QStringList arr;
+    if (!rlRecalc(nFamily, kind, d, billId, detId, contract, mtrlId, billType, mtrlName, spec, retPiece, retQtty,
+                  batchPiece, batchQtty, move.found, move.onrent, &order, &moved, arr, pHooker))
+        return 0;
+    return InsertLedgerRow(nFamily, kind, d, billType, billId, order > 0 && !moved ? QString::number(order) : QString(), detId,
+                           contract, mtrlId, mtrlName, spec, retPiece, retQtty, batchPiece, batchQtty, arr, pHooker);
+}
+
+}  // namespace
 
 int AppendLedgerRow(int nFamily, const QString &kind, const QString &date, const QString &billType,
                     const QString &billId, const QString &billOrder, const QString &detId, const QString &contract,
@@ -598,13 +685,10 @@ int AppendLedgerRow(int nFamily, const QString &kind, const QString &date, const
         return 0;
     const QString key = rlKeyOf(contract, mtrlName);
     if (k == RlKind::Batch || k == RlKind::Return) {
-        QStringList arr;
-        if (!LinkNextDates(nFamily, d, contract, mtrlName, pHooker)
-            || !RecalcOnRent(nFamily, kind, d, billId, detId, contract, mtrlId, billType, mtrlName, spec, retPiece,
-                             retQtty, batchPiece, batchQtty, arr, pHooker))
-            return 0;
-        return InsertLedgerRow(nFamily, kind, d, billType, billId, QString(), detId, contract, mtrlId, mtrlName, spec,
-                               retPiece, retQtty, batchPiece, batchQtty, arr, pHooker);
+        RlLast last;
+        return rlReadLast(f, contract, mtrlName, QString(), &last)
+            && rlAppendMove(nFamily, kind, d, billType, billId, detId, contract, mtrlId, mtrlName, spec, retPiece, retQtty,
+                            batchPiece, batchQtty, last, pHooker);
     }
     if (k != RlKind::Stop && k != RlKind::Settle)
         return 0;
@@ -769,7 +853,7 @@ int StopBillMaterials(int nFamily, const QString &date, const QString &contract,
     QList<Marker> markers;
     {
         CKpRs rs;
-        if (!rlRead(rs, QStringLiteral("select thisDate,billOrder,billType,billId from %1 where contractId=%2 and tblName='%3' "
+        if (!rlRead(rs, QStringLiteral("select thisDate,billOrder,billType,billId from %1 where contractId=%2 and mtrlName is null and tblName='%3' "
                                      "and mtrlId is null and thisDate>=%4 order by billOrder desc,thisDate")
                           .arg(rlName(f.ledger), rlStr(contract), rlName(f.stopTbl), rlDateLit(d))))
             return 0;
@@ -802,6 +886,144 @@ int StopBillMaterials(int nFamily, const QString &date, const QString &contract,
     }
     return 1;
 }
+
+namespace {
+
+// The last row and the last movement of each material end nowhere (no next date).
+int rlClearTailNextDates(const RlFamily &f, const QString &contract, const QStringList &mats, CKpDOHooker *h)
+{
+    const QString L = rlName(f.ledger);
+    const QString later = QStringLiteral("b.contractId=%1.contractId and b.mtrlName=%1.mtrlName and (b.thisDate>%1.thisDate or "
+                                         "(b.thisDate=%1.thisDate and b.billOrder>%1.billOrder))")
+                              .arg(L);
+    const QString moves = QStringLiteral("('%1','%2')").arg(rlName(f.batchTbl), rlName(f.returnTbl));
+    return exec(h, QStringLiteral("update %1 set nextDate=NULL where contractId=%2 and mtrlName in (%3) and nextDate is not null and "
+                                  "(not exists (select b.tblId from %1 b where %4) or (tblName in %5 and not exists "
+                                  "(select b.tblId from %1 b where b.tblName in %5 and %4)))")
+                       .arg(L, rlStr(contract), rlQuotedList(mats), later, moves));
+}
+
+}  // namespace
+
+int RepostRentMaterials(int nFamily, const QString &contract, const QStringList &materials, const QString &date,
+                        CKpDOHooker *pHooker)
+{
+    const RlFamily &f = rlFam(nFamily);
+    QString d;
+    if (!rlDay(date, &d))
+        return 0;
+    for (const QString &m : materials) {
+        RlPos settled;
+        if (!rlReadPos(QStringLiteral("select top 1 thisDate,billOrder from %1 where %2 and tblName='%3' and thisDate<=%4%5")
+                         .arg(rlName(f.ledger), rlKeyOf(contract, m), rlName(f.settleTbl), rlDateLit(d), kRlLastFirst),
+                     &settled))
+            return 0;
+        QList<RlPosting> again;
+        const QString after = settled.found ? QStringLiteral(" and ") + rlFromPos(settled.date, settled.order, false) : QString();
+        if (!rlCollect(f, contract, {m}, after, nullptr, &again)
+            || !RebuildLedgerAfter(nFamily, contract, settled.found ? QStringLiteral("settle") : QString(), {m}, pHooker)
+            || !rlRepost(nFamily, again, pHooker))
+            return 0;
+    }
+    // a removed bill's rows may have been the last ones after a settlement: nothing follows the rest
+    return rlClearTailNextDates(f, contract, materials, pHooker);
+}
+
+namespace {
+
+// Removes the rows of a batch or return bill that end their materials' ledgers by undoing what
+// posting them did: their rows, the surplus their returns took from batches and settlement rows,
+// the next date of the rows before them. -1 when some row depends on them (a later row, a return
+// they closed, a settlement mark, a settlement surplus that may have been cut at 0): the caller
+// posts the materials again instead.
+int rlUndoTailRows(const RlFamily &f, const QString &kind, const QString &billId, const QString &contract,
+                   const QList<RentBillRow> &rows, const QStringList &detIds, CKpDOHooker *h)
+{
+    const QString L = rlName(f.ledger);
+    QStringList mats;
+    for (const RentBillRow &r : rows)
+        if (!mats.contains(r.mtrlName))
+            mats << r.mtrlName;
+    const QString gone = QStringLiteral("billId=%1 and tblName=%2 and billDetId in (%3)")
+                             .arg(rlStr(billId), rlStr(kind), rlQuotedList(detIds));
+    const QString goneB = QStringLiteral("b.billId=%1 and b.tblName=%2 and b.billDetId in (%3)")
+                              .arg(rlStr(billId), rlStr(kind), rlQuotedList(detIds));
+    const QString goneA = QStringLiteral("a.billId=%1 and a.tblName=%2 and a.billDetId in (%3)")
+                              .arg(rlStr(billId), rlStr(kind), rlQuotedList(detIds));
+    QString v;
+    bool found = false;
+    // a kept row after a removed one
+    if (!rlReadOne(QStringLiteral("select top 1 a.tblId from %1 a,%1 b where %2 and a.contractId=b.contractId and a.mtrlName=b.mtrlName "
+                                  "and (a.thisDate>b.thisDate or (a.thisDate=b.thisDate and a.billOrder>b.billOrder)) and not (%3)")
+                       .arg(L, goneB, goneA),
+                   &v, &found))
+        return 0;
+    if (found)
+        return -1;
+    // a settled removed row, a row the removed batches closed, a stop row written inside the ledger
+    if (!rlReadOne(QStringLiteral("select top 1 tblId from %1 where (%2 and forSettle is not null and forSettle<>'') "
+                                  "or (corrpdBillId=%3 and corrpdDetId in (%4) and contractId=%5) or (contractId=%5 and mtrlName in (%6) "
+                                  "and tblName='%7' and surplusQtty is null and onrentQtty is not null and %8)")
+                       .arg(L, gone, rlStr(billId), rlQuotedList(detIds), rlStr(contract), rlQuotedList(mats), rlName(f.stopTbl), kRlUnsettled),
+                   &v, &found))
+        return 0;
+    if (found)
+        return -1;
+    if (rlKindOf(f, kind) == RlKind::Return) {
+        // per return detail: the balance before it, and what it returned
+        struct Det { QString mtrl; KpMoney in, lastOn; };
+        QMap<QString, Det> dets;
+        {
+            CKpRs rs;
+            if (!rlRead(rs, QStringLiteral("select billDetId,mtrlName,inQtty,onrentQtty from %1 where %2%3").arg(L, gone, kRlOldestFirst)))
+                return 0;
+            for (; !rs.IsEOF(); rs.MoveNext()) {
+                Det &d = dets[rlVal(rs, 1) + u'\x1f' + rlVal(rs, 0)];
+                d.mtrl = rlVal(rs, 1);
+                d.in += rlDbQty(rlVal(rs, 2));
+                d.lastOn = rlDbQty(rlVal(rs, 3));
+            }
+        }
+        QMap<QString, KpMoney> back;  // per material: the returns that were taken off the settlement rows
+        for (const Det &d : dets)
+            if (d.lastOn + d.in > KpMoney())
+                back[d.mtrl] += d.in;
+        if (!back.isEmpty()) {
+            QStringList bm;
+            for (auto it = back.cbegin(); it != back.cend(); ++it)
+                bm << it.key();
+            CKpRs rs;
+            if (!rlRead(rs, QStringLiteral("select mtrlName,min(surplusQtty),count(*),count(surplusQtty) from %1 where contractId=%2 and "
+                                           "mtrlName in (%3) and tblName='%4' group by mtrlName")
+                                .arg(L, rlStr(contract), rlQuotedList(bm), rlName(f.settleTbl))))
+                return 0;
+            QStringList settled;
+            for (; !rs.IsEOF(); rs.MoveNext()) {
+                if (rlVal(rs, 2) != rlVal(rs, 3) || !(rlDbQty(rlVal(rs, 1)) > KpMoney()))
+                    return -1;
+                settled << rlVal(rs, 0);
+            }
+            rs.Close();
+            for (const QString &m : settled)
+                if (!exec(h, QStringLiteral("update %1 set surplusQtty=round(surplusQtty+(%2),4) where %3 and tblName='%4'")
+                                 .arg(L, back.value(m).toString(), rlKeyOf(contract, m), rlName(f.settleTbl))))
+                    return 0;
+        }
+        // the batches the returns closed get back what the returns took
+        if (!exec(h, QStringLiteral("update %1 set surplusQtty=round(surplusQtty+(select sum(b.inQtty) from %1 b where %2 and "
+                                    "b.contractId=%1.contractId and b.mtrlName=%1.mtrlName and b.corrpdBillId=%1.billId and "
+                                    "b.corrpdDetId=%1.billDetId),4) where tblName='%3' and tblId in (select a.tblId from %1 a,%1 b "
+                                    "where %2 and b.corrpdBillId is not null and a.contractId=b.contractId and a.mtrlName=b.mtrlName "
+                                    "and a.billId=b.corrpdBillId and a.billDetId=b.corrpdDetId and a.tblName='%3')")
+                         .arg(L, goneB, rlName(f.batchTbl))))
+            return 0;
+    }
+    if (!exec(h, QStringLiteral("delete from %1 where %2").arg(L, gone)))
+        return 0;
+    return rlClearTailNextDates(f, contract, mats, h);
+}
+
+}  // namespace
 
 int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, const QString &billId,
                  const QString &detIds, const QString &date, const QString &billOrder, const QString &detKeyCol,
@@ -909,6 +1131,9 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
         QStringList readIds;
         for (const RentBillRow &r : rows)
             readIds << r.detId;
+        const int undone = rlUndoTailRows(f, billTbl, billId, contract, rows, readIds, pHooker);
+        if (undone >= 0)
+            return undone;
         if (!RemoveBillRows(nFamily, billTbl, billId, rlQuotedList(readIds), pHooker))
             return 0;
         QStringList done;
@@ -917,18 +1142,7 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
                 continue;
             done << r.mtrlName;
             const QString billDate = r.date.isEmpty() ? d : r.date;
-            if (billDate.isEmpty())
-                return 0;
-            RlPos settled;
-            if (!rlReadPos(QStringLiteral("select top 1 thisDate,billOrder from %1 where %2 and tblName='%3' and thisDate<=%4%5")
-                             .arg(rlName(f.ledger), rlKeyOf(r.contract, r.mtrlName), rlName(f.settleTbl), rlDateLit(billDate), kRlLastFirst),
-                         &settled))
-                return 0;
-            QList<RlPosting> again;
-            const QString after = settled.found ? QStringLiteral(" and ") + rlFromPos(settled.date, settled.order, false) : QString();
-            if (!rlCollect(f, r.contract, {r.mtrlName}, after, nullptr, &again)
-                || !RebuildLedgerAfter(nFamily, r.contract, settled.found ? QStringLiteral("settle") : QString(), {r.mtrlName}, pHooker)
-                || !rlRepost(nFamily, again, pHooker))
+            if (billDate.isEmpty() || !RepostRentMaterials(nFamily, r.contract, {r.mtrlName}, billDate, pHooker))
                 return 0;
         }
         return 1;
@@ -1001,11 +1215,10 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
         return 0;
     QStringList rebuild;
     for (const RentBillRow &r : rows) {
-        QString v;
-        bool later = false;
-        if (!rlReadOne(QStringLiteral("select top 1 tblId from %1 where %2 and thisDate>%3").arg(rlName(f.ledger), rlKeyOf(r.contract, r.mtrlName), rlDateLit(d)),
-                     &v, &later))
+        RlLast last;
+        if (!rlReadLast(f, r.contract, r.mtrlName, QString(), &last))
             return 0;
+        const bool later = last.found && last.date > d;
         int ok;
         if (later) {
             ok = InsertLedgerRow(nFamily, billTbl, d, billType, billId, QString(), r.detId, r.contract, r.mtrlId,
@@ -1013,8 +1226,8 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
             if (!rebuild.contains(r.mtrlName))
                 rebuild << r.mtrlName;
         } else {
-            ok = AppendLedgerRow(nFamily, billTbl, d, billType, billId, QString(), r.detId, r.contract, r.mtrlId,
-                                 r.mtrlName, r.spec, r.retPiece, r.retQtty, r.batchPiece, r.batchQtty, pHooker);
+            ok = rlAppendMove(nFamily, billTbl, d, billType, billId, r.detId, r.contract, r.mtrlId, r.mtrlName, r.spec,
+                              r.retPiece, r.retQtty, r.batchPiece, r.batchQtty, last, pHooker);
         }
         if (!ok)
             return 0;

@@ -38,6 +38,11 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
                  const QString &detIds, const QString &date, const QString &billOrder, const QString &detKeyCol,
                  const QString &mode, CKpDOHooker *pHooker);
 
+// Posts the materials' unsettled rows again from their latest settlement on or before date (from
+// the beginning without one), as the removal of a bill dated then does for the rows after it.
+int RepostRentMaterials(int nFamily, const QString &contract, const QStringList &materials, const QString &date,
+                        CKpDOHooker *pHooker);
+
 // Inserts one row; arr holds on-rent piece and quantity, surplus piece and quantity, corrpd date,
 // bill and detail (SQL literals). More than seven entries: the rows are written already.
 int InsertLedgerRow(int nFamily, const QString &kind, const QString &date, const QString &billType,

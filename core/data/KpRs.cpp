@@ -37,6 +37,16 @@ int CKpRs::GetRs(CDataAgent *agent, const QString &stmt, unsigned cursorType, un
     return m_rs->open ? 1 : 0;
 }
 
+int CKpRs::GetFirstRow(const QString &stmt)
+{
+    if (!m_rs)
+        m_rs = std::make_shared<Rows>();
+    m_rs->rows.setRowLimit(1);
+    const int r = GetRs(stmt);
+    m_rs->rows.setRowLimit(0);
+    return r;
+}
+
 int CKpRs::GetRsFromParamQry(const QString &stmt, int doIndex, const QStringList &values)
 {
     if (!m_rs)

@@ -21,6 +21,9 @@ public:
     int GetRs(const QString &stmt, unsigned cursorType = 0, unsigned lockType = 1, unsigned options = 1, int clientCursor = 1);
     int GetRs(CDataAgent *agent, const QString &stmt, unsigned cursorType = 0, unsigned lockType = 1,
               unsigned options = 1, int clientCursor = 1);
+    // Opens the statement on the global agent keeping its first row only (a look-up or an existence
+    // check): the engine stops reading there.
+    int GetFirstRow(const QString &stmt);
     // Opens a statement over a data object's stored parameter query (CDataAgent::GetRsFromParamQry).
     int GetRsFromParamQry(const QString &stmt, int doIndex, const QStringList &values);
     int IsOpen(int unused = 0) const;

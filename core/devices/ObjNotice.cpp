@@ -176,6 +176,48 @@ QString KP_NoticeCardCondition(const QString &column, unsigned card)
     return QStringLiteral(" [%1]=%2").arg(column).arg(card);
 }
 
+void KP_NoticeNormalisePhone(QString &areaCode, QString &number)
+{
+    auto clean = [](const QString &s) {
+        QString out;
+        for (const QChar c : s)
+            if (!c.isSpace() && c != u'-')
+                out += c;
+        return out;
+    };
+    auto dropCountry = [](QString &s) {
+        if (s.startsWith(QLatin1String("+86")))
+            s.remove(0, 3);
+        else if (s.startsWith(QLatin1String("0086")))
+            s.remove(0, 4);
+    };
+    auto digits = [](const QString &s) {
+        for (const QChar c : s)
+            if (c < u'0' || c > u'9')
+                return false;
+        return !s.isEmpty();
+    };
+    areaCode = clean(areaCode);
+    number = clean(number);
+    dropCountry(areaCode);
+    if (areaCode.isEmpty())
+        dropCountry(number);
+    if (areaCode.isEmpty() && digits(number) && number.startsWith(u'0') && number.size() > 1) {
+        if (number.size() == 12 && number[1] == u'1') {
+            number.remove(0, 1);  // a mobile dialled from another area
+        } else {
+            // 010 and 020..029 have three digits, the others four; the local number keeps seven or more
+            const int len = number[1] == u'1' || number[1] == u'2' ? 3 : 4;
+            if (number.size() - len >= 7) {
+                areaCode = number.left(len);
+                number = number.mid(len);
+            }
+        }
+    }
+    if (digits(areaCode) && !areaCode.startsWith(u'0'))
+        areaCode.prepend(u'0');
+}
+
 QString KP_NoticePhoneCondition(const QList<QPair<QString, QString>> &cols, const QString &number,
                                 const QString &areaCode, int dbKind)
 {
@@ -729,14 +771,126 @@ QDialog *KP_MakeNoticeDlg(int kind)
     return new CDlgObjNotice(kind, KP_GetMainWnd());
 }
 
+namespace {
+
+struct PendingNotice
+{
+    int kind;
+    unsigned card;
+    QString number, area;
+};
+
+QList<PendingNotice> s_pendingNotices;
+bool s_flushingNotices = false;
+
+void noticeFlush();
+
+// Runs the waiting notices once the modal window it watches has closed.
+class NoticeModalWatch : public QObject
+{
+public:
+    void Watch(QWidget *modal)
+    {
+        if (m_modal == modal)
+            return;
+        Release();
+        m_modal = modal;
+        modal->installEventFilter(this);
+        m_destroyed = connect(modal, &QObject::destroyed, this, [this] { Closed(); });
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == m_modal && e->type() == QEvent::Hide)
+            Closed();
+        return false;
+    }
+
+private:
+    void Release()
+    {
+        if (m_modal)
+            m_modal->removeEventFilter(this);
+        disconnect(m_destroyed);
+        m_modal = nullptr;
+    }
+    void Closed()
+    {
+        Release();
+        // after the modal loop has left, not inside the closing widget's handlers
+        QMetaObject::invokeMethod(qApp, noticeFlush, Qt::QueuedConnection);
+    }
+    QMetaObject::Connection m_destroyed;
+    QPointer<QWidget> m_modal;
+};
+
+NoticeModalWatch &noticeWatch()
+{
+    static NoticeModalWatch *w = new NoticeModalWatch;
+    return *w;
+}
+
+// Hands the notice over, or keeps it while a modal window other than its own notice is open: false
+// when it was kept.
+bool noticeDispatch(const PendingNotice &p)
+{
+    auto *dlg = qobject_cast<CDlgObjNotice *>(KP_GetNoticeDlg(p.kind));
+    if (!dlg)
+        return true;
+    QWidget *modal = QApplication::activeModalWidget();
+    const bool toRegistration = p.kind == KP_NOTICE_CARD && qobject_cast<CDlgFPReg *>(QApplication::activeWindow());
+    if (modal && modal != dlg && !toRegistration) {
+        noticeWatch().Watch(modal);
+        return false;
+    }
+    dlg->HandleNoticeEvent(p.card, p.number, p.area);
+    return true;
+}
+
+void noticeArrived(const PendingNotice &p)
+{
+    // one that comes while its own kind's notice is shown is not searched again
+    if (QApplication::activeModalWidget() && QApplication::activeModalWidget() == KP_GetNoticeDlg(p.kind))
+        return;
+    s_pendingNotices.append(p);
+    if (!s_flushingNotices) {
+        noticeFlush();
+    } else if (QWidget *modal = QApplication::activeModalWidget()) {
+        noticeWatch().Watch(modal);
+    }
+}
+
+void noticeFlush()
+{
+    if (s_flushingNotices)
+        return;
+    s_flushingNotices = true;
+    while (!s_pendingNotices.isEmpty()) {
+        const PendingNotice p = s_pendingNotices.takeFirst();
+        if (!noticeDispatch(p)) {
+            s_pendingNotices.prepend(p);
+            break;
+        }
+    }
+    s_flushingNotices = false;
+}
+
+} // namespace
+
+int KP_PendingNotices()
+{
+    return int(s_pendingNotices.size());
+}
+
 void KP_NoticeReadCard(quint32 card)
 {
-    if (auto *dlg = qobject_cast<CDlgObjNotice *>(KP_GetNoticeDlg(KP_NOTICE_CARD)))
-        dlg->HandleNoticeEvent(card, QString(), QString());
+    noticeArrived({KP_NOTICE_CARD, card, QString(), QString()});
 }
 
 void KP_NoticePhoneCalled(const QString &areaCode, const QString &number)
 {
-    if (auto *dlg = qobject_cast<CDlgObjNotice *>(KP_GetNoticeDlg(KP_NOTICE_PHONE)))
-        dlg->HandleNoticeEvent(0, number, areaCode);
+    QString area = areaCode, num = number;
+    KP_NoticeNormalisePhone(area, num);
+    noticeArrived({KP_NOTICE_PHONE, 0, num, area});
 }

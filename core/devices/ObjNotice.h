@@ -74,6 +74,11 @@ QList<QPair<QString, QString>> KP_NoticePhoneColumns(const QString &numberCols);
 // (PostgreSQL: blanks in stored numbers ignored). Empty when nothing can match (an empty number, no
 // column of a fitting type).
 QString KP_NoticeCardCondition(const QString &column, unsigned card);
+// A caller's number as the lines deliver it, made fit for the search: blanks and dashes out; "+86" or
+// "0086" before a number dropped; a mobile dialled with a leading 0 ("013800000001") as the mobile; a
+// fixed line dialled with its area code ("02587654321") split into the area code ("025", "010", "0571")
+// and the number; an area code without its leading 0 given it.
+void KP_NoticeNormalisePhone(QString &areaCode, QString &number);
 QString KP_NoticePhoneCondition(const QList<QPair<QString, QString>> &cols, const QString &number,
                                 const QString &areaCode, int dbKind);
 
@@ -162,7 +167,11 @@ private:
 };
 
 // The notice dialogs' factory (KP_SetNoticeDlgFactory) and the card and call entries of the main
-// frame (the readCard and phoneCalled services).
+// frame (the readCard and phoneCalled services). A card or call that comes while a modal dialog or a
+// message box is open waits, in order, until it closes (a card for the registration dialog goes to it
+// at once; one while its own kind's notice is shown is dropped).
 QDialog *KP_MakeNoticeDlg(int kind);
 void KP_NoticeReadCard(quint32 card);
 void KP_NoticePhoneCalled(const QString &areaCode, const QString &number);
+// How many cards and calls wait for a modal window to close.
+int KP_PendingNotices();

@@ -654,7 +654,12 @@ void CLVStatView::timerEvent(QTimerEvent *e)
         CCtrlAndWBView::timerEvent(e);
         return;
     }
-    if (!LoadersIdle())
+    TryFinishClose();
+}
+
+void CLVStatView::TryFinishClose()
+{
+    if (!m_closeTimer.isActive() || !LoadersIdle())
         return;
     m_closeTimer.stop();
     FinishClose();

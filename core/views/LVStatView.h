@@ -51,6 +51,9 @@ public:
     void OnLevelRowClick(int n);
     // Stops the loaders and closes the frame once they are idle (polled every 100 ms).
     void CloseStatView();
+    // One turn of that poll: closes once the loaders are idle; WaitsToClose while they are not.
+    void TryFinishClose();
+    bool WaitsToClose() const { return m_closeTimer.isActive(); }
     // Double click or Enter in a list: opens the bill behind the selected row of the focused list.
     void OpenRowBill();
     // The frame's save command: on the input page the ordinary statistic ("onStat(1,1)").

@@ -1273,3 +1273,24 @@ CREATE TABLE slCtMtrlChgDet (
 CREATE INDEX ix_mtrlStockInvt_proj ON mtrlStockInvt (projectId, invtDate);
 CREATE INDEX ix_mtrlInstockDetail_mtrl ON mtrlInstockDetail (materialInfoId);
 CREATE INDEX ix_mtrlInstockDetail_bill ON mtrlInstockDetail (instockId);
+-- the sub-project rows are looked up by project and name (one id per name), by project and id, by construction part
+-- (the site text) and by bill, at every row a bill saves
+CREATE INDEX ix_projContDet_name ON projContDet (projectId, subProjectName);
+CREATE INDEX ix_projContDet_id ON projContDet (projectId, subProjectId);
+CREATE INDEX ix_projContDet_part ON projContDet (projDetId);
+CREATE INDEX ix_projContDet_bill ON projContDet (projContId);
+CREATE INDEX ix_projContChgDet_name ON projContChgDet (projectId, subProjectName);
+CREATE INDEX ix_projContChgDet_id ON projContChgDet (projectId, subProjectId);
+CREATE INDEX ix_projContChgDet_part ON projContChgDet (projDetId);
+CREATE INDEX ix_projClaimDet_name ON projClaimDet (projectId, subProjectName);
+CREATE INDEX ix_projClaimDet_id ON projClaimDet (projectId, subProjectId);
+CREATE INDEX ix_projClaimDet_part ON projClaimDet (projDetId);
+CREATE INDEX ix_subletContSubProjDet_name ON subletContSubProjDet (projectId, subProjectName);
+CREATE INDEX ix_subletContSubProjDet_id ON subletContSubProjDet (projectId, subProjectId);
+CREATE INDEX ix_subletContSubProjDet_part ON subletContSubProjDet (projDetId);
+CREATE INDEX ix_slCtSubProjChgDet_name ON slCtSubProjChgDet (projectId, subProjectName);
+CREATE INDEX ix_slCtSubProjChgDet_id ON slCtSubProjChgDet (projectId, subProjectId);
+CREATE INDEX ix_subletClaimDet_name ON subletClaimDet (projectId, subProjectName);
+CREATE INDEX ix_subletClaimDet_id ON subletClaimDet (projectId, subProjectId);
+CREATE INDEX ix_subletClaimDet_part ON subletClaimDet (projDetId);
+CREATE INDEX ix_slCtSubProjChgDet_part ON slCtSubProjChgDet (projDetId);

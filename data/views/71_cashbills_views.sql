@@ -31,20 +31,24 @@ CREATE VIEW v_spiProject AS
 select b.projectId,max(p.projectName) as projectName,b.custId,sum(b.totalAmount) as totalAmount,sum(b.settleAmt) as settleAmt,sum(b.balanceAmt) as balanceAmt from v_spiBill b left join project p on p.projectId=b.projectId group by b.custId,b.projectId;
 
 -- income and expense (347-353): the rows of both day books that move money in or out of the
--- company or a project (withdrawals, deposits and opening balances do neither), by month, day,
--- day and book, and per project
+-- company or a project (withdrawals, deposits and opening balances do neither, nor a transfer
+-- between accounts of one project), by month, day, day and book, and per project. A transfer
+-- between two projects moves money between them only: flowScope '工程' keeps its rows out of the
+-- company's statistics (347, 348, 350; the month's rows drill down by it) and in the projects'.
 CREATE VIEW v_PIODayBook AS
-select '现金' as bookKind,cashDayBookId as dayBookId,dayBookDate,Format(dayBookDate,'yyyy-mm') as dbMonth,inTime,digest,billId,tblName,'' as accountId,projectId,projectName,debit,crebit from cashDayBookRow where tblName is null or tblName not in ('collection','deposit','initCash','initDeposit')
-union all select '银行存款',depositDayBookId,dayBookDate,Format(dayBookDate,'yyyy-mm'),inTime,digest,billId,tblName,accountId,projectId,projectName,debit,crebit from depositDayBookRow where tblName is null or tblName not in ('collection','deposit','initCash','initDeposit');
+select '现金' as bookKind,cashDayBookId as dayBookId,dayBookDate,Format(dayBookDate,'yyyy-mm') as dbMonth,inTime,digest,billId,tblName,'' as accountId,projectId,projectName,debit,crebit,iif(tblName='virement','工程','公司') as flowScope from cashDayBookRow where (tblName is null or tblName not in ('collection','deposit','initCash','initDeposit'))
+ and (tblName is null or tblName<>'virement' or billId not in (select virementId from virement where UCase(srcProjId)=UCase(desProjId)))
+union all select '银行存款',depositDayBookId,dayBookDate,Format(dayBookDate,'yyyy-mm'),inTime,digest,billId,tblName,accountId,projectId,projectName,debit,crebit,iif(tblName='virement','工程','公司') from depositDayBookRow where (tblName is null or tblName not in ('collection','deposit','initCash','initDeposit'))
+ and (tblName is null or tblName<>'virement' or billId not in (select virementId from virement where UCase(srcProjId)=UCase(desProjId)));
 
 CREATE VIEW v_PIOMonthStat AS
-select dbMonth,count(*) as entryCount,sum(debit) as debit,sum(crebit) as crebit,sum(iif(debit is null,0,debit))-sum(iif(crebit is null,0,crebit)) as netAmount from v_PIODayBook group by dbMonth;
+select dbMonth,max(flowScope) as flowScope,count(*) as entryCount,sum(debit) as debit,sum(crebit) as crebit,sum(iif(debit is null,0,debit))-sum(iif(crebit is null,0,crebit)) as netAmount from v_PIODayBook where flowScope='公司' group by dbMonth;
 
 CREATE VIEW v_PIODayStat AS
-select dayBookDate,max(dbMonth) as dbMonth,count(*) as entryCount,sum(debit) as debit,sum(crebit) as crebit,sum(iif(debit is null,0,debit))-sum(iif(crebit is null,0,crebit)) as netAmount from v_PIODayBook group by dayBookDate;
+select dayBookDate,max(dbMonth) as dbMonth,count(*) as entryCount,sum(debit) as debit,sum(crebit) as crebit,sum(iif(debit is null,0,debit))-sum(iif(crebit is null,0,crebit)) as netAmount from v_PIODayBook where flowScope='公司' group by dayBookDate;
 
 CREATE VIEW v_PIOStageStat AS
-select dayBookDate,bookKind,count(*) as entryCount,sum(debit) as debit,sum(crebit) as crebit,sum(iif(debit is null,0,debit))-sum(iif(crebit is null,0,crebit)) as netAmount from v_PIODayBook group by dayBookDate,bookKind;
+select dayBookDate,bookKind,count(*) as entryCount,sum(debit) as debit,sum(crebit) as crebit,sum(iif(debit is null,0,debit))-sum(iif(crebit is null,0,crebit)) as netAmount from v_PIODayBook where flowScope='公司' group by dayBookDate,bookKind;
 
 CREATE VIEW v_projPIOMStat AS
 select projectId,max(projectName) as projectName,dbMonth,count(*) as entryCount,sum(debit) as debit,sum(crebit) as crebit,sum(iif(debit is null,0,debit))-sum(iif(crebit is null,0,crebit)) as netAmount from v_PIODayBook group by projectId,dbMonth;

@@ -27,6 +27,9 @@ struct DbConnectParams
 // False for a text that holds a NUL or an unpaired UTF-16 surrogate (no engine stores it as given).
 bool DbIsStorableText(const QString &text);
 
+// How many times this process's SQLite connections began to wait for another connection's lock.
+quint64 DbSqliteLockWaits();
+
 // Stops the statement a connection runs, from any thread (a list's stop reaching its loader's
 // statement). A call while no statement runs, or once the connection closed, does nothing: a late
 // call never reaches the next statement. The statement then fails with DbError::interrupted set, and

@@ -41,13 +41,17 @@ public:
     // before it starts, as an interrupt would. For a stop flag set by another thread before that
     // thread interrupts the connection. clear() keeps it.
     void setStopCheck(std::function<bool()> check) { m_stopCheck = std::move(check); }
+    // At most n rows are kept (0: all); the reader stops there and the query ends without error.
+    // clear() keeps it.
+    void setRowLimit(int n) { m_limit = n; }
+    bool atRowLimit() const { return m_limit > 0 && m_count >= m_limit; }
     bool stopAsked() const { return m_stopCheck && m_stopCheck(); }
     // A sink is set: readers may hand rows over while the engine still reads.
     bool hasRowSink() const { return bool(m_sink); }
     bool rowDone()
     {
         if (!m_sink)
-            return true;
+            return !atRowLimit();
         // the sink reads the row in place or takes it (appendRow makes the buffer anew then)
         return m_sink(std::move(m_cells));
     }
@@ -97,6 +101,7 @@ private:
     QVector<QVariant> m_cells;   // row after row
     int m_count = 0;
     int m_pos = 0;
+    int m_limit = 0;
     RowSink m_sink;
     std::function<bool()> m_stopCheck;
 };

@@ -102,7 +102,8 @@ public:
 
 protected:
     // Bound values in libpq's text form (bytes as binary); `kinds` as the literal lifter gives them types
-    // the server reads the literals with: integers as int4 or int8 by size, decimals as numeric, texts
+    // the server reads the literals with: integers as int4 or int8 by size, decimals as numeric, dates as
+    // timestamps, texts
     // left to the statement's context, as a quoted literal is.
     struct Binds
     {
@@ -131,6 +132,9 @@ protected:
                     store[i] = QByteArray::number(n);
                 } else if (kind == 'd') {
                     types[i] = kNumeric;
+                    store[i] = v.toString().toLatin1();
+                } else if (kind == 'D') {
+                    types[i] = kTimestamp;   // as the rewriter's timestamp '...'
                     store[i] = v.toString().toLatin1();
                 } else if (v.typeId() == QMetaType::QByteArray) {
                     store[i] = v.toByteArray();
@@ -191,14 +195,14 @@ protected:
             return runStreamed(sql, text, rows, err, params);
         PGresult *res;
         if (params.isEmpty()) {
-            res = PQexec(m_conn, text.constData());
+            res = lastResult(PQsendQuery(m_conn, text.constData()));
             // plans the server keeps may read the tables this statement changes
             if (!m_prepared.isEmpty() && changesSchema(sql))
                 dropPrepared();
         } else {
             Binds b(params, {});
-            res = PQexecParams(m_conn, text.constData(), b.count(), b.types.data(), b.values.data(),
-                               b.lengths.data(), b.formats.data(), 0);
+            res = lastResult(PQsendQueryParams(m_conn, text.constData(), b.count(), b.types.data(), b.values.data(),
+                                               b.lengths.data(), b.formats.data(), 0));
         }
         return finish(res, sql, rows, err);
     }
@@ -234,7 +238,8 @@ protected:
                 }
                 if (!stopped && st == PGRES_SINGLE_TUPLE && !readRow(res, 0, rows, types)) {
                     stopped = true;
-                    if (alone && m_cancel)
+                    // past a row limit the rest is read and dropped, as it was read before: a cancel costs a connection
+                    if (alone && m_cancel && !rows->atRowLimit())
                         cancelled = sendCancel(m_cancel);
                 }
             } else if (st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY) {
@@ -281,6 +286,27 @@ protected:
                 break;   // the connection's error comes as the result
         }
         return PQgetResult(m_conn);
+    }
+
+    // What PQexec answers, for a statement sent by PQsend…: the last result, or the first error. Awaited
+    // through nextResult, so that an interrupt made before the server took the statement up still stops it.
+    PGresult *lastResult(int sent)
+    {
+        if (!sent)
+            return nullptr;   // the connection's message
+        PGresult *last = nullptr;
+        while (PGresult *res = nextResult()) {
+            const ExecStatusType st = PQresultStatus(res);
+            if (last && PQresultStatus(last) == PGRES_FATAL_ERROR) {
+                PQclear(res);
+                continue;
+            }
+            PQclear(last);
+            last = res;
+            if (st == PGRES_COPY_IN || st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH)
+                break;
+        }
+        return last;
     }
 
     static bool changesSchema(const QString &sql)
@@ -378,8 +404,8 @@ public:
             } else if (!prepare(key, text, b, &name)) {
                 return *plain = true, false;
             }
-            PGresult *res = PQexecPrepared(m_conn, name.constData(), b.count(), b.values.data(), b.lengths.data(),
-                                           b.formats.data(), 0);
+            PGresult *res = lastResult(PQsendQueryPrepared(m_conn, name.constData(), b.count(), b.values.data(),
+                                                           b.lengths.data(), b.formats.data(), 0));
             // a table read by the plan changed its columns elsewhere: prepare anew, where a retry is safe
             const char *state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
             if (attempt == 0 && state && qstrcmp(state, "0A000") == 0

@@ -24,6 +24,7 @@ public:
         setStop([db] { sqlite3_interrupt(db); });
     }
     ~SqliteConnection() override { close(); }
+    static quint64 lockWaits() { return s_lockWaits.load(std::memory_order_relaxed); }
 
     DbEngine engine() const override { return DbEngine::Sqlite; }
     bool isOpen() const override { return m_db != nullptr; }
@@ -359,14 +360,17 @@ private:
     static int busy(void *self, int count)
     {
         auto *c = static_cast<SqliteConnection *>(self);
-        if (count == 0)
+        if (count == 0) {
             c->m_busyClock.start();
+            s_lockWaits.fetch_add(1, std::memory_order_relaxed);
+        }
         if (c->m_busyClock.elapsed() >= c->m_busyTimeout || c->m_stopAsked->requested())
             return 0;
         QThread::usleep(count < 20 ? 200 : 1000);
         return 1;
     }
 
+    static inline std::atomic<quint64> s_lockWaits{0};
     static constexpr int kStmtCacheSize = 128;
     static constexpr int kProgressOps = 10000;   // virtual machine steps between looks at time-out and stop
 
@@ -380,6 +384,11 @@ private:
 };
 
 } // namespace
+
+quint64 DbSqliteLockWaits()
+{
+    return SqliteConnection::lockWaits();
+}
 
 std::unique_ptr<DbConnection> makeSqliteConnection(const DbConnectParams &p, DbError *err)
 {

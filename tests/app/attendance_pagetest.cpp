@@ -219,7 +219,7 @@ TEST_P(AttendancePage, TerminalsAreEnteredOnTheirPage)
     // the one terminal connects at once and its punch is booked
     const bool shown = kp::test::onModal<CDlgOnlineAtt>([&] { frame->OnlineAtt(&fp, &h); }, [&](CDlgOnlineAtt *dlg) {
         EXPECT_TRUE(dlg->Connected());
-        EXPECT_TRUE(pumpUntil([&] { return dlg->List()->GetItemCount() == 1; }, 8000));
+        EXPECT_TRUE(pumpUntil([&] { return dlg->List()->GetItemCount() == 1; }, kp::test::kPageIdleCapMs));
         dlg->Button(1)->click();
     });
     ASSERT_TRUE(shown);

@@ -269,7 +269,7 @@ TEST_P(ConsLogPage, TypedGroupAndClickedWeatherReachTheStoreAndTheExport)
     // the afternoon weather: a click opens its list, a click on 阴 chooses it
     CAdvComboBox *pm = v->PmWeather();
     QTest::mouseClick(pm, Qt::LeftButton, {}, pm->rect().center());
-    ASSERT_TRUE(pumpUntil([&] { return pm->view()->isVisible(); }, 5000)) << "the list did not open";
+    ASSERT_TRUE(pumpUntil([&] { return pm->view()->isVisible(); }, kp::test::kPageIdleCapMs)) << "the list did not open";
     EXPECT_EQ(v->Sheet()->currentIndex(), 0);
     const QModelIndex yin = pm->model()->index(pm->findText(u"阴"_s), 0);
     pm->view()->scrollTo(yin);

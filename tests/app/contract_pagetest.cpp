@@ -1,7 +1,8 @@
 // Client contracts and their changes in the real browser engine inside the main frame, on SQLite and
 // PostgreSQL: a contract of three rows saved, listed and modified with the project's summary
 // following; letters in an amount refused by the page; a change saved, after which the contract's
-// modify page is read-only with its notice; from the contract rows' query the status set through the
+// modify page is read-only with its notice; the contract's and the change's rows loaded on a progress
+// bill and a settlement by the contract typed; from the contract rows' query the status set through the
 // real dialog and a row refused deletion.
 #include "app/DlgSubProjStatus.h"
 #include "core/views/MainDetailView.h"
@@ -18,7 +19,8 @@ using kp::test::MessageBoxScript;
 using kp::test::SaveScreenshot;
 using namespace Qt::StringLiterals;
 
-enum : quint32 { DO_CONT = 93, DO_CONT_ROWS = 94, DO_CONT_ROWS_DQ = 95, DO_CHG = 98, DO_CHG_ROWS = 99, DO_CHG_ROWS_DQ = 100 };
+enum : quint32 { DO_CONT = 93, DO_CONT_ROWS = 94, DO_CONT_ROWS_DQ = 95, DO_CHG = 98, DO_CHG_ROWS = 99, DO_CHG_ROWS_DQ = 100, DO_PRG = 107,
+                 DO_PRG_ROWS = 108, DO_SETTLE = 111, DO_SETTLE_ROWS = 112 };
 
 class ContractFramePage : public kp::test::FramePageTest
 {
@@ -27,11 +29,11 @@ protected:
     {
         SetUpFrame(u"contframe"_s,
                    {u"delete from projCont"_s, u"delete from projContDet"_s, u"delete from projContChg"_s, u"delete from projContChgDet"_s,
-                    u"delete from projPrg"_s, u"delete from projSettle"_s, u"delete from projCostPlan"_s, u"delete from projPartDet"_s,
+                    u"delete from projPrg"_s, u"delete from projPrgDet"_s, u"delete from projSettle"_s, u"delete from projSettleDet"_s, u"delete from projCostPlan"_s, u"delete from projPartDet"_s,
                     u"delete from subletContSubProjDet"_s, u"delete from slCtSubProjChgDet"_s, u"delete from subletClaimDet"_s,
                     u"delete from project where projectId<>'00'"_s, u"delete from _tq_oplog"_s, u"delete from _tq_sysmodcfg"_s,
                     u"delete from billauditstate"_s, u"delete from _tq_auditcfg"_s, u"delete from _tq_billidseq"_s},
-                   {DO_CONT, DO_CONT_ROWS, DO_CONT_ROWS_DQ, DO_CHG, DO_CHG_ROWS, DO_CHG_ROWS_DQ});
+                   {DO_CONT, DO_CONT_ROWS, DO_CONT_ROWS_DQ, DO_CHG, DO_CHG_ROWS, DO_CHG_ROWS_DQ, DO_PRG, DO_PRG_ROWS, DO_SETTLE, DO_SETTLE_ROWS, 105, 106, 110});
         if (IsSkipped() || HasFatalFailure())
             return;
         run(u"insert into project (projectId, projectName, operator) values ('P1', '东区工程', '系统管理员');"
@@ -137,6 +139,27 @@ TEST_P(ContractFramePage, ContractChangeStatusAndGuardsFromTheFrame)
     EXPECT_EQ(rows(u"select projectId from projContChg"_s), QStringList{u"P1"_s});
     EXPECT_EQ(summary().toDouble(), 4000.0);
     expectNoScriptErrors(g);
+
+    // the contract as typed (its rows' construction status as the page gave it): the contract's and
+    // the change's sub-projects load on a progress bill and on a settlement when the contract is typed
+    for (const auto &[doid, amount] : {std::pair{DO_PRG, "cumlContAmt"}, std::pair{DO_SETTLE, "settleAmt"}}) {
+        SCOPED_TRACE(doid);
+        auto *b = openDO<CMainDetailView>(doid, "projContId");
+        ASSERT_TRUE(b);
+        typeInto(b, "projContId", cont);
+        EXPECT_TRUE(pumpUntil([&] { return !js(b, u"frmMain.subProjectName_3 ? frmMain.subProjectName_3.value : ''"_s).isEmpty(); },
+                              kp::test::kPageIdleCapMs))
+            << "the rows did not load";
+        kp::test::SettlePage();
+        QStringList loaded;
+        for (int r = 0; r < 4; ++r)
+            loaded << js(b, u"frmMain.subProjectName_%1.value + '|' + frmMain.consSite_%1.value + '|' + Number(frmMain.%2_%1.value)"_s.arg(r).arg(
+                                QLatin1String(amount)));
+        loaded.sort();
+        EXPECT_EQ(loaded, (QStringList{u"土方开挖|一号楼/基础|1000"_s, u"土方开挖|二号楼|1000"_s, u"墙面 'A'||1500"_s, u"门窗||500"_s}));
+        EXPECT_TRUE(SaveScreenshot(frame, shot(doid == DO_PRG ? u"contract_typed_progress"_s : u"contract_typed_settle"_s)));
+        closeTabs();
+    }
 
     // the contract's modify page is read-only now, with its notice
     c = openDO<CMainDetailView>(DO_CONT, "projectId");

@@ -1,7 +1,8 @@
 // The network edition as a user starts it: `scripts/run --server --prepare` lays out an application
 // folder with a trial database server (and, with --login-server, the login server beside it); the
 // program started in that folder takes its edition from the folder's settings, the initial manager
-// logs in through the dialog, a customer and a consultation are typed, saved, listed and modified.
+// logs in through the dialog, a customer and a consultation are typed, saved, listed and modified (the
+// first pages after the login show every picture of their command rows).
 // Settings that cannot be followed and a server that cannot be reached offer the single workstation.
 #include "app/KpApplication.h"
 #include "app/MainFrame.h"
@@ -99,7 +100,8 @@ protected:
     {
         QDir::setCurrent(appDir);
         kp::sys::AppPaths::setAppFolder(appDir);
-        kp::html::WebDocument::setResourceRoot(appDir);
+        // the program gives the pages' resource scheme its folder itself, as at a start
+        kp::html::WebDocument::setResourceRoot(QString());
         KP_Services() = KpCoreServices();
         KP_HookerServices() = KpHookerServices();
         KP_InstallServices();
@@ -135,12 +137,25 @@ protected:
         kp::test::SettlePage();
     }
 
-    // A customer and a consultation of that customer entered, saved, listed, opened and changed.
+    // Every picture of the page, the command row's icons among them, loaded (none broken).
+    static void expectPicturesShown(CCtrlAndWBView *v)
+    {
+        EXPECT_TRUE(pumpUntil([&] {
+            return js(v, QStringLiteral("Array.from(document.images).every(function(i){return i.complete;})")) == QLatin1String("true");
+        }, kp::test::kPageIdleCapMs));
+        EXPECT_NE(js(v, QStringLiteral("String(document.querySelectorAll('a img').length)")), QStringLiteral("0")) << "no command icon";
+        EXPECT_EQ(js(v, QStringLiteral("Array.from(document.images).filter(function(i){return !(i.naturalWidth > 0);})"
+                                       ".map(function(i){return i.getAttribute('src');}).join(' ')")).toStdString(),
+                  "");
+    }
+    // A customer and a consultation of that customer entered, saved, listed, opened and changed; the
+    // first two pages after the login with their pictures.
     void customerAndConsultation(const QString &tag)
     {
         const QString name = QStringLiteral("蓝湾花园业主") + tag;
         auto *cust = openDO<CSingleTableView>(DO_CUSTOMER, "custName");
         ASSERT_TRUE(cust);
+        expectPicturesShown(cust);
         typeInto(cust, "custName", name);
         typeInto(cust, "mobile", QStringLiteral("13912345678"));
         EXPECT_TRUE(SaveScreenshot(frame, QStringLiteral("edition_%1_customer_input").arg(tag)));
@@ -163,6 +178,7 @@ protected:
 
         auto *bill = openDO<CMainDetailView>(DO_CONSUL, "custName");
         ASSERT_TRUE(bill);
+        expectPicturesShown(bill);
         typeInto(bill, "custName", name);
         typeInto(bill, "custId", ids.first());
         typeInto(bill, "consulCtnt", QStringLiteral("问价"));

@@ -393,8 +393,9 @@ static QString listAmount(const QString &cell) { return KpMoney::fromDb(QString(
 // Two bank accounts entered and renamed on their page, an opening deposit on the first dated by its
 // opening date, a bank transfer between them (refused at 0, changed, then deleted), a receipt: the bank book's
 // rows and balances, the bank book summary 379 down to the day's entries, the receipts and payments
-// by month 347 (the receipt and both sides of the transfer) and the receipts by project 336 as the
-// lists show them.
+// by month 347 (the receipt only: no transfer between the company's own accounts) down to its
+// entries, by project and month 351 (the transfer between projects, not the one inside a project)
+// and the receipts by project 336 as the lists show them.
 TEST_P(FinancePage, BankAccountsTransfersAndTheBankBook)
 {
     auto *acc = openDO<CSingleTableView>(413, "accountId");
@@ -508,25 +509,77 @@ TEST_P(FinancePage, BankAccountsTransfersAndTheBankBook)
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"bank_book_379"_s)));
     closeTabs();
 
-    // receipts and payments by month: the receipt and both sides of the transfer, no opening
+    // a second transfer, between the two accounts of one project
+    vire = openDO<CSingleTableView>(DO_VIREMENT, "srcProjId");
+    ASSERT_TRUE(vire);
+    for (const auto &[name, value] : {std::pair{"virementDate", "2026-12-10"}, std::pair{"vireAmount", "100"}, std::pair{"srcAccountId", "A2"},
+                                      std::pair{"srcProjId", "P2"}, std::pair{"srcProjName", "金沙小区"}, std::pair{"desAccountId", "A1"},
+                                      std::pair{"desProjId", "P2"}, std::pair{"desProjName", "金沙小区"}})
+        typeInto(vire, name, QString::fromUtf8(value));
+    saveAndStay(vire);
+    EXPECT_EQ(rows(u"select count(*) from v_depositDayBook where tblName='virement'"_s), QStringList{u"4"_s});
+    closeTabs();
+
+    // month|entries|income|expense|net of a statistic's first level (the project first where it has one)
+    auto pioRows = [&](CAdvListCtrl *l) {
+        QStringList out;
+        for (int r = 0; r < l->GetItemCount(); ++r)
+            if (!cellUnder(l, r, u"月份"_s).isEmpty()) {
+                const QString proj = cellUnder(l, r, u"工程编号"_s);
+                out << (proj.isEmpty() ? QString() : proj + u'|') + cellUnder(l, r, u"月份"_s) + u'|' + cellUnder(l, r, u"笔数"_s) + u'|'
+                           + listAmount(cellUnder(l, r, u"收入"_s)) + u'|' + listAmount(cellUnder(l, r, u"支出"_s)) + u'|'
+                           + listAmount(cellUnder(l, r, u"净额"_s));
+            }
+        return out;
+    };
+    auto entryDigests = [&](CAdvListCtrl *l) {
+        QStringList out;
+        for (int r = 0; r < l->GetItemCount(); ++r)
+            if (!cellUnder(l, r, u"单据编号"_s).isEmpty())
+                out << cellUnder(l, r, u"摘要"_s) + u'|' + listAmount(cellUnder(l, r, u"收入"_s)) + u'|' + listAmount(cellUnder(l, r, u"支出"_s));
+        out.sort();
+        return out;
+    };
+    // receipts and payments by month: the company's money moved in or out, the receipt only (a
+    // transfer between its own accounts, of one project or two, is neither); its entries the same
     stat = runStat(347);
     ASSERT_TRUE(stat);
     months = stat->LevelList(0);
     ASSERT_TRUE(pumpUntil([&] { return months->GetItemCount() > 0; }, kp::test::kPageIdleCapMs));
-    QStringList pio;
-    for (int r = 0; r < months->GetItemCount(); ++r)
-        if (!cellUnder(months, r, u"月份"_s).isEmpty())
-            pio << cellUnder(months, r, u"月份"_s) + u'|' + cellUnder(months, r, u"笔数"_s) + u'|' + listAmount(cellUnder(months, r, u"收入"_s)) + u'|'
-                       + listAmount(cellUnder(months, r, u"支出"_s)) + u'|' + listAmount(cellUnder(months, r, u"净额"_s));
-    EXPECT_EQ(pio, QStringList{u"2026-12|3|1200|900|300"_s});
+    EXPECT_EQ(pioRows(months), QStringList{u"2026-12|1|300|0|300"_s});
+    clickRow(months, 0);
+    entries = stat->LevelList(1);
+    ASSERT_TRUE(pumpUntil([&] { return entries->GetItemCount() > 0; }, kp::test::kPageIdleCapMs));
+    SettlePage();
+    EXPECT_EQ(entryDigests(entries), QStringList{u"收 工程进度款  收款方式（转账）|300|0"_s});
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"pio_month_347"_s)));
+    closeTabs();
+
+    // by project: the transfer between the two projects moves money out of P1 and into P2, the
+    // transfer inside P2 does not count
+    stat = runStat(351);
+    ASSERT_TRUE(stat);
+    months = stat->LevelList(0);
+    ASSERT_TRUE(pumpUntil([&] { return months->GetItemCount() >= 2; }, kp::test::kPageIdleCapMs));
+    EXPECT_EQ(pioRows(months), (QStringList{u"P1|2026-12|1|0|900|-900"_s, u"P2|2026-12|2|1200|0|1200"_s}));
+    int p2 = -1;
+    for (int r = 0; r < months->GetItemCount(); ++r)
+        if (cellUnder(months, r, u"工程编号"_s) == u"P2"_s)
+            p2 = r;
+    ASSERT_GE(p2, 0);
+    clickRow(months, p2);
+    entries = stat->LevelList(1);
+    ASSERT_TRUE(pumpUntil([&] { return entries->GetItemCount() >= 2; }, kp::test::kPageIdleCapMs));
+    SettlePage();
+    EXPECT_EQ(entryDigests(entries), (QStringList{u"收 工程进度款  收款方式（转账）|300|0"_s, u"银行转账：从账号A1转到账号A2|900|0"_s}));
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"pio_project_month_351"_s)));
     closeTabs();
 
     // the receipts by project: the one receipt of P2
     stat = runStat(336);
     ASSERT_TRUE(stat);
     CAdvListCtrl *projects = stat->LevelList(0);
-    ASSERT_TRUE(pumpUntil([&] { return projects->GetItemCount() > 0; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return projects->GetItemCount() > 0; }, kp::test::kPageIdleCapMs));
     QStringList receipts;
     for (int r = 0; r < projects->GetItemCount(); ++r)
         if (!cellUnder(projects, r, u"工程编号"_s).isEmpty())
@@ -539,7 +592,7 @@ TEST_P(FinancePage, BankAccountsTransfersAndTheBankBook)
     // the transfer deleted: the bank book keeps the opening and the receipt, balances follow
     vire = openDO<CSingleTableView>(DO_VIREMENT, "srcProjId");
     ASSERT_TRUE(vire);
-    ASSERT_EQ(queryAll(vire), 1);
+    ASSERT_EQ(queryAll(vire), 2);
     deleteAll(vire);
     EXPECT_EQ(dayOnly(table(book)), (QStringList{u"A1|2026-12-01| 蓝湾花园 ：期初余额|5000||5000|5000"_s,
                                                  u"A2|2026-12-10|收 工程进度款  收款方式（转账）|300||300|300"_s}));

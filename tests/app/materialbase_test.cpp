@@ -9,6 +9,7 @@
 #include "tests/app/ValueMapPostFixture.h"
 
 #include <QAtomicInt>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QThread>
 
@@ -422,7 +423,13 @@ TEST_P(MaterialBaseTest, TwoSavesAtOnceGetTwoNumbers)
         QThread::msleep(10);
     ASSERT_EQ(firstDone.loadRelaxed(), 1);
     b->start();
-    QThread::msleep(300);
+    // the second save waits for the first one's lock
+    QElapsedTimer waited;
+    waited.start();
+    while (one(QStringLiteral("select count(*) from pg_stat_activity where wait_event_type='Lock' and datname=current_database()")).toInt() == 0
+           && waited.elapsed() < 30000)
+        QThread::msleep(10);
+    EXPECT_LT(waited.elapsed(), 30000) << "the second save never waited for the first one";
     release = 1;
     ASSERT_TRUE(a->wait(30000) && b->wait(30000));
     EXPECT_EQ(got, (QStringList{L("0010010000001"), L("0010010000002")}));

@@ -8,6 +8,7 @@
 #include "core/devices/PhoneCall.h"
 #include "core/devices/ScReader.h"
 #include "core/devices/FPRegParam.h"
+#include "core/lists/LeftNavBar.h"
 #include "core/views/MainDetailView.h"
 #include "platform/devices/CardReader.h"
 #include "platform/devices/DeviceHub.h"
@@ -23,6 +24,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTest>
 
@@ -54,7 +56,7 @@ protected:
 
     void SetUp() override
     {
-        SetUpFrame(u"noticepage"_s,
+        SetUpFrame(dbName(),
                    {u"delete from staff"_s, u"delete from msgTmpInfo"_s, u"delete from phoneCalledRec"_s,
                     u"delete from _tq_phoneCalledCfg"_s},
                    {DO_STAFF, DO_ATT});
@@ -102,6 +104,7 @@ protected:
         FramePageTest::TearDown();
     }
     CKpMainFrame *makeFrame() override { return new CMainFrame; }
+    virtual QString dbName() const { return u"noticepage"_s; }
 
     // A small portrait as the staff record's picture.
     static QByteArray photo()
@@ -204,6 +207,210 @@ TEST_P(NoticePage, CardAndCallNotices)
     frame->OnLogout();
     EXPECT_FALSE(KP_PhoneCallState().open);
     EXPECT_FALSE(ScReaderPolling());
+}
+
+
+// The program's own registrations of a login, on the frame with its navigation bar: a customer typed
+// on 客户信息 is found by the calls of its mobile and phone, as the lines deliver them; calls and
+// cards that come while a message box or a dialog is open wait until it closes.
+class CallNoticePage : public NoticePage
+{
+protected:
+    static constexpr quint32 DO_CUSTOMER = 43;
+
+    QString dbName() const override { return u"callnoticepage"_s; }
+
+    void SetUp() override
+    {
+        NoticePage::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        run(u"delete from customer"_s);
+        grantedDOs << DO_CUSTOMER;
+        g_arrViewAttr[DO_CUSTOMER].granted = KP_RIGHT_MASK;
+        for (quint32 d : grantedDOs)
+            if (int m = KP_GetDOModule(d); m >= 0)
+                KP_GetModuleArray()[m].permitted = 1;
+        frame->HKAfterLogin();
+    }
+    void TearDown() override
+    {
+        for (quint32 m = 0; m < KP_GetModuleCount(); ++m)
+            KP_GetModuleArray()[m].permitted = 0;
+        KP_ResetPhoneNoticeInfo();
+        KP_FreeNoticeDlgs();
+        NoticePage::TearDown();
+    }
+    CKpMainFrame *makeFrame() override
+    {
+        auto *f = new CMainFrame;
+        f->LoadFrame();
+        return f;
+    }
+    static QString barJs(CLeftNavBar *bar, const QString &script)
+    {
+        const QVariant v = bar->document()->evaluate(script);
+        return v.isValid() ? v.toString() : QString();
+    }
+    // 客户管理 opened on the bar, then the icon of 客户信息: its input page.
+    CCtrlAndWBView *openCustomerFromBar()
+    {
+        CLeftNavBar *bar = KP_FrameNavBar(frame);
+        EXPECT_TRUE(bar);
+        if (!bar)
+            return nullptr;
+        if (barJs(bar, u"typeof OnClickNode"_s) != u"function"_s) {
+            EXPECT_EQ(bar->LoadNavPage(), 1);
+            EXPECT_TRUE(pumpUntil([&] { return barJs(bar, u"typeof OnClickNode"_s) == u"function"_s; }, kp::test::kPageIdleCapMs));
+            kp::test::SettlePage();
+        }
+        if (barJs(bar, u"(function(){var c=document.getElementById('1Ctnt');return !c||c.style.display=='none';})()"_s) == u"true"_s) {
+            barJs(bar, u"document.getElementById('1').click()"_s);
+            kp::test::SettlePage();
+        }
+        const int before = frame->ChildFrames().size();
+        barJs(bar, u"document.getElementById('1_43').getElementsByTagName('img')[0].click()"_s);
+        EXPECT_TRUE(pumpUntil([&] { return frame->ChildFrames().size() > before && frame->ActiveChildFrame(); }, kp::test::kPageIdleCapMs));
+        auto *v = frame->ActiveChildFrame() ? qobject_cast<CCtrlAndWBView *>(frame->ActiveChildFrame()->GetView()) : nullptr;
+        EXPECT_TRUE(v);
+        if (!v)
+            return nullptr;
+        EXPECT_EQ(v->m_nDOID, DO_CUSTOMER);
+        EXPECT_TRUE(waitInput(v, "custName"));
+        return v;
+    }
+    // The caller's number from the box as a call rings in on channel 0.
+    static void ring(const QString &number)
+    {
+        kp::dev::SimPhoneBox *box = kp::dev::PhoneBoxSimulator();
+        ASSERT_TRUE(box);
+        box->Event(0, 3, u"0"_s);
+        box->Event(0, 4, number);
+    }
+    static void hangUp()
+    {
+        kp::dev::SimPhoneBox *box = kp::dev::PhoneBoxSimulator();
+        box->Event(0, 2);
+        box->WaitIdle();
+    }
+    // The header of the next notice dialog (shown through open()), closed at once.
+    static QString noticeHeader(const std::function<void()> &open, const QString &screenshot = QString())
+    {
+        QString header;
+        const bool shown = kp::test::onModal<CDlgObjNotice>(open, [&](CDlgObjNotice *d) {
+            header = d->Header()->text();
+            if (!screenshot.isEmpty()) {
+                kp::test::SettlePage();
+                kp::test::SaveScreenshot(d, screenshot);
+            }
+            d->QuitButton()->click();
+        }, kp::test::kPageIdleCapMs);
+        EXPECT_TRUE(shown);
+        return header;
+    }
+    // Runs act while the modal window that open() shows stays open, closed by close(); the notice
+    // header shown once it closed (empty: none, or one shown while it was open).
+    template <class Modal>
+    QString noticeAfter(const std::function<void()> &open, const std::function<void()> &act,
+                        const std::function<void(Modal *)> &close)
+    {
+        QString header;
+        bool early = false, seen = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *d = qobject_cast<CDlgObjNotice *>(QApplication::activeModalWidget());
+            if (seen || !d || !d->isVisible())
+                return;
+            seen = true;
+            header = d->Header()->text();
+            d->QuitButton()->click();
+        });
+        const bool opened = kp::test::onModal<Modal>(open, [&](Modal *m) {
+            poll.start();
+            act();
+            // the call or card reached the frame and waits; nothing shows over the modal window
+            EXPECT_TRUE(pumpUntil([] { return KP_PendingNotices() == 1; }, kp::test::kPageIdleCapMs));
+            kp::test::SettlePage();
+            early = seen || QApplication::activeModalWidget() != m;
+            if (!early)
+                kp::test::SaveScreenshot(m->window(), u"notice_waits_for_modal"_s);
+            close(m);
+        }, kp::test::kPageIdleCapMs);
+        EXPECT_TRUE(opened);
+        EXPECT_FALSE(early) << "a notice showed over the modal window";
+        EXPECT_TRUE(pumpUntil([&] { return seen; }, kp::test::kPageIdleCapMs)) << "no notice after the modal window closed";
+        return header;
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Engines, CallNoticePage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
+                         [](const ::testing::TestParamInfo<DbEngine> &i) {
+                             return std::string(i.param == DbEngine::Postgres ? "Postgres" : "Sqlite");
+                         });
+
+TEST_P(CallNoticePage, CallsFindTheTypedCustomer)
+{
+    // The customer as the user types it on 客户信息.
+    CCtrlAndWBView *v = openCustomerFromBar();
+    ASSERT_TRUE(v);
+    typeInto(v, "custName", u"王五"_s);
+    typeInto(v, "mobile", u"13800000001"_s);
+    typeInto(v, "phone", u"025-87654321"_s);
+    kp::test::SettlePage();
+    saveAndStay(v);
+    ASSERT_EQ(rows(u"select custName from customer where mobile='13800000001'"_s), QStringList{u"王五"_s});
+
+    // The calls as the line gives them: the mobile, the mobile of another area, the phone with its area code.
+    const struct
+    {
+        const char *number, *header;
+    } calls[] = {
+        {"13800000001", "电话:13800000001   客户:王五"},
+        {"013800000001", "电话:13800000001   客户:王五"},
+        {"02587654321", "电话:025-87654321   客户:王五"},
+    };
+    for (const auto &c : calls) {
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(noticeHeader([&] { ring(QString::fromLatin1(c.number)); },
+                               QString::fromLatin1(c.number) == u"13800000001"_s ? u"notice_call_customer"_s : QString()),
+                  QString::fromUtf8(c.header));
+        hangUp();
+    }
+    EXPECT_EQ(rows(u"select telNO from phoneCalledRec order by callTime"_s).size(), 3);
+
+    // The notice's first action opens the customer's record.
+    closeTabs();
+    const bool shown = kp::test::onModal<CDlgObjNotice>([&] { ring(u"13800000001"_s); }, [&](CDlgObjNotice *d) {
+        EXPECT_EQ(d->ActionLabel(0)->text(), u"A、客户信息"_s);
+        EXPECT_EQ(d->ActionLabel(1)->text(), u"B、客户咨询"_s);
+        QTest::keyClick(d, Qt::Key_A);
+    }, kp::test::kPageIdleCapMs);
+    EXPECT_TRUE(shown);
+    hangUp();
+    auto *record = frame->ActiveChildFrame() ? qobject_cast<CCtrlAndWBView *>(frame->ActiveChildFrame()->GetView()) : nullptr;
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->m_nDOID, DO_CUSTOMER);
+    EXPECT_TRUE(modifyPageStands(record));
+    EXPECT_EQ(js(record, u"frmMain.custName.value"_s), u"王五"_s);
+
+    // A call while a message box is open: logged at once, its notice once the box is closed.
+    const int logged = rows(u"select callID from phoneCalledRec"_s).size();
+    const QString afterBox = noticeAfter<QMessageBox>(
+        [&] { kp::win::MessageBoxService::execBox({u"请稍候"_s, QString(), MB_OK | MB_ICONINFORMATION}, frame); },
+        [&] {
+            ring(u"13800000001"_s);
+            EXPECT_TRUE(pumpUntil([&] { return rows(u"select callID from phoneCalledRec"_s).size() == logged + 1; },
+                                  kp::test::kPageIdleCapMs));
+        },
+        [](QMessageBox *b) { b->buttons().first()->click(); });
+    EXPECT_EQ(afterBox, u"电话:13800000001   客户:王五"_s);
+    hangUp();
+
+    // A card laid while a dialog is open (the call settings): its notice once the dialog is closed.
+    const QString afterDialog = noticeAfter<CDlgPhoneCallCfg>([&] { frame->OnPhoneCallCfg(); }, [&] { lay(); },
+                                                             [](CDlgPhoneCallCfg *d) { d->reject(); });
+    EXPECT_EQ(afterDialog, u"卡号:3000000001   员工:张三"_s);
+    lift();
 }
 
 } // namespace notice_pagetest

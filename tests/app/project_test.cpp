@@ -257,8 +257,14 @@ TEST_P(ProjectRulesTest, TwoConnectionsSavingAtOnceGetTwoKeys)
     std::unique_ptr<QThread> b(QThread::create([&] { save(QStringLiteral("PB"), false); }));
     a->start();
     ASSERT_TRUE(pumpUntil([&] { return firstDone.loadRelaxed() == 1; }, 10000));
+    const quint64 waits = DbSqliteLockWaits();
     b->start();
-    pumpUntil([] { return false; }, 300);
+    // the second save waits for the first one's lock
+    ASSERT_TRUE(pumpUntil([&] {
+        return GetParam() == DbEngine::Postgres
+                   ? one(QStringLiteral("select count(*) from pg_stat_activity where wait_event_type='Lock' and datname=current_database()")).toInt() > 0
+                   : DbSqliteLockWaits() > waits;
+    }, 30000));
     release = 1;
     ASSERT_TRUE(pumpUntil([&] { return a->isFinished() && b->isFinished(); }, 30000));
     EXPECT_EQ(rows(QStringLiteral("select projectId,projCPId from projCostPlan where projectId<>'X' order by projectId")),

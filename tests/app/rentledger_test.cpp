@@ -6,7 +6,9 @@
 #include "app/material/RentLedger.h"
 #include "tests/app/PostFixture.h"
 
+#include <QDate>
 #include <QMap>
+#include <functional>
 
 namespace rentledger_test {
 
@@ -42,6 +44,10 @@ protected:
         PostTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        clear();
+    }
+    void clear()
+    {
         for (const char *t : {"v_RISettle", "v_ROSettle", "v_RISettle_copy", "v_ROSettle_copy", "RIStopBill", "ROStopBill",
                               "RISettle", "ROSettle", "mtrlRO", "mtrlRODet", "ROReturn", "ROReturnDet", "RORSolatiumDet",
                               "mtrlRentIn", "mtrlRentInDet", "RIReturn", "RIReturnDet", "RIRSolatiumDet", "v_riDayPrice",
@@ -482,6 +488,111 @@ TEST_P(RentLedgerTest, FailuresLeaveTheLedgerAsItWas)
         EXPECT_TRUE(logFile.readAll().contains("ZR2"));
     }
 }
+
+// Histories of batches ("B"), returns ("R"), settlements ("S"), stops ("T") and removals ("-id"):
+// after every step the ledger is what posting its materials again from the latest settlement gives,
+// and every removal leaves what removing the bill's rows and posting its materials again leaves.
+struct LedgerHistory
+{
+    const char *name;
+    QList<const char *> steps;
+};
+
+const LedgerHistory kHistories[] = {
+    {"a last batch removed", {"B ZR1 03-01 A:10 Z:4", "R HZ1 03-05 A:3", "B ZR2 03-08 A:5 Z:2", "-ZR2", "-HZ1"}},
+    {"a last return over two batches, two lines of one material",
+     {"B ZR1 03-01 A:10", "B ZR2 03-03 A:5.5", "R HZ1 03-05 A:12.25 A:1", "-HZ1", "R HZ2 03-06 A:15.5", "-HZ2"}},
+    {"a return beyond the batches, then the batch that closes it",
+     {"B ZR1 03-01 A:4", "R HZ1 03-02 A:6", "B ZR2 03-04 A:1", "-ZR2", "B ZR3 03-04 A:5", "-ZR3", "-HZ1"}},
+    {"returns before any batch", {"R HZ1 03-01 A:3", "R HZ2 03-01 A:1", "B ZR1 03-02 A:2", "-ZR1", "-HZ2"}},
+    {"returns after a settlement",
+     {"B ZR1 01-05 A:10 Z:4", "R HZ1 01-20 A:3 Z:4", "S JS1 01-31", "R HZ2 02-10 A:2", "-HZ2", "R HZ3 02-12 A:7",
+      "-HZ3", "B ZR2 02-15 Z:3 A:1", "R HZ4 02-16 Z:1", "-HZ4", "-ZR2"}},
+    {"back-dated bills", {"B ZR1 03-10 A:5", "R HZ1 03-12 A:3", "B ZR0 03-05 A:4", "R HZ2 03-12 A:2", "-ZR0", "-HZ2", "-ZR1"}},
+    {"stops", {"B ZR1 04-01 A:3 Z:2", "R HZ1 04-03 Z:2", "R HZ2 04-20 A:1", "T BT1 04-10 04-25", "B ZR2 04-26 A:2", "-ZR2",
+               "B ZR3 04-05 N:7", "B ZR4 04-28 N:1", "-ZR4", "-ZR3"}},
+    {"bills of one day", {"B ZR1 05-01 A:8", "R HZ1 05-03 A:3", "R HZ2 05-03 A:2", "-HZ2", "-HZ1", "B ZR2 05-03 A:1", "-ZR1"}},
+};
+
+class RentLedgerHistoryTest : public RentLedgerTest
+{
+protected:
+    // Every row of the contract but its key, in ledger order.
+    std::string all()
+    {
+        return rowsText(QStringLiteral("select tblName,thisDate,billOrder,forSettle,billType,billId,billDetId,mtrlId,mtrlName,spec,nextDate,"
+                                   "outQtty,inQtty,onrentQtty,surplusQtty,corrpdDate,corrpdBillId,corrpdDetId,copyOnrentQtty,"
+                                   "copySurplusQtty from %1 where contractId='%2' order by mtrlName,thisDate,billOrder,tblName,billId,billDetId")
+                        .arg(L(f->ledger), contract));
+    }
+    std::string rowsText(const QString &sql) { return rows(sql).join(u'\n').toStdString(); }
+    // The ledger after `change` (in a transaction rolled back afterwards) and posting every named
+    // material again from its latest settlement on or before date.
+    std::string reposted(const QString &date, const QStringList &materials, const std::function<bool()> &change = {})
+    {
+        EXPECT_TRUE(agent->BeginTrans());
+        EXPECT_TRUE(!change || change());
+        EXPECT_EQ(RepostRentMaterials(f->flag, contract, materials, date, hooker.get()), 1);
+        const std::string out = all();
+        EXPECT_TRUE(agent->RollbackTrans());
+        return out;
+    }
+    QStringList materials(const QString &where = QStringLiteral("1=1"))
+    {
+        return rows(QStringLiteral("select distinct mtrlName from %1 where contractId='%2' and mtrlName is not null and %3")
+                        .arg(L(f->ledger), contract, where));
+    }
+};
+
+TEST_P(RentLedgerHistoryTest, RemovalsAndPostingsAgreeWithPostingAgain)
+{
+    for (const LedgerHistory &hcase : kHistories) {
+        SCOPED_TRACE(hcase.name);
+        clear();
+        QMap<QString, QString> dates;
+        bool stops = false;  // stop rows written inside the ledger are appended anew by a rebuild
+        for (const char *stepText : hcase.steps) {
+            const QString step = QString::fromUtf8(stepText);
+            SCOPED_TRACE(qPrintable(step));
+            QStringList w = step.split(u' ');
+            const QString op = w.takeFirst();
+            if (op.startsWith(u'-')) {
+                const QString id = op.mid(1), tbl = L(id.startsWith(QStringLiteral("HZ")) ? f->returnTbl : f->batchTbl);
+                const QStringList mats = materials(QStringLiteral("billId='%1'").arg(id));
+                const std::string expect = reposted(dates.value(id), mats, [&] {
+                    return RemoveBillRows(f->flag, tbl, id, QString(), hooker.get()) == 1;
+                });
+                ASSERT_EQ(post(tbl, id, QString(), QStringLiteral("del")), 1);
+                EXPECT_EQ(all(), expect);
+                const bool batchBill = tbl == L(f->batchTbl);
+                run(QStringLiteral("delete from %1 where %2='%3'").arg(L(batchBill ? f->batchDet : f->returnDet), L(batchBill ? f->batchKey : f->returnKey), id));
+                continue;
+            }
+            const QString id = w.takeFirst(), date = QStringLiteral("2024-") + w.takeFirst();
+            dates.insert(id, date);
+            if (op == u"B") {
+                batch(id, date, w);
+                ASSERT_EQ(postBatch(id, date), 1);
+            } else if (op == u"R") {
+                giveBack(id, date, w);
+                ASSERT_EQ(postReturn(id, date), 1);
+            } else if (op == u"S") {
+                settlement(id, date);
+                ASSERT_EQ(postSettle(id, date), 1);
+            } else {
+                QDate after = QDate::fromString(QStringLiteral("2024-") + w.first(), Qt::ISODate);
+                stopBill(id, date, after.addDays(-1).toString(Qt::ISODate));
+                ASSERT_EQ(postStop(id, date, after.toString(Qt::ISODate)), 1);
+                stops = true;
+            }
+            if (!stops)
+                EXPECT_EQ(all(), reposted(QStringLiteral("2030-01-01"), materials()));
+        }
+        EXPECT_FALSE(all().empty());
+    }
+}
+
+KP_POST_ENGINES(RentLedgerHistoryTest);
 
 TEST_P(RentLedgerTest, BillHookersPostTheLedger)
 {

@@ -116,7 +116,7 @@ TEST_P(SmsDialogPage, EscapeClosesTheIdleDialog)
     EXPECT_TRUE(onModal<CDlgSendMsg>([&] { EXPECT_TRUE(frame->OnCommand(DO_SENDSMS)); }, [&](CDlgSendMsg *d) {
         d->Edit(1246)->setFocus();
         QTest::keyClick(d->Edit(1246), Qt::Key_Escape);
-        closedByEsc = pumpUntil([&] { return !d->isVisible(); }, 5000);
+        closedByEsc = pumpUntil([&] { return !d->isVisible(); }, kp::test::kPageIdleCapMs);
         if (!closedByEsc)
             d->close();
     }));

@@ -11,17 +11,22 @@
 #include "core/devices/DlgFPReg.h"
 #include "core/devices/DlgOnlineAtt.h"
 #include "core/devices/DlgSendMsg.h"
+#include "core/devices/ObjNotice.h"
 #include "core/devices/ScReader.h"
 #include "kpCtrl/AdvComboBox.h"
 #include "core/views/MainDetailView.h"
 #include "core/views/SingleTableView.h"
+#include "platform/devices/CardReader.h"
 #include "platform/devices/DeviceHub.h"
 #include "tests/app/FramePageTest.h"
 #include "tests/common/ModalDialog.h"
 #include "tests/common/TypeKeys.h"
 
 #include <QFile>
+#include <QAbstractItemView>
+#include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QWebEngineView>
 
 namespace staffatt_pagetest {
@@ -238,6 +243,83 @@ TEST_P(StaffAttPage, StaffNumberIsGivenAtSaving)
     EXPECT_EQ(rows(u"select staffId from staff where staffName='赵六'"_s), QStringList{key});
     EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot(u"staff_number_saved"_s)));
     expectNoScriptErrors(v);
+}
+
+
+// The project chosen in command 12 with the mouse is the one a card notice's 刷卡考勤 books under,
+// and the command offers it again when it opens next.
+TEST_P(StaffAttPage, ProjectChosenInCardAttendanceServesTheCardNotice)
+{
+    run(u"insert into staffAttCfg (staffAttType,enrolWay,beginTime,endTime,attDays,isInUse) values ('上班','记第一次','00:00','23:59',1,'是')"_s);
+    frame->HKAfterLogin(); // the program's card registration of the login
+    struct Registrations
+    {
+        ~Registrations()
+        {
+            KP_ResetSCNoticeInfo();
+            KP_ResetPhoneNoticeInfo();
+            KP_FreeNoticeDlgs(); // made with this test's settings
+            g_strSONoun.clear();
+        }
+    } registrations;
+    g_strSONoun = u"工程"_s; // the branch noun the program's start-up takes from the project object
+    devices(u"[cardReader]\nline=temp/reader.tty\n"_s);
+    ASSERT_EQ(StartScReader(frame, 1), 1);
+    g_stICCard.interval = 50;
+    ASSERT_EQ(LoadScKeyAndStart(1), 1);
+    const QByteArray key = QByteArray::fromHex("00112233445566778899AABBCCDDEEFF");
+    kp::dev::SimCardReader *reader = kp::dev::CardReaderSimulator();
+    ASSERT_TRUE(reader);
+    // The card's notice: the header, and the boxes of its action B (刷卡考勤).
+    auto punchFromNotice = [&] {
+        QStringList texts;
+        MessageBoxScript boxes;
+        boxes.answerRest(IDOK);
+        const bool shown = onModal<CDlgObjNotice>([&] { reader->Lay(305419896u, key); }, [&](CDlgObjNotice *d) {
+            EXPECT_EQ(d->Header()->text(), u"卡号:305419896   员工:张三"_s);
+            QTest::keyClick(d, Qt::Key_B);
+            texts = boxes.texts();
+            d->QuitButton()->click();
+        }, kp::test::kPageIdleCapMs);
+        EXPECT_TRUE(shown);
+        reader->Lift(305419896u);
+        return texts;
+    };
+    const QStringList refused = punchFromNotice();
+    EXPECT_EQ(refused, QStringList{u"请首先通过员工刷卡考勤模块设置当前所在的工程"_s}) << qPrintable(refused.join(u'|'));
+    EXPECT_TRUE(table(u"select staffId from staffAtt"_s).isEmpty());
+
+    // 员工刷卡考勤: the project picked from the combo's list with the mouse, then 确定.
+    bool shown = onModal<CDlgOnlineAtt>([&] { emit static_cast<CKpMainClientArea *>(frame->ClientArea())->areaClicked(DO_CARD_ATT); },
+                                        [&](CDlgOnlineAtt *dlg) {
+        CAdvComboBox *combo = dlg->Combo();
+        EXPECT_EQ(combo->currentText(), QString());
+        QTest::mouseClick(combo, Qt::LeftButton);
+        QAbstractItemView *popup = combo->view();
+        ASSERT_TRUE(pumpUntil([&] { return popup->isVisible(); }, kp::test::kPageIdleCapMs));
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+        EXPECT_TRUE(pumpUntil([&] { return !popup->isVisible(); }, kp::test::kPageIdleCapMs));
+        EXPECT_EQ(combo->currentText(), u"公司总部"_s);
+        EXPECT_EQ(dlg->BranchId(), u"00"_s);
+        dlg->Button(1)->click();
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(pumpUntil([] { return ScReaderPolling() != 0; }, kp::test::kPageIdleCapMs));
+    EXPECT_EQ(punchFromNotice(), QStringList{u"考勤成功！"_s});
+    const QStringList booked = table(u"select staffId,staffAttType,projectName from staffAtt"_s);
+    EXPECT_EQ(booked, QStringList{u"S1|上班|公司总部"_s}) << qPrintable(booked.join(u';'));
+    EXPECT_EQ(rows(u"select projectId from staffAtt"_s), QStringList{u"00"_s});
+
+    // Opened again, the command has the project chosen.
+    shown = onModal<CDlgOnlineAtt>([&] { emit static_cast<CKpMainClientArea *>(frame->ClientArea())->areaClicked(DO_CARD_ATT); },
+                                   [&](CDlgOnlineAtt *dlg) {
+        EXPECT_EQ(dlg->Combo()->currentText(), u"公司总部"_s);
+        EXPECT_EQ(dlg->BranchId(), u"00"_s);
+        kp::test::SaveScreenshot(dlg, shot(u"card_att_project_kept"_s));
+        dlg->Button(2)->click();
+    });
+    EXPECT_TRUE(shown);
 }
 
 } // namespace staffatt_pagetest

@@ -153,8 +153,8 @@ TEST_P(StockBillPage, OutgoingLinesArePricedAtTheLastStockInPrice)
     auto *c = openOnP1(DO_CONSUME);
     ASSERT_TRUE(c);
     typeInto(c, "materialInfoId_0", u"M1"_s);
-    ASSERT_TRUE(pumpUntil([&] { return js(c, u"frmMain.materialName_0.value"_s) == u"水泥"_s; }, 5000));
-    EXPECT_TRUE(pumpUntil([&] { return js(c, u"frmMain.preInPrice_0.value"_s).toDouble() == 25.0; }, 5000))
+    ASSERT_TRUE(pumpUntil([&] { return js(c, u"frmMain.materialName_0.value"_s) == u"水泥"_s; }, kp::test::kPageIdleCapMs));
+    EXPECT_TRUE(pumpUntil([&] { return js(c, u"frmMain.preInPrice_0.value"_s).toDouble() == 25.0; }, kp::test::kPageIdleCapMs))
         << qPrintable(js(c, u"frmMain.preInPrice_0.value"_s));
     typeInto(c, "stockName_0", u"一号仓库"_s);
     typeInto(c, "quantity_0", u"3"_s);
@@ -182,7 +182,7 @@ TEST_P(StockBillPage, OutgoingLinesArePricedAtTheLastStockInPrice)
     auto *m = openDO<CMainDetailView>(DO_MOVE, "srcProjName");
     ASSERT_TRUE(m);
     typeInto(m, "materialInfoId_0", u"M1"_s);
-    EXPECT_TRUE(pumpUntil([&] { return js(m, u"frmMain.preInPrice_0.value"_s).toDouble() == 25.0; }, 5000))
+    EXPECT_TRUE(pumpUntil([&] { return js(m, u"frmMain.preInPrice_0.value"_s).toDouble() == 25.0; }, kp::test::kPageIdleCapMs))
         << qPrintable(js(m, u"frmMain.preInPrice_0.value"_s));
 }
 
@@ -221,10 +221,10 @@ TEST_P(StockBillPage, RowDeletedOnTheModifyPage)
         boxes.answer(IDOK);
         js(v, u"frmMain.elements['quantity_%1'].click()"_s.arg(row));
         js(v, u"(function(){var a=document.querySelectorAll('a');for(var i=0;i<a.length;i++) if(String(a[i].href).indexOf('onDeleteRow')>=0){a[i].click();return 1;}return 0;})()"_s);
-        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, 5000));
+        ASSERT_TRUE(pumpUntil([&] { return boxes.count() == 1; }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(boxes.last().text, u"确定要删除第 %1 行吗？"_s.arg(row.toInt() + 1));
     }
-    ASSERT_TRUE(pumpUntil([&] { return js(v, u"frmMain.totalAmount.value"_s).toDouble() == 200.0; }, 5000))
+    ASSERT_TRUE(pumpUntil([&] { return js(v, u"frmMain.totalAmount.value"_s).toDouble() == 200.0; }, kp::test::kPageIdleCapMs))
         << qPrintable(js(v, u"frmMain.totalAmount.value"_s));
     EXPECT_EQ(js(v, u"frmMain.amount_sum.value"_s).toDouble(), 200.0);
     EXPECT_EQ(js(v, u"frmMain.amount_capsSum.value"_s), u"人民币:贰佰元整"_s);
@@ -259,7 +259,7 @@ TEST_P(StockBillPage, ReturnAndRefundSavedModifiedDeleted)
     auto *r = openOnP1(DO_RETURN);
     ASSERT_TRUE(r);
     typeInto(r, "materialInfoId_0", u"M1"_s);
-    ASSERT_TRUE(pumpUntil([&] { return js(r, u"frmMain.preInPrice_0.value"_s).toDouble() == 25.0; }, 5000))
+    ASSERT_TRUE(pumpUntil([&] { return js(r, u"frmMain.preInPrice_0.value"_s).toDouble() == 25.0; }, kp::test::kPageIdleCapMs))
         << qPrintable(js(r, u"frmMain.preInPrice_0.value"_s));
     typeInto(r, "stockName_0", u"一号仓库"_s);
     typeInto(r, "quantity_0", u"2"_s);

@@ -330,7 +330,7 @@ TEST_P(SubletPrgFramePage, ContractTypedOnItsPagePickedOnProgressAndSettlement)
     ASSERT_TRUE(p);
     const QStringList listed = pickRow(p, u"subletContId"_s, cont, shot(u"subletprg_pick"_s));
     EXPECT_TRUE(listed.join(u',').contains(cont)) << qPrintable(listed.join(u','));
-    ASSERT_TRUE(pumpUntil([&] { return rowOf(p, u"墙面"_s) >= 0 && rowOf(p, u"吊顶"_s) >= 0; }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return rowOf(p, u"墙面"_s) >= 0 && rowOf(p, u"吊顶"_s) >= 0; }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(js(p, u"frmMain.projectId.value"_s), u"P1"_s);
     EXPECT_EQ(js(p, u"frmMain.cumlTtlContAmt.value"_s).toDouble(), 1300.0);
     const int wall = rowOf(p, u"墙面"_s), ceil = rowOf(p, u"吊顶"_s);
@@ -364,7 +364,7 @@ TEST_P(SubletPrgFramePage, ContractTypedOnItsPagePickedOnProgressAndSettlement)
     auto *s = openDO<CMainDetailView>(DO_SETTLE, "subletContId");
     ASSERT_TRUE(s);
     pickRow(s, u"subletContId"_s, cont, shot(u"subletsettle_pick"_s));
-    ASSERT_TRUE(pumpUntil([&] { return rowOf(s, u"墙面"_s) >= 0 && rowOf(s, u"吊顶"_s) >= 0; }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return rowOf(s, u"墙面"_s) >= 0 && rowOf(s, u"吊顶"_s) >= 0; }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(js(s, u"frmMain.debtTtlAmt.value"_s).toDouble(), 750.0);
     EXPECT_TRUE(whole(s, u"subProjectId_%1"_s.arg(rowOf(s, u"吊顶"_s))));
     EXPECT_TRUE(SaveScreenshot(frame, shot(u"subletsettle_picked"_s)));

@@ -636,7 +636,7 @@ protected:
     {
         js(v, u"onClear(true);onQuery(1,1)"_s);
         EXPECT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_QUERY && v->GetList()->GetLoadState() != 0; }, 10000));
-        pumpUntil([&] { return v->GetList()->GetItemCount() == expected; }, 5000);
+        pumpUntil([&] { return v->GetList()->GetItemCount() == expected; }, kp::test::kPageIdleCapMs);
         SettlePage(150);
         return v->GetList()->GetItemCount();
     }

@@ -6,6 +6,7 @@
 #include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
+#include "core/devices/SmsSender.h"
 #include "tests/common/TestDb.h"
 
 #include <QDir>
@@ -54,6 +55,9 @@ protected:
 
     void TearDown() override
     {
+        // A login starts the short-message sender, which reads through the agent: it ends first.
+        StopSmsSender();
+        JoinSmsSenders();
         g_pDataAgent = nullptr;
         agent.reset();
         g_pDiagnose = nullptr;

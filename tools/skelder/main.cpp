@@ -169,6 +169,8 @@ int main(int argc, char **argv)
             logLine(QStringLiteral("the program is still running; nothing done"));
             return 3;
         }
+        if (waited == 0)
+            logLine(QStringLiteral("waiting for the program to end"));
         QThread::msleep(200);
     }
 

@@ -1,5 +1,7 @@
 #include "platform/db/dialect/LiftLiterals.h"
 
+#include <QRegularExpression>
+
 #include <QVarLengthArray>
 
 #include <array>
@@ -94,6 +96,29 @@ bool liftNumber(QStringView t, QVariant *v)
         return true;
     }
     return false;
+}
+
+// A date literal's text ("2024-1-5", "1/5/2024", with a time or not) as "yyyy-MM-dd[ hh:mm:ss]";
+// false for anything else.
+bool liftDateText(QStringView t, QString *out)
+{
+    static const QRegularExpression dateRe(QStringLiteral("^[0-9]{1,4}[-/][0-9]{1,2}[-/][0-9]{1,4}( +[0-9]{1,2}:[0-9]{1,2}(:[0-9]{1,2})?)?$"));
+    if (!dateRe.match(t.toString()).hasMatch())
+        return false;
+    QString text = t.toString();
+    text.replace(u'/', u'-');
+    const QStringList parts = text.split(u' ', Qt::SkipEmptyParts);
+    const QStringList d = parts.value(0).split(u'-');
+    int y, m, dd;
+    if (d.value(0).size() == 4) { y = d.value(0).toInt(); m = d.value(1).toInt(); dd = d.value(2).toInt(); }
+    else { m = d.value(0).toInt(); dd = d.value(1).toInt(); y = d.value(2).toInt(); }
+    *out = QStringLiteral("%1-%2-%3").arg(y, 4, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0')).arg(dd, 2, 10, QLatin1Char('0'));
+    if (parts.size() > 1) {
+        const QStringList tm = parts[1].split(u':');
+        *out += QStringLiteral(" %1:%2:%3").arg(tm.value(0).toInt(), 2, 10, QLatin1Char('0'))
+                    .arg(tm.value(1).toInt(), 2, 10, QLatin1Char('0')).arg(tm.value(2).toInt(), 2, 10, QLatin1Char('0'));
+    }
+    return true;
 }
 
 } // namespace
@@ -237,8 +262,31 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
             return false;
         lastWasOrderOrGroup = false;
         switch (c.unicode()) {
-        case '?': case ';': case '#':
-            return false;   // own parameters, several statements, date literals: the old way
+        case '?': case ';':
+            return false;   // own parameters, several statements: the old way
+        case '#': {
+            // a date literal goes as the day (and time) the rewriter would write, unless the rewriter
+            // reads it (a call's argument, a result column, date arithmetic)
+            const qsizetype j = sql.indexOf(u'#', i + 1);
+            QString day;
+            if (j < 0 || j - i >= 32 || !liftDateText(QStringView(s + i + 1, j - i - 1).trimmed(), &day))
+                return false;
+            qsizetype k = j + 1;
+            while (k < n && s[k].isSpace())
+                ++k;
+            const bool arithmetic = prevOp == u'+' || prevOp == u'-' || (k < n && (s[k] == u'+' || s[k] == u'-'));
+            if (!(calls > 0 || inSelectList || arithmetic)) {
+                out += QStringView(s + copied, i - copied);
+                copied = j + 1;
+                out += u'?';
+                vals.append(QVariant(std::move(day)));
+                if (kinds)
+                    kindsOut += 'D';
+            }
+            i = j + 1;
+            resetPrev();
+            continue;
+        }
         case '-':
             if (i + 1 < n && s[i + 1] == u'-')
                 return false;

@@ -12,7 +12,8 @@ namespace DbDialect {
 // (inside function calls, TOP n, numbers after ORDER BY or GROUP BY, texts beside "+", N'...', aliases,
 // like patterns holding a backslash)
 // stay. False when nothing was lifted or the statement is not eligible.
-// With `kinds`, one letter a value: 't' text, 'i' integer, 'd' decimal; decimals then keep their literal
+// Date literals (#...#) go as their day's text, 'yyyy-MM-dd[ hh:mm:ss]' as the rewriter writes it.
+// With `kinds`, one letter a value: 't' text, 'i' integer, 'd' decimal, 'D' date and time; decimals then keep their literal
 // text (a QString), for engines that read "12.50" as an exact number of its own scale.
 bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByteArray *kinds = nullptr);
 

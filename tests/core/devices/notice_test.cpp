@@ -418,6 +418,38 @@ TEST_P(NoticeTest, CardAttendanceAction)
     g_strSONoun.clear();
 }
 
+// A caller's number as the line gives it, and as the search takes it (area code, number).
+TEST(NoticeNormalise, CallerNumbers)
+{
+    const struct
+    {
+        const char *area, *number, *wantArea, *wantNumber;
+    } cases[] = {
+        {"", "13800000001", "", "13800000001"},
+        {"", "138 0000 0001", "", "13800000001"},
+        {"", "013800000001", "", "13800000001"},      // a mobile of another area
+        {"", "+8613800000001", "", "13800000001"},
+        {"", "008613800000001", "", "13800000001"},
+        {"", "02587654321", "025", "87654321"},       // a fixed line with its area code
+        {"", "01087654321", "010", "87654321"},
+        {"", "057187654321", "0571", "87654321"},
+        {"", "05711234567", "0571", "1234567"},
+        {"", "87654321", "", "87654321"},             // a local call
+        {"", "0123", "", "0123"},                     // too short to hold an area code
+        {"025", "8765 4321", "025", "87654321"},
+        {"25", "87654321", "025", "87654321"},        // the area code's leading 0 given
+        {" 0571 ", "8765-4321", "0571", "87654321"},
+        {"", "", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.area) + "|" + c.number);
+        QString area = QString::fromLatin1(c.area), number = QString::fromLatin1(c.number);
+        KP_NoticeNormalisePhone(area, number);
+        EXPECT_EQ(area, QString::fromLatin1(c.wantArea));
+        EXPECT_EQ(number, QString::fromLatin1(c.wantNumber));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, NoticeTest, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),
                          [](const auto &info) { return std::string(info.param == DbEngine::Sqlite ? "Sqlite" : "Postgres"); });
 

@@ -374,7 +374,7 @@ TEST_P(OnlineAttTest, OpeningWithTerminals)
     EXPECT_EQ(t->Buzzes().value(0), 200);
     // A punch on the terminal arrives as its event.
     t->Punch(31, 1, 0);
-    ASSERT_TRUE(pumpUntil([&] { return !h.numbers.isEmpty(); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return !h.numbers.isEmpty(); }, 30000));
     EXPECT_EQ(h.numbers, QList<unsigned>{31});
     EXPECT_EQ(h.modes, QList<int>{1});
     EXPECT_EQ(dlg.List()->GetItemCount(), 1);

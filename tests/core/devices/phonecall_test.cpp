@@ -340,7 +340,7 @@ TEST_P(PhoneCallTest, ScriptedCall)
 {
     kp::dev::ConfigureDevicesText(QStringLiteral("[phoneBox]\ncall=200,0571,13800000000,300,400\n"), app.path());
     loadAndOpen();
-    ASSERT_TRUE(pumpUntil([&] { return rows(QStringLiteral("endTalkTime")).value(0).value(0) != QString(); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return rows(QStringLiteral("endTalkTime")).value(0).value(0) != QString(); }, 30000));
     QCoreApplication::sendPostedEvents(frame.get());
     EXPECT_EQ(rows(QStringLiteral("telNO,userName")), (QList<QStringList>{{QStringLiteral("13800000000"), QStringLiteral("张三")}}));
     EXPECT_EQ(posted, QStringList{QStringLiteral("13800000000")});

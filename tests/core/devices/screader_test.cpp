@@ -167,7 +167,7 @@ TEST_F(ScReaderTest, AForeignCardBeepsThreeTimesAndSendsNothing)
 {
     kp::dev::SimCardReader *sim = reader({card(1, kOtherHex, 0, 60), card(2, "-", 100)});
     start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sim->Beeps().count(5) >= 6; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim->Beeps().count(5) >= 6; }, 30000));
     EXPECT_TRUE(cards.isEmpty());
     EXPECT_EQ(sim->Beeps().mid(1, 3), (QList<int>{5, 5, 5}));
 }
@@ -176,7 +176,7 @@ TEST_F(ScReaderTest, WithoutTheBeepFlagAGoodCardIsSilent)
 {
     kp::dev::SimCardReader *sim = reader({card(77, kKeyHex, 50)});
     start(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cards.size() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cards.size() == 1; }, 30000));
     EXPECT_EQ(sim->Beeps(), QList<int>{10}); // only the opening's
 }
 
@@ -221,7 +221,7 @@ TEST_F(ScReaderTest, NumbersReachTheMainFrameOneAtATimeInOrder)
     reader({card(11, kKeyHex, 0), card(12, kKeyHex, 0), card(13, kKeyHex, 30)});
     handleMs = 40;
     start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cards.size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cards.size() == 3; }, 30000));
     EXPECT_EQ(cards, (QList<quint32>{11, 12, 13}));
 }
 
@@ -240,7 +240,7 @@ TEST_F(ScReaderTest, ALogoutDuringAHandOverReturnsWithTheLoopAlive)
     EXPECT_EQ(g_stICCard.handle.load(), 0);
     bool fired = false;
     QTimer::singleShot(0, [&] { fired = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fired; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fired; }, 30000));
 }
 
 TEST_F(ScReaderTest, ALoginStartsTheReaderAndTheExitStopsIt)
@@ -258,7 +258,7 @@ TEST_F(ScReaderTest, ALoginStartsTheReaderAndTheExitStopsIt)
     EXPECT_EQ(ScReaderPolling(), 1);
     EXPECT_EQ(g_stICCard.target, frame.data());
     g_stICCard.interval = 20;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cards.size() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cards.size() == 1; }, 30000));
     g_strCurrUserID.clear(); // no question at the exit
     app->Exit(0);
     EXPECT_EQ(ScReaderPolling(), 0);

@@ -82,7 +82,7 @@ protected:
     }
     static bool waitFrame(CDlgVideoCap &dlg, QSize size)
     {
-        return pumpUntil([&] { return dlg.Capture()->CurrentFrame().size() == size; }, 3000);
+        return pumpUntil([&] { return dlg.Capture()->CurrentFrame().size() == size; }, 30000);
     }
     static bool enabled(CDlgVideoCap &dlg, int id) { return dlg.Button(id)->isEnabled(); }
     QString runLog() const

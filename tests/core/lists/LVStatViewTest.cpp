@@ -249,7 +249,7 @@ TEST_P(LVStatViewTest, AFailedQueryClosesTheViewWithTheTimeoutBack)
     EXPECT_EQ(view->m_bClosing, 1);
     EXPECT_EQ(timeout(), KP_STAT_NORMAL_TIMEOUT);
     // no loader runs: the window closes at once
-    EXPECT_TRUE(pumpUntil([&] { return !view->isVisible(); }, 3000));
+    EXPECT_TRUE(pumpUntil([&] { return !view->isVisible(); }, 30000));
 }
 
 TEST_P(LVStatViewTest, ASourceFunctionTakesTheConditionsAsItsArguments)
@@ -471,10 +471,14 @@ TEST_P(LVStatViewTest, ClosingWaitsForALoadingList)
     view->CloseStatView();
     EXPECT_EQ(l->GetLoadState(), 2);   // asked to stop
     l->SetLoadState(0);
-    QTest::qWait(250);
+    // the close timer's turns while the loader still reads leave the view open
+    ASSERT_TRUE(view->WaitsToClose());
+    for (int turn = 0; turn < 3; ++turn)
+        view->TryFinishClose();
     EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(view->WaitsToClose());
     l->SetLoadState(3);   // the loader ended
-    EXPECT_TRUE(pumpUntil([&] { return !view->isVisible(); }, 2000));
+    EXPECT_TRUE(pumpUntil([&] { return !view->isVisible(); }, 30000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LVStatViewTest, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),

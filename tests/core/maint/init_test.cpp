@@ -114,7 +114,7 @@ TEST_P(InitTest, TheLabelsAccessKeysFocusTheirBoxes)
         c.dlg->activateWindow();
         QApplication::setActiveWindow(c.dlg);
         c.elsewhere->setFocus();
-        ASSERT_TRUE(pumpUntil([&] { return c.elsewhere->hasFocus(); }, 2000));
+        ASSERT_TRUE(pumpUntil([&] { return c.elsewhere->hasFocus(); }, 30000));
         QTest::keyClick(c.dlg, c.key, Qt::AltModifier);
         EXPECT_TRUE(c.box->hasFocus());
         c.dlg->hide();

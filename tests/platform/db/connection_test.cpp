@@ -37,6 +37,40 @@ protected:
     TestDb *m_db = nullptr;
 };
 
+// A row limit keeps the first rows and stops the reading there, on the cached and the plain path,
+// alone and in a transaction; the statement is done with: the table can go and the connection answers
+// the next statement (no cancel of the stopped one reaches it). Cleared rows keep the limit; 0 reads all.
+TEST_P(Connection, RowLimitKeepsTheFirstRowsAndEndsTheStatement)
+{
+    DbError err;
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(c->execute(QStringLiteral("insert into kpUser (userName) values ('u%1')").arg(i, 2, 10, QLatin1Char('0')), &err));
+    const struct { bool raw; bool inTrans; } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(QStringLiteral("raw %1, in a transaction %2").arg(k.raw).arg(k.inTrans).toStdString());
+        if (k.inTrans)
+            ASSERT_TRUE(c->begin(&err));
+        DbRows r;
+        r.setRowLimit(1);
+        ASSERT_TRUE(c->query(QStringLiteral("select userName from kpUser where userName like 'u%' order by userName"), &r, &err, {}, k.raw))
+            << qPrintable(err.message);
+        EXPECT_EQ(r.rowCount(), 1);
+        EXPECT_EQ(r.value(0).toString(), QStringLiteral("u00"));
+        ASSERT_TRUE(c->query(QStringLiteral("select count(*) from kpUser where userName like 'u%'"), &r, &err, {}, k.raw));
+        EXPECT_EQ(r.value(0).toInt(), 40);
+        r.setRowLimit(0);
+        ASSERT_TRUE(c->query(QStringLiteral("select userName from kpUser where userName like 'u%'"), &r, &err, {}, k.raw));
+        EXPECT_EQ(r.rowCount(), 40);
+        if (k.inTrans)
+            ASSERT_TRUE(c->commit(&err)) << qPrintable(err.message);
+    }
+    DbRows r;
+    r.setRowLimit(2);
+    ASSERT_TRUE(c->query(QStringLiteral("select userName from kpUser order by userName"), &r, &err));
+    EXPECT_EQ(r.rowCount(), 2);
+    EXPECT_TRUE(c->execute(QStringLiteral("drop table kpUser"), &err)) << qPrintable(err.message);
+}
+
 TEST_P(Connection, RowsMoveAndFieldsByNameWithoutCase)
 {
     DbRows r;

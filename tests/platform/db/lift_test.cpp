@@ -27,10 +27,15 @@ TEST(LiftLiterals, WhichLiteralsGoAndWhichStay)
         {u"select 1, 'k' from t where a = 'v'", u"select 1, 'k' from t where a = ?", {QStringLiteral("v")}},
         // numbers the engine might read differently stay
         {u"select a from t where b = 1e5 or c = 12345678901234567890 or d = 0.12345678901234567", nullptr, {}},
-        // not eligible: own parameters, several statements, dates, comments, definitions, catalogue
+        // not eligible: own parameters, several statements, comments, definitions, catalogue
         {u"select a from t where b = ? and c = 'x'", nullptr, {}},
         {u"delete from t where a = 1; delete from u where a = 2", nullptr, {}},
-        {u"select a from t where d = #2024-01-05#", nullptr, {}},
+        // dates go as the rewriter writes them, unless it reads them
+        {u"select a from t where d >= #2024-1-5# and e < #1/6/2024 8:05#", u"select a from t where d >= ? and e < ?",
+         {QStringLiteral("2024-01-05"), QStringLiteral("2024-01-06 08:05:00")}},
+        {u"select a from t where d = #2024-01-05# + 1 or year(d) = year(#2024-01-05#)",
+         u"select a from t where d = #2024-01-05# + ? or year(d) = year(#2024-01-05#)", {1LL}},
+        {u"select a from t where b = 'x' and c = #nodate#", nullptr, {}},
         {u"select a from t where b = 1 -- note", nullptr, {}},
         {u"create table t (a text(20) default 'x')", nullptr, {}},
         {u"select name from msysobjects where type = 1 and flags = 0", nullptr, {}},
@@ -51,6 +56,33 @@ TEST(LiftLiterals, WhichLiteralsGoAndWhichStay)
             EXPECT_EQ(values[i], c.values[i]) << qPrintable(sql) << " #" << i;
         }
     }
+}
+
+// Date literals lifted store and compare as the engine's own literal (`open` begins it) written
+// into the statement.
+void expectDatesAsWritten(DbConnection *c, const char16_t *open)
+{
+    DbError err;
+    const QString o = QString::fromUtf16(open);
+    const struct { const char *lifted, *written; } dates[] = {{"#2024-1-5#", "2024-01-05"}, {"#1/6/2024 8:05#", "2024-01-06 08:05:00"}};
+    for (const auto &d : dates) {
+        ASSERT_TRUE(c->execute(QStringLiteral("insert into lifted (t, i) values (%1, 9)").arg(QLatin1String(d.lifted)), &err)) << qPrintable(err.message);
+        ASSERT_TRUE(c->execute(QStringLiteral("insert into asWritten (t, i) values (%1%2', 9)").arg(o, QLatin1String(d.written)), &err, {}, true))
+            << qPrintable(err.message);
+    }
+    DbRows a, b;
+    ASSERT_TRUE(c->query(QStringLiteral("select t from lifted where i = 9 order by id"), &a, &err, {}, true));
+    ASSERT_TRUE(c->query(QStringLiteral("select t from asWritten where i = 9 order by id"), &b, &err, {}, true));
+    ASSERT_EQ(a.rowCount(), 2);
+    ASSERT_EQ(b.rowCount(), 2);
+    for (a.moveFirst(), b.moveFirst(); !a.isEOF() && !b.isEOF(); a.moveNext(), b.moveNext())
+        EXPECT_EQ(a.value(0).toString(), b.value(0).toString());
+    // a day's bounds pick the same rows (the texts compared as the engine reads them)
+    ASSERT_TRUE(c->execute(QStringLiteral("delete from lifted where i is null or i <> 9"), &err, {}, true));
+    const QString col = o.startsWith(u't') ? QStringLiteral("cast(t as timestamp)") : QStringLiteral("t");
+    ASSERT_TRUE(c->query(QStringLiteral("select id from lifted where %1 >= #2024-01-05# and %1 < #2024-01-06 08:05#").arg(col), &a, &err))
+        << qPrintable(err.message);
+    EXPECT_EQ(a.rowCount(), 1);
 }
 
 class LiftedRun : public ::testing::Test
@@ -118,6 +150,7 @@ TEST_F(LiftedRun, ValuesKeepTheirMeaning)
         ASSERT_TRUE(c->query(QStringLiteral("select id from lifted where %1").arg(QLatin1String(cond)), &a, &err, {}, true)) << cond;
         EXPECT_EQ(a.rowCount(), 1) << cond;
     }
+    expectDatesAsWritten(c.get(), u"'");
 }
 
 // A cached statement follows the table when it changes on the same connection; a failing lifted
@@ -221,6 +254,7 @@ TEST_F(LiftedRunPg, ValuesKeepTheirMeaning)
         ASSERT_EQ(okA, okB) << cond << ": " << qPrintable(ea.message) << " / " << qPrintable(eb.message);
         EXPECT_EQ(a.rowCount(), b.rowCount()) << cond;
     }
+    expectDatesAsWritten(c.get(), u"timestamp '");
 }
 
 // A shape the server cannot type runs as written, inside a transaction too, without aborting it; cached

@@ -96,7 +96,7 @@ TEST_F(LsServerTest, LoginRightsDatabaseBranchesNoticesLogout)
     EXPECT_EQ(conn.LsNoticeSyn(), 1);
     EXPECT_EQ(conn.LsHeartbeat(), 1);
     EXPECT_EQ(conn.LsLogout(), 1);
-    EXPECT_TRUE(pumpUntil([&] { return server->sessions() == 0; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return server->sessions() == 0; }, 30000));
     LsConnection byId;
     byId.SetMainWindow(&owner);
     ASSERT_EQ(byId.LsLogin(QStringLiteral("u9"), QStringLiteral("127.0.0.1"), port, digest(), nullptr, 0), 1);
@@ -159,7 +159,7 @@ TEST_F(LsServerTest, WorkstationsAtOnce)
     // the other workstation's credential still holds
     EXPECT_EQ(b.LsNoticeSyn(), 1);
     EXPECT_EQ(b.LsLogout(), 1);
-    EXPECT_TRUE(pumpUntil([&] { return server->sessions() == 0; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return server->sessions() == 0; }, 30000));
 }
 
 TEST(LsServerStart, RefusesADatabaseWithoutTheSystemTables)

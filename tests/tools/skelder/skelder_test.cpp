@@ -98,7 +98,11 @@ TEST_F(SkelderTest, WaitsForTheProgramThenReplacesTheFilesAndRestarts)
     ASSERT_TRUE(running->tryLock());
     QProcess p;
     start(p);
-    QThread::msleep(700);
+    QElapsedTimer t;
+    t.start();
+    while (!read("log/skelder.log").contains("waiting for the program to end") && t.elapsed() < 30000)
+        QThread::msleep(20);
+    ASSERT_TRUE(read("log/skelder.log").contains("waiting for the program to end")) << read("log/skelder.log").constData();
     EXPECT_EQ(read("help/a.html"), "old help");
     running.reset();
     EXPECT_EQ(run(p), 0) << p.readAllStandardError().constData();
