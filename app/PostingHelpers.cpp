@@ -51,25 +51,41 @@ bool dayBookStore(const QString &dayBookTbl, DayBookStore *s)
     return true;
 }
 
-// The opening of a period for the book's balance (project empty) or a project's: made from the
-// rows of the earlier periods when the period has none yet. 0 when a statement failed.
+// The opening of a period for the book's balance (project empty) or a project's, made when the
+// period has none yet: the nearest earlier period's opening (kept true by every later shift) with the
+// rows from that period on, or the rows of every earlier period when there is none. 0 when a
+// statement failed.
 int ensureDayBookOpening(const DayBookStore &s, const QString &acctKey, const QString &acctf, const QString &proj, qint64 period,
                          CKpDOHooker *pHooker)
 {
-    const QString key = QStringLiteral("bookName='%1' and accountId='%2' and projectId='%3' and dbPeriod=%4")
-                            .arg(s.book, q(acctKey), q(proj), QString::number(period));
+    const QString owner = QStringLiteral("bookName='%1' and accountId='%2' and projectId='%3'").arg(s.book, q(acctKey), q(proj));
     QString v;
-    if (first(QStringLiteral("select count(*) from dayBookOpening where ") + key, &v) < 0)
+    if (first(QStringLiteral("select count(*) from dayBookOpening where %1 and dbPeriod=%2").arg(owner, QString::number(period)), &v) < 0)
         return 0;
     if (v.toLongLong() > 0)
         return 1;
+    QString since;
+    const int found = first(QStringLiteral("select max(dbPeriod) from dayBookOpening where %1 and dbPeriod<%2").arg(owner, QString::number(period)), &since);
+    if (found < 0)
+        return 0;
+    KpMoney opening;
+    QString from;
+    if (found > 0 && !since.trimmed().isEmpty()) {
+        const qint64 earlier = since.toLongLong();
+        QString o;
+        if (first(QStringLiteral("select opening from dayBookOpening where %1 and dbPeriod=%2").arg(owner, QString::number(earlier)), &o) < 0)
+            return 0;
+        opening = KpMoney::fromDb(o);
+        from = QStringLiteral("dbPeriod>=%1 and ").arg(earlier);
+    }
     const QString pf = proj.isEmpty() ? QString() : QStringLiteral(" and projectId='%1'").arg(q(proj));
     v.clear();
-    if (first(QStringLiteral("select sum(iif(isnull(debit),0,debit))-sum(iif(isnull(crebit),0,crebit)) from %1 where dbPeriod<%2 %3%4")
-                  .arg(s.rows, QString::number(period), acctf, pf), &v) < 0)
+    if (first(QStringLiteral("select sum(iif(isnull(debit),0,debit))-sum(iif(isnull(crebit),0,crebit)) from %1 where %2dbPeriod<%3 %4%5")
+                  .arg(s.rows, from, QString::number(period), acctf, pf), &v) < 0)
         return 0;
+    opening = opening + KpMoney::fromDb(v);
     return exec(pHooker, QStringLiteral("insert into dayBookOpening (bookName,accountId,projectId,dbPeriod,opening) values ('%1','%2','%3',%4,%5)")
-                             .arg(s.book, q(acctKey), q(proj), QString::number(period), KpMoney::fromDb(v).toString()));
+                             .arg(s.book, q(acctKey), q(proj), QString::number(period), opening.toString()));
 }
 
 // The opening of a day within its period (book or project, as above), made from the period's rows

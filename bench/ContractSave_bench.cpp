@@ -74,6 +74,7 @@ void BM_ContractSave(benchmark::State &state, bool pg)
         return state.SkipWithError(qPrintable(QStringLiteral("the seed failed: ") + err.message));
     CDHProjCont head;
     CDHProjContDet rowsHooker;
+    CKpDOHooker *const programHookers[2] = {g_arrViewAttr[kCsBill].hooker, g_arrViewAttr[kCsRows].hooker};
     g_arrViewAttr[kCsBill].hooker = &head;
     g_arrViewAttr[kCsRows].hooker = &rowsHooker;
     for (quint32 d : {kCsBill, kCsRows})
@@ -129,8 +130,9 @@ void BM_ContractSave(benchmark::State &state, bool pg)
         state.ResumeTiming();
     }
     kp::win::MessageBoxService::setResponder({});
-    g_arrViewAttr[kCsBill].hooker = nullptr;
-    g_arrViewAttr[kCsRows].hooker = nullptr;
+    // the program's own hookers back for the cases after this one
+    g_arrViewAttr[kCsBill].hooker = programHookers[0];
+    g_arrViewAttr[kCsRows].hooker = programHookers[1];
     for (quint32 d : {kCsBill, kCsRows})
         g_arrViewAttr[d].granted = 0;
     g_strCurrUserName.clear();

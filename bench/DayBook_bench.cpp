@@ -1,5 +1,7 @@
 // Posting 10,000 day-book entries over 365 days (in date order and in random order) with their
-// running balances, beside the same rows inserted without balances, in one transaction each.
+// running balances, beside the same rows inserted without balances, in one transaction each. The
+// growth sweep: 100,000 to 1,000,000 postings in date order, 27 a day as above (the book's days grow
+// with it), beside the same rows inserted without balances.
 #include "app/PostingHelpers.h"
 #include "bench/BenchTemplateDb.h"
 #include "core/data/DataAgent.h"
@@ -26,12 +28,13 @@ struct Entry
     QString date, bill, amount;
 };
 
-QList<Entry> entries(bool randomOrder)
+QList<Entry> entries(bool randomOrder, int count = kEntries)
 {
     QList<Entry> out;
+    out.reserve(count);
     const QDate first(2024, 1, 1);
-    for (int i = 0; i < kEntries; ++i)
-        out.append({first.addDays(i * 365 / kEntries).toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("B%1").arg(i),
+    for (int i = 0; i < count; ++i)
+        out.append({first.addDays(int(qint64(i) * 365 / kEntries)).toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("B%1").arg(i),
                     QStringLiteral("%1.%2").arg((i * 37) % 2000 - 700).arg(i % 100, 2, 10, QLatin1Char('0'))});
     if (randomOrder) {
         std::mt19937 rng(42);
@@ -74,9 +77,9 @@ double runPosting(const QList<Entry> &list, bool *ok)
     return t.nsecsElapsed() / 1e9;
 }
 
-void dayBook(benchmark::State &state, bool randomOrder)
+void dayBook(benchmark::State &state, bool randomOrder, int count = kEntries)
 {
-    const QList<Entry> list = entries(randomOrder);
+    const QList<Entry> list = entries(randomOrder, count);
     double base = 0, posted = 0;
     bool ok = true;
     for (auto _ : state) {
@@ -95,8 +98,11 @@ void dayBook(benchmark::State &state, bool randomOrder)
 
 void BM_DayBookDateOrder(benchmark::State &state) { dayBook(state, false); }
 void BM_DayBookRandomOrder(benchmark::State &state) { dayBook(state, true); }
+void BM_DayBookDateOrderGrowth(benchmark::State &state) { dayBook(state, false, int(state.range(0))); }
 
 }  // namespace
 
 BENCHMARK(BM_DayBookDateOrder)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DayBookRandomOrder)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// postings: 100,000, 300,000, 1,000,000
+BENCHMARK(BM_DayBookDateOrderGrowth)->Arg(100000)->Arg(300000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

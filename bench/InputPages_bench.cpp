@@ -14,6 +14,7 @@
 #include "tests/common/FieldList.h"
 
 #include <QElapsedTimer>
+#include <QWebEngineView>
 #include <benchmark/benchmark.h>
 
 namespace {

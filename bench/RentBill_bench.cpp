@@ -32,6 +32,7 @@ struct RbFixture
     CDHMtrlRentInDet det;
     CMainDetailUtil util;
     QString page;
+    CKpDOHooker *programHookers[2] = {g_arrViewAttr[kRbBill].hooker, g_arrViewAttr[kRbDet].hooker};
 
     RbFixture()
     {
@@ -81,8 +82,9 @@ struct RbFixture
     }
     ~RbFixture()
     {
-        g_arrViewAttr[kRbBill].hooker = nullptr;
-        g_arrViewAttr[kRbDet].hooker = nullptr;
+        // the program's own hookers back for the cases after this one
+        g_arrViewAttr[kRbBill].hooker = programHookers[0];
+        g_arrViewAttr[kRbDet].hooker = programHookers[1];
         for (quint32 d : {kRbBill, kRbDet, quint32(306)})
             g_arrViewAttr[d].granted = 0;
         g_strCurrUserName.clear();

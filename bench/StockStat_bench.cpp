@@ -2,7 +2,8 @@
 // (2,000 materials in 20 stocks), and the stage statistics (370, 374) for one month over day books of
 // 100,000 rows each: the level-0 statement over the hooker's derived table, read whole through CKpRs,
 // beside bare GROUP BYs by the same keys in the same run: of the rows the source reads (every row up
-// to the month's end: "ratio") and of the month's rows alone ("ratio_month").
+// to the month's end: "ratio") and of the month's rows alone ("ratio_month"). The growth sweep: the
+// first level by material over ledgers of 100,000 to 1,000,000 rows beside the same bare reads.
 #include "app/finance/DHStageStat.h"
 #include "app/material/DHStockStat.h"
 #include "bench/BenchFixtures.h"
@@ -19,7 +20,7 @@ struct StockStatBenchDb
 {
     KpBenchTemplateDb db;
     bool ok = false;
-    StockStatBenchDb()
+    explicit StockStatBenchDb(int ledgerRows = kLedgerRows, bool dayBooks = true)
     {
         DbError err;
         DbConnection *c = db.ok ? db.agent->GetConn() : nullptr;
@@ -38,8 +39,10 @@ struct StockStatBenchDb
                                     "case when x % 3 = 0 then x % 20 else 0 end, case when x % 3 = 0 then -(x % 20) else x % 40 end, "
                                     "'M' || (x % %3), 'P1', 'K' || ((x / %3) % %4), 'N' || ((x % %3) % 500), 'S' || (x % %3), "
                                     "'U' || ((x % %3) % 4), 10, 0 from n")
-                         .arg(kLedgerRows).arg(kMaterials * kStocks / 10).arg(kMaterials).arg(kStocks));
+                         .arg(ledgerRows).arg(kMaterials * kStocks / 10).arg(kMaterials).arg(kStocks));
         for (const char *book : {"cashDayBookRow", "depositDayBookRow"}) {
+            if (!dayBooks)
+                break;
             const bool bank = QLatin1String(book) == QLatin1String("depositDayBookRow");
             ok = ok && exec(QStringLiteral("insert into %1 (%2dayBookDate,dayBookOrder,digest,billId,debit,crebit,balance,tblName,projectId,"
                                            "projectName,soBalance,dbPeriod) with recursive n(x) as (select 1 union all select x + 1 from n "
@@ -76,14 +79,14 @@ const LevelCase kStockLevels[] = {
     {275, "materialType,unit", "materialType,unit", "materialType,unit,stockName"},
 };
 
-void BM_StockStatMonth(benchmark::State &state)
+// Level `level` of the stock statistic for March 2009 beside its bare reads, on the fixture's ledger.
+void stockStatMonth(benchmark::State &state, int level, const StockStatBenchDb &sb)
 {
-    StockStatBenchDb sb;
     if (!sb.ok) {
         state.SkipWithError("the ledger could not be filled");
         return;
     }
-    const LevelCase &c = kStockLevels[state.range(0)];
+    const LevelCase &c = kStockLevels[level];
     const QString sums = QStringLiteral("sum(beginQtty) as beginQtty,sum(beginAmt) as beginAmt,sum(inQtty) as inQtty,sum(inAmt) as inAmt,"
                                         "sum(outQtty) as outQtty,sum(outAmt) as outAmt,sum(addQtty) as addQtty,sum(addAmt) as addAmt");
     const QString stat = QStringLiteral("select %1,%2 from %3 group by %4")
@@ -97,6 +100,19 @@ void BM_StockStatMonth(benchmark::State &state)
     const KpBenchBeside f = KpBenchTimeBeside(state, stat, {bare, month});
     reportMonth(state, f);
     state.counters["bare_rows"] = f.bareRows.value(0);
+}
+
+void BM_StockStatMonth(benchmark::State &state)
+{
+    const StockStatBenchDb sb;
+    stockStatMonth(state, int(state.range(0)), sb);
+}
+
+// The ledger's rows from the argument; the materials and stocks as above, so the groups stay the same.
+void BM_StockStatMonthGrowth(benchmark::State &state)
+{
+    const StockStatBenchDb sb(int(state.range(0)), false);
+    stockStatMonth(state, 0, sb);
 }
 
 void BM_StageStatMonth(benchmark::State &state)
@@ -123,4 +139,6 @@ void BM_StageStatMonth(benchmark::State &state)
 // 0: by material (269), 1: by name (272), 2: by type (275)
 BENCHMARK(BM_StockStatMonth)->DenseRange(0, 2)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 // 0: the cash book (370), 1: the bank book (374)
+// ledger rows: 100,000, 300,000, 1,000,000
+BENCHMARK(BM_StockStatMonthGrowth)->Arg(100000)->Arg(300000)->Arg(1000000)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageStatMonth)->DenseRange(0, 1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -322,27 +322,39 @@ void CConstructLog::resizeEvent(QResizeEvent *e)
     }
     const Slot tops[6] = {{m_date, 100}, {m_proj, projCx}, {m_amWeather, 60},
                            {m_pmWeather, 64}, {m_highTemp, 40}, {m_lowTemp, 40}};
-    int x = 5;
+    // a group that would pass the right edge starts a new line, so every control and button stays
+    // within a narrow view
+    constexpr int kLineH = 30;
+    int x = 5, y = 6;
+    const auto fit = [&](int cx) {
+        if (x > 5 && x + cx > width()) {
+            x = 5;
+            y += kLineH;
+        }
+    };
     m_labelRects.clear();
     for (int i = 0; i < 6; ++i) {
         const int lw = fm.horizontalAdvance(txt(kLabels[i])) + 2;
-        m_labelRects << QRect(x, 8, lw, 22);
+        fit(lw + tops[i].cx + (i >= 4 ? 16 : 0));
+        m_labelRects << QRect(x, y + 2, lw, 22);
         x += lw;
-        tops[i].ctrl->setGeometry(x, 6, tops[i].cx, 24);
+        tops[i].ctrl->setGeometry(x, y, tops[i].cx, 24);
         x += tops[i].cx;
         if (i >= 4) {
             const QString id = i == 4 ? QStringLiteral("3309") : QStringLiteral("3310");
             for (QToolButton *a : findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
                 if (a->objectName().startsWith(id))
-                    a->setGeometry(x, a->objectName().endsWith(u"down") ? 18 : 6, 16, 12);
+                    a->setGeometry(x, a->objectName().endsWith(u"down") ? y + 12 : y, 16, 12);
             x += 16;
         }
         x += 6;
     }
+    fit(4 + 44 * int(m_buttons.size()));
     for (int i = 0; i < m_buttons.size(); ++i)
-        m_buttons.at(i)->setGeometry(x + 4 + 44 * i, 6, 40, 24);
-    m_split->setGeometry(0, 35, width(), qMax(0, height() - 35));
-    const int sheetH = qMax(0, height() * 2 / 3 - 35);
+        m_buttons.at(i)->setGeometry(x + 4 + 44 * i, y, 40, 24);
+    const int top = y + 29;
+    m_split->setGeometry(0, top, width(), qMax(0, height() - top));
+    const int sheetH = qMax(0, height() * 2 / 3 - top);
     m_split->setSizes({sheetH, qMax(0, m_split->height() - sheetH - 5)});
 }
 

@@ -788,6 +788,8 @@ void CAdvListCtrl::UpdateRow(quint32 row, const QHash<QString, QString> *values)
         QString cell = GetItemText(int(row), c);
         if (f && f->dataType.startsWith(QLatin1String("money"), Qt::CaseInsensitive) && !cell.isEmpty())
             SetItemText(int(row), c, MoneyText(cell.remove(u',').toDouble()));
+        else if (f && decimalPlaces(f) >= 0 && !cell.isEmpty())
+            SetItemText(int(row), c, decimalCellText(decimalPlaces(f), cell.remove(u',')));
     }
     const _st_adbdd_field_ *key = GetDOFields(quint32(doIdx));
     if (key && values->contains(key->fldName)) {

@@ -53,6 +53,7 @@ struct _st_AdvLCColsInfo
     int password = 0;
     short groupIdx = 0;
     short subTotalIdx = 0;
+    int decimals = -1;      // a decimal column's places from its field's precision, -1 when none is given
     _st_adbdd_field_ *fieldDef = nullptr;
     int editKind = 0;       // 0 none, 1 edit box, 2 drop-down list, 3 drop-down combo, 4 stored only
     QString editOptions;    // items separated by "|"
@@ -300,7 +301,11 @@ private:
     void renumberRows();
     void sortLocal();
     int compareRows(int ra, int rb) const;
-    QString numberText(const _st_adbdd_field_ *fld, double v, int mode) const;
+    QString numberText(const _st_adbdd_field_ *fld, double v) const;
+    // Places of a decimal field (neither integer nor money) as its precision gives them; -1 without one.
+    static int decimalPlaces(const _st_adbdd_field_ *fld);
+    // A number cell written with the places (-1: unchanged; a text that is no number stays).
+    static QString decimalCellText(int places, const QString &text);
     // Loading
     bool prepareDisplayAttrs();
     // cells: a buffer for the row's texts (kept from row to row by the caller)

@@ -221,6 +221,7 @@ bool CAdvListCtrl::prepareDisplayAttrs()
             ci.isTime = loadStartsCI(t, "time");
             ci.isMonth = loadStartsCI(t, "month");
             ci.password = loadStartsCI(f->inputCtrl, "password");
+            ci.decimals = ci.numeric ? decimalPlaces(f) : -1;
             ci.groupIdx = -1;
             if (f->attrText.contains(QLatin1String("|computeBy|"), Qt::CaseInsensitive)) {
                 bool key = false;
@@ -253,6 +254,7 @@ bool CAdvListCtrl::prepareDisplayAttrs()
             ci.isDateTime = ci.dataKind == 3;
             ci.isDate = ci.dataKind == 2;
             ci.isTime = ci.dataKind == 4;
+            ci.decimals = -1;
         }
     }
     colSums = QVector<double>(colCount, 0.0);
@@ -294,6 +296,8 @@ void CAdvListCtrl::convertRow(QStringList &raw, QStringList &cells, AlcStore &st
                 else if (ci.money)
                     text = MoneyText(v);
             }
+            if (ci.decimals >= 0)
+                text = decimalCellText(ci.decimals, text);   // the places of the column's total
         } else if (ci.isDateTime || ci.isDate) {
             if (!text.isEmpty()) {
                 if (text.startsWith(QLatin1String("1900")))

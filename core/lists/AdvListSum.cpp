@@ -4,6 +4,9 @@
 #include "core/base/DataDefine.h"
 #include "core/forms/FieldHelpers.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace {
 bool sumStartsCI(const QString &t, const char *w) { return t.startsWith(QLatin1String(w), Qt::CaseInsensitive); }
 
@@ -41,27 +44,61 @@ int scaleOf(const QString &text)
 }
 } // namespace
 
-// mode 0: totals and sub-totals; mode 1: a total adjusted after a row changed.
-QString CAdvListCtrl::numberText(const _st_adbdd_field_ *fld, double v, int mode) const
+int CAdvListCtrl::decimalPlaces(const _st_adbdd_field_ *fld)
+{
+    if (!fld)
+        return -1;
+    const QString &t = fld->dataType;
+    if (sumStartsCI(t, "int") || sumStartsCI(t, "long") || sumStartsCI(t, "money"))
+        return -1;
+    const QString prec = GetFieldPrecision(fld);
+    const int comma = prec.indexOf(u',');
+    if (comma < 0 || comma == prec.size() - 1 || !prec.at(comma + 1).isDigit())
+        return -1;
+    return scaleOf(prec.mid(comma + 1));
+}
+
+QString CAdvListCtrl::decimalCellText(int places, const QString &text)
+{
+    // read and written through the character routines: this runs for every cell of such a column
+    const QStringView t = QStringView(text).trimmed();
+    char buf[64];
+    if (places < 0 || t.isEmpty() || t.size() >= qsizetype(sizeof buf))
+        return text;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= 0x80)
+            return text;
+        buf[i] = char(c);
+    }
+    const char *from = buf[0] == '+' ? buf + 1 : buf;
+    const char *end = buf + t.size();
+    double v = 0;
+    const auto read = std::from_chars(from, end, v);
+    if (read.ec != std::errc() || read.ptr != end || !std::isfinite(v))
+        return text;
+    if (v == 0)
+        v = 0;   // no "-0.00"
+    char out[512];
+    const auto wrote = std::to_chars(out, out + sizeof out, v, std::chars_format::fixed, places);
+    if (wrote.ec != std::errc())
+        return QString::number(v, 'f', places);
+    return QString::fromLatin1(out, wrote.ptr - out);
+}
+
+// Totals and sub-totals with the places of the column's cells: integers whole, money as money, a
+// decimal field with its precision's places (two without one).
+QString CAdvListCtrl::numberText(const _st_adbdd_field_ *fld, double v) const
 {
     const QString &t = fld->dataType;
     if (sumStartsCI(t, "int") || sumStartsCI(t, "long"))
         return QString::number(qint64(v));
     if (sumStartsCI(t, "money"))
         return MoneyText(v);
-    const QString prec = GetFieldPrecision(fld);
-    const int comma = prec.indexOf(u',');
-    if (mode == 1) {
-        if (prec.isEmpty() || comma < 0)
-            return QString::asprintf("%.2f", v);
-        return QString::asprintf("%.*f", scaleOf(prec.mid(comma + 1)), v);
-    }
-    if (prec.isEmpty() || comma < 0 || comma == prec.size() - 1)
-        return QString::asprintf("%.2f", v);
-    const int scale = scaleOf(prec.mid(comma + 1));
-    if (scale < 1)
-        return QString::asprintf("%f", v);
-    return QString::asprintf("%.*f", scale, v);
+    const int places = decimalPlaces(fld);
+    if (v == 0)
+        v = 0;
+    return QString::number(v, 'f', places < 0 ? 2 : places);
 }
 
 void CAdvListCtrl::AddSumLine()
@@ -77,12 +114,13 @@ void CAdvListCtrl::AddSumLine()
         }
         const double s = colSums.value(c);
         if (s == 0) {
+            // a zero total stands when some row has a value, written like the cells
             bool any = false;
-            for (int r = 0; r + 1 < GetItemCount() && !any; ++r)
+            for (int r = 0; r < GetItemCount() && !any; ++r)
                 any = !GetItemText(r, c).isEmpty();
-            cells << (any ? QStringLiteral("0") : QString());
+            cells << (any ? numberText(f, 0) : QString());
         } else {
-            cells << numberText(f, s, 0);
+            cells << numberText(f, s);
         }
     }
     if (cells.size() < 2)
@@ -107,7 +145,7 @@ void CAdvListCtrl::AdjustSumVal(quint32 row, int subtract)
         const double v = subtract ? t - r : r + t;
         if (c < colSums.size())
             colSums[c] = v;
-        SetItemText(sumRow, c, numberText(f, v, 1));
+        SetItemText(sumRow, c, numberText(f, v));
     }
 }
 
@@ -127,7 +165,7 @@ void CAdvListCtrl::computeLine(const QStringList &cells, int final, AlcStore &st
         for (int c = 1; c < colCount && c < subTotalCells.size(); ++c) {
             const _st_AdvLCColsInfo &ci = colInfo[c];
             if (ci.groupIdx < 0 && ci.subTotalIdx >= 0 && ci.fieldDef)
-                subTotalCells[c] = numberText(ci.fieldDef, sumNumberOf(subTotalCells[c]), 0);
+                subTotalCells[c] = numberText(ci.fieldDef, sumNumberOf(subTotalCells[c]));
         }
         QStringList line = subTotalCells;
         if (subTotalLabelCol != 1)

@@ -263,7 +263,7 @@ QString KP_DetailBillCdtn(int mainDO, int detailDO, const QString &billKey)
 
 int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocument *doc, QStringList &statements,
                                            QStringList &rowPairs, const QString &mainKey, const QString &mainKeyCut,
-                                           QStringList *issued, int batch, int manualNumbering)
+                                           QStringList *issued, int batch, int manualNumbering, const QSet<int> *storedRows)
 {
     Q_UNUSED(mainKeyCut);  // rows of bill numbers draw their own numbers
     m_arrRowIdx.clear();
@@ -286,6 +286,10 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
 
     int R = 1, count = 0;
     for (int r = 0; r < N; ++r) {
+        if (storedRows && storedRows->contains(r)) {
+            ++R;   // stored by an earlier save of the page: still counted
+            continue;
+        }
         const QString rowText = QString::number(r), realText = QString::number(R);
         if (H) {
             H->SetRowIdx(rowText);

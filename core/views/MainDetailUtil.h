@@ -3,6 +3,7 @@
 // detail area are those of core/base/DetailNames.h.
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -41,7 +42,7 @@ public:
     // after the message of a refused row.
     int CreateDetailInsertSql(int mainDO, int detailDO, kp::html::HtmlDocument *doc, QStringList &statements,
                               QStringList &rowPairs, const QString &mainKey, const QString &mainKeyCut, QStringList *issued,
-                              int batch, int manualNumbering);
+                              int batch, int manualNumbering, const QSet<int> *storedRows = nullptr);
     // The statements of a modified bill's detail table, in their running order: the DELETE of the
     // rows deleted on the page (two empty row texts), then an UPDATE per stored row, an INSERT per
     // added row and a DELETE per emptied stored row. Every statement is limited to the bill whose

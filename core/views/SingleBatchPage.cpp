@@ -92,9 +92,36 @@ void CSingleTableView::ShowBatInpPage()
     const QString html = BuildBatInpPageHtml();
     if (html.isEmpty())
         return;
+    m_batSavedRows.clear();
     WriteDocument(html);
     FocusFirstInput(GetHtmlDocument(), int(m_nDOID), 0);
     m_nCurrMode = KP_PM_BATINP;
+}
+
+void CSingleTableView::KeepBatRowsSaved(const QStringList &rowPairs)
+{
+    HtmlDocument *doc = GetHtmlDocument();
+    // 清空 gives an empty page of new rows rather than emptying the stored ones
+    if (doc && !rowPairs.isEmpty() && HtmlElemExists(QStringLiteral("a_clear"), doc))
+        SetHtmlElemAttr(QStringLiteral("a_clear"), doc, QStringLiteral("href"), QStringLiteral("javascript:window.navigate('batinp')"));
+    for (int i = 0; i < rowPairs.size(); i += 2) {
+        const int r = rowPairs.at(i).toInt();
+        m_batSavedRows.insert(r);
+        if (!doc)
+            continue;
+        for (const _st_adbdd_field_ *f = GetDOFields(m_nDOID); f; f = f->next) {
+            const QString ctrl = kpdt::RowCtrl(f->fldName, r);
+            const kp::html::HtmlElem e = doc->element(ctrl);
+            if (!e)
+                continue;
+            if (doc->tagName(e) == QLatin1String("SELECT"))
+                doc->setAttribute(e, QStringLiteral("disabled"), QStringLiteral("true"));
+            else
+                doc->setAttribute(e, QStringLiteral("readOnly"), QStringLiteral("true"));
+            doc->removeAttribute(e, QStringLiteral("ondblclick"));   // no picker writes into a stored row
+            doc->setStyle(e, QStringLiteral("color"), QStringLiteral("#686868"));
+        }
+    }
 }
 
 int CSingleTableView::OnSaveBatInp()
@@ -116,7 +143,8 @@ int CSingleTableView::OnSaveBatInp()
         return 0;
     CMainDetailUtil util;
     QStringList statements, pairs, issued;
-    const int count = util.CreateDetailInsertSql(n, n, doc, statements, pairs, QString(), QString(), &issued, 1, mod.getNoWay);
+    const int count = util.CreateDetailInsertSql(n, n, doc, statements, pairs, QString(), QString(), &issued, 1, mod.getNoWay,
+                                                 &m_batSavedRows);
     if (count < 0 || statements.isEmpty()) {
         g_pDataAgent->RollbackTrans();
         if (count >= 0)
@@ -185,6 +213,8 @@ int CSingleTableView::OnSaveBatInp()
         return 0;
     }
     KP_NavTableChanged(GetDOTableName(doid));
-    AskContinue(hooker, QStringLiteral("about:blankbatinp"));
+    // staying on the page: its stored rows are not entered a second time
+    if (AskContinue(hooker, QStringLiteral("about:blankbatinp")) != IDYES)
+        KeepBatRowsSaved(pairs);
     return 1;
 }

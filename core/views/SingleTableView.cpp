@@ -194,7 +194,7 @@ int CSingleTableView::PrepareSave(KpStvSave &s, int pageKind, int batch)
     return ReadModAttr(int(m_nDOID), s.mod) ? 1 : 0;
 }
 
-void CSingleTableView::AskContinue(CKpDOHooker *hooker, const QString &address, const QString &savedKey)
+int CSingleTableView::AskContinue(CKpDOHooker *hooker, const QString &address, const QString &savedKey)
 {
     int answer = 0;
     if (!hooker || !hooker->SetSaveTip(&answer))
@@ -205,6 +205,7 @@ void CSingleTableView::AskContinue(CKpDOHooker *hooker, const QString &address, 
     } else if (!savedKey.isEmpty()) {
         ShowSavedRecord(savedKey);   // the page becomes the saved record's
     }
+    return answer;
 }
 
 int CSingleTableView::OnPrintCmd()

@@ -6,6 +6,7 @@
 #include "core/forms/ModCfgReader.h"
 #include "core/views/CtrlAndWBView.h"
 
+#include <QSet>
 #include <QString>
 
 class CKpDOHooker;
@@ -66,8 +67,14 @@ protected:
     // and module settings of a save of new records; 0 when one of them cannot be had.
     int PrepareSave(KpStvSave &s, int pageKind, int batch);
     // Asks whether to go on entering (the hooker may answer). After a save: Yes opens `address` (a new page); otherwise the page becomes the saved record's
-    // (savedKey) so that a second save modifies it.
-    void AskContinue(CKpDOHooker *hooker, const QString &address, const QString &savedKey = QString());
+    // (savedKey) so that a second save modifies it. The answer.
+    int AskContinue(CKpDOHooker *hooker, const QString &address, const QString &savedKey = QString());
+
+private:
+    // The batch page's rows stored by an earlier save the user stayed on: shown read-only, never
+    // entered again.
+    QSet<int> m_batSavedRows;
+    void KeepBatRowsSaved(const QStringList &rowPairs);
 };
 
 // Registers CSingleTableView for the templates of view kinds 0 and 1 (start-up; tests that put a

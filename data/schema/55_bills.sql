@@ -1294,3 +1294,12 @@ CREATE INDEX ix_subletClaimDet_name ON subletClaimDet (projectId, subProjectName
 CREATE INDEX ix_subletClaimDet_id ON subletClaimDet (projectId, subProjectId);
 CREATE INDEX ix_subletClaimDet_part ON subletClaimDet (projDetId);
 CREATE INDEX ix_slCtSubProjChgDet_part ON slCtSubProjChgDet (projDetId);
+
+-- the site text of a construction part is written into every line that names the part
+CREATE INDEX ix_mtrlInstockDetail_part ON mtrlInstockDetail (projDetId);
+CREATE INDEX ix_mtrlConsumeDetail_part ON mtrlConsumeDetail (projDetId);
+CREATE INDEX ix_mtrlLossDetail_part ON mtrlLossDetail (projDetId);
+CREATE INDEX ix_mtrlPurchasePlanDet_part ON mtrlPurchasePlanDet (projDetId);
+CREATE INDEX ix_processSubProjDet_part ON processSubProjDet (projDetId);
+CREATE INDEX ix_orgMtrlDeliveryDet_part ON orgMtrlDeliveryDet (projDetId);
+CREATE INDEX ix_finishedDeliveryDet_part ON finishedDeliveryDet (projDetId);

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -307,6 +308,55 @@ TEST_P(ConsLogPage, TypedGroupAndClickedWeatherReachTheStoreAndTheExport)
     const QStringList text = kp::office::ReadWordText(path);
     EXPECT_TRUE(text.contains(u"上午天气：未知\t\t下午天气：阴\t\t最高气温：未知度\t\t最低气温：未知度"_s)) << qPrintable(text.join(u'\n'));
     EXPECT_TRUE(text.contains(u"1\t钢筋组\t\t\t\t基础\t\t"_s)) << qPrintable(text.join(u'\n'));
+}
+
+// At the window sizes users have, every box and button of the top rows stands within the view above
+// the pages; the pointer as the window system delivers it (to the frame's window at the control's
+// place, not to the control): a click on the afternoon weather opens its list over the pages' tabs,
+// and a click on an item of the list chooses it; the tab shown stays.
+TEST_P(ConsLogPage, PointerClicksOnTheWeatherListAtTheUsersWindowSizes)
+{
+    const QSize sizes[] = {{1024, 768}, {800, 600}, {1280, 1024}, {1440, 900}};
+    for (const QSize &size : sizes) {
+        SCOPED_TRACE(qPrintable(u"%1x%2"_s.arg(size.width()).arg(size.height())));
+        frame->resize(size);
+        frame->OnNav(1, DO_CONSLOG);
+        CKpChildFrame *child = frame->ActiveChildFrame();
+        ASSERT_TRUE(child);
+        auto *v = qobject_cast<CConstructLog *>(child->GetView());
+        ASSERT_TRUE(v);
+        ASSERT_TRUE(pumpUntil([&] { return v->isVisible() && v->PmWeather()->isVisible(); }, kp::test::kPageIdleCapMs));
+        kp::test::SettlePage();
+        QList<QWidget *> row{v->DatePicker(), v->ProjectCombo(), v->AmWeather(), v->PmWeather(), v->HighTemp(), v->LowTemp()};
+        for (int id : {3221, 3247, 6004, 3208, 3203})
+            row << v->Button(id);
+        for (QWidget *w : row) {
+            EXPECT_GE(w->geometry().left(), 0) << qPrintable(w->objectName());
+            EXPECT_LE(w->geometry().right(), v->width() - 1) << qPrintable(w->objectName());
+            EXPECT_LE(w->geometry().bottom(), v->Splitter()->geometry().top()) << qPrintable(w->objectName());
+        }
+        CAdvComboBox *pm = v->PmWeather();
+        QWidget *top = frame->window();
+        const QPoint at = pm->mapTo(top, pm->rect().center());
+        EXPECT_EQ(top->childAt(at), pm) << "the weather box is covered by " << (top->childAt(at) ? qPrintable(top->childAt(at)->metaObject()->className()) : "nothing");
+        const int tab = v->Sheet()->currentIndex();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(pumpUntil([&] { return pm->view()->isVisible(); }, 5000)) << "the list did not open";
+        EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot(u"conslog_pmweather_open_%1"_s.arg(size.width()))));
+        const QModelIndex yin = pm->model()->index(pm->findText(u"阴"_s), 0);
+        pm->view()->scrollTo(yin);
+        QWidget *popup = pm->view()->window();
+        const QPoint item = pm->view()->viewport()->mapTo(popup, pm->view()->visualRect(yin).center());
+        // the list takes no release in the moment it opens (a press that drags onto an item): clicked until it takes one
+        ASSERT_TRUE(pumpUntil([&] {
+            if (pm->view()->isVisible())
+                QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {}, item);
+            return !pm->view()->isVisible();
+        }, 5000));
+        EXPECT_EQ(pm->currentText(), u"阴"_s);
+        EXPECT_EQ(v->Sheet()->currentIndex(), tab);
+        closeTabs();
+    }
 }
 
 } // namespace conslog_pagetest

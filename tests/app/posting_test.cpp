@@ -206,6 +206,9 @@ TEST_P(DayBookTest, BalancesWithinDaysAndPeriodsMatchARunningSum)
         {"ins", "2024-03-10", "-8", "K", "", "P1", false, "the emptied day again, another project"},
         {"ins", "1900-01-01", "50", "L", "", "P1", false, "the first period"},
         {"ins", "2025-01-31", "6", "M", "", "P2", false, "a later year"},
+        {"ins", "2025-04-10", "3.5", "T", "", "P2", false, "two periods after the last opening, its rows between"},
+        {"ins", "2025-03-05", "-1", "U", "", "P1", false, "the period between, after the later one was made"},
+        {"ins", "2025-02-05", "2.5", "V", "", "P3", false, "a project's first rows in a period without an opening"},
         {"del", "2024-03-15", "100", "A", "", "P1", false, "the day's first row removed"},
         {"ins", "2024-03-15", "10", "N", "AC1", "P1", true, "the bank book, one account"},
         {"ins", "2024-03-15", "11", "O", "AC2", "P1", true, "another account, same day"},
@@ -256,7 +259,7 @@ TEST_P(DayBookTest, BalancesWithinDaysAndPeriodsMatchARunningSum)
             }
         }
     }
-    EXPECT_EQ(one(QStringLiteral("select count(*) from v_cashDayBook")), QStringLiteral("10"));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from v_cashDayBook")), QStringLiteral("13"));
     EXPECT_EQ(one(QStringLiteral("select count(*) from v_depositDayBook")), QStringLiteral("5"));
 }
 

@@ -16,6 +16,7 @@
 namespace singletable_pagetest {
 
 using kp::test::MessageBoxScript;
+using namespace Qt::StringLiterals;
 
 enum : quint32 { DO_CUSTOMER = 43, DO_CUSTTYPE = 395 };
 
@@ -302,6 +303,57 @@ TEST_P(SingleTablePage, DatePickerAndLinkedRecordCommandsOfTheCustomerPage)
     ASSERT_EQ(dates.size(), 1);
     EXPECT_TRUE(dates.first().startsWith(QLatin1String("2026-03-09"))) << qPrintable(dates.first());
     expectNoScriptErrors(v);
+}
+
+// The batch page after a save answered 否: its stored rows stay, read-only, and a second 保存 enters
+// none of them again (nothing new: "没有可以保存的数据"; a row typed below: that row alone); 清空 gives
+// empty rows. A customer (bill number, unique name) and a customer type (numbered by the database).
+TEST_P(SingleTablePage, BatchRowsStoredOnceWhenTheUserStays)
+{
+    struct Case {
+        quint32 doid;
+        const char *field, *table;
+    } cases[] = {{DO_CUSTOMER, "custName", "customer"}, {DO_CUSTTYPE, "custType", "custType"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString field = QString::fromLatin1(c.field);
+        const QString count = u"select count(*) from "_s + QString::fromLatin1(c.table);
+        CSingleTableView *v = openDO(c.doid, c.field);
+        ASSERT_TRUE(v);
+        click(v, "a_BatInp");   // 批量录入
+        ASSERT_TRUE(pumpUntil([&] { return v->m_nCurrMode == KP_PM_BATINP && js(v, u"!!frmMain.%1_2"_s.arg(field)) == "true"_L1; },
+                              kp::test::kPageIdleCapMs));
+        kp::test::SettlePage();
+        typeInto(v, field + u"_0"_s, u"甲%1"_s.arg(c.doid));
+        typeInto(v, field + u"_1"_s, u"乙%1"_s.arg(c.doid));
+        saveAndStay(v);
+        EXPECT_EQ(rows(count), QStringList{u"2"_s});
+        EXPECT_EQ(js(v, u"frmMain.%1_0.readOnly && frmMain.%1_1.readOnly && !frmMain.%1_2.readOnly"_s.arg(field)), "true"_L1);
+        EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot(c.doid == DO_CUSTOMER ? "batch_stored_customer" : "batch_stored_custtype")));
+        {
+            MessageBoxScript boxes;
+            boxes.answerRest(IDOK);
+            click(v, "a_save");
+            ASSERT_TRUE(pumpUntil([&] { return boxes.count() >= 1; }, kp::test::kPageIdleCapMs));
+            kp::test::SettlePage();
+            EXPECT_EQ(boxes.texts(), QStringList{u"没有可以保存的数据"_s});
+        }
+        EXPECT_EQ(rows(count), QStringList{u"2"_s});
+        typeInto(v, field + u"_2"_s, u"丙%1"_s.arg(c.doid));
+        saveAndStay(v);
+        EXPECT_EQ(rows(count), QStringList{u"3"_s});
+        EXPECT_EQ(rows(u"select count(*) from %1 where %2 like '甲%'"_s.arg(QString::fromLatin1(c.table), field)), QStringList{u"1"_s});
+        // 清空: a page of empty rows that a save enters anew
+        click(v, "a_clear");
+        ASSERT_TRUE(pumpUntil([&] { return js(v, u"!!window.frmMain && !!frmMain.%1_0 && frmMain.%1_0.value == '' && !frmMain.%1_0.readOnly"_s.arg(field)) == "true"_L1; },
+                              kp::test::kPageIdleCapMs));
+        kp::test::SettlePage();
+        typeInto(v, field + u"_0"_s, u"丁%1"_s.arg(c.doid));
+        saveAndStay(v);
+        EXPECT_EQ(rows(count), QStringList{u"4"_s});
+        expectNoScriptErrors(v);
+        closeTabs();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SingleTablePage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),

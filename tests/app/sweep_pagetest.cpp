@@ -810,9 +810,20 @@ return out.join(',');})())"_s).split(u',', Qt::SkipEmptyParts);
                 EXPECT_EQ(queryList(v, before + 1), before + 1);
                 // the saved record opens from the list on its modify page
                 int row = -1;
-                for (int r = 0; r < v->GetList()->GetItemCount() && row < 0; ++r)
-                    if (listRowShows(v, r, QString::fromUtf8(c.typed.first().value)))
+                // a typed number is listed with its field's places ("10" as "10.000")
+                const QString typed = QString::fromUtf8(c.typed.first().value);
+                bool number = false;
+                const double typedNumber = typed.toDouble(&number);
+                for (int r = 0; r < v->GetList()->GetItemCount() && row < 0; ++r) {
+                    if (listRowShows(v, r, typed))
                         row = r;
+                    for (int k = 1; number && row < 0 && k < v->GetList()->GetColumnCount(); ++k) {
+                        bool ok = false;
+                        const QString cell = v->GetList()->GetItemText(r, k);
+                        if (cell.contains(u'.') && QString(cell).remove(u',').toDouble(&ok) == typedNumber && ok)
+                            row = r;
+                    }
+                }
                 EXPECT_GE(row, 0) << "the saved record is not listed";
                 if (row >= 0) {
                     openRow(v, row);

@@ -201,6 +201,62 @@ TEST_F(AdvListLoad, DisplayTextsOfTheColumns)
             EXPECT_EQ(l.GetItemText(r, c), want[r][c]) << r << "," << c;
 }
 
+// A decimal column's cells carry its precision's places, as its total does; a summed column with
+// values never has an empty total, also when they add up to 0 or the list has one row.
+TEST_F(AdvListLoad, CellsAndTotalsOfAColumnShareItsPlaces)
+{
+    cat.add(4, "数量单", {F("id", "varchar", "编号"), F("q", "double|precision(19,3)|sum", "数量"),
+                       F("d", "float|precision(19,2)|sum", "天数"), F("m", "money|precision(19,2)|sum", "金额"),
+                       F("n", "int|sum", "次数"), F("e", "double|precision(19,2)|sum", "空列"),
+                       F("p", "double|precision(19,4)|", "单价")}, true);
+    ASSERT_TRUE(agent->Execute(QStringLiteral("create table qd (id text(10), q real, d real, m real, n integer, e real, p real)")));
+    const QString sql = QStringLiteral("select id, q, d, m, n, e, p from qd order by id");
+    struct Case {
+        const char *name, *rows;
+        QList<QStringList> want;   // cells of columns 1.. of every row, the total row last
+    } cases[] = {
+        {"two rows", "('1', 10, 1, 0, 2, null, 3.5), ('2', 2.5, 0.5, 0, 1, null, null)",
+         {{"10.000", "1.00", "0.00", "2", "", "3.5000"}, {"2.500", "0.50", "0.00", "1", "", ""},
+          {"12.500", "1.50", "0.00", "3", "", ""}}},
+        {"one row of zeros", "('1', 0, 0, 0, 0, null, 0)",
+         {{"0.000", "0.00", "0.00", "0", "", "0.0000"}, {"0.000", "0.00", "0.00", "0", "", ""}}},
+        {"values adding up to 0", "('1', 1.25, -2, 5, 1, null, null), ('2', -1.25, 2, -5, -1, null, null)",
+         {{"1.250", "-2.00", "5.00", "1", "", ""}, {"-1.250", "2.00", "-5.00", "-1", "", ""},
+          {"0.000", "0.00", "0.00", "0", "", ""}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(agent->Execute(QStringLiteral("delete from qd")));
+        ASSERT_TRUE(agent->Execute(QStringLiteral("insert into qd values ") + QString::fromUtf8(c.rows)));
+        CAdvListCtrl l;
+        initList(l, 4, {"数量", "天数", "金额", "次数", "空列", "单价"});
+        l.LoadContentFromRs(sql, nullptr);
+        ASSERT_EQ(l.GetItemCount(), c.want.size());
+        EXPECT_EQ(l.GetItemText(l.GetItemCount() - 1, 0), QStringLiteral(u"合计"));
+        for (int r = 0; r < c.want.size(); ++r) {
+            QStringList got;
+            for (int col = 1; col < 7; ++col)
+                got << l.GetItemText(r, col);
+            EXPECT_EQ(got, c.want[r]) << "row " << r;
+        }
+    }
+    // a row changed and a row deleted: cells and total keep the places
+    CAdvListCtrl l;
+    initList(l, 4, {"数量", "天数", "金额", "次数", "空列", "单价"});
+    ASSERT_TRUE(agent->Execute(QStringLiteral("delete from qd")));
+    ASSERT_TRUE(agent->Execute(QStringLiteral("insert into qd values ('1', 10, 1, 0, 2, null, null), ('2', 2.5, 0.5, 0, 1, null, null)")));
+    l.LoadContentFromRs(sql, nullptr);
+    ASSERT_EQ(l.GetItemCount(), 3);
+    QHash<QString, QString> upd{{"q", "4"}, {"p", "1,234.5"}};
+    l.UpdateRow(0, &upd);
+    EXPECT_EQ(l.GetItemText(0, 1), "4.000");
+    EXPECT_EQ(l.GetItemText(0, 6), "1234.5000");
+    EXPECT_EQ(l.GetItemText(2, 1), "6.500");
+    l.DeleteRow(1);
+    EXPECT_EQ(l.GetItemText(1, 1), "4.000");
+    EXPECT_EQ(l.GetItemText(1, 2), "1.00");
+}
+
 TEST_F(AdvListLoad, SubTotalLinesOfTheGroupingExample)
 {
     ASSERT_TRUE(agent->Execute(QStringLiteral(
