@@ -13,15 +13,23 @@
 #include <QWebEngineView>
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <optional>
+
 namespace {
 
 enum : quint32 { kPoCustomer = 43, kPoConsul = 45, kPoDayBook = 375 };
 constexpr int kPoBillRows = 20;
 
+// Read on the engine's page itself: the view's document (its bridge, its snapshot) is left alone.
 QString poJs(CCtrlAndWBView *v, const QString &script)
 {
-    const QVariant r = v->GetBrowser()->document()->evaluate(script);
-    return r.isValid() ? r.toString() : QString();
+    QWebEnginePage *page = v->GetBrowser()->document()->page();
+    auto answer = std::make_shared<std::optional<QVariant>>();
+    page->runJavaScript(script, [answer](const QVariant &value) { *answer = value; });
+    if (!pumpUntil([&] { return answer->has_value(); }, 5000) || !(*answer)->isValid())
+        return QString();
+    return (*answer)->toString();
 }
 
 // Two animation frames after the call: the frame drawn when the page stood.

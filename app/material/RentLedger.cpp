@@ -889,18 +889,22 @@ int StopBillMaterials(int nFamily, const QString &date, const QString &contract,
 
 namespace {
 
-// The last row and the last movement of each material end nowhere (no next date).
-int rlClearTailNextDates(const RlFamily &f, const QString &contract, const QStringList &mats, CKpDOHooker *h)
+// The last row and the last movement of each material end nowhere (no next date); with `from`, only
+// rows that end on or after it are looked at.
+int rlClearTailNextDates(const RlFamily &f, const QString &contract, const QStringList &mats, const QString &from,
+                         CKpDOHooker *h)
 {
     const QString L = rlName(f.ledger);
-    const QString later = QStringLiteral("b.contractId=%1.contractId and b.mtrlName=%1.mtrlName and (b.thisDate>%1.thisDate or "
-                                         "(b.thisDate=%1.thisDate and b.billOrder>%1.billOrder))")
+    // a later row of the material, through the position index
+    const QString later = QStringLiteral("b.contractId=%1.contractId and b.mtrlName=%1.mtrlName and b.thisDate>=%1.thisDate and "
+                                         "(b.thisDate>%1.thisDate or b.billOrder>%1.billOrder)")
                               .arg(L);
     const QString moves = QStringLiteral("('%1','%2')").arg(rlName(f.batchTbl), rlName(f.returnTbl));
-    return exec(h, QStringLiteral("update %1 set nextDate=NULL where contractId=%2 and mtrlName in (%3) and nextDate is not null and "
+    const QString bound = from.isEmpty() ? QStringLiteral("nextDate is not null") : QStringLiteral("nextDate>=%1").arg(rlDateLit(from));
+    return exec(h, QStringLiteral("update %1 set nextDate=NULL where contractId=%2 and mtrlName in (%3) and %6 and "
                                   "(not exists (select b.tblId from %1 b where %4) or (tblName in %5 and not exists "
                                   "(select b.tblId from %1 b where b.tblName in %5 and %4)))")
-                       .arg(L, rlStr(contract), rlQuotedList(mats), later, moves));
+                       .arg(L, rlStr(contract), rlQuotedList(mats), later, moves, bound));
 }
 
 }  // namespace
@@ -926,7 +930,7 @@ int RepostRentMaterials(int nFamily, const QString &contract, const QStringList 
             return 0;
     }
     // a removed bill's rows may have been the last ones after a settlement: nothing follows the rest
-    return rlClearTailNextDates(f, contract, materials, pHooker);
+    return rlClearTailNextDates(f, contract, materials, QString(), pHooker);
 }
 
 namespace {
@@ -1020,7 +1024,17 @@ int rlUndoTailRows(const RlFamily &f, const QString &kind, const QString &billId
     }
     if (!exec(h, QStringLiteral("delete from %1 where %2").arg(L, gone)))
         return 0;
-    return rlClearTailNextDates(f, contract, mats, h);
+    // the rows before the removed ones were given the removed rows' dates
+    QString from;
+    bool bounded = true;
+    for (const RentBillRow &r : rows) {
+        bounded = bounded && !r.date.isEmpty();
+        if (from.isEmpty() || r.date < from)
+            from = r.date;
+    }
+    if (!bounded)
+        from.clear();
+    return rlClearTailNextDates(f, contract, mats, from, h);
 }
 
 }  // namespace

@@ -68,8 +68,21 @@ int CDHCostPlanCfg::CtmInit()
     return 1;
 }
 
-int CDHCustomer::CommonProc(const QString &cmd, QStringList &, QStringList &out)
+int CDHCustomer::CommonProc(const QString &cmd, QStringList &in, QStringList &out)
 {
+    if (cmd == KpHookCmd::phoneCalled) {
+        // the text of the call notice for the customer found
+        CKpRs rs;
+        if (in.isEmpty() || !rs.GetRs(QStringLiteral("select custType,contact,address from customer where custId='%1'").arg(q(in.first())), 0, 1, 1, 1)
+            || rs.IsEOF())
+            return 0;
+        QString type, contact, address;
+        rs.GetFldVal(short(0), type);
+        rs.GetFldVal(short(1), contact);
+        rs.GetFldVal(short(2), address);
+        out << QStringLiteral("客户类别：%1\r\n\r\n联系人：%2\r\n\r\n地址：%3\r\n\r\n").arg(type, contact, address);
+        return 1;
+    }
     if (cmd.compare(KpHookCmd::OnFKUpd, Qt::CaseInsensitive) != 0)
         return 0;
     QString oldName;

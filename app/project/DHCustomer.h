@@ -11,7 +11,8 @@ public:
     int CtmInit() override;
 };
 
-// A customer's new name goes into the day-book digests before the linked records take it.
+// A customer's new name goes into the day-book digests before the linked records take it; the
+// call notice's text names the customer's type, contact and address.
 class CDHCustomer : public CKpDOHooker
 {
 public:

@@ -1,4 +1,5 @@
 #include "core/shell/DlgLogin.h"
+#include "platform/html/WebDocument.h"
 
 #include "core/lists/DlgTextFit.h"
 #include "core/base/KpCatalog.h"
@@ -804,5 +805,7 @@ _stConnCfg &KP_LsConfig()
 int KP_DisplayLoginDlg(QWidget *frame)
 {
     CDlgLogin dlg(frame);
+    // the browser engine starts while the user types: the first page made after it takes that page
+    kp::html::WebDocument::prepareSpare();
     return dlg.exec() == QDialog::Accepted && !g_strCurrUserID.isEmpty() ? 1 : 0;
 }

@@ -18,6 +18,8 @@
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -207,6 +209,7 @@ class WebPage : public QWebEnginePage
 public:
     WebPage(WebDocument *doc, QObject *parent) : QWebEnginePage(sharedProfile(), parent), m_doc(doc) {}
     bool allowBlank = true;
+    void bind(WebDocument *doc) { m_doc = doc; }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
@@ -221,13 +224,17 @@ protected:
             return true;
         return false;
     }
-    void javaScriptAlert(const QUrl &, const QString &msg) override { m_doc->messageBox(msg, 0); }
-    bool javaScriptConfirm(const QUrl &, const QString &msg) override { return m_doc->messageBox(msg, 1); }
+    void javaScriptAlert(const QUrl &, const QString &msg) override
+    {
+        if (m_doc)
+            m_doc->messageBox(msg, 0);
+    }
+    bool javaScriptConfirm(const QUrl &, const QString &msg) override { return m_doc && m_doc->messageBox(msg, 1); }
     bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override { return false; }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
                                   const QString &) override
     {
-        if (level == ErrorMessageLevel)
+        if (level == ErrorMessageLevel && m_doc)
             m_doc->addError(QStringLiteral("%1 (line %2)").arg(message).arg(line));
     }
     QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
@@ -236,21 +243,105 @@ private:
     WebDocument *m_doc;
 };
 
-WebHost::WebHost(WebDocument *doc) : QObject(doc), m_doc(doc) {}
-void WebHost::navigate(const QString &url) { m_doc->onPageCommand(url); }
-void WebHost::refuse(const QString &url) { m_doc->onRefused(url); }
+WebHost::WebHost(WebDocument *doc, QObject *parent) : QObject(parent ? parent : doc), m_doc(doc) {}
+void WebHost::navigate(const QString &url)
+{
+    if (m_doc)
+        m_doc->onPageCommand(url);
+}
+void WebHost::refuse(const QString &url)
+{
+    if (m_doc)
+        m_doc->onRefused(url);
+}
+
+namespace {
+// The bridge goes in with the blank document itself, so that the first call needs no install.
+void addBridge(QWebEnginePage *page)
+{
+    if (bridgeScript().isEmpty())
+        return;
+    QWebEngineScript bridge;
+    bridge.setName(QStringLiteral("kpBridge"));
+    bridge.setSourceCode(bridgeScript());
+    bridge.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    bridge.setWorldId(QWebEngineScript::MainWorld);
+    bridge.setRunsOnSubFrames(false);
+    page->scripts().insert(bridge);
+}
+
+// A page with its blank document loaded ahead, for the next document to take.
+struct SparePage
+{
+    QPointer<WebPage> page;
+    QPointer<QWebChannel> channel;
+    QPointer<WebHost> host;
+    bool loaded = false;
+};
+SparePage g_spare;
+
+void dropSpare()
+{
+    delete g_spare.page;   // the channel and host go with it
+    g_spare = SparePage();
+}
+} // namespace
+
+void WebDocument::prepareSpare()
+{
+    if (g_spare.page || !qApp)
+        return;
+    static bool cleanup = false;
+    if (!cleanup) {
+        cleanup = true;
+        qAddPostRoutine(dropSpare);   // before the profile goes
+    }
+    auto *page = new WebPage(nullptr, nullptr);
+    auto *channel = new QWebChannel(page);
+    auto *host = new WebHost(nullptr, channel);
+    channel->registerObject(QStringLiteral("kpHost"), host);
+    page->setWebChannel(channel);
+    addBridge(page);
+    g_spare.page = page;
+    g_spare.channel = channel;
+    g_spare.host = host;
+    g_spare.loaded = false;
+    QObject::connect(page, &QWebEnginePage::loadFinished, page, [page](bool ok) {
+        if (g_spare.page == page)
+            g_spare.loaded = ok;
+    });
+    page->allowBlank = true;
+    page->load(QUrl(kBlankUrl));
+}
+
+bool WebDocument::spareReady() { return g_spare.page && g_spare.loaded; }
 
 WebDocument::WebDocument(QWidget *parentWidget) : QObject(parentWidget)
 {
     m_view = new QWebEngineView(parentWidget);
-    m_page = new WebPage(this, m_view);
+    const bool adopted = g_spare.page && g_spare.loaded && g_spare.channel && g_spare.host;
+    if (adopted) {
+        m_page = g_spare.page;
+        m_channel = g_spare.channel;
+        m_host = g_spare.host;
+        g_spare = SparePage();
+        QObject::disconnect(m_page, &QWebEnginePage::loadFinished, m_page, nullptr);
+        m_page->setParent(m_view);
+        m_page->bind(this);
+        m_channel->setParent(this);
+        m_host->setParent(this);
+        m_host->bind(this);
+    } else {
+        m_page = new WebPage(this, m_view);
+        m_channel = new QWebChannel(this);
+        m_host = new WebHost(this);
+        m_channel->registerObject(QStringLiteral("kpHost"), m_host);
+        m_page->setWebChannel(m_channel);
+        addBridge(m_page);
+    }
     m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     m_view->setAcceptDrops(false);
-    m_channel = new QWebChannel(this);
-    m_host = new WebHost(this);
-    m_channel->registerObject(QStringLiteral("kpHost"), m_host);
-    m_page->setWebChannel(m_channel);
     connect(m_page, &QWebEnginePage::loadStarted, this, &WebDocument::downloadBegin);
     connect(m_page, &QWebEnginePage::loadProgress, this, [this](int p) { emit progressChange(p, 100); });
     connect(m_page, &QWebEnginePage::loadFinished, this, &WebDocument::onLoadFinished);
@@ -261,9 +352,18 @@ WebDocument::WebDocument(QWidget *parentWidget) : QObject(parentWidget)
         m_page = nullptr;
         m_ready = false;
     });
-    m_page->allowBlank = true;
-    m_page->load(QUrl(kBlankUrl));
     g_liveDocuments.append(this);
+    if (adopted) {
+        // its blank document stands, with the bridge
+        m_installed = true;
+        m_pristine = true;
+        m_ready = true;
+    } else {
+        m_page->allowBlank = true;
+        m_page->load(QUrl(kBlankUrl));
+    }
+    // the next document's page loads meanwhile, once this one has had its turn
+    QTimer::singleShot(adopted ? 400 : 0, qApp, [] { WebDocument::prepareSpare(); });
 }
 
 WebDocument::~WebDocument()
@@ -314,8 +414,10 @@ int WebDocument::idleState()
     if (!m_ready || isNested() || !install())
         return -2;
     const quint64 trips = m_trips;
+    const bool pristine = m_pristine;
     const QVariant v = run(QStringLiteral("__kp.idle()"));
     m_trips = trips;
+    m_pristine = pristine;
     return v.isValid() ? v.toInt() : -2;
 }
 
@@ -324,8 +426,10 @@ int WebDocument::inputsSeen(const QString &kind)
     if (!m_ready || !install())
         return -1;
     const quint64 trips = m_trips;
+    const bool pristine = m_pristine;
     const QVariant v = run(QStringLiteral("__kp.seen[%1]|0").arg(jsString(kind)));
     m_trips = trips;
+    m_pristine = pristine;
     return v.toInt();
 }
 
@@ -342,12 +446,11 @@ void WebDocument::onLoadFinished(bool ok)
     emit downloadComplete();
     if (!ok || !m_page)
         return;
-    m_installed = false;
-    m_ready = true;   // the bridge goes in with the first call (not inside the engine's signal)
-    if (m_view && m_view->focusProxy() && m_filtered != m_view->focusProxy()) {
-        m_filtered = m_view->focusProxy();
-        m_filtered->installEventFilter(this);
-    }
+    // The blank document came with the bridge; a page without it gets it with the first call.
+    m_installed = !bridgeScript().isEmpty();
+    m_pristine = true;
+    m_ready = true;
+    watchInput();
     m_address = QStringLiteral("about:blank");
     emit navigateComplete(m_address);
     emit documentComplete(m_address);
@@ -403,6 +506,7 @@ QVariant WebDocument::run(const QString &js)
     };
     auto st = std::make_shared<State>();
     ++m_trips;
+    m_pristine = false;
     if (!g_silentCalls || !g_silentCalls(js))
         m_page->runJavaScript(js, [st](const QVariant &v) {
             st->value = v;
@@ -480,12 +584,26 @@ void readColumn(const QJsonObject &o, QHash<kp::html::HtmlElem, QString> &col)
 }
 } // namespace
 
+void WebDocument::watchInput()
+{
+    if (m_view && m_view->focusProxy() && m_filtered != m_view->focusProxy()) {
+        m_filtered = m_view->focusProxy();
+        m_filtered->installEventFilter(this);
+    }
+}
+
 bool WebDocument::takeSnapshot()
 {
+    watchInput();   // the input that makes a snapshot stale
     if (m_snap)
         return true;
     if (!m_ready || !install())
         return false;
+    if (m_pristine) {
+        // the blank document as served: no named element, nothing to ask the page
+        m_snap = Snapshot();
+        return true;
+    }
     // The names come with the values, the attribute most read.
     const QVariant v = run(QStringLiteral("__kp.column('value',1)"));
     const QJsonObject o = QJsonDocument::fromJson(v.toString().toUtf8()).object();
@@ -512,6 +630,8 @@ const QHash<HtmlElem, QString> *WebDocument::column(const QString &l)
     auto it = m_snap->attrs.constFind(l);
     if (it != m_snap->attrs.constEnd())
         return &it.value();
+    if (m_pristine)
+        return &m_snap->attrs[l];
     const QVariant v = run(QStringLiteral("__kp.column(%1,0)").arg(jsString(l)));
     if (!m_snap)
         return nullptr;
@@ -854,8 +974,15 @@ void WebDocument::processPending()
         if (!cancel) {
             // The navigation completes: an empty document at the command's address.
             m_snap.reset();
-            if (m_ready && install())
+            if (m_ready && m_pristine) {
+                // The blank document as loaded is that empty document already. What was posted
+                // meanwhile still meets it empty, as it would inside the call to the page.
+                ++m_depth;
+                QCoreApplication::sendPostedEvents();
+                --m_depth;
+            } else if (m_ready && install()) {
                 run(QStringLiteral("__kp.write('')"));
+            }
             m_address = url;
             emit navigateComplete(url);
             emit documentComplete(url);

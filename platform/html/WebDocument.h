@@ -37,6 +37,10 @@ public:
     QWebEngineView *view() const { return m_view; }
     QWebEnginePage *page() const;
 
+    // Loads a page with its blank document ahead, which the next document made takes at once (each
+    // document made asks for the next one); whether one stands loaded now.
+    static void prepareSpare();
+    static bool spareReady();
     // Waits until the blank document is loaded; 1 when it is.
     int waitReady();
     bool isReady() const { return m_ready; }
@@ -139,6 +143,7 @@ private:
     QString elemExpr(HtmlElem e) const;
     int install();
     bool takeSnapshot();
+    void watchInput();
     void onPageCommand(const QString &url);
     void onRefused(const QString &url);
     void schedulePending();
@@ -164,6 +169,7 @@ private:
     QString m_address = QStringLiteral("about:blank");
     bool m_ready = false;
     bool m_installed = false;
+    bool m_pristine = false;   // the blank document as loaded: nothing was run on it
     bool m_dispatching = false;
     bool m_scheduled = false;
     int m_depth = 0;

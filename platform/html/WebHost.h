@@ -11,7 +11,8 @@ class WebHost : public QObject
 {
     Q_OBJECT
 public:
-    explicit WebHost(WebDocument *doc);
+    explicit WebHost(WebDocument *doc, QObject *parent = nullptr);
+    void bind(WebDocument *doc) { m_doc = doc; }
     Q_INVOKABLE void navigate(const QString &url);
     Q_INVOKABLE void refuse(const QString &url);
 

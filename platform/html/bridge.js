@@ -208,7 +208,11 @@
         else
             kp.queue.push(url);
     };
-    if (window.qt && qt.webChannelTransport && window.QWebChannel) {
+    var connected = false;
+    function connect() {
+        if (connected || !(window.qt && qt.webChannelTransport && window.QWebChannel))
+            return;
+        connected = true;
         new QWebChannel(qt.webChannelTransport, function (ch) {
             kp.host = ch.objects.kpHost;
             var q = kp.queue;
@@ -216,6 +220,10 @@
             q.forEach(function (u) { kp.host.navigate(u); });
         });
     }
+    connect();
+    // put in as the document is made, the transport may come later in its load
+    if (!connected)
+        document.addEventListener('DOMContentLoaded', connect);
     // The address as the page wrote it; a relative command is taken against "about:blank".
     kp.resolve = function (url) {
         url = String(url);

@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QTest>
+#include <QTextEdit>
 
 namespace notice_pagetest {
 
@@ -356,6 +357,8 @@ TEST_P(CallNoticePage, CallsFindTheTypedCustomer)
     typeInto(v, "custName", u"王五"_s);
     typeInto(v, "mobile", u"13800000001"_s);
     typeInto(v, "phone", u"025-87654321"_s);
+    typeInto(v, "contact", u"王太太"_s);
+    typeInto(v, "address", u"蓝湾花园3栋"_s);
     kp::test::SettlePage();
     saveAndStay(v);
     ASSERT_EQ(rows(u"select custName from customer where mobile='13800000001'"_s), QStringList{u"王五"_s});
@@ -383,6 +386,7 @@ TEST_P(CallNoticePage, CallsFindTheTypedCustomer)
     const bool shown = kp::test::onModal<CDlgObjNotice>([&] { ring(u"13800000001"_s); }, [&](CDlgObjNotice *d) {
         EXPECT_EQ(d->ActionLabel(0)->text(), u"A、客户信息"_s);
         EXPECT_EQ(d->ActionLabel(1)->text(), u"B、客户咨询"_s);
+        EXPECT_EQ(d->TextBox()->toPlainText(), u"客户类别：\n\n联系人：王太太\n\n地址：蓝湾花园3栋\n\n"_s);
         QTest::keyClick(d, Qt::Key_A);
     }, kp::test::kPageIdleCapMs);
     EXPECT_TRUE(shown);

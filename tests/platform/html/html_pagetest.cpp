@@ -565,3 +565,55 @@ TEST(TopBarPage, ShowsInTheMainFrameAndDispatches)
 }
 
 } // namespace
+
+// A new document stands blank with its bridge: the reads of the blank document and the command's empty
+// document ask the page nothing, the first page goes in one call, and its commands and boxes reach that
+// document. After the first, each new document takes the page loaded ahead for it, ready at once.
+TEST(NewPageDocument, AsksThePageNothingBeforeItsFirstPageAndTakesThePageLoadedAhead)
+{
+    kp::test::PageEnv::page();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 0)
+            ASSERT_TRUE(QTest::qWaitFor([] { return WebDocument::spareReady(); }, kp::test::kPageIdleCapMs));
+        auto doc = std::make_unique<WebDocument>();
+        if (round > 0)
+            EXPECT_TRUE(doc->isReady());
+        ASSERT_EQ(doc->waitReady(), 1);
+        QStringList commands;
+        doc->setBeforeNavigate([&](const QString &url) {
+            commands << url;
+            return url != QLatin1String("about:blankinput");
+        });
+        QString completed;
+        QObject::connect(doc.get(), &WebDocument::documentComplete, [&](const QString &url) { completed = url; });
+        EXPECT_EQ(doc->element("popFlag"), 0);
+        EXPECT_TRUE(doc->elementNames().isEmpty());
+        doc->navigate("about:blankinput");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return completed == QLatin1String("about:blankinput"); }, kp::test::kPageIdleCapMs));
+        EXPECT_EQ(doc->roundTrips(), 0u);
+        EXPECT_EQ(doc->address(), "about:blankinput");
+
+        const QString page = QStringLiteral("<html><body><form name=frmMain><input name=f value='%1'>"
+                                            "<a id=go href='about:blanksave'>s</a></form><script>"
+                                            "function ask(t){return confirm(t)?'yes':'no';}</script></body></html>")
+                                 .arg(round);
+        ASSERT_EQ(doc->writePage(page), 1);
+        EXPECT_EQ(doc->roundTrips(), 1u);
+        EXPECT_EQ(doc->attribute(doc->element("f"), "value"), QString::number(round));
+        QWidget *boxParent = nullptr;
+        WebDocument::setMessageBoxHandler([&](QWidget *parent, const QString &, int) {
+            boxParent = parent;
+            return false;
+        });
+        QVariant answer;
+        ASSERT_EQ(doc->callScript("ask", {"?"}, &answer), 1);
+        WebDocument::setMessageBoxHandler({});
+        EXPECT_EQ(answer.toString(), "no");
+        EXPECT_EQ(boxParent, doc->view());
+        doc->evaluate("document.getElementById('go').click();1");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return commands.size() == 2; }, kp::test::kPageIdleCapMs));
+        EXPECT_EQ(commands, QStringList({"about:blankinput", "about:blanksave"}));
+        EXPECT_TRUE(doc->scriptErrors().isEmpty()) << doc->scriptErrors().join('\n').toStdString();
+    }
+}
