@@ -69,15 +69,30 @@ void CKpMainClientArea::SetHtArear(const _stHtArea *areas)
     }
 }
 
-QPoint CKpMainClientArea::PictureOrigin() const
+QRect CKpMainClientArea::PictureRect() const
 {
     const QSize vs = viewport()->size();
-    return QPoint(qMax(0, (vs.width() - m_picture.width()) / 2), qMax(0, (vs.height() - m_picture.height()) / 2));
+    QSize size = m_picture.size();
+    if (!size.isEmpty() && (size.width() > vs.width() || size.height() > vs.height()))
+        size = size.scaled(vs.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio);
+    return QRect(QPoint(qMax(0, (vs.width() - size.width()) / 2), qMax(0, (vs.height() - size.height()) / 2)), size);
+}
+
+QPoint CKpMainClientArea::ToViewport(const QPoint &picturePos) const
+{
+    const QRect r = PictureRect();
+    if (m_picture.isNull())
+        return r.topLeft() + picturePos;
+    return r.topLeft() + QPoint(int(qint64(picturePos.x()) * r.width() / m_picture.width()),
+                                int(qint64(picturePos.y()) * r.height() / m_picture.height()));
 }
 
 int CKpMainClientArea::HitTest(const QPoint &viewportPos) const
 {
-    const QPoint p = viewportPos - PictureOrigin();
+    const QRect r = PictureRect();
+    if (m_picture.isNull() || r.isEmpty())
+        return 0;
+    const QPointF p = QPointF(viewportPos - r.topLeft()) * (qreal(m_picture.width()) / r.width());
     for (const _stHtArea &a : m_areas) {
         if (p.x() >= a.left && p.x() < a.right && p.y() >= a.top && p.y() < a.bottom)
             return a.cmdId;
@@ -90,8 +105,15 @@ void CKpMainClientArea::paintEvent(QPaintEvent *e)
     Q_UNUSED(e);
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), m_bg);
-    if (!m_picture.isNull())
-        p.drawImage(PictureOrigin(), m_picture);
+    if (!m_picture.isNull()) {
+        const QRect r = PictureRect();
+        if (r.size() == m_picture.size()) {
+            p.drawImage(r.topLeft(), m_picture);
+        } else {
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(r, m_picture);
+        }
+    }
 }
 
 bool CKpMainClientArea::viewportEvent(QEvent *e)

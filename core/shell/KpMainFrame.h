@@ -66,8 +66,11 @@ public:
     void SetHtArear(const _stHtArea *areas);
     const QList<_stHtArea> &HtAreas() const { return m_areas; }
     const QImage &BGBmp() const { return m_picture; }
-    // Where the picture's origin lies in the viewport.
-    QPoint PictureOrigin() const;
+    // Where the picture lies in the viewport: centred, whole, made smaller where the viewport is.
+    QRect PictureRect() const;
+    QPoint PictureOrigin() const { return PictureRect().topLeft(); }
+    // A point of the picture (the areas' coordinates) in the viewport.
+    QPoint ToViewport(const QPoint &picturePos) const;
     // Command of the area under a viewport point, or 0.
     int HitTest(const QPoint &viewportPos) const;
 

@@ -110,7 +110,7 @@ protected:
         for (const _stHtArea &a : client->HtAreas())
             if (a.cmdId == cmd) {
                 QTest::mouseClick(client->viewport(), Qt::LeftButton, {},
-                                  client->PictureOrigin() + QPoint((a.left + a.right) / 2, (a.top + a.bottom) / 2));
+                                  client->ToViewport(QPoint((a.left + a.right) / 2, (a.top + a.bottom) / 2)));
                 return;
             }
         ADD_FAILURE() << "no area " << cmd;

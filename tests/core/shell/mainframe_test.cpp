@@ -2,6 +2,7 @@
 // timers, titles, login, logout and the forced logout.
 #include "tests/core/shell/frame_fixture.h"
 #include "core/data/Diagnose.h"
+#include "tests/common/EventPump.h"
 
 
 #include <QDockWidget>
@@ -468,7 +469,6 @@ TEST_F(FrameTest, HotAreaClickSendsItsCommand)
     delete frame.data();
     auto *cf = new CmdFrame;
     frame = cf;
-    cf->resize(900, 640);
     cf->show();
     QImage pic(864, 595, QImage::Format_RGB32);
     pic.fill(Qt::white);
@@ -477,11 +477,25 @@ TEST_F(FrameTest, HotAreaClickSendsItsCommand)
     client->SetBGBmp(pic);
     client->SetHtArear(areas);
     ASSERT_EQ(client->HtAreas().size(), 2);
-    const QPoint o = client->PictureOrigin();
-    QTest::mouseClick(client->viewport(), Qt::LeftButton, {}, o + QPoint(100, 100));
-    QTest::mouseClick(client->viewport(), Qt::LeftButton, {}, o + QPoint(360, 410));
-    QTest::mouseClick(client->viewport(), Qt::LeftButton, {}, o + QPoint(5, 5));
-    EXPECT_EQ(cf->commands, (QList<unsigned>{43, 3}));
+    // a window wider than the picture, and one narrower (a 1024x768 screen beside the bar)
+    client->SetCrBg(0);   // black around the white picture
+    const struct { QSize size; bool whole; } cases[] = {{QSize(1200, 800), true}, {QSize(700, 640), false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size.width());
+        cf->commands.clear();
+        cf->resize(c.size);
+        ASSERT_TRUE(pumpUntil([&] { const int w = client->viewport()->width(); return c.whole ? w >= 864 : w > 0 && w < 864; }, 30000));
+        const QRect r = client->PictureRect();
+        EXPECT_TRUE(client->viewport()->rect().contains(r)) << r.width() << "x" << r.height();
+        EXPECT_EQ(r.width() == 864, c.whole);
+        QTest::mouseClick(client->viewport(), Qt::LeftButton, {}, client->ToViewport(QPoint(100, 100)));
+        QTest::mouseClick(client->viewport(), Qt::LeftButton, {}, client->ToViewport(QPoint(360, 410)));
+        QTest::mouseClick(client->viewport(), Qt::LeftButton, {}, client->ToViewport(QPoint(5, 5)));
+        EXPECT_EQ(cf->commands, (QList<unsigned>{43, 3}));
+        // the picture shows whole: its right edge is painted, not cut
+        const QImage shown = client->viewport()->grab().toImage();
+        EXPECT_EQ(QColor(shown.pixel(r.right() - 1, r.center().y())), QColor(Qt::white));
+    }
 }
 
 }  // namespace mainframe_test
