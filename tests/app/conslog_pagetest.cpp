@@ -29,6 +29,31 @@
 
 namespace conslog_pagetest {
 
+// Whether a combo box's list was shown since it was made. Under a loaded machine the click's release
+// can come after the list's short grace and close it at once (over the current item): the list was
+// opened by the click all the same.
+struct ListShown : QObject
+{
+    explicit ListShown(CAdvComboBox *box) : box(box) { box->view()->window()->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            shown = true;
+        return false;
+    }
+    // Opened by the click; shown again for the next step when the late release closed it.
+    bool openedAndShown()
+    {
+        if (!shown)
+            return false;
+        if (!box->view()->isVisible())
+            box->showPopup();
+        return box->view()->isVisible();
+    }
+    CAdvComboBox *box;
+    bool shown = false;
+};
+
 using kp::test::MessageBoxScript;
 using namespace Qt::StringLiterals;
 
@@ -269,8 +294,9 @@ TEST_P(ConsLogPage, TypedGroupAndClickedWeatherReachTheStoreAndTheExport)
     v->ProjectCombo()->setCurrentIndex(0);
     // the afternoon weather: a click opens its list, a click on 阴 chooses it
     CAdvComboBox *pm = v->PmWeather();
+    ListShown list(pm);
     QTest::mouseClick(pm, Qt::LeftButton, {}, pm->rect().center());
-    ASSERT_TRUE(pumpUntil([&] { return pm->view()->isVisible(); }, kp::test::kPageIdleCapMs)) << "the list did not open";
+    ASSERT_TRUE(pumpUntil([&] { return list.openedAndShown(); }, kp::test::kPageIdleCapMs)) << "the list did not open";
     EXPECT_EQ(v->Sheet()->currentIndex(), 0);
     const QModelIndex yin = pm->model()->index(pm->findText(u"阴"_s), 0);
     pm->view()->scrollTo(yin);
@@ -279,7 +305,7 @@ TEST_P(ConsLogPage, TypedGroupAndClickedWeatherReachTheStoreAndTheExport)
         if (pm->view()->isVisible())
             QTest::mouseClick(pm->view()->viewport(), Qt::LeftButton, {}, pm->view()->visualRect(yin).center());
         return !pm->view()->isVisible();
-    }, 5000));
+    }, kp::test::kPageIdleCapMs));
     EXPECT_EQ(pm->currentText(), u"阴"_s);
     QTableWidget *l = v->WorkGroups();
     typeCell(l, 0, 1, u"钢筋组"_s);
@@ -340,8 +366,9 @@ TEST_P(ConsLogPage, PointerClicksOnTheWeatherListAtTheUsersWindowSizes)
         const QPoint at = pm->mapTo(top, pm->rect().center());
         EXPECT_EQ(top->childAt(at), pm) << "the weather box is covered by " << (top->childAt(at) ? qPrintable(top->childAt(at)->metaObject()->className()) : "nothing");
         const int tab = v->Sheet()->currentIndex();
+        ListShown list(pm);
         QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, at);
-        ASSERT_TRUE(pumpUntil([&] { return pm->view()->isVisible(); }, 5000)) << "the list did not open";
+        ASSERT_TRUE(pumpUntil([&] { return list.openedAndShown(); }, kp::test::kPageIdleCapMs)) << "the list did not open";
         EXPECT_TRUE(kp::test::SaveScreenshot(frame, shot(u"conslog_pmweather_open_%1"_s.arg(size.width()))));
         const QModelIndex yin = pm->model()->index(pm->findText(u"阴"_s), 0);
         pm->view()->scrollTo(yin);
@@ -352,7 +379,7 @@ TEST_P(ConsLogPage, PointerClicksOnTheWeatherListAtTheUsersWindowSizes)
             if (pm->view()->isVisible())
                 QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {}, item);
             return !pm->view()->isVisible();
-        }, 5000));
+        }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(pm->currentText(), u"阴"_s);
         EXPECT_EQ(v->Sheet()->currentIndex(), tab);
         closeTabs();

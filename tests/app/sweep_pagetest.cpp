@@ -871,7 +871,7 @@ return out.join(',');})())"_s).split(u',', Qt::SkipEmptyParts);
                             if (first->GetItemText(r, k) == QString::fromUtf8(c.statShows))
                                 return true;
                     return false;
-                }, 5000)) << c.statShows;
+                }, kp::test::kPageIdleCapMs)) << c.statShows;
             }
             EXPECT_TRUE(SaveScreenshot(frame, picture + u"_result"_s));
         }

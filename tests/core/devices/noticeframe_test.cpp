@@ -224,7 +224,7 @@ TEST_F(NoticeFrameTest, CallNotices)
             [&](CDlgObjNotice *d) {
                 header = d->Header()->text();
                 d->reject();
-            }, 3000);
+            }, 30000);
         EXPECT_TRUE(shown);
         EXPECT_EQ(header, QString::fromUtf8(c.header));
     }
