@@ -6,6 +6,7 @@
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 #include "platform/sys/AppPaths.h"
+#include "platform/win/MessageBoxService.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -115,4 +116,17 @@ void KpBenchLevel0(benchmark::State &state, const QString &level0, const QString
     if (f.rows != expected)
         state.SkipWithError(qPrintable(QStringLiteral("level 0 listed %1 %2").arg(f.rows).arg(QLatin1String(what))));
     f.count(state, "level0_ms", {"bare_ms"}, {"ratio"});
+}
+
+KpBenchBoxes::KpBenchBoxes()
+{
+    kp::win::MessageBoxService::setResponder([this](const kp::win::MessageBoxRequest &r) {
+        texts << r.text;
+        return (r.type & 0xF) == MB_YESNO ? IDNO : IDOK;
+    });
+}
+
+KpBenchBoxes::~KpBenchBoxes()
+{
+    kp::win::MessageBoxService::setResponder({});
 }

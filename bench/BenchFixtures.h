@@ -15,6 +15,15 @@ namespace benchmark {
 class State;
 }
 
+// The boxes raised while it lives, answered as a user going on would (the questions No, the rest OK)
+// and kept; the program's own boxes again after it.
+struct KpBenchBoxes
+{
+    QStringList texts;
+    KpBenchBoxes();
+    ~KpBenchBoxes();
+};
+
 // Points the program's globals at the application folder (SQLite, a data folder made in it); the
 // system database's file there.
 QString KpBenchUseAppFolder(const QString &appDir);

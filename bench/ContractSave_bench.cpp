@@ -2,6 +2,7 @@
 // with the contract hookers, on SQLite and PostgreSQL: per row the sub-project resolution, the renaming
 // of the rows of an equal name (ten names, each under all twenty parts), the site text and the status
 // carried into the change rows; beside the same rows inserted by bare prepared statements in the same run.
+#include "bench/BenchFixtures.h"
 #include "app/project/DHProjCont.h"
 #include "bench/BenchViewDb.h"
 #include "core/views/BillSave.h"
@@ -90,11 +91,8 @@ void BM_ContractSave(benchmark::State &state, bool pg)
     for (quint32 d : {kCsBill, kCsRows})
         g_arrViewAttr[d].granted = KP_RIGHT_MASK;
     g_strCurrUserName = QStringLiteral("张三");
-    QStringList boxes;
-    kp::win::MessageBoxService::setResponder([&boxes](const kp::win::MessageBoxRequest &r) {
-        boxes << r.text;
-        return (r.type & 0xF) == MB_YESNO ? IDNO : IDOK;
-    });
+    KpBenchBoxes answered;
+    const QStringList &boxes = answered.texts;
     const QString page = csPage();
     CMainDetailUtil util;
     double saveS = 0, bareS = 0, saveCpu = 0, bareCpu = 0;
@@ -143,7 +141,6 @@ void BM_ContractSave(benchmark::State &state, bool pg)
         benchmark::DoNotOptimize(lineRows.size());
         state.ResumeTiming();
     }
-    kp::win::MessageBoxService::setResponder({});
     // the program's own hookers back for the cases after this one
     g_arrViewAttr[kCsBill].hooker = programHookers[0];
     g_arrViewAttr[kCsRows].hooker = programHookers[1];

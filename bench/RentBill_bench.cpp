@@ -2,6 +2,7 @@
 // with the program's definitions and the rent hookers) into a contract whose ledger holds 5,000
 // movements, then removed through the list's delete command; beside the rows that save wrote inserted
 // by bare prepared statements in one transaction and deleted again. SQLite.
+#include "bench/BenchFixtures.h"
 #include "app/material/DHRent.h"
 #include "bench/BenchViewDb.h"
 #include "core/lists/AdvListCtrl.h"
@@ -150,14 +151,10 @@ std::pair<double, double> rbBare(const QList<int> &rows)
 
 void BM_RentInBill200_SaveAndRemove(benchmark::State &state)
 {
-    QStringList boxes;
-    kp::win::MessageBoxService::setResponder([&boxes](const kp::win::MessageBoxRequest &r) {
-        boxes << r.text;
-        return (r.type & 0xF) == MB_YESNO ? IDNO : IDOK;
-    });
+    KpBenchBoxes answered;
+    const QStringList &boxes = answered.texts;
     RbFixture fx;
     if (!fx.db.error.isEmpty()) {
-        kp::win::MessageBoxService::setResponder({});
         return state.SkipWithError(qPrintable(fx.db.error));
     }
     kp::html::DomDocument doc;
@@ -205,7 +202,6 @@ void BM_RentInBill200_SaveAndRemove(benchmark::State &state)
         bareDel += bd;
         state.ResumeTiming();
     }
-    kp::win::MessageBoxService::setResponder({});
     const double n = double(std::max<qint64>(1, state.iterations()));
     if (saved != int(n) || removed != int(n))
         state.SkipWithError(qPrintable(QStringLiteral("a save or a removal failed: %1 %2 ").arg(saved).arg(removed) + boxes.join(u'|')));

@@ -4,6 +4,7 @@
 // project whose earlier stock-ins hold 10,000 lines, then removed through the list's delete command;
 // beside every row that save wrote inserted again by bare prepared statements in one transaction and
 // deleted again. SQLite.
+#include "bench/BenchFixtures.h"
 #include "app/material/DHStockBills.h"
 #include "bench/BenchViewDb.h"
 #include "bench/RowReplay.h"
@@ -109,14 +110,10 @@ struct SiFixture
 
 void BM_StockInBill200_SaveAndRemove(benchmark::State &state)
 {
-    QStringList boxes;
-    kp::win::MessageBoxService::setResponder([&boxes](const kp::win::MessageBoxRequest &r) {
-        boxes << r.text;
-        return (r.type & 0xF) == MB_YESNO ? IDNO : IDOK;
-    });
+    KpBenchBoxes answered;
+    const QStringList &boxes = answered.texts;
     SiFixture fx;
     if (!fx.db.error.isEmpty()) {
-        kp::win::MessageBoxService::setResponder({});
         return state.SkipWithError(qPrintable(fx.db.error));
     }
     kp::html::DomDocument doc;
@@ -169,7 +166,6 @@ void BM_StockInBill200_SaveAndRemove(benchmark::State &state)
         bareDel += bd;
         state.ResumeTiming();
     }
-    kp::win::MessageBoxService::setResponder({});
     const double n = double(std::max<qint64>(1, state.iterations()));
     if (saved != int(n) || removed != int(n) || ledger != kSiRows / 2 || left != 0 || replay.failed)
         state.SkipWithError(qPrintable(QStringLiteral("a save or a removal failed: %1 saved, %2 removed, %3 ledger rows, %4 left, %5 not replayed ")

@@ -3,6 +3,7 @@
 // of the rows of an equal name, the site text, the status carried into the change rows; the cost-plan
 // check of the bill), beside every row that save wrote inserted again by bare prepared statements in one
 // transaction. SQLite.
+#include "bench/BenchFixtures.h"
 #include "app/material/DHSublet.h"
 #include "bench/BenchViewDb.h"
 #include "bench/RowReplay.h"
@@ -67,11 +68,8 @@ void BM_SubletContSave200(benchmark::State &state)
     for (quint32 d : {kScBill, kScRows, kScMtrl})
         g_arrViewAttr[d].granted = KP_RIGHT_MASK;
     g_strCurrUserName = QStringLiteral("张三");
-    QStringList boxes;
-    kp::win::MessageBoxService::setResponder([&boxes](const kp::win::MessageBoxRequest &r) {
-        boxes << r.text;
-        return (r.type & 0xF) == MB_YESNO ? IDNO : IDOK;
-    });
+    KpBenchBoxes answered;
+    const QStringList &boxes = answered.texts;
     const QString page = scPage();
     CMainDetailUtil util;
     KpBenchRowReplay replay(kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile()));
@@ -101,7 +99,6 @@ void BM_SubletContSave200(benchmark::State &state)
         bareS = replay.replay().first;
         state.ResumeTiming();
     }
-    kp::win::MessageBoxService::setResponder({});
     // the program's own hookers back for the cases after this one
     g_arrViewAttr[kScBill].hooker = programHookers[0];
     g_arrViewAttr[kScRows].hooker = programHookers[1];
