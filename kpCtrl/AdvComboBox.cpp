@@ -2,6 +2,7 @@
 #include "kpCtrl/KpFonts.h"
 
 #include <QAbstractItemView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -28,12 +29,62 @@ public:
 private:
     CAdvComboBox *m_pCombo;
 };
+
+// The release of the press that opened the list never closes it. The list lets that release pass
+// only within a short grace after it opens; on a loaded machine the release comes later and, over
+// the box, closed the list at once (the click seemed to do nothing, the next one landed beside it).
+class CAdvComboOpeningRelease : public QObject
+{
+public:
+    explicit CAdvComboOpeningRelease(CAdvComboBox *pCombo) : QObject(pCombo), m_pCombo(pCombo)
+    {
+        pCombo->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == m_pCombo) {
+            if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
+                m_bArmed = true;
+                watchList();
+            }
+            return false;
+        }
+        if (e->type() == QEvent::Hide && o == m_pList) {
+            m_bArmed = false;
+        } else if (e->type() == QEvent::MouseButtonRelease && m_bArmed) {
+            m_bArmed = false;
+            const QPoint at = static_cast<QMouseEvent *>(e)->globalPosition().toPoint();
+            if (m_pCombo->rect().contains(m_pCombo->mapFromGlobal(at)))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    void watchList()
+    {
+        QAbstractItemView *v = m_pCombo->view();
+        if (!v || v->parentWidget() == m_pList)
+            return;
+        m_pList = v->parentWidget();
+        for (QObject *w : {static_cast<QObject *>(m_pList), static_cast<QObject *>(v->viewport())}) {
+            w->removeEventFilter(this);
+            w->installEventFilter(this);
+        }
+    }
+
+    CAdvComboBox *m_pCombo;
+    QWidget *m_pList = nullptr;
+    bool m_bArmed = false;
+};
 } // namespace
 
 CAdvComboBox::CAdvComboBox(QWidget *pParent) : QComboBox(pParent)
 {
     m_font = KP_MakePointFont(QStringLiteral(u"宋体"), 90);
     PreSubclassWindow();
+    new CAdvComboOpeningRelease(this);
 }
 
 CAdvComboBox::~CAdvComboBox() = default;
