@@ -7,9 +7,9 @@
 #include "core/save/DOSave.h"
 #include "platform/html/DomDocument.h"
 #include "tests/app/ValueMapPostFixture.h"
+#include "tests/common/EventPump.h"
 
 #include <QAtomicInt>
-#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QThread>
 
@@ -424,12 +424,9 @@ TEST_P(MaterialBaseTest, TwoSavesAtOnceGetTwoNumbers)
     ASSERT_EQ(firstDone.loadRelaxed(), 1);
     b->start();
     // the second save waits for the first one's lock
-    QElapsedTimer waited;
-    waited.start();
-    while (one(QStringLiteral("select count(*) from pg_stat_activity where wait_event_type='Lock' and datname=current_database()")).toInt() == 0
-           && waited.elapsed() < 30000)
-        QThread::msleep(10);
-    EXPECT_LT(waited.elapsed(), 30000) << "the second save never waited for the first one";
+    EXPECT_TRUE(pumpUntil([&] {
+        return one(QStringLiteral("select count(*) from pg_stat_activity where wait_event_type='Lock' and datname=current_database()")).toInt() > 0;
+    }, 30000)) << "the second save never waited for the first one";
     release = 1;
     ASSERT_TRUE(a->wait(30000) && b->wait(30000));
     EXPECT_EQ(got, (QStringList{L("0010010000001"), L("0010010000002")}));

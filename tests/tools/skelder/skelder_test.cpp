@@ -1,6 +1,7 @@
 // The update program on a temporary application folder.
 #include "core/shell/InstanceName.h"
 #include "platform/win/SingleInstance.h"
+#include "tests/common/EventPump.h"
 #include "tests/common/QtPrint.h"
 
 #include <QDir>
@@ -98,11 +99,8 @@ TEST_F(SkelderTest, WaitsForTheProgramThenReplacesTheFilesAndRestarts)
     ASSERT_TRUE(running->tryLock());
     QProcess p;
     start(p);
-    QElapsedTimer t;
-    t.start();
-    while (!read("log/skelder.log").contains("waiting for the program to end") && t.elapsed() < 30000)
-        QThread::msleep(20);
-    ASSERT_TRUE(read("log/skelder.log").contains("waiting for the program to end")) << read("log/skelder.log").constData();
+    ASSERT_TRUE(pumpUntil([&] { return read("log/skelder.log").contains("waiting for the program to end"); }, 30000))
+        << read("log/skelder.log").constData();
     EXPECT_EQ(read("help/a.html"), "old help");
     running.reset();
     EXPECT_EQ(run(p), 0) << p.readAllStandardError().constData();
