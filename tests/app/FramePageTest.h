@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/Catalogue.h"
+#include "app/MainFrame.h"
 #include "app/KpMoney.h"
 #include "core/base/KpCatalog.h"
 #include "core/base/KpCoreServices.h"
@@ -17,6 +18,7 @@
 #include "core/base/DataDefine.h"
 #include "core/forms/HtmlUtil.h"
 #include "core/lists/AdvListCtrl.h"
+#include "core/lists/LeftNavBar.h"
 #include "core/query/DlgFkInfo.h"
 #include "core/views/CtrlAndWBView.h"
 #include "core/views/LVStatView.h"
@@ -139,6 +141,19 @@ protected:
 
     // The frame the tests run in (the program's own for its commands).
     virtual CKpMainFrame *makeFrame() { return new CKpMainFrame; }
+    // The program's own main frame with its bars (the navigation bar among them), for makeFrame.
+    static CKpMainFrame *programFrameWithBars()
+    {
+        auto *f = new CMainFrame;
+        f->LoadFrame();
+        return f;
+    }
+    // A script's answer on the navigation bar's page; empty when it gives none.
+    static QString barJs(CLeftNavBar *bar, const QString &script)
+    {
+        const QVariant v = bar->document()->evaluate(script);
+        return v.isValid() ? v.toString() : QString();
+    }
 
     // Opens the data object as the frame does (with an open parameter as another view passes it:
     // a record key opens the modify page); the view once its page stands.

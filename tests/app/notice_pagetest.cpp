@@ -242,17 +242,7 @@ protected:
         KP_FreeNoticeDlgs();
         NoticePage::TearDown();
     }
-    CKpMainFrame *makeFrame() override
-    {
-        auto *f = new CMainFrame;
-        f->LoadFrame();
-        return f;
-    }
-    static QString barJs(CLeftNavBar *bar, const QString &script)
-    {
-        const QVariant v = bar->document()->evaluate(script);
-        return v.isValid() ? v.toString() : QString();
-    }
+    CKpMainFrame *makeFrame() override { return programFrameWithBars(); }
     // 客户管理 opened on the bar, then the icon of 客户信息: its input page.
     CCtrlAndWBView *openCustomerFromBar()
     {

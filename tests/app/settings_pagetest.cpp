@@ -63,12 +63,7 @@ protected:
         kp::win::SetUrlOpener(nullptr);
         FramePageTest::TearDown();
     }
-    CKpMainFrame *makeFrame() override
-    {
-        auto *f = new CMainFrame;
-        f->LoadFrame();
-        return f;
-    }
+    CKpMainFrame *makeFrame() override { return programFrameWithBars(); }
     CMainFrame *mainFrame() const { return static_cast<CMainFrame *>(frame); }
     // The bar's page loaded as the login loads it.
     CLeftNavBar *navBar()
@@ -81,11 +76,6 @@ protected:
         EXPECT_TRUE(pumpUntil([&] { return barJs(bar, u"typeof OnClickNode"_s) == u"function"_s; }, kp::test::kPageIdleCapMs));
         SettlePage();
         return bar;
-    }
-    static QString barJs(CLeftNavBar *bar, const QString &script)
-    {
-        const QVariant v = bar->document()->evaluate(script);
-        return v.isValid() ? v.toString() : QString();
     }
     // The captions under the my-desktop node, in order.
     static QStringList desktopNodes(CLeftNavBar *bar)

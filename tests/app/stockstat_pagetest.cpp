@@ -77,17 +77,7 @@ protected:
                 KP_GetModuleArray()[m].permitted = 0;
         FramePageTest::TearDown();
     }
-    CKpMainFrame *makeFrame() override
-    {
-        auto *f = new CMainFrame;
-        f->LoadFrame();
-        return f;
-    }
-    static QString barJs(CLeftNavBar *bar, const QString &script)
-    {
-        const QVariant v = bar->document()->evaluate(script);
-        return v.isValid() ? v.toString() : QString();
-    }
+    CKpMainFrame *makeFrame() override { return programFrameWithBars(); }
     // The statistic opened through the module, group and leaf nodes; its view back on the input page.
     CLVStatView *openFromNodes(const QStringList &nodes, const char *firstInput)
     {

@@ -63,12 +63,7 @@ protected:
         g_nUserDOID = savedDO.first;
         g_nRoleDOID = savedDO.second;
     }
-    CKpMainFrame *makeFrame() override
-    {
-        auto *f = new CMainFrame;
-        f->LoadFrame();
-        return f;
-    }
+    CKpMainFrame *makeFrame() override { return programFrameWithBars(); }
     QString logSince() const
     {
         QFile f(log->GetPath());

@@ -58,17 +58,7 @@ protected:
             KP_GetModuleArray()[m].permitted = 0;
         FramePageTest::TearDown();
     }
-    CKpMainFrame *makeFrame() override
-    {
-        auto *f = new CMainFrame;
-        f->LoadFrame();
-        return f;
-    }
-    static QString barJs(CLeftNavBar *bar, const QString &script)
-    {
-        const QVariant v = bar->document()->evaluate(script);
-        return v.isValid() ? v.toString() : QString();
-    }
+    CKpMainFrame *makeFrame() override { return programFrameWithBars(); }
     // The labour module's node opened on the bar, then its leaf: the view once its page stands.
     CCtrlAndWBView *openFromBar(quint32 doid, const char *firstInput)
     {
