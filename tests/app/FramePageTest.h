@@ -154,6 +154,33 @@ protected:
         const QVariant v = bar->document()->evaluate(script);
         return v.isValid() ? v.toString() : QString();
     }
+    // The node's icon under its module's node clicked on the frame's navigation bar, as the user does
+    // (the module opened first); the view it opened once its page has that control and has started.
+    CCtrlAndWBView *openFromNavBar(const QString &module, const QString &node, const char *firstInput)
+    {
+        CLeftNavBar *bar = KP_FrameNavBar(frame);
+        EXPECT_TRUE(bar);
+        if (!bar)
+            return nullptr;
+        if (barJs(bar, QStringLiteral("typeof OnClickNode")) != QLatin1String("function")) {
+            EXPECT_EQ(bar->LoadNavPage(), 1);
+            EXPECT_TRUE(pumpUntil([&] { return barJs(bar, QStringLiteral("typeof OnClickNode")) == QLatin1String("function"); }, kPageIdleCapMs));
+            SettlePage();
+        }
+        if (barJs(bar, QStringLiteral("(function(){var c=document.getElementById('%1Ctnt');return !c||c.style.display=='none';})()").arg(module))
+            == QLatin1String("true")) {
+            barJs(bar, QStringLiteral("document.getElementById('%1').click()").arg(module));
+            SettlePage();
+        }
+        CKpChildFrame *before = frame->ActiveChildFrame();
+        barJs(bar, QStringLiteral("document.getElementById('%1').getElementsByTagName('img')[0].click()").arg(node));
+        EXPECT_TRUE(pumpUntil([&] { return frame->ActiveChildFrame() && frame->ActiveChildFrame() != before; }, kPageIdleCapMs));
+        auto *v = frame->ActiveChildFrame() ? qobject_cast<CCtrlAndWBView *>(frame->ActiveChildFrame()->GetView()) : nullptr;
+        EXPECT_TRUE(v);
+        if (v)
+            EXPECT_TRUE(waitInput(v, firstInput));
+        return v;
+    }
 
     // Opens the data object as the frame does (with an open parameter as another view passes it:
     // a record key opens the modify page); the view once its page stands.
