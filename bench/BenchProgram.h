@@ -7,6 +7,7 @@
 #include "app/MainFrame.h"
 #include "bench/BenchViewDb.h"
 #include "core/data/DataAgent.h"
+#include "core/data/Diagnose.h"
 #include "core/base/KpCoreServices.h"
 #include "core/base/KpHookerServices.h"
 #include "core/data/KpConfig.h"
@@ -36,6 +37,10 @@ struct KpBenchProgram
 {
     QTemporaryDir dir;
     QString cwd = QDir::currentPath();
+    // the agent and log an earlier case's fixture left in place (a shared one lives to the end of the
+    // run): the program makes its own, those come back after it
+    CDataAgent *outerAgent = g_pDataAgent;
+    CDiagnose *outerLog = g_pDiagnose;
     std::unique_ptr<CKpApp> app;
     QStringList boxes;
     QString error;
@@ -45,6 +50,8 @@ struct KpBenchProgram
 
     explicit KpBenchProgram(bool server)
     {
+        g_pDataAgent = nullptr;
+        g_pDiagnose = nullptr;
         const QString folder = dir.path();
         const QString bin = QCoreApplication::applicationDirPath();
         QProcess::execute(QStringLiteral(KP_BENCH_SOURCE_DIR "/scripts/layout"), {QDir(bin).absoluteFilePath(QStringLiteral("..")), folder});
@@ -93,7 +100,7 @@ struct KpBenchProgram
         if (!pumpUntil([&] { return !g_strCurrUserID.isEmpty() && app->MainFrame() && app->MainFrame()->isVisible(); }, 60000))
             error = QStringLiteral("no login: ") + boxes.join(u'|');
         else if (!g_pDataAgent->Execute(QStringLiteral("insert into customer (custId, custName, operator) values ('C1', '甲公司', '系统管理员')")))
-            error = QStringLiteral("the customer was not stored: ") + boxes.join(u'|');
+            error = QStringLiteral("the customer was not stored: ") + boxes.join(u'|') + logTail();
         else
             app->MainFrame()->resize(1100, 760);
     }
@@ -114,6 +121,16 @@ struct KpBenchProgram
         g_nRunMode = 0;
         g_nDbKind = 0;
         QDir::setCurrent(cwd);
+        g_pDataAgent = outerAgent;
+        g_pDiagnose = outerLog;
+    }
+    // The end of the program's log (its database errors), for a failure's message.
+    static QString logTail()
+    {
+        QFile f(g_pDiagnose ? g_pDiagnose->GetPath() : QString());
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        return QStringLiteral(" (log: ") + QString::fromUtf8(f.readAll()).right(400).simplified() + u')';
     }
     static QString js(CMainDetailView *v, const QString &script)
     {
