@@ -190,7 +190,7 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
     QTime entryTime(0, 0, 0);
     if (!inTime.trimmed().isEmpty() && !parseDateParts(inTime, &entryDate, &entryTime))
         return refuse(pHooker, QStringLiteral("日期格式不正确 "));
-    const QString entry = entryDate.toString(QStringLiteral("yyyy-MM-dd")) + u' ' + entryTime.toString(QStringLiteral("HH:mm:ss"));
+    const QString entry = isoText(entryDate, &entryTime);
     KpMoney amt;
     if (!KpMoney::parse(amount, &amt))
         return refuse(pHooker, QStringLiteral("金额格式不正确 "));
@@ -242,7 +242,7 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
         if (!placed)
             laterRows = laterDays = laterPeriods = true;  // the look-ahead compared nulls: move whatever the statements find
         const qint64 period = isIntText(rowPeriod) ? rowPeriod.trimmed().toLongLong() : DayBookPeriod(at);
-        const QString d = at.toString(QStringLiteral("yyyy-MM-dd"));
+        const QString d = isoText(at);
         const QString minus = (-amt).toString();
         const QString per = QString::number(period);
         // the day's later entries move up and lose the amount (the project balance only on the
@@ -262,7 +262,7 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
 
     const qint64 period = DayBookPeriod(date);
     const QString per = QString::number(period);
-    const QString d = date.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString d = isoText(date);
     // The day's last row (the new row goes after it, with the balances within the day), the
     // project's last balance of the day (that row's when it is the project's) and whether openings
     // lie after the day, in one read.
