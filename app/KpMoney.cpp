@@ -3,15 +3,59 @@
 #include <QRegularExpression>
 #include <cmath>
 
+namespace {
+
+// A plain decimal ("-12.50", "300", ".25": sign, up to 14 digits, a point, digits) read directly,
+// digits beyond four decimals rounded half away from zero; false for any other form.
+bool plainDecimal(QStringView t, qint64 *units)
+{
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    const bool neg = n > 0 && t[0] == u'-';
+    if (n > 0 && (t[0] == u'-' || t[0] == u'+'))
+        ++i;
+    qint64 whole = 0;
+    int significant = 0, digits = 0;
+    for (; i < n && t[i] >= u'0' && t[i] <= u'9'; ++i, ++digits) {
+        if (significant == 0 && t[i] == u'0')
+            continue;
+        if (++significant > 14)
+            return false;
+        whole = whole * 10 + (t[i].unicode() - u'0');
+    }
+    qint64 frac = 0;
+    int taken = 0, fracDigits = 0;
+    bool up = false;
+    if (i < n && t[i] == u'.') {
+        for (++i; i < n && t[i] >= u'0' && t[i] <= u'9'; ++i, ++fracDigits) {
+            if (taken < KpMoney::kScale) {
+                frac = frac * 10 + (t[i].unicode() - u'0');
+                ++taken;
+            } else if (fracDigits == KpMoney::kScale) {
+                up = t[i] >= u'5';
+            }
+        }
+    }
+    if (i != n || (digits == 0 && fracDigits == 0))
+        return false;
+    for (; taken < KpMoney::kScale; ++taken)
+        frac *= 10;
+    const qint64 u = whole * KpMoney::kUnit + frac + (up ? 1 : 0);
+    *units = neg ? -u : u;
+    return true;
+}
+
+}  // namespace
+
 bool KpMoney::parse(const QString &text, KpMoney *out)
 {
-    const QString t = text.trimmed();
     KpMoney m;
-    if (t.isEmpty()) {
+    if (plainDecimal(QStringView(text).trimmed(), &m.m_units) || text.trimmed().isEmpty()) {
         if (out)
             *out = m;
         return true;
     }
+    const QString t = text.trimmed();
     static const QRegularExpression re(QStringLiteral("^([+-]?)([0-9]*)(?:\\.([0-9]*))?(?:[eE]([+-]?[0-9]{1,3}))?$"));
     const auto mt = re.match(t);
     if (!mt.hasMatch() || (mt.captured(2).isEmpty() && mt.captured(3).isEmpty()))
@@ -65,16 +109,26 @@ KpMoney KpMoney::fromDb(const QString &text, bool *ok)
 
 QString KpMoney::toString() const
 {
-    const qint64 a = m_units < 0 ? -m_units : m_units;
-    QString s = QString::number(a / kUnit);
-    qint64 f = a % kUnit;
+    char buf[32];
+    char *const end = buf + sizeof buf;
+    char *p = end;
+    const quint64 a = m_units < 0 ? 0 - quint64(m_units) : quint64(m_units);
+    quint64 whole = a / quint64(kUnit), f = a % quint64(kUnit);
     if (f) {
-        QString fs = QStringLiteral("%1").arg(f, kScale, 10, QLatin1Char('0'));
-        while (fs.endsWith(u'0'))
-            fs.chop(1);
-        s += u'.' + fs;
+        int places = kScale;
+        for (; f % 10 == 0; f /= 10)
+            --places;
+        for (; places > 0; --places, f /= 10)
+            *--p = char('0' + f % 10);
+        *--p = '.';
     }
-    return m_units < 0 ? u'-' + s : s;
+    do {
+        *--p = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    if (m_units < 0)
+        *--p = '-';
+    return QString::fromLatin1(p, end - p);
 }
 
 QString KpMoney::toFixed(int decimals) const

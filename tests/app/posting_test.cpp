@@ -210,6 +210,14 @@ TEST_P(DayBookTest, BalancesWithinDaysAndPeriodsMatchARunningSum)
         {"ins", "2025-03-05", "-1", "U", "", "P1", false, "the period between, after the later one was made"},
         {"ins", "2025-02-05", "2.5", "V", "", "P3", false, "a project's first rows in a period without an opening"},
         {"del", "2024-03-15", "100", "A", "", "P1", false, "the day's first row removed"},
+        {"ins", "2025-05-20", "2", "W", "", "P1", false, "after every row and opening"},
+        {"ins", "2025-05-20", "1", "X", "", "P2", false, "the same day's last row, another project"},
+        {"del", "2025-05-20", "1", "X", "", "P2", false, "the book's last row removed: nothing after it"},
+        {"ins", "2025-05-21", "4", "Y", "", "P2", false, "the next day, the project's opening from a day without its rows"},
+        {"ins", "2025-05-25", "-2", "Z", "", "P1", false, "a later day of the period, openings from the nearest earlier day"},
+        {"ins", "2025-05-22", "3", "AA", "", "P1", false, "between two days' openings of the period"},
+        {"del", "2025-05-25", "-2", "Z", "", "P1", false, "the last day's only row removed"},
+        {"ins", "2025-05-25", "6", "AB", "", "P3", false, "that day again, a project without earlier openings in the period"},
         {"ins", "2024-03-15", "10", "N", "AC1", "P1", true, "the bank book, one account"},
         {"ins", "2024-03-15", "11", "O", "AC2", "P1", true, "another account, same day"},
         {"ins", "2024-03-15", "12", "P", "AC1", "P2", true, "the first account, another project"},
@@ -217,6 +225,8 @@ TEST_P(DayBookTest, BalancesWithinDaysAndPeriodsMatchARunningSum)
         {"ins", "2024-03-20", "14", "R", "AC2", "P2", true, "a later day of the other account"},
         {"del", "2024-03-15", "10", "N", "AC1", "P1", true, "a bank row removed in the middle of its day"},
         {"ins", "2024-03-15", "15", "S", "", "P1", true, "no account: a balance of its own"},
+        {"del", "2024-03-20", "14", "R", "AC2", "P2", true, "an account's last row removed"},
+        {"ins", "2024-03-21", "-3", "AC", "AC2", "P2", true, "after it, the account's opening from its earlier days"},
     };
     const QString date = pg() ? QStringLiteral("to_char(dayBookDate,'YYYY-MM-DD')") : QStringLiteral("dayBookDate");
     // "id|day|order|balance|soBalance" of the stored rows, by id
@@ -259,7 +269,7 @@ TEST_P(DayBookTest, BalancesWithinDaysAndPeriodsMatchARunningSum)
             }
         }
     }
-    EXPECT_EQ(one(QStringLiteral("select count(*) from v_cashDayBook")), QStringLiteral("13"));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from v_cashDayBook")), QStringLiteral("17"));
     EXPECT_EQ(one(QStringLiteral("select count(*) from v_depositDayBook")), QStringLiteral("5"));
 }
 
