@@ -1272,7 +1272,8 @@ CREATE TABLE slCtMtrlChgDet (
 
 CREATE INDEX ix_mtrlStockInvt_proj ON mtrlStockInvt (projectId, invtDate);
 CREATE INDEX ix_mtrlInstockDetail_mtrl ON mtrlInstockDetail (materialInfoId);
-CREATE INDEX ix_mtrlInstockDetail_bill ON mtrlInstockDetail (instockId);
+CREATE INDEX ix_mtrlInstockDetail_bill ON mtrlInstockDetail (instockId, materialInfoId);
+CREATE INDEX ix_mtrlInstock_date ON mtrlInstock (inStockDate);
 -- the sub-project rows are looked up by project and name (one id per name), by project and id, by construction part
 -- (the site text) and by bill, at every row a bill saves
 CREATE INDEX ix_projContDet_name ON projContDet (projectId, subProjectName);
