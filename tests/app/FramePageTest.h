@@ -154,24 +154,39 @@ protected:
         const QVariant v = bar->document()->evaluate(script);
         return v.isValid() ? v.toString() : QString();
     }
-    // The node's icon under its module's node clicked on the frame's navigation bar, as the user does
-    // (the module opened first); the view it opened once its page has that control and has started.
-    CCtrlAndWBView *openFromNavBar(const QString &module, const QString &node, const char *firstInput)
+    // The frame's navigation bar with its page loaded as the login loads it; null without a bar.
+    CLeftNavBar *loadNavBar()
     {
         CLeftNavBar *bar = KP_FrameNavBar(frame);
         EXPECT_TRUE(bar);
         if (!bar)
             return nullptr;
-        if (barJs(bar, QStringLiteral("typeof OnClickNode")) != QLatin1String("function")) {
-            EXPECT_EQ(bar->LoadNavPage(), 1);
-            EXPECT_TRUE(pumpUntil([&] { return barJs(bar, QStringLiteral("typeof OnClickNode")) == QLatin1String("function"); }, kPageIdleCapMs));
+        EXPECT_EQ(bar->LoadNavPage(), 1);
+        EXPECT_TRUE(pumpUntil([&] { return barJs(bar, QStringLiteral("typeof OnClickNode")) == QLatin1String("function"); }, kPageIdleCapMs));
+        SettlePage();
+        return bar;
+    }
+    // Clicks the bar's nodes in turn, each one there.
+    static void clickNodes(CLeftNavBar *bar, const QStringList &ids)
+    {
+        for (const QString &id : ids) {
+            EXPECT_EQ(barJs(bar, QStringLiteral("!!document.getElementById('%1')").arg(id)), QLatin1String("true")) << qPrintable(id);
+            barJs(bar, QStringLiteral("document.getElementById('%1').click()").arg(id));
             SettlePage();
         }
+    }
+    // The node's icon under its module's node clicked on the frame's navigation bar, as the user does
+    // (the bar's page loaded and the module opened first when they are not); the view it opened once its
+    // page has that control and has started.
+    CCtrlAndWBView *openFromNavBar(const QString &module, const QString &node, const char *firstInput)
+    {
+        CLeftNavBar *bar = KP_FrameNavBar(frame);
+        EXPECT_TRUE(bar);
+        if (!bar || (barJs(bar, QStringLiteral("typeof OnClickNode")) != QLatin1String("function") && !loadNavBar()))
+            return nullptr;
         if (barJs(bar, QStringLiteral("(function(){var c=document.getElementById('%1Ctnt');return !c||c.style.display=='none';})()").arg(module))
-            == QLatin1String("true")) {
-            barJs(bar, QStringLiteral("document.getElementById('%1').click()").arg(module));
-            SettlePage();
-        }
+            == QLatin1String("true"))
+            clickNodes(bar, {module});
         CKpChildFrame *before = frame->ActiveChildFrame();
         barJs(bar, QStringLiteral("document.getElementById('%1').getElementsByTagName('img')[0].click()").arg(node));
         EXPECT_TRUE(pumpUntil([&] { return frame->ActiveChildFrame() && frame->ActiveChildFrame() != before; }, kPageIdleCapMs));
