@@ -342,7 +342,7 @@ int rlReduceSettleSurplus(const RlFamily &f, const QString &contract, const QStr
                         CKpDOHooker *h)
 {
     const QString n = q.toString();
-    return exec(h, QStringLiteral("update %1 set surplusQtty=iif(surplusQtty>%2,round(surplusQtty-(%2),4),0) where %3 and tblName='%4' and surplusQtty>0")
+    return exec(h, QStringLiteral("update %1 set surplusQtty=iif(surplusQtty>%2,round(surplusQtty-(%2),4),0) where %3 and tblName='%4' and sgn(surplusQtty)=1")
                        .arg(rlName(f.ledger), n, rlKeyOf(contract, mtrlName), rlName(f.settleTbl)));
 }
 
@@ -634,7 +634,7 @@ int rlRecalc(int nFamily, const QString &kind, const QString &date, const QStrin
         } else {
             CKpRs rs;
             if (!rlRead(rs, QStringLiteral("select top 10 tblId,thisDate,billId,billDetId,surplusQtty from %1 where %2 and tblName='%3' "
-                                         "and surplusQtty>0%4")
+                                         "and sgn(surplusQtty)=1%4")
                               .arg(rlName(f.ledger), rlKeyOf(contract, mtrlName), rlName(f.batchTbl), kRlOldestFirst)))
                 return 0;
             for (; !rs.IsEOF(); rs.MoveNext()) {
@@ -787,8 +787,8 @@ bool rlReadStates(const RlFamily &f, RlKind kind, const QString &contract, const
             if (!ret)
                 continue;
             branch(QStringLiteral("select 'S' as k,max(mtrlName),count(*)") + none + QStringLiteral(" where ") + key
-                   + QStringLiteral(" and tblName='") + rlName(f.settleTbl) + QStringLiteral("' and surplusQtty>0"));
-            top("B", 10, key + QStringLiteral(" and tblName='") + rlName(f.batchTbl) + QStringLiteral("' and surplusQtty>0"), kRlOldestFirst);
+                   + QStringLiteral(" and tblName='") + rlName(f.settleTbl) + QStringLiteral("' and sgn(surplusQtty)=1"));
+            top("B", 10, key + QStringLiteral(" and tblName='") + rlName(f.batchTbl) + QStringLiteral("' and sgn(surplusQtty)=1"), kRlOldestFirst);
         }
         for (const QString &m : mats.mid(at, kRlStateMaterials))
             (*out)[m].forReturn = ret;
