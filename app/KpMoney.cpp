@@ -3,8 +3,64 @@
 #include <QRegularExpression>
 #include <cmath>
 
+namespace {
+
+// The common forms ("-12.5", "+3", ".25", "7.") read without the pattern: 1 with *units set, 0
+// for no number, -1 for a form with an exponent (read by the pattern).
+int kmPlain(QStringView t, qint64 *units)
+{
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    if (n == 0) {
+        *units = 0;
+        return 1;
+    }
+    const bool neg = n > 0 && t[0] == u'-';
+    if (n > 0 && (t[0] == u'-' || t[0] == u'+'))
+        ++i;
+    auto digit = [&](qsizetype k) { return k < n && t[k] >= u'0' && t[k] <= u'9'; };
+    const qsizetype intBegin = i;
+    while (digit(i))
+        ++i;
+    const qsizetype intEnd = i;
+    qsizetype fracBegin = i, fracEnd = i;
+    if (i < n && t[i] == u'.') {
+        fracBegin = ++i;
+        while (digit(i))
+            ++i;
+        fracEnd = i;
+    }
+    if (i < n)
+        return t[i] == u'e' || t[i] == u'E' ? -1 : 0;
+    if (intEnd == intBegin && fracEnd == fracBegin)
+        return 0;
+    qsizetype k = intBegin;
+    while (intEnd - k > 1 && t[k] == u'0')
+        ++k;
+    if (intEnd - k > 14)
+        return 0;  // beyond what the money columns hold
+    qint64 u = 0;
+    for (; k < intEnd; ++k)
+        u = u * 10 + (t[k].unicode() - u'0');
+    for (qsizetype f = 0; f < KpMoney::kScale; ++f)
+        u = u * 10 + (fracBegin + f < fracEnd ? t[fracBegin + f].unicode() - u'0' : 0);
+    if (fracEnd - fracBegin > KpMoney::kScale && t[fracBegin + KpMoney::kScale] >= u'5')
+        ++u;
+    *units = neg ? -u : u;
+    return 1;
+}
+
+}  // namespace
+
 bool KpMoney::parse(const QString &text, KpMoney *out)
 {
+    qint64 plainUnits = 0;
+    const int plain = kmPlain(QStringView(text).trimmed(), &plainUnits);
+    if (plain >= 0) {
+        if (plain && out)
+            *out = fromUnits(plainUnits);
+        return plain == 1;
+    }
     const QString t = text.trimmed();
     KpMoney m;
     if (t.isEmpty()) {

@@ -756,73 +756,97 @@ constexpr int kRlStateMaterials = 40;   // materials per state read (a few branc
 bool rlReadStates(const RlFamily &f, RlKind kind, const QString &contract, const QString &d, const QStringList &mats,
                   QHash<QString, RlState> *out, int *markers)
 {
+    // columns: the branch (its letter and the material's place in the piece), tblId, tblName,
+    // thisDate, billOrder, onrentQtty, billId, billDetId, surplusQtty; a text a branch does not
+    // need is null (outside the derived table, where its type is taken from the branches before:
+    // every branch with rows gives its numbers and dates, the first one leads)
     const QString L = rlName(f.ledger);
-    const QString cols = QStringLiteral("mtrlName,tblId,tblName,thisDate,billOrder,onrentQtty,billId,billDetId,surplusQtty from ") + L;
-    const QString none = QStringLiteral(",null,null,null,null,null,null,null from ") + L;
     const bool ret = kind == RlKind::Return;
     out->clear();
     if (markers)
         *markers = 0;
     int no = 0;
     for (qsizetype at = 0; at < mats.size(); at += kRlStateMaterials) {
+        const QStringList piece = mats.mid(at, kRlStateMaterials);
         QString sql;
         auto branch = [&](const QString &b) {
             if (!sql.isEmpty())
                 sql += QLatin1String(" union all ");
             sql += b;
         };
-        auto top = [&](const char *k, int n, const QString &where, const QString &order) {
-            branch(QStringLiteral("select * from (select top ") + QString::number(n) + QStringLiteral(" '") + QLatin1String(k)
-                   + QStringLiteral("' as k,") + cols + QStringLiteral(" where ") + where + order + QStringLiteral(") s")
-                   + QString::number(++no));
+        auto count = [&](const QString &k, const QString &where) {
+            branch(QStringLiteral("select '") + k + QStringLiteral("' as k,count(*),null,null,null,null,null,null,null from ") + L
+                   + QStringLiteral(" where ") + where);
         };
-        if (markers && at == 0)
-            branch(QStringLiteral("select 'T' as k,max(contractId),count(*)") + none + QStringLiteral(" where contractId=") + rlStr(contract)
-                   + QStringLiteral(" and mtrlName is null and tblName='") + rlName(f.stopTbl)
-                   + QStringLiteral("' and mtrlId is null and thisDate>=") + rlDateLit(d));
-        for (const QString &m : mats.mid(at, kRlStateMaterials)) {
-            const QString key = rlKeyOf(contract, m);
-            top("L", 1, key, kRlLastFirst);
-            top("M", 1, key + QStringLiteral(" and ") + rlMovements(f), kRlLastFirst);
+        for (int i = 0; i < piece.size(); ++i) {
+            const QString key = rlKeyOf(contract, piece[i]), n = QString::number(i);
+            for (const char *k : {"L", "M"})
+                branch(QStringLiteral("select k,tblId,tblName,thisDate,billOrder,onrentQtty,null,null,surplusQtty from (select top 1 '")
+                       + QLatin1String(k) + n + QStringLiteral("' as k,tblId,tblName,thisDate,billOrder,onrentQtty,surplusQtty from ") + L
+                       + QStringLiteral(" where ") + key + (*k == 'M' ? QStringLiteral(" and ") + rlMovements(f) : QString())
+                       + kRlLastFirst + QStringLiteral(") s") + QString::number(++no));
             if (!ret)
                 continue;
-            branch(QStringLiteral("select 'S' as k,max(mtrlName),count(*)") + none + QStringLiteral(" where ") + key
-                   + QStringLiteral(" and tblName='") + rlName(f.settleTbl) + QStringLiteral("' and sgn(surplusQtty)=1"));
-            top("B", 10, key + QStringLiteral(" and tblName='") + rlName(f.batchTbl) + QStringLiteral("' and sgn(surplusQtty)=1"), kRlOldestFirst);
+            count(u'S' + n, key + QStringLiteral(" and tblName='") + rlName(f.settleTbl) + QStringLiteral("' and sgn(surplusQtty)=1"));
+            branch(QStringLiteral("select k,tblId,null,thisDate,billOrder,onrentQtty,billId,billDetId,surplusQtty from (select top 10 'B") + n
+                   + QStringLiteral("' as k,tblId,thisDate,billOrder,onrentQtty,billId,billDetId,surplusQtty from ") + L + QStringLiteral(" where ")
+                   + key + QStringLiteral(" and tblName='") + rlName(f.batchTbl) + QStringLiteral("' and sgn(surplusQtty)=1")
+                   + kRlOldestFirst + QStringLiteral(") s") + QString::number(++no));
         }
-        for (const QString &m : mats.mid(at, kRlStateMaterials))
+        if (markers && at == 0)
+            count(QStringLiteral("T"), QStringLiteral("contractId=") + rlStr(contract) + QStringLiteral(" and mtrlName is null and tblName='")
+                                           + rlName(f.stopTbl) + QStringLiteral("' and mtrlId is null and thisDate>=") + rlDateLit(d));
+        for (const QString &m : piece)
             (*out)[m].forReturn = ret;
         CKpRs rs;
         if (!rlRead(rs, sql))
             return false;
+        QHash<QString, QList<std::pair<int, RlOpenBatch>>> open;   // with their billOrder
         for (; !rs.IsEOF(); rs.MoveNext()) {
-            const QString k = rlVal(rs, 0), m = rlVal(rs, 1);
+            const QString k = rlVal(rs, 0);
             if (k == u"T") {
-                *markers = rlVal(rs, 2).toInt();
+                *markers = rlVal(rs, 1).toInt();
                 continue;
             }
-            const auto it = out->find(m);
-            if (it == out->end())
-                continue;   // a count of no rows
-            if (k == u"S") {
-                it->settleSurplus = rlVal(rs, 2).toInt() > 0;
-                continue;
-            }
-            if (k == u"B") {
-                RlOpenBatch b{rlVal(rs, 2), QString(), rlVal(rs, 7), rlVal(rs, 8), rlDbQty(rlVal(rs, 9))};
-                if (!rlDay(rlVal(rs, 4), &b.date))
-                    return false;
-                it->batches << b;
-                continue;
-            }
-            RlLast &r = k == u"L" ? it->last : it->move;
-            r.found = true;
-            r.key = rlVal(rs, 2);
-            r.tblName = rlVal(rs, 3);
-            r.order = rlVal(rs, 5).toInt();
-            r.onrent = rlVal(rs, 6);
-            if (!rlDay(rlVal(rs, 4), &r.date) || !isIntText(r.key))
+            bool ok = false;
+            const int i = QStringView(k).mid(1).toInt(&ok);
+            if (!ok || i < 0 || i >= piece.size())
                 return false;
+            RlState &st = (*out)[piece[i]];
+            const char16_t what = k.front().unicode();
+            if (what == u'S') {
+                st.settleSurplus = rlVal(rs, 1).toInt() > 0;
+                continue;
+            }
+            if (what == u'B') {
+                RlOpenBatch b{rlVal(rs, 1), QString(), rlVal(rs, 6), rlVal(rs, 7), rlDbQty(rlVal(rs, 8))};
+                if (!rlDay(rlVal(rs, 3), &b.date))
+                    return false;
+                open[piece[i]].append({rlVal(rs, 4).toInt(), b});
+                continue;
+            }
+            RlLast &r = what == u'L' ? st.last : st.move;
+            r.found = true;
+            r.key = rlVal(rs, 1);
+            r.tblName = rlVal(rs, 2);
+            r.order = rlVal(rs, 4).toInt();
+            r.onrent = rlVal(rs, 5);
+            if (!rlDay(rlVal(rs, 3), &r.date) || !isIntText(r.key))
+                return false;
+        }
+        // oldest first, whatever order the branches came in
+        for (auto it = open.begin(); it != open.end(); ++it) {
+            auto &list = *it;
+            std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) {
+                if (a.second.date != b.second.date)
+                    return a.second.date < b.second.date;
+                if (a.first != b.first)
+                    return a.first < b.first;
+                return a.second.key.toLongLong() < b.second.key.toLongLong();
+            });
+            RlState &st = (*out)[it.key()];
+            for (const auto &p : list)
+                st.batches << p.second;
         }
     }
     return true;

@@ -1,5 +1,7 @@
 // Receivable/payable ledgers, the day books with their order and running balances, the rent lock,
 // stage dates and time texts.
+#include "app/KpMoney.h"
+#include "app/PostingCommon.h"
 #include "app/PostingHelpers.h"
 #include "tests/app/PostFixture.h"
 
@@ -379,6 +381,35 @@ TEST(StageDates, Ranges)
     QString b, e;
     EXPECT_EQ(GetStageDateRange(QStringLiteral("24"), b, e), 1);
     EXPECT_EQ(b, y24 + QStringLiteral("-01-01"));
+}
+
+// Amount texts as the ledgers read them: four decimals, the fifth rounding half away from zero.
+TEST(Amounts, ParseForms)
+{
+    struct Case { const char *in; bool ok; qint64 units; };
+    const Case cases[] = {
+        {"", true, 0}, {"  ", true, 0}, {"0", true, 0}, {"-0", true, 0}, {"12", true, 120000}, {" +3 ", true, 30000},
+        {"-12.5", true, -125000}, {".25", true, 2500}, {"7.", true, 70000}, {"007.10", true, 71000},
+        {"1.23455", true, 12346}, {"-1.23455", true, -12346}, {"1.23454", true, 12345}, {"0.00004999", true, 0},
+        {"99999999999999", true, 999999999999990000}, {"100000000000000", false, 0}, {"000100000000000000.5", false, 0},
+        {"1e3", true, 10000000}, {"-2.5E-2", true, -250}, {"1e", false, 0}, {"+", false, 0}, {"-", false, 0},
+        {".", false, 0}, {"1.2.3", false, 0}, {"1,5", false, 0}, {"１２", false, 0}, {"12a", false, 0}, {"- 1", false, 0},
+    };
+    for (const Case &c : cases) {
+        KpMoney m = KpMoney::fromUnits(77);
+        EXPECT_EQ(KpMoney::parse(QString::fromUtf8(c.in), &m), c.ok) << c.in;
+        EXPECT_EQ(m.units(), c.ok ? c.units : 77) << c.in;
+    }
+}
+
+TEST(Amounts, IntegerTexts)
+{
+    struct Case { const char *in; bool ok; };
+    const Case cases[] = {{"12", true}, {" -7\t", true}, {"+0", true}, {"123456789012345678", true},
+                          {"1234567890123456789", false}, {"", false}, {" ", false}, {"-", false}, {"1.0", false},
+                          {"1 2", false}, {"\n5\r\n", true}, {"１", false}, {"5\u3000", false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(kppost::isIntText(QString::fromUtf8(c.in)), c.ok) << c.in;
 }
 
 TEST(TimeText, Normalises)
