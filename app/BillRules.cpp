@@ -355,6 +355,28 @@ int postSiteCost(CKpDOHooker *h, const CostBill &b, const QString &id, const QSt
                             q(project), det, billRulesCostValues(cols, amount)));
 }
 
+int postSiteCosts(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &date, const QString &project,
+                  const QList<SiteCostLine> &lines, const QStringList &cols)
+{
+    constexpr qsizetype perInsert = 100;
+    const QString head = QStringLiteral("insert into v_consSiteCost (tblName,costDate,billType,billId,billDetId,projectId,projDetId,%1) values ")
+                             .arg(cols.join(u','));
+    QStringList values;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const SiteCostLine &l = lines[i];
+        if (!isIntText(l.projDetId) || !isIntText(l.lineId))
+            return 0;
+        values << QStringLiteral("('%1','%2','%3','%4','%5','%6',%7,%8)")
+                      .arg(q(b.table), q(date), q(b.caption), q(id), QString::number(l.lineId.trimmed().toLongLong()), q(project),
+                           QString::number(l.projDetId.trimmed().toLongLong()), billRulesCostValues(cols, l.amount));
+        if ((values.size() == perInsert || i + 1 == lines.size()) && !exec(h, head + values.join(u',')))
+            return 0;
+        if (values.size() == perInsert)
+            values.clear();
+    }
+    return 1;
+}
+
 int deleteRows(CKpDOHooker *h, const char *ledger, const CostBill &b, const QString &id)
 {
     return exec(h, QStringLiteral("delete from %1 where tblName='%2' and billId='%3'").arg(QLatin1String(ledger), q(b.table), q(id)));

@@ -89,6 +89,13 @@ int postDayCost(CKpDOHooker *h, const CostBill &b, const QString &id, const QStr
 int postSiteCost(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &lineId, const QString &date,
                  const QString &project, const QString &projDetId, const QString &amount,
                  const QStringList &cols = defaultCostCols());
+// The construction-site cost rows of many lines of one bill, in their order, a few statements in all.
+struct SiteCostLine
+{
+    QString lineId, projDetId, amount;
+};
+int postSiteCosts(CKpDOHooker *h, const CostBill &b, const QString &id, const QString &date, const QString &project,
+                  const QList<SiteCostLine> &lines, const QStringList &cols = defaultCostCols());
 // The bill's rows of one ledger.
 int deleteRows(CKpDOHooker *h, const char *ledger, const CostBill &b, const QString &id);
 // The bill's construction-site cost rows: all, or those of the lines listed ("1,2").

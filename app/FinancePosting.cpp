@@ -83,7 +83,7 @@ bool dateOf(CKpDOHooker *h, const Record &rec, const QString &col, const QString
     const QString text = rec.value(col).trimmed();
     QDate d;
     if (parseDate(text, &d)) {
-        *out = d.toString(QStringLiteral("yyyy-MM-dd"));
+        *out = isoText(d);
         return true;
     }
     finRefuse(h, QStringLiteral("%1：“%2” 不是有效的日期，请重新填写！").arg(caption, text), inBox);

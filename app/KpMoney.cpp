@@ -5,69 +5,57 @@
 
 namespace {
 
-// The common forms ("-12.5", "+3", ".25", "7.") read without the pattern: 1 with *units set, 0
-// for no number, -1 for a form with an exponent (read by the pattern).
-int kmPlain(QStringView t, qint64 *units)
+// A plain decimal ("-12.50", "300", ".25": sign, up to 14 digits, a point, digits) read directly,
+// digits beyond four decimals rounded half away from zero; false for any other form.
+bool plainDecimal(QStringView t, qint64 *units)
 {
-    qsizetype i = 0;
     const qsizetype n = t.size();
-    if (n == 0) {
-        *units = 0;
-        return 1;
-    }
+    qsizetype i = 0;
     const bool neg = n > 0 && t[0] == u'-';
     if (n > 0 && (t[0] == u'-' || t[0] == u'+'))
         ++i;
-    auto digit = [&](qsizetype k) { return k < n && t[k] >= u'0' && t[k] <= u'9'; };
-    const qsizetype intBegin = i;
-    while (digit(i))
-        ++i;
-    const qsizetype intEnd = i;
-    qsizetype fracBegin = i, fracEnd = i;
-    if (i < n && t[i] == u'.') {
-        fracBegin = ++i;
-        while (digit(i))
-            ++i;
-        fracEnd = i;
+    qint64 whole = 0;
+    int significant = 0, digits = 0;
+    for (; i < n && t[i] >= u'0' && t[i] <= u'9'; ++i, ++digits) {
+        if (significant == 0 && t[i] == u'0')
+            continue;
+        if (++significant > 14)
+            return false;
+        whole = whole * 10 + (t[i].unicode() - u'0');
     }
-    if (i < n)
-        return t[i] == u'e' || t[i] == u'E' ? -1 : 0;
-    if (intEnd == intBegin && fracEnd == fracBegin)
-        return 0;
-    qsizetype k = intBegin;
-    while (intEnd - k > 1 && t[k] == u'0')
-        ++k;
-    if (intEnd - k > 14)
-        return 0;  // beyond what the money columns hold
-    qint64 u = 0;
-    for (; k < intEnd; ++k)
-        u = u * 10 + (t[k].unicode() - u'0');
-    for (qsizetype f = 0; f < KpMoney::kScale; ++f)
-        u = u * 10 + (fracBegin + f < fracEnd ? t[fracBegin + f].unicode() - u'0' : 0);
-    if (fracEnd - fracBegin > KpMoney::kScale && t[fracBegin + KpMoney::kScale] >= u'5')
-        ++u;
+    qint64 frac = 0;
+    int taken = 0, fracDigits = 0;
+    bool up = false;
+    if (i < n && t[i] == u'.') {
+        for (++i; i < n && t[i] >= u'0' && t[i] <= u'9'; ++i, ++fracDigits) {
+            if (taken < KpMoney::kScale) {
+                frac = frac * 10 + (t[i].unicode() - u'0');
+                ++taken;
+            } else if (fracDigits == KpMoney::kScale) {
+                up = t[i] >= u'5';
+            }
+        }
+    }
+    if (i != n || (digits == 0 && fracDigits == 0))
+        return false;
+    for (; taken < KpMoney::kScale; ++taken)
+        frac *= 10;
+    const qint64 u = whole * KpMoney::kUnit + frac + (up ? 1 : 0);
     *units = neg ? -u : u;
-    return 1;
+    return true;
 }
 
 }  // namespace
 
 bool KpMoney::parse(const QString &text, KpMoney *out)
 {
-    qint64 plainUnits = 0;
-    const int plain = kmPlain(QStringView(text).trimmed(), &plainUnits);
-    if (plain >= 0) {
-        if (plain && out)
-            *out = fromUnits(plainUnits);
-        return plain == 1;
-    }
-    const QString t = text.trimmed();
     KpMoney m;
-    if (t.isEmpty()) {
+    if (plainDecimal(QStringView(text).trimmed(), &m.m_units) || text.trimmed().isEmpty()) {
         if (out)
             *out = m;
         return true;
     }
+    const QString t = text.trimmed();
     static const QRegularExpression re(QStringLiteral("^([+-]?)([0-9]*)(?:\\.([0-9]*))?(?:[eE]([+-]?[0-9]{1,3}))?$"));
     const auto mt = re.match(t);
     if (!mt.hasMatch() || (mt.captured(2).isEmpty() && mt.captured(3).isEmpty()))
@@ -121,16 +109,26 @@ KpMoney KpMoney::fromDb(const QString &text, bool *ok)
 
 QString KpMoney::toString() const
 {
-    const qint64 a = m_units < 0 ? -m_units : m_units;
-    QString s = QString::number(a / kUnit);
-    qint64 f = a % kUnit;
+    char buf[32];
+    char *const end = buf + sizeof buf;
+    char *p = end;
+    const quint64 a = m_units < 0 ? 0 - quint64(m_units) : quint64(m_units);
+    quint64 whole = a / quint64(kUnit), f = a % quint64(kUnit);
     if (f) {
-        QString fs = QStringLiteral("%1").arg(f, kScale, 10, QLatin1Char('0'));
-        while (fs.endsWith(u'0'))
-            fs.chop(1);
-        s += u'.' + fs;
+        int places = kScale;
+        for (; f % 10 == 0; f /= 10)
+            --places;
+        for (; places > 0; --places, f /= 10)
+            *--p = char('0' + f % 10);
+        *--p = '.';
     }
-    return m_units < 0 ? u'-' + s : s;
+    do {
+        *--p = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    if (m_units < 0)
+        *--p = '-';
+    return QString::fromLatin1(p, end - p);
 }
 
 QString KpMoney::toFixed(int decimals) const

@@ -16,6 +16,8 @@ namespace {
 const QString kStockNoLimit = QStringLiteral("不做限制");
 const QString kStockRefuse = QStringLiteral("禁止保存");
 const QString kStockAsk = QStringLiteral("可以保存");
+// Stock ledger rows of one insert (15 values each).
+constexpr qsizetype kLedgerRowsPerInsert = 100;
 
 bool eqCi(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
@@ -234,6 +236,19 @@ int PostMtrlStockLedger(const QString &tblName, const QString &billType, const Q
             lines << l;
         }
     }
+    // the configuration is read once: nothing below changes it
+    StockCfg cfg;
+    bool cfgRead = false;
+    // without the stock limits the rows go in groups, in the lines' order
+    QStringList values;
+    auto flush = [&]() {
+        if (values.isEmpty())
+            return true;
+        const bool ok = exec(pHooker, QStringLiteral("insert into v_mtrlBill(tblName,stockDate,billType,billId,inQtty,outQtty,addQtty,materialInfoId,projectId,stockName,materialname,spec,unit,price,amount) "
+                                                     "values %1").arg(values.join(u',')));
+        values.clear();
+        return ok;
+    };
     for (const Line &l : lines) {
         const QString store = l.store.trimmed();
         if (store == QStringLiteral("加工厂") || store == QStringLiteral("项目现场"))
@@ -241,9 +256,9 @@ int PostMtrlStockLedger(const QString &tblName, const QString &billType, const Q
         if (store.isEmpty() || l.qtty.trimmed().isEmpty())
             continue;
         const double qty = num(l.qtty);
-        StockCfg cfg;
-        if (!readStockCfg(&cfg))
+        if (!cfgRead && !readStockCfg(&cfg))
             return 0;
+        cfgRead = true;
         if (cfg.on) {
             double lower = 0, upper = 0, cur = 0;
             {
@@ -283,13 +298,13 @@ int PostMtrlStockLedger(const QString &tblName, const QString &billType, const Q
         const QString qt = l.qtty.trimmed();
         const QString io = in ? QStringLiteral("%1,null,%1").arg(qt) : QStringLiteral("null,%1,%2").arg(qt, negated(qt));
         const double price = num(l.price);
-        if (!exec(pHooker, QStringLiteral("insert into v_mtrlBill(tblName,stockDate,billType,billId,inQtty,outQtty,addQtty,materialInfoId,projectId,stockName,materialname,spec,unit,price,amount) "
-                                          "\t\t\t\t\t\tvalues('%1',%2,'%3','%4',%5,'%6','%7','%8','%9','%10','%11',%12,%13)")
-                               .arg(q(tblName), date.isEmpty() ? QStringLiteral("null") : u'\'' + q(date) + u'\'', q(billType), q(billId), io, q(l.mtrlId), q(project), q(store), q(l.name),
-                                    q(l.spec), q(l.unit), fix(price, 3), fix(price * qty, 3))))
+        values << QStringLiteral("('%1',%2,'%3','%4',%5,'%6','%7','%8','%9','%10','%11',%12,%13)")
+                      .arg(q(tblName), date.isEmpty() ? QStringLiteral("null") : u'\'' + q(date) + u'\'', q(billType), q(billId), io, q(l.mtrlId), q(project), q(store), q(l.name),
+                           q(l.spec), q(l.unit), fix(price, 3), fix(price * qty, 3));
+        if ((cfg.on || values.size() == kLedgerRowsPerInsert) && !flush())
             return 0;
     }
-    return 1;
+    return flush() ? 1 : 0;
 }
 
 int CheckMtrlPurchaseCtrl(int nLevels, const QString &projectId, const QString &purContId, QString &keyField,

@@ -69,6 +69,33 @@ bool useValMap(const CKpDOHooker *h) { return h && h->m_bUseValMap; }
 QString realRowIdx(const CKpDOHooker *h) { return h ? h->m_strRealRowIdx : QString(); }
 QString rowId(const CKpDOHooker *h) { return h ? h->m_strRowID : QString(); }
 
+QString isoText(const QDate &d, const QTime *t)
+{
+    if (d.year() < 1 || d.year() > 9999 || (t && !t->isValid()))
+        return t ? d.toString(QStringLiteral("yyyy-MM-dd")) + u' ' + t->toString(QStringLiteral("HH:mm:ss")) : d.toString(QStringLiteral("yyyy-MM-dd"));
+    char b[19];
+    auto two = [](char *p, int v) {
+        p[0] = char('0' + v / 10);
+        p[1] = char('0' + v % 10);
+    };
+    const int y = d.year();
+    two(b, y / 100);
+    two(b + 2, y % 100);
+    b[4] = '-';
+    two(b + 5, d.month());
+    b[7] = '-';
+    two(b + 8, d.day());
+    if (!t)
+        return QString::fromLatin1(b, 10);
+    b[10] = ' ';
+    two(b + 11, t->hour());
+    b[13] = ':';
+    two(b + 14, t->minute());
+    b[16] = ':';
+    two(b + 17, t->second());
+    return QString::fromLatin1(b, 19);
+}
+
 bool isIntText(const QString &text)
 {
     // blanks (ASCII white space), a sign, 1 to 18 digits, blanks

@@ -36,6 +36,9 @@ bool parseDate(const QString &text, QDate *out);
 bool parseDateTime(const QString &text, QDateTime *out);
 // The same forms as a date and a time of day (midnight when the text has none).
 bool parseDateParts(const QString &text, QDate *date, QTime *time);
+// "yyyy-MM-dd" of a date, with " HH:mm:ss" of the time when one is given, as QDate::toString and
+// QTime::toString write them (written directly for the years 1 to 9999).
+QString isoText(const QDate &d, const QTime *t = nullptr);
 // A date of the database as "yyyy-MM-dd" (the text of a date literal); empty when it is no date.
 QString dateOnly(const QString &value);
 // Column i of the record set's current row as text.

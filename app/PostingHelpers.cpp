@@ -55,31 +55,26 @@ bool dayBookStore(const QString &dayBookTbl, DayBookStore *s)
 // period has none yet: the nearest earlier period's opening (kept true by every later shift) with the
 // rows from that period on, or the rows of every earlier period when there is none. 0 when a
 // statement failed.
-int ensureDayBookOpening(const DayBookStore &s, const QString &acctKey, const QString &acctf, const QString &proj, qint64 period,
-                         CKpDOHooker *pHooker)
+int makeDayBookOpening(const DayBookStore &s, const QString &acctKey, const QString &acctf, const QString &proj, qint64 period,
+                       CKpDOHooker *pHooker)
 {
     const QString owner = QStringLiteral("bookName='%1' and accountId='%2' and projectId='%3'").arg(s.book, q(acctKey), q(proj));
-    QString v;
-    if (first(QStringLiteral("select count(*) from dayBookOpening where %1 and dbPeriod=%2").arg(owner, QString::number(period)), &v) < 0)
-        return 0;
-    if (v.toLongLong() > 0)
-        return 1;
-    QString since;
-    const int found = first(QStringLiteral("select max(dbPeriod) from dayBookOpening where %1 and dbPeriod<%2").arg(owner, QString::number(period)), &since);
-    if (found < 0)
+    CKpRs rs;
+    if (!rs.GetFirstRow(QStringLiteral("select top 1 dbPeriod,opening from dayBookOpening where %1 and dbPeriod<%2 order by dbPeriod desc")
+                            .arg(owner, QString::number(period))))
         return 0;
     KpMoney opening;
     QString from;
-    if (found > 0 && !since.trimmed().isEmpty()) {
-        const qint64 earlier = since.toLongLong();
-        QString o;
-        if (first(QStringLiteral("select opening from dayBookOpening where %1 and dbPeriod=%2").arg(owner, QString::number(earlier)), &o) < 0)
-            return 0;
+    if (!rs.IsEOF()) {
+        QString since, o;
+        rs.GetFldVal(short(0), since);
+        rs.GetFldVal(short(1), o);
         opening = KpMoney::fromDb(o);
-        from = QStringLiteral("dbPeriod>=%1 and ").arg(earlier);
+        from = QStringLiteral("dbPeriod>=%1 and ").arg(since.trimmed().toLongLong());
     }
+    rs.Close();
     const QString pf = proj.isEmpty() ? QString() : QStringLiteral(" and projectId='%1'").arg(q(proj));
-    v.clear();
+    QString v;
     if (first(QStringLiteral("select sum(iif(isnull(debit),0,debit))-sum(iif(isnull(crebit),0,crebit)) from %1 where %2dbPeriod<%3 %4%5")
                   .arg(s.rows, from, QString::number(period), acctf, pf), &v) < 0)
         return 0;
@@ -88,41 +83,72 @@ int ensureDayBookOpening(const DayBookStore &s, const QString &acctKey, const QS
                              .arg(s.book, q(acctKey), q(proj), QString::number(period), opening.toString()));
 }
 
-// The opening of a day within its period (book or project, as above), made from the period's rows
-// of the earlier days when the day has none yet; a day's first opening also makes sure of its
-// period's. 0 when a statement failed.
-int ensureDayOpening(const DayBookStore &s, const QString &acctKey, const QString &acctf, const QString &proj, qint64 period,
-                     const QString &day, CKpDOHooker *pHooker)
+// The opening of a day within its period (book or project, as above), for a day that has none yet:
+// the nearest earlier day's opening of the period (kept true by every later shift) with the rows
+// from that day on, or the period's rows of the earlier days when there is none; then the period's
+// opening when it has none. 0 when a statement failed.
+int makeDayOpening(const DayBookStore &s, const QString &acctKey, const QString &acctf, const QString &proj, qint64 period,
+                   const QString &day, bool periodOpen, CKpDOHooker *pHooker)
 {
     const QString per = QString::number(period);
-    QString v;
-    if (first(QStringLiteral("select count(*) from dayBookDayOpening where bookName='%1' and accountId='%2' and projectId='%3' and dbPeriod=%4 and dayBookDate='%5'")
-                  .arg(s.book, q(acctKey), q(proj), per, day), &v) < 0)
-        return 0;
-    if (v.toLongLong() > 0)
-        return 1;
     const QString pf = proj.isEmpty() ? QString() : QStringLiteral(" and projectId='%1'").arg(q(proj));
-    v.clear();
-    if (first(QStringLiteral("select sum(iif(isnull(debit),0,debit))-sum(iif(isnull(crebit),0,crebit)) from %1 where dbPeriod=%2 and dayBookDate<'%3' %4%5")
-                  .arg(s.rows, per, day, acctf, pf), &v) < 0)
+    const QString sum = QStringLiteral("select sum(iif(isnull(debit),0,debit))-sum(iif(isnull(crebit),0,crebit)) from %1 where dbPeriod=%2 and ").arg(s.rows, per);
+    CKpRs rs;
+    if (!rs.GetFirstRow(QStringLiteral("select top 1 o.opening,(%1dayBookDate>=o.dayBookDate and dayBookDate<'%2' %3%4) as s from dayBookDayOpening o "
+                                       "where o.bookName='%5' and o.accountId='%6' and o.projectId='%7' and o.dbPeriod=%8 and o.dayBookDate<'%2' order by o.dayBookDate desc")
+                            .arg(sum, day, acctf, pf, s.book, q(acctKey), q(proj), per)))
         return 0;
+    KpMoney opening;
+    if (!rs.IsEOF()) {
+        QString o, v;
+        rs.GetFldVal(short(0), o);
+        rs.GetFldVal(short(1), v);
+        opening = KpMoney::fromDb(o) + KpMoney::fromDb(v);
+    } else {
+        QString v;
+        if (first(QStringLiteral("%1dayBookDate<'%2' %3%4").arg(sum, day, acctf, pf), &v) < 0)
+            return 0;
+        opening = KpMoney::fromDb(v);
+    }
+    rs.Close();
     return exec(pHooker, QStringLiteral("insert into dayBookDayOpening (bookName,accountId,projectId,dbPeriod,dayBookDate,opening) values ('%1','%2','%3',%4,'%5',%6)")
-                             .arg(s.book, q(acctKey), q(proj), per, day, KpMoney::fromDb(v).toString()))
-           && ensureDayBookOpening(s, acctKey, acctf, proj, period, pHooker);
+                             .arg(s.book, q(acctKey), q(proj), per, day, opening.toString()))
+           && (periodOpen || makeDayBookOpening(s, acctKey, acctf, proj, period, pHooker));
 }
 
-// The openings after a day move by the amount: those of the period's later days and of the later
-// periods, of the book and of the project. The values stay outside function calls and the dates are
-// text, so one prepared form serves every shift.
-int shiftLaterOpenings(const DayBookStore &s, const QString &acctKey, const QString &proj, qint64 period, const QString &day,
-                       const QString &amount, CKpDOHooker *pHooker)
+// The openings of the book and of the project (projs: the filter of both) that lie after a day of a
+// period: the first of the period's later days, the first of the later periods. The id column is
+// never null, so a null tells that there is none.
+QString laterOpenings(const QString &owner, const QString &projs, const QString &period, const QString &dayCol, const QString &day)
 {
-    const QString projs = proj.isEmpty() ? QStringLiteral("projectId=''") : QStringLiteral("(projectId='' or projectId='%1')").arg(q(proj));
+    return QStringLiteral("(select top 1 dayBookDayOpeningId from dayBookDayOpening where %1 and %2 and dbPeriod=%3 and dayBookDate>%4) as ld,"
+                          "(select top 1 dayBookOpeningId from dayBookOpening where %1 and %2 and dbPeriod>%3) as lp")
+        .arg(owner, projs, period, dayCol.isEmpty() ? u'\'' + day + u'\'' : dayCol);
+}
+
+// The openings after a day move by the amount: those of the period's later days (laterDays) and of
+// the later periods (laterPeriods), of the book and of the project. The values stay outside
+// function calls and the dates are text, so one prepared form serves every shift.
+int shiftLaterOpenings(const DayBookStore &s, const QString &acctKey, const QString &projs, qint64 period, const QString &day,
+                       const QString &amount, bool laterDays, bool laterPeriods, CKpDOHooker *pHooker)
+{
     const QString per = QString::number(period);
-    return exec(pHooker, QStringLiteral("update dayBookDayOpening set opening=round(iif(isnull(opening),0,opening),4)+(%1) where bookName='%2' and accountId='%3' and %4 and dbPeriod=%5 and dayBookDate>'%6'")
-                             .arg(amount, s.book, q(acctKey), projs, per, day))
-           && exec(pHooker, QStringLiteral("update dayBookOpening set opening=round(iif(isnull(opening),0,opening),4)+(%1) where bookName='%2' and accountId='%3' and %4 and dbPeriod>%5")
-                                .arg(amount, s.book, q(acctKey), projs, per));
+    return (!laterDays
+            || exec(pHooker, QStringLiteral("update dayBookDayOpening set opening=round(iif(isnull(opening),0,opening),4)+(%1) where bookName='%2' and accountId='%3' and %4 and dbPeriod=%5 and dayBookDate>'%6'")
+                                 .arg(amount, s.book, q(acctKey), projs, per, day)))
+           && (!laterPeriods
+               || exec(pHooker, QStringLiteral("update dayBookOpening set opening=round(iif(isnull(opening),0,opening),4)+(%1) where bookName='%2' and accountId='%3' and %4 and dbPeriod>%5")
+                                    .arg(amount, s.book, q(acctKey), projs, per)));
+}
+
+// Column i of the record set's row is not null.
+bool given(CKpRs &rs, int i, QString *value = nullptr)
+{
+    QString v;
+    rs.GetFldVal(short(i), v);
+    if (value)
+        *value = v;
+    return !v.isEmpty();
 }
 
 }  // namespace
@@ -164,7 +190,7 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
     QTime entryTime(0, 0, 0);
     if (!inTime.trimmed().isEmpty() && !parseDateParts(inTime, &entryDate, &entryTime))
         return refuse(pHooker, QStringLiteral("日期格式不正确 "));
-    const QString entry = entryDate.toString(QStringLiteral("yyyy-MM-dd")) + u' ' + entryTime.toString(QStringLiteral("HH:mm:ss"));
+    const QString entry = isoText(entryDate, &entryTime);
     KpMoney amt;
     if (!KpMoney::parse(amount, &amt))
         return refuse(pHooker, QStringLiteral("金额格式不正确 "));
@@ -186,11 +212,18 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
     // The statements keep their values out of function calls and their dates as text, so that each
     // has one prepared form for every posting (literals inside calls and date literals keep a
     // statement apart).
+    const QString owner = QStringLiteral("bookName='%1' and accountId='%2'").arg(store.book, q(acctKey));
+    const QString projs = hasProj ? QStringLiteral("projectId in ('','%1')").arg(q(proj)) : QStringLiteral("projectId=''");
     CKpRs rs;
 
     if (mode.compare(QLatin1String("del"), Qt::CaseInsensitive) == 0) {
-        if (!rs.GetRs(QStringLiteral("select top 1 dayBookOrder,dayBookDate,dbPeriod from %1 where tblName='%2' and billId='%3' %4 %5 order by dayBookOrder")
-                          .arg(table, q(tblName), q(billId), acct, pf)))
+        // the bill's row, with whether rows of its day follow it and openings lie after its day
+        const QString bAcct = deposit ? QStringLiteral(" and b.accountId='%1'").arg(q(accountId)) : QString();
+        if (!rs.GetFirstRow(QStringLiteral("select top 1 dayBookOrder,dayBookDate,dbPeriod,"
+                                           "(select top 1 b.dayBookOrder from %1 b where b.dbPeriod=%1.dbPeriod and b.dayBookDate=%1.dayBookDate and b.dayBookOrder>%1.dayBookOrder%2) as lr,%3 "
+                                           "from %1 where tblName='%4' and billId='%5' %6 %7 order by dayBookOrder")
+                                .arg(table, bAcct, laterOpenings(owner, projs, table + QStringLiteral(".dbPeriod"), table + QStringLiteral(".dayBookDate"), QString()),
+                                     q(tblName), q(billId), acct, pf)))
             return 0;
         if (rs.IsEOF())
             return 1;  // nothing posted: no balance moves
@@ -198,15 +231,18 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
         rs.GetFldVal(short(0), order);
         rs.GetFldVal(short(1), rowDate);
         rs.GetFldVal(short(2), rowPeriod);
+        bool laterRows = given(rs, 3), laterDays = given(rs, 4), laterPeriods = given(rs, 5);
         rs.Close();
         if (!isIntText(order))
             return refuse(pHooker, QStringLiteral("日记账记录的序号为空，不能删除！"));
         order = QString::number(order.trimmed().toLongLong());
         // the row's own day and period place the shifts
         QDate at = date;
-        parseDate(rowDate, &at);
+        const bool placed = parseDate(rowDate, &at) && isIntText(rowPeriod);
+        if (!placed)
+            laterRows = laterDays = laterPeriods = true;  // the look-ahead compared nulls: move whatever the statements find
         const qint64 period = isIntText(rowPeriod) ? rowPeriod.trimmed().toLongLong() : DayBookPeriod(at);
-        const QString d = at.toString(QStringLiteral("yyyy-MM-dd"));
+        const QString d = isoText(at);
         const QString minus = (-amt).toString();
         const QString per = QString::number(period);
         // the day's later entries move up and lose the amount (the project balance only on the
@@ -220,56 +256,67 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
                                             .arg(table, minus, per, d, order, acct);
         return exec(pHooker, QStringLiteral("delete from %1 where tblName='%2' and billId='%3' and dayBookOrder=%4 %5 %6 ")
                                  .arg(table, q(tblName), q(billId), order, acct, pf))
-               && exec(pHooker, later)
-               && shiftLaterOpenings(store, acctKey, hasProj ? proj : QString(), period, d, minus, pHooker);
+               && (!laterRows || exec(pHooker, later))
+               && shiftLaterOpenings(store, acctKey, projs, period, d, minus, laterDays, laterPeriods, pHooker);
     }
 
     const qint64 period = DayBookPeriod(date);
     const QString per = QString::number(period);
-    const QString d = date.toString(QStringLiteral("yyyy-MM-dd"));
-    // the day's last row: the new row goes after it, with the balances within the day (its
-    // project's too when the row is the project's)
-    qint64 order = 1;
-    KpMoney prev, prevSo;
-    bool found = false, soFound = false;
-    const QString soCols = hasProj ? QStringLiteral(",projectId,soBalance") : QString();
-    if (!rs.GetRs(QStringLiteral("select top 1 dayBookOrder,balance%1 from %2 where dbPeriod=%3 and dayBookDate='%4' %5 order by dayBookOrder desc")
-                      .arg(soCols, table, per, d, acct), 0, 1, 1, 1))
+    const QString d = isoText(date);
+    // The day's last row (the new row goes after it, with the balances within the day), the
+    // project's last balance of the day (that row's when it is the project's) and whether openings
+    // lie after the day, in one read.
+    const QString dayRows = QStringLiteral("from %1 where dbPeriod=%2 and dayBookDate='%3' %4").arg(table, per, d, acct);
+    const QString later = laterOpenings(owner, projs, per, QString(), d);
+    const QString soLast = hasProj ? QStringLiteral(",case when projectId='%1' then iif(isnull(soBalance),0,soBalance) else "
+                                                    "(select top 1 iif(isnull(soBalance),0,soBalance) %2%3 order by dayBookOrder desc) end as sb")
+                                         .arg(q(proj), dayRows, pf)
+                                   : QString();
+    if (!rs.GetFirstRow(QStringLiteral("select top 1 iif(isnull(dayBookOrder),0,dayBookOrder) as o,balance as b,%1%2 %3 order by dayBookOrder desc")
+                            .arg(later, soLast, dayRows)))
         return 0;
-    QString v;
-    if (!rs.IsEOF()) {
-        found = true;
+    const bool found = !rs.IsEOF();
+    QString v, so;
+    qint64 order = 1;
+    KpMoney prev;
+    bool laterDays = false, laterPeriods = false, soFound = false;
+    if (found) {
         rs.GetFldVal(short(0), v);
         if (v.toLongLong() > 0)
             order = v.toLongLong() + 1;
         rs.GetFldVal(short(1), v);
         prev = KpMoney::fromDb(v);
-        if (hasProj) {
-            rs.GetFldVal(short(2), v);
-            if (v == proj) {
-                rs.GetFldVal(short(3), v);
-                prevSo = KpMoney::fromDb(v);
-                soFound = true;
-            }
-        }
+        laterDays = given(rs, 2);
+        laterPeriods = given(rs, 3);
+        soFound = hasProj && given(rs, 4, &so);
     }
     rs.Close();
-    if (hasProj && !soFound && found) {
-        if (!rs.GetRs(QStringLiteral("select top 1 soBalance from %1 where dbPeriod=%2 and dayBookDate='%3' %4 %5 order by dayBookOrder desc")
-                          .arg(table, per, d, acct, pf), 0, 1, 1, 1))
+    // The first row of the day (of the project's on the day): the day's opening must stand, and the
+    // period's with it; one read says which stand and, on a day without rows, what lies after it.
+    if (!found || (hasProj && !soFound)) {
+        const QString dayOpening = QStringLiteral("(select dayBookDayOpeningId from dayBookDayOpening where %1 and projectId='%2' and dbPeriod=%3 and dayBookDate='%4')");
+        const QString periodOpening = QStringLiteral("(select dayBookOpeningId from dayBookOpening where %1 and projectId='%2' and dbPeriod=%3)");
+        QStringList cols;
+        if (!found)
+            cols << dayOpening.arg(owner, QString(), per, d) + QStringLiteral(" as d") << periodOpening.arg(owner, QString(), per) + QStringLiteral(" as p") << later;
+        if (hasProj && !soFound)
+            cols << dayOpening.arg(owner, q(proj), per, d) + QStringLiteral(" as sd") << periodOpening.arg(owner, q(proj), per) + QStringLiteral(" as sp");
+        if (!rs.GetFirstRow(QStringLiteral("select ") + cols.join(u',')) || rs.IsEOF())
             return 0;
-        if (!rs.IsEOF()) {
-            rs.GetFldVal(short(0), v);
-            prevSo = KpMoney::fromDb(v);
-            soFound = true;
+        const int so0 = found ? 0 : 4;
+        const bool dayOpen = found || given(rs, 0), periodOpen = found || given(rs, 1);
+        if (!found) {
+            laterDays = given(rs, 2);
+            laterPeriods = given(rs, 3);
         }
+        const bool soDayOpen = !hasProj || soFound || given(rs, so0), soPeriodOpen = !hasProj || soFound || given(rs, so0 + 1);
         rs.Close();
+        if (!dayOpen && !makeDayOpening(store, acctKey, acct, QString(), period, d, periodOpen, pHooker))
+            return 0;
+        if (!soDayOpen && !makeDayOpening(store, acctKey, acct, proj, period, d, soPeriodOpen, pHooker))
+            return 0;
     }
-    // the first row of the day (of the project's on the day): the day's opening must stand
-    if (!found && !ensureDayOpening(store, acctKey, acct, QString(), period, d, pHooker))
-        return 0;
-    if (hasProj && !soFound && !ensureDayOpening(store, acctKey, acct, proj, period, d, pHooker))
-        return 0;
+    const KpMoney prevSo = KpMoney::fromDb(so);
 
     const KpMoney balance = prev + amt;
     const KpMoney soBalance = prevSo + amt;
@@ -286,7 +333,7 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
                                  QString::number(order), q(digest), q(billId), modePre, debCre,
                                  balance.toString(), q(tblName), tail);
     // the row is the day's last: no row moves; the later days' and periods' openings gain the amount
-    return exec(pHooker, ins) && shiftLaterOpenings(store, acctKey, hasProj ? proj : QString(), period, d, a, pHooker);
+    return exec(pHooker, ins) && shiftLaterOpenings(store, acctKey, projs, period, d, a, laterDays, laterPeriods, pHooker);
 }
 
 int IsRentBillSettled(int bRentOut, const QString &billId, CKpDOHooker *)

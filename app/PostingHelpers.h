@@ -61,6 +61,9 @@ int CheckMtrlAgainstSource(const QString &billDate, const QString &projectId, co
                            const QString &priceRule, const QString &qttyRule, const QString &unplanned,
                            CKpDOHooker *pHooker);
 
+// A part's levels PP1..PP5 appended to a site text: the leading levels up to the first empty one,
+// joined by "/" (an empty text gives the part's site text).
+void AppendConsSiteLevels(QString &consSite, const QString (&levels)[5]);
 // The construction-site text of the lines that name a project part.
 int UpdateConsSiteText(QString projDetId, QString &consSite, QString tblName, CKpDOHooker *pHooker);
 

@@ -38,6 +38,20 @@ QString SubProjectIdPrefix(const QString &detTable)
     return prefixes.value(detTable.toLower());
 }
 
+void AppendConsSiteLevels(QString &consSite, const QString (&levels)[5])
+{
+    int i = 0;
+    for (; i < 5; ++i) {
+        consSite += levels[i] + u'/';
+        if (levels[i].isEmpty()) {
+            consSite.chop(2);
+            break;
+        }
+    }
+    if (i == 5)
+        consSite.chop(1);
+}
+
 int UpdateConsSiteText(QString projDetId, QString &consSite, QString tblName, CKpDOHooker *pHooker)
 {
     if (!isIntText(projDetId))
@@ -47,18 +61,10 @@ int UpdateConsSiteText(QString projDetId, QString &consSite, QString tblName, CK
     if (!rs.GetRs(QStringLiteral("select PP1,PP2,PP3,PP4,PP5 from projPartDet where projDetId=%1").arg(id)))
         return 0;
     if (!rs.IsEOF()) {
-        int i = 0;
-        for (; i < 5; ++i) {
-            QString level;
-            rs.GetFldVal(short(i), level);
-            consSite += level + u'/';
-            if (level.isEmpty()) {
-                consSite.chop(2);
-                break;
-            }
-        }
-        if (i == 5)
-            consSite.chop(1);
+        QString levels[5];
+        for (int i = 0; i < 5; ++i)
+            rs.GetFldVal(short(i), levels[i]);
+        AppendConsSiteLevels(consSite, levels);
     }
     rs.Close();
     QString sql;

@@ -5,6 +5,10 @@
 #include "app/PostingHelpers.h"
 #include "core/data/KpRs.h"
 
+#include <QHash>
+#include <QMap>
+#include <QSet>
+
 using namespace kppost;
 
 namespace {
@@ -17,7 +21,368 @@ QString subProjKey(const QString &rowId)
     return isIntText(rowId) ? QString::number(rowId.trimmed().toLongLong()) : QString();
 }
 
+// The texts compare without regard to the case of Latin letters, as the columns do; a text with any
+// other letter of two cases is left to the statements themselves.
+QString subProjFold(const QString &text) { return text.toLower(); }
+
+bool subProjPlain(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80 && (c.toLower() != c || c.toUpper() != c || c.toCaseFolded() != c))
+            return false;
+    return true;
+}
+
+QString subProjList(const QStringList &quoted) { return quoted.join(u','); }
+
+// The batch's statements take at most this many keys, names or parts each.
+constexpr qsizetype kSubProjChunk = 200;
+
 }  // namespace
+
+// The project's sub-projects as the look-ups of the bill's rows see them: read once, then kept up with
+// each row answered from them, which is the row's own look-ups, insert and after-insert statements
+// applied to them. What the rows' after-inserts write waits here and runs once for all rows: a row's
+// link, the id of its name given to every row of the project with that name (the last row of a name
+// decides, as it does row after row), the site text of its part given to the part's rows and its
+// status to the rows of its name and site. A row the look-ups cannot answer exactly (a name with
+// no id or several, a refusal, a part whose rows hold another site text) runs the held statements
+// first and then goes its own way.
+struct CKpSubProjRowBase::Batch
+{
+    struct Name
+    {
+        QSet<QString> ids;     // as stored
+        QSet<QString> types;   // folded
+        bool blankId = false;
+    };
+    struct Part
+    {
+        QString site;
+        bool stale = false;    // rows of the table hold another site text
+    };
+    bool loaded = false, off = false;
+    int ownWay = 0;            // rows that went their own way
+    int status = -1;           // the rows' status goes into the status tables (-1 not asked yet)
+    QString project, scopeValue, contValue;
+    QHash<QString, Name> names;              // by folded name
+    QHash<QString, QSet<QString>> idNames;   // folded id -> folded names
+    QSet<QString> ids, laterNames, laterIds; // folded
+    QHash<qint64, Part> parts;
+    // the row between its instead-insert and its after-insert
+    bool held = false;
+    QString rowName, rowType, rowId, rowEntered;
+    // what the held rows write
+    QStringList keys;
+    QMap<QString, QPair<QString, QString>> nameIds;          // folded name -> name, id
+    QMap<qint64, QString> sites;
+    QMap<QPair<QString, QString>, QPair<QPair<QString, QString>, QString>> statuses;  // folded name, site -> (name, site), status
+};
+
+CKpSubProjRowBase::CKpSubProjRowBase(const KpSubProjRowFamily &family) : m_family(family) {}
+
+CKpSubProjRowBase::~CKpSubProjRowBase() = default;
+
+void CKpSubProjRowBase::BeginRowBatch() { m_batch = std::make_unique<Batch>(); }
+
+int CKpSubProjRowBase::EndRowBatch(bool keep)
+{
+    const int r = keep && m_batch ? FlushBatch() : 1;
+    m_batch.reset();
+    return r;
+}
+
+bool CKpSubProjRowBase::LoadBatch(const QString &project)
+{
+    Batch &b = *m_batch;
+    b.names.clear();
+    b.idNames.clear();
+    b.ids.clear();
+    b.laterNames.clear();
+    b.laterIds.clear();
+    b.parts.clear();
+    b.project = project;
+    const QString pid = q(project);
+    bool plain = true;
+    {
+        CKpRs rs;
+        if (!rs.GetRs(QStringLiteral("select subProjectId,subProjectName,subProjType from %1 where projectId='%2'")
+                          .arg(subProjLatin(m_family.lookupView), pid)))
+            return false;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            const bool noId = rs.IsFldNull(0), noName = rs.IsFldNull(1), noType = rs.IsFldNull(2);
+            const QString id = col(rs, 0), name = col(rs, 1), type = col(rs, 2);
+            plain = plain && subProjPlain(id) && subProjPlain(name) && subProjPlain(type);
+            if (!noId)
+                b.ids.insert(subProjFold(id));
+            if (noName)
+                continue;
+            Batch::Name &n = b.names[subProjFold(name)];
+            if (noId || id.isEmpty())
+                n.blankId = true;
+            else
+                n.ids.insert(id);
+            if (!noType)
+                n.types.insert(subProjFold(type));
+            if (!noId)
+                b.idNames[subProjFold(id)].insert(subProjFold(name));
+        }
+    }
+    if (*m_family.laterView) {
+        CKpRs rs;
+        if (!rs.GetRs(QStringLiteral("select subProjectId,subProjectName from %1 where projectId='%2'").arg(subProjLatin(m_family.laterView), pid)))
+            return false;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            const QString id = col(rs, 0), name = col(rs, 1);
+            plain = plain && subProjPlain(id) && subProjPlain(name);
+            if (!rs.IsFldNull(0))
+                b.laterIds.insert(subProjFold(id));
+            if (!rs.IsFldNull(1))
+                b.laterNames.insert(subProjFold(name));
+        }
+    }
+    {
+        CKpRs rs;
+        if (!rs.GetRs(QStringLiteral("select projDetId,PP1,PP2,PP3,PP4,PP5 from projPartDet where projectId='%1'").arg(pid)))
+            return false;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            QString levels[5];
+            for (int i = 0; i < 5; ++i)
+                rs.GetFldVal(short(i + 1), levels[i]);
+            QString site;
+            AppendConsSiteLevels(site, levels);
+            b.parts[col(rs, 0).toLongLong()].site = site;
+        }
+    }
+    {
+        CKpRs rs;
+        if (!rs.GetRs(QStringLiteral("select projDetId,consSite from %1 where projDetId in(select projDetId from projPartDet where projectId='%2') "
+                                     "group by projDetId,consSite")
+                          .arg(subProjLatin(m_family.table), pid)))
+            return false;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            const auto p = b.parts.find(col(rs, 0).toLongLong());
+            if (p != b.parts.end() && (!subProjPlain(col(rs, 1)) || subProjFold(col(rs, 1)) != subProjFold(p->site)))
+                p->stale = true;
+        }
+    }
+    // texts of other letters of two cases compare as each engine folds them: the rows go their own way
+    b.off = !plain;
+    b.scopeValue = QLatin1String(m_family.statusScope) == QLatin1String("projectId") ? project : BillValue(m_family.statusScope);
+    b.contValue = *m_family.contCol ? BillValue(m_family.contCol) : QString();
+    b.loaded = true;
+    return true;
+}
+
+bool CKpSubProjRowBase::LoadPart(qint64 part)
+{
+    Batch::Part p;
+    {
+        CKpRs rs;
+        if (!rs.GetRs(QStringLiteral("select PP1,PP2,PP3,PP4,PP5 from projPartDet where projDetId=%1").arg(part)))
+            return false;
+        if (!rs.IsEOF()) {
+            QString levels[5];
+            for (int i = 0; i < 5; ++i)
+                rs.GetFldVal(short(i), levels[i]);
+            AppendConsSiteLevels(p.site, levels);
+        }
+    }
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select consSite from %1 where projDetId=%2 group by consSite").arg(subProjLatin(m_family.table)).arg(part)))
+        return false;
+    for (; !rs.IsEOF(); rs.MoveNext())
+        p.stale = p.stale || !subProjPlain(col(rs, 0)) || subProjFold(col(rs, 0)) != subProjFold(p.site);
+    m_batch->parts.insert(part, p);
+    return true;
+}
+
+int CKpSubProjRowBase::BatchRowOwnWay()
+{
+    Batch &b = *m_batch;
+    b.held = false;
+    const int r = FlushBatch();
+    b.loaded = false;
+    // a bill whose rows keep going their own way reads the look-ups no more
+    if (++b.ownWay > 16)
+        b.off = true;
+    return r;
+}
+
+int CKpSubProjRowBase::BatchInsteadIns()
+{
+    Batch &b = *m_batch;
+    b.held = false;
+    const QString project = GetMainCtrlAttr(QStringLiteral("projectId")).trimmed();
+    const QString name = GetCtrlAttr(QStringLiteral("subProjectName")).trimmed();
+    const QString entered = GetCtrlAttr(QStringLiteral("subProjectId")).trimmed();
+    const QString type = getCtrl(this, QStringLiteral("subProjType"));
+    // the row's texts as the insert stores them, compared as the columns compare them
+    const bool plain = !name.isEmpty() && !type.isEmpty() && type == type.trimmed() && subProjPlain(name) && subProjPlain(entered)
+        && subProjPlain(type);
+    if (b.off || project.isEmpty() || !plain || (b.loaded && project != b.project))
+        return BatchRowOwnWay() ? 0 : -1;
+    if (!b.loaded && !LoadBatch(project))
+        return -1;
+    if (b.off)
+        return BatchRowOwnWay() ? 0 : -1;
+    const auto n = b.names.constFind(subProjFold(name));
+    QString id = entered;
+    bool known = false;
+    if (n != b.names.constEnd()) {
+        // another type of the name is refused; a name of no id or several ids goes its own way
+        for (const QString &t : n->types)
+            if (t != subProjFold(type))
+                return BatchRowOwnWay() ? 0 : -1;
+        if (n->blankId || n->ids.size() != 1)
+            return BatchRowOwnWay() ? 0 : -1;
+        id = *n->ids.constBegin();
+        known = true;
+    }
+    // names and ids that only later business added are refused
+    if (*m_family.laterView
+        && ((!known && b.laterNames.contains(subProjFold(name)))
+            || (!entered.isEmpty() && !b.ids.contains(subProjFold(entered)) && b.laterIds.contains(subProjFold(entered)))))
+        return BatchRowOwnWay() ? 0 : -1;
+    setCtrl(this, QStringLiteral("projectId"), project);
+    setCtrl(this, QStringLiteral("subProjectId"), id);
+    b.held = true;
+    b.rowName = name;
+    b.rowType = type;
+    b.rowId = id;
+    b.rowEntered = entered;
+    return 1;
+}
+
+int CKpSubProjRowBase::BatchForIns()
+{
+    Batch &b = *m_batch;
+    b.held = false;
+    const QString key = subProjKey(m_strRowID);
+    const QString name = GetCtrlAttr(QStringLiteral("subProjectName")).trimmed();
+    const QString part = getCtrl(this, QStringLiteral("projDetId")).trimmed();
+    if (b.status < 0)
+        b.status = m_family.statusTables[0] && !(m_family.statusGated && !kpbill::postsNow(this, m_family.billDO)) ? 1 : 0;
+    QString id = GetCtrlAttr(QStringLiteral("subProjectId")).trimmed();
+    if (key.isEmpty() || name != b.rowName || id != b.rowId || (!part.isEmpty() && !isIntText(part))
+        || (part.isEmpty() && !GetCtrlAttr(QStringLiteral("consSite")).trimmed().isEmpty()))
+        return BatchRowOwnWay() ? -1 : 0;
+    // a new name without an id takes the prefix and the row's key
+    const bool fresh = id.isEmpty();
+    if (fresh) {
+        const QString prefix = SubProjectIdPrefix(subProjLatin(m_family.table));
+        if (prefix.isEmpty())
+            return BatchRowOwnWay() ? -1 : 0;
+        id = prefix + key;
+    }
+    // an id another name of the project uses is refused
+    const QString foldedName = subProjFold(name);
+    if (const auto others = b.idNames.constFind(subProjFold(id)); others != b.idNames.constEnd())
+        for (const QString &other : *others)
+            if (other != foldedName)
+                return BatchRowOwnWay() ? -1 : 0;
+    QString site;
+    qint64 partId = 0;
+    if (!part.isEmpty()) {
+        partId = part.toLongLong();
+        if (!b.parts.contains(partId) && !LoadPart(partId))
+            return 0;
+        const Batch::Part &p = b.parts[partId];
+        if (b.status && p.stale)
+            return BatchRowOwnWay() ? -1 : 0;
+        site = p.site;
+        if (!subProjPlain(site))
+            return BatchRowOwnWay() ? -1 : 0;
+    }
+    if (fresh)
+        setCtrl(this, QStringLiteral("subProjectId"), id);
+    setCtrl(this, QStringLiteral("consSite"), site);
+    // the look-ups see the row from now on: an id typed in another case stays as typed
+    Batch::Name &n = b.names[foldedName];
+    n.ids.insert(!b.rowEntered.isEmpty() && subProjFold(b.rowEntered) == subProjFold(id) ? b.rowEntered : id);
+    n.types.insert(subProjFold(b.rowType));
+    b.idNames[subProjFold(id)].insert(foldedName);
+    b.ids.insert(subProjFold(id));
+    b.keys << key;
+    b.nameIds[foldedName] = {name, id};
+    if (!part.isEmpty())
+        b.sites[partId] = site;
+    if (b.status)
+        b.statuses[{foldedName, subProjFold(site)}] = {{name, site}, GetCtrlAttr(QStringLiteral("spStatus")).trimmed()};
+    return 1;
+}
+
+int CKpSubProjRowBase::FlushBatch()
+{
+    Batch &b = *m_batch;
+    if (b.keys.isEmpty())
+        return 1;
+    const QString table = subProjLatin(m_family.table), keyCol = subProjLatin(m_family.keyCol), pid = q(b.project);
+    // the rows' links
+    QString links = QStringLiteral("projectId='%1'").arg(pid);
+    if (!b.contValue.isEmpty())
+        links += QStringLiteral(",%1='%2'").arg(subProjLatin(m_family.contCol), q(b.contValue));
+    for (qsizetype i = 0; i < b.keys.size(); i += kSubProjChunk)
+        if (!exec(this, QStringLiteral("update %1 set %2 where %3 in(%4)").arg(table, links, keyCol, b.keys.mid(i, kSubProjChunk).join(u','))))
+            return 0;
+    // every row of the project with a name takes the id of the name's last row
+    const QList<QPair<QString, QString>> named = b.nameIds.values();
+    for (qsizetype i = 0; i < named.size(); i += kSubProjChunk) {
+        QString cases = QStringLiteral("case subProjectName");
+        QStringList terms;
+        for (const auto &[name, id] : named.mid(i, kSubProjChunk)) {
+            cases += QStringLiteral(" when '%1' then '%2'").arg(q(name), q(id));
+            terms << QStringLiteral("(subProjectName='%1' and (subProjectId is null or subProjectId<>'%2'))").arg(q(name), q(id));
+        }
+        if (!exec(this, QStringLiteral("update %1 set subProjectId=%2 end where projectId='%3' and (%4)")
+                            .arg(table, cases, pid, terms.join(QStringLiteral(" or ")))))
+            return 0;
+    }
+    // the parts' rows take their site texts
+    const QList<qint64> parts = b.sites.keys();
+    for (qsizetype i = 0; i < parts.size(); i += kSubProjChunk) {
+        QString cases = QStringLiteral("case projDetId");
+        QStringList ids;
+        for (qint64 p : parts.mid(i, kSubProjChunk)) {
+            cases += QStringLiteral(" when %1 then '%2'").arg(p).arg(q(b.sites.value(p)));
+            ids << QString::number(p);
+        }
+        if (!exec(this, QStringLiteral("update %1 set consSite=%2 end where projDetId in(%3)").arg(table, cases, subProjList(ids))))
+            return 0;
+    }
+    // the status of each name and site's last row, one statement per status and table
+    QMap<QString, QMap<QString, QPair<QString, QStringList>>> byStatus;  // status -> folded name -> name, sites
+    for (const auto &[nameSite, status] : b.statuses) {
+        auto &entry = byStatus[status][subProjFold(nameSite.first)];
+        entry.first = nameSite.first;
+        entry.second << nameSite.second;
+    }
+    for (auto s = byStatus.cbegin(); s != byStatus.cend(); ++s) {
+        QStringList terms;
+        for (const auto &[name, sites] : *s) {
+            QStringList quoted, conds;
+            for (const QString &site : sites)
+                if (!site.isEmpty())
+                    quoted << QStringLiteral("'%1'").arg(q(site));
+            if (!quoted.isEmpty())
+                conds << QStringLiteral("consSite in(%1)").arg(subProjList(quoted));
+            if (quoted.size() < sites.size())
+                conds << QStringLiteral("consSite=''") << QStringLiteral("consSite is null");
+            terms << QStringLiteral("(subProjectName='%1' and (%2))").arg(q(name), conds.join(QStringLiteral(" or ")));
+        }
+        for (qsizetype i = 0; i < terms.size(); i += kSubProjChunk)
+            for (const char *t : m_family.statusTables)
+                if (t && !exec(this, QStringLiteral("update %1 set spStatus='%2' where %3='%4' and (%5)")
+                                         .arg(subProjLatin(t), q(s.key()), subProjLatin(m_family.statusScope), q(b.scopeValue),
+                                              terms.mid(i, kSubProjChunk).join(QStringLiteral(" or ")))))
+                    return 0;
+    }
+    b.keys.clear();
+    b.nameIds.clear();
+    b.sites.clear();
+    b.statuses.clear();
+    return 1;
+}
 
 QString CKpSubProjRowBase::BillValue(const char *col)
 {
@@ -47,6 +412,13 @@ QString CKpSubProjRowBase::RowProject()
 int CKpSubProjRowBase::TrgInsteadIns(int *ok)
 {
     *ok = 1;
+    if (m_batch) {
+        const int held = BatchInsteadIns();
+        if (held != 0) {
+            *ok = held > 0 ? 1 : 0;
+            return 0;
+        }
+    }
     const QString project = RowProject();
     if (!ResolveSubProjectId(QStringLiteral("insteadIns"), subProjLatin(m_family.table), subProjLatin(m_family.keyCol),
                              subProjLatin(m_family.lookupView), subProjLatin(m_family.laterView), project,
@@ -96,6 +468,11 @@ int CKpSubProjRowBase::TrgInsteadUpd(int *ok)
 
 int CKpSubProjRowBase::TrgForIns()
 {
+    if (m_batch && m_batch->held) {
+        const int r = BatchForIns();
+        if (r >= 0)
+            return r;
+    }
     const QString key = subProjKey(m_strRowID);
     if (key.isEmpty())
         return 0;

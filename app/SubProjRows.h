@@ -5,6 +5,8 @@
 
 #include "core/base/KpDOHooker.h"
 
+#include <memory>
+
 // What the sub-project row tables differ in.
 struct KpSubProjRowFamily
 {
@@ -25,13 +27,18 @@ struct KpSubProjRowFamily
 class CKpSubProjRowBase : public CKpDOHooker
 {
 public:
-    explicit CKpSubProjRowBase(const KpSubProjRowFamily &family) : m_family(family) {}
+    explicit CKpSubProjRowBase(const KpSubProjRowFamily &family);
+    ~CKpSubProjRowBase() override;
     int VerifyDel() override;
     int TrgInsteadIns(int *ok) override;
     int TrgInsteadUpd(int *ok) override;
     int TrgForIns() override;
     int TrgForUpd() override { return TrgForIns(); }
     int CommonProc(const QString &cmd, QStringList &in, QStringList &out) override;
+    // A new bill's rows: the look-ups answered from the project's sub-projects read once, the rows'
+    // links, identities, site texts and statuses written once for all rows at the end.
+    void BeginRowBatch() override;
+    int EndRowBatch(bool keep) override;
 
     const KpSubProjRowFamily &family() const { return m_family; }
     QString m_strKeptSubProjId;  // the id the instead-update kept
@@ -43,5 +50,16 @@ private:
     QString RowProject();
     // The value of the bill's column: the main record key for its key column, else the main form's.
     QString BillValue(const char *col);
+    struct Batch;
+    // The row answered from the batch: 1 held, 0 it goes its own way, -1 failed.
+    int BatchInsteadIns();
+    // The held row after its insert: 1 held, 0 failed, -1 it goes its own way.
+    int BatchForIns();
+    bool LoadBatch(const QString &project);
+    bool LoadPart(qint64 part);
+    // The held rows' statements run; the rows after go their own way until the look-ups are read again.
+    int FlushBatch();
+    int BatchRowOwnWay();
     const KpSubProjRowFamily &m_family;
+    std::unique_ptr<Batch> m_batch;
 };

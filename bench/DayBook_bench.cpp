@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <random>
 
 namespace {
@@ -45,11 +46,26 @@ QList<Entry> entries(bool randomOrder, int count = kEntries)
 
 using Db = KpBenchTemplateDb;
 
-double runBaseline(const QList<Entry> &list)
+// Processor seconds of the process (the engine runs on the calling thread): on a loaded machine the
+// steady figure beside the elapsed one.
+double dbCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+struct Run
+{
+    double wall = 0, cpu = 0;
+};
+
+Run runBaseline(const QList<Entry> &list)
 {
     Db db;
     QElapsedTimer t;
     t.start();
+    const double cpu = dbCpu();
     db.agent->BeginTrans();
     int order = 0;
     for (const Entry &e : list)
@@ -58,14 +74,15 @@ double runBaseline(const QList<Entry> &list)
                               .arg(e.date, QString::number(++order), e.bill, e.amount),
                           1);
     db.agent->CommitTrans();
-    return t.nsecsElapsed() / 1e9;
+    return {t.nsecsElapsed() / 1e9, dbCpu() - cpu};
 }
 
-double runPosting(const QList<Entry> &list, bool *ok)
+Run runPosting(const QList<Entry> &list, bool *ok)
 {
     Db db;
     QElapsedTimer t;
     t.start();
+    const double cpu = dbCpu();
     db.agent->BeginTrans();
     *ok = db.ok;
     for (const Entry &e : list)
@@ -74,26 +91,29 @@ double runPosting(const QList<Entry> &list, bool *ok)
                          QStringLiteral("p"), nullptr))
             *ok = false;
     db.agent->CommitTrans();
-    return t.nsecsElapsed() / 1e9;
+    return {t.nsecsElapsed() / 1e9, dbCpu() - cpu};
 }
 
 void dayBook(benchmark::State &state, bool randomOrder, int count = kEntries)
 {
     const QList<Entry> list = entries(randomOrder, count);
-    double base = 0, posted = 0;
+    Run base, posted;
     bool ok = true;
     for (auto _ : state) {
         state.PauseTiming();
         base = runBaseline(list);
         state.ResumeTiming();
         posted = runPosting(list, &ok);
-        state.SetIterationTime(posted);
+        state.SetIterationTime(posted.wall);
     }
     if (!ok)
         state.SkipWithError("a posting failed");
-    state.counters["baseline_s"] = base;
-    state.counters["posting_s"] = posted;
-    state.counters["ratio"] = base > 0 ? posted / base : 0;
+    state.counters["baseline_s"] = base.wall;
+    state.counters["posting_s"] = posted.wall;
+    state.counters["ratio"] = base.wall > 0 ? posted.wall / base.wall : 0;
+    state.counters["baseline_cpu_s"] = base.cpu;
+    state.counters["posting_cpu_s"] = posted.cpu;
+    state.counters["ratio_cpu"] = base.cpu > 0 ? posted.cpu / base.cpu : 0;
 }
 
 void BM_DayBookDateOrder(benchmark::State &state) { dayBook(state, false); }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <sqlite3.h>
 
+#include <ctime>
 #include <utility>
 
 struct KpBenchRowReplay
@@ -33,6 +34,7 @@ struct KpBenchRowReplay
     QList<Table> tables;
     QString path;
     mutable int failed = 0;   // replayed rows the engine refused
+    mutable double insertCpu = 0;   // processor seconds of the last replay's inserts
 
     explicit KpBenchRowReplay(QString file) : path(std::move(file)) {}
 
@@ -130,6 +132,7 @@ struct KpBenchRowReplay
         QList<sqlite3_int64> ids;
         QElapsedTimer t;
         t.start();
+        const double cpu = processSeconds();
         sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
         for (const Table &tb : tables) {
             if (tb.rows.isEmpty())
@@ -171,6 +174,7 @@ struct KpBenchRowReplay
         }
         sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
         const double ins = double(t.nsecsElapsed()) / 1e9;
+        insertCpu = processSeconds() - cpu;
         t.restart();
         sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
         int k = 0;
@@ -190,6 +194,13 @@ struct KpBenchRowReplay
         const double del = double(t.nsecsElapsed()) / 1e9;
         sqlite3_close(h);
         return {ins, del};
+    }
+
+    static double processSeconds()
+    {
+        timespec c{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c);
+        return double(c.tv_sec) + double(c.tv_nsec) / 1e9;
     }
 
 private:

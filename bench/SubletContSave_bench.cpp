@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
+
 namespace subletcontsave_bench {
 
 constexpr quint32 kScBill = 162, kScRows = 163, kScMtrl = 165;
@@ -73,7 +74,7 @@ void BM_SubletContSave200(benchmark::State &state)
     const QString page = scPage();
     CMainDetailUtil util;
     KpBenchRowReplay replay(kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile()));
-    double saveS = 0, bareS = 0;
+    double saveS = 0, bareS = 0, saveCpu = 0, bareCpu = 0;
     int saved = 0, ids = 0, rows = 0, written = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -87,7 +88,9 @@ void BM_SubletContSave200(benchmark::State &state)
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
+        const double cpu = KpBenchRowReplay::processSeconds();
         saved += KP_SaveNewBill(host, 0);
+        saveCpu = KpBenchRowReplay::processSeconds() - cpu;
         saveS = t.nsecsElapsed() / 1e9;
         state.SetIterationTime(saveS);
         state.PauseTiming();
@@ -97,6 +100,7 @@ void BM_SubletContSave200(benchmark::State &state)
         // the next save finds what this one found: no rows of it
         replay.clear();
         bareS = replay.replay().first;
+        bareCpu = replay.insertCpu;
         state.ResumeTiming();
     }
     // the program's own hookers back for the cases after this one
@@ -113,6 +117,9 @@ void BM_SubletContSave200(benchmark::State &state)
     state.counters["save_ms"] = saveS * 1e3;
     state.counters["bare_insert_ms"] = bareS * 1e3;
     state.counters["ratio"] = bareS > 0 ? saveS / bareS : 0;
+    state.counters["save_cpu_ms"] = saveCpu * 1e3;
+    state.counters["bare_insert_cpu_ms"] = bareCpu * 1e3;
+    state.counters["ratio_cpu"] = bareCpu > 0 ? saveCpu / bareCpu : 0;
 }
 BENCHMARK(BM_SubletContSave200)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

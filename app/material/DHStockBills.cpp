@@ -1,6 +1,7 @@
 // Postings of the stock bills: stock-in (with the price statistics of its materials), transfer,
 // consumption, return, loss and refund, and the removals of their lines.
 #include "app/material/DHStockBills.h"
+#include "app/material/InstockPrices.h"
 
 #include "app/KpMoney.h"
 #include "app/PostingCommon.h"
@@ -58,85 +59,6 @@ bool readLines(const StockBill &b, const QString &id, QList<QStringList> *lines)
                     lines);
 }
 
-// ---- price statistics of the stock-in bill ----
-
-// Keeps the prices of the materials of the bill's lines (all, or those of lineIds) in materialInfo
-// and projMtrlInfoDet: after posting (add) from all stock-in lines, after a removal without the
-// removed lines.
-int priceStatistics(CKpDOHooker *h, bool add, const QString &billId, const QString &lineIds)
-{
-    const QString ids = lineIds.trimmed();
-    if (!ids.isEmpty() && !isIntList(ids))
-        return 0;
-    QString without;
-    if (!add)
-        without = ids.isEmpty() ? QStringLiteral(" and instockId<>'%1'").arg(q(billId))
-                                : QStringLiteral(" and instockDetailId not in (%1)").arg(ids);
-    QList<QStringList> lines;
-    QString pick = QStringLiteral("select projectId,materialInfoId,stockName from v_mtrlInstockDetail_dq where instockId='%1'").arg(q(billId));
-    if (!add && !ids.isEmpty())
-        pick += QStringLiteral(" and instockDetailId in (%1)").arg(ids);
-    if (!kpbill::readRows(pick, &lines))
-        return 0;
-    for (const QStringList &l : lines) {
-        const QString project = l[0], mtrl = l[1], stock = l[2];
-        const QString latestSql = QStringLiteral("select price from v_mtrlInstockDetail_dq where materialInfoId='%1'%2%3 "
-                                                 "order by inStockDate desc,instockId desc");
-        QList<QStringList> latest;
-        if (!kpbill::readRows(latestSql.arg(q(mtrl), QString(), without), &latest))
-            return 0;
-        if (latest.isEmpty()
-            && !exec(h, QStringLiteral("update materialInfo set maxPrice=null,minPrice=null,avgPrice=null,preInPrice=null "
-                                       "where materialInfoId='%1'").arg(q(mtrl))))
-            return 0;
-        QList<QStringList> latestProj;
-        if (!kpbill::readRows(latestSql.arg(q(mtrl), QStringLiteral(" and projectId='%1'").arg(q(project)), without), &latestProj))
-            return 0;
-        auto p2 = [](const QString &v) { return fix(num(v), 2); };
-        // the material's own prices come from all its remaining lines, whatever this project keeps
-        if (!latest.isEmpty()) {
-            QStringList all;
-            if (!kpbill::readRow(QStringLiteral("select max(price),min(price),avg(price) from mtrlInstockDetail where materialInfoId='%1'%2").arg(q(mtrl), without), &all)
-                || !exec(h, QStringLiteral("update materialInfo set maxPrice=%1,minPrice=%2,avgPrice=%3,preInPrice=%4 where materialInfoId='%5'")
-                                .arg(p2(all[0]), p2(all[1]), p2(all[2]), p2(latest[0][0]), q(mtrl))))
-                return 0;
-        }
-        if (latestProj.isEmpty()) {
-            if (!exec(h, QStringLiteral("update projMtrlInfoDet set maxPrice=null,minPrice=null,avgPrice=null,preInPrice=null "
-                                        "where projectId='%1' and materialInfoId='%2'").arg(q(project), q(mtrl))))
-                return 0;
-            continue;
-        }
-        QStringList proj;
-        if (!kpbill::readRow(QStringLiteral("select max(price),min(price),avg(price) from v_mtrlInstockDetail_dq where materialInfoId='%1' and projectId='%2'%3")
-                            .arg(q(mtrl), q(project), without),
-                        &proj))
-            return 0;
-        QList<QStringList> have;
-        if (!kpbill::readRows(QStringLiteral("select projectId from projMtrlInfo where projectId='%1'").arg(q(project)), &have))
-            return 0;
-        if (have.isEmpty()
-            && !exec(h, QStringLiteral("insert into projMtrlInfo (projectId,projectName,operator) select projectId,projectName,operator "
-                                       "from project where projectId='%1'").arg(q(project))))
-            return 0;
-        if (!kpbill::readRows(QStringLiteral("select materialInfoId from projMtrlInfoDet where projectId='%1' and materialInfoId='%2'").arg(q(project), q(mtrl)), &have))
-            return 0;
-        const QString prices = QStringLiteral("%1,%2,%3,%4").arg(p2(proj[0]), p2(proj[1]), p2(proj[2]), p2(latestProj[0][0]));
-        if (!have.isEmpty()) {
-            if (!exec(h, QStringLiteral("update projMtrlInfoDet set maxPrice=%1,minPrice=%2,avgPrice=%3,preInPrice=%4 "
-                                        "where projectId='%5' and materialInfoId='%6'")
-                             .arg(p2(proj[0]), p2(proj[1]), p2(proj[2]), p2(latestProj[0][0]), q(project), q(mtrl))))
-                return 0;
-        } else if (!exec(h, QStringLiteral("insert into projMtrlInfoDet (projectId,materialInfoId,materialName,spec,unit,maxPrice,minPrice,avgPrice,"
-                                           "preInPrice,isInvt) select '%1',materialInfoId,materialName,spec,unit,%2,'%3' from materialInfo "
-                                           "where materialInfoId='%4'")
-                                .arg(q(project), prices, kpbill::noStock(stock) ? QStringLiteral("否") : QStringLiteral("是"), q(mtrl)))) {
-            return 0;
-        }
-    }
-    return 1;
-}
-
 // The page's value of a key looked up from its name, written back into the key's control; a
 // name that is not found leaves the key empty. 0 when the query fails.
 int resolveName(CKpDOHooker *h, const char *keyCtrl, const char *nameCtrl, const char *table, const char *keyCol, const char *nameCol)
@@ -190,7 +112,7 @@ int CStockBillLine::RemoveLines(const QString &ids)
         return 0;
     if (b.siteCost && !kpbill::deleteSiteRows(this, b.cost(), bill, ids))
         return 0;
-    if (m_nBillDO == 221 && !priceStatistics(this, false, bill, ids))
+    if (m_nBillDO == 221 && !InstockPriceStatistics(this, false, bill, ids))
         return 0;
     if (!PostMtrlStockLedger(L(b.head), b.caption, bill, ids, L(b.dateCol), L(b.keyCol), L(b.lineKey), kDel, 1, this))
         return 0;
@@ -270,7 +192,7 @@ int CDHMtrlInstock::TrgForIns()
         return 0;
     if (!PostsNow())
         return 1;
-    if (!priceStatistics(this, true, id, QString()) || !LoadCostWay())
+    if (!InstockPriceStatistics(this, true, id, QString()) || !LoadCostWay())
         return 0;
     if (!PostMtrlStockLedger(L(b.head), b.caption, id, QString(), QStringLiteral("instockDate"), L(b.keyCol), QString(), kIns, 1, this))
         return 0;
@@ -301,14 +223,16 @@ int CDHMtrlInstock::TrgForIns()
         return 0;
     if (!purCont.isEmpty() && !exec(this, QStringLiteral("update mtrlPurCont set exeStatus='已执行' where purContId='%1'").arg(q(purCont))))
         return 0;
+    QList<kpbill::SiteCostLine> sites;
     for (const QStringList &l : lines) {
         if (l[1].trimmed().isEmpty() || (!m_bPurchaseWay && !kpbill::noStock(l[2])))
             continue;
         KpMoney amount;
-        if (!kpbill::money(this, l[3], &amount) || !kpbill::postSiteCost(this, b.cost(), id, l[0], date, project, l[1], amount.toFixed(3)))
+        if (!kpbill::money(this, l[3], &amount))
             return 0;
+        sites.append({l[0], l[1], amount.toFixed(3)});
     }
-    return 1;
+    return kpbill::postSiteCosts(this, b.cost(), id, date, project, sites);
 }
 
 int CDHMtrlInstock::TrgInsteadDel(int *ok)

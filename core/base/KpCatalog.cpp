@@ -70,10 +70,24 @@ int KP_GetDOModule(const _st_kpModule_ *modules, quint32 moduleCount, quint32 do
     if (!modules || doid == 0)
         return -1;
     for (quint32 i = 0; i < moduleCount; ++i) {
-        if (doid >= modules[i].firstDO && doid <= modules[i].lastDO)
+        if (KP_ModuleHasDO(modules[i], doid))
             return int(i);
     }
     return -1;
+}
+
+bool KP_ModuleHasDO(const _st_kpModule_ &module, quint32 doid)
+{
+    return doid != 0 && ((module.firstDO <= doid && doid <= module.lastDO) || module.moreDO.contains(doid));
+}
+
+QList<quint32> KP_ModuleDOs(const _st_kpModule_ &module)
+{
+    QList<quint32> out;
+    if (module.firstDO != 0)
+        for (quint32 d = module.firstDO; d <= module.lastDO; ++d)
+            out << d;
+    return out << module.moreDO;
 }
 
 int KP_GetDOModule(quint32 doid)

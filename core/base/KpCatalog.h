@@ -25,9 +25,13 @@ QString KP_GetDOName(quint32 doid);
 // to case; 0 when none does.
 quint32 KP_FindDO(const QString &text, bool byCaption = false);
 
-// Index of the module whose range holds doid, or -1.
+// Index of the module that holds doid (in its range or among its added records), or -1.
 int KP_GetDOModule(const _st_kpModule_ *modules, quint32 moduleCount, quint32 doid);
 int KP_GetDOModule(quint32 doid);
+// Whether the module holds doid.
+bool KP_ModuleHasDO(const _st_kpModule_ &module, quint32 doid);
+// The module's data objects in the order it lists them: its range, then its added records.
+QList<quint32> KP_ModuleDOs(const _st_kpModule_ &module);
 
 // A data object may be opened when none of its rights is controlled or one is granted.
 int KP_CanOpenDO(const _VIEW_ATTR_ &va);

@@ -2,6 +2,7 @@
 // their special attributes and the modules.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -29,7 +30,7 @@ struct _VIEW_SPECIAL_ATTR_
     QString attrs;
 };
 
-// One module of the navigation: data objects firstDO..lastDO (inclusive).
+// One module of the navigation: data objects firstDO..lastDO (inclusive), then moreDO.
 struct _st_kpModule_
 {
     quint32 id = 0;
@@ -37,6 +38,7 @@ struct _st_kpModule_
     quint32 lastDO = 0;
     QString name;            // at most 32 characters
     int permitted = 0;       // set by the login when the user holds a right in the module
+    QList<quint32> moreDO;   // records added after the catalogue's ranges that stand in this module
 };
 
 // View kinds.

@@ -505,3 +505,7 @@ int CKpDOHooker::SetAutoLoadSql(QString &) { return 0; }
 int CKpDOHooker::CtmInit() { return 0; }
 
 int CKpDOHooker::CommonProc(const QString &, QStringList &, QStringList &) { return 0; }
+
+void CKpDOHooker::BeginRowBatch() {}
+
+int CKpDOHooker::EndRowBatch(bool) { return 1; }

@@ -216,6 +216,11 @@ public:
     virtual int SetAutoLoadSql(QString &sql);
     virtual int CtmInit();
     virtual int CommonProc(const QString &cmd, QStringList &in, QStringList &out);
+    // A new bill's rows of this object go in one after another between these two calls: the hooker
+    // may hold its rows' statements and run them once for all rows at the end (0 fails the save). A
+    // save that stops before the end calls it with keep false, and the held work is dropped.
+    virtual void BeginRowBatch();
+    virtual int EndRowBatch(bool keep);
 
 public:
     _st_kpDOHook m_stDOHook;

@@ -163,7 +163,7 @@ int CKpUserHooker::GetFNTdHtml(QString &html, _st_adbdd_field_ *field, QString &
             const _st_kpModule_ &mod = KP_GetModuleArray()[m];
             if (mod.name != modName || mod.name.isEmpty())
                 continue;
-            for (quint32 d = mod.firstDO; d <= mod.lastDO; ++d) {
+            for (const quint32 d : KP_ModuleDOs(mod)) {
                 const _VIEW_ATTR_ *va = KP_GetViewAttr(d);
                 if (va && (va->viewKind != KP_VK_NONE || va->flags == 4))
                     ++count;

@@ -241,7 +241,6 @@ QString CLeftNavBar::BuildMyDesktopHtml()
     if (rs.GetRs(QStringLiteral("select * from [mydesktop] where [userId]='%1' order by [disOrder]")
                      .arg(CKpString::QuoteValue(g_strCurrUserID)))) {
         const quint32 modCount = KP_GetModuleCount();
-        const _st_kpModule_ *mods = KP_GetModuleArray();
         for (; !rs.IsEOF(); rs.MoveNext()) {
             QString name;
             rs.GetFldVal(QStringLiteral("doName"), name);
@@ -249,13 +248,8 @@ QString CLeftNavBar::BuildMyDesktopHtml()
             const _VIEW_ATTR_ *va = idx ? KP_GetViewAttr(idx) : nullptr;
             if (!va || !KP_CanOpenDO(*va))
                 continue;
-            quint32 mod = modCount;
-            for (quint32 m = 0; mods && m < modCount; ++m) {
-                if (mods[m].firstDO <= idx && idx <= mods[m].lastDO) {
-                    mod = m;
-                    break;
-                }
-            }
+            const int owner = KP_GetDOModule(idx);
+            const quint32 mod = owner >= 0 ? quint32(owner) : modCount;
             QDomNode top, node;
             if (!m_navDef.FindNodeByAttr(QDomNode(), QStringLiteral("id"), QString::number(mod), 0, top)
                 || !m_navDef.FindNodeByAttr(top, QStringLiteral("doid"), QString::number(idx), 1, node))

@@ -215,7 +215,7 @@ void CDlgModCfg::OnSelChangeBigModule()
     const _st_kpModule_ &mod = modules[m_cbBigModule->itemData(sel).toInt()];
     m_cbModule->RemoveAll();
     int presetAt = -1;
-    for (quint32 d = mod.firstDO; d && d <= mod.lastDO; ++d) {
+    for (const quint32 d : KP_ModuleDOs(mod)) {
         const _VIEW_ATTR_ *va = KP_GetViewAttr(d);
         if (!va || va->viewKind < 0 || va->viewKind > 2 || (va->flags & kCustomViewFlag))
             continue;

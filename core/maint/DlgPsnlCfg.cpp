@@ -199,7 +199,7 @@ void CDlgPsnlCfg::OnModuleChange()
     const quint32 m = m_cbModules->itemData(sel).toUInt();
     if (m >= KP_GetModuleCount())
         return;
-    for (quint32 d = mods[m].firstDO; d <= mods[m].lastDO && d; ++d)
+    for (const quint32 d : KP_ModuleDOs(mods[m]))
         if (MayAppear(d))
             pcAddItem(m_lbObjects, d);
 }

@@ -80,14 +80,9 @@ quint32 doIndexOf(const QString &doName)
 
 void permitModuleOf(quint32 doid)
 {
-    _st_kpModule_ *mods = KP_GetModuleArray();
-    const quint32 count = KP_GetModuleCount();
-    for (quint32 m = 0; mods && m < count; ++m) {
-        if (mods[m].firstDO <= doid && doid <= mods[m].lastDO) {
-            mods[m].permitted = 1;
-            return;
-        }
-    }
+    const int m = KP_GetDOModule(doid);
+    if (m >= 0)
+        KP_GetModuleArray()[m].permitted = 1;
 }
 
 quint32 rightsValue(const QString &text)

@@ -392,7 +392,7 @@ int CKpCoreApp::LoadUserDOInfo()
             continue;
         add(QStringLiteral("separater_") + mods[m].name, mods[m].name, QStringLiteral("separater"),
             QStringLiteral("6|0"), QStringLiteral("checkbox"));
-        for (quint32 d = mods[m].firstDO; d <= mods[m].lastDO; ++d) {
+        for (const quint32 d : KP_ModuleDOs(mods[m])) {
             const _VIEW_ATTR_ *va = KP_GetViewAttr(d);
             if (!va || va->controlled == 0 || va->viewKind == -1)
                 continue;

@@ -23,6 +23,8 @@
 #include "core/views/MainDetailUtil.h"
 #include "platform/win/MessageBoxService.h"
 
+#include <utility>
+
 namespace {
 
 constexpr int kBillSaveReceiptFlag = 0x80;
@@ -52,6 +54,32 @@ const _st_adbdd_field_ *billSaveLink(quint32 detailDO)
             return f;
     return nullptr;
 }
+
+// The detail hooker's batch of a table's rows: ended without its held work on every early return.
+class BillSaveRowBatch
+{
+public:
+    explicit BillSaveRowBatch(CKpDOHooker *h) : m_h(h)
+    {
+        if (m_h)
+            m_h->BeginRowBatch();
+    }
+    ~BillSaveRowBatch()
+    {
+        if (m_h)
+            m_h->EndRowBatch(false);
+    }
+    BillSaveRowBatch(const BillSaveRowBatch &) = delete;
+    BillSaveRowBatch &operator=(const BillSaveRowBatch &) = delete;
+    bool end()
+    {
+        CKpDOHooker *h = std::exchange(m_h, nullptr);
+        return !h || h->EndRowBatch(true);
+    }
+
+private:
+    CKpDOHooker *m_h;
+};
 
 } // namespace
 
@@ -183,6 +211,7 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
         const _st_adbdd_field_ *dhead = GetDOFields(t.doid);
         const QChar dkind = dhead ? dhead->keyType : QChar(u'0');
         qsizetype numbered = 0;
+        BillSaveRowBatch batch(DH);
         for (qsizetype i = 0; i < t.statements.size(); ++i) {
             const QString rowIdx = t.pairs.value(2 * i), realIdx = t.pairs.value(2 * i + 1);
             if (DH) {
@@ -222,6 +251,8 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
                     return fail(QString());
             }
         }
+        if (!batch.end())
+            return fail(QString());
     }
 
     QString formalKey = mainKey;

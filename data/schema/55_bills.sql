@@ -1272,7 +1272,8 @@ CREATE TABLE slCtMtrlChgDet (
 
 CREATE INDEX ix_mtrlStockInvt_proj ON mtrlStockInvt (projectId, invtDate);
 CREATE INDEX ix_mtrlInstockDetail_mtrl ON mtrlInstockDetail (materialInfoId);
-CREATE INDEX ix_mtrlInstockDetail_bill ON mtrlInstockDetail (instockId);
+CREATE INDEX ix_mtrlInstockDetail_bill ON mtrlInstockDetail (instockId, materialInfoId);
+CREATE INDEX ix_mtrlInstock_date ON mtrlInstock (inStockDate);
 -- the sub-project rows are looked up by project and name (one id per name), by project and id, by construction part
 -- (the site text) and by bill, at every row a bill saves
 CREATE INDEX ix_projContDet_name ON projContDet (projectId, subProjectName);
@@ -1288,12 +1289,14 @@ CREATE INDEX ix_projClaimDet_part ON projClaimDet (projDetId);
 CREATE INDEX ix_subletContSubProjDet_name ON subletContSubProjDet (projectId, subProjectName);
 CREATE INDEX ix_subletContSubProjDet_id ON subletContSubProjDet (projectId, subProjectId);
 CREATE INDEX ix_subletContSubProjDet_part ON subletContSubProjDet (projDetId);
+CREATE INDEX ix_subletContSubProjDet_cont ON subletContSubProjDet (subletContId, subProjectName);
 CREATE INDEX ix_slCtSubProjChgDet_name ON slCtSubProjChgDet (projectId, subProjectName);
 CREATE INDEX ix_slCtSubProjChgDet_id ON slCtSubProjChgDet (projectId, subProjectId);
 CREATE INDEX ix_subletClaimDet_name ON subletClaimDet (projectId, subProjectName);
 CREATE INDEX ix_subletClaimDet_id ON subletClaimDet (projectId, subProjectId);
 CREATE INDEX ix_subletClaimDet_part ON subletClaimDet (projDetId);
 CREATE INDEX ix_slCtSubProjChgDet_part ON slCtSubProjChgDet (projDetId);
+CREATE INDEX ix_slCtSubProjChgDet_cont ON slCtSubProjChgDet (subletContId, subProjectName);
 
 -- the site text of a construction part is written into every line that names the part
 CREATE INDEX ix_mtrlInstockDetail_part ON mtrlInstockDetail (projDetId);

@@ -328,26 +328,32 @@ TEST(Modules, RangesAndOrder)
     EXPECT_EQ(end.lastDO, 0u);
     EXPECT_TRUE(end.name.isEmpty());
 
-    // The ranges cover 1..445 once each; 446 and the attendance terminals' 447 are in no module.
+    // The ranges cover 1..445 once each, the attendance terminals' 447 stands in 基本信息 after its
+    // range; 446 is in no module.
     for (quint32 doid = 1; doid < KP_DO_COUNT; ++doid) {
         int owners = 0;
         for (quint32 i = 0; i < KP_MODULE_COUNT; ++i)
-            owners += doid >= g_arrKpModule[i].firstDO && doid <= g_arrKpModule[i].lastDO;
-        EXPECT_EQ(owners, doid >= 446 ? 0 : 1) << doid;
+            owners += KP_ModuleHasDO(g_arrKpModule[i], doid);
+        EXPECT_EQ(owners, doid == 446 ? 0 : 1) << doid;
     }
+    for (quint32 i = 0; i < KP_MODULE_COUNT; ++i)
+        EXPECT_EQ(g_arrKpModule[i].moreDO, i == 10 ? QList<quint32>{447} : QList<quint32>{}) << i;
     EXPECT_EQ(KP_GetDOModule(g_arrKpModule, KP_MODULE_COUNT, 446), -1);
-    EXPECT_EQ(KP_GetDOModule(g_arrKpModule, KP_MODULE_COUNT, 447), -1);
+    EXPECT_EQ(KP_GetDOModule(g_arrKpModule, KP_MODULE_COUNT, 447), 10);
     EXPECT_EQ(KP_GetDOModule(g_arrKpModule, KP_MODULE_COUNT, 432), 6);
     EXPECT_EQ(KP_GetDOModule(g_arrKpModule, KP_MODULE_COUNT, 321), 7);
+    EXPECT_EQ(KP_GetDOModule(g_arrKpModule, KP_MODULE_COUNT, 0), -1);
 
-    // Walking modules in order lists after-sales (432-437) before finance (321-382).
+    // Walking modules in order lists after-sales (432-437) before finance (321-382), and the
+    // terminals right after the last object of 基本信息.
     QList<quint32> walk;
     for (quint32 i = 0; i < KP_MODULE_COUNT; ++i)
-        for (quint32 d = g_arrKpModule[i].firstDO; d <= g_arrKpModule[i].lastDO; ++d)
-            walk << d;
-    EXPECT_EQ(walk.size(), 445);
+        walk << KP_ModuleDOs(g_arrKpModule[i]);
+    EXPECT_EQ(walk.size(), 446);
     EXPECT_LT(walk.indexOf(437), walk.indexOf(321));
     EXPECT_GT(walk.indexOf(432), walk.indexOf(320));
+    EXPECT_EQ(walk.indexOf(447), walk.indexOf(425) + 1);
+    EXPECT_TRUE(KP_ModuleDOs(g_arrKpModule[KP_MODULE_COUNT]).isEmpty());
 }
 
 TEST(SpecialAttrs, TableShape)

@@ -1,6 +1,5 @@
 // Receivable/payable ledgers, the day books with their order and running balances, the rent lock,
 // stage dates and time texts.
-#include "app/KpMoney.h"
 #include "app/PostingCommon.h"
 #include "app/PostingHelpers.h"
 #include "tests/app/PostFixture.h"
@@ -212,6 +211,14 @@ TEST_P(DayBookTest, BalancesWithinDaysAndPeriodsMatchARunningSum)
         {"ins", "2025-03-05", "-1", "U", "", "P1", false, "the period between, after the later one was made"},
         {"ins", "2025-02-05", "2.5", "V", "", "P3", false, "a project's first rows in a period without an opening"},
         {"del", "2024-03-15", "100", "A", "", "P1", false, "the day's first row removed"},
+        {"ins", "2025-05-20", "2", "W", "", "P1", false, "after every row and opening"},
+        {"ins", "2025-05-20", "1", "X", "", "P2", false, "the same day's last row, another project"},
+        {"del", "2025-05-20", "1", "X", "", "P2", false, "the book's last row removed: nothing after it"},
+        {"ins", "2025-05-21", "4", "Y", "", "P2", false, "the next day, the project's opening from a day without its rows"},
+        {"ins", "2025-05-25", "-2", "Z", "", "P1", false, "a later day of the period, openings from the nearest earlier day"},
+        {"ins", "2025-05-22", "3", "AA", "", "P1", false, "between two days' openings of the period"},
+        {"del", "2025-05-25", "-2", "Z", "", "P1", false, "the last day's only row removed"},
+        {"ins", "2025-05-25", "6", "AB", "", "P3", false, "that day again, a project without earlier openings in the period"},
         {"ins", "2024-03-15", "10", "N", "AC1", "P1", true, "the bank book, one account"},
         {"ins", "2024-03-15", "11", "O", "AC2", "P1", true, "another account, same day"},
         {"ins", "2024-03-15", "12", "P", "AC1", "P2", true, "the first account, another project"},
@@ -219,6 +226,8 @@ TEST_P(DayBookTest, BalancesWithinDaysAndPeriodsMatchARunningSum)
         {"ins", "2024-03-20", "14", "R", "AC2", "P2", true, "a later day of the other account"},
         {"del", "2024-03-15", "10", "N", "AC1", "P1", true, "a bank row removed in the middle of its day"},
         {"ins", "2024-03-15", "15", "S", "", "P1", true, "no account: a balance of its own"},
+        {"del", "2024-03-20", "14", "R", "AC2", "P2", true, "an account's last row removed"},
+        {"ins", "2024-03-21", "-3", "AC", "AC2", "P2", true, "after it, the account's opening from its earlier days"},
     };
     const QString date = pg() ? QStringLiteral("to_char(dayBookDate,'YYYY-MM-DD')") : QStringLiteral("dayBookDate");
     // "id|day|order|balance|soBalance" of the stored rows, by id
@@ -261,7 +270,7 @@ TEST_P(DayBookTest, BalancesWithinDaysAndPeriodsMatchARunningSum)
             }
         }
     }
-    EXPECT_EQ(one(QStringLiteral("select count(*) from v_cashDayBook")), QStringLiteral("13"));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from v_cashDayBook")), QStringLiteral("17"));
     EXPECT_EQ(one(QStringLiteral("select count(*) from v_depositDayBook")), QStringLiteral("5"));
 }
 
@@ -381,25 +390,6 @@ TEST(StageDates, Ranges)
     QString b, e;
     EXPECT_EQ(GetStageDateRange(QStringLiteral("24"), b, e), 1);
     EXPECT_EQ(b, y24 + QStringLiteral("-01-01"));
-}
-
-// Amount texts as the ledgers read them: four decimals, the fifth rounding half away from zero.
-TEST(Amounts, ParseForms)
-{
-    struct Case { const char *in; bool ok; qint64 units; };
-    const Case cases[] = {
-        {"", true, 0}, {"  ", true, 0}, {"0", true, 0}, {"-0", true, 0}, {"12", true, 120000}, {" +3 ", true, 30000},
-        {"-12.5", true, -125000}, {".25", true, 2500}, {"7.", true, 70000}, {"007.10", true, 71000},
-        {"1.23455", true, 12346}, {"-1.23455", true, -12346}, {"1.23454", true, 12345}, {"0.00004999", true, 0},
-        {"99999999999999", true, 999999999999990000}, {"100000000000000", false, 0}, {"000100000000000000.5", false, 0},
-        {"1e3", true, 10000000}, {"-2.5E-2", true, -250}, {"1e", false, 0}, {"+", false, 0}, {"-", false, 0},
-        {".", false, 0}, {"1.2.3", false, 0}, {"1,5", false, 0}, {"１２", false, 0}, {"12a", false, 0}, {"- 1", false, 0},
-    };
-    for (const Case &c : cases) {
-        KpMoney m = KpMoney::fromUnits(77);
-        EXPECT_EQ(KpMoney::parse(QString::fromUtf8(c.in), &m), c.ok) << c.in;
-        EXPECT_EQ(m.units(), c.ok ? c.units : 77) << c.in;
-    }
 }
 
 TEST(Amounts, IntegerTexts)

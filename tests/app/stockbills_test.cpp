@@ -3,7 +3,9 @@
 // approved and withdrawn, with every ledger of the bill compared after each step.
 #include "app/Catalogue.h"
 #include "app/KpMoney.h"
+#include "app/PostingCommon.h"
 #include "app/material/DHStockBills.h"
+#include "app/material/InstockPrices.h"
 #include "core/base/DataDefine.h"
 #include "core/base/KpCatalog.h"
 #include "tests/app/BillPostFixture.h"
@@ -132,6 +134,163 @@ TEST_P(StockBillTest, PriceStatistics)
     EXPECT_EQ(prices("select preInPrice,maxPrice,minPrice,avgPrice from projMtrlInfoDet where projectId='P2' and materialInfoId='M1'"), "12|12|12|12");
     ASSERT_EQ(remove(head, line, 221, "CG3"), 1);
     EXPECT_EQ(prices("select preInPrice,maxPrice,minPrice,avgPrice from materialInfo where materialInfoId='M1'"), "|||");
+}
+
+// The price statistics line by line, each line's material and project read on their own: the
+// reference the statements per bill must give row for row. Lines in key order; the latest price of
+// equal dates and bill keys is that of the first line.
+int pricesLineByLine(bool add, const QString &billId, const QString &ids)
+{
+    using kppost::q;
+    auto exec = [](const QString &sql) { return kppost::exec(nullptr, sql); };
+    QString without;
+    if (!add)
+        without = ids.isEmpty() ? QStringLiteral(" and instockId<>'%1'").arg(q(billId)) : QStringLiteral(" and instockDetailId not in (%1)").arg(ids);
+    QString pick = QStringLiteral("select projectId,materialInfoId,stockName from v_mtrlInstockDetail_dq where instockId='%1'").arg(q(billId));
+    if (!add && !ids.isEmpty())
+        pick += QStringLiteral(" and instockDetailId in (%1)").arg(ids);
+    QList<QStringList> lines;
+    if (!kpbill::readRows(pick + QStringLiteral(" order by instockDetailId"), &lines))
+        return 0;
+    auto p2 = [](const QString &v) { return kppost::fix(kppost::num(v), 2); };
+    for (const QStringList &l : lines) {
+        const QString project = l[0], mtrl = l[1], stock = l[2];
+        const QString latestSql = QStringLiteral("select price from v_mtrlInstockDetail_dq where materialInfoId='%1'%2%3 "
+                                                 "order by inStockDate desc,instockId desc,instockDetailId");
+        QList<QStringList> latest, latestProj, have;
+        if (!kpbill::readRows(latestSql.arg(q(mtrl), QString(), without), &latest)
+            || !kpbill::readRows(latestSql.arg(q(mtrl), QStringLiteral(" and projectId='%1'").arg(q(project)), without), &latestProj))
+            return 0;
+        QStringList all, proj;
+        if (latest.isEmpty()) {
+            if (!exec(QStringLiteral("update materialInfo set maxPrice=null,minPrice=null,avgPrice=null,preInPrice=null where materialInfoId='%1'").arg(q(mtrl))))
+                return 0;
+        } else if (!kpbill::readRow(QStringLiteral("select max(price),min(price),avg(price) from mtrlInstockDetail where materialInfoId='%1'%2").arg(q(mtrl), without), &all)
+                   || !exec(QStringLiteral("update materialInfo set maxPrice=%1,minPrice=%2,avgPrice=%3,preInPrice=%4 where materialInfoId='%5'")
+                                .arg(p2(all[0]), p2(all[1]), p2(all[2]), p2(latest[0][0]), q(mtrl)))) {
+            return 0;
+        }
+        if (latestProj.isEmpty()) {
+            if (!exec(QStringLiteral("update projMtrlInfoDet set maxPrice=null,minPrice=null,avgPrice=null,preInPrice=null "
+                                     "where projectId='%1' and materialInfoId='%2'").arg(q(project), q(mtrl))))
+                return 0;
+            continue;
+        }
+        if (!kpbill::readRow(QStringLiteral("select max(price),min(price),avg(price) from v_mtrlInstockDetail_dq where materialInfoId='%1' and projectId='%2'%3")
+                                 .arg(q(mtrl), q(project), without), &proj)
+            || !kpbill::readRows(QStringLiteral("select projectId from projMtrlInfo where projectId='%1'").arg(q(project)), &have))
+            return 0;
+        if (have.isEmpty()
+            && !exec(QStringLiteral("insert into projMtrlInfo (projectId,projectName,operator) select projectId,projectName,operator from project "
+                                    "where projectId='%1'").arg(q(project))))
+            return 0;
+        if (!kpbill::readRows(QStringLiteral("select materialInfoId from projMtrlInfoDet where projectId='%1' and materialInfoId='%2'").arg(q(project), q(mtrl)), &have))
+            return 0;
+        const QString prices = QStringLiteral("%1,%2,%3,%4").arg(p2(proj[0]), p2(proj[1]), p2(proj[2]), p2(latestProj[0][0]));
+        if (!have.isEmpty()) {
+            if (!exec(QStringLiteral("update projMtrlInfoDet set maxPrice=%1,minPrice=%2,avgPrice=%3,preInPrice=%4 where projectId='%5' and materialInfoId='%6'")
+                          .arg(p2(proj[0]), p2(proj[1]), p2(proj[2]), p2(latestProj[0][0]), q(project), q(mtrl))))
+                return 0;
+        } else if (!exec(QStringLiteral("insert into projMtrlInfoDet (projectId,materialInfoId,materialName,spec,unit,maxPrice,minPrice,avgPrice,preInPrice,isInvt) "
+                                        "select '%1',materialInfoId,materialName,spec,unit,%2,'%3' from materialInfo where materialInfoId='%4'")
+                             .arg(q(project), prices, kpbill::noStock(stock) ? QStringLiteral("否") : QStringLiteral("是"), q(mtrl)))) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// The statements per bill against the reference line by line, from the same state at every step of
+// a mixed history: several projects, equal dates and bill keys, a material twice in one bill, a key
+// in other case, a line without price, a material missing from the material list, a project row
+// holding its stock limits, whole bills and single lines removed.
+TEST_P(StockBillTest, PriceStatisticsPerBillAsLineByLine)
+{
+    run(QStringLiteral("insert into materialInfo (materialInfoId,materialName,mtrlTypeId,spec,unit) values ('M3','砂',1,'中砂','方');"
+                       "insert into projMtrlInfoDet (projectId,materialInfoId,materialName,isInvt,stockLower,stockUpper,currStock) "
+                       "values ('P1','M2','钢筋','否',5,50,7)"));
+    struct L2
+    {
+        const char *mtrl, *stock, *price;
+    };
+    struct Step
+    {
+        char op;  // a: bill added, l: some of its lines removed (their places), b: the bill removed
+        const char *bill, *date, *project;
+        QList<L2> lines;
+        QList<int> removed = {};
+    };
+    const QList<Step> steps = {
+        {'a', "CG1", "2024-05-01", "P1", {{"M1", "一号仓库", "10"}, {"M2", "", "12.5"}, {"M1", "项目现场", "11"}, {"M3", "一号仓库", nullptr}}},
+        {'a', "CG2", "2024-05-01", "P2", {{"M1", "", "9"}, {"M2", "一号仓库", "15.125"}}},
+        {'a', "CG0", "2024-05-01", "P1", {{"m1", "加工厂", "20"}}},
+        {'a', "CG3", "2024-04-01", "P1", {{"M2", "一号仓库", "8.335"}, {"M9", "", "5"}, {"M3", "", "3.3"}}},
+        {'a', "CG4", "2024-06-01", "P2", {{"M1", "一号仓库", "7.125"}, {"M3", "", "2.675"}}},
+        {'l', "CG1", nullptr, nullptr, {}, {2}},
+        {'b', "CG2", nullptr, nullptr, {}},
+        {'l', "CG3", nullptr, nullptr, {}, {0, 1}},
+        {'b', "CG1", nullptr, nullptr, {}},
+        {'a', "CG5", "2024-05-01", "P2", {{"M2", "", "13"}, {"M2", "", "14"}}},
+        {'b', "CG0", nullptr, nullptr, {}},
+        {'b', "CG4", nullptr, nullptr, {}},
+        {'b', "CG3", nullptr, nullptr, {}},
+        {'b', "CG5", nullptr, nullptr, {}},
+    };
+    auto state = [&] {
+        QStringList s = rows("select materialInfoId,maxPrice,minPrice,avgPrice,preInPrice from materialInfo order by materialInfoId");
+        s << rows("select projectId,projectName,operator from projMtrlInfo order by projectId");
+        // the rows in the order they were numbered (PostgreSQL's numbers outlive a rollback)
+        s << rows("select projectId,materialInfoId,materialName,spec,unit,preInPrice,maxPrice,minPrice,avgPrice,isInvt,stockLower,stockUpper,"
+                  "currStock from projMtrlInfoDet order by projMtrlInfoDetId");
+        return s;
+    };
+    auto both = [&](bool add, const QString &bill, const QString &ids) {
+        EXPECT_TRUE(agent->BeginTrans());
+        EXPECT_EQ(InstockPriceStatistics(nullptr, add, bill, ids), 1);
+        const QStringList grouped = state();
+        EXPECT_TRUE(agent->RollbackTrans());
+        EXPECT_TRUE(agent->BeginTrans());
+        EXPECT_EQ(pricesLineByLine(add, bill, ids), 1);
+        const QStringList lineByLine = state();
+        EXPECT_TRUE(agent->RollbackTrans());
+        EXPECT_EQ(grouped.join(u'\n').toStdString(), lineByLine.join(u'\n').toStdString());
+        return grouped;
+    };
+    QHash<QString, QStringList> keys;
+    int changed = 0;
+    for (const Step &st : steps) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QChar::fromLatin1(st.op)).arg(QLatin1String(st.bill)).toStdString());
+        const QString bill = QLatin1String(st.bill);
+        const QStringList before = state();
+        if (st.op == 'a') {
+            run(QStringLiteral("insert into mtrlInstock (instockId,inStockDate,projectId,totalAmount) values ('%1',#%2#,'%3',1)")
+                    .arg(bill, QLatin1String(st.date), QLatin1String(st.project)));
+            for (const L2 &l : st.lines) {
+                run(QStringLiteral("insert into mtrlInstockDetail (instockId,materialInfoId,stockName,price,quantity,amount) values ('%1','%2',%3,%4,1,1)")
+                        .arg(bill, QLatin1String(l.mtrl), *l.stock ? u'\'' + QString::fromUtf8(l.stock) + u'\'' : QStringLiteral("null"),
+                             l.price ? QLatin1String(l.price) : QLatin1String("null")));
+                keys[bill] << one("select max(instockDetailId) from mtrlInstockDetail");
+            }
+        }
+        QStringList ids;
+        for (int i : st.removed)
+            ids << keys[bill][i];
+        const bool add = st.op == 'a';
+        const QStringList after = both(add, bill, ids.join(u','));
+        changed += after != before;
+        // the step for good, then its rows go
+        ASSERT_EQ(InstockPriceStatistics(nullptr, add, bill, ids.join(u',')), 1);
+        if (st.op == 'l')
+            run(QStringLiteral("delete from mtrlInstockDetail where instockDetailId in (%1)").arg(ids.join(u',')));
+        if (st.op == 'b')
+            run(QStringLiteral("delete from mtrlInstockDetail where instockId='%1';delete from mtrlInstock where instockId='%1'").arg(bill));
+        EXPECT_EQ(state(), after);
+    }
+    EXPECT_GE(changed, 12);
+    // all gone: every price cleared, the project rows kept with their limits
+    EXPECT_EQ(rows("select materialInfoId,maxPrice,preInPrice from materialInfo order by materialInfoId"), QStringList({"M1||", "M2||", "M3||"}));
+    EXPECT_EQ(rows("select projectId,materialInfoId,preInPrice,stockLower,currStock from projMtrlInfoDet where projectId='P1' and materialInfoId='M2'"),
+              QStringList({"P1|M2||5|7"}));
 }
 
 // Approval in force: nothing is posted at save, the finished approval posts once, withdrawing it

@@ -1,9 +1,11 @@
 // The roles and users in the real main frame with the catalogue, on SQLite and PostgreSQL: the core's
 // own hooker and rights tree on both objects, their lists opened from the frame, a role and a user
 // entered with rights, opened from the list, their rights changed on the tree and deleted, the initial
-// manager kept (neither deleted nor stripped of the user rights); the password never in a list.
+// manager kept (neither deleted nor stripped of the user rights); the password never in a list; the
+// attendance terminals' rights given on the tree under 基本信息 and holding at the next login.
 #include "app/MainFrame.h"
 #include "core/base/KpUserHooker.h"
+#include "core/shell/DlgLogin.h"
 #include "core/forms/FormEnv.h"
 #include "core/shell/KpCoreApp.h"
 #include "core/devices/SmsClient.h"
@@ -21,7 +23,7 @@ using kp::test::SaveScreenshot;
 using kp::test::SettlePage;
 using namespace Qt::StringLiterals;
 
-constexpr quint32 DO_SYSINFO = 417, DO_ROLE = 418, DO_USER = 419;
+constexpr quint32 DO_SYSINFO = 417, DO_ROLE = 418, DO_USER = 419, DO_TERMINALS = 447;
 
 class UsersPage : public kp::test::FramePageTest
 {
@@ -62,6 +64,42 @@ protected:
         g_arrViewAttr[DO_ROLE].hooker = nullptr;
         g_nUserDOID = savedDO.first;
         g_nRoleDOID = savedDO.second;
+        if (loggedIn) {
+            for (auto &va : g_arrViewAttr)
+                va.granted = 0;
+            for (auto &m : g_arrKpModule)
+                m.permitted = 0;
+        }
+    }
+    // The user's rights as the login loads them (own rows, then those of the user's roles).
+    void logInAs(const QString &userId, const QString &name)
+    {
+        closeAll();
+        loggedIn = true;
+        g_strCurrUserID = userId;
+        g_strCurrUserName = name;
+        CKpRs rs;
+        ASSERT_TRUE(rs.GetRs(u"select doName,rights from kpRights where userId='%1'"_s.arg(userId)));
+        QString roleProjects;
+        ASSERT_EQ(CDlgLogin::LoadUserRights(&rs, roleProjects), 1);
+    }
+    // The navigation bar's page as the login builds it, the module and group nodes clicked open.
+    CLeftNavBar *navOpenedAt(const QStringList &nodes)
+    {
+        CLeftNavBar *bar = KP_FrameNavBar(frame);
+        EXPECT_TRUE(bar);
+        if (!bar)
+            return nullptr;
+        EXPECT_EQ(bar->LoadNavPage(), 1);
+        EXPECT_TRUE(pumpUntil([&] { return barJs(bar, u"typeof OnClickNode"_s) == u"function"_s; }, kp::test::kPageIdleCapMs));
+        SettlePage();
+        for (const QString &id : nodes) {
+            EXPECT_EQ(barJs(bar, u"(function(){var n=document.getElementById('%1'); if(!n) return 'none'; n.click(); return 'ok';})()"_s.arg(id)),
+                      u"ok"_s)
+                << qPrintable(id);
+            SettlePage();
+        }
+        return bar;
     }
     CKpMainFrame *makeFrame() override { return programFrameWithBars(); }
     QString logSince() const
@@ -121,6 +159,7 @@ protected:
     std::unique_ptr<CKpCoreApp> core;
     CKpUserHooker userHooker{1}, roleHooker{0};
     std::pair<quint32, quint32> savedDO;
+    bool loggedIn = false;
     qint64 logFrom = 0;
     KpFormEnv programEnv;
 };
@@ -264,6 +303,105 @@ TEST_P(UsersPage, TheCardKeyIsTypedMaskedAndChecked)
     EXPECT_EQ(saveShown(v).value(0), u"保存成功！"_s);
     EXPECT_EQ(rows(u"select scKey from sysInfo"_s).value(0), stored);
     expectNoScriptErrors(v);
+}
+
+// 考勤机信息 has its boxes under 基本信息 like its neighbours: a role given them lets its user keep the
+// terminals from the node; a user without them sees no node and is refused the object.
+TEST_P(UsersPage, TerminalRightsAreGivenOnTheTreeUnderBaseInformation)
+{
+    auto *v = openDO<CSingleTableView>(DO_ROLE, "roleId");
+    ASSERT_TRUE(v);
+    // the data object's box stands in the 基本信息 section, with all eleven right boxes
+    EXPECT_EQ(js(v, u"(function(){var b=frmMain.elements['attMachineInfo']; return b ? b.getAttribute('kpParentName')+'/'+b.getAttribute('kpModCount') : 'none';})()"_s),
+              u"separater_基本信息/11"_s);
+    EXPECT_EQ(js(v, u"(function(){var n=0; for (var e of frmMain.elements) if (e.getAttribute('kpParentName')=='attMachineInfo') ++n; return String(n);})()"_s),
+              u"11"_s);
+    typeInto(v, "roleId", u"R02"_s);
+    typeInto(v, "roleName", u"考勤管理员"_s);
+    // the module's box ticks and clears it with the others
+    tick(v, u"separater_基本信息"_s, true);
+    EXPECT_EQ(js(v, u"frmMain.elements['attMachineInfo'].checked+'/'+frmMain.elements['custType'].checked"_s), u"true/true"_s);
+    tick(v, u"separater_基本信息"_s, false);
+    EXPECT_EQ(js(v, u"frmMain.elements['attMachineInfo'].checked+'/'+frmMain.elements['add_attMachineInfo'].checked"_s), u"false/false"_s);
+    tick(v, u"attMachineInfo"_s, true);
+    EXPECT_EQ(js(v, u"frmMain.elements['add_attMachineInfo'].checked+'/'+frmMain.elements['del_attMachineInfo'].checked"_s), u"true/true"_s);
+    js(v, u"frmMain.elements['attMachineInfo'].scrollIntoView({block:'center'})"_s);
+    EXPECT_TRUE(pumpUntil([&] { return js(v, u"String(window.scrollY > 0)"_s) == u"true"_s; }, kp::test::kPageIdleCapMs));
+    SettlePage();
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"users_role_terminals"_s)));
+    saveAndStay(v);
+    EXPECT_EQ(table(u"select doName,rights from kpRoleRights where roleId='R02'"_s), QStringList{u"attMachineInfo|2047"_s});
+    // opened again the tree shows them
+    closeAll();
+    v = openDO<CSingleTableView>(DO_ROLE, "roleId");
+    ASSERT_TRUE(v);
+    ASSERT_EQ(queryAll(v), 1);
+    openRow(v, 0);
+    EXPECT_EQ(js(v, u"frmMain.elements['attMachineInfo'].checked+'/'+frmMain.elements['upd_attMachineInfo'].checked"_s), u"true/true"_s);
+    expectNoScriptErrors(v);
+
+    // two users of 基本信息: 李四 holds only the role, 赵六 only the customer types
+    closeAll();
+    v = openDO<CSingleTableView>(DO_USER, "userID");
+    ASSERT_TRUE(v);
+    typeInto(v, "userID", u"li"_s);
+    typeInto(v, "password", u"Abc12345"_s);
+    typeInto(v, "userName", u"李四"_s);
+    typeInto(v, "roleName", u"考勤管理员"_s);
+    saveAndContinue(v);
+    typeInto(v, "userID", u"zhao"_s);
+    typeInto(v, "password", u"Abc12345"_s);
+    typeInto(v, "userName", u"赵六"_s);
+    tick(v, u"custType"_s, true);
+    saveAndStay(v);
+    EXPECT_EQ(table(u"select userId,doName from kpRights where userId in ('li','zhao') order by userId"_s),
+              QStringList{u"zhao|custType"_s});
+
+    // 李四 keeps the terminals from their node: added, changed and deleted
+    logInAs(u"li"_s, u"李四"_s);
+    EXPECT_EQ(g_arrViewAttr[DO_TERMINALS].granted, KP_RIGHT_MASK);
+    EXPECT_EQ(g_arrKpModule[10].permitted, 1); // through the terminals alone
+    CLeftNavBar *bar = navOpenedAt({u"10"_s, u"10_4"_s});
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"users_terminals_node"_s)));
+    barJs(bar, u"document.getElementById('10_4_447').click()"_s);
+    ASSERT_TRUE(pumpUntil([&] { return frame->ActiveChildFrame() != nullptr; }, kp::test::kPageIdleCapMs));
+    auto *t = qobject_cast<CSingleTableView *>(frame->ActiveChildFrame()->GetView());
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->m_nDOID, DO_TERMINALS);
+    // the node lists the terminals (none yet); the list's 新增 brings the input page
+    ASSERT_TRUE(pumpUntil([&] { return t->m_nCurrMode == KP_PM_QUERY && t->GetList()->CanDestroy(); }, kp::test::kPageIdleCapMs));
+    SettlePage();
+    EXPECT_EQ(t->GetList()->GetItemCount(), 0);
+    EXPECT_EQ(js(t, u"(function(){var a=document.querySelector(\"a[href='javascript:onBack()']\"); return a?a.innerText.trim():'';})()"_s), u"新增"_s);
+    js(t, u"document.querySelector(\"a[href='javascript:onBack()']\").click()"_s);
+    ASSERT_TRUE(pumpUntil([&] { return t->m_nCurrMode == KP_PM_INPUT; }, kp::test::kPageIdleCapMs));
+    ASSERT_TRUE(waitInput(t, "machineName"));
+    typeInto(t, "machineName", u"前台考勤机"_s);
+    typeInto(t, "ipAddr", u"192.0.2.10"_s);
+    saveAndStay(t);
+    EXPECT_EQ(table(u"select machineName,ipAddr,operator from attMachineInfo"_s), QStringList{u"前台考勤机|192.0.2.10|李四"_s});
+    typeInto(t, "ipAddr", u"192.0.2.11"_s);
+    saveModified(t);
+    EXPECT_EQ(rows(u"select ipAddr from attMachineInfo"_s), QStringList{u"192.0.2.11"_s});
+    ASSERT_EQ(queryAll(t), 1);
+    EXPECT_TRUE(SaveScreenshot(frame, shot(u"users_terminals_list"_s)));
+    const QStringList shown = deleteRow(t, u"前台考勤机"_s);
+    EXPECT_EQ(shown.value(0), u"记录被删除后无法恢复，确定要删除选中的记录吗？"_s) << qPrintable(shown.join(u'|'));
+    EXPECT_EQ(rows(u"select count(*) from attMachineInfo"_s), QStringList{u"0"_s});
+    expectNoScriptErrors(t);
+
+    // 赵六 sees 基本信息 without the terminals' node and is refused the object
+    logInAs(u"zhao"_s, u"赵六"_s);
+    EXPECT_EQ(g_arrViewAttr[DO_TERMINALS].granted, 0u);
+    bar = navOpenedAt({u"10"_s});
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(barJs(bar, u"!!document.getElementById('10_1_395')+'/'+!!document.getElementById('10_4_447')"_s), u"true/false"_s);
+    MessageBoxScript boxes;
+    boxes.answerRest(IDOK);
+    frame->ProcDOCmd(DO_TERMINALS);
+    EXPECT_EQ(boxes.texts(), QStringList{u"您没有执行该操作的权限。"_s});
+    EXPECT_FALSE(frame->ActiveChildFrame());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, UsersPage, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),

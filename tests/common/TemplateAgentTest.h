@@ -72,9 +72,11 @@ protected:
     // Runs statements separated by ";" (no ";" inside values).
     void run(const QString &sql)
     {
-        for (const QString &s : sql.split(u';', Qt::SkipEmptyParts))
-            if (!s.trimmed().isEmpty())
+        for (const QString &s : sql.split(u';', Qt::SkipEmptyParts)) {
+            if (!s.trimmed().isEmpty()) {
                 ASSERT_TRUE(agent->Execute(s.trimmed())) << qPrintable(s);
+            }
+        }
     }
 
     QTemporaryDir app;

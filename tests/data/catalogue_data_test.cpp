@@ -1,6 +1,7 @@
 // The authored data against the program's catalogue: every definition belongs to a data object,
 // the objects of the built modules have their definitions, navigation nodes name real objects.
 #include "app/Catalogue.h"
+#include "core/base/KpCatalog.h"
 #include "core/data/FrameCode.h"
 #include "core/data/DataDefineFile.h"
 
@@ -188,11 +189,7 @@ TEST(CatalogueData, NavigationNodesNameModulesAndObjects)
             doid = doidText.toUInt();
             ASSERT_GT(doid, 0u) << id.toStdString();
             ASSERT_LT(doid, KP_DO_COUNT);
-            // records appended after the catalogue's own (from 447, the terminals) stand under any module
-            if (doid < 447) {
-                EXPECT_GE(doid, g_arrKpModule[module].firstDO) << id.toStdString();
-                EXPECT_LE(doid, g_arrKpModule[module].lastDO) << id.toStdString();
-            }
+            EXPECT_TRUE(KP_ModuleHasDO(g_arrKpModule[module], doid)) << id.toStdString();
         }
         if (a.value(QLatin1String("KPBeDONode")) == QLatin1String("1")) {
             ASSERT_NE(doid, 0u) << id.toStdString();

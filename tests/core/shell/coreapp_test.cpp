@@ -159,6 +159,16 @@ TEST_F(FrameTest, GeneratedRightsRecordsAreBuiltOnceEachTime)
         EXPECT_EQ(role.mid(0, 2), (QStringList{QStringLiteral("r0"), QStringLiteral("r1")}));
         EXPECT_EQ(role.mid(2), expected.mid(2));
     }
+    // an object recorded after the ranges stands in the module that lists it, after the module's range
+    g_modules[0].moreDO = {DO_HIGH};
+    g_modules[1].lastDO = DO_SMS;
+    ASSERT_EQ(app->LoadUserDOInfo(), 1);
+    EXPECT_EQ(names(GetDOFields(DO_USER)),
+              (QStringList{QStringLiteral("u0"), QStringLiteral("u1"), QStringLiteral("separater_客户管理"),
+                           QStringLiteral("customer"), QStringLiteral("projCont"), QStringLiteral("v_stat"),
+                           QStringLiteral("highOnly"), QStringLiteral("separater_工程管理"), QStringLiteral("constructLog"),
+                           QStringLiteral("cfgRec"), QStringLiteral("dataBackup"), QStringLiteral("sendSMS"),
+                           QStringLiteral("operator")}));
     const _st_adbdd_field_ *sep = GetDOFields(DO_USER)->next->next;
     EXPECT_EQ(sep->dataType, QStringLiteral("separater"));
     EXPECT_EQ(sep->span, QStringLiteral("6|0"));

@@ -1,0 +1,331 @@
+// Price statistics of the stock-in bills, computed once per bill for all its materials.
+#include "app/material/InstockPrices.h"
+
+#include "app/BillRules.h"
+#include "app/PostingCommon.h"
+#include "core/data/DataAgent.h"
+#include "core/data/KpGlobals.h"
+
+#include <QHash>
+
+using namespace kppost;
+
+namespace {
+
+// Materials per statement: the bound values of a statement stay far below the engines' limits.
+constexpr qsizetype kIpChunk = 400;
+
+// The keys compare without case in both engines (NOCASE, citext): one entry per such key.
+QString ipKey(const QString &id)
+{
+    QString k = id;
+    for (QChar &c : k)
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            c = QChar(c.unicode() + 32);
+    return k;
+}
+
+QString ipInList(const QStringList &ids)
+{
+    QString s;
+    for (const QString &id : ids) {
+        if (!s.isEmpty())
+            s += u',';
+        s += u'\'' + q(id) + u'\'';
+    }
+    return s;
+}
+
+// "case materialInfoId when 'a' then <va> ... end" over the materials and their values.
+QString ipCase(const QStringList &ids, const QStringList &values)
+{
+    QString s = QStringLiteral("case materialInfoId");
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        s += QStringLiteral(" when '%1' then %2").arg(q(ids[i]), values[i]);
+    return s + QStringLiteral(" end");
+}
+
+QString ipPrice(const QString &v) { return fix(num(v), 2); }
+
+// The four prices of a row: highest, lowest, average and latest.
+struct IpPrices
+{
+    QString max, min, avg, latest;
+};
+
+// materialInfo's or projMtrlInfoDet's four prices set per material (where names the rows).
+QString ipSetPrices(const char *table, const QStringList &ids, const QList<IpPrices> &p, const QString &where)
+{
+    QStringList mx, mn, av, la;
+    for (const IpPrices &v : p) {
+        mx << v.max;
+        mn << v.min;
+        av << v.avg;
+        la << v.latest;
+    }
+    return QStringLiteral("update %1 set maxPrice=%2,minPrice=%3,avgPrice=%4,preInPrice=%5 where %6materialInfoId in (%7)")
+        .arg(QLatin1String(table), ipCase(ids, mx), ipCase(ids, mn), ipCase(ids, av), ipCase(ids, la), where, ipInList(ids));
+}
+
+QString ipClearPrices(const char *table, const QStringList &ids, const QString &where)
+{
+    return QStringLiteral("update %1 set maxPrice=null,minPrice=null,avgPrice=null,preInPrice=null where %2materialInfoId in (%3)")
+        .arg(QLatin1String(table), where, ipInList(ids));
+}
+
+// The bill's materials of one project, in the order of their first line, with that line's stock.
+struct IpProject
+{
+    QString id;
+    QStringList mtrls, stocks;
+    QHash<QString, int> index;
+};
+
+// What one statement over the materials' lines gives per material.
+struct IpMaterial
+{
+    IpPrices all;                  // over every line of the material
+    bool any = false;              // a line of a stored bill
+    QList<IpPrices> proj;          // per project of the bill: over its bills' lines
+    QList<bool> inProj;
+    QString latest;
+};
+
+QString ipDefault() { return ipPrice(QString()); }
+
+// The project's rows of its materials: cleared where the project has no line left, else set from
+// its lines (the project's own row and the material's row made where they are missing).
+int ipProjectRows(CKpDOHooker *h, const QString &project, const QStringList &ids, const QStringList &stocks, const QList<IpPrices> &prices,
+                  const QList<bool> &kept)
+{
+    const QString proj = q(project);
+    const QString inProject = QStringLiteral("projectId='%1' and ").arg(proj);
+    QStringList gone, keep, keepStocks;
+    QList<IpPrices> keepPrices;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (kept[i]) {
+            keep << ids[i];
+            keepStocks << stocks[i];
+            keepPrices << prices[i];
+        } else {
+            gone << ids[i];
+        }
+    }
+    if (!gone.isEmpty() && !exec(h, ipClearPrices("projMtrlInfoDet", gone, inProject)))
+        return 0;
+    if (keep.isEmpty())
+        return 1;
+    QList<QStringList> found;
+    if (!kpbill::readRows(QStringLiteral("select projectId from projMtrlInfo where projectId='%1'").arg(proj), &found))
+        return 0;
+    if (found.isEmpty()
+        && !exec(h, QStringLiteral("insert into projMtrlInfo (projectId,projectName,operator) select projectId,projectName,operator "
+                                   "from project where projectId='%1'").arg(proj)))
+        return 0;
+    if (!kpbill::readRows(QStringLiteral("select materialInfoId from projMtrlInfoDet where projectId='%1' and materialInfoId in (%2)")
+                              .arg(proj, ipInList(keep)),
+                          &found))
+        return 0;
+    QHash<QString, bool> have;
+    for (const QStringList &r : found)
+        have.insert(ipKey(r[0]), true);
+    QStringList upd, ins, insStocks, order;
+    QList<IpPrices> updPrices, insPrices;
+    for (qsizetype i = 0; i < keep.size(); ++i) {
+        if (have.contains(ipKey(keep[i]))) {
+            upd << keep[i];
+            updPrices << keepPrices[i];
+        } else {
+            order << QString::number(ins.size());
+            ins << keep[i];
+            insPrices << keepPrices[i];
+            insStocks << (kpbill::noStock(keepStocks[i]) ? QStringLiteral("'否'") : QStringLiteral("'是'"));
+        }
+    }
+    if (!upd.isEmpty() && !exec(h, ipSetPrices("projMtrlInfoDet", upd, updPrices, inProject)))
+        return 0;
+    if (ins.isEmpty())
+        return 1;
+    QStringList mx, mn, av, la;
+    for (const IpPrices &v : insPrices) {
+        mx << v.max;
+        mn << v.min;
+        av << v.avg;
+        la << v.latest;
+    }
+    // in the order of the bill's lines, as the rows were numbered line by line
+    return exec(h, QStringLiteral("insert into projMtrlInfoDet (projectId,materialInfoId,materialName,spec,unit,maxPrice,minPrice,avgPrice,"
+                                  "preInPrice,isInvt) select '%1',materialInfoId,materialName,spec,unit,%2,%3,%4,%5,%6 from materialInfo "
+                                  "where materialInfoId in (%7) order by %8")
+                       .arg(proj, ipCase(ins, mx), ipCase(ins, mn), ipCase(ins, av), ipCase(ins, la), ipCase(ins, insStocks), ipInList(ins),
+                            ipCase(ins, order)));
+}
+
+// The price of the latest line of a material (the line of the latest date, of the greatest bill key
+// on that date, the first of that bill) among the lines `where` leaves, by the full order of the lines.
+QString ipLatestSql(const QString &mtrl, const QString &where)
+{
+    return QStringLiteral("(select b.price from mtrlInstockDetail b inner join mtrlInstock a on a.instockId=b.instockId where b.materialInfoId=%1%2 "
+                          "order by a.inStockDate desc,a.instockId desc,b.instockDetailId limit 1)")
+        .arg(mtrl, where);
+}
+
+// The same among the bills of the latest date, found by the bills' date index (the bills first).
+QString ipLatestOnSql(const QString &mtrl, const QString &date, const QString &where)
+{
+    return QStringLiteral("(select b.price from mtrlInstock a cross join mtrlInstockDetail b where b.instockId=a.instockId and b.materialInfoId=%1 "
+                          "and a.inStockDate=%2%3 order by a.instockId desc,b.instockDetailId limit 1)")
+        .arg(mtrl, date, where);
+}
+
+}  // namespace
+
+int InstockPriceStatistics(CKpDOHooker *h, bool add, const QString &billId, const QString &lineIds)
+{
+    const QString ids = lineIds.trimmed();
+    if (!ids.isEmpty() && !isIntList(ids))
+        return 0;
+    // the lines left out of every figure: on a removal the removed lines, or the whole bill
+    QString without;
+    if (!add)
+        without = ids.isEmpty() ? QStringLiteral(" and b.instockId<>'%1'").arg(q(billId))
+                                : QStringLiteral(" and b.instockDetailId not in (%1)").arg(ids);
+    QString pick = QStringLiteral("select instockDetailId,projectId,materialInfoId,stockName from v_mtrlInstockDetail_dq where instockId='%1'").arg(q(billId));
+    if (!add && !ids.isEmpty())
+        pick += QStringLiteral(" and instockDetailId in (%1)").arg(ids);
+    QList<QStringList> lines;
+    if (!kpbill::readRows(pick + QStringLiteral(" order by instockDetailId"), &lines))
+        return 0;
+
+    // the bill's materials (with a line of each) and, per project, its materials with their first line's stock
+    QStringList mtrls;
+    QHash<QString, int> mtrlIndex;
+    QList<IpProject> projects;
+    QHash<QString, int> projectIndex;
+    for (const QStringList &l : lines) {
+        const QString mk = ipKey(l[2]), pk = ipKey(l[1]);
+        if (!mtrlIndex.contains(mk)) {
+            mtrlIndex.insert(mk, int(mtrls.size()));
+            mtrls << l[2];
+        }
+        if (!projectIndex.contains(pk)) {
+            projectIndex.insert(pk, int(projects.size()));
+            projects.append({l[1], {}, {}, {}});
+        }
+        IpProject &p = projects[projectIndex.value(pk)];
+        if (!p.index.contains(mk)) {
+            p.index.insert(mk, int(p.mtrls.size()));
+            p.mtrls << l[2];
+            p.stocks << l[3];
+        }
+    }
+
+    // a line without a date comes last in a descending order on SQLite, first on PostgreSQL
+    const bool undatedFirst = g_pDataAgent && g_pDataAgent->GetEngine() == DbEngine::Postgres;
+    for (qsizetype from = 0; from < mtrls.size(); from += kIpChunk) {
+        const QStringList chunk = mtrls.mid(from, kIpChunk);
+        // one pass over the materials' lines: the prices over all of them and within each project,
+        // the number of lines of stored bills, the latest date and the lines without one; then the
+        // latest line's price among the bills of that date
+        QString cols, outer;
+        auto latestCols = [&](const QString &tag, const QString &inProject) {
+            const QString when = inProject.isEmpty() ? QStringLiteral("a.instockId is not null") : inProject;
+            cols += QStringLiteral(",max(case when %1 then a.inStockDate end) as d%2,count(case when %1 and a.inStockDate is null then 1 end) as u%2")
+                        .arg(when, tag);
+            const QString where = (inProject.isEmpty() ? QString() : QStringLiteral(" and ") + inProject) + without;
+            outer += QStringLiteral(",s.u%1,%2").arg(tag, ipLatestOnSql(QStringLiteral("s.m"), QStringLiteral("s.d") + tag, where));
+        };
+        latestCols(QStringLiteral("0"), QString());
+        for (qsizetype k = 0; k < projects.size(); ++k) {
+            const QString inProject = QStringLiteral("a.projectId='%1'").arg(q(projects[k].id));
+            auto in = [&](const char *value) { return QStringLiteral("case when ") + inProject + QStringLiteral(" then ") + QLatin1String(value) + QStringLiteral(" end"); };
+            const QString t = QString::number(k + 1);
+            cols += QStringLiteral(",max(%1) as x%2,min(%1) as n%2,avg(%1) as v%2,count(%3) as c%2").arg(in("b.price"), t, in("1"));
+            outer += QStringLiteral(",s.x%1,s.n%1,s.v%1,s.c%1").arg(t);
+            latestCols(t, inProject);
+        }
+        QList<QStringList> rows;
+        if (!kpbill::readRows(QStringLiteral("select s.m,s.x0,s.n0,s.v0,s.c0%1 from (select b.materialInfoId as m,max(b.price) as x0,min(b.price) as n0,"
+                                             "avg(b.price) as v0,count(a.instockId) as c0%2 from mtrlInstockDetail b left join mtrlInstock a on "
+                                             "a.instockId=b.instockId where b.materialInfoId in (%3)%4 group by b.materialInfoId) s")
+                                  .arg(outer, cols, ipInList(chunk), without),
+                              &rows))
+            return 0;
+        // materials whose latest line has no date: the full order of their lines decides
+        QList<QStringList> undated;
+        QHash<QString, IpMaterial> got;
+        for (const QStringList &r : rows) {
+            IpMaterial m;
+            m.all = {ipPrice(r[1]), ipPrice(r[2]), ipPrice(r[3]), QString()};
+            m.any = num(r[4]) > 0;
+            // per figure of the latest: the undated count, the price on the latest date
+            auto latestOf = [&](int c, const QString &count, const QString &inProject, QString *price) {
+                const double lines = num(count), noDate = num(r[c]);
+                if (noDate > 0 && (undatedFirst || noDate == lines))
+                    undated << QStringList{r[0], inProject, QString::number(c)};
+                *price = r[c + 1];
+            };
+            latestOf(5, r[4], QString(), &m.latest);
+            for (qsizetype k = 0; k < projects.size(); ++k) {
+                const int c = 7 + 6 * int(k);
+                const bool in = num(r[c + 3]) > 0;
+                m.proj << IpPrices{ipPrice(r[c]), ipPrice(r[c + 1]), ipPrice(r[c + 2]), QString()};
+                m.inProj << in;
+                QString p;
+                latestOf(c + 4, r[c + 3], QStringLiteral(" and a.projectId='%1'").arg(q(projects[k].id)), &p);
+                m.proj[k].latest = p;
+            }
+            got.insert(ipKey(r[0]), m);
+        }
+        for (const QStringList &u : undated) {
+            QList<QStringList> one;
+            if (!kpbill::readRows(QStringLiteral("select %1").arg(ipLatestSql(QStringLiteral("'%1'").arg(q(u[0])), u[1] + without)), &one) || one.isEmpty())
+                return 0;
+            IpMaterial &m = got[ipKey(u[0])];
+            const int c = u[2].toInt();
+            if (c == 5)
+                m.latest = one[0][0];
+            else
+                m.proj[(c - 7 - 4) / 6].latest = one[0][0];
+        }
+        QStringList gone, kept;
+        QList<IpPrices> keptPrices;
+        for (const QString &id : chunk) {
+            const IpMaterial m = got.value(ipKey(id));
+            if (!m.any) {
+                gone << id;
+                continue;
+            }
+            kept << id;
+            keptPrices << IpPrices{m.all.max, m.all.min, m.all.avg, ipPrice(m.latest)};
+        }
+        if (!gone.isEmpty() && !exec(h, ipClearPrices("materialInfo", gone, QString())))
+            return 0;
+        // the material's own prices come from all its remaining lines, whatever a project keeps
+        if (!kept.isEmpty() && !exec(h, ipSetPrices("materialInfo", kept, keptPrices, QString())))
+            return 0;
+
+        for (qsizetype k = 0; k < projects.size(); ++k) {
+            const IpProject &p = projects[k];
+            QStringList pm, ps;
+            QList<IpPrices> prices;
+            QList<bool> inProj;
+            for (qsizetype i = 0; i < p.mtrls.size(); ++i) {
+                const int at = mtrlIndex.value(ipKey(p.mtrls[i]));
+                if (at < from || at >= from + kIpChunk)
+                    continue;
+                const IpMaterial m = got.value(ipKey(p.mtrls[i]));
+                const bool has = m.inProj.value(k);
+                IpPrices v = has ? m.proj[k] : IpPrices{ipDefault(), ipDefault(), ipDefault(), QString()};
+                v.latest = ipPrice(v.latest);
+                pm << p.mtrls[i];
+                ps << p.stocks[i];
+                prices << v;
+                inProj << has;
+            }
+            if (!pm.isEmpty() && !ipProjectRows(h, p.id, pm, ps, prices, inProj))
+                return 0;
+        }
+    }
+    return 1;
+}
