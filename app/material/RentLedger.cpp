@@ -748,9 +748,9 @@ QList<int> rlPieces(int n, int most)
     return out;
 }
 
-constexpr int kRlStateMaterials = 40;   // materials per state read (a few branches each)
+constexpr int kRlStateMaterials = 32;   // materials per state read (a few branches each)
 
-// The state of each listed material before a bill dated d is written, in one read per 40 materials:
+// The state of each listed material before a bill dated d is written, in one read per 32 materials:
 // a branch per material and question. With `markers`, also the count of the contract's stop
 // markers on or after d (a bill under them gets stop rows first).
 bool rlReadStates(const RlFamily &f, RlKind kind, const QString &contract, const QString &d, const QStringList &mats,
@@ -766,8 +766,10 @@ bool rlReadStates(const RlFamily &f, RlKind kind, const QString &contract, const
     if (markers)
         *markers = 0;
     int no = 0;
-    for (qsizetype at = 0; at < mats.size(); at += kRlStateMaterials) {
-        const QStringList piece = mats.mid(at, kRlStateMaterials);
+    qsizetype at = 0;
+    for (int size : rlPieces(int(mats.size()), kRlStateMaterials)) {
+        const QStringList piece = mats.mid(at, size);
+        at += size;
         QString sql;
         auto branch = [&](const QString &b) {
             if (!sql.isEmpty())
@@ -793,7 +795,7 @@ bool rlReadStates(const RlFamily &f, RlKind kind, const QString &contract, const
                    + key + QStringLiteral(" and tblName='") + rlName(f.batchTbl) + QStringLiteral("' and sgn(surplusQtty)=1")
                    + kRlOldestFirst + QStringLiteral(") s") + QString::number(++no));
         }
-        if (markers && at == 0)
+        if (markers && at == size)
             count(QStringLiteral("T"), QStringLiteral("contractId=") + rlStr(contract) + QStringLiteral(" and mtrlName is null and tblName='")
                                            + rlName(f.stopTbl) + QStringLiteral("' and mtrlId is null and thisDate>=") + rlDateLit(d));
         for (const QString &m : piece)
@@ -1286,9 +1288,8 @@ int rlUndoTailRows(const RlFamily &f, const QString &kind, const QString &billId
                          .arg(L, goneB, rlName(f.batchTbl))))
             return 0;
     }
-    if (!exec(h, QStringLiteral("delete from %1 where %2").arg(L, gone)))
-        return 0;
-    // the rows before the removed ones were given the removed rows' dates
+    // the rows before the removed ones were given the removed rows' dates: the last row and the last
+    // movement that stay, found by position from each removed row (nothing stays after one)
     QString from;
     bool bounded = true;
     for (const RentBillRow &r : rows) {
@@ -1296,9 +1297,20 @@ int rlUndoTailRows(const RlFamily &f, const QString &kind, const QString &billId
         if (from.isEmpty() || r.date < from)
             from = r.date;
     }
-    if (!bounded)
-        from.clear();
-    return rlClearTailNextDates(f, contract, mats, from, h);
+    const QString before = QStringLiteral("b.contractId=a.contractId and b.mtrlName=a.mtrlName and b.thisDate<=a.thisDate and "
+                                          "(b.thisDate<a.thisDate or b.billOrder<a.billOrder) and not (") + goneB + u')';
+    auto previous = [&](const QString &extra) {
+        return QStringLiteral("select (select top 1 b.tblId from ") + L + QStringLiteral(" b where ") + before + extra
+               + QStringLiteral(" order by b.thisDate desc,b.billOrder desc,b.tblId desc) from ") + L + QStringLiteral(" a where ") + goneA;
+    };
+    if (!exec(h, QStringLiteral("update ") + L + QStringLiteral(" set nextDate=NULL where ")
+                     + (bounded ? QStringLiteral("nextDate>=") + rlDateLit(from) : QStringLiteral("nextDate is not null"))
+                     + QStringLiteral(" and tblId in (") + previous(QString()) + QStringLiteral(" union all ")
+                     + previous(QStringLiteral(" and b.tblName in ('") + rlName(f.batchTbl) + QStringLiteral("','") + rlName(f.returnTbl)
+                                + QStringLiteral("')"))
+                     + u')'))
+        return 0;
+    return exec(h, QStringLiteral("delete from %1 where %2").arg(L, gone));
 }
 
 }  // namespace
