@@ -5,8 +5,10 @@
 #include "core/base/KpCatalog.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
+#include "platform/html/WebDocument.h"
 #include "platform/sys/AppPaths.h"
 #include "platform/win/MessageBoxService.h"
+#include "tests/app/ProgramFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,6 +34,12 @@ bool KpBenchCopyDb(const QString &target, const QString &from)
     const bool ok = QFile::copy(src, target);
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return ok;
+}
+
+void KpBenchServePages(const QString &appDir)
+{
+    kp::test::copyTree(QCoreApplication::applicationDirPath() + QStringLiteral("/../appdata/interface"), appDir + QStringLiteral("/interface"));
+    kp::html::WebDocument::setResourceRoot(appDir);
 }
 
 void KpBenchUseProgramCatalogue(const QString &appDir)

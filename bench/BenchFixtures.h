@@ -28,6 +28,10 @@ struct KpBenchBoxes
 // system database's file there.
 QString KpBenchUseAppFolder(const QString &appDir);
 
+// The build's interface folder (the pictures the pages show) copied into the application folder, which
+// the browser engine's pages are then served from.
+void KpBenchServePages(const QString &appDir);
+
 // The template database (or the file `from`) copied to `target`, writable; false when it is missing.
 bool KpBenchCopyDb(const QString &target, const QString &from = QString());
 

@@ -7,6 +7,7 @@
 #include "app/MainFrame.h"
 #include "bench/BenchViewDb.h"
 #include "core/data/DataAgent.h"
+#include "core/data/Diagnose.h"
 #include "core/base/KpCoreServices.h"
 #include "core/base/KpHookerServices.h"
 #include "core/data/KpConfig.h"
@@ -28,16 +29,29 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+// Two animation frames after the call: the frame drawn when the page stood (window.__kpPainted).
+inline const QString kKpBenchPaintProbe = QStringLiteral(
+    "window.__kpPainted=0;requestAnimationFrame(function(){requestAnimationFrame(function(){window.__kpPainted=1;});});1");
+
 struct KpBenchProgram
 {
     QTemporaryDir dir;
     QString cwd = QDir::currentPath();
+    // the agent and log an earlier case's fixture left in place (a shared one lives to the end of the
+    // run): the program makes its own, those come back after it
+    CDataAgent *outerAgent = g_pDataAgent;
+    CDiagnose *outerLog = g_pDiagnose;
     std::unique_ptr<CKpApp> app;
     QStringList boxes;
     QString error;
+    // the running save's click, and the milliseconds from it to its "保存成功" box (-1 before the box)
+    QElapsedTimer click;
+    double savedBoxMs = -1;
 
     explicit KpBenchProgram(bool server)
     {
+        g_pDataAgent = nullptr;
+        g_pDiagnose = nullptr;
         const QString folder = dir.path();
         const QString bin = QCoreApplication::applicationDirPath();
         QProcess::execute(QStringLiteral(KP_BENCH_SOURCE_DIR "/scripts/layout"), {QDir(bin).absoluteFilePath(QStringLiteral("..")), folder});
@@ -61,6 +75,8 @@ struct KpBenchProgram
         // the questions answered No (the save's "go on with the next one?"), the rest OK
         kp::win::MessageBoxService::setResponder([this](const kp::win::MessageBoxRequest &r) {
             boxes << r.text;
+            if (click.isValid() && savedBoxMs < 0 && r.text.contains(QStringLiteral("保存成功")))
+                savedBoxMs = double(click.nsecsElapsed()) / 1e6;
             return (r.type & 0xF) == MB_YESNO ? IDNO : IDOK;
         });
         QDir::setCurrent(folder);
@@ -84,7 +100,7 @@ struct KpBenchProgram
         if (!pumpUntil([&] { return !g_strCurrUserID.isEmpty() && app->MainFrame() && app->MainFrame()->isVisible(); }, 60000))
             error = QStringLiteral("no login: ") + boxes.join(u'|');
         else if (!g_pDataAgent->Execute(QStringLiteral("insert into customer (custId, custName, operator) values ('C1', '甲公司', '系统管理员')")))
-            error = QStringLiteral("the customer was not stored: ") + boxes.join(u'|');
+            error = QStringLiteral("the customer was not stored: ") + boxes.join(u'|') + logTail();
         else
             app->MainFrame()->resize(1100, 760);
     }
@@ -105,6 +121,16 @@ struct KpBenchProgram
         g_nRunMode = 0;
         g_nDbKind = 0;
         QDir::setCurrent(cwd);
+        g_pDataAgent = outerAgent;
+        g_pDiagnose = outerLog;
+    }
+    // The end of the program's log (its database errors), for a failure's message.
+    static QString logTail()
+    {
+        QFile f(g_pDiagnose ? g_pDiagnose->GetPath() : QString());
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        return QStringLiteral(" (log: ") + QString::fromUtf8(f.readAll()).right(400).simplified() + u')';
     }
     static QString js(CMainDetailView *v, const QString &script)
     {
@@ -112,7 +138,9 @@ struct KpBenchProgram
         return r.isValid() ? r.toString() : QString();
     }
     // One bill opened, `rows` detail rows typed (added past the page's five) and saved; the milliseconds
-    // of the save, or -1.
+    // from the click on the save link, on the page drawn with its rows as the user sees it, to the success
+    // box shown, or -1. The box's 否 then shows the saved bill's page: the user waits for that after
+    // answering, it is not counted.
     double saveOne(int n, int rows = 1)
     {
         CMainFrame *frame = app->MainFrame();
@@ -124,12 +152,17 @@ struct KpBenchProgram
         js(v, QStringLiteral("(function(){var f=frmMain;f.custName.value='甲公司';f.custId.value='C1';f.consulCtnt.value='问价 %1';f.receiver.value='张三';"
                              "for(var i=0;i<%2;i++){if(i>=5)onAddRow_46();f['visitor_'+i].value='李四'+i;f['visitCtnt_'+i].value='电话回访';}"
                              "return 1;})()").arg(n).arg(rows));
+        // the click comes once the typed rows are drawn
+        js(v, kKpBenchPaintProbe);
+        if (!pumpUntil([&] { return js(v, QStringLiteral("window.__kpPainted")) == u"1"; }, 20000))
+            return -1;
         boxes.clear();
-        QElapsedTimer t;
-        t.start();
+        savedBoxMs = -1;
+        click.start();
         js(v, QStringLiteral("document.getElementById('a_save').click()"));
-        const bool saved = pumpUntil([&] { return boxes.join(u'|').contains(QStringLiteral("保存成功")); }, 20000);
-        const double ms = double(t.nsecsElapsed()) / 1e6;
+        const bool saved = pumpUntil([&] { return savedBoxMs >= 0; }, 20000);
+        const double ms = savedBoxMs;
+        click.invalidate();
         child->close();
         pumpUntil([&] { return frame->ActiveChildFrame() == nullptr; }, 5000);
         return saved ? ms : -1;

@@ -234,6 +234,7 @@ void BM_InputPage60_Bill_WebDocument(benchmark::State &state)
     IpbFixture fx;
     if (!fx.error.isEmpty())
         return state.SkipWithError(qPrintable(fx.error));
+    KpBenchServePages(fx.db.app.path());
     kp::html::WebDocument web;
     web.view()->resize(1000, 700);
     web.waitReady();

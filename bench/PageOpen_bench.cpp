@@ -32,10 +32,6 @@ QString poJs(CCtrlAndWBView *v, const QString &script)
     return (*answer)->toString();
 }
 
-// Two animation frames after the call: the frame drawn when the page stood.
-const QString kPoPaintProbe = QStringLiteral(
-    "window.__kpPainted=0;requestAnimationFrame(function(){requestAnimationFrame(function(){window.__kpPainted=1;});});1");
-
 // The page as it stands, its scripts left out.
 const QString kPoFinished = QStringLiteral(
     "(function(){var d=document.documentElement.cloneNode(true),s=d.getElementsByTagName('script');"
@@ -68,7 +64,7 @@ double poBare(QWebEngineProfile *profile, const QString &html, const QSize &size
     auto probe = [&] {
         bool answered = false;
         QVariant v;
-        page->runJavaScript(kPoPaintProbe, [&](const QVariant &r) {
+        page->runJavaScript(kKpBenchPaintProbe, [&](const QVariant &r) {
             v = r;
             answered = true;
         });
@@ -111,7 +107,7 @@ PoOpened poOpen(KpBenchProgram &program, quint32 doid, const QString &billKey)
     auto *v = child ? qobject_cast<CCtrlAndWBView *>(child->GetView()) : nullptr;
     if (!v || !pumpUntil([&] { return poJs(v, poReady(doid)) == u"true"; }, 30000))
         return out;
-    poJs(v, kPoPaintProbe);
+    poJs(v, kKpBenchPaintProbe);
     if (!pumpUntil([&] { return poJs(v, QStringLiteral("window.__kpPainted")) == u"1"; }, 20000))
         return out;
     const double ms = double(t.nsecsElapsed()) / 1e6;

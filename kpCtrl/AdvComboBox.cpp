@@ -47,10 +47,16 @@ public:
             if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
                 m_bArmed = true;
                 watchList();
+            } else if (e->type() == QEvent::MouseButtonRelease) {
+                // the opening release came to the box itself: the list's next release is a choice
+                m_bArmed = false;
             }
             return false;
         }
         if (e->type() == QEvent::Hide && o == m_pList) {
+            m_bArmed = false;
+        } else if (e->type() == QEvent::MouseButtonPress) {
+            // a press on the list begins a click of its own
             m_bArmed = false;
         } else if (e->type() == QEvent::MouseButtonRelease && m_bArmed) {
             m_bArmed = false;

@@ -22,10 +22,12 @@
 #include "tests/common/ModalDialog.h"
 #include "tests/common/TypeKeys.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -294,11 +296,18 @@ TEST_P(StaffAttPage, ProjectChosenInCardAttendanceServesTheCardNotice)
                                         [&](CDlgOnlineAtt *dlg) {
         CAdvComboBox *combo = dlg->Combo();
         EXPECT_EQ(combo->currentText(), QString());
+        // the click on the box opens the list (its release reaching the box); one on the row's text,
+        // over the box, chooses it
+        const int grace = QApplication::doubleClickInterval();
+        QApplication::setDoubleClickInterval(0);
+        const auto restore = qScopeGuard([grace] { QApplication::setDoubleClickInterval(grace); });
         QTest::mouseClick(combo, Qt::LeftButton);
         QAbstractItemView *popup = combo->view();
         ASSERT_TRUE(pumpUntil([&] { return popup->isVisible(); }, kp::test::kPageIdleCapMs));
-        QTest::keyClick(popup, Qt::Key_Down);
-        QTest::keyClick(popup, Qt::Key_Return);
+        QWidget *list = popup->window();
+        const QPoint row = popup->viewport()->mapTo(list, popup->visualRect(combo->model()->index(0, 0)).center());
+        QTest::mousePress(list->windowHandle(), Qt::LeftButton, {}, row);
+        QTest::mouseRelease(list->windowHandle(), Qt::LeftButton, {}, row);
         EXPECT_TRUE(pumpUntil([&] { return !popup->isVisible(); }, kp::test::kPageIdleCapMs));
         EXPECT_EQ(combo->currentText(), u"公司总部"_s);
         EXPECT_EQ(dlg->BranchId(), u"00"_s);

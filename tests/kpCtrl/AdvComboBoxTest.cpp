@@ -37,4 +37,32 @@ TEST(AdvComboBox, TheOpeningClicksLateReleaseKeepsTheList)
     EXPECT_EQ(cb->currentText(), QStringLiteral("阴"));
 }
 
+// The opening click's release may reach the box itself (the list not yet shown): a click on the
+// item that the list puts over the box then still chooses it.
+TEST(AdvComboBox, TheOpeningReleaseOnTheBoxLeavesTheNextClickToTheList)
+{
+    QWidget top;
+    top.resize(320, 320);
+    auto *cb = new CAdvComboBox(&top);
+    cb->addItems({QStringLiteral("公司总部"), QStringLiteral("一号工程")});
+    cb->setCurrentIndex(-1);
+    cb->setGeometry(20, 20, 160, 24);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    const int grace = QApplication::doubleClickInterval();
+    QApplication::setDoubleClickInterval(0);   // the choosing click comes after the list's grace
+    const auto restore = qScopeGuard([grace] { QApplication::setDoubleClickInterval(grace); });
+    QTest::mouseClick(cb, Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return cb->view()->isVisible(); }, 30000));
+    QWidget *popup = cb->view()->window();
+    const QRect row = cb->view()->visualRect(cb->model()->index(0, 0));
+    const QPoint item = cb->view()->viewport()->mapTo(popup, row.center());
+    // the row lies over the box
+    ASSERT_TRUE(cb->rect().contains(cb->mapFromGlobal(popup->mapToGlobal(item))));
+    QTest::mousePress(popup->windowHandle(), Qt::LeftButton, {}, item);
+    QTest::mouseRelease(popup->windowHandle(), Qt::LeftButton, {}, item);
+    EXPECT_TRUE(pumpUntil([&] { return !cb->view()->isVisible(); }, 30000));
+    EXPECT_EQ(cb->currentText(), QStringLiteral("公司总部"));
+}
+
 } // namespace advcombobox_test
