@@ -765,11 +765,11 @@ bool rlReadStates(const RlFamily &f, RlKind kind, const QString &contract, const
     out->clear();
     if (markers)
         *markers = 0;
-    int no = 0;
     qsizetype at = 0;
     for (int size : rlPieces(int(mats.size()), kRlStateMaterials)) {
         const QStringList piece = mats.mid(at, size);
         at += size;
+        int no = 0;   // the derived tables' names start again: pieces of one size share one shape
         QString sql;
         auto branch = [&](const QString &b) {
             if (!sql.isEmpty())
