@@ -116,14 +116,15 @@ int makeDayOpening(const DayBookStore &s, const QString &acctKey, const QString 
            && (periodOpen || makeDayBookOpening(s, acctKey, acctf, proj, period, pHooker));
 }
 
-// The openings of the book and of the project (projs: the filter of both) that lie after a day of a
-// period: the first of the period's later days, the first of the later periods. The id column is
-// never null, so a null tells that there is none.
-QString laterOpenings(const QString &owner, const QString &projs, const QString &period, const QString &dayCol, const QString &day)
+// Whether openings lie after a day of a period: the first of the book's openings of the period's
+// later days and of the later periods (the id is never null, so a null tells there is none). The
+// book's openings suffice: a project's opening of a day or period is only made by a posting that
+// also makes sure of the book's.
+QString laterOpenings(const QString &owner, const QString &period, const QString &dayCol, const QString &day)
 {
-    return QStringLiteral("(select top 1 dayBookDayOpeningId from dayBookDayOpening where %1 and %2 and dbPeriod=%3 and dayBookDate>%4) as ld,"
-                          "(select top 1 dayBookOpeningId from dayBookOpening where %1 and %2 and dbPeriod>%3) as lp")
-        .arg(owner, projs, period, dayCol.isEmpty() ? u'\'' + day + u'\'' : dayCol);
+    return QStringLiteral("(select top 1 dayBookDayOpeningId from dayBookDayOpening where %1 and projectId='' and dbPeriod=%2 and dayBookDate>%3) as ld,"
+                          "(select top 1 dayBookOpeningId from dayBookOpening where %1 and projectId='' and dbPeriod>%2) as lp")
+        .arg(owner, period, dayCol.isEmpty() ? u'\'' + day + u'\'' : dayCol);
 }
 
 // The openings after a day move by the amount: those of the period's later days (laterDays) and of
@@ -213,7 +214,7 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
     // has one prepared form for every posting (literals inside calls and date literals keep a
     // statement apart).
     const QString owner = QStringLiteral("bookName='%1' and accountId='%2'").arg(store.book, q(acctKey));
-    const QString projs = hasProj ? QStringLiteral("projectId in ('','%1')").arg(q(proj)) : QStringLiteral("projectId=''");
+    const QString projs = hasProj ? QStringLiteral("(projectId='' or projectId='%1')").arg(q(proj)) : QStringLiteral("projectId=''");
     CKpRs rs;
 
     if (mode.compare(QLatin1String("del"), Qt::CaseInsensitive) == 0) {
@@ -222,7 +223,7 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
         if (!rs.GetFirstRow(QStringLiteral("select top 1 dayBookOrder,dayBookDate,dbPeriod,"
                                            "(select top 1 b.dayBookOrder from %1 b where b.dbPeriod=%1.dbPeriod and b.dayBookDate=%1.dayBookDate and b.dayBookOrder>%1.dayBookOrder%2) as lr,%3 "
                                            "from %1 where tblName='%4' and billId='%5' %6 %7 order by dayBookOrder")
-                                .arg(table, bAcct, laterOpenings(owner, projs, table + QStringLiteral(".dbPeriod"), table + QStringLiteral(".dayBookDate"), QString()),
+                                .arg(table, bAcct, laterOpenings(owner, table + QStringLiteral(".dbPeriod"), table + QStringLiteral(".dayBookDate"), QString()),
                                      q(tblName), q(billId), acct, pf)))
             return 0;
         if (rs.IsEOF())
@@ -267,7 +268,7 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
     // project's last balance of the day (that row's when it is the project's) and whether openings
     // lie after the day, in one read.
     const QString dayRows = QStringLiteral("from %1 where dbPeriod=%2 and dayBookDate='%3' %4").arg(table, per, d, acct);
-    const QString later = laterOpenings(owner, projs, per, QString(), d);
+    const QString later = laterOpenings(owner, per, QString(), d);
     const QString soLast = hasProj ? QStringLiteral(",case when projectId='%1' then iif(isnull(soBalance),0,soBalance) else "
                                                     "(select top 1 iif(isnull(soBalance),0,soBalance) %2%3 order by dayBookOrder desc) end as sb")
                                          .arg(q(proj), dayRows, pf)

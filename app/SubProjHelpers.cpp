@@ -235,6 +235,10 @@ int UpdatePayRatio(const QString &payOutId, const QString &mode, CKpDOHooker *pH
         }
     }
     const bool ins = mode.compare(QLatin1String("ins"), Qt::CaseInsensitive) == 0;
+    // the ratios by table, each bill once (a bill met again takes the later line's ratio, as one
+    // update a line gave it)
+    QStringList tables;
+    QHash<QString, QList<QPair<QString, QString>>> ratios;
     for (const Line &l : lines) {
         const QString &sum = l.sum;
         if (sum.isEmpty())
@@ -246,7 +250,28 @@ int UpdatePayRatio(const QString &payOutId, const QString &mode, CKpDOHooker *pH
         if (key.isEmpty() || l.ttl.isZero())
             continue;  // no ratio for other tables or a bill without a total
         const double ratio = double(paid.units()) / double(l.ttl.units()) * 100.0;
-        if (!exec(pHooker, QStringLiteral("update %1 set payRat=%2 where %3='%4'").arg(l.tbl, fix(ratio, 3), key, q(l.billId))))
+        if (!ratios.contains(l.tbl))
+            tables << l.tbl;
+        QList<QPair<QString, QString>> &bills = ratios[l.tbl];
+        bills.removeIf([&](const QPair<QString, QString> &b) { return b.first.compare(l.billId, Qt::CaseInsensitive) == 0; });
+        bills.append({l.billId, fix(ratio, 3)});
+    }
+    // one statement per table
+    for (const QString &tbl : tables) {
+        const QString key = keys.value(tbl);
+        const QList<QPair<QString, QString>> &bills = ratios[tbl];
+        QString sql;
+        if (bills.size() == 1) {
+            sql = QStringLiteral("update %1 set payRat=%2 where %3='%4'").arg(tbl, bills[0].second, key, q(bills[0].first));
+        } else {
+            QString cases, ids;
+            for (const auto &b : bills) {
+                cases += QStringLiteral(" when '%1' then %2").arg(q(b.first), b.second);
+                ids += (ids.isEmpty() ? QStringLiteral("'") : QStringLiteral(",'")) + q(b.first) + u'\'';
+            }
+            sql = QStringLiteral("update %1 set payRat=case %2%3 end where %2 in (%4)").arg(tbl, key, cases, ids);
+        }
+        if (!exec(pHooker, sql))
             return 0;
     }
     return 1;

@@ -43,11 +43,10 @@ constexpr qsizetype kSubProjChunk = 200;
 // The project's sub-projects as the look-ups of the bill's rows see them: read once, then kept up with
 // each row answered from them, which is the row's own look-ups, insert and after-insert statements
 // applied to them. What the rows' after-inserts write waits here and runs once for all rows: a row's
-// link, the id of its name given to every row of the project with that name (the last row of a name
-// decides, as it does row after row), the site text of its part given to the part's rows and its
-// status to the rows of its name and site. A row the look-ups cannot answer exactly (a name with
-// no id or several, a refusal, a part whose rows hold another site text) runs the held statements
-// first and then goes its own way.
+// link and the id of its name, the site text of its part given to the part's rows, and the status of
+// the last row of a name and site given to the rows of that name and site. A row the look-ups cannot
+// answer exactly (a name of no id or several, a refusal, a part whose rows hold another site text)
+// runs the held statements first and then goes its own way.
 struct CKpSubProjRowBase::Batch
 {
     struct Name
@@ -60,6 +59,7 @@ struct CKpSubProjRowBase::Batch
     {
         QString site;
         bool stale = false;    // rows of the table hold another site text
+        bool used = false;     // rows of the table name the part
     };
     bool loaded = false, off = false;
     int ownWay = 0;            // rows that went their own way
@@ -74,7 +74,9 @@ struct CKpSubProjRowBase::Batch
     QString rowName, rowType, rowId, rowEntered;
     // what the held rows write
     QStringList keys;
-    QMap<QString, QPair<QString, QString>> nameIds;          // folded name -> name, id
+    QStringList targets;                                      // the id each held row ends with
+    QStringList keySites;                                     // ... and its part's site text, for a part no other row names
+    QList<bool> ownSites;
     QMap<qint64, QString> sites;
     QMap<QPair<QString, QString>, QPair<QPair<QString, QString>, QString>> statuses;  // folded name, site -> (name, site), status
 };
@@ -162,7 +164,10 @@ bool CKpSubProjRowBase::LoadBatch(const QString &project)
             return false;
         for (; !rs.IsEOF(); rs.MoveNext()) {
             const auto p = b.parts.find(col(rs, 0).toLongLong());
-            if (p != b.parts.end() && (!subProjPlain(col(rs, 1)) || subProjFold(col(rs, 1)) != subProjFold(p->site)))
+            if (p == b.parts.end())
+                continue;
+            p->used = true;
+            if (!subProjPlain(col(rs, 1)) || subProjFold(col(rs, 1)) != subProjFold(p->site))
                 p->stale = true;
         }
     }
@@ -174,7 +179,7 @@ bool CKpSubProjRowBase::LoadBatch(const QString &project)
     return true;
 }
 
-bool CKpSubProjRowBase::LoadPart(qint64 part)
+bool CKpSubProjRowBase::LoadPart(qint64 part, const QString &rowKey)
 {
     Batch::Part p;
     {
@@ -189,10 +194,16 @@ bool CKpSubProjRowBase::LoadPart(qint64 part)
         }
     }
     CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select consSite from %1 where projDetId=%2 group by consSite").arg(subProjLatin(m_family.table)).arg(part)))
+    // the rows of the part but the one just inserted
+    if (!rs.GetRs(QStringLiteral("select consSite from %1 where projDetId=%2 and %3<>%4 group by consSite")
+                      .arg(subProjLatin(m_family.table))
+                      .arg(part)
+                      .arg(subProjLatin(m_family.keyCol), rowKey)))
         return false;
-    for (; !rs.IsEOF(); rs.MoveNext())
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        p.used = true;
         p.stale = p.stale || !subProjPlain(col(rs, 0)) || subProjFold(col(rs, 0)) != subProjFold(p.site);
+    }
     m_batch->parts.insert(part, p);
     return true;
 }
@@ -285,7 +296,7 @@ int CKpSubProjRowBase::BatchForIns()
     qint64 partId = 0;
     if (!part.isEmpty()) {
         partId = part.toLongLong();
-        if (!b.parts.contains(partId) && !LoadPart(partId))
+        if (!b.parts.contains(partId) && !LoadPart(partId, key))
             return 0;
         const Batch::Part &p = b.parts[partId];
         if (b.status && p.stale)
@@ -298,14 +309,19 @@ int CKpSubProjRowBase::BatchForIns()
         setCtrl(this, QStringLiteral("subProjectId"), id);
     setCtrl(this, QStringLiteral("consSite"), site);
     // the look-ups see the row from now on: an id typed in another case stays as typed
+    const QString target = !b.rowEntered.isEmpty() && subProjFold(b.rowEntered) == subProjFold(id) ? b.rowEntered : id;
     Batch::Name &n = b.names[foldedName];
-    n.ids.insert(!b.rowEntered.isEmpty() && subProjFold(b.rowEntered) == subProjFold(id) ? b.rowEntered : id);
+    n.ids.insert(target);
     n.types.insert(subProjFold(b.rowType));
     b.idNames[subProjFold(id)].insert(foldedName);
     b.ids.insert(subProjFold(id));
     b.keys << key;
-    b.nameIds[foldedName] = {name, id};
-    if (!part.isEmpty())
+    b.targets << target;
+    // a part that only the held rows name gives its text to them; else to every row of the part
+    const bool ownPart = !part.isEmpty() && !b.parts.value(partId).used;
+    b.keySites << site;
+    b.ownSites << ownPart;
+    if (!part.isEmpty() && !ownPart)
         b.sites[partId] = site;
     if (b.status)
         b.statuses[{foldedName, subProjFold(site)}] = {{name, site}, GetCtrlAttr(QStringLiteral("spStatus")).trimmed()};
@@ -318,24 +334,29 @@ int CKpSubProjRowBase::FlushBatch()
     if (b.keys.isEmpty())
         return 1;
     const QString table = subProjLatin(m_family.table), keyCol = subProjLatin(m_family.keyCol), pid = q(b.project);
-    // the rows' links
+    // the rows' links, and the id of its name: the project's other rows of a name the look-ups answered
+    // carry it already (a name of no id or of several goes its own way), so the name's rows to take it
+    // are the held ones
     QString links = QStringLiteral("projectId='%1'").arg(pid);
     if (!b.contValue.isEmpty())
         links += QStringLiteral(",%1='%2'").arg(subProjLatin(m_family.contCol), q(b.contValue));
-    for (qsizetype i = 0; i < b.keys.size(); i += kSubProjChunk)
-        if (!exec(this, QStringLiteral("update %1 set %2 where %3 in(%4)").arg(table, links, keyCol, b.keys.mid(i, kSubProjChunk).join(u','))))
-            return 0;
-    // every row of the project with a name takes the id of the name's last row
-    const QList<QPair<QString, QString>> named = b.nameIds.values();
-    for (qsizetype i = 0; i < named.size(); i += kSubProjChunk) {
-        QString cases = QStringLiteral("case subProjectName");
-        QStringList terms;
-        for (const auto &[name, id] : named.mid(i, kSubProjChunk)) {
-            cases += QStringLiteral(" when '%1' then '%2'").arg(q(name), q(id));
-            terms << QStringLiteral("(subProjectName='%1' and (subProjectId is null or subProjectId<>'%2'))").arg(q(name), q(id));
+    for (qsizetype i = 0; i < b.keys.size(); i += kSubProjChunk) {
+        QMap<QString, QStringList> byId, bySite;
+        for (qsizetype k = i; k < qMin(i + kSubProjChunk, b.keys.size()); ++k) {
+            byId[b.targets.at(k)] << b.keys.at(k);
+            if (b.ownSites.at(k))
+                bySite[b.keySites.at(k)] << b.keys.at(k);
         }
-        if (!exec(this, QStringLiteral("update %1 set subProjectId=%2 end where projectId='%3' and (%4)")
-                            .arg(table, cases, pid, terms.join(QStringLiteral(" or ")))))
+        const auto cases = [&keyCol](const QMap<QString, QStringList> &values, const QString &otherwise) {
+            QString text = QStringLiteral("case");
+            for (auto t = values.cbegin(); t != values.cend(); ++t)
+                text += QStringLiteral(" when %1 in(%2) then '%3'").arg(keyCol, subProjList(t.value()), q(t.key()));
+            return text + otherwise + QStringLiteral(" end");
+        };
+        QString sets = links + QStringLiteral(",subProjectId=") + cases(byId, QString());
+        if (!bySite.isEmpty())
+            sets += QStringLiteral(",consSite=") + cases(bySite, QStringLiteral(" else consSite"));
+        if (!exec(this, QStringLiteral("update %1 set %2 where %3 in(%4)").arg(table, sets, keyCol, b.keys.mid(i, kSubProjChunk).join(u','))))
             return 0;
     }
     // the parts' rows take their site texts
@@ -350,16 +371,23 @@ int CKpSubProjRowBase::FlushBatch()
         if (!exec(this, QStringLiteral("update %1 set consSite=%2 end where projDetId in(%3)").arg(table, cases, subProjList(ids))))
             return 0;
     }
-    // the status of each name and site's last row, one statement per status and table
-    QMap<QString, QMap<QString, QPair<QString, QStringList>>> byStatus;  // status -> folded name -> name, sites
+    // the status of each name and site's last row: per status, the names of one set of sites go in one
+    // statement per table
+    QMap<QString, QMap<QString, QPair<QString, QMap<QString, QString>>>> byStatus;  // status -> folded name -> name, folded site -> site
     for (const auto &[nameSite, status] : b.statuses) {
         auto &entry = byStatus[status][subProjFold(nameSite.first)];
         entry.first = nameSite.first;
-        entry.second << nameSite.second;
+        entry.second.insert(subProjFold(nameSite.second), nameSite.second);
     }
     for (auto s = byStatus.cbegin(); s != byStatus.cend(); ++s) {
-        QStringList terms;
+        QMap<QStringList, QPair<QStringList, QStringList>> bySites;  // folded sites -> quoted names, sites
         for (const auto &[name, sites] : *s) {
+            auto &entry = bySites[sites.keys()];
+            entry.first << QStringLiteral("'%1'").arg(q(name));
+            if (entry.second.isEmpty())
+                entry.second = sites.values();
+        }
+        for (const auto &[names, sites] : bySites) {
             QStringList quoted, conds;
             for (const QString &site : sites)
                 if (!site.isEmpty())
@@ -368,17 +396,18 @@ int CKpSubProjRowBase::FlushBatch()
                 conds << QStringLiteral("consSite in(%1)").arg(subProjList(quoted));
             if (quoted.size() < sites.size())
                 conds << QStringLiteral("consSite=''") << QStringLiteral("consSite is null");
-            terms << QStringLiteral("(subProjectName='%1' and (%2))").arg(q(name), conds.join(QStringLiteral(" or ")));
+            for (qsizetype i = 0; i < names.size(); i += kSubProjChunk)
+                for (const char *t : m_family.statusTables)
+                    if (t && !exec(this, QStringLiteral("update %1 set spStatus='%2' where %3='%4' and subProjectName in(%5) and (%6)")
+                                             .arg(subProjLatin(t), q(s.key()), subProjLatin(m_family.statusScope), q(b.scopeValue),
+                                                  subProjList(names.mid(i, kSubProjChunk)), conds.join(QStringLiteral(" or ")))))
+                        return 0;
         }
-        for (qsizetype i = 0; i < terms.size(); i += kSubProjChunk)
-            for (const char *t : m_family.statusTables)
-                if (t && !exec(this, QStringLiteral("update %1 set spStatus='%2' where %3='%4' and (%5)")
-                                         .arg(subProjLatin(t), q(s.key()), subProjLatin(m_family.statusScope), q(b.scopeValue),
-                                              terms.mid(i, kSubProjChunk).join(QStringLiteral(" or ")))))
-                    return 0;
     }
     b.keys.clear();
-    b.nameIds.clear();
+    b.targets.clear();
+    b.keySites.clear();
+    b.ownSites.clear();
     b.sites.clear();
     b.statuses.clear();
     return 1;

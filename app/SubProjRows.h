@@ -56,7 +56,7 @@ private:
     // The held row after its insert: 1 held, 0 failed, -1 it goes its own way.
     int BatchForIns();
     bool LoadBatch(const QString &project);
-    bool LoadPart(qint64 part);
+    bool LoadPart(qint64 part, const QString &rowKey);
     // The held rows' statements run; the rows after go their own way until the look-ups are read again.
     int FlushBatch();
     int BatchRowOwnWay();

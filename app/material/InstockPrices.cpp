@@ -53,8 +53,8 @@ struct IpPrices
     QString max, min, avg, latest;
 };
 
-// materialInfo's or projMtrlInfoDet's four prices set per material (where names the rows).
-QString ipSetPrices(const char *table, const QStringList &ids, const QList<IpPrices> &p, const QString &where)
+// The four prices of the materials as four "case" expressions: highest, lowest, average, latest.
+QStringList ipPriceCases(const QStringList &ids, const QList<IpPrices> &p)
 {
     QStringList mx, mn, av, la;
     for (const IpPrices &v : p) {
@@ -63,8 +63,15 @@ QString ipSetPrices(const char *table, const QStringList &ids, const QList<IpPri
         av << v.avg;
         la << v.latest;
     }
+    return {ipCase(ids, mx), ipCase(ids, mn), ipCase(ids, av), ipCase(ids, la)};
+}
+
+// materialInfo's or projMtrlInfoDet's four prices set per material (where names the rows).
+QString ipSetPrices(const char *table, const QStringList &ids, const QList<IpPrices> &p, const QString &where)
+{
+    const QStringList c = ipPriceCases(ids, p);
     return QStringLiteral("update %1 set maxPrice=%2,minPrice=%3,avgPrice=%4,preInPrice=%5 where %6materialInfoId in (%7)")
-        .arg(QLatin1String(table), ipCase(ids, mx), ipCase(ids, mn), ipCase(ids, av), ipCase(ids, la), where, ipInList(ids));
+        .arg(QLatin1String(table), c[0], c[1], c[2], c[3], where, ipInList(ids));
 }
 
 QString ipClearPrices(const char *table, const QStringList &ids, const QString &where)
@@ -146,18 +153,12 @@ int ipProjectRows(CKpDOHooker *h, const QString &project, const QStringList &ids
         return 0;
     if (ins.isEmpty())
         return 1;
-    QStringList mx, mn, av, la;
-    for (const IpPrices &v : insPrices) {
-        mx << v.max;
-        mn << v.min;
-        av << v.avg;
-        la << v.latest;
-    }
+    const QStringList c = ipPriceCases(ins, insPrices);
     // in the order of the bill's lines, as the rows were numbered line by line
     return exec(h, QStringLiteral("insert into projMtrlInfoDet (projectId,materialInfoId,materialName,spec,unit,maxPrice,minPrice,avgPrice,"
                                   "preInPrice,isInvt) select '%1',materialInfoId,materialName,spec,unit,%2,%3,%4,%5,%6 from materialInfo "
                                   "where materialInfoId in (%7) order by %8")
-                       .arg(proj, ipCase(ins, mx), ipCase(ins, mn), ipCase(ins, av), ipCase(ins, la), ipCase(ins, insStocks), ipInList(ins),
+                       .arg(proj, c[0], c[1], c[2], c[3], ipCase(ins, insStocks), ipInList(ins),
                             ipCase(ins, order)));
 }
 

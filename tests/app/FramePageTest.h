@@ -154,6 +154,27 @@ protected:
         const QVariant v = bar->document()->evaluate(script);
         return v.isValid() ? v.toString() : QString();
     }
+    // The frame's navigation bar with its page loaded as the login loads it; null without a bar.
+    CLeftNavBar *loadNavBar()
+    {
+        CLeftNavBar *bar = KP_FrameNavBar(frame);
+        EXPECT_TRUE(bar);
+        if (!bar)
+            return nullptr;
+        EXPECT_EQ(bar->LoadNavPage(), 1);
+        EXPECT_TRUE(pumpUntil([&] { return barJs(bar, QStringLiteral("typeof OnClickNode")) == QLatin1String("function"); }, kPageIdleCapMs));
+        SettlePage();
+        return bar;
+    }
+    // Clicks the bar's nodes in turn, each one there.
+    static void clickNodes(CLeftNavBar *bar, const QStringList &ids)
+    {
+        for (const QString &id : ids) {
+            EXPECT_EQ(barJs(bar, QStringLiteral("!!document.getElementById('%1')").arg(id)), QLatin1String("true")) << qPrintable(id);
+            barJs(bar, QStringLiteral("document.getElementById('%1').click()").arg(id));
+            SettlePage();
+        }
+    }
 
     // Opens the data object as the frame does (with an open parameter as another view passes it:
     // a record key opens the modify page); the view once its page stands.

@@ -66,17 +66,7 @@ protected:
     CKpMainFrame *makeFrame() override { return programFrameWithBars(); }
     CMainFrame *mainFrame() const { return static_cast<CMainFrame *>(frame); }
     // The bar's page loaded as the login loads it.
-    CLeftNavBar *navBar()
-    {
-        CLeftNavBar *bar = KP_FrameNavBar(frame);
-        EXPECT_TRUE(bar);
-        if (!bar)
-            return nullptr;
-        EXPECT_EQ(bar->LoadNavPage(), 1);
-        EXPECT_TRUE(pumpUntil([&] { return barJs(bar, u"typeof OnClickNode"_s) == u"function"_s; }, kp::test::kPageIdleCapMs));
-        SettlePage();
-        return bar;
-    }
+    CLeftNavBar *navBar() { return loadNavBar(); }
     // The captions under the my-desktop node, in order.
     static QStringList desktopNodes(CLeftNavBar *bar)
     {

@@ -81,18 +81,10 @@ protected:
     // The statistic opened through the module, group and leaf nodes; its view back on the input page.
     CLVStatView *openFromNodes(const QStringList &nodes, const char *firstInput)
     {
-        CLeftNavBar *bar = KP_FrameNavBar(frame);
-        EXPECT_TRUE(bar);
+        CLeftNavBar *bar = loadNavBar();
         if (!bar)
             return nullptr;
-        EXPECT_EQ(bar->LoadNavPage(), 1);
-        EXPECT_TRUE(pumpUntil([&] { return barJs(bar, u"typeof OnClickNode"_s) == u"function"_s; }, kp::test::kPageIdleCapMs));
-        SettlePage();
-        for (const QString &n : nodes) {
-            EXPECT_EQ(barJs(bar, u"!!document.getElementById('%1')"_s.arg(n)), u"true"_s) << qPrintable(n);
-            barJs(bar, u"document.getElementById('%1').click()"_s.arg(n));
-            SettlePage();
-        }
+        clickNodes(bar, nodes);
         EXPECT_TRUE(pumpUntil([&] { return frame->ActiveChildFrame() != nullptr; }, kp::test::kPageIdleCapMs));
         auto *v = frame->ActiveChildFrame() ? qobject_cast<CLVStatView *>(frame->ActiveChildFrame()->GetView()) : nullptr;
         EXPECT_TRUE(v);

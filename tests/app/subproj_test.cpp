@@ -155,6 +155,18 @@ TEST_P(SubProjTest, PaidRatio)
     EXPECT_EQ(one(QStringLiteral("select payRat from mtrlInstock")), QStringLiteral("0"));
     EXPECT_EQ(one(QStringLiteral("select payRat from subletPrg")), QStringLiteral("0.033"));
     EXPECT_EQ(UpdatePayRatio(QStringLiteral("none"), QStringLiteral("ins"), hooker.get()), 1);
+    // bills of one table in one statement; a bill on two lines takes the later line's ratio
+    run(QStringLiteral("insert into mtrlInstock (instockId,totalAmount) values ('I3',100);"
+                       "insert into mtrlInstock (instockId,totalAmount) values ('I4',200);"
+                       "insert into payOutDet1 (payOutId,billId,tblName,ttlAmt,payAmt) values ('PO3','I3','mtrlInstock',100,10);"
+                       "insert into payOutDet1 (payOutId,billId,tblName,ttlAmt,payAmt) values ('PO3','I3','mtrlInstock',100,20);"
+                       "insert into payOutDet1 (payOutId,billId,tblName,ttlAmt,payAmt) values ('PO3','I4','mtrlInstock',200,50)"));
+    ASSERT_EQ(UpdatePayRatio(QStringLiteral("PO3"), QStringLiteral("ins"), hooker.get()), 1);
+    EXPECT_EQ(rows(QStringLiteral("select instockId,payRat from mtrlInstock where instockId in ('I3','I4') order by instockId")),
+              QStringList({QStringLiteral("I3|30"), QStringLiteral("I4|25")}));
+    ASSERT_EQ(UpdatePayRatio(QStringLiteral("PO3"), QStringLiteral("del"), hooker.get()), 1);
+    EXPECT_EQ(rows(QStringLiteral("select instockId,payRat from mtrlInstock where instockId in ('I3','I4') order by instockId")),
+              QStringList({QStringLiteral("I3|10"), QStringLiteral("I4|0")}));
 }
 
 TEST_P(SubProjTest, OnAPageTheRowsControlsAreRead)

@@ -153,10 +153,13 @@ protected:
     // place among the table's rows.
     QStringList dump(const QStringList &shown)
     {
-        const QStringList cont = rows(QStringLiteral("select slCtSubProjDetId,subletContId,projectId,subProjectId,subProjectName,subProjType,"
-                                                     "projDetId,consSite,spStatus from subletContSubProjDet order by slCtSubProjDetId"));
-        const QStringList chg = rows(QStringLiteral("select slCtSubProjChgDetId,subletContChgId,subletContId,projectId,subProjectId,subProjectName,"
-                                                    "subProjType,projDetId,consSite,spStatus from slCtSubProjChgDet order by slCtSubProjChgDetId"));
+        // texts that are null show as "~"
+        const QString cols = QStringLiteral("coalesce(projectId,'~'),coalesce(subProjectId,'~'),subProjectName,subProjType,projDetId,"
+                                            "coalesce(consSite,'~'),coalesce(spStatus,'~')");
+        const QStringList cont = rows(QStringLiteral("select slCtSubProjDetId,subletContId,%1 from subletContSubProjDet order by slCtSubProjDetId").arg(cols));
+        const QStringList chg = rows(QStringLiteral("select slCtSubProjChgDetId,subletContChgId,subletContId,%1 from slCtSubProjChgDet "
+                                                    "order by slCtSubProjChgDetId")
+                                         .arg(cols));
         QHash<QString, QString> places;
         for (const auto &[table, list, prefix] : {std::tuple{"cont", &cont, "FBZKP-"}, std::tuple{"chg", &chg, "FBBGZKP-"}})
             for (int i = 0; i < list->size(); ++i)
@@ -230,6 +233,7 @@ protected:
             {"新项", "", "分部分项", "503", "施工中"},
             {"新项", "", "分部分项", "503", "已完工"},
             {"主体", "", "分部分项", "502", "施工中"},
+            {"新项", "", "分部分项", "599", "未开工"},   // a part of no record
         };
         out << dump(save(kCont, contPage(second), int(second.size())));
         // refused rows: another type of a name, an id another name uses, an id only later business added
@@ -264,7 +268,7 @@ TEST_P(SubProjBatchTest, BillRowsHeldForTheBillAreStoredAsRowAfterRow)
     // what the rules gave: a new name's id from its first row and the status of the last row of a name
     // and site, a history row of no id renamed, a part's outdated text written anew, an id typed in
     // small letters kept, a change row's status carried into the contract's rows
-    for (const char *row : {"FBHT-261201-001|P1|cont#4|主体|分部分项|501|一号楼/基础|已完工", "SC0|P1|cont#15|模板|措施项目|||未开工",
+    for (const char *row : {"FBHT-261201-001|P1|cont#4|主体|分部分项|501|一号楼/基础|已完工", "SC0|P1|cont#15|模板|措施项目||~|未开工",
                             "SC0|P1|FBZKP-A901|门窗|分部分项|502|二号楼|未开工", "FBHT-261201-001|P1|ptzkp-9|基础|分部分项|503|三号楼/一层/A区|未开工",
                             "FBHT-261201-001|P1|ZS-1|装饰|分部分项|503|三号楼/一层/A区|已完工",
                             "FBHTBG-261205-001|FBHT-261201-001|P1|chg#1|窗台|分部分项|503|三号楼/一层/A区|已完工"})

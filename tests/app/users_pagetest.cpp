@@ -86,19 +86,9 @@ protected:
     // The navigation bar's page as the login builds it, the module and group nodes clicked open.
     CLeftNavBar *navOpenedAt(const QStringList &nodes)
     {
-        CLeftNavBar *bar = KP_FrameNavBar(frame);
-        EXPECT_TRUE(bar);
-        if (!bar)
-            return nullptr;
-        EXPECT_EQ(bar->LoadNavPage(), 1);
-        EXPECT_TRUE(pumpUntil([&] { return barJs(bar, u"typeof OnClickNode"_s) == u"function"_s; }, kp::test::kPageIdleCapMs));
-        SettlePage();
-        for (const QString &id : nodes) {
-            EXPECT_EQ(barJs(bar, u"(function(){var n=document.getElementById('%1'); if(!n) return 'none'; n.click(); return 'ok';})()"_s.arg(id)),
-                      u"ok"_s)
-                << qPrintable(id);
-            SettlePage();
-        }
+        CLeftNavBar *bar = loadNavBar();
+        if (bar)
+            clickNodes(bar, nodes);
         return bar;
     }
     CKpMainFrame *makeFrame() override { return programFrameWithBars(); }
