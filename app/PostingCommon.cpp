@@ -98,8 +98,22 @@ QString isoText(const QDate &d, const QTime *t)
 
 bool isIntText(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*[+-]?[0-9]{1,18}\\s*$"));
-    return re.match(text).hasMatch();
+    // blanks (ASCII white space), a sign, 1 to 18 digits, blanks
+    auto blank = [](QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && blank(text[i]))
+        ++i;
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    const qsizetype digits = i;
+    while (i < n && text[i] >= u'0' && text[i] <= u'9')
+        ++i;
+    if (i == digits || i - digits > 18)
+        return false;
+    while (i < n && blank(text[i]))
+        ++i;
+    return i == n;
 }
 
 bool isIntList(const QString &text)

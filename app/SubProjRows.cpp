@@ -65,20 +65,26 @@ struct CKpSubProjRowBase::Batch
     int ownWay = 0;            // rows that went their own way
     int status = -1;           // the rows' status goes into the status tables (-1 not asked yet)
     QString project, scopeValue, contValue;
-    QHash<QString, Name> names;              // by folded name
-    QHash<QString, QSet<QString>> idNames;   // folded id -> folded names
-    QSet<QString> ids, laterNames, laterIds; // folded
-    QHash<qint64, Part> parts;
+    struct Known
+    {
+        QHash<QString, Name> names;              // by folded name
+        QHash<QString, QSet<QString>> idNames;   // folded id -> folded names
+        QSet<QString> ids, laterNames, laterIds; // folded
+        QHash<qint64, Part> parts;
+    } known;
     // the row between its instead-insert and its after-insert
     bool held = false;
     QString rowName, rowType, rowId, rowEntered;
     // what the held rows write
-    QStringList keys;
-    QStringList targets;                                      // the id each held row ends with
-    QStringList keySites;                                     // ... and its part's site text, for a part no other row names
-    QList<bool> ownSites;
-    QMap<qint64, QString> sites;
-    QMap<QPair<QString, QString>, QPair<QPair<QString, QString>, QString>> statuses;  // folded name, site -> (name, site), status
+    struct Writes
+    {
+        QStringList keys;
+        QStringList targets;    // the id each held row ends with
+        QStringList keySites;   // ... and its part's site text, for a part no other row names
+        QList<bool> ownSites;
+        QMap<qint64, QString> sites;
+        QMap<QPair<QString, QString>, QPair<QPair<QString, QString>, QString>> statuses;  // folded name, site -> (name, site), status
+    } writes;
 };
 
 CKpSubProjRowBase::CKpSubProjRowBase(const KpSubProjRowFamily &family) : m_family(family) {}
@@ -97,12 +103,7 @@ int CKpSubProjRowBase::EndRowBatch(bool keep)
 bool CKpSubProjRowBase::LoadBatch(const QString &project)
 {
     Batch &b = *m_batch;
-    b.names.clear();
-    b.idNames.clear();
-    b.ids.clear();
-    b.laterNames.clear();
-    b.laterIds.clear();
-    b.parts.clear();
+    b.known = {};
     b.project = project;
     const QString pid = q(project);
     bool plain = true;
@@ -116,10 +117,10 @@ bool CKpSubProjRowBase::LoadBatch(const QString &project)
             const QString id = col(rs, 0), name = col(rs, 1), type = col(rs, 2);
             plain = plain && subProjPlain(id) && subProjPlain(name) && subProjPlain(type);
             if (!noId)
-                b.ids.insert(subProjFold(id));
+                b.known.ids.insert(subProjFold(id));
             if (noName)
                 continue;
-            Batch::Name &n = b.names[subProjFold(name)];
+            Batch::Name &n = b.known.names[subProjFold(name)];
             if (noId || id.isEmpty())
                 n.blankId = true;
             else
@@ -127,7 +128,7 @@ bool CKpSubProjRowBase::LoadBatch(const QString &project)
             if (!noType)
                 n.types.insert(subProjFold(type));
             if (!noId)
-                b.idNames[subProjFold(id)].insert(subProjFold(name));
+                b.known.idNames[subProjFold(id)].insert(subProjFold(name));
         }
     }
     if (*m_family.laterView) {
@@ -138,9 +139,9 @@ bool CKpSubProjRowBase::LoadBatch(const QString &project)
             const QString id = col(rs, 0), name = col(rs, 1);
             plain = plain && subProjPlain(id) && subProjPlain(name);
             if (!rs.IsFldNull(0))
-                b.laterIds.insert(subProjFold(id));
+                b.known.laterIds.insert(subProjFold(id));
             if (!rs.IsFldNull(1))
-                b.laterNames.insert(subProjFold(name));
+                b.known.laterNames.insert(subProjFold(name));
         }
     }
     {
@@ -153,7 +154,7 @@ bool CKpSubProjRowBase::LoadBatch(const QString &project)
                 rs.GetFldVal(short(i + 1), levels[i]);
             QString site;
             AppendConsSiteLevels(site, levels);
-            b.parts[col(rs, 0).toLongLong()].site = site;
+            b.known.parts[col(rs, 0).toLongLong()].site = site;
         }
     }
     {
@@ -163,8 +164,8 @@ bool CKpSubProjRowBase::LoadBatch(const QString &project)
                           .arg(subProjLatin(m_family.table), pid)))
             return false;
         for (; !rs.IsEOF(); rs.MoveNext()) {
-            const auto p = b.parts.find(col(rs, 0).toLongLong());
-            if (p == b.parts.end())
+            const auto p = b.known.parts.find(col(rs, 0).toLongLong());
+            if (p == b.known.parts.end())
                 continue;
             p->used = true;
             if (!subProjPlain(col(rs, 1)) || subProjFold(col(rs, 1)) != subProjFold(p->site))
@@ -204,7 +205,7 @@ bool CKpSubProjRowBase::LoadPart(qint64 part, const QString &rowKey)
         p.used = true;
         p.stale = p.stale || !subProjPlain(col(rs, 0)) || subProjFold(col(rs, 0)) != subProjFold(p.site);
     }
-    m_batch->parts.insert(part, p);
+    m_batch->known.parts.insert(part, p);
     return true;
 }
 
@@ -237,10 +238,10 @@ int CKpSubProjRowBase::BatchInsteadIns()
         return -1;
     if (b.off)
         return BatchRowOwnWay() ? 0 : -1;
-    const auto n = b.names.constFind(subProjFold(name));
+    const auto n = b.known.names.constFind(subProjFold(name));
     QString id = entered;
     bool known = false;
-    if (n != b.names.constEnd()) {
+    if (n != b.known.names.constEnd()) {
         // another type of the name is refused; a name of no id or several ids goes its own way
         for (const QString &t : n->types)
             if (t != subProjFold(type))
@@ -252,8 +253,8 @@ int CKpSubProjRowBase::BatchInsteadIns()
     }
     // names and ids that only later business added are refused
     if (*m_family.laterView
-        && ((!known && b.laterNames.contains(subProjFold(name)))
-            || (!entered.isEmpty() && !b.ids.contains(subProjFold(entered)) && b.laterIds.contains(subProjFold(entered)))))
+        && ((!known && b.known.laterNames.contains(subProjFold(name)))
+            || (!entered.isEmpty() && !b.known.ids.contains(subProjFold(entered)) && b.known.laterIds.contains(subProjFold(entered)))))
         return BatchRowOwnWay() ? 0 : -1;
     setCtrl(this, QStringLiteral("projectId"), project);
     setCtrl(this, QStringLiteral("subProjectId"), id);
@@ -288,7 +289,7 @@ int CKpSubProjRowBase::BatchForIns()
     }
     // an id another name of the project uses is refused
     const QString foldedName = subProjFold(name);
-    if (const auto others = b.idNames.constFind(subProjFold(id)); others != b.idNames.constEnd())
+    if (const auto others = b.known.idNames.constFind(subProjFold(id)); others != b.known.idNames.constEnd())
         for (const QString &other : *others)
             if (other != foldedName)
                 return BatchRowOwnWay() ? -1 : 0;
@@ -296,9 +297,9 @@ int CKpSubProjRowBase::BatchForIns()
     qint64 partId = 0;
     if (!part.isEmpty()) {
         partId = part.toLongLong();
-        if (!b.parts.contains(partId) && !LoadPart(partId, key))
+        if (!b.known.parts.contains(partId) && !LoadPart(partId, key))
             return 0;
-        const Batch::Part &p = b.parts[partId];
+        const Batch::Part &p = b.known.parts[partId];
         if (b.status && p.stale)
             return BatchRowOwnWay() ? -1 : 0;
         site = p.site;
@@ -310,28 +311,28 @@ int CKpSubProjRowBase::BatchForIns()
     setCtrl(this, QStringLiteral("consSite"), site);
     // the look-ups see the row from now on: an id typed in another case stays as typed
     const QString target = !b.rowEntered.isEmpty() && subProjFold(b.rowEntered) == subProjFold(id) ? b.rowEntered : id;
-    Batch::Name &n = b.names[foldedName];
+    Batch::Name &n = b.known.names[foldedName];
     n.ids.insert(target);
     n.types.insert(subProjFold(b.rowType));
-    b.idNames[subProjFold(id)].insert(foldedName);
-    b.ids.insert(subProjFold(id));
-    b.keys << key;
-    b.targets << target;
+    b.known.idNames[subProjFold(id)].insert(foldedName);
+    b.known.ids.insert(subProjFold(id));
+    b.writes.keys << key;
+    b.writes.targets << target;
     // a part that only the held rows name gives its text to them; else to every row of the part
-    const bool ownPart = !part.isEmpty() && !b.parts.value(partId).used;
-    b.keySites << site;
-    b.ownSites << ownPart;
+    const bool ownPart = !part.isEmpty() && !b.known.parts.value(partId).used;
+    b.writes.keySites << site;
+    b.writes.ownSites << ownPart;
     if (!part.isEmpty() && !ownPart)
-        b.sites[partId] = site;
+        b.writes.sites[partId] = site;
     if (b.status)
-        b.statuses[{foldedName, subProjFold(site)}] = {{name, site}, GetCtrlAttr(QStringLiteral("spStatus")).trimmed()};
+        b.writes.statuses[{foldedName, subProjFold(site)}] = {{name, site}, GetCtrlAttr(QStringLiteral("spStatus")).trimmed()};
     return 1;
 }
 
 int CKpSubProjRowBase::FlushBatch()
 {
     Batch &b = *m_batch;
-    if (b.keys.isEmpty())
+    if (b.writes.keys.isEmpty())
         return 1;
     const QString table = subProjLatin(m_family.table), keyCol = subProjLatin(m_family.keyCol), pid = q(b.project);
     // the rows' links, and the id of its name: the project's other rows of a name the look-ups answered
@@ -340,12 +341,12 @@ int CKpSubProjRowBase::FlushBatch()
     QString links = QStringLiteral("projectId='%1'").arg(pid);
     if (!b.contValue.isEmpty())
         links += QStringLiteral(",%1='%2'").arg(subProjLatin(m_family.contCol), q(b.contValue));
-    for (qsizetype i = 0; i < b.keys.size(); i += kSubProjChunk) {
+    for (qsizetype i = 0; i < b.writes.keys.size(); i += kSubProjChunk) {
         QMap<QString, QStringList> byId, bySite;
-        for (qsizetype k = i; k < qMin(i + kSubProjChunk, b.keys.size()); ++k) {
-            byId[b.targets.at(k)] << b.keys.at(k);
-            if (b.ownSites.at(k))
-                bySite[b.keySites.at(k)] << b.keys.at(k);
+        for (qsizetype k = i; k < qMin(i + kSubProjChunk, b.writes.keys.size()); ++k) {
+            byId[b.writes.targets.at(k)] << b.writes.keys.at(k);
+            if (b.writes.ownSites.at(k))
+                bySite[b.writes.keySites.at(k)] << b.writes.keys.at(k);
         }
         const auto cases = [&keyCol](const QMap<QString, QStringList> &values, const QString &otherwise) {
             QString text = QStringLiteral("case");
@@ -356,16 +357,16 @@ int CKpSubProjRowBase::FlushBatch()
         QString sets = links + QStringLiteral(",subProjectId=") + cases(byId, QString());
         if (!bySite.isEmpty())
             sets += QStringLiteral(",consSite=") + cases(bySite, QStringLiteral(" else consSite"));
-        if (!exec(this, QStringLiteral("update %1 set %2 where %3 in(%4)").arg(table, sets, keyCol, b.keys.mid(i, kSubProjChunk).join(u','))))
+        if (!exec(this, QStringLiteral("update %1 set %2 where %3 in(%4)").arg(table, sets, keyCol, b.writes.keys.mid(i, kSubProjChunk).join(u','))))
             return 0;
     }
     // the parts' rows take their site texts
-    const QList<qint64> parts = b.sites.keys();
+    const QList<qint64> parts = b.writes.sites.keys();
     for (qsizetype i = 0; i < parts.size(); i += kSubProjChunk) {
         QString cases = QStringLiteral("case projDetId");
         QStringList ids;
         for (qint64 p : parts.mid(i, kSubProjChunk)) {
-            cases += QStringLiteral(" when %1 then '%2'").arg(p).arg(q(b.sites.value(p)));
+            cases += QStringLiteral(" when %1 then '%2'").arg(p).arg(q(b.writes.sites.value(p)));
             ids << QString::number(p);
         }
         if (!exec(this, QStringLiteral("update %1 set consSite=%2 end where projDetId in(%3)").arg(table, cases, subProjList(ids))))
@@ -374,7 +375,7 @@ int CKpSubProjRowBase::FlushBatch()
     // the status of each name and site's last row: per status, the names of one set of sites go in one
     // statement per table
     QMap<QString, QMap<QString, QPair<QString, QMap<QString, QString>>>> byStatus;  // status -> folded name -> name, folded site -> site
-    for (const auto &[nameSite, status] : b.statuses) {
+    for (const auto &[nameSite, status] : b.writes.statuses) {
         auto &entry = byStatus[status][subProjFold(nameSite.first)];
         entry.first = nameSite.first;
         entry.second.insert(subProjFold(nameSite.second), nameSite.second);
@@ -404,12 +405,7 @@ int CKpSubProjRowBase::FlushBatch()
                         return 0;
         }
     }
-    b.keys.clear();
-    b.targets.clear();
-    b.keySites.clear();
-    b.ownSites.clear();
-    b.sites.clear();
-    b.statuses.clear();
+    b.writes = {};
     return 1;
 }
 

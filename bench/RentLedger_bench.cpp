@@ -11,12 +11,21 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <time.h>
 
 namespace rentledger_bench {
 
 constexpr int kMaterials = 20;
 constexpr int kPerMaterial = 250;
 const QDate kFirst(2022, 1, 1);
+
+// Processor seconds of the calling thread: steadier than the elapsed time on a loaded machine.
+double threadCpu()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 QString day(int n) { return kFirst.addDays(n).toString(QStringLiteral("yyyy-MM-dd")); }
 QString mtrl(int m) { return QStringLiteral("材料%1").arg(m, 2, 10, QLatin1Char('0')); }
@@ -79,14 +88,16 @@ public:
         return v.toInt();
     }
 
-    // n ledger rows of one material inserted in date order by a bare prepared statement (seconds).
-    double bareInserts(int n)
+    // n ledger rows of one material inserted in date order by a bare prepared statement (seconds;
+    // processor seconds in *cpu).
+    double bareInserts(int n, double *cpu = nullptr)
     {
         KpBenchCopyDb(path(QStringLiteral("bare.db")));
         sqlite3 *h = nullptr;
         sqlite3_open(path(QStringLiteral("bare.db")).toUtf8().constData(), &h);
         QElapsedTimer t;
         t.start();
+        const double cpu0 = threadCpu();
         sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
         sqlite3_stmt *s = nullptr;
         sqlite3_prepare_v2(h, "insert into v_ROSettle (tblName,thisDate,billOrder,billType,billId,billDetId,contractId,mtrlId,mtrlName,"
@@ -104,6 +115,8 @@ public:
         sqlite3_finalize(s);
         sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
         const double secs = t.nsecsElapsed() / 1e9;
+        if (cpu)
+            *cpu = threadCpu() - cpu0;
         sqlite3_close(h);
         return secs;
     }
@@ -112,21 +125,24 @@ private:
     KpBenchDbFile m_db;
 };
 
-// Times one operation in a transaction; false when it failed.
+// Times one operation in a transaction; false when it failed. Processor seconds in *cpu.
 template <typename F>
-bool timed(Bench &b, F op, double *secs)
+bool timed(Bench &b, F op, double *secs, double *cpu = nullptr)
 {
     QElapsedTimer t;
     t.start();
+    const double cpu0 = threadCpu();
     b.agent()->BeginTrans();
     const bool ok = op();
     b.agent()->CommitTrans();
     *secs = t.nsecsElapsed() / 1e9;
+    if (cpu)
+        *cpu = threadCpu() - cpu0;
     return ok;
 }
 
-// The contract's bills, posted in date order; saved as base.db (with a settlement: settled.db).
-bool populate(Bench &b, double *postSecs)
+// The contract's bills in a fresh database, posted in date order (timed).
+bool postAll(Bench &b, double *postSecs, double *postCpu)
 {
     if (!b.open())
         return false;
@@ -136,12 +152,18 @@ bool populate(Bench &b, double *postSecs)
         if (!(mv.batch ? b.batchBill(mv.id(), mv.m, day(mv.dayNo), 10) : b.returnBill(mv.id(), mv.m, day(mv.dayNo), 5)))
             return false;
     b.agent()->CommitTrans();
-    if (!timed(b, [&] {
+    return timed(b, [&] {
             for (const Move &mv : list)
                 if (!b.post(mv.batch ? QStringLiteral("mtrlRO") : QStringLiteral("ROReturn"), mv.id(), day(mv.dayNo)))
                     return false;
             return true;
-        }, postSecs))
+        }, postSecs, postCpu);
+}
+
+// The posted bills saved as base.db (with a settlement: settled.db).
+bool populate(Bench &b, double *postSecs, double *postCpu)
+{
+    if (!postAll(b, postSecs, postCpu))
         return false;
     if (!b.save(QStringLiteral("base.db")) || !b.open(b.path(QStringLiteral("base.db"))))
         return false;
@@ -154,7 +176,7 @@ bool populate(Bench &b, double *postSecs)
 
 struct Figures
 {
-    double secs = 0, base = 0;
+    double secs = 0, base = 0, cpu = 0, baseCpu = 0;
     int rows = 0;
 };
 
@@ -166,32 +188,45 @@ void report(benchmark::State &state, const Figures &f, bool ok)
     state.counters["baseline_s"] = f.base;
     state.counters["rows"] = f.rows;
     state.counters["ratio"] = f.base > 0 ? f.secs / f.base : 0;
+    if (f.cpu > 0) {
+        state.counters["ledger_cpu_s"] = f.cpu;
+        state.counters["baseline_cpu_s"] = f.baseCpu;
+        state.counters["ratio_cpu"] = f.baseCpu > 0 ? f.cpu / f.baseCpu : 0;
+    }
 }
 
 Bench *g_bench = nullptr;
-double g_postAll = 0;
-bool g_ready = false;
+double g_postAll = 0, g_postAllCpu = 0;
+bool g_ready = false, g_postTaken = false;
 
 Bench &bench()
 {
     if (!g_bench) {
         g_bench = new Bench;
-        g_ready = populate(*g_bench, &g_postAll);
+        g_ready = populate(*g_bench, &g_postAll, &g_postAllCpu);
     }
     return *g_bench;
 }
 
+// The first run takes the posting that made the saved databases; every later one posts anew.
 void BM_RentPostInDateOrder(benchmark::State &state)
 {
     Bench &b = bench();
     Figures f;
+    bool ok = g_ready;
     for (auto _ : state) {
-        f.secs = g_postAll;
+        if (!g_postTaken) {
+            f.secs = g_postAll;
+            f.cpu = g_postAllCpu;
+            g_postTaken = true;
+        } else {
+            ok = ok && postAll(b, &f.secs, &f.cpu);
+        }
         f.rows = kMaterials * kPerMaterial;
-        f.base = b.bareInserts(f.rows);
+        f.base = b.bareInserts(f.rows, &f.baseCpu);
         state.SetIterationTime(f.secs);
     }
-    report(state, f, g_ready);
+    report(state, f, ok);
 }
 
 // One operation timed on a copy of the saved database: prep untimed, op timed in a transaction,

@@ -49,13 +49,26 @@ QString rlLit(const QString &v) { return v.isEmpty() ? QStringLiteral("NULL") : 
 QString rlStr(const QString &v) { return u'\'' + q(v) + u'\''; }
 QString rlDateLit(const QString &d) { return u'#' + d + u'#'; }
 
-// The day of a date text as yyyy-MM-dd; false when it is no date.
+// The day of a date text as yyyy-MM-dd; false when it is no date. The digits are written directly
+// (the locale's date formatting was most of a ledger row's reading).
 bool rlDay(const QString &text, QString *out)
 {
     QDate d;
     if (!parseDate(text, &d))
         return false;
-    *out = d.toString(QStringLiteral("yyyy-MM-dd"));
+    const int y = d.year(), m = d.month(), dd = d.day();
+    if (y < 0 || y > 9999) {
+        *out = d.toString(QStringLiteral("yyyy-MM-dd"));
+        return true;
+    }
+    const char16_t day[10] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                              char16_t(u'0' + y % 10), u'-', char16_t(u'0' + m / 10), char16_t(u'0' + m % 10), u'-',
+                              char16_t(u'0' + dd / 10), char16_t(u'0' + dd % 10)};
+    const QStringView v(day, 10);
+    if (text.size() >= 10 && QStringView(text).left(10) == v)
+        *out = text.size() == 10 ? text : text.left(10);
+    else
+        *out = v.toString();
     return true;
 }
 
@@ -78,6 +91,31 @@ bool rlQtyLit(const QString &text, QString *out)
     return true;
 }
 
+// A quoted text literal ('...' with its inner quotes doubled).
+bool rlIsQuoted(QStringView v)
+{
+    if (v.size() < 2 || v.front() != u'\'' || v.back() != u'\'')
+        return false;
+    for (qsizetype i = 1; i + 1 < v.size(); ++i)
+        if (v[i] == u'\'') {
+            if (i + 2 >= v.size() || v[i + 1] != u'\'')
+                return false;
+            ++i;
+        }
+    return true;
+}
+
+// A date literal #yyyy-MM-dd#.
+bool rlIsDateLit(QStringView v)
+{
+    if (v.size() != 12 || v[0] != u'#' || v[11] != u'#' || v[5] != u'-' || v[8] != u'-')
+        return false;
+    for (int i : {1, 2, 3, 4, 6, 7, 9, 10})
+        if (v[i] < u'0' || v[i] > u'9')
+            return false;
+    return true;
+}
+
 // The entries of a balance array as they go into SQL: numbers, a date literal, quoted texts.
 bool rlArrayLit(const QStringList &arr, int i, QString *out)
 {
@@ -88,9 +126,7 @@ bool rlArrayLit(const QStringList &arr, int i, QString *out)
     }
     if (i < 4)
         return rlQtyLit(v, out);
-    static const QRegularExpression quoted(QStringLiteral("^'(?:[^']|'')*'$"));
-    static const QRegularExpression dateLit(QStringLiteral("^#[0-9]{4}-[0-9]{2}-[0-9]{2}#$"));
-    if (quoted.match(v).hasMatch() || (i == 4 && dateLit.match(v).hasMatch())) {
+    if (rlIsQuoted(v) || (i == 4 && rlIsDateLit(v))) {
         *out = v;
         return true;
     }
@@ -306,7 +342,7 @@ int rlReduceSettleSurplus(const RlFamily &f, const QString &contract, const QStr
                         CKpDOHooker *h)
 {
     const QString n = q.toString();
-    return exec(h, QStringLiteral("update %1 set surplusQtty=iif(surplusQtty>%2,round(surplusQtty-(%2),4),0) where %3 and tblName='%4' and surplusQtty>0")
+    return exec(h, QStringLiteral("update %1 set surplusQtty=iif(surplusQtty>%2,round(surplusQtty-(%2),4),0) where %3 and tblName='%4' and sgn(surplusQtty)=1")
                        .arg(rlName(f.ledger), n, rlKeyOf(contract, mtrlName), rlName(f.settleTbl)));
 }
 
@@ -330,6 +366,32 @@ int rlSplitRow(const RlFamily &f, const QString &key, const QString &date, int o
     return exec(h, QStringLiteral("update %1 set onrentQtty=%2,inQtty=%3,nextDate=%4,%5 where tblId=%6")
                        .arg(rlName(f.ledger), (rlDbQty(on) + qRet - s).toString(), s.toString(), rlDateLit(date), corrpd, key));
 }
+
+// The material's last row (by position), or its last movement with `extra` naming the movements.
+struct RlLast
+{
+    bool found = false;
+    QString key, tblName, date, onrent;
+    int order = 0;
+};
+
+// An open batch of a material (surplus above 0).
+struct RlOpenBatch
+{
+    QString key, date, billId, detId;
+    KpMoney surplus;
+};
+
+// What a new movement of a material reads before it is written, read for all of a bill's materials
+// at once: the last row, the last movement, and for a return whether a settlement row holds a
+// surplus and the ten oldest open batches.
+struct RlState
+{
+    RlLast last, move;
+    bool forReturn = false;
+    bool settleSurplus = false;
+    QList<RlOpenBatch> batches;
+};
 
 void rlLogBadQuantity(const QString &billId, const QString &detId, const QString &text)
 {
@@ -476,7 +538,7 @@ int rlRecalc(int nFamily, const QString &kind, const QString &date, const QStrin
              const QString &contract, const QString &mtrlId, const QString &billType, const QString &mtrlName,
              const QString &spec, const QString &retPiece, const QString &retQtty, const QString &batchPiece,
              const QString &batchQtty, bool found, const QString &last, int *order, bool *moved, QStringList &arr,
-             CKpDOHooker *pHooker);
+             CKpDOHooker *pHooker, const RlState *pre = nullptr);
 }  // namespace
 
 int RecalcOnRent(int nFamily, const QString &kind, const QString &date, const QString &billId, const QString &detId,
@@ -502,11 +564,13 @@ namespace {
 // RecalcOnRent with the previous movement's balance known (found, last). *order, when not 0, is
 // the next billOrder of the day, taken by every row written here; *moved tells that rows of
 // earlier positions were split, so that the day's next billOrder must be read again.
+// With `pre` (the material's state read before any row of the bill was written) a return skips
+// the settlement rows when none holds a surplus and takes its first open batches from it.
 int rlRecalc(int nFamily, const QString &kind, const QString &date, const QString &billId, const QString &detId,
              const QString &contract, const QString &mtrlId, const QString &billType, const QString &mtrlName,
              const QString &spec, const QString &retPiece, const QString &retQtty, const QString &batchPiece,
              const QString &batchQtty, bool found, const QString &last, int *order, bool *moved, QStringList &arr,
-             CKpDOHooker *pHooker)
+             CKpDOHooker *pHooker, const RlState *pre)
 {
     const RlFamily &f = rlFam(nFamily);
     const RlKind k = rlKindOf(f, kind);
@@ -556,33 +620,36 @@ int rlRecalc(int nFamily, const QString &kind, const QString &date, const QStrin
     arr[3] = QStringLiteral("0");
     if (p <= KpMoney())
         return 1;
-    if (!rlReduceSettleSurplus(f, contract, mtrlName, rq, pHooker))
+    const bool known = pre && pre->forReturn;
+    if ((!known || pre->settleSurplus) && !rlReduceSettleSurplus(f, contract, mtrlName, rq, pHooker))
         return 0;
     // first in, first out: the open batches, ten at a time
     KpMoney remaining = rq;
     QString cDate = QStringLiteral("NULL"), cBill = QStringLiteral("NULL"), cDet = QStringLiteral("NULL");
-    bool covered = false;
+    bool covered = false, firstTen = true;
     while (!covered) {
-        struct Batch { QString key, date, billId, detId; KpMoney surplus; };
-        QList<Batch> open;
-        {
+        QList<RlOpenBatch> open;
+        if (firstTen && known) {
+            open = pre->batches;
+        } else {
             CKpRs rs;
             if (!rlRead(rs, QStringLiteral("select top 10 tblId,thisDate,billId,billDetId,surplusQtty from %1 where %2 and tblName='%3' "
-                                         "and surplusQtty>0%4")
+                                         "and sgn(surplusQtty)=1%4")
                               .arg(rlName(f.ledger), rlKeyOf(contract, mtrlName), rlName(f.batchTbl), kRlOldestFirst)))
                 return 0;
             for (; !rs.IsEOF(); rs.MoveNext()) {
-                Batch b{rlVal(rs, 0), QString(), rlVal(rs, 2), rlVal(rs, 3), rlDbQty(rlVal(rs, 4))};
+                RlOpenBatch b{rlVal(rs, 0), QString(), rlVal(rs, 2), rlVal(rs, 3), rlDbQty(rlVal(rs, 4))};
                 if (!rlDay(rlVal(rs, 1), &b.date))
                     return 0;
                 open << b;
             }
         }
+        firstTen = false;
         if (open.isEmpty()) {
             cDate = cBill = cDet = QStringLiteral("NULL");
             break;
         }
-        for (const Batch &b : open) {
+        for (const RlOpenBatch &b : open) {
             cDate = rlDateLit(b.date);
             cBill = rlLit(b.billId);
             cDet = rlLit(b.detId);
@@ -614,14 +681,6 @@ int rlRecalc(int nFamily, const QString &kind, const QString &date, const QStrin
     return 1;
 }
 
-// The material's last row (by position), or its last movement with `extra` naming the movements.
-struct RlLast
-{
-    bool found = false;
-    QString key, tblName, date, onrent;
-    int order = 0;
-};
-
 bool rlReadLast(const RlFamily &f, const QString &contract, const QString &mtrlName, const QString &extra, RlLast *out)
 {
     CKpRs rs;
@@ -639,11 +698,12 @@ bool rlReadLast(const RlFamily &f, const QString &contract, const QString &mtrlN
     return rlDay(rlVal(rs, 2), &out->date) && isIntText(out->key);
 }
 
-// AppendLedgerRow for a batch or return dated d, with the material's last row read already.
+// AppendLedgerRow for a batch or return dated d, with the material's last row read already (and,
+// with `pre`, its last movement and what a return reads).
 int rlAppendMove(int nFamily, const QString &kind, const QString &d, const QString &billType, const QString &billId,
                  const QString &detId, const QString &contract, const QString &mtrlId, const QString &mtrlName,
                  const QString &spec, const QString &retPiece, const QString &retQtty, const QString &batchPiece,
-                 const QString &batchQtty, const RlLast &last, CKpDOHooker *pHooker)
+                 const QString &batchQtty, const RlLast &last, CKpDOHooker *pHooker, const RlState *pre = nullptr)
 {
     const RlFamily &f = rlFam(nFamily);
     RlLast move = last;
@@ -652,7 +712,9 @@ int rlAppendMove(int nFamily, const QString &kind, const QString &d, const QStri
         QStringList keys = {last.key};
         const RlKind lk = rlKindOf(f, last.tblName);
         if (lk == RlKind::Settle || lk == RlKind::Stop) {
-            if (!rlReadLast(f, contract, mtrlName, QStringLiteral(" and ") + rlMovements(f), &move))
+            if (pre)
+                move = pre->move;
+            else if (!rlReadLast(f, contract, mtrlName, QStringLiteral(" and ") + rlMovements(f), &move))
                 return 0;
             if (move.found)
                 keys << move.key;
@@ -665,10 +727,214 @@ int rlAppendMove(int nFamily, const QString &kind, const QString &d, const QStri
     bool moved = false;
     QStringList arr;
     if (!rlRecalc(nFamily, kind, d, billId, detId, contract, mtrlId, billType, mtrlName, spec, retPiece, retQtty,
-                  batchPiece, batchQtty, move.found, move.onrent, &order, &moved, arr, pHooker))
+                  batchPiece, batchQtty, move.found, move.onrent, &order, &moved, arr, pHooker, pre))
         return 0;
     return InsertLedgerRow(nFamily, kind, d, billType, billId, order > 0 && !moved ? QString::number(order) : QString(), detId,
                            contract, mtrlId, mtrlName, spec, retPiece, retQtty, batchPiece, batchQtty, arr, pHooker);
+}
+
+// Sizes of the pieces a list of n goes in: as many of `most` as fit, then falling powers of two, so
+// that the statements of every length take a few shapes.
+QList<int> rlPieces(int n, int most)
+{
+    QList<int> out;
+    for (; n >= most; n -= most)
+        out << most;
+    for (int p = most / 2; p > 0; p /= 2)
+        if (n >= p) {
+            out << p;
+            n -= p;
+        }
+    return out;
+}
+
+constexpr int kRlStateMaterials = 32;   // materials per state read (a few branches each)
+
+// The state of each listed material before a bill dated d is written, in one read per 32 materials:
+// a branch per material and question. With `markers`, also the count of the contract's stop
+// markers on or after d (a bill under them gets stop rows first).
+bool rlReadStates(const RlFamily &f, RlKind kind, const QString &contract, const QString &d, const QStringList &mats,
+                  QHash<QString, RlState> *out, int *markers)
+{
+    // columns: the branch (its letter and the material's place in the piece), tblId, tblName,
+    // thisDate, billOrder, onrentQtty, billId, billDetId, surplusQtty; a text a branch does not
+    // need is null (outside the derived table, where its type is taken from the branches before:
+    // every branch with rows gives its numbers and dates, the first one leads)
+    const QString L = rlName(f.ledger);
+    const bool ret = kind == RlKind::Return;
+    out->clear();
+    if (markers)
+        *markers = 0;
+    qsizetype at = 0;
+    for (int size : rlPieces(int(mats.size()), kRlStateMaterials)) {
+        const QStringList piece = mats.mid(at, size);
+        at += size;
+        int no = 0;   // the derived tables' names start again: pieces of one size share one shape
+        QString sql;
+        auto branch = [&](const QString &b) {
+            if (!sql.isEmpty())
+                sql += QLatin1String(" union all ");
+            sql += b;
+        };
+        auto count = [&](const QString &k, const QString &where) {
+            branch(QStringLiteral("select '") + k + QStringLiteral("' as k,count(*),null,null,null,null,null,null,null from ") + L
+                   + QStringLiteral(" where ") + where);
+        };
+        for (int i = 0; i < piece.size(); ++i) {
+            const QString key = rlKeyOf(contract, piece[i]), n = QString::number(i);
+            for (const char *k : {"L", "M"})
+                branch(QStringLiteral("select k,tblId,tblName,thisDate,billOrder,onrentQtty,null,null,surplusQtty from (select top 1 '")
+                       + QLatin1String(k) + n + QStringLiteral("' as k,tblId,tblName,thisDate,billOrder,onrentQtty,surplusQtty from ") + L
+                       + QStringLiteral(" where ") + key + (*k == 'M' ? QStringLiteral(" and ") + rlMovements(f) : QString())
+                       + kRlLastFirst + QStringLiteral(") s") + QString::number(++no));
+            if (!ret)
+                continue;
+            count(u'S' + n, key + QStringLiteral(" and tblName='") + rlName(f.settleTbl) + QStringLiteral("' and sgn(surplusQtty)=1"));
+            branch(QStringLiteral("select k,tblId,null,thisDate,billOrder,onrentQtty,billId,billDetId,surplusQtty from (select top 10 'B") + n
+                   + QStringLiteral("' as k,tblId,thisDate,billOrder,onrentQtty,billId,billDetId,surplusQtty from ") + L + QStringLiteral(" where ")
+                   + key + QStringLiteral(" and tblName='") + rlName(f.batchTbl) + QStringLiteral("' and sgn(surplusQtty)=1")
+                   + kRlOldestFirst + QStringLiteral(") s") + QString::number(++no));
+        }
+        if (markers && at == size)
+            count(QStringLiteral("T"), QStringLiteral("contractId=") + rlStr(contract) + QStringLiteral(" and mtrlName is null and tblName='")
+                                           + rlName(f.stopTbl) + QStringLiteral("' and mtrlId is null and thisDate>=") + rlDateLit(d));
+        for (const QString &m : piece)
+            (*out)[m].forReturn = ret;
+        CKpRs rs;
+        if (!rlRead(rs, sql))
+            return false;
+        QHash<QString, QList<std::pair<int, RlOpenBatch>>> open;   // with their billOrder
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            const QString k = rlVal(rs, 0);
+            if (k == u"T") {
+                *markers = rlVal(rs, 1).toInt();
+                continue;
+            }
+            bool ok = false;
+            const int i = QStringView(k).mid(1).toInt(&ok);
+            if (!ok || i < 0 || i >= piece.size())
+                return false;
+            RlState &st = (*out)[piece[i]];
+            const char16_t what = k.front().unicode();
+            if (what == u'S') {
+                st.settleSurplus = rlVal(rs, 1).toInt() > 0;
+                continue;
+            }
+            if (what == u'B') {
+                RlOpenBatch b{rlVal(rs, 1), QString(), rlVal(rs, 6), rlVal(rs, 7), rlDbQty(rlVal(rs, 8))};
+                if (!rlDay(rlVal(rs, 3), &b.date))
+                    return false;
+                open[piece[i]].append({rlVal(rs, 4).toInt(), b});
+                continue;
+            }
+            RlLast &r = what == u'L' ? st.last : st.move;
+            r.found = true;
+            r.key = rlVal(rs, 1);
+            r.tblName = rlVal(rs, 2);
+            r.order = rlVal(rs, 4).toInt();
+            r.onrent = rlVal(rs, 5);
+            if (!rlDay(rlVal(rs, 3), &r.date) || !isIntText(r.key))
+                return false;
+        }
+        // oldest first, whatever order the branches came in
+        for (auto it = open.begin(); it != open.end(); ++it) {
+            auto &list = *it;
+            std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) {
+                if (a.second.date != b.second.date)
+                    return a.second.date < b.second.date;
+                if (a.first != b.first)
+                    return a.first < b.first;
+                return a.second.key.toLongLong() < b.second.key.toLongLong();
+            });
+            RlState &st = (*out)[it.key()];
+            for (const auto &p : list)
+                st.batches << p.second;
+        }
+    }
+    return true;
+}
+
+// A batch bill whose rows all go after their materials' last rows with nothing to match (no
+// movement yet, or a positive balance before each row): the rows before them end at the bill's
+// date in one update and the rows go in multi-row inserts, as appending them one by one writes
+// them. *done false (nothing written) when some row needs the posting row by row.
+int rlAppendBatches(const RlFamily &f, const QString &billTbl, const QString &billType, const QString &billId,
+                    const QString &contract, const QString &d, const QList<RentBillRow> &rows,
+                    const QHash<QString, RlState> &states, bool *done, CKpDOHooker *h)
+{
+    *done = false;
+    struct Tail
+    {
+        bool found;
+        QString date;
+        int order;
+        bool moved;   // a movement before it
+        KpMoney onrent;
+        int row;      // the bill's row that is the last one now, -1 for one of the ledger
+    };
+    QHash<QString, Tail> tails;
+    QStringList ends;                  // rows of the ledger that end at d
+    QList<QStringList> values;
+    QList<int> ended;                  // the bill's rows that end at d (a later row of their material)
+    for (const RentBillRow &r : rows) {
+        if (r.contract != contract)
+            return 1;
+        auto it = tails.find(r.mtrlName);
+        if (it == tails.end()) {
+            const auto st = states.constFind(r.mtrlName);
+            if (st == states.constEnd() || (st->last.found && st->last.date > d))
+                return 1;
+            const RlKind lk = rlKindOf(f, st->last.tblName);
+            if (st->last.found) {
+                ends << st->last.key;
+                if ((lk == RlKind::Settle || lk == RlKind::Stop) && st->move.found)
+                    ends << st->move.key;
+            }
+            const RlLast &mv = lk == RlKind::Settle || lk == RlKind::Stop ? st->move : st->last;
+            it = tails.insert(r.mtrlName, Tail{st->last.found, st->last.date, st->last.order, mv.found, rlDbQty(mv.onrent), -1});
+        } else {
+            ended << it->row;
+        }
+        KpMoney lq;
+        QString out, in;
+        if (!rlQty(r.batchQtty, &lq) || !rlQtyLit(r.batchQtty, &out) || !rlQtyLit(r.retQtty, &in))
+            return 0;
+        if (it->moved && !(it->onrent > KpMoney()))
+            return 1;   // the batch may close unmatched returns
+        const int order = !it->found || it->date < d ? 1 : it->order < 0 ? 1 : it->order + 1;
+        const KpMoney on = it->moved ? it->onrent + lq : lq;
+        values << QStringList{rlStr(billTbl), rlDateLit(d), QString::number(order), rlStr(billType), rlStr(billId), rlLit(r.detId),
+                              rlStr(contract), rlStr(r.mtrlId), rlStr(r.mtrlName), rlLit(r.spec), out, in, on.toString(),
+                              lq.toString(), QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL"),
+                              QStringLiteral("NULL")};
+        *it = Tail{true, d, order, true, on, int(values.size()) - 1};
+    }
+    for (int i : ended)
+        values[i].last() = rlDateLit(d);
+    const QString L = rlName(f.ledger);
+    qsizetype at = 0;
+    for (int n : rlPieces(int(ends.size()), 64)) {
+        if (!exec(h, QStringLiteral("update ") + L + QStringLiteral(" set nextDate=") + rlDateLit(d) + QStringLiteral(" where tblId in (")
+                         + ends.mid(at, n).join(u',') + u')'))
+            return 0;
+        at += n;
+    }
+    at = 0;
+    for (int n : rlPieces(int(values.size()), 32)) {
+        QString sql = QStringLiteral("insert into ") + L
+                      + QStringLiteral(" (tblName,thisDate,billOrder,billType,billId,billDetId,contractId,mtrlId,mtrlName,spec,outQtty,"
+                                       "inQtty,onrentQtty,surplusQtty,corrpdDate,corrpdBillId,corrpdDetId,nextDate) values ");
+        for (qsizetype i = at; i < at + n; ++i) {
+            if (i > at)
+                sql += u',';
+            sql += u'(' + values[i].join(u',') + u')';
+        }
+        if (!exec(h, sql))
+            return 0;
+        at += n;
+    }
+    *done = true;
+    return 1;
 }
 
 }  // namespace
@@ -1022,9 +1288,8 @@ int rlUndoTailRows(const RlFamily &f, const QString &kind, const QString &billId
                          .arg(L, goneB, rlName(f.batchTbl))))
             return 0;
     }
-    if (!exec(h, QStringLiteral("delete from %1 where %2").arg(L, gone)))
-        return 0;
-    // the rows before the removed ones were given the removed rows' dates
+    // the rows before the removed ones were given the removed rows' dates: the last row and the last
+    // movement that stay, found by position from each removed row (nothing stays after one)
     QString from;
     bool bounded = true;
     for (const RentBillRow &r : rows) {
@@ -1032,9 +1297,20 @@ int rlUndoTailRows(const RlFamily &f, const QString &kind, const QString &billId
         if (from.isEmpty() || r.date < from)
             from = r.date;
     }
-    if (!bounded)
-        from.clear();
-    return rlClearTailNextDates(f, contract, mats, from, h);
+    const QString before = QStringLiteral("b.contractId=a.contractId and b.mtrlName=a.mtrlName and b.thisDate<=a.thisDate and "
+                                          "(b.thisDate<a.thisDate or b.billOrder<a.billOrder) and not (") + goneB + u')';
+    auto previous = [&](const QString &extra) {
+        return QStringLiteral("select (select top 1 b.tblId from ") + L + QStringLiteral(" b where ") + before + extra
+               + QStringLiteral(" order by b.thisDate desc,b.billOrder desc,b.tblId desc) from ") + L + QStringLiteral(" a where ") + goneA;
+    };
+    if (!exec(h, QStringLiteral("update ") + L + QStringLiteral(" set nextDate=NULL where ")
+                     + (bounded ? QStringLiteral("nextDate>=") + rlDateLit(from) : QStringLiteral("nextDate is not null"))
+                     + QStringLiteral(" and tblId in (") + previous(QString()) + QStringLiteral(" union all ")
+                     + previous(QStringLiteral(" and b.tblName in ('") + rlName(f.batchTbl) + QStringLiteral("','") + rlName(f.returnTbl)
+                                + QStringLiteral("')"))
+                     + u')'))
+        return 0;
+    return exec(h, QStringLiteral("delete from %1 where %2").arg(L, gone));
 }
 
 }  // namespace
@@ -1225,12 +1501,33 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
         d = rows.first().date;
     if (d.isEmpty())
         return 0;
-    if (!StopBillMaterials(nFamily, d, contract, rows, pHooker))
+    // what the rows read before they are written, for all materials at once
+    QStringList mats;
+    for (const RentBillRow &r : rows)
+        if (!mats.contains(r.mtrlName))
+            mats << r.mtrlName;
+    QHash<QString, RlState> states;
+    int markers = 0;
+    if (!rlReadStates(f, k, contract, d, mats, &states, &markers))
         return 0;
+    if (markers > 0 && (!StopBillMaterials(nFamily, d, contract, rows, pHooker) || !rlReadStates(f, k, contract, d, mats, &states, nullptr)))
+        return 0;
+    if (k == RlKind::Batch) {
+        bool done = false;
+        if (!rlAppendBatches(f, billTbl, billType, billId, contract, d, rows, states, &done, pHooker))
+            return 0;
+        if (done)
+            return 1;
+    }
     QStringList rebuild;
     for (const RentBillRow &r : rows) {
-        RlLast last;
-        if (!rlReadLast(f, r.contract, r.mtrlName, QString(), &last))
+        // a material's state holds for its first row only
+        RlState st;
+        const bool pre = r.contract == contract && states.contains(r.mtrlName);
+        if (pre)
+            st = states.take(r.mtrlName);
+        RlLast last = st.last;
+        if (!pre && !rlReadLast(f, r.contract, r.mtrlName, QString(), &last))
             return 0;
         const bool later = last.found && last.date > d;
         int ok;
@@ -1241,7 +1538,7 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
                 rebuild << r.mtrlName;
         } else {
             ok = rlAppendMove(nFamily, billTbl, d, billType, billId, r.detId, r.contract, r.mtrlId, r.mtrlName, r.spec,
-                              r.retPiece, r.retQtty, r.batchPiece, r.batchQtty, last, pHooker);
+                              r.retPiece, r.retQtty, r.batchPiece, r.batchQtty, last, pHooker, pre ? &st : nullptr);
         }
         if (!ok)
             return 0;

@@ -441,11 +441,11 @@ CREATE INDEX ix_RISettle_pos ON v_RISettle (contractId, mtrlName, thisDate, bill
 CREATE INDEX ix_RISettle_bill ON v_RISettle (billId);
 CREATE INDEX ix_RISettle_settle ON v_RISettle (forSettle);
 CREATE INDEX ix_RISettle_corrpd ON v_RISettle (corrpdBillId);
-CREATE INDEX ix_RISettle_open ON v_RISettle (contractId, mtrlName, tblName, surplusQtty);
+CREATE INDEX ix_RISettle_open ON v_RISettle (contractId, mtrlName, tblName, sgn(surplusQtty), thisDate, billOrder);
 CREATE INDEX ix_ROSettle_pos ON v_ROSettle (contractId, mtrlName, thisDate, billOrder);
 CREATE INDEX ix_ROSettle_bill ON v_ROSettle (billId);
 CREATE INDEX ix_ROSettle_settle ON v_ROSettle (forSettle);
 CREATE INDEX ix_ROSettle_corrpd ON v_ROSettle (corrpdBillId);
-CREATE INDEX ix_ROSettle_open ON v_ROSettle (contractId, mtrlName, tblName, surplusQtty);
+CREATE INDEX ix_ROSettle_open ON v_ROSettle (contractId, mtrlName, tblName, sgn(surplusQtty), thisDate, billOrder);
 CREATE INDEX ix_RISettleCopy_settle ON v_RISettle_copy (forSettle, contractId, mtrlName);
 CREATE INDEX ix_ROSettleCopy_settle ON v_ROSettle_copy (forSettle, contractId, mtrlName);

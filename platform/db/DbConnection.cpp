@@ -114,9 +114,12 @@ bool DbConnection::runLifted(const QString &sql, DbRows *rows, DbError *err, boo
     if (!checkText(sql, {}, err))
         return *handled = true, false;
     // the engine's form of the shapes this thread ran, without the shared cache's lock and its look
-    // for anything to rewrite (bounded: emptied when full)
+    // for anything to rewrite (bounded in count and characters: emptied when full). Long shapes are
+    // kept too: a statement of many branches costs more to rewrite and prepare than to run.
     thread_local QHash<QString, QString> natives[2];
-    QHash<QString, QString> &known = natives[engine() == DbEngine::Postgres ? 1 : 0];
+    thread_local qsizetype nativeChars[2] = {0, 0};
+    const int e = engine() == DbEngine::Postgres ? 1 : 0;
+    QHash<QString, QString> &known = natives[e];
     QString native;
     if (const auto it = known.constFind(shape); it != known.constEnd()) {
         native = *it;
@@ -124,10 +127,14 @@ bool DbConnection::runLifted(const QString &sql, DbRows *rows, DbError *err, boo
         DbError refused;
         if (!translate(shape, engine(), false, false, &native, &refused))
             return false;   // the rewriter reports on the statement itself
-        if (shape.size() <= 4096) {
-            if (known.size() >= 1024)
+        const qsizetype chars = shape.size() + native.size();
+        if (shape.size() <= 65536) {
+            if (known.size() >= 1024 || nativeChars[e] + chars > 8 * 1024 * 1024) {
                 known.clear();
+                nativeChars[e] = 0;
+            }
             known.insert(shape, native);
+            nativeChars[e] += chars;
         }
     }
     bool plain = false;

@@ -5,8 +5,7 @@ void DbRows::setColumns(const QStringList &names, const QVector<DbType> &types)
     m_names = names;
     m_types = types;
     m_index.clear();
-    for (int i = names.size() - 1; i >= 0; --i)
-        m_index.insert(names[i].toLower(), i);
+    m_indexed = false;
 }
 
 void DbRows::clear()
@@ -14,6 +13,7 @@ void DbRows::clear()
     m_names.clear();
     m_types.clear();
     m_index.clear();
+    m_indexed = false;
     m_cells.clear();
     m_count = 0;
     m_pos = 0;
@@ -21,6 +21,11 @@ void DbRows::clear()
 
 int DbRows::columnIndex(const QString &name) const
 {
+    if (!m_indexed) {
+        for (int i = int(m_names.size()) - 1; i >= 0; --i)
+            m_index.insert(m_names[i].toLower(), i);
+        m_indexed = true;
+    }
     return m_index.value(name.toLower(), -1);
 }
 

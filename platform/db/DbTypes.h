@@ -96,7 +96,9 @@ public:
 private:
     QStringList m_names;
     QVector<DbType> m_types;
-    QHash<QString, int> m_index;
+    // lower-case names to columns, made at the first look-up by name (most reads go by position)
+    mutable QHash<QString, int> m_index;
+    mutable bool m_indexed = false;
     const QVariant &cell(int col) const { return m_cells[qsizetype(m_pos) * m_names.size() + col]; }
     QVector<QVariant> m_cells;   // row after row
     int m_count = 0;

@@ -1,5 +1,6 @@
 // Receivable/payable ledgers, the day books with their order and running balances, the rent lock,
 // stage dates and time texts.
+#include "app/PostingCommon.h"
 #include "app/PostingHelpers.h"
 #include "tests/app/PostFixture.h"
 
@@ -389,6 +390,16 @@ TEST(StageDates, Ranges)
     QString b, e;
     EXPECT_EQ(GetStageDateRange(QStringLiteral("24"), b, e), 1);
     EXPECT_EQ(b, y24 + QStringLiteral("-01-01"));
+}
+
+TEST(Amounts, IntegerTexts)
+{
+    struct Case { const char *in; bool ok; };
+    const Case cases[] = {{"12", true}, {" -7\t", true}, {"+0", true}, {"123456789012345678", true},
+                          {"1234567890123456789", false}, {"", false}, {" ", false}, {"-", false}, {"1.0", false},
+                          {"1 2", false}, {"\n5\r\n", true}, {"１", false}, {"5\u3000", false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(kppost::isIntText(QString::fromUtf8(c.in)), c.ok) << c.in;
 }
 
 TEST(TimeText, Normalises)

@@ -512,6 +512,10 @@ const LedgerHistory kHistories[] = {
     {"stops", {"B ZR1 04-01 A:3 Z:2", "R HZ1 04-03 Z:2", "R HZ2 04-20 A:1", "T BT1 04-10 04-25", "B ZR2 04-26 A:2", "-ZR2",
                "B ZR3 04-05 N:7", "B ZR4 04-28 N:1", "-ZR4", "-ZR3"}},
     {"bills of one day", {"B ZR1 05-01 A:8", "R HZ1 05-03 A:3", "R HZ2 05-03 A:2", "-HZ2", "-HZ1", "B ZR2 05-03 A:1", "-ZR1"}},
+    {"bills of many lines after a settlement, a return over more than ten batches",
+     {"B ZR1 06-01 A:1 A:2 Z:3", "S JS1 06-02", "B ZR2 06-03 A:1 A:1 A:1 A:1 A:1 A:1 A:1 A:1 A:1 A:1 A:1 Z:2 N:4",
+      "R HZ1 06-04 A:12.5 Z:1", "B ZR3 06-04 A:3 N:1 A:1", "-ZR3", "R HZ2 06-05 N:5 Z:6", "B ZR4 06-06 Z:1 N:2", "-ZR4", "-HZ2",
+      "-HZ1", "-ZR2"}},
 };
 
 class RentLedgerHistoryTest : public RentLedgerTest

@@ -1155,8 +1155,10 @@ private:
             const bool prevDot = i > b && isOp(v[i - 1], ".");
             switch (t.t) {
             case T::Ident: {
-                // "from (" and "join (" open a derived table, not a call: its TOP keeps to its bracket
-                if (i + 1 < e && v[i + 1].t == T::LParen && !prevDot && !isId(t, "from") && !isId(t, "join")) {
+                // "from (" and "join (" open a derived table and "select (" a subquery column, not a
+                // call: their TOP keeps to its bracket
+                if (i + 1 < e && v[i + 1].t == T::LParen && !prevDot && !isId(t, "from") && !isId(t, "join")
+                    && !isId(t, "select")) {
                     int close = closeOf(v, i + 1);
                     if (close >= e) close = e - 1;
                     auto r = callArgs(v, i + 2, close);

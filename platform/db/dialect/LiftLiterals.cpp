@@ -102,6 +102,18 @@ bool liftNumber(QStringView t, QVariant *v)
 // false for anything else.
 bool liftDateText(QStringView t, QString *out)
 {
+    // the forms the system writes ("yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss") are the text itself
+    auto digits = [&](std::initializer_list<int> at) {
+        for (int k : at)
+            if (t[k] < u'0' || t[k] > u'9')
+                return false;
+        return true;
+    };
+    if ((t.size() == 10 || t.size() == 19) && t[4] == u'-' && t[7] == u'-' && digits({0, 1, 2, 3, 5, 6, 8, 9})
+        && (t.size() == 10 || (t[10] == u' ' && t[13] == u':' && t[16] == u':' && digits({11, 12, 14, 15, 17, 18})))) {
+        *out = t.toString();
+        return true;
+    }
     static const QRegularExpression dateRe(QStringLiteral("^[0-9]{1,4}[-/][0-9]{1,2}[-/][0-9]{1,4}( +[0-9]{1,2}:[0-9]{1,2}(:[0-9]{1,2})?)?$"));
     if (!dateRe.match(t.toString()).hasMatch())
         return false;
