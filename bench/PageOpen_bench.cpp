@@ -108,7 +108,8 @@ PoOpened poOpen(KpBenchProgram &program, quint32 doid, const QString &billKey)
     if (!v || !pumpUntil([&] { return poJs(v, poReady(doid)) == u"true"; }, 30000))
         return out;
     poJs(v, kKpBenchPaintProbe);
-    if (!pumpUntil([&] { return poJs(v, QStringLiteral("window.__kpPainted")) == u"1"; }, 20000))
+    // painted and shown: a page held until its links' pictures have loaded counts from when it shows
+    if (!pumpUntil([&] { return poJs(v, QStringLiteral("window.__kpPainted==1&&!(window.__kp&&__kp.held)")) == u"true"; }, 20000))
         return out;
     const double ms = double(t.nsecsElapsed()) / 1e6;
     if (!billKey.isEmpty() && poJs(v, QStringLiteral("frmMain.visitor_%1 ? frmMain.visitor_%1.value : ''").arg(kPoBillRows - 1)).isEmpty())

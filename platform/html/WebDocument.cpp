@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QMutex>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -66,6 +67,8 @@ std::atomic<int> g_unanswered{0};
 // The test hook's calls that get no answer, and its guard.
 std::function<bool(const QString &)> g_silentCalls;
 int g_silentGuardMs = 20000;
+// The test hook's script for every page.
+QString g_testPageScript;
 
 QList<WebDocument *> g_liveDocuments;
 
@@ -256,6 +259,19 @@ void WebHost::refuse(const QString &url)
 }
 
 namespace {
+void addTestScript(QWebEnginePage *page)
+{
+    if (g_testPageScript.isEmpty())
+        return;
+    QWebEngineScript test;
+    test.setName(QStringLiteral("kpTest"));
+    test.setSourceCode(g_testPageScript);
+    test.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    test.setWorldId(QWebEngineScript::MainWorld);
+    test.setRunsOnSubFrames(false);
+    page->scripts().insert(test);
+}
+
 // The bridge goes in with the blank document itself, so that the first call needs no install.
 void addBridge(QWebEnginePage *page)
 {
@@ -268,6 +284,24 @@ void addBridge(QWebEnginePage *page)
     bridge.setWorldId(QWebEngineScript::MainWorld);
     bridge.setRunsOnSubFrames(false);
     page->scripts().insert(bridge);
+    addTestScript(page);
+}
+
+// The application's pictures (the command rows' icons) loaded into the blank document, by the paths the
+// pages write: a page written after them finds them in the engine's cache and paints its links whole.
+void preloadPictures(QWebEnginePage *page)
+{
+    const QString root = rootFolder();
+    if (!page || root.isEmpty())
+        return;
+    const QString folder = QDir::cleanPath(root + QStringLiteral("/interface/image"));
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Readable, QDir::Name);
+    QStringList paths;
+    paths.reserve(names.size());
+    for (const QString &n : names)
+        paths << folder + u'/' + n;
+    if (!paths.isEmpty())
+        page->runJavaScript(QStringLiteral("window.__kp&&__kp.preload(") + jsArray(paths) + u')');
 }
 
 // A page with its blank document loaded ahead, for the next document to take.
@@ -309,6 +343,8 @@ void WebDocument::prepareSpare()
     QObject::connect(page, &QWebEnginePage::loadFinished, page, [page](bool ok) {
         if (g_spare.page == page)
             g_spare.loaded = ok;
+        if (ok)
+            preloadPictures(page);
     });
     page->allowBlank = true;
     page->load(QUrl(kBlankUrl));
@@ -375,7 +411,14 @@ WebDocument::~WebDocument()
 
 QWebEnginePage *WebDocument::page() const { return m_page; }
 
-void WebDocument::setResourceRoot(const QString &appFolder) { rootFolder() = appFolder; }
+void WebDocument::setResourceRoot(const QString &appFolder)
+{
+    const bool changed = rootFolder() != appFolder;
+    rootFolder() = appFolder;
+    // a page loaded ahead before the folder was known gets its pictures now
+    if (changed && g_spare.page && g_spare.loaded)
+        preloadPictures(g_spare.page);
+}
 
 QStringList WebDocument::missingResources()
 {
@@ -394,6 +437,16 @@ void WebDocument::setSilentCallsForTest(std::function<bool(const QString &)> sil
 {
     g_silentCalls = std::move(silent);
     g_silentGuardMs = g_silentCalls ? guardMs : 20000;
+}
+void WebDocument::setPageScriptForTest(const QString &script)
+{
+    g_testPageScript = script;
+    // the page loaded ahead runs it too
+    if (g_spare.page) {
+        addTestScript(g_spare.page);
+        if (g_spare.loaded && !script.isEmpty())
+            g_spare.page->runJavaScript(script);
+    }
 }
 void WebDocument::setMessageBoxHandler(MessageBoxHandler handler) { boxHandler() = std::move(handler); }
 
@@ -450,6 +503,7 @@ void WebDocument::onLoadFinished(bool ok)
     m_installed = !bridgeScript().isEmpty();
     m_pristine = true;
     m_ready = true;
+    preloadPictures(m_page);   // ahead of the page written next, without touching the document
     watchInput();
     m_address = QStringLiteral("about:blank");
     emit navigateComplete(m_address);

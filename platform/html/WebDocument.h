@@ -103,6 +103,9 @@ public:
     // guard (`guardMs` instead of 20 s) and comes back unanswered, as from a busy or crashed renderer.
     // An empty function ends it.
     static void setSilentCallsForTest(std::function<bool(const QString &script)> silent, int guardMs = 20000);
+    // Test hook: a script that goes in with the blank document of every page made from now on (after the
+    // bridge); an empty text ends it.
+    static void setPageScriptForTest(const QString &script);
     // Round trips to the page so far.
     quint64 roundTrips() const { return m_trips; }
     // Script errors the page reported on its console.

@@ -311,6 +311,7 @@
     kp.timers = {};
     kp.seen = { keydown: 0, keyup: 0, mousedown: 0, mouseup: 0, mousemove: 0 };
     kp.frames = 0;
+    var nativeTimeout = window.setTimeout, nativeClear = window.clearTimeout;
     (function () {
         var st = window.setTimeout, ct = window.clearTimeout, ci = window.clearInterval;
         window.setTimeout = function (fn, ms) {
@@ -364,6 +365,54 @@
     };
     kp.listen();
 
+    // ---- the links' pictures ------------------------------------------------------------------------------
+    // The pictures loaded ahead (kept, so that the engine keeps them for the pages written later).
+    kp.pictures = [];
+    kp.preload = function (srcs) {
+        kp.pictures = srcs.map(function (src) {
+            var img = new Image();
+            img.src = src;
+            img.decode().catch(function () { });
+            return img;
+        });
+    };
+    // A written page whose links' pictures are still loading is not shown until they are (a second and a
+    // half at most): its command row would stand there as bare text, and move when they come.
+    var holdSheet = null, holdTimer = 0;
+    function picturesLoading() {
+        var imgs = document.querySelectorAll('a img');
+        for (var i = 0; i < imgs.length; ++i)
+            if (!imgs[i].complete)
+                return true;
+        return false;
+    }
+    function showPage() {
+        if (!kp.held)
+            return;
+        kp.held = false;
+        nativeClear.call(window, holdTimer);
+        document.adoptedStyleSheets = document.adoptedStyleSheets.filter(function (s) { return s !== holdSheet; });
+    }
+    function pictureDone() {
+        if (kp.held && !picturesLoading())
+            showPage();
+    }
+    kp.held = false;
+    kp.holdForPictures = function () {
+        showPage();
+        if (!picturesLoading())
+            return;
+        if (!holdSheet) {
+            holdSheet = new CSSStyleSheet();
+            holdSheet.replaceSync('body{opacity:0 !important}');
+        }
+        kp.held = true;
+        document.adoptedStyleSheets = document.adoptedStyleSheets.concat([holdSheet]);
+        document.addEventListener('load', pictureDone, true);
+        document.addEventListener('error', pictureDone, true);
+        holdTimer = nativeTimeout.call(window, showPage, 1500);
+    };
+
     // ---- host calls --------------------------------------------------------------------------------------
     kp.write = function (html) {
         var last = setTimeout(function () {}, 0);
@@ -378,6 +427,7 @@
         document.write(html);
         document.close();
         kp.listen();
+        kp.holdForPictures();
         return 1;
     };
     // The named and id'd elements: name -> handle (-1 when several elements share it).

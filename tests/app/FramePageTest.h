@@ -175,6 +175,27 @@ protected:
             SettlePage();
         }
     }
+    // The node's icon under its module's node clicked on the frame's navigation bar, as the user does
+    // (the bar's page loaded and the module opened first when they are not); the view it opened once its
+    // page has that control and has started.
+    CCtrlAndWBView *openFromNavBar(const QString &module, const QString &node, const char *firstInput)
+    {
+        CLeftNavBar *bar = KP_FrameNavBar(frame);
+        EXPECT_TRUE(bar);
+        if (!bar || (barJs(bar, QStringLiteral("typeof OnClickNode")) != QLatin1String("function") && !loadNavBar()))
+            return nullptr;
+        if (barJs(bar, QStringLiteral("(function(){var c=document.getElementById('%1Ctnt');return !c||c.style.display=='none';})()").arg(module))
+            == QLatin1String("true"))
+            clickNodes(bar, {module});
+        CKpChildFrame *before = frame->ActiveChildFrame();
+        barJs(bar, QStringLiteral("document.getElementById('%1').getElementsByTagName('img')[0].click()").arg(node));
+        EXPECT_TRUE(pumpUntil([&] { return frame->ActiveChildFrame() && frame->ActiveChildFrame() != before; }, kPageIdleCapMs));
+        auto *v = frame->ActiveChildFrame() ? qobject_cast<CCtrlAndWBView *>(frame->ActiveChildFrame()->GetView()) : nullptr;
+        EXPECT_TRUE(v);
+        if (v)
+            EXPECT_TRUE(waitInput(v, firstInput));
+        return v;
+    }
 
     // Opens the data object as the frame does (with an open parameter as another view passes it:
     // a record key opens the modify page); the view once its page stands.

@@ -2,7 +2,8 @@
 // folder with a trial database server (and, with --login-server, the login server beside it); the
 // program started in that folder takes its edition from the folder's settings, the initial manager
 // logs in through the dialog, a customer and a consultation are typed, saved, listed and modified (the
-// first pages after the login show every picture of their command rows).
+// first pages after the login show every picture of their command rows, in the first frame that shows
+// the rows' text).
 // Settings that cannot be followed and a server that cannot be reached offer the single workstation.
 #include "app/KpApplication.h"
 #include "app/MainFrame.h"
@@ -14,6 +15,8 @@
 #include "tests/app/FramePageTest.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -28,6 +31,40 @@ using kp::test::MessageBoxScript;
 using kp::test::SaveScreenshot;
 
 enum : quint32 { DO_CUSTOMER = 43, DO_CONSUL = 45 };
+
+// Goes in with every page: at each frame the page paints, whether its command row's text shows (its
+// links laid out, the page not transparent) and whether all of the row's pictures are loaded; a change
+// of either (or a new written document) is kept in window.__kpRowFrames as [document, text, pictures].
+const char *const kRowFrameRecorder = R"JS(
+(function () {
+    var log = window.__kpRowFrames = [], body = null, doc = 0, last = '';
+    function tick() {
+        if (document.body !== body) {
+            body = document.body;
+            ++doc;
+        }
+        var imgs = document.querySelectorAll('a img');
+        if (imgs.length && body) {
+            var text = getComputedStyle(body).opacity !== '0' && getComputedStyle(document.documentElement).opacity !== '0';
+            var loaded = true;
+            for (var i = 0; i < imgs.length; ++i) {
+                var a = imgs[i].closest('a');
+                if (!a || !a.offsetWidth || !a.textContent.trim())
+                    text = false;
+                if (!imgs[i].complete || !(imgs[i].naturalWidth > 0))
+                    loaded = false;
+            }
+            var s = doc + '/' + text + '/' + loaded;
+            if (s !== last) {
+                last = s;
+                log.push([doc, text ? 1 : 0, loaded ? 1 : 0]);
+            }
+        }
+        requestAnimationFrame(tick);
+    }
+    requestAnimationFrame(tick);
+})();
+)JS";
 
 class EditionPage : public kp::test::FramePageTest
 {
@@ -50,6 +87,7 @@ protected:
             kpApp.reset();
         }
         frame = nullptr;
+        kp::html::WebDocument::setPageScriptForTest(QString());
         TheLsConnection().SetCallWaitLimit(600000);
         KP_Services() = KpCoreServices();
         KP_HookerServices() = KpHookerServices();
@@ -148,6 +186,27 @@ protected:
                                        ".map(function(i){return i.getAttribute('src');}).join(' ')")).toStdString(),
                   "");
     }
+    // In no frame the page painted did its command row's text show without all of its pictures.
+    void expectIconsWithTheirText(CCtrlAndWBView *v, const QString &picture)
+    {
+        kp::test::SettlePage();
+        const QJsonArray frames = QJsonDocument::fromJson(js(v, QStringLiteral("JSON.stringify(window.__kpRowFrames||[])")).toUtf8()).array();
+        ASSERT_FALSE(frames.isEmpty()) << "no frame with a command row recorded";
+        const int doc = frames.last().toArray().at(0).toInt();
+        int shown = 0;
+        for (const QJsonValue &f : frames) {
+            const QJsonArray a = f.toArray();
+            if (a.at(0).toInt() != doc || !a.at(1).toInt())
+                continue;
+            ++shown;
+            EXPECT_EQ(a.at(2).toInt(), 1) << "the command row's text painted before its pictures loaded: "
+                                          << QJsonDocument(frames).toJson(QJsonDocument::Compact).toStdString();
+            break;
+        }
+        EXPECT_EQ(shown, 1) << "the command row never shown";
+        EXPECT_TRUE(SaveScreenshot(frame, picture));
+    }
+
     // A customer and a consultation of that customer entered, saved, listed, opened and changed; the
     // first two pages after the login with their pictures.
     void customerAndConsultation(const QString &tag)
@@ -399,6 +458,26 @@ TEST_P(EditionPage, TheUserPageDrawsItsRightsTree)
     EXPECT_EQ(js(cfg, QStringLiteral("frmMain.elements['staff'].type + '/' + frmMain.elements['staff'].parentNode.textContent.trim()")),
               QStringLiteral("checkbox/打印时弹出设置对话框"));
     EXPECT_TRUE(SaveScreenshot(frame, QStringLiteral("edition_bill_print_settings")));
+}
+
+// The first two pages the user opens from the navigation bar after the login paint their command rows'
+// icons in the frame that first shows the rows' text.
+TEST_P(EditionPage, TheFirstPagesShowTheirIconsWithTheirText)
+{
+    QProcess::execute(qEnvironmentVariable("KP_SOURCE_DIR") + QStringLiteral("/scripts/layout"), {kp::test::buildDir(), appDir});
+    kp::html::WebDocument::setPageScriptForTest(QString::fromUtf8(kRowFrameRecorder));
+    startProgram(QStringLiteral("edition_icons_login"));
+    ASSERT_TRUE(frame);
+    CCtrlAndWBView *cust = openFromNavBar(QStringLiteral("1"), QStringLiteral("1_43"), "custName");
+    ASSERT_TRUE(cust);
+    EXPECT_EQ(cust->m_nDOID, DO_CUSTOMER);
+    expectIconsWithTheirText(cust, QStringLiteral("edition_icons_customer"));
+    CCtrlAndWBView *consul = openFromNavBar(QStringLiteral("1"), QStringLiteral("1_45"), "custName");
+    ASSERT_TRUE(consul);
+    EXPECT_EQ(consul->m_nDOID, DO_CONSUL);
+    expectIconsWithTheirText(consul, QStringLiteral("edition_icons_consultation"));
+    expectNoScriptErrors(cust);
+    expectNoScriptErrors(consul);
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, EditionPage, ::testing::Values(DbEngine::Postgres),

@@ -246,28 +246,9 @@ protected:
     // 客户管理 opened on the bar, then the icon of 客户信息: its input page.
     CCtrlAndWBView *openCustomerFromBar()
     {
-        CLeftNavBar *bar = KP_FrameNavBar(frame);
-        EXPECT_TRUE(bar);
-        if (!bar)
-            return nullptr;
-        if (barJs(bar, u"typeof OnClickNode"_s) != u"function"_s) {
-            EXPECT_EQ(bar->LoadNavPage(), 1);
-            EXPECT_TRUE(pumpUntil([&] { return barJs(bar, u"typeof OnClickNode"_s) == u"function"_s; }, kp::test::kPageIdleCapMs));
-            kp::test::SettlePage();
-        }
-        if (barJs(bar, u"(function(){var c=document.getElementById('1Ctnt');return !c||c.style.display=='none';})()"_s) == u"true"_s) {
-            barJs(bar, u"document.getElementById('1').click()"_s);
-            kp::test::SettlePage();
-        }
-        const int before = frame->ChildFrames().size();
-        barJs(bar, u"document.getElementById('1_43').getElementsByTagName('img')[0].click()"_s);
-        EXPECT_TRUE(pumpUntil([&] { return frame->ChildFrames().size() > before && frame->ActiveChildFrame(); }, kp::test::kPageIdleCapMs));
-        auto *v = frame->ActiveChildFrame() ? qobject_cast<CCtrlAndWBView *>(frame->ActiveChildFrame()->GetView()) : nullptr;
-        EXPECT_TRUE(v);
-        if (!v)
-            return nullptr;
-        EXPECT_EQ(v->m_nDOID, DO_CUSTOMER);
-        EXPECT_TRUE(waitInput(v, "custName"));
+        CCtrlAndWBView *v = openFromNavBar(u"1"_s, u"1_43"_s, "custName");
+        if (v)
+            EXPECT_EQ(v->m_nDOID, DO_CUSTOMER);
         return v;
     }
     // The caller's number from the box as a call rings in on channel 0.

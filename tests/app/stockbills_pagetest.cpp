@@ -207,6 +207,7 @@ TEST_P(StockBillPage, RowDeletedOnTheModifyPage)
     EXPECT_EQ(js(v, u"(function(){var c=frmMain.materialInfoId_1;return c.scrollWidth<=c.clientWidth;})()"_s), u"true"_s)
         << qPrintable(js(v, u"(function(){var c=frmMain.materialInfoId_1;return c.scrollWidth+'/'+c.clientWidth+'/'+c.parentNode.offsetWidth+'/'+getComputedStyle(c).font;})()"_s));
     EXPECT_EQ(js(v, u"frmMain.amount_capsSum.value"_s), u"人民币:叁佰元整"_s);
+    EXPECT_TRUE(SaveScreenshot(frame, shot("long_code")));
     saveAndStay(v);
     const QString id = rows(u"select instockId from mtrlInstock"_s).value(0);
     ASSERT_EQ(queryAll(v), 1);
