@@ -356,9 +356,25 @@ bool ipKeptFigures(const QStringList &chunk, const QList<IpProject> &projects, c
             .arg(cond, without, QLatin1String(dir));
     };
     auto average = [](const QString &k) { return QStringLiteral("case when %1.priceCount>0 then %1.priceSum/%1.priceCount end").arg(k); };
+    // over all projects: the best of each project's (every counted line is of one of them)
+    QString perProject = QStringLiteral("from mtrlInPriceSum k where k.materialInfoId=s.materialInfoId and k.sumKind=1");
+    QString inEach = without;
+    inEach.replace(QStringLiteral("b."), QStringLiteral("c."));
+    auto ofEach = [&](const QString &what, const QString &order) {
+        return QStringLiteral("(select c.%1 from mtrlInstockDetail c where c.materialInfoId=k.materialInfoId and c.priceSumProj=k.projectId%2 order by %3 limit 1)")
+            .arg(what, inEach, order);
+    };
+    const QString latestAll = QStringLiteral("(select b.instockDetailId from mtrlInstockDetail b where b.instockDetailId in (select %1 %2) "
+                                             "order by b.priceSumDate desc,b.instockId desc,b.instockDetailId limit 1)")
+                                  .arg(ofEach(QStringLiteral("instockDetailId"), QStringLiteral("c.priceSumDate desc,c.instockId desc,c.instockDetailId")), perProject);
+    auto extremeAll = [&](const char *agg, const char *dir) {
+        return QStringLiteral("(select %1(%2) %3)")
+            .arg(QLatin1String(agg), ofEach(QStringLiteral("price"), QStringLiteral("c.price ") + QLatin1String(dir)).replace(
+                                          QStringLiteral("c.priceSumProj=k.projectId"), QStringLiteral("c.priceSumProj=k.projectId and c.price is not null")),
+                 perProject);
+    };
     QString cols = QStringLiteral("s.materialInfoId as m,%1 as l0,%2 as x0,%3 as n0,%4 as v0")
-                       .arg(latest(QStringLiteral("b.priceSumProj is not null")), extreme(QString(), "desc"), extreme(QString(), "asc"),
-                            average(QStringLiteral("s")));
+                       .arg(latestAll, extremeAll("max", "desc"), extremeAll("min", "asc"), average(QStringLiteral("s")));
     QString joins, outer = QStringLiteral("t.m,t.x0,t.n0,t.v0,t.l0,(select price from mtrlInstockDetail where instockDetailId=t.l0)");
     for (qsizetype k = 0; k < projects.size(); ++k) {
         const QString t = QString::number(k + 1), proj = q(projects[k].id);
