@@ -50,12 +50,13 @@ bool plainDecimal(QStringView t, qint64 *units)
 bool KpMoney::parse(const QString &text, KpMoney *out)
 {
     KpMoney m;
-    if (plainDecimal(QStringView(text).trimmed(), &m.m_units) || text.trimmed().isEmpty()) {
+    const QStringView tv = QStringView(text).trimmed();
+    if (tv.isEmpty() || plainDecimal(tv, &m.m_units)) {
         if (out)
             *out = m;
         return true;
     }
-    const QString t = text.trimmed();
+    const QString t = tv.toString();
     static const QRegularExpression re(QStringLiteral("^([+-]?)([0-9]*)(?:\\.([0-9]*))?(?:[eE]([+-]?[0-9]{1,3}))?$"));
     const auto mt = re.match(t);
     if (!mt.hasMatch() || (mt.captured(2).isEmpty() && mt.captured(3).isEmpty()))

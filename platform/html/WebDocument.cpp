@@ -294,14 +294,20 @@ void preloadPictures(QWebEnginePage *page)
     const QString root = rootFolder();
     if (!page || root.isEmpty())
         return;
-    const QString folder = QDir::cleanPath(root + QStringLiteral("/interface/image"));
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Readable, QDir::Name);
-    QStringList paths;
-    paths.reserve(names.size());
-    for (const QString &n : names)
-        paths << folder + u'/' + n;
-    if (!paths.isEmpty())
-        page->runJavaScript(QStringLiteral("window.__kp&&__kp.preload(") + jsArray(paths) + u')');
+    // the folder is read once per application folder (until it has pictures), not at every page's load
+    static QString listedRoot, call;
+    if (listedRoot != root || call.isEmpty()) {
+        listedRoot = root;
+        const QString folder = QDir::cleanPath(root + QStringLiteral("/interface/image"));
+        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Readable, QDir::Name);
+        QStringList paths;
+        paths.reserve(names.size());
+        for (const QString &n : names)
+            paths << folder + u'/' + n;
+        call = paths.isEmpty() ? QString() : QStringLiteral("window.__kp&&__kp.preload(") + jsArray(paths) + u')';
+    }
+    if (!call.isEmpty())
+        page->runJavaScript(call);
 }
 
 // A page with its blank document loaded ahead, for the next document to take.

@@ -83,6 +83,13 @@ protected:
         QString roleProjects;
         ASSERT_EQ(CDlgLogin::LoadUserRights(&rs, roleProjects), 1);
     }
+    // A new user's sign-in fields as the administrator types them.
+    void typeUser(CCtrlAndWBView *v, const QString &id, const QString &name)
+    {
+        typeInto(v, "userID", id);
+        typeInto(v, "password", u"Abc12345"_s);
+        typeInto(v, "userName", name);
+    }
     // The navigation bar's page as the login builds it, the module and group nodes clicked open.
     CLeftNavBar *navOpenedAt(const QStringList &nodes)
     {
@@ -201,9 +208,7 @@ TEST_P(UsersPage, UsersAreListedWithoutPasswordsAndTheManagerIsKept)
     MessageBoxScript none;
     auto *v = openDO<CSingleTableView>(DO_USER, "userID");
     ASSERT_TRUE(v);
-    typeInto(v, "userID", u"zhang"_s);
-    typeInto(v, "password", u"Abc12345"_s);
-    typeInto(v, "userName", u"张三"_s);
+    typeUser(v, u"zhang"_s, u"张三"_s);
     tick(v, u"add_customer"_s, true);
     saveAndStay(v);
     EXPECT_EQ(table(u"select doName,rights from kpRights where userId='zhang'"_s), QStringList{u"customer|1"_s});
@@ -334,14 +339,10 @@ TEST_P(UsersPage, TerminalRightsAreGivenOnTheTreeUnderBaseInformation)
     closeAll();
     v = openDO<CSingleTableView>(DO_USER, "userID");
     ASSERT_TRUE(v);
-    typeInto(v, "userID", u"li"_s);
-    typeInto(v, "password", u"Abc12345"_s);
-    typeInto(v, "userName", u"李四"_s);
+    typeUser(v, u"li"_s, u"李四"_s);
     typeInto(v, "roleName", u"考勤管理员"_s);
     saveAndContinue(v);
-    typeInto(v, "userID", u"zhao"_s);
-    typeInto(v, "password", u"Abc12345"_s);
-    typeInto(v, "userName", u"赵六"_s);
+    typeUser(v, u"zhao"_s, u"赵六"_s);
     tick(v, u"custType"_s, true);
     saveAndStay(v);
     EXPECT_EQ(table(u"select userId,doName from kpRights where userId in ('li','zhao') order by userId"_s),
