@@ -1325,3 +1325,11 @@ CREATE INDEX ix_mtrlPurchasePlanDet_part ON mtrlPurchasePlanDet (projDetId);
 CREATE INDEX ix_processSubProjDet_part ON processSubProjDet (projDetId);
 CREATE INDEX ix_orgMtrlDeliveryDet_part ON orgMtrlDeliveryDet (projDetId);
 CREATE INDEX ix_finishedDeliveryDet_part ON finishedDeliveryDet (projDetId);
+
+-- a contract's progress bills and changes by date (the date checks of a save), their rows by bill; the
+-- progress rows in their order of entry (as the postings read them) with what the progress auto-load
+-- sums, so that it reads the index alone
+CREATE INDEX ix_subletPrg_cont ON subletPrg (subletContId, subletPrgDate);
+CREATE INDEX ix_subletPrgDet_bill ON subletPrgDet (subletPrgId, subletPrgDetId, viewDetID, prgQtty, prgAmt);
+CREATE INDEX ix_subletContChg_cont ON subletContChg (subletContId, chgDate);
+CREATE INDEX ix_slCtSubProjChgDet_bill ON slCtSubProjChgDet (subletContChgId);
