@@ -340,67 +340,88 @@ int InstockPriceSumsDrop(CKpDOHooker *h, const QString &billId, const QString &l
 namespace {
 
 // The figures of materials whose lines are all counted: the averages from the kept sums, the
-// highest and lowest price and the latest line each by a look-up in the lines' indexes.
+// highest and lowest price and the latest line each by a look-up in the lines' indexes, per project
+// of the bill; over all projects the same from each project's, unless the material has lines in
+// the bill's one project only.
 bool ipKeptFigures(const QStringList &chunk, const QList<IpProject> &projects, const QString &without, QHash<QString, IpMaterial> *got)
 {
     // the latest line among those a condition leaves: of the latest date, the greatest bill key on
     // it, the first of that bill (the lines carry their bill's date and project)
-    auto latest = [&](const QString &cond) {
-        return QStringLiteral("(select b.instockDetailId from mtrlInstockDetail b where b.materialInfoId=s.materialInfoId and %1%2 "
-                              "order by b.priceSumDate desc,b.instockId desc,b.instockDetailId limit 1)")
-            .arg(cond, without);
+    auto latest = [](const QString &t, const QString &mtrl, const QString &cond, const QString &rest) {
+        return QStringLiteral("(select %1.instockDetailId from mtrlInstockDetail %1 where %1.materialInfoId=%2 and %3%4 "
+                              "order by %1.priceSumDate desc,%1.instockId desc,%1.instockDetailId limit 1)")
+            .arg(t, mtrl, cond, rest);
     };
-    auto extreme = [&](const QString &cond, const char *dir) {
-        return QStringLiteral("(select b.price from mtrlInstockDetail b where b.materialInfoId=s.materialInfoId and b.price is not null%1%2 "
-                              "order by b.price %3 limit 1)")
-            .arg(cond, without, QLatin1String(dir));
+    auto extreme = [](const QString &t, const QString &mtrl, const QString &cond, const QString &rest, const char *dir) {
+        return QStringLiteral("(select %1.price from mtrlInstockDetail %1 where %1.materialInfoId=%2 and %3 and %1.price is not null%4 "
+                              "order by %1.price %5 limit 1)")
+            .arg(t, mtrl, cond, rest, QLatin1String(dir));
     };
     auto average = [](const QString &k) { return QStringLiteral("case when %1.priceCount>0 then %1.priceSum/%1.priceCount end").arg(k); };
-    // over all projects: the best of each project's (every counted line is of one of them)
-    QString perProject = QStringLiteral("from mtrlInPriceSum k where k.materialInfoId=s.materialInfoId and k.sumKind=1");
-    QString inEach = without;
-    inEach.replace(QStringLiteral("b."), QStringLiteral("c."));
-    auto ofEach = [&](const QString &what, const QString &order) {
-        return QStringLiteral("(select c.%1 from mtrlInstockDetail c where c.materialInfoId=k.materialInfoId and c.priceSumProj=k.projectId%2 order by %3 limit 1)")
-            .arg(what, inEach, order);
-    };
-    const QString latestAll = QStringLiteral("(select b.instockDetailId from mtrlInstockDetail b where b.instockDetailId in (select %1 %2) "
-                                             "order by b.priceSumDate desc,b.instockId desc,b.instockDetailId limit 1)")
-                                  .arg(ofEach(QStringLiteral("instockDetailId"), QStringLiteral("c.priceSumDate desc,c.instockId desc,c.instockDetailId")), perProject);
-    auto extremeAll = [&](const char *agg, const char *dir) {
-        return QStringLiteral("(select %1(%2) %3)")
-            .arg(QLatin1String(agg), ofEach(QStringLiteral("price"), QStringLiteral("c.price ") + QLatin1String(dir)).replace(
-                                          QStringLiteral("c.priceSumProj=k.projectId"), QStringLiteral("c.priceSumProj=k.projectId and c.price is not null")),
-                 perProject);
-    };
-    QString cols = QStringLiteral("s.materialInfoId as m,%1 as l0,%2 as x0,%3 as n0,%4 as v0")
-                       .arg(latestAll, extremeAll("max", "desc"), extremeAll("min", "asc"), average(QStringLiteral("s")));
-    QString joins, outer = QStringLiteral("t.m,t.x0,t.n0,t.v0,t.l0,(select price from mtrlInstockDetail where instockDetailId=t.l0)");
+    auto priceOf = [](const QString &id) { return QStringLiteral("(select price from mtrlInstockDetail where instockDetailId=%1)").arg(id); };
+    const QString m = QStringLiteral("s.materialInfoId");
+    QString cols = QStringLiteral("%1 as m,%2 as v0,(select count(*) from mtrlInPriceSum k where k.materialInfoId=%1 and k.sumKind=1) as np,"
+                                  "case when k1.materialInfoId is null then 0 else 1 end as h1")
+                       .arg(m, average(QStringLiteral("s")));
+    QString joins, outer = QStringLiteral("t.m,t.v0,t.np,t.h1");
     for (qsizetype k = 0; k < projects.size(); ++k) {
         const QString t = QString::number(k + 1), proj = q(projects[k].id);
         const QString inProject = QStringLiteral("b.priceSumProj='%1'").arg(proj);
         cols += QStringLiteral(",%1 as l%2,%3 as x%2,%4 as n%2,%5 as v%2")
-                    .arg(latest(inProject), t, extreme(QStringLiteral(" and ") + inProject, "desc"), extreme(QStringLiteral(" and ") + inProject, "asc"),
-                         average(QStringLiteral("k") + t));
+                    .arg(latest(QStringLiteral("b"), m, inProject, without), t, extreme(QStringLiteral("b"), m, inProject, without, "desc"),
+                         extreme(QStringLiteral("b"), m, inProject, without, "asc"), average(QStringLiteral("k") + t));
         joins += QStringLiteral(" left join mtrlInPriceSum k%1 on k%1.materialInfoId=s.materialInfoId and k%1.sumKind=1 and k%1.projectId='%2'").arg(t, proj);
-        outer += QStringLiteral(",t.x%1,t.n%1,t.v%1,t.l%1,(select price from mtrlInstockDetail where instockDetailId=t.l%1)").arg(t);
+        outer += QStringLiteral(",t.x%1,t.n%1,t.v%1,t.l%1,%2").arg(t, priceOf(QStringLiteral("t.l") + t));
     }
     QList<QStringList> rows;
     if (!kpbill::readRows(QStringLiteral("select %1 from (select %2 from mtrlInPriceSum s%3 where s.sumKind=0 and s.materialInfoId in (%4)) t")
                               .arg(outer, cols, joins, ipInList(chunk)),
                           &rows))
         return false;
+    QStringList across;
     for (const QStringList &r : rows) {
-        IpMaterial m;
-        m.all = {ipPrice(r[1]), ipPrice(r[2]), ipPrice(r[3]), QString()};
-        m.any = !r[4].isEmpty();
-        m.latest = r[5];
+        IpMaterial v;
         for (qsizetype k = 0; k < projects.size(); ++k) {
-            const int c = 6 + 5 * int(k);
-            m.proj << IpPrices{ipPrice(r[c]), ipPrice(r[c + 1]), ipPrice(r[c + 2]), r[c + 4]};
-            m.inProj << !r[c + 3].isEmpty();
+            const int c = 4 + 5 * int(k);
+            v.proj << IpPrices{ipPrice(r[c]), ipPrice(r[c + 1]), ipPrice(r[c + 2]), r[c + 4]};
+            v.inProj << !r[c + 3].isEmpty();
         }
-        got->insert(ipKey(r[0]), m);
+        v.all.avg = ipPrice(r[1]);
+        // lines in the bill's one project only: its figures are the material's
+        if (projects.size() == 1 && num(r[2]) == 1 && r[3] == u'1') {
+            v.all.max = v.proj[0].max;
+            v.all.min = v.proj[0].min;
+            v.latest = v.proj[0].latest;
+            v.any = v.inProj[0];
+        } else {
+            across << r[0];
+        }
+        got->insert(ipKey(r[0]), v);
+    }
+    if (across.isEmpty())
+        return true;
+    // over all projects: the best of each project's (every counted line is of one of them)
+    QString inEach = without;
+    inEach.replace(QStringLiteral("b."), QStringLiteral("c."));
+    const QString each = QStringLiteral("from mtrlInPriceSum k where k.materialInfoId=s.materialInfoId and k.sumKind=1");
+    const QString cond = QStringLiteral("c.priceSumProj=k.projectId");
+    const QString latestAll = QStringLiteral("(select b.instockDetailId from mtrlInstockDetail b where b.instockDetailId in (select %1 %2) "
+                                             "order by b.priceSumDate desc,b.instockId desc,b.instockDetailId limit 1)")
+                                  .arg(latest(QStringLiteral("c"), QStringLiteral("k.materialInfoId"), cond, inEach), each);
+    auto extremeAll = [&](const char *agg, const char *dir) {
+        return QStringLiteral("(select %1(%2) %3)").arg(QLatin1String(agg), extreme(QStringLiteral("c"), QStringLiteral("k.materialInfoId"), cond, inEach, dir), each);
+    };
+    if (!kpbill::readRows(QStringLiteral("select t.m,t.x0,t.n0,t.l0,%1 from (select %2 as m,%3 as x0,%4 as n0,%5 as l0 from mtrlInPriceSum s "
+                                         "where s.sumKind=0 and s.materialInfoId in (%6)) t")
+                              .arg(priceOf(QStringLiteral("t.l0")), m, extremeAll("max", "desc"), extremeAll("min", "asc"), latestAll, ipInList(across)),
+                          &rows))
+        return false;
+    for (const QStringList &r : rows) {
+        IpMaterial &v = (*got)[ipKey(r[0])];
+        v.all.max = ipPrice(r[1]);
+        v.all.min = ipPrice(r[2]);
+        v.any = !r[3].isEmpty();
+        v.latest = r[4];
     }
     return true;
 }

@@ -1288,8 +1288,8 @@ CREATE TABLE slCtMtrlChgDet (
 CREATE INDEX ix_mtrlStockInvt_proj ON mtrlStockInvt (projectId, invtDate);
 -- a material's highest and lowest price and its latest line in a project, and its lines not yet
 -- counted in the kept sums, each found in one look-up (the lines of a material by the same indexes)
-CREATE INDEX ix_mtrlInstockDetail_mtrl ON mtrlInstockDetail (materialInfoId, priceSumProj, price);
-CREATE INDEX ix_mtrlInstockDetail_date ON mtrlInstockDetail (materialInfoId, priceSumProj, priceSumDate, instockId);
+CREATE INDEX ix_mtrlInstockDetail_mtrl ON mtrlInstockDetail (materialInfoId, priceSumProj, price, instockId);
+CREATE INDEX ix_mtrlInstockDetail_date ON mtrlInstockDetail (materialInfoId, priceSumProj, priceSumDate, instockId, instockDetailId DESC);
 CREATE INDEX ix_mtrlInstockDetail_bill ON mtrlInstockDetail (instockId, materialInfoId);
 CREATE INDEX ix_mtrlInstock_date ON mtrlInstock (inStockDate, instockId);
 CREATE UNIQUE INDEX ix_mtrlInPriceSum_key ON mtrlInPriceSum (materialInfoId, sumKind, projectId);
