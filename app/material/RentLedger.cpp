@@ -82,6 +82,7 @@ public:
             m_fams[family].dates.set(k, date);
     }
     void setSurplus(int family, const QString &key, const QString &value) { m_fams[family].surplus.set(key, value); }
+    void dropSurplus(int family, const QString &key) { m_fams[family].surplus.drop(key); }
     // The surplus held for a batch row, if any.
     bool surplus(int family, const QString &key, QString *value) const
     {
@@ -121,6 +122,14 @@ private:
             }
             valueOf.insert(key, value);
             byValue[value] << key;
+        }
+        void drop(const QString &key)
+        {
+            const auto was = valueOf.constFind(key);
+            if (was == valueOf.constEnd())
+                return;
+            byValue[*was].removeOne(key);
+            valueOf.erase(was);
         }
         bool write(CDataAgent &agent, const QString &ledger, const QString &col, bool date) const
         {
@@ -547,13 +556,19 @@ struct RlState
     QList<RlOpenBatch> batches;
 };
 
-// A batch row's surplus after a return took from it: held inside a transaction, else written now.
+// A batch row's surplus after a return took from it: held inside a transaction while the batch stays
+// open, else written now (so that the open batches the database lists are the open ones).
 int rlSetSurplus(const RlFamily &f, const QString &key, const KpMoney &value, CKpDOHooker *h)
 {
-    if (RlHeld *held = rlHeld()) {
-        held->setSurplus(rlFamNo(f), key, value.toString());
-        return 1;
+    if (value > KpMoney()) {
+        if (RlHeld *held = rlHeld()) {
+            held->setSurplus(rlFamNo(f), key, value.toString());
+            return 1;
+        }
+    } else if (RlHeld *held = rlHeldNow()) {
+        held->dropSurplus(rlFamNo(f), key);
     }
+    RlOwn own;
     return exec(h, QStringLiteral("update %1 set surplusQtty=%2 where tblId=%3").arg(rlName(f.ledger), value.toString(), key));
 }
 
@@ -829,7 +844,7 @@ int rlRecalc(int nFamily, const QString &kind, const QString &date, const QStrin
         const bool fromState = firstTen && known;
         firstTen = false;
         if (open.isEmpty() && fromState && !pre->batches.isEmpty())
-            continue;   // every batch of the state is closed by now: the next ones from the database
+            continue;   // the state's batches are closed by now: the next ones from the database
         if (open.isEmpty()) {
             cDate = cBill = cDet = QStringLiteral("NULL");
             break;
@@ -1026,58 +1041,32 @@ bool rlReadStates(const RlFamily &f, RlKind kind, const QString &contract, const
     return true;
 }
 
-// The ten columns of a bill's rows (contract, date, detail id, material id, material name, spec,
-// batch piece and quantity, returned piece and quantity) with the branch and the detail key that
-// give the read order: the batch detail view, or the return's details and lost compensation rows.
-QString rlBillLines(const RlFamily &f, RlKind k, const QString &billId, const QString &filter)
-{
-    if (k == RlKind::Batch)
-        return QStringLiteral("select %1 as c,%2 as d,%3 as detId,materialInfoId as mi,materialName as mn,spec as sp,%4 as bp,%5 as bq,"
-                              "0 as rp,0 as rq,0 as br,%3 as sk from %6 where %7=%8%9")
-            .arg(rlName(f.contractCol), rlName(f.batchDate), rlName(f.batchDetKey), rlName(f.batchPiece), rlName(f.batchQtty),
-                 rlName(f.batchView), rlName(f.batchBill), rlStr(billId), filter);
-    return QStringLiteral("select c,d,detId,mi,mn,sp,bp,bq,rp,rq,br,sk from "
-                          "(select %1 as c,%2 as d,cstr(%3) as detId,materialInfoId as mi,materialName as mn,spec as sp,0 as bp,0 as bq,"
-                          "%4 as rp,%5 as rq,0 as br,%3 as sk from %7 where %6=%10 union all select %1,%2,'det-'+cstr(%8),dmMtrlId,"
-                          "dmMtrlName,dmMtrlSpec,0,0,dmPiece,dmQtty,1,%8 from %9 where isLost='是' and %6=%10) u where 1=1%11")
-        .arg(rlName(f.contractCol), rlName(f.returnDate), rlName(f.returnDetKey), rlName(f.returnPiece), rlName(f.returnQtty),
-             rlName(f.returnBill), rlName(f.returnView), rlName(f.solDetKey), rlName(f.solView))
-        .arg(rlStr(billId), filter);
-}
-
-// A batch or return bill's rows with the state of each material before the bill (its last row and
-// last movement; for a return whether a settlement row holds a surplus and its ten oldest open
-// batches) and the count of the contract's stop markers on or after the bill's date `d` (the
-// row's own date when empty), in one read.
-bool rlReadBillStates(const RlFamily &f, RlKind k, const QString &billId, const QString &filter, const QString &d,
+// A batch bill's rows (the ten columns of its detail view) with the state of each material before
+// the bill (its last row and last movement) and the count of the contract's stop markers on or after
+// the bill's date `d` (the row's own date when empty), in one read: one statement for any number of
+// lines. (A return's open batches, read through its materials the same way, cost the engine more
+// than a read of the lines and one of the states.)
+bool rlReadBillStates(const RlFamily &f, const QString &billId, const QString &filter, const QString &d,
                       QList<RentBillRow> *rows, QHash<QString, RlState> *states, int *markers)
 {
     const QString L = rlName(f.ledger);
-    const bool ret = k == RlKind::Return;
-    const QString lines = rlBillLines(f, k, billId, filter);
-    const QString mat = QStringLiteral("x.contractId=u.c and x.mtrlName=u.mn");
-    const QString last = QStringLiteral("(select top 1 x.tblId from ") + L + QStringLiteral(" x where ") + mat;
+    const QString lines = QStringLiteral("select %1 as c,%2 as d,%3 as detId,materialInfoId as mi,materialName as mn,spec as sp,%4 as bp,"
+                                         "%5 as bq,0 as rp,0 as rq,%3 as sk from %6 where %7=%8%9")
+                              .arg(rlName(f.contractCol), rlName(f.batchDate), rlName(f.batchDetKey), rlName(f.batchPiece),
+                                   rlName(f.batchQtty), rlName(f.batchView), rlName(f.batchBill), rlStr(billId), filter);
+    const QString last = QStringLiteral("(select top 1 x.tblId from ") + L + QStringLiteral(" x where x.contractId=u.c and x.mtrlName=u.mn");
     const QString lastOrder = QStringLiteral(" order by x.thisDate desc,x.billOrder desc,x.tblId desc)");
     // the last row's and last movement's keys first, then their rows by key
-    const QString keyed = QStringLiteral("select u.c,u.d,u.detId,u.mi,u.mn,u.sp,u.bp,u.bq,u.rp,u.rq,u.br,u.sk,") + last + lastOrder
+    const QString keyed = QStringLiteral("select u.c,u.d,u.detId,u.mi,u.mn,u.sp,u.bp,u.bq,u.rp,u.rq,u.sk,") + last + lastOrder
                           + QStringLiteral(" as lk,") + last + QStringLiteral(" and x.") + rlMovements(f) + lastOrder
                           + QStringLiteral(" as mk from (") + lines + QStringLiteral(") u");
-    QString sql = QStringLiteral("select 'L' as k,u.c,u.d,u.detId,u.mi,u.mn,u.sp,u.bp,u.bq,u.rp,u.rq,l.tblId,l.tblName,l.thisDate,l.billOrder,"
-                                 "l.onrentQtty,m.tblId,m.tblName,m.thisDate,m.billOrder,m.onrentQtty,")
-                  + (ret ? QStringLiteral("(select count(*) from ") + L + QStringLiteral(" x where ") + mat + QStringLiteral(" and x.tblName='")
-                               + rlName(f.settleTbl) + QStringLiteral("' and sgn(x.surplusQtty)=1)")
-                         : QStringLiteral("0"))
-                  + QStringLiteral(",(select count(*) from ") + L + QStringLiteral(" x where x.contractId=u.c and x.mtrlName is null and x.tblName='")
-                  + rlName(f.stopTbl) + QStringLiteral("' and x.mtrlId is null and x.thisDate>=") + (d.isEmpty() ? QStringLiteral("u.d") : rlDateLit(d))
-                  + QStringLiteral("),u.br,u.sk from (") + keyed + QStringLiteral(") u left join ") + L + QStringLiteral(" l on l.tblId=u.lk left join ")
-                  + L + QStringLiteral(" m on m.tblId=u.mk");
-    if (ret)
-        sql += QStringLiteral(" union all select 'B',b.contractId,b.thisDate,b.billId,b.billDetId,b.mtrlName,null,0,0,b.surplusQtty,0,b.tblId,"
-                              "null,b.thisDate,b.billOrder,null,null,null,null,null,null,0,0,0,0 from (select distinct c,mn from (")
-               + lines + QStringLiteral(") w) u inner join ") + L + QStringLiteral(" b on b.tblId in (select top 10 x.tblId from ") + L
-               + QStringLiteral(" x where ") + mat + QStringLiteral(" and x.tblName='") + rlName(f.batchTbl)
-               + QStringLiteral("' and sgn(x.surplusQtty)=1 order by x.thisDate,x.billOrder,x.tblId)");
-    sql += QStringLiteral(" order by k,br,sk");
+    const QString sql = QStringLiteral("select 'L' as k,u.c,u.d,u.detId,u.mi,u.mn,u.sp,u.bp,u.bq,u.rp,u.rq,l.tblId,l.tblName,l.thisDate,"
+                                       "l.billOrder,l.onrentQtty,m.tblId,m.tblName,m.thisDate,m.billOrder,m.onrentQtty,0,"
+                                       "(select count(*) from ")
+                        + L + QStringLiteral(" x where x.contractId=u.c and x.mtrlName is null and x.tblName='") + rlName(f.stopTbl)
+                        + QStringLiteral("' and x.mtrlId is null and x.thisDate>=") + (d.isEmpty() ? QStringLiteral("u.d") : rlDateLit(d))
+                        + QStringLiteral("),u.sk from (") + keyed + QStringLiteral(") u left join ") + L
+                        + QStringLiteral(" l on l.tblId=u.lk left join ") + L + QStringLiteral(" m on m.tblId=u.mk order by u.sk");
     rows->clear();
     states->clear();
     *markers = 0;
@@ -1085,7 +1074,6 @@ bool rlReadBillStates(const RlFamily &f, RlKind k, const QString &billId, const 
     CKpRs rs;
     if (!rlRead(rs, sql))
         return false;
-    QHash<QString, QList<std::pair<int, RlOpenBatch>>> open;   // with their billOrder
     auto readLast = [&](int at, RlLast *r) {
         *r = RlLast();
         r->key = rlVal(rs, at);
@@ -1098,13 +1086,6 @@ bool rlReadBillStates(const RlFamily &f, RlKind k, const QString &billId, const 
         return rlDay(rlVal(rs, at + 2), &r->date) && isIntText(r->key);
     };
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        if (rlVal(rs, 0) == u"B") {
-            RlOpenBatch b{rlVal(rs, 11), QString(), rlVal(rs, 3), rlVal(rs, 4), rlDbQty(rlVal(rs, 9))};
-            if (!rlDay(rlVal(rs, 13), &b.date))
-                return false;
-            open[rlVal(rs, 5)].append({rlVal(rs, 14).toInt(), b});
-            continue;
-        }
         RentBillRow r;
         r.contract = rlVal(rs, 1);
         const QString dt = rlVal(rs, 2);
@@ -1127,29 +1108,11 @@ bool rlReadBillStates(const RlFamily &f, RlKind k, const QString &billId, const 
         *markers = std::max(*markers, rlVal(rs, 22).toInt());
         if (!states->contains(r.mtrlName) && (rows->isEmpty() || r.contract == rows->first().contract)) {
             RlState st;
-            st.forReturn = ret;
-            st.settleSurplus = rlVal(rs, 21).toInt() > 0;
             if (!readLast(11, &st.last) || !readLast(16, &st.move))
                 return false;
             states->insert(r.mtrlName, st);
         }
         rows->append(r);
-    }
-    // oldest first, whatever order the rows came in
-    for (auto it = open.begin(); it != open.end(); ++it) {
-        auto &list = *it;
-        std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) {
-            if (a.second.date != b.second.date)
-                return a.second.date < b.second.date;
-            if (a.first != b.first)
-                return a.first < b.first;
-            return a.second.key.toLongLong() < b.second.key.toLongLong();
-        });
-        const auto st = states->find(it.key());
-        if (st == states->end())
-            continue;
-        for (const auto &p : list)
-            st->batches << p.second;
     }
     return true;
 }
@@ -1694,13 +1657,13 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
         }
     }
 
-    if (!del && (k == RlKind::Batch || k == RlKind::Return)) {
+    if (!del && k == RlKind::Batch) {
         QString d;
         const bool badDate = !date.trimmed().isEmpty() && !rlDay(date, &d);
         QList<RentBillRow> rows;
         QHash<QString, RlState> states;
         int markers = 0;
-        if (!rlReadBillStates(f, k, billId, filter, d, &rows, &states, &markers))
+        if (!rlReadBillStates(f, billId, filter, d, &rows, &states, &markers))
             return 0;
         if (rows.isEmpty())
             return 1;
@@ -1862,5 +1825,17 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
                                       rlStr(billType), rlStr(billId), rlStr(contract)));
     }
 
-    return 0;
+    if (d.isEmpty())
+        d = rows.first().date;
+    if (d.isEmpty())
+        return 0;
+    QStringList mats;
+    for (const RentBillRow &r : rows)
+        if (!mats.contains(r.mtrlName))
+            mats << r.mtrlName;
+    QHash<QString, RlState> states;
+    int markers = 0;
+    if (!rlReadStates(f, k, contract, d, mats, &states, &markers))
+        return 0;
+    return rlPostMoves(nFamily, k, billTbl, billType, billId, d, rows, states, markers, pHooker);
 }
