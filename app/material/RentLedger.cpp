@@ -817,18 +817,12 @@ int rlRecalc(int nFamily, const QString &kind, const QString &date, const QStrin
     bool covered = false, firstTen = true;
     while (!covered) {
         QList<RlOpenBatch> open;
+        QList<RlOpenBatch> listed;
         if (firstTen && known) {
-            // as held by the returns before it in the transaction
-            const RlHeld *held = rlHeldNow();
-            for (RlOpenBatch b : pre->batches) {
-                QString v;
-                if (held && held->surplus(rlFamNo(f), b.key, &v))
-                    b.surplus = rlDbQty(v);
-                if (b.surplus > KpMoney())
-                    open << b;
-            }
+            listed = pre->batches;
         } else {
-            // read after the held work is written
+            // a closed batch is written at once: the database lists the open ones
+            RlOwn own;
             CKpRs rs;
             if (!rlRead(rs, QStringLiteral("select top 10 tblId,thisDate,billId,billDetId,surplusQtty from %1 where %2 and tblName='%3' "
                                          "and sgn(surplusQtty)=1%4")
@@ -838,8 +832,17 @@ int rlRecalc(int nFamily, const QString &kind, const QString &date, const QStrin
                 RlOpenBatch b{rlVal(rs, 0), QString(), rlVal(rs, 2), rlVal(rs, 3), rlDbQty(rlVal(rs, 4))};
                 if (!rlDay(rlVal(rs, 1), &b.date))
                     return 0;
-                open << b;
+                listed << b;
             }
+        }
+        // with the surplus held for them by the returns before this one in the transaction
+        const RlHeld *held = rlHeldNow();
+        for (RlOpenBatch b : listed) {
+            QString v;
+            if (held && held->surplus(rlFamNo(f), b.key, &v))
+                b.surplus = rlDbQty(v);
+            if (b.surplus > KpMoney())
+                open << b;
         }
         const bool fromState = firstTen && known;
         firstTen = false;
