@@ -29,19 +29,31 @@ static bool fieldKindsAt(const QString &t, qsizetype at, const char *p, qsizetyp
             return false;
     return true;
 }
+static bool fieldKindsAscii(const QString &t, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (t.at(i).unicode() >= 0x80)
+            return false;
+    return true;
+}
+// only the first characters decide, one by one
 static bool fieldKindsStarts(const QString &t, const char *p)
 {
-    if (!fieldKindsAscii(t))
-        return t.startsWith(QLatin1String(p), Qt::CaseInsensitive);
     const qsizetype n = qsizetype(qstrlen(p));
-    return t.size() >= n && fieldKindsAt(t, 0, p, n);
+    if (t.size() < n)
+        return false;
+    if (!fieldKindsAscii(t, n))
+        return t.startsWith(QLatin1String(p), Qt::CaseInsensitive);
+    return fieldKindsAt(t, 0, p, n);
 }
 static bool fieldKindsIs(const QString &t, const char *p)
 {
-    if (!fieldKindsAscii(t))
-        return t.compare(QLatin1String(p), Qt::CaseInsensitive) == 0;
     const qsizetype n = qsizetype(qstrlen(p));
-    return t.size() == n && fieldKindsAt(t, 0, p, n);
+    if (t.size() != n)
+        return false;
+    if (!fieldKindsAscii(t, n))
+        return t.compare(QLatin1String(p), Qt::CaseInsensitive) == 0;
+    return fieldKindsAt(t, 0, p, n);
 }
 static bool fieldKindsHas(const QString &t, const char *p)
 {
@@ -68,6 +80,7 @@ bool IsDateField(const _st_adbdd_field_ *f)
     return (fieldKindsStartsAny(f->dataType, {"date"}) && !fieldKindsStartsAny(f->dataType, {"datetime"})) || fieldKindsStartsAny(f->dataType, {"endDate"});
 }
 bool IsDateTimeField(const _st_adbdd_field_ *f) { return fieldKindsStartsAny(f->dataType, {"datetime"}); }
+bool IsFloatField(const _st_adbdd_field_ *f) { return fieldKindsStartsAny(f->dataType, {"float", "double"}); }
 bool IsTextField(const _st_adbdd_field_ *f) { return fieldKindsStartsAny(f->dataType, {"char", "varchar", "month"}); }
 bool HasData(const _st_adbdd_field_ *f)
 {

@@ -18,6 +18,8 @@ bool IsIntegerField(const _st_adbdd_field_ *f);
 bool IsDecimalField(const _st_adbdd_field_ *f);
 bool IsDateField(const _st_adbdd_field_ *f);
 bool IsDateTimeField(const _st_adbdd_field_ *f);
+// "float…" and "double…" (not money).
+bool IsFloatField(const _st_adbdd_field_ *f);
 bool IsTextField(const _st_adbdd_field_ *f);
 bool HasData(const _st_adbdd_field_ *f);
 bool IsHiddenField(const _st_adbdd_field_ *f);
