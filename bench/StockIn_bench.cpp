@@ -125,10 +125,38 @@ void BM_StockInBill200_SaveAndRemove(benchmark::State &state)
     KpBenchRowReplay replay(kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile()));
     double saveS = 0, delS = 0, bareIns = 0, bareDel = 0;
     int saved = 0, removed = 0, written = 0, ledger = 0, left = 0;
+    auto newBill = [&] {
+        doc.setAttribute(doc.element(QStringLiteral("instockId")), QStringLiteral("value"), QString());
+    };
+    auto savedId = [&] {
+        CKpRs rs;
+        QString v;
+        if (fx.db.agent && rs.GetRs(QStringLiteral("select instockId from mtrlInstock where instockId not like 'OLD-%'")) && !rs.IsEOF())
+            rs.GetFldVal(short(0), v);
+        return v;
+    };
+    // the list with the bill checked, as the user leaves it for the delete command
+    auto listOf = [](CAdvListCtrl &list, const QString &id) {
+        _st_AdvLCColsInfo cols[1];
+        cols[0].title = cols[0].name = QStringLiteral("instockId");
+        list.Init(cols, 1, 1);
+        list.AddRow({QStringLiteral("1"), id}, id);
+        list.CheckItem(0, 1);
+    };
+    // the earlier stock-ins were stored without the program: a first save and removal counts their
+    // prices into the kept sums, as the first save after an upgrade does once
+    {
+        newBill();
+        const bool first = KP_SaveNewBill(host, 0);
+        CAdvListCtrl list;
+        listOf(list, savedId());
+        if (!first || !OnDelete({&list, kSiBill, 0, nullptr}))
+            return state.SkipWithError(qPrintable(QStringLiteral("the first save and removal failed ") + boxes.join(u'|')));
+    }
     for (auto _ : state) {
         state.PauseTiming();
         replay.mark();
-        doc.setAttribute(doc.element(QStringLiteral("instockId")), QStringLiteral("value"), QString());
+        newBill();
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
@@ -136,20 +164,10 @@ void BM_StockInBill200_SaveAndRemove(benchmark::State &state)
         const double s = double(t.nsecsElapsed()) / 1e9;
         state.PauseTiming();
         written = replay.collect();
-        const QString id = fx.db.agent ? [&] {
-            CKpRs rs;
-            QString v;
-            if (rs.GetRs(QStringLiteral("select instockId from mtrlInstock where instockId not like 'OLD-%'")) && !rs.IsEOF())
-                rs.GetFldVal(short(0), v);
-            return v;
-        }() : QString();
+        const QString id = savedId();
         ledger = fx.db.count(QStringLiteral("select count(*) from v_mtrlBill where billId='%1'").arg(id));
         CAdvListCtrl list;
-        _st_AdvLCColsInfo cols[1];
-        cols[0].title = cols[0].name = QStringLiteral("instockId");
-        list.Init(cols, 1, 1);
-        list.AddRow({QStringLiteral("1"), id}, id);
-        list.CheckItem(0, 1);
+        listOf(list, id);
         state.ResumeTiming();
         t.restart();
         removed += OnDelete({&list, kSiBill, 0, nullptr});

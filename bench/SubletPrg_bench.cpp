@@ -1,13 +1,16 @@
 // A subcontract progress bill (179) of a contract of 300 lines with 24 earlier bills, on SQLite and
-// PostgreSQL: the rows' auto-load statement run and read as the page reads it, beside a bare read of
-// the contract's 300 lines; the bill of 300 rows stored and posted by its hookers (the cost ledgers
-// by row, the payable ledger), beside bare prepared inserts of as many rows into the same tables.
+// PostgreSQL: the rows' auto-load statement run and read as the page reads it, beside the same rows
+// read bare (and beside the contract's 300 lines alone); the bill of 300 rows stored and posted by its
+// hookers (the cost ledgers by row, the payable ledger), beside bare prepared inserts of as many rows
+// into the same tables.
 #include "app/material/DHSublet.h"
 #include "bench/BenchViewDb.h"
 #include "platform/sys/AppPaths.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstring>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -55,6 +58,10 @@ struct SpFixture
                             .arg(r + 1));
         }
         db.agent->CommitTrans();
+        // a server database in use has its statistics (autovacuum): without them PostgreSQL sorts the
+        // 7,200 progress rows by their case-blind texts to sum them
+        if (pg)
+            db.exec(QStringLiteral("analyze"));
     }
 };
 
@@ -73,6 +80,88 @@ int spReadAll(const QString &sql)
     return n;
 }
 
+// The rows the auto-load gives (the contract's 300 lines with the sums of the earlier bills' 7,200
+// progress rows on them) in the engine's own statement, prepared at the first reading (as the agent
+// prepares its statement at the first load) and read bare, every cell as text: seconds of one
+// reading, and its row count.
+struct SpBareLoad
+{
+    static constexpr const char *kSql =
+        "select a.viewDetID,a.projDetId,a.PPId,a.consSite,a.subletContId,a.subProjectId,a.subProjectName,a.price,a.projUnit,"
+        "a.qtty,a.qtty,a.cumlContQtty,a.amt,a.amt,a.cumlContAmt,a.subProjType,a.projectId "
+        "from (select u.subletContId,u.viewDetID,max(u.projectId) as projectId,max(u.projDetId) as projDetId,max(u.PPId) as PPId,"
+        "max(u.consSite) as consSite,max(u.subProjectId) as subProjectId,max(u.subProjectName) as subProjectName,max(u.subProjType) as subProjType,"
+        "max(u.price) as price,max(u.projUnit) as projUnit,sum(u.quantity) as cumlContQtty,sum(u.amount) as cumlContAmt,max(u.spStatus) as spStatus,"
+        "max(p.qtty) as qtty,max(p.amt) as amt "
+        "from (select subletContId,subProjectId || '/' || coalesce(cast(projDetId as text),'') as viewDetID,projectId,projDetId,PPId,consSite,"
+        "subProjectId,subProjectName,subProjType,price,projUnit,quantity,contAmt as amount,spStatus from subletContSubProjDet where subletContId='C1' "
+        "union all select c.subletContId,b.subProjectId || '/' || coalesce(cast(b.projDetId as text),''),b.projectId,b.projDetId,b.PPId,b.consSite,"
+        "b.subProjectId,b.subProjectName,b.subProjType,b.price,b.projUnit,b.quantity,b.chgAmt,b.spStatus from slCtSubProjChgDet b "
+        "inner join subletContChg c on c.subletContChgId=b.subletContChgId where c.subletContId='C1') u "
+        "left join (select d.viewDetID,sum(d.prgQtty) as qtty,sum(d.prgAmt) as amt from subletPrg h inner join subletPrgDet d on d.subletPrgId=h.subletPrgId "
+        "where h.subletContId='C1' group by d.viewDetID) p on p.viewDetID=u.viewDetID group by u.subletContId,u.viewDetID) a "
+        "where a.spStatus='施工中' order by a.subProjectId,a.viewDetID";
+    bool pg = false;
+    sqlite3 *lite = nullptr;
+    sqlite3_stmt *st = nullptr;
+    PGconn *conn = nullptr;
+    bool prepared = false;
+    int rows = 0;
+
+    // The connection is opened and warmed (the schema read, the server's caches of the tables filled),
+    // as the agent's is.
+    SpBareLoad(SpFixture &fx, bool onPg) : pg(onPg)
+    {
+        const char *warm = "select count(*) from subletContSubProjDet a, slCtSubProjChgDet b, subletContChg c, subletPrg h, subletPrgDet d "
+                           "where a.subletContId='-' and b.subletContChgId=c.subletContChgId and d.subletPrgId=h.subletPrgId";
+        if (!pg) {
+            sqlite3_open(kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile()).toUtf8().constData(), &lite);
+            sqlite3_exec(lite, warm, nullptr, nullptr, nullptr);
+        } else {
+            conn = PQconnectdb(fx.db.libpqConnInfo().constData());
+            PQclear(PQexec(conn, warm));
+        }
+    }
+    ~SpBareLoad()
+    {
+        sqlite3_finalize(st);
+        sqlite3_close(lite);
+        if (conn)
+            PQfinish(conn);
+    }
+    double read()
+    {
+        QElapsedTimer t;
+        t.start();
+        rows = 0;
+        std::size_t bytes = 0;
+        if (!prepared) {
+            prepared = true;
+            if (!pg)
+                sqlite3_prepare_v2(lite, kSql, -1, &st, nullptr);
+            else
+                PQclear(PQprepare(conn, "spload", kSql, 0, nullptr));
+        }
+        if (!pg) {
+            for (; sqlite3_step(st) == SQLITE_ROW; ++rows)
+                for (int i = 0; i < sqlite3_column_count(st); ++i)
+                    if (const unsigned char *v = sqlite3_column_text(st, i))
+                        bytes += std::strlen(reinterpret_cast<const char *>(v));
+            sqlite3_reset(st);
+        } else {
+            PGresult *r = PQexecPrepared(conn, "spload", 0, nullptr, nullptr, nullptr, 0);
+            rows = PQntuples(r);
+            for (int n = 0; n < rows; ++n)
+                for (int i = 0; i < PQnfields(r); ++i)
+                    bytes += std::strlen(PQgetvalue(r, n, i));
+            PQclear(r);
+        }
+        const double s = t.nsecsElapsed() / 1e9;
+        benchmark::DoNotOptimize(bytes);
+        return s;
+    }
+};
+
 void spAutoLoad(benchmark::State &state, bool pg)
 {
     SpFixture fx(pg);
@@ -82,7 +171,9 @@ void spAutoLoad(benchmark::State &state, bool pg)
     CDHSubletPrgDet h;
     h.m_bUseValMap = 1;
     h.m_pValMap = &map;
-    double loadS = 0, bareS = 0;
+    SpBareLoad bare(fx, pg);
+    // seconds over all iterations
+    double loadS = 0, bareS = 0, linesS = 0;
     int rows = 0;
     for (auto _ : state) {
         QElapsedTimer t;
@@ -90,17 +181,25 @@ void spAutoLoad(benchmark::State &state, bool pg)
         QString sql;
         h.SetAutoLoadSql(sql);
         rows = spReadAll(sql);
-        loadS = t.nsecsElapsed() / 1e9;
-        state.SetIterationTime(loadS);
+        const double s = t.nsecsElapsed() / 1e9;
+        loadS += s;
+        state.SetIterationTime(s);
+        bareS += bare.read();
         t.restart();
         spReadAll(QStringLiteral("select * from subletContSubProjDet where subletContId='C1'"));
-        bareS = t.nsecsElapsed() / 1e9;
+        linesS += t.nsecsElapsed() / 1e9;
     }
-    if (rows != kSpLines)
-        state.SkipWithError("the auto-load did not give the contract's lines");
-    state.counters["load_ms"] = loadS * 1e3;
-    state.counters["bare_read_ms"] = bareS * 1e3;
+    if (rows != kSpLines || bare.rows != kSpLines)
+        state.SkipWithError("the auto-load or its bare statement did not give the contract's lines");
+    // means of an iteration
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["load_ms"] = loadS * 1e3 / n;
+    // the same rows bare: the lines with the sums of the earlier progress rows
+    state.counters["bare_ms"] = bareS * 1e3 / n;
     state.counters["ratio"] = bareS > 0 ? loadS / bareS : 0;
+    // the contract's lines alone, read through the record set
+    state.counters["lines_read_ms"] = linesS * 1e3 / n;
+    state.counters["ratio_lines"] = linesS > 0 ? loadS / linesS : 0;
 }
 
 // Bare prepared inserts of the rows the save wrote, one text column each, in one transaction,

@@ -104,7 +104,7 @@ QString twoNotes(const QString &first, const QString &second)
 
 // ---- lines ----
 
-int CStockBillLine::RemoveLines(const QString &ids)
+int CStockBillLine::RemoveLines(const QString &ids, bool linesStay)
 {
     const StockBill &b = billOf(m_nBillDO);
     const QString bill = m_strMainDORowID;
@@ -112,7 +112,7 @@ int CStockBillLine::RemoveLines(const QString &ids)
         return 0;
     if (b.siteCost && !kpbill::deleteSiteRows(this, b.cost(), bill, ids))
         return 0;
-    if (m_nBillDO == 221 && !InstockPriceStatistics(this, false, bill, ids))
+    if (m_nBillDO == 221 && !InstockPriceStatistics(this, false, bill, ids, linesStay))
         return 0;
     if (!PostMtrlStockLedger(L(b.head), b.caption, bill, ids, L(b.dateCol), L(b.keyCol), L(b.lineKey), kDel, 1, this))
         return 0;
@@ -123,7 +123,9 @@ int CStockBillLine::RemoveLines(const QString &ids)
 int CStockBillLine::TrgInsteadDel(int *ok)
 {
     *ok = 1;
-    if (kpbill::postsNow(this, m_nBillDO) && !RemoveLines(m_strDeledID))
+    // lines that go without their postings (approval in force) leave the kept price sums all the same
+    if (kpbill::postsNow(this, m_nBillDO) ? !RemoveLines(m_strDeledID, m_bWithdrawing)
+                                          : m_nBillDO == 221 && !InstockPriceSumsDrop(this, m_strMainDORowID, m_strDeledID, false))
         *ok = 0;
     return 0;
 }
@@ -131,9 +133,19 @@ int CStockBillLine::TrgInsteadDel(int *ok)
 int CStockBillLine::TrgInsteadUpd(int *ok)
 {
     *ok = 1;
-    if (!kpbill::auditInForce(this, m_nBillDO) && !RemoveLines(m_strRowID))
+    if (!kpbill::auditInForce(this, m_nBillDO) ? !RemoveLines(m_strRowID, true)
+                                               : m_nBillDO == 221 && !InstockPriceSumsDrop(this, m_strMainDORowID, m_strRowID, true))
         *ok = 0;
     return 0;
+}
+
+int CStockBillLine::TrgCancelFinishAudit()
+{
+    // the lines stay: their prices count again from the table when a statistic next reads them
+    m_bWithdrawing = true;
+    const int ok = CKpPostingLine::TrgCancelFinishAudit();
+    m_bWithdrawing = false;
+    return ok;
 }
 
 int CStockBillLine::TrgForIns()

@@ -23,11 +23,14 @@ public:
     int TrgInsteadUpd(int *ok) override;
     int TrgInsteadDel(int *ok) override;
     int TrgForIns() override;
+    int TrgCancelFinishAudit() override;
 
 protected:
-    // Removes the postings of the bill's lines (all when ids is empty).
-    int RemoveLines(const QString &ids);
+    // Removes the postings of the bill's lines (all when ids is empty); linesStay: the framework
+    // does not delete them after it.
+    int RemoveLines(const QString &ids, bool linesStay);
     quint32 m_nBillDO;
+    bool m_bWithdrawing = false;
 };
 
 class CDHMtrlInstockDet : public CStockBillLine

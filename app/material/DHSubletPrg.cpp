@@ -217,19 +217,35 @@ int CDHSubletPrg::TrgForIns()
 
 int CDHSubletPrgDet::SetAutoLoadSql(QString &sql)
 {
-    const QString contId = GetMainCtrlAttr(QStringLiteral("subletContId")).trimmed();
+    const QString contId = q(GetMainCtrlAttr(QStringLiteral("subletContId")).trimmed());
     const QString prgId = GetMainCtrlAttr(QStringLiteral("subletPrgId")).trimmed();
     QString own;
     if (m_stDOHook.nPageKind == 4 && !prgId.isEmpty())
-        own = QStringLiteral(" and subletPrgId<>'%1'").arg(q(prgId));
-    // the lines under construction, with what the other bills did on them
+        own = QStringLiteral(" and h.subletPrgId<>'%1'").arg(q(prgId));
+    // The lines under construction (a line's contract and change rows grouped, as v_slContLines
+    // does), each with the sums of the other bills' progress on it. The contract is named in every
+    // part, so that each reads only the contract's rows by index (SQLite reads a grouped view whole
+    // before it filters); the sums are joined to the rows before they are grouped, so that the
+    // lines' status, known only after grouping, does not make PostgreSQL plan for one line.
     sql = QStringLiteral("select a.viewDetID,a.projDetId,a.PPId,a.consSite,a.subletContId,a.subProjectId,a.subProjectName,a.price,a.projUnit,"
-                         "b.preCumlPrgQtty,b.cumlPrgQtty,a.cumlContQtty,b.preCumlPrgAmt,b.cumlPrgAmt,a.cumlContAmt,a.subProjType,a.projectId "
-                         "from v_slContLines a left join (select subletContId,viewDetID,sum(cumlPrgQtty) as preCumlPrgQtty,sum(cumlPrgQtty) as cumlPrgQtty,"
-                         "sum(cumlPrgAmt) as preCumlPrgAmt,sum(cumlPrgAmt) as cumlPrgAmt from v_slPrgCumlInfo where subletContId='%1'%2 "
-                         "group by subletContId,viewDetID) b on b.subletContId=a.subletContId and b.viewDetID=a.viewDetID "
-                         "where a.subletContId='%1' and a.spStatus='施工中' order by a.subProjectId,a.viewDetID")
-              .arg(q(contId), own);
+                         "a.qtty as preCumlPrgQtty,a.qtty as cumlPrgQtty,a.cumlContQtty,a.amt as preCumlPrgAmt,a.amt as cumlPrgAmt,a.cumlContAmt,"
+                         "a.subProjType,a.projectId "
+                         "from (select u.subletContId,u.viewDetID,max(u.projectId) as projectId,max(u.projDetId) as projDetId,max(u.PPId) as PPId,"
+                         "max(u.consSite) as consSite,max(u.subProjectId) as subProjectId,max(u.subProjectName) as subProjectName,"
+                         "max(u.subProjType) as subProjType,max(u.price) as price,max(u.projUnit) as projUnit,sum(u.quantity) as cumlContQtty,"
+                         "sum(u.amount) as cumlContAmt,max(u.spStatus) as spStatus,max(p.qtty) as qtty,max(p.amt) as amt "
+                         "from (select subletContId,subProjectId & '/' & iif(projDetId is null,'',cstr(projDetId)) as viewDetID,projectId,"
+                         "projDetId,PPId,consSite,subProjectId,subProjectName,subProjType,price,projUnit,quantity,contAmt as amount,spStatus "
+                         "from subletContSubProjDet where subletContId='%1' "
+                         "union all select c.subletContId,b.subProjectId & '/' & iif(b.projDetId is null,'',cstr(b.projDetId)) as viewDetID,"
+                         "b.projectId,b.projDetId,b.PPId,b.consSite,b.subProjectId,b.subProjectName,b.subProjType,b.price,b.projUnit,b.quantity,"
+                         "b.chgAmt as amount,b.spStatus from slCtSubProjChgDet b inner join subletContChg c on c.subletContChgId=b.subletContChgId "
+                         "where c.subletContId='%1') u "
+                         "left join (select d.viewDetID,sum(d.prgQtty) as qtty,sum(d.prgAmt) as amt from subletPrg h inner join subletPrgDet d "
+                         "on d.subletPrgId=h.subletPrgId where h.subletContId='%1'%2 group by d.viewDetID) p on p.viewDetID=u.viewDetID "
+                         "group by u.subletContId,u.viewDetID) a "
+                         "where a.spStatus='施工中' order by a.subProjectId,a.viewDetID")
+              .arg(contId, own);
     return 1;
 }
 

@@ -179,9 +179,235 @@ QString ipLatestOnSql(const QString &mtrl, const QString &date, const QString &w
         .arg(mtrl, date, where);
 }
 
+// The figures of the materials from one pass over all their lines joined to their bills: the
+// prices over all of them and within each project, the latest date and the lines without one;
+// then the latest line's price among the bills of that date. For materials whose lines are not
+// all counted in the kept sums.
+bool ipPassFigures(const QStringList &chunk, const QList<IpProject> &projects, const QString &without, QHash<QString, IpMaterial> *got)
+{
+    // a line without a date comes last in a descending order on SQLite, first on PostgreSQL
+    const bool undatedFirst = g_pDataAgent && g_pDataAgent->GetEngine() == DbEngine::Postgres;
+    QString cols, outer;
+    auto latestCols = [&](const QString &tag, const QString &inProject) {
+        const QString when = inProject.isEmpty() ? QStringLiteral("a.instockId is not null") : inProject;
+        cols += QStringLiteral(",max(case when %1 then a.inStockDate end) as d%2,count(case when %1 and a.inStockDate is null then 1 end) as u%2")
+                    .arg(when, tag);
+        const QString where = (inProject.isEmpty() ? QString() : QStringLiteral(" and ") + inProject) + without;
+        outer += QStringLiteral(",s.u%1,%2").arg(tag, ipLatestOnSql(QStringLiteral("s.m"), QStringLiteral("s.d") + tag, where));
+    };
+    latestCols(QStringLiteral("0"), QString());
+    for (qsizetype k = 0; k < projects.size(); ++k) {
+        const QString inProject = QStringLiteral("a.projectId='%1'").arg(q(projects[k].id));
+        auto in = [&](const char *value) { return QStringLiteral("case when ") + inProject + QStringLiteral(" then ") + QLatin1String(value) + QStringLiteral(" end"); };
+        const QString t = QString::number(k + 1);
+        cols += QStringLiteral(",max(%1) as x%2,min(%1) as n%2,avg(%1) as v%2,count(%3) as c%2").arg(in("b.price"), t, in("1"));
+        outer += QStringLiteral(",s.x%1,s.n%1,s.v%1,s.c%1").arg(t);
+        latestCols(t, inProject);
+    }
+    QList<QStringList> rows;
+    if (!kpbill::readRows(QStringLiteral("select s.m,s.x0,s.n0,s.v0,s.c0%1 from (select b.materialInfoId as m,max(b.price) as x0,min(b.price) as n0,"
+                                         "avg(b.price) as v0,count(a.instockId) as c0%2 from mtrlInstockDetail b left join mtrlInstock a on "
+                                         "a.instockId=b.instockId where b.materialInfoId in (%3)%4 group by b.materialInfoId) s")
+                              .arg(outer, cols, ipInList(chunk), without),
+                          &rows))
+        return false;
+    // materials whose latest line has no date: the full order of their lines decides
+    QList<QStringList> undated;
+    for (const QStringList &r : rows) {
+        IpMaterial m;
+        m.all = {ipPrice(r[1]), ipPrice(r[2]), ipPrice(r[3]), QString()};
+        m.any = num(r[4]) > 0;
+        // per figure of the latest: the undated count, the price on the latest date
+        auto latestOf = [&](int c, const QString &count, const QString &inProject, QString *price) {
+            const double lines = num(count), noDate = num(r[c]);
+            if (noDate > 0 && (undatedFirst || noDate == lines))
+                undated << QStringList{r[0], inProject, QString::number(c)};
+            *price = r[c + 1];
+        };
+        latestOf(5, r[4], QString(), &m.latest);
+        for (qsizetype k = 0; k < projects.size(); ++k) {
+            const int c = 7 + 6 * int(k);
+            m.proj << IpPrices{ipPrice(r[c]), ipPrice(r[c + 1]), ipPrice(r[c + 2]), QString()};
+            m.inProj << (num(r[c + 3]) > 0);
+            QString p;
+            latestOf(c + 4, r[c + 3], QStringLiteral(" and a.projectId='%1'").arg(q(projects[k].id)), &p);
+            m.proj[k].latest = p;
+        }
+        got->insert(ipKey(r[0]), m);
+    }
+    for (const QStringList &u : undated) {
+        QList<QStringList> one;
+        if (!kpbill::readRows(QStringLiteral("select %1").arg(ipLatestSql(QStringLiteral("'%1'").arg(q(u[0])), u[1] + without)), &one) || one.isEmpty())
+            return false;
+        IpMaterial &m = (*got)[ipKey(u[0])];
+        const int c = u[2].toInt();
+        if (c == 5)
+            m.latest = one[0][0];
+        else
+            m.proj[(c - 7 - 4) / 6].latest = one[0][0];
+    }
+    return true;
+}
+
+// ---- the kept sums ----
+
+// The bill's lines in question: those of ids, else all of the bill (prefix: the table's alias).
+QString ipLinesOf(const QString &billId, const QString &ids, const QString &prefix)
+{
+    return ids.isEmpty() ? QStringLiteral("%1instockId='%2'").arg(prefix, q(billId)) : QStringLiteral("%1instockDetailId in (%2)").arg(prefix, ids);
+}
+
+// Lines counted under their bill's project and date (a line of a bill without a project, or of
+// no bill, stays uncounted).
+bool ipMark(CKpDOHooker *h, const QString &where)
+{
+    return exec(h, QStringLiteral("update mtrlInstockDetail set priceSumProj=(select a.projectId from mtrlInstock a where a.instockId=mtrlInstockDetail.instockId),"
+                                  "priceSumDate=(select a.inStockDate from mtrlInstock a where a.instockId=mtrlInstockDetail.instockId) where %1")
+                       .arg(where));
+}
+
+// The materials of the list with a line not counted (other than the bill's when skipBill is set).
+bool ipUncounted(const QStringList &mtrls, const QString &skipBill, QStringList *out)
+{
+    QString sql = QStringLiteral("select distinct materialInfoId from mtrlInstockDetail where materialInfoId in (%1) and priceSumProj is null").arg(ipInList(mtrls));
+    if (!skipBill.isEmpty())
+        sql += QStringLiteral(" and (instockId is null or instockId<>'%1')").arg(q(skipBill));
+    QList<QStringList> rows;
+    if (!kpbill::readRows(sql, &rows))
+        return false;
+    out->clear();
+    for (const QStringList &r : rows)
+        *out << r[0];
+    return true;
+}
+
+// The kept sums of the materials made again from all their lines.
+bool ipRecount(CKpDOHooker *h, const QStringList &mtrls)
+{
+    const QString in = ipInList(mtrls);
+    return exec(h, QStringLiteral("delete from mtrlInPriceSum where materialInfoId in (%1)").arg(in))
+        && ipMark(h, QStringLiteral("materialInfoId in (%1)").arg(in))
+        && exec(h, QStringLiteral("insert into mtrlInPriceSum (sumKind,projectId,materialInfoId,priceCount,priceSum) select 0,'',materialInfoId,"
+                                  "count(price),coalesce(sum(price),0) from mtrlInstockDetail where materialInfoId in (%1) group by materialInfoId")
+                           .arg(in))
+        && exec(h, QStringLiteral("insert into mtrlInPriceSum (sumKind,projectId,materialInfoId,priceCount,priceSum) select 1,priceSumProj,materialInfoId,"
+                                  "count(price),coalesce(sum(price),0) from mtrlInstockDetail where materialInfoId in (%1) and priceSumProj is not null "
+                                  "group by priceSumProj,materialInfoId")
+                           .arg(in));
+}
+
+// The bill's lines not yet counted added to the kept sums of the material and of the bill's project.
+bool ipCountBill(CKpDOHooker *h, const QString &billId, const QString &project, const QStringList &mtrls)
+{
+    const QString bill = q(billId), in = ipInList(mtrls);
+    const QString fresh = QStringLiteral("b.instockId='%1' and b.priceSumProj is null and b.materialInfoId in (%2)").arg(bill, in);
+    for (int kind = 0; kind < 2; ++kind) {
+        const QString proj = kind ? QStringLiteral("'%1'").arg(q(project)) : QStringLiteral("''");
+        if (!exec(h, QStringLiteral("insert into mtrlInPriceSum (sumKind,projectId,materialInfoId,priceCount,priceSum) select %1,%2,b.materialInfoId,0,0 "
+                                    "from mtrlInstockDetail b where %3 and not exists (select 1 from mtrlInPriceSum s where s.materialInfoId=b.materialInfoId "
+                                    "and s.sumKind=%1 and s.projectId=%2) group by b.materialInfoId")
+                         .arg(QString::number(kind), proj, fresh)))
+            return false;
+    }
+    const QString of = QStringLiteral("from mtrlInstockDetail b where %1 and b.materialInfoId=mtrlInPriceSum.materialInfoId").arg(fresh);
+    return exec(h, QStringLiteral("update mtrlInPriceSum set priceCount=priceCount+(select count(b.price) %1),priceSum=priceSum+coalesce((select sum(b.price) %1),0) "
+                                  "where materialInfoId in (%2) and (sumKind=0 or projectId='%3')")
+                       .arg(of, in, q(project)))
+        && ipMark(h, QStringLiteral("instockId='%1' and priceSumProj is null and materialInfoId in (%2)").arg(bill, in));
+}
+
 }  // namespace
 
-int InstockPriceStatistics(CKpDOHooker *h, bool add, const QString &billId, const QString &lineIds)
+int InstockPriceSumsDrop(CKpDOHooker *h, const QString &billId, const QString &lineIds, bool linesStay)
+{
+    const QString ids = lineIds.trimmed();
+    if (!ids.isEmpty() && !isIntList(ids))
+        return 0;
+    // each counted line off the material's sums and off those of the project it was counted under
+    const QString lines = ipLinesOf(billId, ids, QStringLiteral("b.")) + QStringLiteral(" and b.priceSumProj is not null");
+    const QString of = QStringLiteral("from mtrlInstockDetail b where %1 and b.materialInfoId=mtrlInPriceSum.materialInfoId and "
+                                      "(mtrlInPriceSum.sumKind=0 or b.priceSumProj=mtrlInPriceSum.projectId)")
+                           .arg(lines);
+    if (!exec(h, QStringLiteral("update mtrlInPriceSum set priceCount=priceCount-(select count(b.price) %1),priceSum=priceSum-coalesce((select sum(b.price) %1),0) "
+                                "where materialInfoId in (select b.materialInfoId from mtrlInstockDetail b where %2) and (sumKind=0 or projectId in "
+                                "(select b.priceSumProj from mtrlInstockDetail b where %2))")
+                     .arg(of, lines)))
+        return 0;
+    return !linesStay || exec(h, QStringLiteral("update mtrlInstockDetail set priceSumProj=null,priceSumDate=null where %1 and priceSumProj is not null")
+                                     .arg(ipLinesOf(billId, ids, QString())));
+}
+
+namespace {
+
+// The figures of materials whose lines are all counted: the averages from the kept sums, the
+// highest and lowest price and the latest line each by a look-up in the lines' indexes.
+bool ipKeptFigures(const QStringList &chunk, const QList<IpProject> &projects, const QString &without, QHash<QString, IpMaterial> *got)
+{
+    // the latest line among those a condition leaves: of the latest date, the greatest bill key on
+    // it, the first of that bill (the lines carry their bill's date and project)
+    auto latest = [&](const QString &cond) {
+        return QStringLiteral("(select b.instockDetailId from mtrlInstockDetail b where b.materialInfoId=s.materialInfoId and %1%2 "
+                              "order by b.priceSumDate desc,b.instockId desc,b.instockDetailId limit 1)")
+            .arg(cond, without);
+    };
+    auto extreme = [&](const QString &cond, const char *dir) {
+        return QStringLiteral("(select b.price from mtrlInstockDetail b where b.materialInfoId=s.materialInfoId and b.price is not null%1%2 "
+                              "order by b.price %3 limit 1)")
+            .arg(cond, without, QLatin1String(dir));
+    };
+    auto average = [](const QString &k) { return QStringLiteral("case when %1.priceCount>0 then %1.priceSum/%1.priceCount end").arg(k); };
+    // over all projects: the best of each project's (every counted line is of one of them)
+    QString perProject = QStringLiteral("from mtrlInPriceSum k where k.materialInfoId=s.materialInfoId and k.sumKind=1");
+    QString inEach = without;
+    inEach.replace(QStringLiteral("b."), QStringLiteral("c."));
+    auto ofEach = [&](const QString &what, const QString &order) {
+        return QStringLiteral("(select c.%1 from mtrlInstockDetail c where c.materialInfoId=k.materialInfoId and c.priceSumProj=k.projectId%2 order by %3 limit 1)")
+            .arg(what, inEach, order);
+    };
+    const QString latestAll = QStringLiteral("(select b.instockDetailId from mtrlInstockDetail b where b.instockDetailId in (select %1 %2) "
+                                             "order by b.priceSumDate desc,b.instockId desc,b.instockDetailId limit 1)")
+                                  .arg(ofEach(QStringLiteral("instockDetailId"), QStringLiteral("c.priceSumDate desc,c.instockId desc,c.instockDetailId")), perProject);
+    auto extremeAll = [&](const char *agg, const char *dir) {
+        return QStringLiteral("(select %1(%2) %3)")
+            .arg(QLatin1String(agg), ofEach(QStringLiteral("price"), QStringLiteral("c.price ") + QLatin1String(dir)).replace(
+                                          QStringLiteral("c.priceSumProj=k.projectId"), QStringLiteral("c.priceSumProj=k.projectId and c.price is not null")),
+                 perProject);
+    };
+    QString cols = QStringLiteral("s.materialInfoId as m,%1 as l0,%2 as x0,%3 as n0,%4 as v0")
+                       .arg(latestAll, extremeAll("max", "desc"), extremeAll("min", "asc"), average(QStringLiteral("s")));
+    QString joins, outer = QStringLiteral("t.m,t.x0,t.n0,t.v0,t.l0,(select price from mtrlInstockDetail where instockDetailId=t.l0)");
+    for (qsizetype k = 0; k < projects.size(); ++k) {
+        const QString t = QString::number(k + 1), proj = q(projects[k].id);
+        const QString inProject = QStringLiteral("b.priceSumProj='%1'").arg(proj);
+        cols += QStringLiteral(",%1 as l%2,%3 as x%2,%4 as n%2,%5 as v%2")
+                    .arg(latest(inProject), t, extreme(QStringLiteral(" and ") + inProject, "desc"), extreme(QStringLiteral(" and ") + inProject, "asc"),
+                         average(QStringLiteral("k") + t));
+        joins += QStringLiteral(" left join mtrlInPriceSum k%1 on k%1.materialInfoId=s.materialInfoId and k%1.sumKind=1 and k%1.projectId='%2'").arg(t, proj);
+        outer += QStringLiteral(",t.x%1,t.n%1,t.v%1,t.l%1,(select price from mtrlInstockDetail where instockDetailId=t.l%1)").arg(t);
+    }
+    QList<QStringList> rows;
+    if (!kpbill::readRows(QStringLiteral("select %1 from (select %2 from mtrlInPriceSum s%3 where s.sumKind=0 and s.materialInfoId in (%4)) t")
+                              .arg(outer, cols, joins, ipInList(chunk)),
+                          &rows))
+        return false;
+    for (const QStringList &r : rows) {
+        IpMaterial m;
+        m.all = {ipPrice(r[1]), ipPrice(r[2]), ipPrice(r[3]), QString()};
+        m.any = !r[4].isEmpty();
+        m.latest = r[5];
+        for (qsizetype k = 0; k < projects.size(); ++k) {
+            const int c = 6 + 5 * int(k);
+            m.proj << IpPrices{ipPrice(r[c]), ipPrice(r[c + 1]), ipPrice(r[c + 2]), r[c + 4]};
+            m.inProj << !r[c + 3].isEmpty();
+        }
+        got->insert(ipKey(r[0]), m);
+    }
+    return true;
+}
+
+}  // namespace
+
+int InstockPriceStatistics(CKpDOHooker *h, bool add, const QString &billId, const QString &lineIds, bool linesStay)
 {
     const QString ids = lineIds.trimmed();
     if (!ids.isEmpty() && !isIntList(ids))
@@ -191,7 +417,8 @@ int InstockPriceStatistics(CKpDOHooker *h, bool add, const QString &billId, cons
     if (!add)
         without = ids.isEmpty() ? QStringLiteral(" and b.instockId<>'%1'").arg(q(billId))
                                 : QStringLiteral(" and b.instockDetailId not in (%1)").arg(ids);
-    QString pick = QStringLiteral("select instockDetailId,projectId,materialInfoId,stockName from v_mtrlInstockDetail_dq where instockId='%1'").arg(q(billId));
+    QString pick = QStringLiteral("select instockDetailId,projectId,materialInfoId,stockName,case when projectId is null then 0 else 1 end "
+                                  "from v_mtrlInstockDetail_dq where instockId='%1'").arg(q(billId));
     if (!add && !ids.isEmpty())
         pick += QStringLiteral(" and instockDetailId in (%1)").arg(ids);
     QList<QStringList> lines;
@@ -203,8 +430,10 @@ int InstockPriceStatistics(CKpDOHooker *h, bool add, const QString &billId, cons
     QHash<QString, int> mtrlIndex;
     QList<IpProject> projects;
     QHash<QString, int> projectIndex;
+    bool projectKnown = true;
     for (const QStringList &l : lines) {
         const QString mk = ipKey(l[2]), pk = ipKey(l[1]);
+        projectKnown = projectKnown && l[4] == u'1';
         if (!mtrlIndex.contains(mk)) {
             mtrlIndex.insert(mk, int(mtrls.size()));
             mtrls << l[2];
@@ -220,76 +449,39 @@ int InstockPriceStatistics(CKpDOHooker *h, bool add, const QString &billId, cons
             p.stocks << l[3];
         }
     }
-
-    // a line without a date comes last in a descending order on SQLite, first on PostgreSQL
-    const bool undatedFirst = g_pDataAgent && g_pDataAgent->GetEngine() == DbEngine::Postgres;
+    // materials with lines not counted in the kept sums (saved while their approval was pending,
+    // withdrawn, or stored by other means) are counted again from all their lines; those that keep
+    // such lines (of no bill, of a bill without a project) are read by the pass over all their lines
+    QList<QStringList> passes;
     for (qsizetype from = 0; from < mtrls.size(); from += kIpChunk) {
         const QStringList chunk = mtrls.mid(from, kIpChunk);
-        // one pass over the materials' lines: the prices over all of them and within each project,
-        // the number of lines of stored bills, the latest date and the lines without one; then the
-        // latest line's price among the bills of that date
-        QString cols, outer;
-        auto latestCols = [&](const QString &tag, const QString &inProject) {
-            const QString when = inProject.isEmpty() ? QStringLiteral("a.instockId is not null") : inProject;
-            cols += QStringLiteral(",max(case when %1 then a.inStockDate end) as d%2,count(case when %1 and a.inStockDate is null then 1 end) as u%2")
-                        .arg(when, tag);
-            const QString where = (inProject.isEmpty() ? QString() : QStringLiteral(" and ") + inProject) + without;
-            outer += QStringLiteral(",s.u%1,%2").arg(tag, ipLatestOnSql(QStringLiteral("s.m"), QStringLiteral("s.d") + tag, where));
-        };
-        latestCols(QStringLiteral("0"), QString());
-        for (qsizetype k = 0; k < projects.size(); ++k) {
-            const QString inProject = QStringLiteral("a.projectId='%1'").arg(q(projects[k].id));
-            auto in = [&](const char *value) { return QStringLiteral("case when ") + inProject + QStringLiteral(" then ") + QLatin1String(value) + QStringLiteral(" end"); };
-            const QString t = QString::number(k + 1);
-            cols += QStringLiteral(",max(%1) as x%2,min(%1) as n%2,avg(%1) as v%2,count(%3) as c%2").arg(in("b.price"), t, in("1"));
-            outer += QStringLiteral(",s.x%1,s.n%1,s.v%1,s.c%1").arg(t);
-            latestCols(t, inProject);
-        }
-        QList<QStringList> rows;
-        if (!kpbill::readRows(QStringLiteral("select s.m,s.x0,s.n0,s.v0,s.c0%1 from (select b.materialInfoId as m,max(b.price) as x0,min(b.price) as n0,"
-                                             "avg(b.price) as v0,count(a.instockId) as c0%2 from mtrlInstockDetail b left join mtrlInstock a on "
-                                             "a.instockId=b.instockId where b.materialInfoId in (%3)%4 group by b.materialInfoId) s")
-                                  .arg(outer, cols, ipInList(chunk), without),
-                              &rows))
+        QStringList recount, pass;
+        if (!ipUncounted(chunk, add ? billId : QString(), &recount))
             return 0;
-        // materials whose latest line has no date: the full order of their lines decides
-        QList<QStringList> undated;
+        if (!recount.isEmpty() && (!ipRecount(h, recount) || !ipUncounted(recount, add ? billId : QString(), &pass)))
+            return 0;
+        if (add && projectKnown && !ipCountBill(h, billId, projects[0].id, chunk))
+            return 0;
+        passes << (add && !projectKnown ? chunk : pass);
+    }
+    // a removal takes the lines off the kept sums; the figures leave them out as well
+    if (!add && !lines.isEmpty() && !InstockPriceSumsDrop(h, billId, ids, linesStay))
+        return 0;
+
+    for (qsizetype from = 0; from < mtrls.size(); from += kIpChunk) {
+        const QStringList chunk = mtrls.mid(from, kIpChunk), &pass = passes[from / kIpChunk];
+        QHash<QString, bool> slow;
+        for (const QString &m : pass)
+            slow.insert(ipKey(m), true);
+        QStringList kept;
+        for (const QString &m : chunk)
+            if (!slow.contains(ipKey(m)))
+                kept << m;
         QHash<QString, IpMaterial> got;
-        for (const QStringList &r : rows) {
-            IpMaterial m;
-            m.all = {ipPrice(r[1]), ipPrice(r[2]), ipPrice(r[3]), QString()};
-            m.any = num(r[4]) > 0;
-            // per figure of the latest: the undated count, the price on the latest date
-            auto latestOf = [&](int c, const QString &count, const QString &inProject, QString *price) {
-                const double lines = num(count), noDate = num(r[c]);
-                if (noDate > 0 && (undatedFirst || noDate == lines))
-                    undated << QStringList{r[0], inProject, QString::number(c)};
-                *price = r[c + 1];
-            };
-            latestOf(5, r[4], QString(), &m.latest);
-            for (qsizetype k = 0; k < projects.size(); ++k) {
-                const int c = 7 + 6 * int(k);
-                const bool in = num(r[c + 3]) > 0;
-                m.proj << IpPrices{ipPrice(r[c]), ipPrice(r[c + 1]), ipPrice(r[c + 2]), QString()};
-                m.inProj << in;
-                QString p;
-                latestOf(c + 4, r[c + 3], QStringLiteral(" and a.projectId='%1'").arg(q(projects[k].id)), &p);
-                m.proj[k].latest = p;
-            }
-            got.insert(ipKey(r[0]), m);
-        }
-        for (const QStringList &u : undated) {
-            QList<QStringList> one;
-            if (!kpbill::readRows(QStringLiteral("select %1").arg(ipLatestSql(QStringLiteral("'%1'").arg(q(u[0])), u[1] + without)), &one) || one.isEmpty())
-                return 0;
-            IpMaterial &m = got[ipKey(u[0])];
-            const int c = u[2].toInt();
-            if (c == 5)
-                m.latest = one[0][0];
-            else
-                m.proj[(c - 7 - 4) / 6].latest = one[0][0];
-        }
-        QStringList gone, kept;
+        if ((!kept.isEmpty() && !ipKeptFigures(kept, projects, without, &got)) || (!pass.isEmpty() && !ipPassFigures(pass, projects, without, &got)))
+            return 0;
+
+        QStringList gone, keptIds;
         QList<IpPrices> keptPrices;
         for (const QString &id : chunk) {
             const IpMaterial m = got.value(ipKey(id));
@@ -297,13 +489,13 @@ int InstockPriceStatistics(CKpDOHooker *h, bool add, const QString &billId, cons
                 gone << id;
                 continue;
             }
-            kept << id;
+            keptIds << id;
             keptPrices << IpPrices{m.all.max, m.all.min, m.all.avg, ipPrice(m.latest)};
         }
         if (!gone.isEmpty() && !exec(h, ipClearPrices("materialInfo", gone, QString())))
             return 0;
         // the material's own prices come from all its remaining lines, whatever a project keeps
-        if (!kept.isEmpty() && !exec(h, ipSetPrices("materialInfo", kept, keptPrices, QString())))
+        if (!keptIds.isEmpty() && !exec(h, ipSetPrices("materialInfo", keptIds, keptPrices, QString())))
             return 0;
 
         for (qsizetype k = 0; k < projects.size(); ++k) {

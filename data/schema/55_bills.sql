@@ -35,7 +35,22 @@ CREATE TABLE mtrlInstockDetail (
   amount CURRENCY,
   projDetId LONG,
   PPId TEXT(15),
-  consSite TEXT(255)
+  consSite TEXT(255),
+  priceSumProj TEXT(20),
+  priceSumDate DATETIME
+);
+
+-- the stock-in prices kept for the price statistics: per material over all its lines (sumKind 0,
+-- projectId empty) and per project and material over the lines of the project's bills (sumKind 1),
+-- the number of lines with a price and their sum. A line counted in them carries its bill's project
+-- and date in priceSumProj and priceSumDate (priceSumProj null: not counted).
+CREATE TABLE mtrlInPriceSum (
+  mtrlInPriceSumId COUNTER NOT NULL PRIMARY KEY,
+  sumKind LONG NOT NULL,
+  projectId TEXT(20) NOT NULL,
+  materialInfoId TEXT(20) NOT NULL,
+  priceCount LONG,
+  priceSum CURRENCY
 );
 
 CREATE TABLE initMtrlStock (
@@ -1271,9 +1286,13 @@ CREATE TABLE slCtMtrlChgDet (
 );
 
 CREATE INDEX ix_mtrlStockInvt_proj ON mtrlStockInvt (projectId, invtDate);
-CREATE INDEX ix_mtrlInstockDetail_mtrl ON mtrlInstockDetail (materialInfoId);
+-- a material's highest and lowest price and its latest line in a project, and its lines not yet
+-- counted in the kept sums, each found in one look-up (the lines of a material by the same indexes)
+CREATE INDEX ix_mtrlInstockDetail_mtrl ON mtrlInstockDetail (materialInfoId, priceSumProj, price);
+CREATE INDEX ix_mtrlInstockDetail_date ON mtrlInstockDetail (materialInfoId, priceSumProj, priceSumDate, instockId);
 CREATE INDEX ix_mtrlInstockDetail_bill ON mtrlInstockDetail (instockId, materialInfoId);
-CREATE INDEX ix_mtrlInstock_date ON mtrlInstock (inStockDate);
+CREATE INDEX ix_mtrlInstock_date ON mtrlInstock (inStockDate, instockId);
+CREATE UNIQUE INDEX ix_mtrlInPriceSum_key ON mtrlInPriceSum (materialInfoId, sumKind, projectId);
 -- the sub-project rows are looked up by project and name (one id per name), by project and id, by construction part
 -- (the site text) and by bill, at every row a bill saves
 CREATE INDEX ix_projContDet_name ON projContDet (projectId, subProjectName);
@@ -1306,3 +1325,11 @@ CREATE INDEX ix_mtrlPurchasePlanDet_part ON mtrlPurchasePlanDet (projDetId);
 CREATE INDEX ix_processSubProjDet_part ON processSubProjDet (projDetId);
 CREATE INDEX ix_orgMtrlDeliveryDet_part ON orgMtrlDeliveryDet (projDetId);
 CREATE INDEX ix_finishedDeliveryDet_part ON finishedDeliveryDet (projDetId);
+
+-- a contract's progress bills and changes by date (the date checks of a save), their rows by bill; the
+-- progress rows in their order of entry (as the postings read them) with what the progress auto-load
+-- sums, so that it reads the index alone
+CREATE INDEX ix_subletPrg_cont ON subletPrg (subletContId, subletPrgDate);
+CREATE INDEX ix_subletPrgDet_bill ON subletPrgDet (subletPrgId, subletPrgDetId, viewDetID, prgQtty, prgAmt);
+CREATE INDEX ix_subletContChg_cont ON subletContChg (subletContId, chgDate);
+CREATE INDEX ix_slCtSubProjChgDet_bill ON slCtSubProjChgDet (subletContChgId);

@@ -33,7 +33,7 @@ protected:
         return QString::fromLatin1(
                    "subcontractor v_spiBill v_spoBill cashDayBookRow depositDayBookRow dayBookOpening dayBookDayOpening v_mtrlBill v_consSiteCost v_daySubProjCost "
                    "v_dayProjCost v_RISettle v_ROSettle mtrlManageCfg costPlanCfg projMtrlInfoDet payOutDet1 materialInfo "
-                   "materialType projPartDet mtrlInstock mtrlInstockDetail initMtrlStock mtrlMove mtrlMoveDetail "
+                   "materialType projPartDet mtrlInstock mtrlInstockDetail mtrlInPriceSum initMtrlStock mtrlMove mtrlMoveDetail "
                    "orgMtrlDelivery orgMtrlDeliveryDet mtrlRentIn mtrlRentInDet RIReturn RIReturnDet RISettle mtrlRefund "
                    "mtrlRefundDetail mtrlConsume mtrlConsumeDetail mtrlPurCont mtrlPurContDet mtrlPurchasePlan "
                    "mtrlPurchasePlanDet WJFrwdPrcasList WJFrwdPrcasListDet BCFrwdPrcasList BCFrwdPrcasListDet XCFrwdPrcasList XCFrwdPrcasListDet JLFrwdPrcasList JLFrwdPrcasListDet JGFrwdPrcasList JGFrwdPrcasListDet FBFrwdPrcasList FBFrwdPrcasListDet QTFrwdPrcasList QTFrwdPrcasListDet mtrlCostPlan mtrlCostPlanDet v_mtrlCostPlan projContDet "

@@ -24,7 +24,7 @@ protected:
         SetUpFrame(u"mcpframe"_s,
                    {u"delete from mtrlCostPlan"_s, u"delete from mtrlCostPlanDet"_s, u"delete from mtrlCostPlanChg"_s,
                     u"delete from mtrlCostPlanChgDet"_s, u"delete from v_mtrlCostPlan"_s, u"delete from projCostPlan"_s,
-                    u"delete from mtrlInstock"_s, u"delete from mtrlInstockDetail"_s, u"delete from mtrlConsume"_s,
+                    u"delete from mtrlInstock"_s, u"delete from mtrlInstockDetail"_s, u"delete from mtrlInPriceSum"_s, u"delete from mtrlConsume"_s,
                     u"delete from mtrlConsumeDetail"_s, u"delete from materialInfo"_s, u"delete from materialType"_s,
                     u"delete from project where projectId<>'00'"_s, u"delete from _tq_oplog"_s, u"delete from _tq_sysmodcfg"_s,
                     u"delete from billauditstate"_s, u"delete from _tq_auditcfg"_s, u"delete from _tq_billidseq"_s},

@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         QStringList reset;
-        for (const char *t : {"provider", "mtrlInstock", "mtrlInstockDetail", "mtrlMove", "mtrlMoveDetail", "mtrlLoss", "mtrlLossDetail", "mtrlConsume",
+        for (const char *t : {"provider", "mtrlInstock", "mtrlInstockDetail", "mtrlInPriceSum", "mtrlMove", "mtrlMoveDetail", "mtrlLoss", "mtrlLossDetail", "mtrlConsume",
                               "mtrlConsumeDetail", "mtrlReturnInstock", "mtrlReturnInstockDetail", "mtrlRefund", "mtrlRefundDetail",
                               "mtrlProcessCont", "processSubProjDet", "processOrgMtrlDet", "orgMtrlDelivery", "orgMtrlDeliveryDet",
                               "finishedDelivery", "finishedDeliveryDet", "v_mtrlBill", "v_spoBill", "v_dayProjCost", "v_daySubProjCost",

@@ -349,7 +349,7 @@ TEST_P(ProcessTest, StoredQueriesByCostWay)
     run(QStringLiteral("update mtrlMove set srcConsSite='一层/客厅',desConsSite='地下室'"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.way);
-        for (const char *t : {"mtrlInstock", "mtrlInstockDetail", "mtrlConsume", "mtrlConsumeDetail", "orgMtrlDelivery", "orgMtrlDeliveryDet", "mtrlMove",
+        for (const char *t : {"mtrlInstock", "mtrlInstockDetail", "mtrlInPriceSum", "mtrlConsume", "mtrlConsumeDetail", "orgMtrlDelivery", "orgMtrlDeliveryDet", "mtrlMove",
                               "mtrlMoveDetail", "mtrlReturnInstock", "mtrlReturnInstockDetail", "mtrlLoss", "mtrlLossDetail", "mtrlRefund",
                               "mtrlRefundDetail", "initMtrlStock"})
             run(QStringLiteral("delete from %1").arg(L(t)));

@@ -16,7 +16,7 @@ protected:
         StatFnTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        run(u"delete from mtrlInstock;delete from mtrlInstockDetail"_s);
+        run(u"delete from mtrlInstock;delete from mtrlInstockDetail;delete from mtrlInPriceSum"_s);
         struct Line {
             const char *bill, *date, *project, *projectName, *mtrl, *name;
             double quantity, amount;

@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         QStringList reset;
-        for (const char *t : {"provider", "mtrlInstock", "mtrlInstockDetail", "mtrlMove", "mtrlMoveDetail", "mtrlConsume", "mtrlConsumeDetail", "mtrlReturnInstock", "mtrlReturnInstockDetail",
+        for (const char *t : {"provider", "mtrlInstock", "mtrlInstockDetail", "mtrlInPriceSum", "mtrlMove", "mtrlMoveDetail", "mtrlConsume", "mtrlConsumeDetail", "mtrlReturnInstock", "mtrlReturnInstockDetail",
                               "mtrlRefund", "mtrlRefundDetail", "mtrlLoss", "mtrlLossDetail", "v_mtrlBill",
                               "v_spoBill", "v_dayProjCost", "v_daySubProjCost", "v_consSiteCost", "materialInfo", "materialType", "projPartDet",
                               "projMtrlInfo", "projMtrlInfoDet", "mtrlManageCfg", "stockInfo", "mtrlStockInvt", "_tq_oplog", "_tq_sysmodcfg",

@@ -203,7 +203,10 @@ int pricesLineByLine(bool add, const QString &billId, const QString &ids)
 // The statements per bill against the reference line by line, from the same state at every step of
 // a mixed history: several projects, equal dates and bill keys, a material twice in one bill, a key
 // in other case, a line without price, a material missing from the material list, a project row
-// holding its stock limits, whole bills and single lines removed.
+// holding its stock limits, whole bills and single lines removed; and the paths of the kept sums:
+// bills stored without their statistics (pending approval) and deleted so, a withdrawn approval
+// (the lines stay), a line's price changed, a bill moved to another project, a bill without a
+// date, a line of no bill.
 TEST_P(StockBillTest, PriceStatisticsPerBillAsLineByLine)
 {
     run(QStringLiteral("insert into materialInfo (materialInfoId,materialName,mtrlTypeId,spec,unit) values ('M3','砂',1,'中砂','方');"
@@ -215,26 +218,43 @@ TEST_P(StockBillTest, PriceStatisticsPerBillAsLineByLine)
     };
     struct Step
     {
-        char op;  // a: bill added, l: some of its lines removed (their places), b: the bill removed
+        // a: bill added; l: some of its lines removed (their places); b: the bill removed; p: bill
+        // stored without statistics; d: bill deleted without statistics; w: approval withdrawn (the
+        // lines stay); u: the lines' price changed to value; m: the bill moved to project value
+        char op;
         const char *bill, *date, *project;
         QList<L2> lines;
         QList<int> removed = {};
+        const char *value = nullptr;
     };
     const QList<Step> steps = {
         {'a', "CG1", "2024-05-01", "P1", {{"M1", "一号仓库", "10"}, {"M2", "", "12.5"}, {"M1", "项目现场", "11"}, {"M3", "一号仓库", nullptr}}},
         {'a', "CG2", "2024-05-01", "P2", {{"M1", "", "9"}, {"M2", "一号仓库", "15.125"}}},
         {'a', "CG0", "2024-05-01", "P1", {{"m1", "加工厂", "20"}}},
+        {'p', "CP1", "2024-07-01", "P1", {{"M1", "", "30"}, {"M2", "", "4"}}},
         {'a', "CG3", "2024-04-01", "P1", {{"M2", "一号仓库", "8.335"}, {"M9", "", "5"}, {"M3", "", "3.3"}}},
         {'a', "CG4", "2024-06-01", "P2", {{"M1", "一号仓库", "7.125"}, {"M3", "", "2.675"}}},
+        {'w', "CG4", nullptr, nullptr, {}},
+        {'a', "CG6", "2024-06-02", "P1", {{"M3", "", "6.5"}}},
+        {'a', "CG4", nullptr, nullptr, {}},
+        {'u', "CG4", nullptr, nullptr, {}, {0}, "7.5"},
+        {'m', "CG6", nullptr, nullptr, {}, {}, "P2"},
+        {'d', "CP1", nullptr, nullptr, {}},
         {'l', "CG1", nullptr, nullptr, {}, {2}},
+        {'a', "CG7", nullptr, "P1", {{"M2", "", "16"}, {"M3", "", "1.25"}}},
+        {'a', "CG8", "2024-08-01", "P2", {{"M3", "", "4.4"}}},
         {'b', "CG2", nullptr, nullptr, {}},
+        {'p', "", nullptr, nullptr, {{"M1", "", "50"}}},
         {'l', "CG3", nullptr, nullptr, {}, {0, 1}},
         {'b', "CG1", nullptr, nullptr, {}},
         {'a', "CG5", "2024-05-01", "P2", {{"M2", "", "13"}, {"M2", "", "14"}}},
         {'b', "CG0", nullptr, nullptr, {}},
+        {'b', "CG7", nullptr, nullptr, {}},
         {'b', "CG4", nullptr, nullptr, {}},
+        {'b', "CG8", nullptr, nullptr, {}},
         {'b', "CG3", nullptr, nullptr, {}},
         {'b', "CG5", nullptr, nullptr, {}},
+        {'b', "CG6", nullptr, nullptr, {}},
     };
     auto state = [&] {
         QStringList s = rows("select materialInfoId,maxPrice,minPrice,avgPrice,preInPrice from materialInfo order by materialInfoId");
@@ -244,9 +264,12 @@ TEST_P(StockBillTest, PriceStatisticsPerBillAsLineByLine)
                   "currStock from projMtrlInfoDet order by projMtrlInfoDetId");
         return s;
     };
-    auto both = [&](bool add, const QString &bill, const QString &ids) {
+    // the statistics of one call against the reference from the same state, then the call for good
+    int changed = 0;
+    auto both = [&](bool add, const QString &bill, const QString &ids, bool stay) {
+        const QStringList before = state();
         EXPECT_TRUE(agent->BeginTrans());
-        EXPECT_EQ(InstockPriceStatistics(nullptr, add, bill, ids), 1);
+        EXPECT_EQ(InstockPriceStatistics(nullptr, add, bill, ids, stay), 1);
         const QStringList grouped = state();
         EXPECT_TRUE(agent->RollbackTrans());
         EXPECT_TRUE(agent->BeginTrans());
@@ -254,20 +277,22 @@ TEST_P(StockBillTest, PriceStatisticsPerBillAsLineByLine)
         const QStringList lineByLine = state();
         EXPECT_TRUE(agent->RollbackTrans());
         EXPECT_EQ(grouped.join(u'\n').toStdString(), lineByLine.join(u'\n').toStdString());
-        return grouped;
+        EXPECT_EQ(InstockPriceStatistics(nullptr, add, bill, ids, stay), 1);
+        EXPECT_EQ(state(), grouped);
+        changed += grouped != before;
     };
     QHash<QString, QStringList> keys;
-    int changed = 0;
     for (const Step &st : steps) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(QChar::fromLatin1(st.op)).arg(QLatin1String(st.bill)).toStdString());
         const QString bill = QLatin1String(st.bill);
-        const QStringList before = state();
-        if (st.op == 'a') {
-            run(QStringLiteral("insert into mtrlInstock (instockId,inStockDate,projectId,totalAmount) values ('%1',#%2#,'%3',1)")
-                    .arg(bill, QLatin1String(st.date), QLatin1String(st.project)));
+        if (!st.lines.isEmpty()) {
+            if (!bill.isEmpty())
+                run(QStringLiteral("insert into mtrlInstock (instockId,inStockDate,projectId,totalAmount) values ('%1',%2,'%3',1)")
+                        .arg(bill, st.date ? QStringLiteral("#%1#").arg(QLatin1String(st.date)) : QStringLiteral("null"), QLatin1String(st.project)));
             for (const L2 &l : st.lines) {
-                run(QStringLiteral("insert into mtrlInstockDetail (instockId,materialInfoId,stockName,price,quantity,amount) values ('%1','%2',%3,%4,1,1)")
-                        .arg(bill, QLatin1String(l.mtrl), *l.stock ? u'\'' + QString::fromUtf8(l.stock) + u'\'' : QStringLiteral("null"),
+                run(QStringLiteral("insert into mtrlInstockDetail (instockId,materialInfoId,stockName,price,quantity,amount) values (%1,'%2',%3,%4,1,1)")
+                        .arg(bill.isEmpty() ? QStringLiteral("'XX'") : u'\'' + bill + u'\'', QLatin1String(l.mtrl),
+                             *l.stock ? u'\'' + QString::fromUtf8(l.stock) + u'\'' : QStringLiteral("null"),
                              l.price ? QLatin1String(l.price) : QLatin1String("null")));
                 keys[bill] << one("select max(instockDetailId) from mtrlInstockDetail");
             }
@@ -275,18 +300,42 @@ TEST_P(StockBillTest, PriceStatisticsPerBillAsLineByLine)
         QStringList ids;
         for (int i : st.removed)
             ids << keys[bill][i];
-        const bool add = st.op == 'a';
-        const QStringList after = both(add, bill, ids.join(u','));
-        changed += after != before;
-        // the step for good, then its rows go
-        ASSERT_EQ(InstockPriceStatistics(nullptr, add, bill, ids.join(u',')), 1);
-        if (st.op == 'l')
-            run(QStringLiteral("delete from mtrlInstockDetail where instockDetailId in (%1)").arg(ids.join(u',')));
-        if (st.op == 'b')
+        switch (st.op) {
+        case 'a':
+            both(true, bill, QString(), true);
+            break;
+        case 'l':
+        case 'b':
+            both(false, bill, ids.join(u','), false);
+            if (st.op == 'l')
+                run(QStringLiteral("delete from mtrlInstockDetail where instockDetailId in (%1)").arg(ids.join(u',')));
+            else
+                run(QStringLiteral("delete from mtrlInstockDetail where instockId='%1';delete from mtrlInstock where instockId='%1'").arg(bill));
+            break;
+        case 'w':
+            both(false, bill, QString(), true);
+            break;
+        case 'd':
+            EXPECT_EQ(InstockPriceSumsDrop(nullptr, bill, QString(), false), 1);
             run(QStringLiteral("delete from mtrlInstockDetail where instockId='%1';delete from mtrlInstock where instockId='%1'").arg(bill));
-        EXPECT_EQ(state(), after);
+            break;
+        case 'u':
+            // the framework's update of each line between its removal and the bill's posting
+            for (const QString &id : ids) {
+                both(false, bill, id, true);
+                run(QStringLiteral("update mtrlInstockDetail set price=%1 where instockDetailId=%2").arg(QLatin1String(st.value), id));
+            }
+            both(true, bill, QString(), true);
+            break;
+        case 'm':
+            for (const QString &id : keys[bill])
+                both(false, bill, id, true);
+            run(QStringLiteral("update mtrlInstock set projectId='%1' where instockId='%2'").arg(QLatin1String(st.value), bill));
+            both(true, bill, QString(), true);
+            break;
+        }
     }
-    EXPECT_GE(changed, 12);
+    EXPECT_GE(changed, 20);
     // all gone: every price cleared, the project rows kept with their limits
     EXPECT_EQ(rows("select materialInfoId,maxPrice,preInPrice from materialInfo order by materialInfoId"), QStringList({"M1||", "M2||", "M3||"}));
     EXPECT_EQ(rows("select projectId,materialInfoId,preInPrice,stockLower,currStock from projMtrlInfoDet where projectId='P1' and materialInfoId='M2'"),

@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         QStringList reset;
-        for (const char *t : {"mtrlStockInvt", "mtrlStockInvtDet", "mtrlInstock", "mtrlInstockDetail", "mtrlRentIn", "v_mtrlBill", "v_spoBill",
+        for (const char *t : {"mtrlStockInvt", "mtrlStockInvtDet", "mtrlInstock", "mtrlInstockDetail", "mtrlInPriceSum", "mtrlRentIn", "v_mtrlBill", "v_spoBill",
                               "v_dayProjCost", "v_daySubProjCost", "v_consSiteCost", "materialInfo", "materialType", "projPartDet", "projMtrlInfo",
                               "projMtrlInfoDet", "mtrlManageCfg", "stockInfo", "_tq_oplog", "_tq_sysmodcfg", "billauditstate", "_tq_auditcfg"})
             reset << u"delete from "_s + QString::fromLatin1(t).toLower();

@@ -99,6 +99,19 @@ protected:
         return r.isEmpty() ? QStringLiteral("<none>") : r.first();
     }
 
+    // The rows' auto-load statement of a bill of the contract on a page of the kind (4: modify).
+    QString loadSql(const QString &contId, const QString &prgId = QString(), int pageKind = 0)
+    {
+        QHash<QString, QString> map{{QStringLiteral("subletContId"), contId}, {QStringLiteral("subletPrgId"), prgId}};
+        CDHSubletPrgDet h;
+        h.m_bUseValMap = 1;
+        h.m_pValMap = &map;
+        h.m_stDOHook.nPageKind = pageKind;
+        QString sql;
+        EXPECT_EQ(h.SetAutoLoadSql(sql), 1);
+        return sql;
+    }
+
     // The bill's cost in each cost ledger and its payable: "day|sub-project|site|payable".
     QString ledgers(const QString &billId)
     {
@@ -355,12 +368,7 @@ TEST_P(SubletPrgTest, QuotesInSitesAndNamesStayAsTyped)
 {
     run(QStringLiteral("update subletContSubProjDet set consSite='O''Neil''s 厅',subProjectName='主体''A' where subProjectId='X1';"
                        "update slCtSubProjChgDet set consSite='O''Neil''s 厅',subProjectName='主体''A'"));
-    QHash<QString, QString> map{{QStringLiteral("subletContId"), QStringLiteral("C1")}};
-    CDHSubletPrgDet h;
-    h.m_bUseValMap = 1;
-    h.m_pValMap = &map;
-    QString sql;
-    ASSERT_EQ(h.SetAutoLoadSql(sql), 1);
+    const QString sql = loadSql(QStringLiteral("C1"));
     ASSERT_EQ(nrows(sql).size(), 1);
     EXPECT_TRUE(nrows(sql).first().startsWith(QStringLiteral("X1/7|7|01|O'Neil's 厅|C1|X1|主体'A|")));
     // the earlier-cumulation check matches a site with quotes
@@ -377,6 +385,58 @@ TEST_P(SubletPrgTest, QuotesInSitesAndNamesStayAsTyped)
     prg.m_strRowID = QStringLiteral("J2");
     EXPECT_EQ(prg.TrgForIns(), 1) << qPrintable(prg.m_strMsg);
     EXPECT_EQ(one(QStringLiteral("select consSite from subletPrgDet where subletPrgId='J2'")), QStringLiteral("O'Neil's 厅"));
+}
+
+TEST_P(SubletPrgTest, RowsLoadedAsTheContractsGroupedViewsGiveThem)
+{
+    // beside the fixture's lines: a line whose change row has another status, a line without progress,
+    // another contract on the same line, progress without a quantity and on a line no longer loaded
+    run(QStringLiteral(
+        "insert into subletContSubProjDet (subletContId,projectId,projDetId,PPId,consSite,subProjectId,subProjectName,subProjType,price,quantity,contAmt,spStatus) "
+        "values ('C1','P1',8,'02','二层','X4','吊顶','分部分项',4,10,40,'施工中');"
+        "insert into subletContSubProjDet (subletContId,projectId,subProjectId,subProjectName,subProjType,price,quantity,contAmt,spStatus) "
+        "values ('C1','P1','X5','门窗','分部分项',3,5,15,'施工中');"
+        "insert into slCtSubProjChgDet (subletContChgId,subletContId,projectId,projDetId,PPId,consSite,subProjectId,subProjectName,subProjType,price,quantity,chgAmt,spStatus) "
+        "values ('G1','C1','P1',8,'02','二层','X4','吊顶','分部分项',4,1,4,'已完工');"
+        "insert into subletCont (subletContId,contDate,projectId,subcontractorId,contTtlAmt,isSettled) values ('C2',#2024-03-02#,'P1','FBS-1',100,'否');"
+        "insert into subletContSubProjDet (subletContId,projectId,projDetId,PPId,consSite,subProjectId,subProjectName,subProjType,price,quantity,contAmt,spStatus) "
+        "values ('C2','P1',7,'01','一层/客厅','X1','主体','分部分项',10,10,100,'施工中');"
+        "insert into subletPrg (subletPrgId,subletPrgDate,subletContId,projectId,ttlPrgAmt) values ('J1',#2024-05-01#,'C1','P1',147);"
+        "insert into subletPrg (subletPrgId,subletPrgDate,subletContId,projectId,ttlPrgAmt) values ('J2',#2024-05-02#,'C1','P1',70);"
+        "insert into subletPrg (subletPrgId,subletPrgDate,subletContId,projectId,ttlPrgAmt) values ('K1',#2024-05-01#,'C2','P1',30);"
+        "insert into subletPrgDet (subletPrgId,viewDetID,subletContId,prgQtty,prgAmt) values ('J1','X1/7','C1',10,100);"
+        "insert into subletPrgDet (subletPrgId,viewDetID,subletContId,prgQtty,prgAmt) values ('J1','X4/8','C1',null,40);"
+        "insert into subletPrgDet (subletPrgId,viewDetID,subletContId,prgQtty,prgAmt) values ('J1','X9/','C1',1,7);"
+        "insert into subletPrgDet (subletPrgId,viewDetID,subletContId,prgQtty,prgAmt) values ('J2','X1/7','C1',5,50.5);"
+        "insert into subletPrgDet (subletPrgId,viewDetID,subletContId,prgQtty,prgAmt) values ('J2','X4/8','C1',2,20);"
+        "insert into subletPrgDet (subletPrgId,viewDetID,subletContId,prgQtty,prgAmt) values ('K1','X1/7','C2',3,30)"));
+    // what the contract's grouped views give: its lines under construction with the sums of the
+    // other bills' progress rows
+    auto viewsGive = [&](const QString &contId, const QString &leftOut) {
+        const QString own = leftOut.isEmpty() ? QString() : QStringLiteral(" and subletPrgId<>'%1'").arg(leftOut);
+        return rows(QStringLiteral("select a.viewDetID,a.projDetId,a.PPId,a.consSite,a.subletContId,a.subProjectId,a.subProjectName,a.price,a.projUnit,"
+                                   "b.preCumlPrgQtty,b.cumlPrgQtty,a.cumlContQtty,b.preCumlPrgAmt,b.cumlPrgAmt,a.cumlContAmt,a.subProjType,a.projectId "
+                                   "from v_slContLines a left join (select subletContId,viewDetID,sum(cumlPrgQtty) as preCumlPrgQtty,sum(cumlPrgQtty) as cumlPrgQtty,"
+                                   "sum(cumlPrgAmt) as preCumlPrgAmt,sum(cumlPrgAmt) as cumlPrgAmt from v_slPrgCumlInfo where subletContId='%1'%2 "
+                                   "group by subletContId,viewDetID) b on b.subletContId=a.subletContId and b.viewDetID=a.viewDetID "
+                                   "where a.subletContId='%1' and a.spStatus='施工中' order by a.subProjectId,a.viewDetID")
+                        .arg(contId, own));
+    };
+    struct Case { const char *contId, *prgId; int pageKind; int lines; };
+    const Case cases[] = {
+        {"C1", "", 1, 3}, {"C1", "J1", 4, 3}, {"C1", "J2", 4, 3}, {"C1", "J2", 1, 3},  // the bill is left out on its modify page only
+        {"c1", "", 1, 3},                                                              // the contract as typed in other letters
+        {"C2", "", 1, 1}, {"C2", "K1", 4, 1}, {"C3", "", 1, 0},
+    };
+    for (const Case &c : cases) {
+        const QStringList loaded = rows(loadSql(QString::fromLatin1(c.contId), QString::fromLatin1(c.prgId), c.pageKind));
+        EXPECT_EQ(loaded.size(), c.lines) << c.contId << " " << c.prgId;
+        EXPECT_EQ(loaded, viewsGive(QString::fromLatin1(c.contId), c.pageKind == 4 ? QString::fromLatin1(c.prgId) : QString())) << c.contId << " " << c.prgId;
+    }
+    // the sums themselves: X1/7 of both bills, X4/8 without a quantity in J1
+    EXPECT_EQ(nrows(loadSql(QStringLiteral("C1"))), QStringList({QStringLiteral("X1/7|7|01|一层/客厅|C1|X1|主体|10|m2|15|15|80|150.5|150.5|800|分部分项|P1"),
+                                       QStringLiteral("X4/8|8|02|二层|C1|X4|吊顶|4||2|2|11|60|60|44|分部分项|P1"),
+                                       QStringLiteral("X5/||||C1|X5|门窗|3||||5|||15|分部分项|P1")}));
 }
 
 // ---- measure-item subcontracts --------------------------------------------------------------------

@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         QStringList reset;
-        for (const char *t : {"provider", "busOrg", "subcontractor", "mtrlInstock", "mtrlInstockDetail", "mtrlPurCont", "mtrlPurContDet", "payOut", "payOutDet1", "payOutDet",
+        for (const char *t : {"provider", "busOrg", "subcontractor", "mtrlInstock", "mtrlInstockDetail", "mtrlInPriceSum", "mtrlPurCont", "mtrlPurContDet", "payOut", "payOutDet1", "payOutDet",
                               "v_mtrlBill", "v_spoBill", "v_dayProjCost", "v_consSiteCost", "cashDayBookRow", "dayBookOpening", "dayBookDayOpening", "materialInfo", "materialType",
                               "stockInfo", "mtrlManageCfg", "_tq_oplog", "_tq_sysmodcfg", "billauditstate", "_tq_auditcfg"})
             reset << u"delete from "_s + QString::fromLatin1(t).toLower();
