@@ -9,6 +9,7 @@
 class QDate;
 
 class CKpDOHooker;
+class CKpRs;
 
 // Receivable (bReceivable non-zero: v_spiBill) or payable (v_spoBill) ledger: mode "ins" adds the
 // bill's row, any other mode removes the bill's rows.
@@ -79,6 +80,16 @@ QString SubProjectIdPrefix(const QString &detTable);
 
 // The paid ratio of the bills that a payment pays ("ins": the payment is stored; else removed).
 int UpdatePayRatio(const QString &payOutId, const QString &mode, CKpDOHooker *pHooker);
+// A settled line of a payment (payOutDet1) with the sum of what every payment paid of its bill.
+struct KpPayLine
+{
+    QString billId, tblName, ttlAmt, payAmt, paidSum;
+};
+// The columns of a line read from payOutDet1 aliased d, in ReadPayLine's order.
+QString PayLineColumns();
+KpPayLine ReadPayLine(CKpRs &rs, int from);
+// The paid ratios of the lines' bills, as UpdatePayRatio writes them: one statement per bill table.
+int WritePayRatios(const QList<KpPayLine> &lines, const QString &mode, CKpDOHooker *pHooker);
 
 // A subcontract, measure or processing bill against its cost plan or contract.
 int CheckSubletCostPlan(const QString &billKind, const QString &billId, const QString &contId,

@@ -197,7 +197,7 @@ int SetNewSubProjectId(const QString &detTable, const QString &detKeyCol, const 
     return 1;
 }
 
-int UpdatePayRatio(const QString &payOutId, const QString &mode, CKpDOHooker *pHooker)
+int WritePayRatios(const QList<KpPayLine> &lines, const QString &mode, CKpDOHooker *pHooker)
 {
     static const QHash<QString, QString> keys = {
         {QStringLiteral("mtrlInstock"), QStringLiteral("instockId")},
@@ -212,47 +212,25 @@ int UpdatePayRatio(const QString &payOutId, const QString &mode, CKpDOHooker *pH
         {QStringLiteral("finishedDelivery"), QStringLiteral("finisDeliveryId")},
         {QStringLiteral("mtrlRefund"), QStringLiteral("refundId")},
     };
-    // the payment's rows with what every payment paid of their bills, in one query
-    struct Line { QString billId, tbl, sum; KpMoney ttl, pay; };
-    QList<Line> lines;
-    {
-        CKpRs rs;
-        if (!rs.GetRs(QStringLiteral("select d.billId,d.tblName,d.ttlAmt,d.payAmt,(select sum(s.payAmt) from payOutDet1 s where s.billId=d.billId) "
-                                     "from payOutDet1 d where d.payOutId='%1'")
-                          .arg(q(payOutId))))
-            return 0;
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            Line l;
-            QString v;
-            rs.GetFldVal(short(0), l.billId);
-            rs.GetFldVal(short(1), l.tbl);
-            rs.GetFldVal(short(2), v);
-            l.ttl = KpMoney::fromDb(v);
-            rs.GetFldVal(short(3), v);
-            l.pay = KpMoney::fromDb(v);
-            rs.GetFldVal(short(4), l.sum);
-            lines << l;
-        }
-    }
     const bool ins = mode.compare(QLatin1String("ins"), Qt::CaseInsensitive) == 0;
     // the ratios by table, each bill once (a bill met again takes the later line's ratio, as one
     // update a line gave it)
     QStringList tables;
     QHash<QString, QList<QPair<QString, QString>>> ratios;
-    for (const Line &l : lines) {
-        const QString &sum = l.sum;
-        if (sum.isEmpty())
+    for (const KpPayLine &l : lines) {
+        if (l.paidSum.isEmpty())
             continue;
-        KpMoney paid = KpMoney::fromDb(sum);
+        KpMoney paid = KpMoney::fromDb(l.paidSum);
         if (!ins)
-            paid -= l.pay;
-        const QString key = keys.value(l.tbl);
-        if (key.isEmpty() || l.ttl.isZero())
+            paid -= KpMoney::fromDb(l.payAmt);
+        const QString key = keys.value(l.tblName);
+        const KpMoney ttl = KpMoney::fromDb(l.ttlAmt);
+        if (key.isEmpty() || ttl.isZero())
             continue;  // no ratio for other tables or a bill without a total
-        const double ratio = double(paid.units()) / double(l.ttl.units()) * 100.0;
-        if (!ratios.contains(l.tbl))
-            tables << l.tbl;
-        QList<QPair<QString, QString>> &bills = ratios[l.tbl];
+        const double ratio = double(paid.units()) / double(ttl.units()) * 100.0;
+        if (!ratios.contains(l.tblName))
+            tables << l.tblName;
+        QList<QPair<QString, QString>> &bills = ratios[l.tblName];
         bills.removeIf([&](const QPair<QString, QString> &b) { return b.first.compare(l.billId, Qt::CaseInsensitive) == 0; });
         bills.append({l.billId, fix(ratio, 3)});
     }
@@ -275,4 +253,33 @@ int UpdatePayRatio(const QString &payOutId, const QString &mode, CKpDOHooker *pH
             return 0;
     }
     return 1;
+}
+
+QString PayLineColumns()
+{
+    return QStringLiteral("d.billId,d.tblName,d.ttlAmt,d.payAmt,(select sum(s.payAmt) from payOutDet1 s where s.billId=d.billId)");
+}
+
+KpPayLine ReadPayLine(CKpRs &rs, int from)
+{
+    KpPayLine l;
+    rs.GetFldVal(short(from), l.billId);
+    rs.GetFldVal(short(from + 1), l.tblName);
+    rs.GetFldVal(short(from + 2), l.ttlAmt);
+    rs.GetFldVal(short(from + 3), l.payAmt);
+    rs.GetFldVal(short(from + 4), l.paidSum);
+    return l;
+}
+
+int UpdatePayRatio(const QString &payOutId, const QString &mode, CKpDOHooker *pHooker)
+{
+    // the payment's rows with what every payment paid of their bills, in one query
+    QList<KpPayLine> lines;
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select %1 from payOutDet1 d where d.payOutId='%2'").arg(PayLineColumns(), q(payOutId))))
+        return 0;
+    for (; !rs.IsEOF(); rs.MoveNext())
+        lines << ReadPayLine(rs, 0);
+    rs.Close();
+    return WritePayRatios(lines, mode, pHooker);
 }

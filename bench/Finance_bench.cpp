@@ -1,10 +1,10 @@
-// The finance postings against a cash book of 100,000 rows over three years (SQLite): 1,000 payments
-// saved one per transaction through the hookers' save path (each settling two stock-in bills and
-// offsetting one employee loan), dated at random, then deleted, beside bare prepared inserts and
-// deletes of the same ledger rows and beside the day-book stored form's own statements, bare; an
-// opening cash balance dated 1900-01-01 posted and removed, beside a plain insert and delete of one
-// day-book row; the same payments dated after every row of the book, in date order (the save path
-// alone); and the 100,000 rows read with their
+// The finance postings against a cash book of 100,000 rows over three years, with 2,000 earlier
+// payments of other bills (SQLite): 1,000 payments saved one per transaction through the hookers'
+// save path (each settling two stock-in bills and offsetting one employee loan), dated at random,
+// then deleted, beside bare prepared inserts and deletes of the same ledger rows and beside the
+// day-book stored form's own statements, bare; an opening cash balance dated 1900-01-01 posted and
+// removed, beside a plain insert and delete of one day-book row; the same payments dated after
+// every row of the book, in date order (the save path alone); and the 100,000 rows read with their
 // balances as the lowest level of 375 shows them, beside a bare read of the stored rows.
 #include "app/Catalogue.h"
 #include "app/KpMoney.h"
@@ -33,6 +33,7 @@ namespace finance_bench {
 
 constexpr int kBookRows = 100000;
 constexpr int kPayments = 1000;
+constexpr int kEarlierPayments = 2000;
 const QDate kFirst(2024, 1, 1);
 constexpr int kDays = 3 * 365;
 
@@ -100,6 +101,20 @@ struct FinanceDb
             ok = a->Execute(QStringLiteral("insert into lend (lendId,lendDate,lendType,provider,providerId,orgType,projectId,projectName,payType,lendValue) "
                                            "values ('JK%1','2024-01-01','借出','王五','YG1','员工','P1','蓝湾花园','现金',100)")
                                 .arg(i));
+        // earlier payments of other bills and loans, as a database in use holds them: the payment
+        // tables' statistics and, on PostgreSQL, the plans kept for their statements are those of
+        // tables with rows (a plan made on an empty table scans it whole as it grows)
+        for (int i = 0; ok && i < kEarlierPayments; ++i) {
+            const QString n = QString::number(i);
+            ok = a->Execute(QStringLiteral("insert into payOut (payOutId,payOutDate,projectId,projectName,providerId,provider,payType,payOutValue,ttlCgAgnst) "
+                                           "values ('FKOLD%1','2023-12-01','P1','蓝湾花园','GYS1','华新建材','现金',300,50)")
+                                .arg(n))
+                 && a->Execute(QStringLiteral("insert into payOutDet1 (payOutId,billId,tblName,billType,ttlAmt,payAmt) values ('FKOLD%1','CGOLD%1','mtrlInstock','材料采购',1000,100)")
+                                   .arg(n))
+                 && a->Execute(QStringLiteral("insert into payOutDet1 (payOutId,billId,tblName,billType,ttlAmt,payAmt) values ('FKOLD%1','CGOLD%1B','mtrlInstock','材料采购',1000,200)")
+                                   .arg(n))
+                 && a->Execute(QStringLiteral("insert into payOutDet (payOutId,lendId,lendValue,chgAgnst) values ('FKOLD%1','JKOLD%1',100,50)").arg(n));
+        }
         // the book: rows in date order, balances within their day, the days' openings within their
         // period and the periods' openings, of the book and the project
         KpMoney total, month, day;

@@ -8,6 +8,7 @@
 #include "platform/sys/AppPaths.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <libpq-fe.h>
@@ -57,6 +58,10 @@ struct SpFixture
                             .arg(r + 1));
         }
         db.agent->CommitTrans();
+        // a server database in use has its statistics (autovacuum): without them PostgreSQL sorts the
+        // 7,200 progress rows by their case-blind texts to sum them
+        if (pg)
+            db.exec(QStringLiteral("analyze"));
     }
 };
 
@@ -76,8 +81,9 @@ int spReadAll(const QString &sql)
 }
 
 // The rows the auto-load gives (the contract's 300 lines with the sums of the earlier bills' 7,200
-// progress rows on them) in the engine's own statement, prepared once and read bare, every cell as
-// text: seconds of one reading, and its row count.
+// progress rows on them) in the engine's own statement, prepared at the first reading (as the agent
+// prepares its statement at the first load) and read bare, every cell as text: seconds of one
+// reading, and its row count.
 struct SpBareLoad
 {
     static constexpr const char *kSql =
@@ -99,17 +105,22 @@ struct SpBareLoad
     sqlite3 *lite = nullptr;
     sqlite3_stmt *st = nullptr;
     PGconn *conn = nullptr;
+    bool prepared = false;
     int rows = 0;
 
+    // The connection is opened and warmed (the schema read, the server's caches of the tables filled),
+    // as the agent's is.
     SpBareLoad(SpFixture &fx, bool onPg) : pg(onPg)
     {
+        const char *warm = "select count(*) from subletContSubProjDet a, slCtSubProjChgDet b, subletContChg c, subletPrg h, subletPrgDet d "
+                           "where a.subletContId='-' and b.subletContChgId=c.subletContChgId and d.subletPrgId=h.subletPrgId";
         if (!pg) {
             sqlite3_open(kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile()).toUtf8().constData(), &lite);
-            sqlite3_prepare_v2(lite, kSql, -1, &st, nullptr);
-            return;
+            sqlite3_exec(lite, warm, nullptr, nullptr, nullptr);
+        } else {
+            conn = PQconnectdb(fx.db.libpqConnInfo().constData());
+            PQclear(PQexec(conn, warm));
         }
-        conn = PQconnectdb(fx.db.libpqConnInfo().constData());
-        PQclear(PQprepare(conn, "spload", kSql, 0, nullptr));
     }
     ~SpBareLoad()
     {
@@ -124,6 +135,13 @@ struct SpBareLoad
         t.start();
         rows = 0;
         std::size_t bytes = 0;
+        if (!prepared) {
+            prepared = true;
+            if (!pg)
+                sqlite3_prepare_v2(lite, kSql, -1, &st, nullptr);
+            else
+                PQclear(PQprepare(conn, "spload", kSql, 0, nullptr));
+        }
         if (!pg) {
             for (; sqlite3_step(st) == SQLITE_ROW; ++rows)
                 for (int i = 0; i < sqlite3_column_count(st); ++i)
@@ -154,6 +172,7 @@ void spAutoLoad(benchmark::State &state, bool pg)
     h.m_bUseValMap = 1;
     h.m_pValMap = &map;
     SpBareLoad bare(fx, pg);
+    // seconds over all iterations
     double loadS = 0, bareS = 0, linesS = 0;
     int rows = 0;
     for (auto _ : state) {
@@ -162,21 +181,24 @@ void spAutoLoad(benchmark::State &state, bool pg)
         QString sql;
         h.SetAutoLoadSql(sql);
         rows = spReadAll(sql);
-        loadS = t.nsecsElapsed() / 1e9;
-        state.SetIterationTime(loadS);
-        bareS = bare.read();
+        const double s = t.nsecsElapsed() / 1e9;
+        loadS += s;
+        state.SetIterationTime(s);
+        bareS += bare.read();
         t.restart();
         spReadAll(QStringLiteral("select * from subletContSubProjDet where subletContId='C1'"));
-        linesS = t.nsecsElapsed() / 1e9;
+        linesS += t.nsecsElapsed() / 1e9;
     }
     if (rows != kSpLines || bare.rows != kSpLines)
         state.SkipWithError("the auto-load or its bare statement did not give the contract's lines");
-    state.counters["load_ms"] = loadS * 1e3;
+    // means of an iteration
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["load_ms"] = loadS * 1e3 / n;
     // the same rows bare: the lines with the sums of the earlier progress rows
-    state.counters["bare_ms"] = bareS * 1e3;
+    state.counters["bare_ms"] = bareS * 1e3 / n;
     state.counters["ratio"] = bareS > 0 ? loadS / bareS : 0;
     // the contract's lines alone, read through the record set
-    state.counters["lines_read_ms"] = linesS * 1e3;
+    state.counters["lines_read_ms"] = linesS * 1e3 / n;
     state.counters["ratio_lines"] = linesS > 0 ? loadS / linesS : 0;
 }
 

@@ -106,14 +106,34 @@ int CDHPayOut::Prepayment(const Record &r, int sign)
 int CDHPayOut::TrgForIns()
 {
     const QString id = m_strRowID;
-    if (!kpfin::consSiteStep(this, QStringLiteral("payOut")) || !UpdatePayRatio(id, kPayIns, this))
+    if (!kpfin::consSiteStep(this, QStringLiteral("payOut")))
         return 0;
+    // the stored bill with its settled lines and what every payment paid of their bills, in one
+    // read; the paid ratios first, then the bill's checks and postings
     Record r;
-    if (!kpfin::readRecord(QStringLiteral("select payOutDate,projectId,projectName,contId,contType,providerId,provider,costName,payType,"
-                                          "accountId,payOutValue,titleName,ttlCgAgnst,inTime,projDetId from payOut where payOutId='")
-                               + q(id) + u'\'',
-                           &r))
-        return 0;
+    {
+        static const QStringList cols = {QStringLiteral("payOutDate"), QStringLiteral("projectId"), QStringLiteral("projectName"),
+                                         QStringLiteral("contId"),     QStringLiteral("contType"),  QStringLiteral("providerId"),
+                                         QStringLiteral("provider"),   QStringLiteral("costName"),  QStringLiteral("payType"),
+                                         QStringLiteral("accountId"),  QStringLiteral("payOutValue"), QStringLiteral("titleName"),
+                                         QStringLiteral("ttlCgAgnst"), QStringLiteral("inTime"),    QStringLiteral("projDetId")};
+        static const QString select = QStringLiteral("select p.") + cols.join(QStringLiteral(",p.")) + u',' + PayLineColumns()
+                                      + QStringLiteral(" from payOut p left join payOutDet1 d on d.payOutId=p.payOutId where p.payOutId='");
+        CKpRs rs;
+        if (!rs.GetRs(select + q(id) + u'\'') || rs.IsEOF())
+            return 0;
+        for (int i = 0; i < cols.size(); ++i) {
+            QString v;
+            rs.GetFldVal(short(i), v);
+            r.insert(cols[i], v);
+        }
+        QList<KpPayLine> lines;
+        for (; !rs.IsEOF(); rs.MoveNext())
+            lines << ReadPayLine(rs, int(cols.size()));
+        rs.Close();
+        if (!WritePayRatios(lines, kPayIns, this))
+            return 0;
+    }
     KpMoney value, offset;
     QString date;
     if (!kpfin::amountOf(this, r, QStringLiteral("payOutValue"), QStringLiteral("付款金额"), &value)

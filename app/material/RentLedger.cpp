@@ -8,8 +8,11 @@
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 
+#include "core/data/DataAgent.h"
+
 #include <QRegularExpression>
 #include <algorithm>
+#include <optional>
 
 using namespace kppost;
 
@@ -48,6 +51,164 @@ int rlKindRank(RlKind k) { return k == RlKind::Batch ? 0 : k == RlKind::Return ?
 QString rlLit(const QString &v) { return v.isEmpty() ? QStringLiteral("NULL") : u'\'' + q(v) + u'\''; }
 QString rlStr(const QString &v) { return u'\'' + q(v) + u'\''; }
 QString rlDateLit(const QString &d) { return u'#' + d + u'#'; }
+
+// Sizes of the pieces a list of n goes in: as many of `most` as fit, then falling powers of two, so
+// that the statements of every length take a few shapes.
+QList<int> rlPieces(int n, int most)
+{
+    QList<int> out;
+    for (; n >= most; n -= most)
+        out << most;
+    for (int p = most / 2; p > 0; p /= 2)
+        if (n >= p) {
+            out << p;
+            n -= p;
+        }
+    return out;
+}
+
+// What postings inside the agent's transaction write into rows they do not insert: the next dates
+// of the rows before their own and the surplus their returns take from open batches. Held and
+// written together (one update per value and piece of keys) before any statement that could read
+// or change the ledger, before a savepoint and before the commit; a rollback forgets them.
+class RlHeld final : public CKpDeferred
+{
+public:
+    static constexpr const char *kKey = "rentLedgerHeld";
+
+    void endAt(int family, const QStringList &keys, const QString &date)
+    {
+        for (const QString &k : keys)
+            m_fams[family].dates.set(k, date);
+    }
+    void setSurplus(int family, const QString &key, const QString &value) { m_fams[family].surplus.set(key, value); }
+    void dropSurplus(int family, const QString &key) { m_fams[family].surplus.drop(key); }
+    // The surplus held for a batch row, if any.
+    bool surplus(int family, const QString &key, QString *value) const
+    {
+        const auto it = m_fams[family].surplus.valueOf.constFind(key);
+        if (it == m_fams[family].surplus.valueOf.constEnd())
+            return false;
+        *value = *it;
+        return true;
+    }
+    bool Flush(CDataAgent &agent) override
+    {
+        for (int n = 0; n < 2; ++n) {
+            const QString L = rlName(kRlFamilies[n].ledger);
+            if (!m_fams[n].dates.write(agent, L, QStringLiteral("nextDate"), true)
+                || !m_fams[n].surplus.write(agent, L, QStringLiteral("surplusQtty"), false))
+                return false;
+            m_fams[n] = Family();
+        }
+        return true;
+    }
+    // Every statement that names a ledger (or the settlement tables, whose names it holds).
+    bool Sees(const QString &stmt) const override { return stmt.contains(QLatin1String("settle"), Qt::CaseInsensitive); }
+
+private:
+    // One column's held values by row key, and the keys by value.
+    struct Column
+    {
+        QHash<QString, QString> valueOf;
+        QMap<QString, QStringList> byValue;
+        void set(const QString &key, const QString &value)
+        {
+            const auto was = valueOf.constFind(key);
+            if (was != valueOf.constEnd()) {
+                if (*was == value)
+                    return;
+                byValue[*was].removeOne(key);
+            }
+            valueOf.insert(key, value);
+            byValue[value] << key;
+        }
+        void drop(const QString &key)
+        {
+            const auto was = valueOf.constFind(key);
+            if (was == valueOf.constEnd())
+                return;
+            byValue[*was].removeOne(key);
+            valueOf.erase(was);
+        }
+        bool write(CDataAgent &agent, const QString &ledger, const QString &col, bool date) const
+        {
+            for (auto it = byValue.cbegin(); it != byValue.cend(); ++it) {
+                qsizetype at = 0;
+                for (int size : rlPieces(int(it->size()), 64)) {
+                    if (!agent.Execute(QStringLiteral("update ") + ledger + QStringLiteral(" set ") + col + u'='
+                                           + (date ? rlDateLit(it.key()) : it.key()) + QStringLiteral(" where tblId in (")
+                                           + it->mid(at, size).join(u',') + u')',
+                                       1))
+                        return false;
+                    at += size;
+                }
+            }
+            return true;
+        }
+    };
+    struct Family
+    {
+        Column dates, surplus;
+    };
+    Family m_fams[2];
+};
+
+int rlFamNo(const RlFamily &f) { return &f == &kRlFamilies[1] ? 1 : 0; }
+
+// The agent's held work of the calling thread's transaction (null outside one).
+RlHeld *rlHeld()
+{
+    CDataAgent *a = g_pDataAgent;
+    if (!a || a->GetTransDepth() == 0)
+        return nullptr;
+    if (auto *h = static_cast<RlHeld *>(a->GetDeferred(RlHeld::kKey)))
+        return h;
+    auto fresh = std::make_unique<RlHeld>();
+    RlHeld *h = fresh.get();
+    return a->SetDeferred(RlHeld::kKey, std::move(fresh)) ? h : nullptr;
+}
+
+// The held work when some is held already (no new holder).
+RlHeld *rlHeldNow()
+{
+    CDataAgent *a = g_pDataAgent;
+    return a && a->GetTransDepth() > 0 ? static_cast<RlHeld *>(a->GetDeferred(RlHeld::kKey)) : nullptr;
+}
+
+// Statements that neither read nor change a held value (nor delete a row) leave the held work held.
+class RlOwn
+{
+public:
+    RlOwn()
+    {
+        if (g_pDataAgent)
+            m_scope.emplace(*g_pDataAgent);
+    }
+
+private:
+    std::optional<CDataAgent::DeferredScope> m_scope;
+};
+
+// The rows `keys` end at date: held inside a transaction, else written now.
+int rlEndAt(const RlFamily &f, const QStringList &keys, const QString &date, CKpDOHooker *h)
+{
+    if (keys.isEmpty())
+        return 1;
+    if (RlHeld *held = rlHeld()) {
+        held->endAt(rlFamNo(f), keys, date);
+        return 1;
+    }
+    qsizetype at = 0;
+    for (int n : rlPieces(int(keys.size()), 64)) {
+        if (!exec(h, QStringLiteral("update ") + rlName(f.ledger) + QStringLiteral(" set nextDate=") + rlDateLit(date)
+                         + QStringLiteral(" where tblId in (") + keys.mid(at, n).join(u',') + u')'))
+            return 0;
+        at += n;
+    }
+    return 1;
+}
+
 
 // The day of a date text as yyyy-MM-dd; false when it is no date. The digits are written directly
 // (the locale's date formatting was most of a ledger row's reading).
@@ -251,6 +412,7 @@ bool rlNextOrder(const RlFamily &f, const QString &contract, const QString &mtrl
 {
     QString v;
     bool found = false;
+    RlOwn own;
     if (!rlReadOne(QStringLiteral("select max(billOrder) from %1 where %2 and thisDate=%3")
                      .arg(rlName(f.ledger), rlKeyOf(contract, mtrlName), rlDateLit(date)),
                  &v, &found))
@@ -342,6 +504,7 @@ int rlReduceSettleSurplus(const RlFamily &f, const QString &contract, const QStr
                         CKpDOHooker *h)
 {
     const QString n = q.toString();
+    RlOwn own;
     return exec(h, QStringLiteral("update %1 set surplusQtty=iif(surplusQtty>%2,round(surplusQtty-(%2),4),0) where %3 and tblName='%4' and sgn(surplusQtty)=1")
                        .arg(rlName(f.ledger), n, rlKeyOf(contract, mtrlName), rlName(f.settleTbl)));
 }
@@ -392,6 +555,22 @@ struct RlState
     bool settleSurplus = false;
     QList<RlOpenBatch> batches;
 };
+
+// A batch row's surplus after a return took from it: held inside a transaction while the batch stays
+// open, else written now (so that the open batches the database lists are the open ones).
+int rlSetSurplus(const RlFamily &f, const QString &key, const KpMoney &value, CKpDOHooker *h)
+{
+    if (value > KpMoney()) {
+        if (RlHeld *held = rlHeld()) {
+            held->setSurplus(rlFamNo(f), key, value.toString());
+            return 1;
+        }
+    } else if (RlHeld *held = rlHeldNow()) {
+        held->dropSurplus(rlFamNo(f), key);
+    }
+    RlOwn own;
+    return exec(h, QStringLiteral("update %1 set surplusQtty=%2 where tblId=%3").arg(rlName(f.ledger), value.toString(), key));
+}
 
 void rlLogBadQuantity(const QString &billId, const QString &detId, const QString &text)
 {
@@ -445,6 +624,7 @@ int InsertLedgerRow(int nFamily, const QString &kind, const QString &date, const
     if (!rlQtyLit(batchQtty, &out) || !rlQtyLit(retQtty, &in) || !rlArrayLit(arr, 1, &on) || !rlArrayLit(arr, 3, &sur)
         || !rlArrayLit(arr, 4, &cDate) || !rlArrayLit(arr, 5, &cBill) || !rlArrayLit(arr, 6, &cDet))
         return 0;
+    RlOwn own;
     return exec(pHooker, QStringLiteral("insert into %1 (tblName,thisDate,billOrder,billType,billId,billDetId,contractId,mtrlId,"
                                         "mtrlName,spec,outQtty,inQtty,onrentQtty,surplusQtty,corrpdDate,corrpdBillId,corrpdDetId) "
                                         "values (%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13,%14,%15,%16,%17,%18)")
@@ -459,25 +639,32 @@ int LinkNextDates(int nFamily, const QString &date, const QString &contract, con
     QString d;
     if (!rlDay(date, &d))
         return 0;
-    CKpRs rs;
-    if (!rlRead(rs, QStringLiteral("select top 1 tblId,tblName from %1 where %2%3").arg(rlName(f.ledger), rlKeyOf(contract, mtrlName), kRlLastFirst)))
-        return 0;
-    if (rs.IsEOF())
-        return 1;
-    const QString last = rlVal(rs, 0);
-    const RlKind k = rlKindOf(f, rlVal(rs, 1));
-    rs.Close();
-    if (k == RlKind::Settle || k == RlKind::Stop) {
-        QString move;
-        bool found = false;
-        if (!rlReadOne(QStringLiteral("select top 1 tblId from %1 where %2 and %3%4")
-                         .arg(rlName(f.ledger), rlKeyOf(contract, mtrlName), rlMovements(f), kRlLastFirst),
-                     &move, &found))
+    QStringList keys;
+    {
+        RlOwn own;
+        CKpRs rs;
+        if (!rlRead(rs, QStringLiteral("select top 1 tblId,tblName from %1 where %2%3").arg(rlName(f.ledger), rlKeyOf(contract, mtrlName), kRlLastFirst)))
             return 0;
-        if (found && !exec(pHooker, QStringLiteral("update %1 set nextDate=%2 where tblId=%3").arg(rlName(f.ledger), rlDateLit(d), move)))
-            return 0;
+        if (rs.IsEOF())
+            return 1;
+        keys << rlVal(rs, 0);
+        const RlKind k = rlKindOf(f, rlVal(rs, 1));
+        rs.Close();
+        if (k == RlKind::Settle || k == RlKind::Stop) {
+            QString move;
+            bool found = false;
+            if (!rlReadOne(QStringLiteral("select top 1 tblId from %1 where %2 and %3%4")
+                             .arg(rlName(f.ledger), rlKeyOf(contract, mtrlName), rlMovements(f), kRlLastFirst),
+                         &move, &found))
+                return 0;
+            if (found)
+                keys.prepend(move);
+        }
     }
-    return exec(pHooker, QStringLiteral("update %1 set nextDate=%2 where tblId=%3").arg(rlName(f.ledger), rlDateLit(d), last));
+    for (const QString &k : keys)
+        if (!isIntText(k))
+            return 0;
+    return rlEndAt(f, keys, d, pHooker);
 }
 
 int PatchLedgerRows(int nFamily, const QString &retKey, const QString &retDate, const QString &batchDate,
@@ -595,6 +782,7 @@ int rlRecalc(int nFamily, const QString &kind, const QString &date, const QStrin
         struct Ret { QString key, date, order, piece, qtty; };
         QList<Ret> rets;
         {
+            RlOwn own;
             CKpRs rs;
             if (!rlRead(rs, QStringLiteral("select tblId,thisDate,billOrder,inPiece,inQtty from %1 where %2 and tblName='%3' "
                                          "and (corrpdBillId is null or corrpdBillId='')%4")
@@ -629,9 +817,12 @@ int rlRecalc(int nFamily, const QString &kind, const QString &date, const QStrin
     bool covered = false, firstTen = true;
     while (!covered) {
         QList<RlOpenBatch> open;
+        QList<RlOpenBatch> listed;
         if (firstTen && known) {
-            open = pre->batches;
+            listed = pre->batches;
         } else {
+            // a closed batch is written at once: the database lists the open ones
+            RlOwn own;
             CKpRs rs;
             if (!rlRead(rs, QStringLiteral("select top 10 tblId,thisDate,billId,billDetId,surplusQtty from %1 where %2 and tblName='%3' "
                                          "and sgn(surplusQtty)=1%4")
@@ -641,10 +832,22 @@ int rlRecalc(int nFamily, const QString &kind, const QString &date, const QStrin
                 RlOpenBatch b{rlVal(rs, 0), QString(), rlVal(rs, 2), rlVal(rs, 3), rlDbQty(rlVal(rs, 4))};
                 if (!rlDay(rlVal(rs, 1), &b.date))
                     return 0;
-                open << b;
+                listed << b;
             }
         }
+        // with the surplus held for them by the returns before this one in the transaction
+        const RlHeld *held = rlHeldNow();
+        for (RlOpenBatch b : listed) {
+            QString v;
+            if (held && held->surplus(rlFamNo(f), b.key, &v))
+                b.surplus = rlDbQty(v);
+            if (b.surplus > KpMoney())
+                open << b;
+        }
+        const bool fromState = firstTen && known;
         firstTen = false;
+        if (open.isEmpty() && fromState && !pre->batches.isEmpty())
+            continue;   // the state's batches are closed by now: the next ones from the database
         if (open.isEmpty()) {
             cDate = cBill = cDet = QStringLiteral("NULL");
             break;
@@ -656,7 +859,7 @@ int rlRecalc(int nFamily, const QString &kind, const QString &date, const QStrin
             KpMoney left = b.surplus - remaining;
             if (left < KpMoney())
                 left = KpMoney();
-            if (!exec(pHooker, QStringLiteral("update %1 set surplusQtty=%2 where tblId=%3").arg(rlName(f.ledger), left.toString(), b.key)))
+            if (!rlSetSurplus(f, b.key, left, pHooker))
                 return 0;
             if (b.surplus >= remaining) {
                 covered = true;
@@ -683,6 +886,7 @@ int rlRecalc(int nFamily, const QString &kind, const QString &date, const QStrin
 
 bool rlReadLast(const RlFamily &f, const QString &contract, const QString &mtrlName, const QString &extra, RlLast *out)
 {
+    RlOwn own;
     CKpRs rs;
     if (!rlRead(rs, QStringLiteral("select top 1 tblId,tblName,thisDate,billOrder,onrentQtty from %1 where %2%3%4")
                         .arg(rlName(f.ledger), rlKeyOf(contract, mtrlName), extra, kRlLastFirst)))
@@ -719,7 +923,7 @@ int rlAppendMove(int nFamily, const QString &kind, const QString &d, const QStri
             if (move.found)
                 keys << move.key;
         }
-        if (!exec(pHooker, QStringLiteral("update %1 set nextDate=%2 where tblId in (%3)").arg(rlName(f.ledger), rlDateLit(d), keys.join(u','))))
+        if (!rlEndAt(f, keys, d, pHooker))
             return 0;
     }
     // the next billOrder of the day: after the last row when it is of the same day
@@ -731,21 +935,6 @@ int rlAppendMove(int nFamily, const QString &kind, const QString &d, const QStri
         return 0;
     return InsertLedgerRow(nFamily, kind, d, billType, billId, order > 0 && !moved ? QString::number(order) : QString(), detId,
                            contract, mtrlId, mtrlName, spec, retPiece, retQtty, batchPiece, batchQtty, arr, pHooker);
-}
-
-// Sizes of the pieces a list of n goes in: as many of `most` as fit, then falling powers of two, so
-// that the statements of every length take a few shapes.
-QList<int> rlPieces(int n, int most)
-{
-    QList<int> out;
-    for (; n >= most; n -= most)
-        out << most;
-    for (int p = most / 2; p > 0; p /= 2)
-        if (n >= p) {
-            out << p;
-            n -= p;
-        }
-    return out;
 }
 
 constexpr int kRlStateMaterials = 32;   // materials per state read (a few branches each)
@@ -800,6 +989,7 @@ bool rlReadStates(const RlFamily &f, RlKind kind, const QString &contract, const
                                            + rlName(f.stopTbl) + QStringLiteral("' and mtrlId is null and thisDate>=") + rlDateLit(d));
         for (const QString &m : piece)
             (*out)[m].forReturn = ret;
+        RlOwn own;
         CKpRs rs;
         if (!rlRead(rs, sql))
             return false;
@@ -850,6 +1040,91 @@ bool rlReadStates(const RlFamily &f, RlKind kind, const QString &contract, const
             for (const auto &p : list)
                 st.batches << p.second;
         }
+    }
+    return true;
+}
+
+// A bill row's detail id, material id, name, spec and four figures from column `at` on; false (and
+// a line in the log) when a figure is no number.
+bool rlReadLine(CKpRs &rs, int at, const QString &billId, RentBillRow *r)
+{
+    r->detId = rlVal(rs, at);
+    r->mtrlId = rlVal(rs, at + 1);
+    r->mtrlName = rlVal(rs, at + 2);
+    r->spec = rlVal(rs, at + 3);
+    QString *figs[4] = {&r->batchPiece, &r->batchQtty, &r->retPiece, &r->retQtty};
+    for (int i = 0; i < 4; ++i) {
+        const QString t = rlVal(rs, at + 4 + i);
+        KpMoney m;
+        if (!KpMoney::parse(t, &m)) {
+            rlLogBadQuantity(billId, r->detId, t);
+            return false;
+        }
+        *figs[i] = m.toString();
+    }
+    return true;
+}
+
+// A batch bill's rows (the ten columns of its detail view) with the state of each material before
+// the bill (its last row and last movement) and the count of the contract's stop markers on or after
+// the bill's date `d` (the row's own date when empty), in one read: one statement for any number of
+// lines. (A return's open batches, read through its materials the same way, cost the engine more
+// than a read of the lines and one of the states.)
+bool rlReadBillStates(const RlFamily &f, const QString &billId, const QString &filter, const QString &d,
+                      QList<RentBillRow> *rows, QHash<QString, RlState> *states, int *markers)
+{
+    const QString L = rlName(f.ledger);
+    const QString lines = QStringLiteral("select %1 as c,%2 as d,%3 as detId,materialInfoId as mi,materialName as mn,spec as sp,%4 as bp,"
+                                         "%5 as bq,0 as rp,0 as rq,%3 as sk from %6 where %7=%8%9")
+                              .arg(rlName(f.contractCol), rlName(f.batchDate), rlName(f.batchDetKey), rlName(f.batchPiece),
+                                   rlName(f.batchQtty), rlName(f.batchView), rlName(f.batchBill), rlStr(billId), filter);
+    const QString last = QStringLiteral("(select top 1 x.tblId from ") + L + QStringLiteral(" x where x.contractId=u.c and x.mtrlName=u.mn");
+    const QString lastOrder = QStringLiteral(" order by x.thisDate desc,x.billOrder desc,x.tblId desc)");
+    // the last row's and last movement's keys first, then their rows by key
+    const QString keyed = QStringLiteral("select u.c,u.d,u.detId,u.mi,u.mn,u.sp,u.bp,u.bq,u.rp,u.rq,u.sk,") + last + lastOrder
+                          + QStringLiteral(" as lk,") + last + QStringLiteral(" and x.") + rlMovements(f) + lastOrder
+                          + QStringLiteral(" as mk from (") + lines + QStringLiteral(") u");
+    const QString sql = QStringLiteral("select 'L' as k,u.c,u.d,u.detId,u.mi,u.mn,u.sp,u.bp,u.bq,u.rp,u.rq,l.tblId,l.tblName,l.thisDate,"
+                                       "l.billOrder,l.onrentQtty,m.tblId,m.tblName,m.thisDate,m.billOrder,m.onrentQtty,0,"
+                                       "(select count(*) from ")
+                        + L + QStringLiteral(" x where x.contractId=u.c and x.mtrlName is null and x.tblName='") + rlName(f.stopTbl)
+                        + QStringLiteral("' and x.mtrlId is null and x.thisDate>=") + (d.isEmpty() ? QStringLiteral("u.d") : rlDateLit(d))
+                        + QStringLiteral("),u.sk from (") + keyed + QStringLiteral(") u left join ") + L
+                        + QStringLiteral(" l on l.tblId=u.lk left join ") + L + QStringLiteral(" m on m.tblId=u.mk order by u.sk");
+    rows->clear();
+    states->clear();
+    *markers = 0;
+    RlOwn own;
+    CKpRs rs;
+    if (!rlRead(rs, sql))
+        return false;
+    auto readLast = [&](int at, RlLast *r) {
+        *r = RlLast();
+        r->key = rlVal(rs, at);
+        if (r->key.isEmpty())
+            return true;
+        r->found = true;
+        r->tblName = rlVal(rs, at + 1);
+        r->order = rlVal(rs, at + 3).toInt();
+        r->onrent = rlVal(rs, at + 4);
+        return rlDay(rlVal(rs, at + 2), &r->date) && isIntText(r->key);
+    };
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        RentBillRow r;
+        r.contract = rlVal(rs, 1);
+        const QString dt = rlVal(rs, 2);
+        if (!dt.isEmpty() && !rlDay(dt, &r.date))
+            return false;
+        if (!rlReadLine(rs, 3, billId, &r))
+            return false;
+        *markers = std::max(*markers, rlVal(rs, 22).toInt());
+        if (!states->contains(r.mtrlName) && (rows->isEmpty() || r.contract == rows->first().contract)) {
+            RlState st;
+            if (!readLast(11, &st.last) || !readLast(16, &st.move))
+                return false;
+            states->insert(r.mtrlName, st);
+        }
+        rows->append(r);
     }
     return true;
 }
@@ -912,14 +1187,10 @@ int rlAppendBatches(const RlFamily &f, const QString &billTbl, const QString &bi
     for (int i : ended)
         values[i].last() = rlDateLit(d);
     const QString L = rlName(f.ledger);
+    if (!rlEndAt(f, ends, d, h))
+        return 0;
+    RlOwn own;
     qsizetype at = 0;
-    for (int n : rlPieces(int(ends.size()), 64)) {
-        if (!exec(h, QStringLiteral("update ") + L + QStringLiteral(" set nextDate=") + rlDateLit(d) + QStringLiteral(" where tblId in (")
-                         + ends.mid(at, n).join(u',') + u')'))
-            return 0;
-        at += n;
-    }
-    at = 0;
     for (int n : rlPieces(int(values.size()), 32)) {
         QString sql = QStringLiteral("insert into ") + L
                       + QStringLiteral(" (tblName,thisDate,billOrder,billType,billId,billDetId,contractId,mtrlId,mtrlName,spec,outQtty,"
@@ -1220,24 +1491,19 @@ int rlUndoTailRows(const RlFamily &f, const QString &kind, const QString &billId
                               .arg(rlStr(billId), rlStr(kind), rlQuotedList(detIds));
     const QString goneA = QStringLiteral("a.billId=%1 and a.tblName=%2 and a.billDetId in (%3)")
                               .arg(rlStr(billId), rlStr(kind), rlQuotedList(detIds));
+    // a kept row after a removed one; a settled removed row, a row the removed batches closed, a
+    // stop row written inside the ledger: one read
     QString v;
     bool found = false;
-    // a kept row after a removed one
-    if (!rlReadOne(QStringLiteral("select top 1 a.tblId from %1 a,%1 b where %2 and a.contractId=b.contractId and a.mtrlName=b.mtrlName "
-                                  "and (a.thisDate>b.thisDate or (a.thisDate=b.thisDate and a.billOrder>b.billOrder)) and not (%3)")
-                       .arg(L, goneB, goneA),
+    if (!rlReadOne(QStringLiteral("select case when exists (select a.tblId from %1 a,%1 b where %2 and a.contractId=b.contractId and "
+                                  "a.mtrlName=b.mtrlName and (a.thisDate>b.thisDate or (a.thisDate=b.thisDate and a.billOrder>b.billOrder)) "
+                                  "and not (%3)) or exists (select tblId from %1 where (%4 and forSettle is not null and forSettle<>'') "
+                                  "or (corrpdBillId=%5 and corrpdDetId in (%6) and contractId=%7) or (contractId=%7 and mtrlName in (%8) "
+                                  "and tblName='%9' and surplusQtty is null and onrentQtty is not null and (forSettle is null or forSettle=''))) then 1 else 0 end")
+                       .arg(L, goneB, goneA, gone, rlStr(billId), rlQuotedList(detIds), rlStr(contract), rlQuotedList(mats), rlName(f.stopTbl)),
                    &v, &found))
         return 0;
-    if (found)
-        return -1;
-    // a settled removed row, a row the removed batches closed, a stop row written inside the ledger
-    if (!rlReadOne(QStringLiteral("select top 1 tblId from %1 where (%2 and forSettle is not null and forSettle<>'') "
-                                  "or (corrpdBillId=%3 and corrpdDetId in (%4) and contractId=%5) or (contractId=%5 and mtrlName in (%6) "
-                                  "and tblName='%7' and surplusQtty is null and onrentQtty is not null and %8)")
-                       .arg(L, gone, rlStr(billId), rlQuotedList(detIds), rlStr(contract), rlQuotedList(mats), rlName(f.stopTbl), kRlUnsettled),
-                   &v, &found))
-        return 0;
-    if (found)
+    if (!found || v.trimmed() != u"0")
         return -1;
     if (rlKindOf(f, kind) == RlKind::Return) {
         // per return detail: the balance before it, and what it returned
@@ -1315,6 +1581,62 @@ int rlUndoTailRows(const RlFamily &f, const QString &kind, const QString &billId
 
 }  // namespace
 
+namespace {
+
+// Posts the rows of a batch or return bill dated d, with its materials' states read before.
+int rlPostMoves(int nFamily, RlKind k, const QString &billTbl, const QString &billType, const QString &billId,
+                const QString &d, const QList<RentBillRow> &rows, QHash<QString, RlState> &states, int markers,
+                CKpDOHooker *pHooker)
+{
+    const RlFamily &f = rlFam(nFamily);
+    const QString contract = rows.first().contract;
+    if (markers > 0) {
+        QStringList mats;
+        for (const RentBillRow &r : rows)
+            if (!mats.contains(r.mtrlName))
+                mats << r.mtrlName;
+        if (!StopBillMaterials(nFamily, d, contract, rows, pHooker) || !rlReadStates(f, k, contract, d, mats, &states, nullptr))
+            return 0;
+    }
+    if (k == RlKind::Batch) {
+        bool done = false;
+        if (!rlAppendBatches(f, billTbl, billType, billId, contract, d, rows, states, &done, pHooker))
+            return 0;
+        if (done)
+            return 1;
+    }
+    QStringList rebuild;
+    for (const RentBillRow &r : rows) {
+        // a material's state holds for its first row only
+        RlState st;
+        const bool pre = r.contract == contract && states.contains(r.mtrlName);
+        if (pre)
+            st = states.take(r.mtrlName);
+        RlLast last = st.last;
+        if (!pre && !rlReadLast(f, r.contract, r.mtrlName, QString(), &last))
+            return 0;
+        const bool later = last.found && last.date > d;
+        int ok;
+        if (later) {
+            ok = InsertLedgerRow(nFamily, billTbl, d, billType, billId, QString(), r.detId, r.contract, r.mtrlId,
+                                 r.mtrlName, r.spec, r.retPiece, r.retQtty, r.batchPiece, r.batchQtty, rlDefaultArray(), pHooker);
+            if (!rebuild.contains(r.mtrlName))
+                rebuild << r.mtrlName;
+        } else {
+            ok = rlAppendMove(nFamily, billTbl, d, billType, billId, r.detId, r.contract, r.mtrlId, r.mtrlName, r.spec,
+                              r.retPiece, r.retQtty, r.batchPiece, r.batchQtty, last, pHooker, pre ? &st : nullptr);
+        }
+        if (!ok)
+            return 0;
+    }
+    if (rebuild.isEmpty())
+        return 1;
+    return PostInsideLedger(nFamily, billTbl, d, billType, billId, QString(), QString(), contract, QString(), QString(),
+                            QString(), QString(), QString(), QString(), QString(), rebuild, pHooker);
+}
+
+}  // namespace
+
 int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, const QString &billId,
                  const QString &detIds, const QString &date, const QString &billOrder, const QString &detKeyCol,
                  const QString &mode, CKpDOHooker *pHooker)
@@ -1345,6 +1667,25 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
                 keys << rlStr(sol ? QStringLiteral("det-") + id : id);
             filter = QStringLiteral(" and detId in (%1)").arg(keys.join(u','));
         }
+    }
+
+    if (!del && k == RlKind::Batch) {
+        QString d;
+        const bool badDate = !date.trimmed().isEmpty() && !rlDay(date, &d);
+        QList<RentBillRow> rows;
+        QHash<QString, RlState> states;
+        int markers = 0;
+        if (!rlReadBillStates(f, billId, filter, d, &rows, &states, &markers))
+            return 0;
+        if (rows.isEmpty())
+            return 1;
+        if (badDate)
+            return 0;
+        if (d.isEmpty())
+            d = rows.first().date;
+        if (d.isEmpty())
+            return 0;
+        return rlPostMoves(nFamily, k, billTbl, billType, billId, d, rows, states, markers, pHooker);
     }
 
     // the bill's rows
@@ -1391,20 +1732,8 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
                 rows << r;
                 continue;
             }
-            r.detId = rlVal(rs, 2);
-            r.mtrlId = rlVal(rs, 3);
-            r.mtrlName = rlVal(rs, 4);
-            r.spec = rlVal(rs, 5);
-            QString *figs[4] = {&r.batchPiece, &r.batchQtty, &r.retPiece, &r.retQtty};
-            for (int i = 0; i < 4; ++i) {
-                const QString t = rlVal(rs, 6 + i);
-                KpMoney m;
-                if (!KpMoney::parse(t, &m)) {
-                    rlLogBadQuantity(billId, r.detId, t);
-                    return 0;
-                }
-                *figs[i] = m.toString();
-            }
+            if (!rlReadLine(rs, 2, billId, &r))
+                return 0;
             rows << r;
         }
     }
@@ -1496,12 +1825,10 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
                                       rlStr(billType), rlStr(billId), rlStr(contract)));
     }
 
-    // a batch or return bill
     if (d.isEmpty())
         d = rows.first().date;
     if (d.isEmpty())
         return 0;
-    // what the rows read before they are written, for all materials at once
     QStringList mats;
     for (const RentBillRow &r : rows)
         if (!mats.contains(r.mtrlName))
@@ -1510,41 +1837,5 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
     int markers = 0;
     if (!rlReadStates(f, k, contract, d, mats, &states, &markers))
         return 0;
-    if (markers > 0 && (!StopBillMaterials(nFamily, d, contract, rows, pHooker) || !rlReadStates(f, k, contract, d, mats, &states, nullptr)))
-        return 0;
-    if (k == RlKind::Batch) {
-        bool done = false;
-        if (!rlAppendBatches(f, billTbl, billType, billId, contract, d, rows, states, &done, pHooker))
-            return 0;
-        if (done)
-            return 1;
-    }
-    QStringList rebuild;
-    for (const RentBillRow &r : rows) {
-        // a material's state holds for its first row only
-        RlState st;
-        const bool pre = r.contract == contract && states.contains(r.mtrlName);
-        if (pre)
-            st = states.take(r.mtrlName);
-        RlLast last = st.last;
-        if (!pre && !rlReadLast(f, r.contract, r.mtrlName, QString(), &last))
-            return 0;
-        const bool later = last.found && last.date > d;
-        int ok;
-        if (later) {
-            ok = InsertLedgerRow(nFamily, billTbl, d, billType, billId, QString(), r.detId, r.contract, r.mtrlId,
-                                 r.mtrlName, r.spec, r.retPiece, r.retQtty, r.batchPiece, r.batchQtty, rlDefaultArray(), pHooker);
-            if (!rebuild.contains(r.mtrlName))
-                rebuild << r.mtrlName;
-        } else {
-            ok = rlAppendMove(nFamily, billTbl, d, billType, billId, r.detId, r.contract, r.mtrlId, r.mtrlName, r.spec,
-                              r.retPiece, r.retQtty, r.batchPiece, r.batchQtty, last, pHooker, pre ? &st : nullptr);
-        }
-        if (!ok)
-            return 0;
-    }
-    if (rebuild.isEmpty())
-        return 1;
-    return PostInsideLedger(nFamily, billTbl, d, billType, billId, QString(), QString(), contract, QString(), QString(),
-                            QString(), QString(), QString(), QString(), QString(), rebuild, pHooker);
+    return rlPostMoves(nFamily, k, billTbl, billType, billId, d, rows, states, markers, pHooker);
 }

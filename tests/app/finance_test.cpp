@@ -509,9 +509,16 @@ TEST_P(FinanceTest, PaymentSettlesBillsAndOffsetsLoans)
               S({"B|A1|2024-05-10|支付 华新建材 材料款 支付方式（转账）||400|P1", "D|P1|700|||||", "O||700|-700|GYS1|P1", "S|11|700"}));
     checkBalances();
 
+    // a second payment of the same bill: the ratio of both, then of the one left
+    ASSERT_EQ(savePayment(payment("FK2", "200", "0", "现金"), {{"CG1", "1000", "200"}}), 1) << qPrintable(msg);
+    EXPECT_EQ(ratios().toStdString(), "CG1|90 CG2|0");
     ASSERT_EQ(deletePayment("FK1"), 1);
-    EXPECT_EQ(ratios().toStdString(), "CG1|0 CG2|0");
+    EXPECT_EQ(ratios().toStdString(), "CG1|20 CG2|0");
     EXPECT_EQ(S(ledgers("payOut", "FK1")), S({}));
+    EXPECT_EQ(S(ledgers("payOut", "FK2")), S({"C||2024-05-10|支付 华新建材 材料款 支付方式（现金）||200|P1", "D|P1|200|||||", "O||200|-200|GYS1|P1"}));
+    ASSERT_EQ(deletePayment("FK2"), 1);
+    EXPECT_EQ(ratios().toStdString(), "CG1|0 CG2|0");
+    checkBalances();
 }
 
 // The payment's edge cases: the whole amount offset (no day-book row), part offset, cash with an

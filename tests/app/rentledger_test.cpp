@@ -596,6 +596,131 @@ TEST_P(RentLedgerHistoryTest, RemovalsAndPostingsAgreeWithPostingAgain)
     }
 }
 
+// Bills posted one after another in one transaction ("[" a savepoint, "]" released, "^" rolled
+// back to; "?" a read of the ledger between them): the ledger as each read and the commit find it is
+// the one posting the kept bills one transaction each gives.
+const LedgerHistory kOneTransaction[] = {
+    {"batches and returns of several materials", {"B ZR1 03-01 A:10 Z:4", "B ZR2 03-02 A:2", "?", "R HZ1 03-03 A:11 Z:1", "B ZR3 03-03 N:1",
+                                                  "R HZ2 03-04 N:1", "?"}},
+    {"returns one after another on the same batches", {"B ZR1 03-01 A:10", "B ZR2 03-02 A:5", "R HZ1 03-03 A:4", "R HZ2 03-03 A:4",
+                                                       "R HZ3 03-04 A:4", "R HZ4 03-05 A:4", "?"}},
+    {"a removal between postings", {"B ZR1 03-01 A:10", "B ZR2 03-02 A:5 Z:1", "-ZR2", "?", "R HZ1 03-05 A:3", "B ZR3 03-06 A:1"}},
+    {"a savepoint rolled back and one kept",
+     {"B ZR1 03-01 A:10", "[", "B ZR2 03-02 A:5", "R HZ1 03-03 A:12", "^", "B ZR3 03-04 A:1", "[", "R HZ2 03-05 A:4", "]", "?",
+      "B ZR4 03-06 Z:2"}},
+    {"a back-dated batch after held dates", {"B ZR1 03-05 A:10", "R HZ1 03-07 A:4", "B ZR0 03-01 A:3", "?", "R HZ2 03-08 A:6"}},
+    {"a settlement after held dates", {"B ZR1 01-05 A:10", "R HZ1 01-20 A:3", "S JS1 01-31", "R HZ2 02-10 A:2", "?"}},
+};
+
+TEST_P(RentLedgerHistoryTest, BillsOfOneTransactionAgreeWithOneTransactionEach)
+{
+    auto read = [&] {
+        return rowsText(QStringLiteral("select mtrlName,thisDate,billOrder,nextDate,surplusQtty from %1 where contractId='%2' "
+                                       "order by mtrlName,thisDate,billOrder").arg(L(f->ledger), contract));
+    };
+    for (const LedgerHistory &hcase : kOneTransaction) {
+        SCOPED_TRACE(hcase.name);
+        clear();
+        // the bills first, outside the transaction
+        QList<QStringList> steps;
+        for (const char *stepText : hcase.steps) {
+            QStringList w = QString::fromUtf8(stepText).split(u' ');
+            steps << w;
+            if (w.size() < 3)
+                continue;
+            const QString op = w.takeFirst(), id = w.takeFirst(), date = QStringLiteral("2024-") + w.takeFirst();
+            if (op == u"B")
+                batch(id, date, w);
+            else if (op == u"R")
+                giveBack(id, date, w);
+            else if (op == u"S")
+                settlement(id, date);
+        }
+        auto apply = [&](const QStringList &w) {
+            const QString op = w.first();
+            if (op.startsWith(u'-')) {
+                const QString id = op.mid(1);
+                return PostRentBill(f->flag, L(id.startsWith(QStringLiteral("HZ")) ? f->returnTbl : f->batchTbl), QStringLiteral("材料"), id,
+                                    QString(), QString(), QString(), QString(), QStringLiteral("del"), hooker.get());
+            }
+            const QString tbl = L(op == u"B" ? f->batchTbl : op == u"R" ? f->returnTbl : f->settleTbl);
+            const QString caption = op == u"S" ? QStringLiteral("租入结算") : QStringLiteral("材料");
+            return PostRentBill(f->flag, tbl, caption, w[1], QString(), QStringLiteral("2024-") + w[2], QString(), QString(),
+                                QStringLiteral("ins"), hooker.get());
+        };
+        // all of them in one transaction
+        QStringList seen;
+        ASSERT_TRUE(agent->BeginTrans());
+        int level = 0;
+        for (const QStringList &w : steps) {
+            SCOPED_TRACE(qPrintable(w.join(u' ')));
+            if (w.first() == u"[") {
+                ASSERT_TRUE(agent->BeginNameTrans(QStringLiteral("s%1").arg(++level)));
+            } else if (w.first() == u"]") {
+                ASSERT_TRUE(agent->CommitNameTrans(QStringLiteral("s%1").arg(level--)));
+            } else if (w.first() == u"^") {
+                ASSERT_TRUE(agent->RollbackNameTrans(QStringLiteral("s%1").arg(level--)));
+            } else if (w.first() == u"?") {
+                seen << QString::fromStdString(read());
+            } else {
+                ASSERT_EQ(apply(w), 1);
+            }
+        }
+        ASSERT_TRUE(agent->CommitTrans());
+        checkInvariants();
+        const std::string together = all();
+
+        // the kept bills one transaction each
+        for (const char *t : {"v_RISettle", "v_ROSettle", "v_RISettle_copy", "v_ROSettle_copy"})
+            run(QStringLiteral("delete from %1").arg(L(t)));
+        // the steps inside a savepoint that was rolled back are not kept
+        QList<bool> kept(steps.size(), true);
+        QList<QList<qsizetype>> open{{}};
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QString op = steps[i].first();
+            if (op == u"[") {
+                open.append(QList<qsizetype>());
+            } else if (op == u"]") {
+                const QList<qsizetype> inner = open.takeLast();
+                open.last() << inner;
+            } else if (op == u"^") {
+                for (qsizetype j : open.takeLast())
+                    kept[j] = false;
+            } else {
+                open.last() << i;
+            }
+        }
+        QStringList expect;
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QStringList &w = steps[i];
+            if (w.first() == u"?")
+                expect << QString::fromStdString(read());
+            if (w.first() == u"?" || w.first() == u"[" || w.first() == u"]" || w.first() == u"^" || !kept[i])
+                continue;
+            ASSERT_TRUE(agent->BeginTrans());
+            ASSERT_EQ(apply(w), 1);
+            ASSERT_TRUE(agent->CommitTrans());
+        }
+        EXPECT_EQ(seen, expect);
+        EXPECT_EQ(together, all());
+    }
+
+    // a transaction rolled back forgets its held dates with its rows
+    clear();
+    batch(QStringLiteral("ZR1"), QStringLiteral("2024-03-01"), {QStringLiteral("A:5")});
+    batch(QStringLiteral("ZR2"), QStringLiteral("2024-03-02"), {QStringLiteral("A:5")});
+    ASSERT_EQ(postBatch(QStringLiteral("ZR1"), QStringLiteral("2024-03-01")), 1);
+    const std::string before = all();
+    ASSERT_TRUE(agent->BeginTrans());
+    ASSERT_EQ(PostRentBill(f->flag, L(f->batchTbl), QStringLiteral("材料租入"), QStringLiteral("ZR2"), QString(), QStringLiteral("2024-03-02"),
+                           QString(), QString(), QStringLiteral("ins"), hooker.get()),
+              1);
+    ASSERT_TRUE(agent->RollbackTrans());
+    EXPECT_EQ(all(), before);
+    ASSERT_EQ(postBatch(QStringLiteral("ZR2"), QStringLiteral("2024-03-02")), 1);
+    EXPECT_EQ(one(QStringLiteral("select nextDate from %1 where billId='ZR1'").arg(L(f->ledger))).left(10), QStringLiteral("2024-03-02"));
+}
+
 KP_POST_ENGINES(RentLedgerHistoryTest);
 
 TEST_P(RentLedgerTest, BillHookersPostTheLedger)

@@ -99,6 +99,19 @@ protected:
         return r.isEmpty() ? QStringLiteral("<none>") : r.first();
     }
 
+    // The rows' auto-load statement of a bill of the contract on a page of the kind (4: modify).
+    QString loadSql(const QString &contId, const QString &prgId = QString(), int pageKind = 0)
+    {
+        QHash<QString, QString> map{{QStringLiteral("subletContId"), contId}, {QStringLiteral("subletPrgId"), prgId}};
+        CDHSubletPrgDet h;
+        h.m_bUseValMap = 1;
+        h.m_pValMap = &map;
+        h.m_stDOHook.nPageKind = pageKind;
+        QString sql;
+        EXPECT_EQ(h.SetAutoLoadSql(sql), 1);
+        return sql;
+    }
+
     // The bill's cost in each cost ledger and its payable: "day|sub-project|site|payable".
     QString ledgers(const QString &billId)
     {
@@ -355,12 +368,7 @@ TEST_P(SubletPrgTest, QuotesInSitesAndNamesStayAsTyped)
 {
     run(QStringLiteral("update subletContSubProjDet set consSite='O''Neil''s 厅',subProjectName='主体''A' where subProjectId='X1';"
                        "update slCtSubProjChgDet set consSite='O''Neil''s 厅',subProjectName='主体''A'"));
-    QHash<QString, QString> map{{QStringLiteral("subletContId"), QStringLiteral("C1")}};
-    CDHSubletPrgDet h;
-    h.m_bUseValMap = 1;
-    h.m_pValMap = &map;
-    QString sql;
-    ASSERT_EQ(h.SetAutoLoadSql(sql), 1);
+    const QString sql = loadSql(QStringLiteral("C1"));
     ASSERT_EQ(nrows(sql).size(), 1);
     EXPECT_TRUE(nrows(sql).first().startsWith(QStringLiteral("X1/7|7|01|O'Neil's 厅|C1|X1|主体'A|")));
     // the earlier-cumulation check matches a site with quotes
@@ -421,25 +429,12 @@ TEST_P(SubletPrgTest, RowsLoadedAsTheContractsGroupedViewsGiveThem)
         {"C2", "", 1, 1}, {"C2", "K1", 4, 1}, {"C3", "", 1, 0},
     };
     for (const Case &c : cases) {
-        QHash<QString, QString> map{{QStringLiteral("subletContId"), QString::fromLatin1(c.contId)}, {QStringLiteral("subletPrgId"), QString::fromLatin1(c.prgId)}};
-        CDHSubletPrgDet h;
-        h.m_bUseValMap = 1;
-        h.m_pValMap = &map;
-        h.m_stDOHook.nPageKind = c.pageKind;
-        QString sql;
-        ASSERT_EQ(h.SetAutoLoadSql(sql), 1);
-        const QStringList loaded = rows(sql);
+        const QStringList loaded = rows(loadSql(QString::fromLatin1(c.contId), QString::fromLatin1(c.prgId), c.pageKind));
         EXPECT_EQ(loaded.size(), c.lines) << c.contId << " " << c.prgId;
         EXPECT_EQ(loaded, viewsGive(QString::fromLatin1(c.contId), c.pageKind == 4 ? QString::fromLatin1(c.prgId) : QString())) << c.contId << " " << c.prgId;
     }
     // the sums themselves: X1/7 of both bills, X4/8 without a quantity in J1
-    QHash<QString, QString> map{{QStringLiteral("subletContId"), QStringLiteral("C1")}};
-    CDHSubletPrgDet h;
-    h.m_bUseValMap = 1;
-    h.m_pValMap = &map;
-    QString sql;
-    ASSERT_EQ(h.SetAutoLoadSql(sql), 1);
-    EXPECT_EQ(nrows(sql), QStringList({QStringLiteral("X1/7|7|01|一层/客厅|C1|X1|主体|10|m2|15|15|80|150.5|150.5|800|分部分项|P1"),
+    EXPECT_EQ(nrows(loadSql(QStringLiteral("C1"))), QStringList({QStringLiteral("X1/7|7|01|一层/客厅|C1|X1|主体|10|m2|15|15|80|150.5|150.5|800|分部分项|P1"),
                                        QStringLiteral("X4/8|8|02|二层|C1|X4|吊顶|4||2|2|11|60|60|44|分部分项|P1"),
                                        QStringLiteral("X5/||||C1|X5|门窗|3||||5|||15|分部分项|P1")}));
 }

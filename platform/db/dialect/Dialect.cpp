@@ -1155,10 +1155,11 @@ private:
             const bool prevDot = i > b && isOp(v[i - 1], ".");
             switch (t.t) {
             case T::Ident: {
-                // "from (" and "join (" open a derived table and "select (" a subquery column, not a
-                // call: their TOP keeps to its bracket
+                // "from (" and "join (" open a derived table, "select (" a subquery column and a bracket
+                // that starts with select ("in (select", "exists (select") a subquery, not a call:
+                // their TOP keeps to its bracket
                 if (i + 1 < e && v[i + 1].t == T::LParen && !prevDot && !isId(t, "from") && !isId(t, "join")
-                    && !isId(t, "select")) {
+                    && !isId(t, "select") && !(i + 2 < e && isId(v[i + 2], "select"))) {
                     int close = closeOf(v, i + 1);
                     if (close >= e) close = e - 1;
                     auto r = callArgs(v, i + 2, close);
