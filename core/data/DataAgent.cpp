@@ -49,6 +49,14 @@ struct CDataAgent::ThreadConn
     bool flushing = false;
     // actions to run after the commit, with the transaction depth they were queued at
     std::vector<std::pair<int, std::function<void()>>> afterCommit;
+
+    // Open on the database of choice `currentGen`; a connection to a database given up by another
+    // thread is closed at its next use, unless a transaction is still open on it (that one ends on the
+    // database it began on).
+    bool usable(int currentGen) const
+    {
+        return conn && conn->isOpen() && (gen == currentGen || !levels.isEmpty() || conn->inTransaction());
+    }
 };
 
 struct CDataAgent::Shared
@@ -213,9 +221,7 @@ QString CDataAgent::MaskSecrets(const QString &stmt)
 int CDataAgent::Connect(const QString &strConn)
 {
     ThreadConn &t = tc();
-    // A connection to a database given up by another thread is closed at its next use, unless a
-    // transaction is still open on it (that one ends on the database it began on).
-    if (t.conn && t.conn->isOpen() && (t.gen == m_shared->gen || inTrans(t)))
+    if (t.usable(m_shared->gen))
         return 1;
     bool check = false;
     QString s;
@@ -451,9 +457,10 @@ qint64 CDataAgent::GetLastInsertId()
 
 int CDataAgent::Execute(const QString &stmt, int journal)
 {
-    if (!Connect())
+    ThreadConn *tp = &tc();
+    if (!tp->usable(m_shared->gen) && !(Connect() && (tp = &tc())))
         return 0;
-    ThreadConn &t = tc();
+    ThreadConn &t = *tp;
     if (!flushFor(t, &stmt))
         return 0;
     t.idKept = false;
@@ -491,9 +498,10 @@ qint64 CDataAgent::GetLastChanges()
 
 int CDataAgent::ExecuteParams(const QString &stmt, const QVariantList &params)
 {
-    if (!Connect())
+    ThreadConn *tp = &tc();
+    if (!tp->usable(m_shared->gen) && !(Connect() && (tp = &tc())))
         return 0;
-    ThreadConn &t = tc();
+    ThreadConn &t = *tp;
     if (!flushFor(t, &stmt))
         return 0;
     t.idKept = false;
@@ -508,9 +516,10 @@ int CDataAgent::ExecuteParams(const QString &stmt, const QVariantList &params)
 int CDataAgent::ExecuteQueryParams(const QString &stmt, DbRows &rs, const QVariantList &params)
 {
     rs.clear();
-    if (!Connect())
+    ThreadConn *tp = &tc();
+    if (!tp->usable(m_shared->gen) && !(Connect() && (tp = &tc())))
         return 0;
-    ThreadConn &t = tc();
+    ThreadConn &t = *tp;
     if (!flushFor(t, &stmt))
         return 0;
     DbError err;
@@ -525,9 +534,10 @@ int CDataAgent::ExecuteQueryParams(const QString &stmt, DbRows &rs, const QVaria
 int CDataAgent::ExecuteQuery(const QString &stmt, DbRows &rs, unsigned, unsigned, unsigned)
 {
     rs.clear();
-    if (!Connect())
+    ThreadConn *tp = &tc();
+    if (!tp->usable(m_shared->gen) && !(Connect() && (tp = &tc())))
         return 0;
-    ThreadConn &t = tc();
+    ThreadConn &t = *tp;
     if (!flushFor(t, &stmt))
         return 0;
     DbError err;

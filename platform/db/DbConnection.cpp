@@ -92,13 +92,19 @@ bool DbConnection::checkText(const QString &sql, const QVariantList &params, DbE
     for (qsizetype i = 0; ok && i < params.size(); ++i)
         if (params[i].typeId() == QMetaType::QString)
             ok = DbIsStorableText(params[i].toString());
-    if (!ok && err) {
-        err->clear();
-        err->message = QStringLiteral("语句中含有无法保存的字符（空字符或不成对的 UTF-16 代理项）");
-        err->statement = sql;
-        err->source = engine() == DbEngine::Postgres ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
-    }
+    if (!ok)
+        refuseText(sql, err);
     return ok;
+}
+
+void DbConnection::refuseText(const QString &sql, DbError *err) const
+{
+    if (!err)
+        return;
+    err->clear();
+    err->message = QStringLiteral("语句中含有无法保存的字符（空字符或不成对的 UTF-16 代理项）");
+    err->statement = sql;
+    err->source = engine() == DbEngine::Postgres ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
 }
 
 // A statement with its literals lifted: one rewritten and prepared form serves every statement of the
@@ -106,51 +112,64 @@ bool DbConnection::checkText(const QString &sql, const QVariantList &params, DbE
 bool DbConnection::runLifted(const QString &sql, DbRows *rows, DbError *err, bool *handled)
 {
     *handled = false;
-    QString shape;
-    QVariantList values;
-    QByteArray kinds;
-    if (!DbDialect::liftLiterals(sql, &shape, &values, engine() == DbEngine::Postgres ? &kinds : nullptr))
+    // the thread's: its buffers keep their size from one statement to the next (read only until the
+    // values are bound)
+    thread_local DbDialect::LiftedStatement lifted;
+    if (!DbDialect::liftLiterals(sql, &lifted))
         return false;
-    if (!checkText(sql, {}, err))
-        return *handled = true, false;
-    // the engine's form of the shapes this thread ran, without the shared cache's lock and its look
-    // for anything to rewrite (bounded in count and characters: emptied when full). Long shapes are
-    // kept too: a statement of many branches costs more to rewrite and prepare than to run.
-    thread_local QHash<QString, QString> natives[2];
-    thread_local qsizetype nativeChars[2] = {0, 0};
-    const int e = engine() == DbEngine::Postgres ? 1 : 0;
-    QHash<QString, QString> &known = natives[e];
-    QString native;
-    if (const auto it = known.constFind(shape); it != known.constEnd()) {
-        native = *it;
-    } else {
-        DbError refused;
-        if (!translate(shape, engine(), false, false, &native, &refused))
-            return false;   // the rewriter reports on the statement itself
-        const qsizetype chars = shape.size() + native.size();
-        if (shape.size() <= 65536) {
-            if (known.size() >= 1024 || nativeChars[e] + chars > 8 * 1024 * 1024) {
-                known.clear();
-                nativeChars[e] = 0;
+    bool found = false;
+    bool ok = runLiftedKnown(lifted, rows, err, &found);
+    if (!found) {
+        if (!checkText(sql, {}, err))
+            return *handled = true, false;
+        // the engine's form of the shapes this thread ran, without the shared cache's lock and its look
+        // for anything to rewrite (bounded in count and characters: emptied when full). Long shapes are
+        // kept too: a statement of many branches costs more to rewrite and prepare than to run.
+        thread_local QHash<QString, QString> natives[2];
+        thread_local qsizetype nativeChars[2] = {0, 0};
+        const int e = engine() == DbEngine::Postgres ? 1 : 0;
+        QHash<QString, QString> &known = natives[e];
+        const QString &shape = lifted.shape;
+        QString native;
+        if (const auto it = known.constFind(shape); it != known.constEnd()) {
+            native = *it;
+        } else {
+            DbError refused;
+            if (!translate(shape, engine(), false, false, &native, &refused))
+                return false;   // the rewriter reports on the statement itself
+            const qsizetype chars = shape.size() + native.size();
+            if (shape.size() <= 65536) {
+                if (known.size() >= 1024 || nativeChars[e] + chars > 8 * 1024 * 1024) {
+                    known.clear();
+                    nativeChars[e] = 0;
+                }
+                known.insert(shape, native);
+                nativeChars[e] += chars;
             }
-            known.insert(shape, native);
-            nativeChars[e] += chars;
         }
+        bool plain = false;
+        ok = runLiftedNative(native, lifted, rows, err, &plain);
+        if (plain)
+            return false;
     }
-    bool plain = false;
-    const bool ok = runLiftedNative(native, values, kinds, rows, err, &plain);
-    if (plain)
-        return false;
     *handled = true;
     if (!ok && err)
         err->statement = sql;
     return ok;
 }
 
-bool DbConnection::runLiftedNative(const QString &native, const QVariantList &values, const QByteArray &,
-                                   DbRows *rows, DbError *err, bool *plain)
+bool DbConnection::runLiftedKnown(const DbDialect::LiftedStatement &, DbRows *, DbError *, bool *found)
+{
+    *found = false;
+    return false;
+}
+
+bool DbConnection::runLiftedNative(const QString &native, const DbDialect::LiftedStatement &lifted, DbRows *rows,
+                                   DbError *err, bool *plain)
 {
     *plain = false;
+    QVariantList values;
+    lifted.variants(&values, nullptr);
     return rows ? queryNative(native, rows, err, values) : execNative(native, err, values);
 }
 

@@ -7,6 +7,10 @@
 #include <mutex>
 #include "platform/db/DbTypes.h"
 
+namespace DbDialect {
+struct LiftedStatement;
+}
+
 struct DbConnectParams
 {
     DbEngine engine = DbEngine::Sqlite;
@@ -100,16 +104,22 @@ public:
 
 protected:
     bool checkText(const QString &sql, const QVariantList &params, DbError *err) const;
+    // The error of a text no engine stores as given (a NUL, an unpaired surrogate).
+    void refuseText(const QString &sql, DbError *err) const;
     virtual bool execNative(const QString &sql, DbError *err, const QVariantList &params) = 0;
     virtual bool execScriptNative(const QString &sql, DbError *err) = 0;
     virtual bool queryNative(const QString &sql, DbRows *rows, DbError *err, const QVariantList &params) = 0;
     virtual QString beginStatement() const { return QStringLiteral("BEGIN"); }
     bool runLifted(const QString &sql, DbRows *rows, DbError *err, bool *handled);
-    // A statement whose literals were lifted (`kinds` as liftLiterals gives them; null rows: no rows
+    // A lifted statement of a shape the connection keeps a prepared form of, run from that form (null
+    // rows: no rows wanted); `found` false when it keeps none, and nothing ran. The shape's text was
+    // checked when its form was kept: only the texts of the values are checked, as they are bound.
+    virtual bool runLiftedKnown(const DbDialect::LiftedStatement &lifted, DbRows *rows, DbError *err, bool *found);
+    // A statement whose literals were lifted, in the engine's form `native` (null rows: no rows
     // wanted). Sets `plain` and runs nothing when the engine cannot take this form: the statement is then
     // run as written.
-    virtual bool runLiftedNative(const QString &native, const QVariantList &values, const QByteArray &kinds,
-                                 DbRows *rows, DbError *err, bool *plain);
+    virtual bool runLiftedNative(const QString &native, const DbDialect::LiftedStatement &lifted, DbRows *rows,
+                                 DbError *err, bool *plain);
     // The engine's stop (called under the interrupter's lock, only while a statement runs); an empty
     // function once the connection closes. The engines set it when they open and clear it in close().
     void setStop(std::function<void()> stop);

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <libpq-fe.h>
 #include "platform/db/DbConnection.h"
+#include "platform/db/dialect/LiftLiterals.h"
 #include <QHash>
 #include <QSet>
 #include <cerrno>
@@ -377,10 +378,13 @@ protected:
     }
 
 public:
-    bool runLiftedNative(const QString &native, const QVariantList &values, const QByteArray &kinds,
-                         DbRows *rows, DbError *err, bool *plain) override
+    bool runLiftedNative(const QString &native, const DbDialect::LiftedStatement &lifted, DbRows *rows, DbError *err,
+                         bool *plain) override
     {
         *plain = false;
+        QVariantList values;
+        QByteArray kinds;
+        lifted.variants(&values, &kinds);
         if (!connected(native, err))
             return false;
         if (PQtransactionStatus(m_conn) == PQTRANS_INERROR)

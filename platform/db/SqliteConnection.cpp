@@ -5,11 +5,46 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QThread>
+#include <QVarLengthArray>
 #include "platform/db/DbConnection.h"
+#include "platform/db/dialect/LiftLiterals.h"
 
 void registerSqliteFunctions(sqlite3 *db);
 
 namespace {
+
+// Appends the UTF-8 of a text value at `d` (with `undouble`, each doubled quote once); false on a NUL
+// or an unpaired surrogate, which no engine stores as given. `d` needs room for 3 bytes a unit.
+bool sqliteUtf8(QStringView t, bool undouble, char *&d)
+{
+    const char16_t *p = t.utf16();
+    const char16_t *const end = p + t.size();
+    while (p < end) {
+        const char16_t c = *p++;
+        if (c < 0x80) {
+            if (c == 0)
+                return false;
+            *d++ = char(c);
+            p += undouble && c == u'\'';
+        } else if (c < 0x800) {
+            *d++ = char(0xC0 | (c >> 6));
+            *d++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            *d++ = char(0xE0 | (c >> 12));
+            *d++ = char(0x80 | ((c >> 6) & 0x3F));
+            *d++ = char(0x80 | (c & 0x3F));
+        } else {
+            if (c > 0xDBFF || p == end || *p < 0xDC00 || *p > 0xDFFF)
+                return false;
+            const char32_t u = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (*p++ - 0xDC00);
+            *d++ = char(0xF0 | (u >> 18));
+            *d++ = char(0x80 | ((u >> 12) & 0x3F));
+            *d++ = char(0x80 | ((u >> 6) & 0x3F));
+            *d++ = char(0x80 | (u & 0x3F));
+        }
+    }
+    return true;
+}
 
 class SqliteConnection final : public DbConnection
 {
@@ -231,11 +266,14 @@ protected:
     // A statement with bound values through the connection's cache of prepared statements (one
     // statement per text; the least recently used goes when the cache is full). Null when the text is
     // no single statement; `rc` is then SQLITE_OK, or the error of the prepare.
-    CachedStmt *cachedStatement(const QString &sql, int *rc)
+    CachedStmt *cachedStatement(const QString &sql, int *rc) { return cachedStatement(m_stmts, sql, sql, rc); }
+    // The same in `cache` (the texts' or the lifted shapes') under `key`; the two caches hold
+    // kStmtCacheSize statements together.
+    CachedStmt *cachedStatement(QHash<QString, CachedStmt> &cache, const QString &key, const QString &sql, int *rc)
     {
         *rc = SQLITE_OK;
-        auto it = m_stmts.find(sql);
-        if (it != m_stmts.end()) {
+        auto it = cache.find(key);
+        if (it != cache.end()) {
             it->used = ++m_tick;
             return &*it;
         }
@@ -250,15 +288,19 @@ protected:
                 sqlite3_finalize(st);
                 return nullptr;
             }
-        if (m_stmts.size() >= kStmtCacheSize) {
-            auto oldest = m_stmts.begin();
-            for (auto i = m_stmts.begin(); i != m_stmts.end(); ++i)
-                if (i->used < oldest->used)
-                    oldest = i;
+        if (m_stmts.size() + m_lifted.size() >= kStmtCacheSize) {
+            QHash<QString, CachedStmt> *from = nullptr;
+            QHash<QString, CachedStmt>::iterator oldest;
+            for (QHash<QString, CachedStmt> *c : {&m_stmts, &m_lifted})
+                for (auto i = c->begin(); i != c->end(); ++i)
+                    if (!from || i->used < oldest->used) {
+                        from = c;
+                        oldest = i;
+                    }
             sqlite3_finalize(oldest->st);
-            m_stmts.erase(oldest);
+            from->erase(oldest);
         }
-        return &*m_stmts.insert(sql, CachedStmt{st, ++m_tick, {}});
+        return &*cache.insert(key, CachedStmt{st, ++m_tick, {}});
     }
 
     void dropStatements()
@@ -266,6 +308,98 @@ protected:
         for (const CachedStmt &c : std::as_const(m_stmts))
             sqlite3_finalize(c.st);
         m_stmts.clear();
+        for (const CachedStmt &c : std::as_const(m_lifted))
+            sqlite3_finalize(c.st);
+        m_lifted.clear();
+    }
+
+    // Binds the lifted values to `st`, the texts in UTF-8 in `buf`, which must outlive the run. False
+    // with `refused` set for a text no engine stores as given, else with the library's code in `rc`.
+    static bool bindLifted(sqlite3_stmt *st, const DbDialect::LiftedStatement &lifted, QVarLengthArray<char, 1024> &buf,
+                           int *rc, bool *refused)
+    {
+        *rc = SQLITE_OK;
+        *refused = false;
+        qsizetype room = 0;
+        for (const DbDialect::LiftedValue &v : lifted.values)
+            if (v.kind == 't' || v.kind == 'D')
+                room += 3 * qMax(v.len, v.day.size());
+        buf.resize(room);
+        char *d = buf.data();
+        int at = 0;
+        for (const DbDialect::LiftedValue &v : lifted.values) {
+            ++at;
+            if (v.kind == 'i') {
+                *rc = sqlite3_bind_int64(st, at, v.integer);
+            } else if (v.kind == 'd') {
+                *rc = sqlite3_bind_double(st, at, v.decimal);
+            } else {
+                char *const from = d;
+                const bool day = v.kind == 'D' && !v.day.isNull();
+                if (!sqliteUtf8(day ? QStringView(v.day) : lifted.sql.sliced(v.pos, v.len), v.doubled, d)) {
+                    *refused = true;
+                    return false;
+                }
+                // the text stays in `buf` until the statement is reset and its values cleared
+                *rc = sqlite3_bind_text(st, at, from, int(d - from), SQLITE_STATIC);
+            }
+            if (*rc != SQLITE_OK)
+                return false;
+        }
+        return true;
+    }
+
+    // Runs a kept statement with the lifted values.
+    bool runLiftedStatement(CachedStmt *c, const DbDialect::LiftedStatement &lifted, DbRows *rows, DbError *err)
+    {
+        startClock();
+        sqlite3_stmt *st = c->st;
+        QVarLengthArray<char, 1024> texts;
+        int rc = SQLITE_OK;
+        bool refused = false;
+        bool ok = bindLifted(st, lifted, texts, &rc, &refused);
+        if (ok)
+            rc = stepAll(st, rows, &c->columns);
+        else if (!refused)
+            rc = sqlite3_errcode(m_db);
+        ok = ok && rc == SQLITE_DONE;
+        if (refused)
+            refuseText(lifted.shape, err);
+        else if (!ok)
+            fail(m_db, rc, lifted.shape, err);
+        // a statement left stepped would keep its read transaction open
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        return ok;
+    }
+
+    bool runLiftedKnown(const DbDialect::LiftedStatement &lifted, DbRows *rows, DbError *err, bool *found) override
+    {
+        auto it = m_lifted.find(lifted.shape);
+        *found = it != m_lifted.end();
+        if (!*found)
+            return false;
+        it->used = ++m_tick;
+        return runLiftedStatement(&*it, lifted, rows, err);
+    }
+
+    bool runLiftedNative(const QString &native, const DbDialect::LiftedStatement &lifted, DbRows *rows, DbError *err,
+                         bool *plain) override
+    {
+        *plain = false;
+        if (!m_db)
+            return run(native, rows, err, {});   // reports the closed connection
+        int rc = SQLITE_OK;
+        if (CachedStmt *c = cachedStatement(m_lifted, lifted.shape, native, &rc))
+            return runLiftedStatement(c, lifted, rows, err);
+        if (rc != SQLITE_OK) {
+            fail(m_db, rc, native, err);
+            return false;
+        }
+        // the engine's form holds several statements: the values go to the first
+        QVariantList values;
+        lifted.variants(&values, nullptr);
+        return run(native, rows, err, values);
     }
 
     // Runs every statement of the text; rows of the last one that has columns go to `rows`.
@@ -377,6 +511,7 @@ private:
     sqlite3 *m_db;
     std::shared_ptr<DbInterrupter> m_stopAsked;
     QHash<QString, CachedStmt> m_stmts;
+    QHash<QString, CachedStmt> m_lifted;   // by the lifted statement's shape
     quint64 m_tick = 0;
     QElapsedTimer m_clock;
     int m_busyTimeout;

@@ -11,37 +11,70 @@ namespace DbDialect {
 
 namespace {
 
-bool liftIdentStart(QChar c) { return c.isLetter() || c == u'_' || c == u'@'; }
-bool liftIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'@' || c == u'$'; }
+// The scanner's character classes: blank, digit, start of a name (a letter, "_", "@"), part of a name
+// (a letter or number, "_", "@", "$"). ASCII from a table, other characters as QChar classes them.
+enum : uchar { kLiftSpace = 1, kLiftDigit = 2, kLiftIdentStart = 4, kLiftIdentChar = 8 };
+constexpr std::array<uchar, 128> kLiftAscii = [] {
+    std::array<uchar, 128> t{};
+    for (int c = 0; c < 128; ++c) {
+        if (c == ' ' || (c >= 9 && c <= 13))
+            t[c] = kLiftSpace;
+        else if (c >= '0' && c <= '9')
+            t[c] = kLiftDigit | kLiftIdentChar;
+        else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '@')
+            t[c] = kLiftIdentStart | kLiftIdentChar;
+        else if (c == '$')
+            t[c] = kLiftIdentChar;
+    }
+    return t;
+}();
 
-// A word in ASCII lower case (empty for longer or other words): the keywords compare as bytes.
+inline uchar liftClass(char16_t c)
+{
+    if (c < 128)
+        return kLiftAscii[c];
+    return (QChar::isSpace(c) ? kLiftSpace : 0) | (QChar::isDigit(c) ? kLiftDigit : 0)
+           | (QChar::isLetter(c) ? kLiftIdentStart : 0) | (QChar::isLetterOrNumber(c) ? kLiftIdentChar : 0);
+}
+
+inline bool liftIs(QChar c, uchar cls) { return liftClass(c.unicode()) & cls; }
+
+// A word of up to 8 ASCII characters in lower case, packed into one integer (0 for longer or other
+// words): the keywords compare as integers.
 struct LiftWord
 {
-    char text[12] = {};
-    int size = 0;
+    quint64 key = 0;
     explicit LiftWord(QStringView w = {})
     {
-        if (w.size() >= qsizetype(sizeof text))
+        const qsizetype n = w.size();
+        if (n > 8)
             return;
-        for (qsizetype k = 0; k < w.size(); ++k) {
-            const char16_t u = w[k].unicode();
+        quint64 k = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = w[i].unicode();
             if (u >= 0x80)
                 return;
-            text[k] = char(u >= u'A' && u <= u'Z' ? u + 32 : u);
+            k |= quint64(u >= u'A' && u <= u'Z' ? u + 32 : u) << (8 * i);
         }
-        size = int(w.size());
+        key = k;
     }
     template <size_t N>
-    bool is(const char (&word)[N]) const
+    static constexpr quint64 keyOf(const char (&word)[N])
     {
-        return size == int(N - 1) && memcmp(text, word, N - 1) == 0;
+        static_assert(N <= 9, "keywords of up to 8 characters");
+        quint64 k = 0;
+        for (size_t i = 0; i + 1 < N; ++i)
+            k |= quint64(uchar(word[i])) << (8 * i);
+        return k;
     }
-    bool is(const char *word, int n) const { return size == n && memcmp(text, word, size_t(n)) == 0; }
-    bool empty() const { return size == 0; }
+    template <size_t N>
+    bool is(const char (&word)[N]) const { return key == keyOf(word); }
+    bool empty() const { return key == 0; }
     template <size_t N>
     bool startsWith(const char (&word)[N]) const
     {
-        return size >= int(N - 1) && memcmp(text, word, N - 1) == 0;
+        constexpr quint64 mask = (quint64(1) << (8 * (N - 1))) - 1;
+        return (key & mask) == keyOf(word);
     }
 };
 
@@ -51,24 +84,23 @@ bool liftWordIs(const LiftWord &w, const char (&word)[N]) { return w.is(word); }
 // A word before "(" that opens no function call: its literals are plain values.
 bool liftOpensValues(const LiftWord &w)
 {
-    static const char *const words[] = {"values", "in", "exists", "and", "or", "not", "on", "where", "select",
-                                        "when", "then", "else", "set", "from", "join", "union", "all", "any",
-                                        "some", "like", "between", "is", "case", "having", "distinct"};
-    static const auto sizes = [] {
-        std::array<int, std::size(words)> n{};
-        for (size_t k = 0; k < n.size(); ++k)
-            n[k] = int(strlen(words[k]));
-        return n;
-    }();
-    for (size_t k = 0; k < sizes.size(); ++k)
-        if (w.is(words[k], sizes[k]))
-            return true;
-    return false;
+    switch (w.key) {
+    case LiftWord::keyOf("values"): case LiftWord::keyOf("in"): case LiftWord::keyOf("exists"):
+    case LiftWord::keyOf("and"): case LiftWord::keyOf("or"): case LiftWord::keyOf("not"): case LiftWord::keyOf("on"):
+    case LiftWord::keyOf("where"): case LiftWord::keyOf("select"): case LiftWord::keyOf("when"):
+    case LiftWord::keyOf("then"): case LiftWord::keyOf("else"): case LiftWord::keyOf("set"): case LiftWord::keyOf("from"):
+    case LiftWord::keyOf("join"): case LiftWord::keyOf("union"): case LiftWord::keyOf("all"): case LiftWord::keyOf("any"):
+    case LiftWord::keyOf("some"): case LiftWord::keyOf("like"): case LiftWord::keyOf("between"): case LiftWord::keyOf("is"):
+    case LiftWord::keyOf("case"): case LiftWord::keyOf("having"): case LiftWord::keyOf("distinct"):
+        return true;
+    default:
+        return false;
+    }
 }
 
-// A number literal's value as the engine reads it; false for forms left in the text (exponents,
-// hexadecimal, integers beyond 18 digits, decimals beyond 15 significant digits).
-bool liftNumber(QStringView t, QVariant *v)
+// A number literal's value as the engine reads it (kind 'i' or 'd'); false for forms left in the text
+// (exponents, hexadecimal, integers beyond 18 digits, decimals beyond 15 significant digits).
+bool liftNumber(QStringView t, LiftedValue *v)
 {
     int digits = 0, dots = 0, decimals = 0;
     qint64 mantissa = 0;
@@ -85,21 +117,23 @@ bool liftNumber(QStringView t, QVariant *v)
         }
     }
     if (dots == 0 && digits <= 18) {
-        *v = QVariant(qlonglong(mantissa));
+        v->kind = 'i';
+        v->integer = mantissa;
         return true;
     }
     if (dots == 1 && digits <= 15) {
         // both below 2^53 and exact as doubles: one correctly rounded division, as the engine's own
         // reading of the literal gives
         static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        *v = QVariant(double(mantissa) / kPow10[decimals]);
+        v->kind = 'd';
+        v->decimal = double(mantissa) / kPow10[decimals];
         return true;
     }
     return false;
 }
 
 // A date literal's text ("2024-1-5", "1/5/2024", with a time or not) as "yyyy-MM-dd[ hh:mm:ss]";
-// false for anything else.
+// false for anything else. `out` stays null when the text is already of that form.
 bool liftDateText(QStringView t, QString *out)
 {
     // the forms the system writes ("yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss") are the text itself
@@ -111,7 +145,7 @@ bool liftDateText(QStringView t, QString *out)
     };
     if ((t.size() == 10 || t.size() == 19) && t[4] == u'-' && t[7] == u'-' && digits({0, 1, 2, 3, 5, 6, 8, 9})
         && (t.size() == 10 || (t[10] == u' ' && t[13] == u':' && t[16] == u':' && digits({11, 12, 14, 15, 17, 18})))) {
-        *out = t.toString();
+        *out = QString();
         return true;
     }
     static const QRegularExpression dateRe(QStringLiteral("^[0-9]{1,4}[-/][0-9]{1,2}[-/][0-9]{1,4}( +[0-9]{1,2}:[0-9]{1,2}(:[0-9]{1,2})?)?$"));
@@ -135,15 +169,20 @@ bool liftDateText(QStringView t, QString *out)
 
 } // namespace
 
-bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByteArray *kinds)
+bool liftLiterals(const QString &sql, LiftedStatement *lifted)
 {
     const qsizetype n = sql.size();
     const QChar *s = sql.constData();
-    QString out;
-    out.reserve(n);
-    QVariantList vals;
-    vals.reserve(16);
-    QByteArray kindsOut;
+    lifted->sql = sql;
+    // the shape is never longer than the statement: written in place, cut to its length at the end
+    QString &out = lifted->shape;
+    if (!out.isDetached())
+        out = QString();   // a copy kept elsewhere stays as it is
+    out.resize(n);         // keeps its buffer when it is large enough
+    QChar *const o = out.data();
+    qsizetype used = 0;
+    std::vector<LiftedValue> &vals = lifted->values;
+    vals.clear();
     // the open parentheses: true for a function call
     QVarLengthArray<bool, 32> parens;
     int calls = 0;
@@ -155,10 +194,17 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
     bool prevWordTouches = false;  // no blank between that word and the next token
     qsizetype i = 0;
     qsizetype copied = 0;   // the text before this is in `out`
+    // the text from `copied` up to `at`, then "?" for the literal there
+    auto liftAt = [&](qsizetype at) {
+        memcpy(o + used, s + copied, size_t(at - copied) * sizeof(QChar));
+        used += at - copied;
+        o[used++] = u'?';
+    };
     auto resetPrev = [&] { hasPrevWord = false; prevOp = QChar(); };
     while (i < n) {
-        const QChar c = s[i];
-        if (c.isSpace()) {
+        const char16_t c = s[i].unicode();
+        const uchar cls = liftClass(c);
+        if (cls & kLiftSpace) {
             ++i;
             prevWordTouches = false;
             continue;
@@ -180,7 +226,7 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
             if (j >= n)
                 return false;   // unterminated
             qsizetype k = j + 1;
-            while (k < n && s[k].isSpace())
+            while (k < n && liftIs(s[k], kLiftSpace))
                 ++k;
             const bool plusNext = k < n && s[k] == u'+';
             const bool stays = calls > 0 || inSelectList || prevOp == u'+' || plusNext
@@ -189,63 +235,58 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
                                // the rewriter reads a like pattern's backslashes (an escape on PostgreSQL)
                                || (hasPrevWord && liftWordIs(prevWord, "like") && QStringView(s + i, j - i).contains(u'\\'));
             if (!stays) {
-                out += QStringView(s + copied, i - copied);
+                liftAt(i);
                 copied = j + 1;
-                out += u'?';
-                QString text;
-                if (doubled) {
-                    // each doubled quote once, in one pass (a replace moves the rest once per batch of matches)
-                    text.resize(j - i - 1);
-                    QChar *d = text.data();
-                    for (qsizetype k = i + 1; k < j; ++k) {
-                        *d++ = s[k];
-                        if (s[k] == u'\'')
-                            ++k;
-                    }
-                    text.truncate(d - text.constData());
-                } else {
-                    text = QString(s + i + 1, j - i - 1);
-                }
-                vals.append(QVariant(std::move(text)));
-                if (kinds)
-                    kindsOut += 't';
+                LiftedValue &v = vals.emplace_back();
+                v.kind = 't';
+                v.doubled = doubled;
+                v.pos = i + 1;
+                v.len = j - i - 1;
             }
             i = j + 1;
             resetPrev();
             continue;
         }
-        if (c.isDigit() || (c == u'.' && i + 1 < n && s[i + 1].isDigit())) {
+        if ((cls & kLiftDigit) || (c == u'.' && i + 1 < n && liftIs(s[i + 1], kLiftDigit))) {
             qsizetype j = i;
-            while (j < n && (s[j].isDigit() || s[j] == u'.'))
+            while (j < n && (liftIs(s[j], kLiftDigit) || s[j] == u'.'))
                 ++j;
             const bool exponent = j < n && (s[j] == u'e' || s[j] == u'E');
-            const bool glued = j < n && liftIdentChar(s[j]);
-            QVariant v;
+            const bool glued = j < n && liftIs(s[j], kLiftIdentChar);
+            LiftedValue v;
             const bool stays = calls > 0 || inSelectList || numbersStay || exponent || glued
                                || (hasPrevWord && liftWordIs(prevWord, "top"))
                                || !liftNumber(QStringView(s + i, j - i), &v);
             if (stays) {
-                while (j < n && liftIdentChar(s[j]))
+                while (j < n && liftIs(s[j], kLiftIdentChar))
                     ++j;
             } else {
-                out += QStringView(s + copied, i - copied);
+                liftAt(i);
                 copied = j;
-                out += u'?';
-                const bool integer = v.typeId() == QMetaType::LongLong;
-                if (kinds)
-                    kindsOut += integer ? 'i' : 'd';
-                vals.append(integer || !kinds ? v : QVariant(QStringView(s + i, j - i).toString()));
+                v.pos = i;
+                v.len = j - i;
+                vals.push_back(std::move(v));
             }
             i = j;
             resetPrev();
             continue;
         }
-        if (liftIdentStart(c)) {
-            qsizetype j = i + 1;
-            while (j < n && liftIdentChar(s[j]))
-                ++j;
+        if (cls & kLiftIdentStart) {
+            // the word, packed as it is read
+            qsizetype j = i;
+            quint64 key = 0;
+            bool wide = false;
+            for (; j < n; ++j) {
+                const char16_t u = s[j].unicode();
+                if (!(liftClass(u) & kLiftIdentChar))
+                    break;
+                wide |= u >= 0x80;
+                if (j - i < 8)
+                    key |= quint64(u >= u'A' && u <= u'Z' ? u + 32 : u & 0xFF) << (8 * (j - i));
+            }
             const QStringView w(s + i, j - i);
-            const LiftWord lw(w);
+            LiftWord lw;
+            lw.key = wide || j - i > 8 ? 0 : key;
             if (first) {
                 if (!lw.is("select") && !lw.is("insert") && !lw.is("update") && !lw.is("delete"))
                     return false;
@@ -273,7 +314,7 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
         if (first)
             return false;
         lastWasOrderOrGroup = false;
-        switch (c.unicode()) {
+        switch (c) {
         case '?': case ';':
             return false;   // own parameters, several statements: the old way
         case '#': {
@@ -281,19 +322,21 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
             // reads it (a call's argument, a result column, date arithmetic)
             const qsizetype j = sql.indexOf(u'#', i + 1);
             QString day;
-            if (j < 0 || j - i >= 32 || !liftDateText(QStringView(s + i + 1, j - i - 1).trimmed(), &day))
+            const QStringView written = j < 0 ? QStringView() : QStringView(s + i + 1, j - i - 1).trimmed();
+            if (j < 0 || j - i >= 32 || !liftDateText(written, &day))
                 return false;
             qsizetype k = j + 1;
-            while (k < n && s[k].isSpace())
+            while (k < n && liftIs(s[k], kLiftSpace))
                 ++k;
             const bool arithmetic = prevOp == u'+' || prevOp == u'-' || (k < n && (s[k] == u'+' || s[k] == u'-'));
             if (!(calls > 0 || inSelectList || arithmetic)) {
-                out += QStringView(s + copied, i - copied);
+                liftAt(i);
                 copied = j + 1;
-                out += u'?';
-                vals.append(QVariant(std::move(day)));
-                if (kinds)
-                    kindsOut += 'D';
+                LiftedValue &v = vals.emplace_back();
+                v.kind = 'D';
+                v.pos = written.data() - s;
+                v.len = written.size();
+                v.day = std::move(day);
             }
             i = j + 1;
             resetPrev();
@@ -336,16 +379,61 @@ bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByt
         }
         ++i;
         hasPrevWord = false;
-        prevOp = c;
+        prevOp = QChar(c);
         prevWordTouches = false;
     }
-    if (vals.isEmpty() || !parens.isEmpty())
+    if (vals.empty() || !parens.isEmpty())
         return false;
-    out += QStringView(s + copied, n - copied);
-    *shape = std::move(out);
-    *values = std::move(vals);
+    memcpy(o + used, s + copied, size_t(n - copied) * sizeof(QChar));
+    out.resize(used + n - copied);
+    return true;
+}
+
+QString LiftedStatement::text(const LiftedValue &v) const
+{
+    if (v.kind == 'D' && !v.day.isNull())
+        return v.day;
+    if (!v.doubled)
+        return sql.sliced(v.pos, v.len).toString();
+    // each doubled quote once, in one pass (a replace moves the rest once per batch of matches)
+    QString text(v.len, Qt::Uninitialized);
+    QChar *d = text.data();
+    const QChar *s = sql.data();
+    for (qsizetype k = v.pos; k < v.pos + v.len; ++k) {
+        *d++ = s[k];
+        if (s[k] == u'\'')
+            ++k;
+    }
+    text.truncate(d - text.constData());
+    return text;
+}
+
+void LiftedStatement::variants(QVariantList *out, QByteArray *kinds) const
+{
+    out->clear();
+    out->reserve(qsizetype(values.size()));
     if (kinds)
-        *kinds = std::move(kindsOut);
+        kinds->clear();
+    for (const LiftedValue &v : values) {
+        if (kinds)
+            *kinds += v.kind;
+        if (v.kind == 'i')
+            out->append(QVariant(qlonglong(v.integer)));
+        else if (v.kind == 'd')
+            // engines that read "12.50" as an exact number of its own scale get the literal's text
+            out->append(kinds ? QVariant(sql.sliced(v.pos, v.len).toString()) : QVariant(v.decimal));
+        else
+            out->append(QVariant(text(v)));
+    }
+}
+
+bool liftLiterals(const QString &sql, QString *shape, QVariantList *values, QByteArray *kinds)
+{
+    LiftedStatement lifted;
+    if (!liftLiterals(sql, &lifted))
+        return false;
+    lifted.variants(values, kinds);
+    *shape = std::move(lifted.shape);
     return true;
 }
 

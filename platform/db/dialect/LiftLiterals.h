@@ -3,8 +3,36 @@
 #pragma once
 #include <QString>
 #include <QVariantList>
+#include <vector>
 
 namespace DbDialect {
+
+// One lifted literal: where its value lies in the statement and how the engine reads it.
+struct LiftedValue
+{
+    char kind = 0;             // 't' text, 'i' integer, 'd' decimal, 'D' date and time
+    bool doubled = false;      // a text holding doubled quotes
+    qsizetype pos = 0, len = 0;   // the text between the quotes, the number, the day as written
+    qint64 integer = 0;
+    double decimal = 0;
+    QString day;               // a date's text when it is not already written "yyyy-MM-dd[ hh:mm:ss]"
+};
+
+// A statement with its literals lifted. Kept from one statement to the next, its buffers keep their size.
+struct LiftedStatement
+{
+    QStringView sql;           // the statement as given: the values' positions are in it
+    QString shape;
+    std::vector<LiftedValue> values;
+
+    // A text value as a QString (each doubled quote once); the day of a date.
+    QString text(const LiftedValue &v) const;
+    // The values as liftLiterals below gives them.
+    void variants(QVariantList *out, QByteArray *kinds) const;
+};
+
+// The same as liftLiterals below, the values as positions in the statement.
+bool liftLiterals(const QString &sql, LiftedStatement *out);
 
 // For a single SELECT, INSERT, UPDATE or DELETE without parameters of its own: the statement with its
 // liftable literals replaced by "?" and their values in order (texts as QString, integers as qint64,

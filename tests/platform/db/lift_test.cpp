@@ -130,6 +130,8 @@ TEST_F(LiftedRun, ValuesKeepTheirMeaning)
         QStringLiteral("null, null, .5, 2.0"), QStringLiteral("'a''b', 'x', 'y', 'z'"),
         QStringLiteral("'%1', 1, 1, 1").arg(QString(longText).replace(u'\'', QLatin1String("''"))),
         QStringLiteral("'宋体', '1e3', ' 5', '5 '"),
+        // texts of one, two, three and four bytes a character, empty texts
+        QStringLiteral("'aé©€😀''z', '', 'Ω', '𠀀'"),
         // decimals the engine must read to the same double
         QStringLiteral("'d', 0.1, 2.675, 123456.789012345"), QStringLiteral("'e', 99999999999.9999, 0.000000000000001, 1.")
     };
@@ -140,6 +142,12 @@ TEST_F(LiftedRun, ValuesKeepTheirMeaning)
             << qPrintable(err.message);
     }
     EXPECT_EQ(rowsOf("lifted"), rowsOf("asWritten"));
+    DbRows texts;
+    ASSERT_TRUE(c->query(QStringLiteral("select t, n from lifted where t like 'a%' and i = '𠀀'"), &texts, &err)) << qPrintable(err.message);
+    ASSERT_EQ(texts.rowCount(), 1);
+    EXPECT_EQ(texts.value(0).toString(), QStringLiteral("aé©€😀'z"));
+    EXPECT_TRUE(texts.value(1).toString().isEmpty());
+    EXPECT_FALSE(texts.value(1).isNull());
     // conditions match alike: a text column against a number, a numeric one against a text
     for (const char *cond : {"t = 1", "t = '001'", "n = '12.5'", "n = 12.5", "i > 0 and r < 3", "t like 'a%'", "t in ('x', '宋体')"}) {
         DbRows a, b;
@@ -154,6 +162,48 @@ TEST_F(LiftedRun, ValuesKeepTheirMeaning)
         EXPECT_EQ(a.rowCount(), 1) << cond;
     }
     expectDatesAsWritten(c.get(), u"'");
+}
+
+// A shape run before binds its texts without the whole statement's check: a value no engine stores as
+// given is refused all the same, and the connection goes on.
+TEST_F(LiftedRun, TextsRefusedOnAKnownShape)
+{
+    DbError err;
+    ASSERT_TRUE(c->execute(QStringLiteral("insert into lifted (t, i) values ('ok', 1)"), &err)) << qPrintable(err.message);
+    const QString bad[] = {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"),
+                           QString(QChar(0xDC00)), QStringLiteral("x") + QChar(0xD83D), QStringLiteral("''") + QChar(0xDE00)};
+    for (const QString &t : bad) {
+        const QString sql = QStringLiteral("insert into lifted (t, i) values ('%1', 2)").arg(t);
+        EXPECT_FALSE(c->execute(sql, &err));
+        EXPECT_TRUE(err.message.contains(QStringLiteral("无法保存的字符"))) << qPrintable(err.message);
+        EXPECT_EQ(err.statement, sql);
+        DbRows r;
+        EXPECT_FALSE(c->query(QStringLiteral("select count(*) from lifted where t = '%1' and i = 1").arg(t), &r, &err));
+    }
+    ASSERT_TRUE(c->execute(QStringLiteral("insert into lifted (t, i) values ('😀', 3)"), &err)) << qPrintable(err.message);
+    EXPECT_EQ(rowsOf("lifted"), (QStringList{QStringLiteral("text:ok null: null: integer:1"), QStringLiteral("text:😀 null: null: integer:3")}));
+}
+
+// More shapes than the connection keeps prepared: each still runs with its own values, the ones
+// prepared again as well.
+TEST_F(LiftedRun, MoreShapesThanTheConnectionKeeps)
+{
+    DbError err;
+    // 300 shapes (blanks before the bracket), twice round
+    for (int round = 0; round < 2; ++round)
+        for (int k = 0; k < 300; ++k)
+            ASSERT_TRUE(c->execute(QStringLiteral("insert into lifted (t, i) values ('%1', %2%3)").arg(k).arg(round).arg(QString(k, u' ')), &err))
+                << qPrintable(err.message);
+    for (int k = 0; k < 300; ++k) {
+        DbRows r;
+        ASSERT_TRUE(c->query(QStringLiteral("select t, i from lifted where t = '%1'%2 order by i").arg(k).arg(QString(k, u' ')), &r, &err))
+            << qPrintable(err.message);
+        ASSERT_EQ(r.rowCount(), 2) << k;
+        EXPECT_EQ(r.value(0).toString(), QString::number(k));
+        EXPECT_EQ(r.value(1).toInt(), 0);
+        r.moveNext();
+        EXPECT_EQ(r.value(1).toInt(), 1);
+    }
 }
 
 // A cached statement follows the table when it changes on the same connection; a failing lifted
