@@ -9,7 +9,7 @@
 namespace kpdt {
 
 inline QString DataTable(quint32 n) { return QStringLiteral("DataTable%1").arg(n); }
-inline QString RowSuffix(int r) { return QStringLiteral("_%1").arg(r); }
+inline QString RowSuffix(int r) { return u'_' + QString::number(r); }
 inline QString RowCtrl(const QString &field, int r) { return field + RowSuffix(r); }
 inline QString TitleCell(const QString &field) { return QStringLiteral("tdfn_") + field; }
 inline QString RowCount(quint32 n) { return QStringLiteral("rowCount_%1").arg(n); }

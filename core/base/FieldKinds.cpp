@@ -12,10 +12,63 @@
 #include <limits>
 
 namespace kpsave {
+// Definition texts compared without case: for a text of ASCII characters only (the usual definition)
+// by ASCII letters, which is what the case-insensitive compare gives there; else by that compare.
+static bool fieldKindsAscii(const QString &t)
+{
+    for (QChar c : t)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+static char16_t fieldKindsLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+static bool fieldKindsAt(const QString &t, qsizetype at, const char *p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (fieldKindsLower(t.at(at + i).unicode()) != fieldKindsLower(char16_t(uchar(p[i]))))
+            return false;
+    return true;
+}
+static bool fieldKindsAscii(const QString &t, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (t.at(i).unicode() >= 0x80)
+            return false;
+    return true;
+}
+// only the first characters decide, one by one
+static bool fieldKindsStarts(const QString &t, const char *p)
+{
+    const qsizetype n = qsizetype(qstrlen(p));
+    if (t.size() < n)
+        return false;
+    if (!fieldKindsAscii(t, n))
+        return t.startsWith(QLatin1String(p), Qt::CaseInsensitive);
+    return fieldKindsAt(t, 0, p, n);
+}
+static bool fieldKindsIs(const QString &t, const char *p)
+{
+    const qsizetype n = qsizetype(qstrlen(p));
+    if (t.size() != n)
+        return false;
+    if (!fieldKindsAscii(t, n))
+        return t.compare(QLatin1String(p), Qt::CaseInsensitive) == 0;
+    return fieldKindsAt(t, 0, p, n);
+}
+static bool fieldKindsHas(const QString &t, const char *p)
+{
+    if (!fieldKindsAscii(t))
+        return t.contains(QLatin1String(p), Qt::CaseInsensitive);
+    const qsizetype n = qsizetype(qstrlen(p));
+    for (qsizetype at = 0; at + n <= t.size(); ++at)
+        if (fieldKindsAt(t, at, p, n))
+            return true;
+    return false;
+}
 static bool fieldKindsStartsAny(const QString &t, std::initializer_list<const char *> ps)
 {
     for (const char *p : ps)
-        if (t.startsWith(QLatin1String(p), Qt::CaseInsensitive))
+        if (fieldKindsStarts(t, p))
             return true;
     return false;
 }
@@ -27,28 +80,26 @@ bool IsDateField(const _st_adbdd_field_ *f)
     return (fieldKindsStartsAny(f->dataType, {"date"}) && !fieldKindsStartsAny(f->dataType, {"datetime"})) || fieldKindsStartsAny(f->dataType, {"endDate"});
 }
 bool IsDateTimeField(const _st_adbdd_field_ *f) { return fieldKindsStartsAny(f->dataType, {"datetime"}); }
+bool IsFloatField(const _st_adbdd_field_ *f) { return fieldKindsStartsAny(f->dataType, {"float", "double"}); }
 bool IsTextField(const _st_adbdd_field_ *f) { return fieldKindsStartsAny(f->dataType, {"char", "varchar", "month"}); }
 bool HasData(const _st_adbdd_field_ *f)
 {
     const QString &t = f->dataType;
-    if (t.contains(QLatin1String("image"), Qt::CaseInsensitive) || t.contains(QLatin1String("attach"), Qt::CaseInsensitive))
+    if (fieldKindsHas(t, "image") || fieldKindsHas(t, "attach"))
         return false;
-    if (t.compare(QLatin1String("separater"), Qt::CaseInsensitive) == 0 ||
-        f->fldName.startsWith(QLatin1String("separater_"), Qt::CaseInsensitive))
+    if (fieldKindsIs(t, "separater") || fieldKindsStarts(f->fldName, "separater_"))
         return false;
-    if (t.compare(QLatin1String("printonly"), Qt::CaseInsensitive) == 0 ||
-        f->inputCtrl.contains(QLatin1String("|printonly|"), Qt::CaseInsensitive))
+    if (fieldKindsIs(t, "printonly") || fieldKindsHas(f->inputCtrl, "|printonly|"))
         return false;
     return true;
 }
 bool IsHiddenField(const _st_adbdd_field_ *f)
 {
-    return f->inputCtrl.contains(QLatin1String("hidden"), Qt::CaseInsensitive) ||
-           f->inputCtrl.contains(QLatin1String("inpHdn"), Qt::CaseInsensitive);
+    return fieldKindsHas(f->inputCtrl, "hidden") || fieldKindsHas(f->inputCtrl, "inpHdn");
 }
-bool IsOperatorField(const _st_adbdd_field_ *f) { return f->fldName.compare(QLatin1String("operator"), Qt::CaseInsensitive) == 0; }
-bool IsOptionalField(const _st_adbdd_field_ *f) { return f->optional.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0; }
-bool CanBeNegative(const _st_adbdd_field_ *f) { return f->dataType.contains(QLatin1String("|canBeNega"), Qt::CaseInsensitive); }
+bool IsOperatorField(const _st_adbdd_field_ *f) { return fieldKindsIs(f->fldName, "operator"); }
+bool IsOptionalField(const _st_adbdd_field_ *f) { return fieldKindsIs(f->optional, "true"); }
+bool CanBeNegative(const _st_adbdd_field_ *f) { return fieldKindsHas(f->dataType, "|canBeNega"); }
 int GbByteLength(const QString &text)
 {
     int n = 0;
@@ -126,31 +177,52 @@ static bool fieldKindsParseDate(const QString &v, QDate &d)
 
 bool kpsave::ParseDateText(const QString &text, QDate &date) { return fieldKindsParseDate(text, date); }
 
+kpsave::FieldValueKind kpsave::FieldValueKindOf(const _st_adbdd_field_ *f)
+{
+    FieldValueKind k;
+    k.integer = IsIntegerField(f);
+    k.wide = fieldKindsStarts(f->dataType, "int64");
+    k.decimal = !k.integer && IsDecimalField(f);
+    k.money = fieldKindsStarts(f->dataType, "money");
+    k.date = !k.integer && !k.decimal && IsDateField(f);
+    k.negative = CanBeNegative(f);
+    k.length = f->length.trimmed().toInt();
+    return k;
+}
+
 QString kpsave::CheckFieldValue(const _st_adbdd_field_ *f, QString &v, bool *unstorable)
 {
     if (unstorable)
         *unstorable = false;
     if (!f || v.isEmpty())
         return QString();
-    const QString cap = f->fldCNName;
+    return CheckFieldValue(f, FieldValueKindOf(f), v, unstorable);
+}
+
+QString kpsave::CheckFieldValue(const _st_adbdd_field_ *f, const FieldValueKind &k, QString &v, bool *unstorable)
+{
+    if (unstorable)
+        *unstorable = false;
+    if (!f || v.isEmpty())
+        return QString();
+    const QString &cap = f->fldCNName;
     auto text = [&cap](const char *s) { return QString::fromUtf8(s).arg(cap); };
     if (!DbIsStorableText(v)) {
         if (unstorable)
             *unstorable = true;
         return text("“%1” 中含有无法保存的字符（空字符或不成对的代理项）");
     }
-    if (IsIntegerField(f)) {
+    if (k.integer) {
         if (!IsIntText(v))
             return text("“%1” 必须是整数");
-        if (!CanBeNegative(f) && v.startsWith(u'-') && v.mid(1).contains(QRegularExpression(QStringLiteral("[1-9]"))))
+        if (!k.negative && v.startsWith(u'-') && v.mid(1).contains(QRegularExpression(QStringLiteral("[1-9]"))))
             return text("“%1” 必须是大于等于0的整数");
         // the column is a 32-bit integer on every engine, an "int64" field's a 64-bit one
         bool ok = false;
         const qlonglong n = v.toLongLong(&ok);
-        const bool wide = f->dataType.startsWith(QLatin1String("int64"), Qt::CaseInsensitive);
-        if (!ok || (!wide && (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())))
+        if (!ok || (!k.wide && (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())))
             return text("“%1” 必须是整数");
-    } else if (IsDecimalField(f)) {
+    } else if (k.decimal) {
         if (v.contains(u'.')) {
             while (v.endsWith(u'0'))
                 v.chop(1);
@@ -159,19 +231,18 @@ QString kpsave::CheckFieldValue(const _st_adbdd_field_ *f, QString &v, bool *uns
         }
         if (!IsNumText(v))
             return text("“%1” 必须是数值");
-        if (!CanBeNegative(f) && v.toDouble() < 0)
+        if (!k.negative && v.toDouble() < 0)
             return text("“%1” 必须是大于等于0的数值");
         // money is a fixed-point column of 15 integer digits; other numbers must stay finite
         const double x = v.toDouble();
-        if (!std::isfinite(x) || (f->dataType.startsWith(QLatin1String("money"), Qt::CaseInsensitive) && std::fabs(x) >= 1e15))
+        if (!std::isfinite(x) || (k.money && std::fabs(x) >= 1e15))
             return text("“%1” 必须是数值");
-    } else if (IsDateField(f)) {
+    } else if (k.date) {
         QDate d;
         if (!fieldKindsParseDate(v, d))
             return text("“%1” 必须是日期，正确格式是“YYYY-MM-DD”");
     }
-    const int len = f->length.trimmed().toInt();
-    if (len > 0 && len < GbByteLength(v))
+    if (k.length > 0 && k.length < GbByteLength(v))
         return QString::fromUtf8("“%1” 的长度不能超过 %2 个字节\n\n说明：每个汉字占两个字节").arg(cap, f->length.trimmed());
     return QString();
 }

@@ -18,6 +18,8 @@ bool IsIntegerField(const _st_adbdd_field_ *f);
 bool IsDecimalField(const _st_adbdd_field_ *f);
 bool IsDateField(const _st_adbdd_field_ *f);
 bool IsDateTimeField(const _st_adbdd_field_ *f);
+// "float…" and "double…" (not money).
+bool IsFloatField(const _st_adbdd_field_ *f);
 bool IsTextField(const _st_adbdd_field_ *f);
 bool HasData(const _st_adbdd_field_ *f);
 bool IsHiddenField(const _st_adbdd_field_ *f);
@@ -39,4 +41,13 @@ bool NormalizeFormDate(const QString &dataType, const QString &value, QString &o
 // Empty when the value may be stored, else the refusal naming the field's caption; a decimal loses its
 // trailing zeros. *unstorable (when given) tells the first refusal apart.
 QString CheckFieldValue(const _st_adbdd_field_ *f, QString &value, bool *unstorable = nullptr);
+// What those checks ask of a field's definition, read once for the many values of one field.
+struct FieldValueKind
+{
+    bool integer = false, wide = false, decimal = false, money = false, date = false, negative = false;
+    int length = 0;
+};
+FieldValueKind FieldValueKindOf(const _st_adbdd_field_ *f);
+// The same checks with the field's kind given.
+QString CheckFieldValue(const _st_adbdd_field_ *f, const FieldValueKind &kind, QString &value, bool *unstorable = nullptr);
 }  // namespace kpsave

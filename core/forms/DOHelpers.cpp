@@ -180,7 +180,7 @@ namespace {
 bool rewriteJournal(KpLocalTrans &lt, const QStringList *soIDs, const QString *tempKey, const QString &T, quint32 doid,
                     kp::html::HtmlDocument *doc, const QString &K)
 {
-    if (tempKey && !tempKey->isEmpty()) {
+    if (tempKey && !tempKey->isEmpty() && *tempKey != K) {
         // Each quoted temporary key, wherever it stands, becomes the formal key.
         const QString from = helperQuote(u'\'' + helperQuote(*tempKey) + u'\'');
         const QString to = helperQuote(u'\'' + helperQuote(K) + u'\'');
@@ -250,6 +250,9 @@ bool FixWaitSynQueue(const QStringList *soIDs, const QString *tempKey, const QSt
         return true;
     if (helperIsUserOrRole(doid))
         return g_pDataAgent->Execute(QStringLiteral("delete from  _tq_waitSyn where transID='%1'").arg(helperQuote(transId))) != 0;
+    // a record whose key stayed, outside the head office: nothing of the journal changes
+    if (!g_bMainSite && (!tempKey || tempKey->isEmpty() || *tempKey == formalKey))
+        return true;
     KpLocalTrans lt(QStringLiteral("kpFixSyn"));
     if (!lt.ok())
         return false;

@@ -1,6 +1,8 @@
 // Checks of linked values shared by the form pages and the record save engine.
 #pragma once
 
+#include "core/forms/FormEnv.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -40,8 +42,25 @@ int ParseFKCdtnTerm(kp::html::HtmlDocument *pDoc, quint32 doIdx, const QString &
 QString KP_InvalidFKText(quint32 target, const QString &desc, int audited);
 // Looks for a row of the linked data object, approved ones only where its approval is in force:
 // 1 with found set (and the first column in *first), 0 when the statement cannot be built or opened.
+// While a KpLinkedRowsOnce lives on the thread, a statement asked before is answered as it was then.
 int KP_FindLinkedRow(quint32 target, const QString &fields, const QString &where, bool &found, int &audited,
                      QString *first = nullptr);
+// The look-ups of linked rows, each statement run once while the scope lives (the outermost scope of
+// the thread counts): for the rows of a table formed before any of them is written, whose checks all
+// see the database as it stands.
+class KpLinkedRowsOnce
+{
+public:
+    KpLinkedRowsOnce();
+    ~KpLinkedRowsOnce();
+    KpLinkedRowsOnce(const KpLinkedRowsOnce &) = delete;
+    KpLinkedRowsOnce &operator=(const KpLinkedRowsOnce &) = delete;
+
+private:
+    bool m_owner = false;
+    KpDONamesOnce m_names;
+};
+
 // The linked data object's field of that name (ignoring case); for the user and role objects only
 // before their first separator.
 const _st_adbdd_field_ *KP_LinkedDOField(quint32 target, const QString &name);

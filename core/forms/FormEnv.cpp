@@ -10,10 +10,28 @@
 #include "platform/win/MessageBoxService.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <ctime>
 
 namespace {
 const KpFormEnv *s_env = nullptr;
+thread_local QHash<QString, int> *t_doNames = nullptr;
+}
+
+KpDONamesOnce::KpDONamesOnce()
+{
+    if (t_doNames)
+        return;
+    t_doNames = new QHash<QString, int>;
+    m_owner = true;
+}
+
+KpDONamesOnce::~KpDONamesOnce()
+{
+    if (!m_owner)
+        return;
+    delete t_doNames;
+    t_doNames = nullptr;
 }
 
 KpFormEnv KP_FormEnv()
@@ -46,13 +64,21 @@ int KP_FindDOByName(const QString &name)
 {
     if (name.isEmpty())
         return -1;
+    if (t_doNames) {
+        const auto it = t_doNames->constFind(name);
+        if (it != t_doNames->cend())
+            return *it;
+    }
+    int found = -1;
     const quint32 n = KP_GetDOCount();
-    for (quint32 i = 0; i < n; ++i) {
+    for (quint32 i = 0; i < n && found < 0; ++i) {
         const _VIEW_ATTR_ *va = KP_GetViewAttr(i);
         if (va && va->doName.compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
+            found = int(i);
     }
-    return -1;
+    if (t_doNames)
+        t_doNames->insert(name, found);
+    return found;
 }
 
 QStringList KP_PermittedSOKeys()

@@ -27,6 +27,19 @@ int KP_FormInfoBox(const QString &text);
 
 // Index of the catalogue data object whose doName equals name without regard to case; -1 when none.
 int KP_FindDOByName(const QString &name);
+// While a scope lives on the thread (the outermost counts), a name KP_FindDOByName was asked before is
+// answered as it was then: for work during which the catalogue stays as it is.
+class KpDONamesOnce
+{
+public:
+    KpDONamesOnce();
+    ~KpDONamesOnce();
+    KpDONamesOnce(const KpDONamesOnce &) = delete;
+    KpDONamesOnce &operator=(const KpDONamesOnce &) = delete;
+
+private:
+    bool m_owner = false;
+};
 
 // The permitted branches of the user: keys and names in turn (g_arrSOSelList).
 QStringList KP_PermittedSOKeys();

@@ -261,7 +261,7 @@ int CheckRequiredValues(_stDOSaveParam &rec)
 int CheckNoDupField(_stDOSaveParam &rec, _st_adbdd_field_ *fld, const QString &value)
 {
     _st_adbdd_do_ *blk = GetDOBlock(rec.dwDOIdx);
-    if (!blk || !g_pDataAgent)
+    if (!blk || !g_pDataAgent || (blk->dupCheckCfg.isEmpty() && !fld->fldName.isEmpty()))
         return 1;
     const QString cfg = u',' + blk->dupCheckCfg + u',';
     if (!cfg.contains(u',' + fld->fldName + u','))

@@ -160,8 +160,7 @@ QString FormatFieldNumber(const _st_adbdd_field_ *f, double value)
 
 void RewriteFloatValue(const _st_adbdd_field_ *f, QString &value)
 {
-    if (value.isEmpty() || !(f->dataType.startsWith(QLatin1String("float"), Qt::CaseInsensitive) ||
-                             f->dataType.startsWith(QLatin1String("double"), Qt::CaseInsensitive)))
+    if (value.isEmpty() || !IsFloatField(f))
         return;
     QString t = value;
     if (IsNumText(t))  // anything else is refused by the decimal test as it came

@@ -27,6 +27,8 @@
 
 #include <QSet>
 
+#include <optional>
+
 namespace {
 
 bool dtsHas(const _st_adbdd_field_ *f, const char *word) { return f->inputCtrl.contains(QLatin1String(word)); }
@@ -145,6 +147,61 @@ int dtsLiteral(HtmlDocument *doc, int realRow, const _st_adbdd_field_ *f, int r,
     if (!refusal.isEmpty())
         return dtsRefuse(doc, QStringLiteral("第 %1 行的").arg(realRow) + refusal, kpdt::RowCtrl(f->fldName, r));
     KP_DetailValueLiteral(f, value, literal);
+    return 0;
+}
+
+// A field of a detail table as every row of one save takes it: where its value comes from and how it
+// is checked, resolved once for the table.
+struct DtsColumn
+{
+    enum Source { Page, Fixed, Link, Numbered };
+    _st_adbdd_field_ *f = nullptr;
+    Source source = Page;
+    QString fixed;     // a value the system gives every row alike (trimmed)
+    QString prefix;    // the row control's name before the row index
+    QString column;    // the column in the insert, with its comma
+    bool hiddenCtrl = false, syncFK = false, optional = false, enteredKind = false;
+    bool quoted = false, formDate = false, digest = false;
+    kpsave::FieldValueKind kind;
+    // the field's default, which a row's value must differ from to count as entered
+    const QString &defaultValue()
+    {
+        if (!defRead) {
+            def = GetFieldDefVal(f);
+            defRead = true;
+        }
+        return def;
+    }
+
+private:
+    bool defRead = false;
+    QString def;
+};
+
+// KP_DetailValueLiteral with the field's kinds read once.
+bool dtsColumnLiteral(const DtsColumn &c, const QString &value, QString &literal)
+{
+    if (c.quoted) {
+        literal = u'\'' + CKpString::QuoteValue(value) + u'\'';
+        return true;
+    }
+    QString v = value;
+    if (c.kind.integer ? !IsIntText(v) : !IsNumText(v))
+        return false;
+    literal = v;
+    return true;
+}
+
+// dtsLiteral of a column: a number that reads as none is refused by its format, then the value is
+// checked as the save engine checks a stored value.
+int dtsColumnValue(HtmlDocument *doc, int realRow, const DtsColumn &c, int r, QString &value, QString &literal)
+{
+    if (!c.quoted && !dtsColumnLiteral(c, value, literal))
+        return dtsFormatRefuse(doc, realRow, c.f, r);
+    const QString refusal = kpsave::CheckFieldValue(c.f, c.kind, value);
+    if (!refusal.isEmpty())
+        return dtsRefuse(doc, QStringLiteral("第 %1 行的").arg(realRow) + refusal, kpdt::RowCtrl(c.f->fldName, r));
+    dtsColumnLiteral(c, value, literal);
     return 0;
 }
 
@@ -284,6 +341,56 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
     const bool synBranch = g_pDataAgent && g_pDataAgent->IsSynData();
     const bool isBatch = batch == 1, manual = manualNumbering == 1;
 
+    // each field's part in the rows, resolved once for the table
+    QList<DtsColumn> columns;
+    for (_st_adbdd_field_ *f = head; f; f = f->next) {
+        if (f->keyType == u'1' || KP_IsUnstoredDetailField(f))
+            continue;
+        DtsColumn c;
+        c.f = f;
+        c.hiddenCtrl = dtsHiddenCtrl(f, isBatch);
+        const bool link = !isBatch && KP_IsMasterLinkField(detailDO, f);
+        const bool attLink = attach && kpdt::IsBillAttachLink(f->fldName);
+        const int branch = dtsBranchField(f);
+        c.syncFK = c.hiddenCtrl && !f->fkCfg.isEmpty() && !branch && !link && !attLink;
+        if (kpsave::IsOperatorField(f) && (isBatch || !attach)) {
+            c.source = DtsColumn::Fixed;
+            c.fixed = g_strCurrUserName;
+        } else if (link) {
+            c.source = DtsColumn::Link;
+        } else if (synBranch && branch && g_arrSOSelList.size() >= branch) {
+            c.source = DtsColumn::Fixed;
+            c.fixed = g_arrSOSelList.at(branch - 1);
+        } else if (attLink) {
+            c.source = DtsColumn::Fixed;
+            if (f->fldName == QLatin1String("doName"))
+                c.fixed = mainBlk ? mainBlk->tableName : QString();
+            else if (f->fldName == QLatin1String("billType"))
+                c.fixed = dtsCaption(mainDO);
+            else
+                c.fixed = mainKey;
+        } else if (f->keyType == u'2' && !manual) {
+            c.source = DtsColumn::Numbered;
+        }
+        c.fixed = c.fixed.trimmed();
+        c.prefix = f->fldName + u'_';
+        c.column = u'[' + f->fldName + QStringLiteral("],");
+        c.optional = f->optional.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        c.enteredKind = !(isBatch && f->keyType == u'2') && KP_IsEditableDetailField(f);
+        c.quoted = KP_IsQuotedSqlType(f->dataType);
+        c.formDate = kpsave::IsFormDateType(f->dataType);
+        c.digest = dtsIsPassword(f) && !dtsHas(f, "|notEnc");
+        c.kind = kpsave::FieldValueKindOf(f);
+        columns << c;
+    }
+    // the relations between a row's fields the table names (none: nothing to check)
+    const bool relations = blk->doAttrs.contains(QLatin1String("notEqual=")) || blk->doAttrs.contains(QLatin1String("lt="))
+                           || blk->doAttrs.contains(QLatin1String("let="));
+    // the linked records every row names are looked up once per statement: no row is written yet
+    std::optional<KpLinkedRowsOnce> linkedOnce;
+    if (m_bRowsPerBill)
+        linkedOnce.emplace();
+
     int R = 1, count = 0;
     for (int r = 0; r < N; ++r) {
         if (storedRows && storedRows->contains(r)) {
@@ -302,66 +409,52 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
         const _st_adbdd_field_ *missing = nullptr, *numbered = nullptr;
         bool entered = false, gone = false, anyColumn = false;
         QString typedKey;
-        for (_st_adbdd_field_ *f = head; f; f = f->next) {
-            if (f->keyType == u'1' || KP_IsUnstoredDetailField(f))
-                continue;
-            const bool hiddenCtrl = dtsHiddenCtrl(f, isBatch);
-            const bool link = !isBatch && KP_IsMasterLinkField(detailDO, f);
-            const bool attLink = attach && kpdt::IsBillAttachLink(f->fldName);
-            const int branch = dtsBranchField(f);
-            if (hiddenCtrl && !f->fkCfg.isEmpty() && !branch && !link && !attLink
-                && !SyncHiddenFKValue(rowText, doc, quint32(detailDO), f, batch, 1))
+        for (DtsColumn &c : columns) {
+            _st_adbdd_field_ *f = c.f;
+            if (c.syncFK && !SyncHiddenFKValue(rowText, doc, quint32(detailDO), f, batch, 1))
                 return -1;
             QString value;
             bool system = true;  // filled by the system, never "entered"
-            if (kpsave::IsOperatorField(f) && (isBatch || !attach)) {
-                value = g_strCurrUserName;
-            } else if (link) {
-                value = mainBillNo ? mainKey : KP_PageValue(doc, f->fldName);
-            } else if (synBranch && branch && g_arrSOSelList.size() >= branch) {
-                value = g_arrSOSelList.at(branch - 1);
-            } else if (attLink) {
-                if (f->fldName == QLatin1String("doName"))
-                    value = mainBlk ? mainBlk->tableName : QString();
-                else if (f->fldName == QLatin1String("billType"))
-                    value = dtsCaption(mainDO);
-                else
-                    value = mainKey;
-            } else if (f->keyType == u'2' && !manual) {
+            if (c.source == DtsColumn::Fixed) {
+                value = c.fixed;
+            } else if (c.source == DtsColumn::Link) {
+                value = (mainBillNo ? mainKey : KP_PageValue(doc, f->fldName)).trimmed();
+            } else if (c.source == DtsColumn::Numbered) {
                 numbered = f;  // numbered once the row is accepted, so a skipped row uses no number
                 continue;
             } else {
-                const QString elem = kpdt::RowCtrl(f->fldName, r);
-                if (!HtmlElemExists(elem, doc)) {
+                const QString elem = c.prefix + rowText;
+                const HtmlElem e = doc->element(elem);
+                if (!e) {
                     if (dtsAmbiguous(doc, detailDO, R, f, elem))
                         return -1;
                     gone = true;  // the row was deleted on the page
                     break;
                 }
-                value = KP_PageValue(doc, elem);
+                value = doc->attribute(e, QStringLiteral("value")).trimmed();
                 system = false;
             }
-            value = value.trimmed();
             if (!value.isEmpty() && H)
                 H->AdjustFldVal(f->fldName, value);
             if (value.isEmpty()) {
                 if (isBatch && manual && f == head)
                     missing = f;
-                else if (!missing && !hiddenCtrl && dtsRequired(doc, f, r))
+                else if (!missing && !c.hiddenCtrl && (!c.optional || dtsRequired(doc, f, r)))
                     missing = f;
                 continue;
             }
-            if (!dtsNormalize(f, value))
+            if (c.formDate && !dtsNormalize(f, value))
                 return dtsFormatRefuse(doc, R, f, r);
-            if (!system && !(isBatch && f->keyType == u'2') && KP_IsEnteredDetailValue(f, value, GetFieldDefVal(f)))
+            if (!system && !entered && c.enteredKind && KP_IsEnteredDetailValue(f, value, c.defaultValue()))
                 entered = true;
             if (f == head)
                 typedKey = value;
-            dtsDigest(f, value);
+            if (c.digest)
+                value = CMD5Checksum::DigestHexOfText(value);
             QString lit;
-            if (dtsLiteral(doc, R, f, r, value, lit) < 0)
+            if (dtsColumnValue(doc, R, c, r, value, lit) < 0)
                 return -1;
-            cols += u'[' + f->fldName + QStringLiteral("],");
+            cols += c.column;
             vals += lit + u',';
             anyColumn = true;
         }
@@ -391,7 +484,7 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
         if (isBatch && !CheckRequiredFields(quint32(detailDO), doc, rowText, 0))
             return -1;
         if (!CheckFKValid(doc, quint32(detailDO), rowText, 1, realText, batch)
-            || !CheckFieldRelations(doc, quint32(detailDO), rowText, realText) || (H && !H->VerifyIns()))
+            || (relations && !CheckFieldRelations(doc, quint32(detailDO), rowText, realText)) || (H && !H->VerifyIns()))
             return -1;
         QString billNo = manual && head->keyType == u'2' ? typedKey : QString();
         if (numbered) {
@@ -463,6 +556,9 @@ int CMainDetailUtil::CreateDetailUpdateSql(int mainDO, int detailDO, HtmlDocumen
     if (N < 0)
         return -1;
     bool newKeyTaken = false;
+    std::optional<KpLinkedRowsOnce> linkedOnce;
+    if (m_bRowsPerBill)
+        linkedOnce.emplace();
     int R = 1;
     for (int r = 0; r < N; ++r) {
         const HtmlElem tr = doc->element(kpdt::ReadOnlyRowId(r));

@@ -58,6 +58,9 @@ public:
     // Row index and displayed row number of each statement of the last save of detail rows.
     QStringList m_arrRowIdx;
     QStringList m_arrRealRowIdx;
+    // The rows of a table formed as one set: each linked record the rows name is looked up once. With
+    // false, every row's checks run their own statements.
+    bool m_bRowsPerBill = true;
 };
 
 // The detail-query data object of a detail object ("v_" + table + "_dq"); 0 when there is none.

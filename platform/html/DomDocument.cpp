@@ -599,11 +599,22 @@ QString DomDocument::tagName(HtmlElem e)
     return n ? n->tag.toUpper() : QString();
 }
 
+namespace {
+// The value of a control other than a text area or a list: its markup attribute (the usual read).
+bool plainValueOf(const QString &name, const QString &tag)
+{
+    return name.size() == 5 && name.compare(QLatin1String("value"), Qt::CaseInsensitive) == 0 && tag != QLatin1String("textarea")
+           && tag != QLatin1String("select");
+}
+} // namespace
+
 QString DomDocument::attribute(HtmlElem e, const QString &name)
 {
     Node *n = node(e);
     if (!n)
         return QString();
+    if (plainValueOf(name, n->tag))
+        return n->attr(QStringLiteral("value"));
     const QString l = name.toLower();
     if (l == QLatin1String("innerhtml")) {
         QString out;
@@ -662,6 +673,10 @@ int DomDocument::setAttribute(HtmlElem e, const QString &name, const QString &va
     Node *n = node(e);
     if (!n)
         return 0;
+    if (name.size() == 5 && name.compare(QLatin1String("value"), Qt::CaseInsensitive) == 0) {
+        n->setAttr(QStringLiteral("value"), value);
+        return 1;
+    }
     const QString l = name.toLower();
     // the all-collection follows names, ids and the elements inside; other attributes leave it
     if (l == QLatin1String("innerhtml") || l == QLatin1String("innertext") || indexedAttr(l))

@@ -3,6 +3,7 @@
 // and statuses once for all rows: the stored rows, the pages' controls and the boxes must be those of
 // the same bills with every row's statements run row after row.
 #include "app/material/DHSublet.h"
+#include "app/project/DHProjCont.h"
 #include "core/base/KpCatalog.h"
 #include "core/views/BillSave.h"
 #include "core/views/MainDetailUtil.h"
@@ -18,6 +19,7 @@ using kp::test::MessageBoxScript;
 namespace subprojbatch_test {
 
 constexpr quint32 kCont = 162, kContRows = 163, kContMtrl = 165, kChg = 168, kChgRows = 169, kChgMtrl = 171;
+constexpr quint32 kProjCont = 93, kProjContRows = 94;
 
 // The row hookers with their rows' statements run row after row.
 class RowByRowContRows : public CDHSubletContSubProjDet
@@ -45,7 +47,7 @@ protected:
         CataloguePostTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        for (quint32 d : {kCont, kContRows, kContMtrl, kChg, kChgRows, kChgMtrl}) {
+        for (quint32 d : {kCont, kContRows, kContMtrl, kChg, kChgRows, kChgMtrl, kProjCont, kProjContRows}) {
             CKpRs rs;
             ASSERT_TRUE(EnsureDOLoaded(int(d), rs)) << d;
             saved[d] = {KP_GetViewAttr(d)->hooker, KP_GetViewAttr(d)->granted};
@@ -249,9 +251,107 @@ protected:
         return out;
     }
 
+    // A client contract row: name, part, price, quantity.
+    struct ContRow
+    {
+        const char *name, *part, *price, *quantity;
+    };
+    static QString projContPage(const QList<ContRow> &rows)
+    {
+        QString page = QStringLiteral("<html><body><form name=frmMain><input name=projContId value=''><input name=contDate value='2026-12-01'>"
+                                      "<input name=projectId value='P1'><input name=custId value=''><input name=contTtlAmt value='0'>"
+                                      "<input name=projAdvAmt value=''><input name=isSettled value=''><input name=memo value=''>"
+                                      "<input name=isAudited value=''><input name=operator value='张三'><table>");
+        for (int r = 0; r < rows.size(); ++r)
+            page += QStringLiteral("<tr><td><input name='projContDetId_%1' value=''><input name='projContId_%1' value=''><input name='projectId_%1' value=''>"
+                                   "<input name='subProjectId_%1' value=''><input name='subProjectName_%1' value='%2'>"
+                                   "<input name='subProjType_%1' value='分部分项'><input name='projDetId_%1' value='%3'><input name='PPId_%1' value=''>"
+                                   "<input name='consSite_%1' value=''><input name='projUnit_%1' value='m2'><input name='price_%1' value='%4'>"
+                                   "<input name='quantity_%1' value='%5'><input name='contAmt_%1' value=''><input name='spStatus_%1' value='施工中'></td></tr>")
+                        .arg(r)
+                        .arg(QString::fromUtf8(rows.at(r).name), QString::fromUtf8(rows.at(r).part), QString::fromUtf8(rows.at(r).price),
+                             QString::fromUtf8(rows.at(r).quantity));
+        return page + QStringLiteral("</table><input type=hidden name=maxRowIdx_94 value='%1'></form></body></html>").arg(rows.size());
+    }
+
+    // Client contracts saved with the rows of a table formed as one set or row after row: each save's
+    // answer, then the stored rows (an id made of a row's key as the row's place), then the boxes.
+    QStringList contracts(bool perBill)
+    {
+        CDHProjCont head;
+        CDHProjContDet rowsHooker;
+        KP_GetViewAttr(kProjCont)->hooker = &head;
+        KP_GetViewAttr(kProjContRows)->hooker = &rowsHooker;
+        run(QStringLiteral("delete from projCont;delete from projContDet;delete from projContChg;delete from projContChgDet;delete from projCostPlan;"
+                           "delete from _tq_billIdSeq;delete from _tq_opLog;delete from projPartDet where projDetId=599;"
+                           "insert into projCostPlan (projCPId,projectId,projectName,PBCost) values ('GCCBJH-P1','P1','东区工程',1000)"));
+        MessageBoxScript boxes;
+        boxes.answerRest(IDNO);
+        const QList<QList<ContRow>> bills = {
+            // repeated parts and names, a row of no part (no linked record asked), empty cells
+            {{"基础", "501", "10", "2"}, {"主体", "501", "12.50", ""}, {"基础", "", "", "3"}, {"装饰", "503", "8", "1"},
+             {"主体", "502", "0", "0"}, {"基础", "501", "10", "2"}},
+            // a part of no record after rows whose parts were found: refused by its row
+            {{"基础", "501", "10", "2"}, {"主体", "503", "1", "1"}, {"门窗", "599", "1", "1"}, {"油漆", "501", "1", "1"}},
+            // a value of no number after a row of a part of no record: the format refusal comes first
+            {{"基础", "501", "x1", "2"}, {"门窗", "599", "1", "1"}},
+            // a row of no record first
+            {{"门窗", "599", "1", "1"}, {"基础", "501", "1", "1"}},
+        };
+        QStringList out;
+        CMainDetailUtil util;
+        util.m_bRowsPerBill = perBill;
+        auto save = [&](const QList<ContRow> &rows) {
+            run(QStringLiteral("delete from projCont"));  // the project's one contract
+            kp::html::DomDocument doc;
+            doc.writePage(projContPage(rows));
+            KpBillSaveHost host;
+            host.mainDO = kProjCont;
+            host.doc = &doc;
+            host.util = &util;
+            out << QStringLiteral("saved %1").arg(KP_SaveNewBill(host, 0));
+        };
+        for (const QList<ContRow> &bill : bills)
+            save(bill);
+        // the part now exists: a later save finds it
+        run(QStringLiteral("insert into projPartDet (projDetId,projectId,PP1) values (599,'P1','五号楼')"));
+        save(bills.at(1));
+        const QStringList stored = rows(QStringLiteral("select projContDetId,projContId,coalesce(projectId,'~'),coalesce(subProjectId,'~'),subProjectName,"
+                                                       "coalesce(projDetId,0),coalesce(consSite,'~'),coalesce(price,-1),coalesce(quantity,-1),spStatus "
+                                                       "from projContDet order by projContDetId"));
+        QHash<QString, QString> places;
+        for (int i = 0; i < stored.size(); ++i)
+            places[QStringLiteral("PTZKP-") + stored.at(i).section(u'|', 0, 0)] = QStringLiteral("row#%1").arg(i);
+        static const QRegularExpression ids(QStringLiteral("PTZKP-[0-9]+"));
+        for (const QString &row : stored) {
+            QString text = row.section(u'|', 1);
+            const auto m = ids.match(text);
+            if (m.hasMatch())
+                text.replace(m.capturedStart(), m.capturedLength(), places.value(m.captured(), QStringLiteral("<gone>")));
+            out << text;
+        }
+        out << boxes.texts();
+        return out;
+    }
+
     QHash<quint32, std::pair<CKpDOHooker *, quint32>> saved;
 };
 KP_POST_ENGINES(SubProjBatchTest);
+
+TEST_P(SubProjBatchTest, ContractRowsFormedAsOneSetAreStoredAsRowAfterRow)
+{
+    const QStringList rowByRow = contracts(false);
+    const QStringList perBill = contracts(true);
+    EXPECT_EQ(perBill.join(u'\n'), rowByRow.join(u'\n'));
+    // the first and the last bill stored, the three refused ones not, each refusal naming its row
+    EXPECT_EQ(rowByRow.mid(0, 5), (QStringList{QStringLiteral("saved 1"), QStringLiteral("saved 0"), QStringLiteral("saved 0"),
+                                               QStringLiteral("saved 0"), QStringLiteral("saved 1")}))
+        << qPrintable(rowByRow.join(u'\n'));
+    EXPECT_EQ(rowByRow.filter(QStringLiteral("|基础|")).size(), 4) << qPrintable(rowByRow.join(u'\n'));
+    EXPECT_EQ(rowByRow.filter(QStringLiteral("第 3 行中")).size(), 1) << qPrintable(rowByRow.join(u'\n'));
+    EXPECT_EQ(rowByRow.filter(QStringLiteral("第 1 行中")).size(), 1);
+    EXPECT_EQ(rowByRow.filter(QStringLiteral("第 1 行的“单价”")).size(), 1);
+}
 
 TEST_P(SubProjBatchTest, BillRowsHeldForTheBillAreStoredAsRowAfterRow)
 {
