@@ -817,18 +817,12 @@ int rlRecalc(int nFamily, const QString &kind, const QString &date, const QStrin
     bool covered = false, firstTen = true;
     while (!covered) {
         QList<RlOpenBatch> open;
+        QList<RlOpenBatch> listed;
         if (firstTen && known) {
-            // as held by the returns before it in the transaction
-            const RlHeld *held = rlHeldNow();
-            for (RlOpenBatch b : pre->batches) {
-                QString v;
-                if (held && held->surplus(rlFamNo(f), b.key, &v))
-                    b.surplus = rlDbQty(v);
-                if (b.surplus > KpMoney())
-                    open << b;
-            }
+            listed = pre->batches;
         } else {
-            // read after the held work is written
+            // a closed batch is written at once: the database lists the open ones
+            RlOwn own;
             CKpRs rs;
             if (!rlRead(rs, QStringLiteral("select top 10 tblId,thisDate,billId,billDetId,surplusQtty from %1 where %2 and tblName='%3' "
                                          "and sgn(surplusQtty)=1%4")
@@ -838,8 +832,17 @@ int rlRecalc(int nFamily, const QString &kind, const QString &date, const QStrin
                 RlOpenBatch b{rlVal(rs, 0), QString(), rlVal(rs, 2), rlVal(rs, 3), rlDbQty(rlVal(rs, 4))};
                 if (!rlDay(rlVal(rs, 1), &b.date))
                     return 0;
-                open << b;
+                listed << b;
             }
+        }
+        // with the surplus held for them by the returns before this one in the transaction
+        const RlHeld *held = rlHeldNow();
+        for (RlOpenBatch b : listed) {
+            QString v;
+            if (held && held->surplus(rlFamNo(f), b.key, &v))
+                b.surplus = rlDbQty(v);
+            if (b.surplus > KpMoney())
+                open << b;
         }
         const bool fromState = firstTen && known;
         firstTen = false;
@@ -1041,6 +1044,27 @@ bool rlReadStates(const RlFamily &f, RlKind kind, const QString &contract, const
     return true;
 }
 
+// A bill row's detail id, material id, name, spec and four figures from column `at` on; false (and
+// a line in the log) when a figure is no number.
+bool rlReadLine(CKpRs &rs, int at, const QString &billId, RentBillRow *r)
+{
+    r->detId = rlVal(rs, at);
+    r->mtrlId = rlVal(rs, at + 1);
+    r->mtrlName = rlVal(rs, at + 2);
+    r->spec = rlVal(rs, at + 3);
+    QString *figs[4] = {&r->batchPiece, &r->batchQtty, &r->retPiece, &r->retQtty};
+    for (int i = 0; i < 4; ++i) {
+        const QString t = rlVal(rs, at + 4 + i);
+        KpMoney m;
+        if (!KpMoney::parse(t, &m)) {
+            rlLogBadQuantity(billId, r->detId, t);
+            return false;
+        }
+        *figs[i] = m.toString();
+    }
+    return true;
+}
+
 // A batch bill's rows (the ten columns of its detail view) with the state of each material before
 // the bill (its last row and last movement) and the count of the contract's stop markers on or after
 // the bill's date `d` (the row's own date when empty), in one read: one statement for any number of
@@ -1091,20 +1115,8 @@ bool rlReadBillStates(const RlFamily &f, const QString &billId, const QString &f
         const QString dt = rlVal(rs, 2);
         if (!dt.isEmpty() && !rlDay(dt, &r.date))
             return false;
-        r.detId = rlVal(rs, 3);
-        r.mtrlId = rlVal(rs, 4);
-        r.mtrlName = rlVal(rs, 5);
-        r.spec = rlVal(rs, 6);
-        QString *figs[4] = {&r.batchPiece, &r.batchQtty, &r.retPiece, &r.retQtty};
-        for (int i = 0; i < 4; ++i) {
-            const QString t = rlVal(rs, 7 + i);
-            KpMoney m;
-            if (!KpMoney::parse(t, &m)) {
-                rlLogBadQuantity(billId, r.detId, t);
-                return false;
-            }
-            *figs[i] = m.toString();
-        }
+        if (!rlReadLine(rs, 3, billId, &r))
+            return false;
         *markers = std::max(*markers, rlVal(rs, 22).toInt());
         if (!states->contains(r.mtrlName) && (rows->isEmpty() || r.contract == rows->first().contract)) {
             RlState st;
@@ -1720,20 +1732,8 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
                 rows << r;
                 continue;
             }
-            r.detId = rlVal(rs, 2);
-            r.mtrlId = rlVal(rs, 3);
-            r.mtrlName = rlVal(rs, 4);
-            r.spec = rlVal(rs, 5);
-            QString *figs[4] = {&r.batchPiece, &r.batchQtty, &r.retPiece, &r.retQtty};
-            for (int i = 0; i < 4; ++i) {
-                const QString t = rlVal(rs, 6 + i);
-                KpMoney m;
-                if (!KpMoney::parse(t, &m)) {
-                    rlLogBadQuantity(billId, r.detId, t);
-                    return 0;
-                }
-                *figs[i] = m.toString();
-            }
+            if (!rlReadLine(rs, 2, billId, &r))
+                return 0;
             rows << r;
         }
     }

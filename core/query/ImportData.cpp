@@ -15,11 +15,15 @@
 #include "platform/office/Workbook.h"
 #include "platform/win/MessageBoxService.h"
 
+#include <QElapsedTimer>
 #include <QSet>
+#include <memory>
 
 using kp::office::CellKind;
 
 namespace {
+
+constexpr qint64 kProgressEveryMs = 100;
 
 const QString &impSep()
 {
@@ -84,6 +88,58 @@ DbConnection *impThreadConn()
         return nullptr;
     return g_pDataAgent->GetConn();
 }
+
+// The main sheet's rows by key for the detail rows, read once per select list. A text column of a
+// SQLite sheet table compares with NOCASE (ASCII letters folded, UTF-8 bytes otherwise), and of the
+// rows of one key the first in row order is the one a query of the sheet by that key reads.
+class ImpMainRows
+{
+public:
+    ImpMainRows(const QString &sheet, const QString &keyCaption) : m_sheet(impBr(sheet)), m_key(impBr(keyCaption)) {}
+
+    int operator()(const QString &cols, int count, const QString &key, QStringList &values)
+    {
+        auto it = m_rows.constFind(cols);
+        if (it == m_rows.cend()) {
+            QHash<QByteArray, QStringList> byKey;
+            CKpRs rs;
+            if (!rs.GetRs(QStringLiteral("select %1,%2 from %3 where %1 is not null").arg(m_key, cols, m_sheet)))
+                return 0;   // as the sheet's own query failing: no row
+            for (; !rs.IsEOF(); rs.MoveNext()) {
+                QString k;
+                rs.GetFldVal(short(0), k);
+                QByteArray folded = fold(k);
+                if (byKey.contains(folded))
+                    continue;
+                QStringList row;
+                for (int i = 0; i < count; ++i) {
+                    QString v;
+                    rs.GetFldVal(short(i + 1), v);
+                    row << v;
+                }
+                byKey.insert(std::move(folded), row);
+            }
+            it = m_rows.insert(cols, byKey);
+        }
+        const auto row = it->constFind(fold(key));
+        if (row == it->cend())
+            return 0;
+        values = *row;
+        return 1;
+    }
+
+private:
+    static QByteArray fold(const QString &key)
+    {
+        QByteArray b = key.toUtf8();
+        for (char &c : b)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c + ('a' - 'A'));
+        return b;
+    }
+    QString m_sheet, m_key;
+    QHash<QString, QHash<QByteArray, QStringList>> m_rows;   // select list -> folded key -> columns
+};
 
 }  // namespace
 
@@ -390,6 +446,7 @@ int ImportSheet(_stImpContext &ctx)
     const bool needKey = !onlyMain || ctx.run.resBillID;
     const QString keyCap = mainKey ? mainKey->fldCNName : QString();
     int counter = 0, skipped = 0, done = 0;
+    QElapsedTimer progressShown;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         ++counter;
         if (va && va->hooker)
@@ -430,8 +487,12 @@ int ImportSheet(_stImpContext &ctx)
                               .arg(sheet).arg(counter + 1).arg(wbKey, keyCap, impSep());
             return fail();
         }
-        status(QStringLiteral("正在%1【%2】的第 %3 行，共 %4 行，已%1 %5% ")
-                   .arg(word, sheet).arg(counter).arg(rows).arg((counter - 1) * 100 / rows));
+        // the label shows the latest text only: a row's text when a tenth of a second has passed
+        if (p.status && (!progressShown.isValid() || progressShown.elapsed() >= kProgressEveryMs)) {
+            progressShown.start();
+            status(QStringLiteral("正在%1【%2】的第 %3 行，共 %4 行，已%1 %5% ")
+                       .arg(word, sheet).arg(counter).arg(rows).arg((counter - 1) * 100 / rows));
+        }
         if (!ctx.bImportPass) {
             if (!VerifyDORecord(rec, values)) {
                 ctx.strLog += QStringLiteral("表格【%1】第 %2 行数据无效。  原因是：%3%4").arg(sheet).arg(counter + 1).arg(rec.strErr, impSep());
@@ -607,6 +668,19 @@ unsigned ImportDataThread(_stImpThreadParam *pp)
                     impIndexSheetColumn(ctx.run.saSheetNames[i], c, i);
         const bool hasDetails = accepted.size() > 1;
         const QStringList &mainCols = ctx.run.saSheetCols[0];
+        // Detail rows take their main row from rows read once (SQLite, a text key column); other
+        // engines compare by their own rules and are asked row by row.
+        if (hasDetails && impThreadConn() && impThreadConn()->engine() == DbEngine::Sqlite) {
+            bool numericKey = false;
+            for (const QString &c : ctx.saNumCols[0])
+                numericKey = numericKey || impSameCaption(c, keyCap);
+            if (!numericKey) {
+                auto rows = std::make_shared<ImpMainRows>(mainCaption, keyCap);
+                ctx.run.mainRow = [rows](const QString &cols, int count, const QString &key, QStringList &values) {
+                    return (*rows)(cols, count, key, values);
+                };
+            }
+        }
 
         // Pre-scan of the main sheet's keys.
         if (p.bResBillID || hasDetails) {
@@ -728,7 +802,14 @@ unsigned ImportDataThread(_stImpThreadParam *pp)
         const bool import = p.nOption >= 1;
         if (validate) {
             ctx.bImportPass = 0;
-            if (runSheets() != 2)
+            // SQLite takes and releases its file locks around every statement outside a
+            // transaction: the pass's many reads run in one.
+            const bool oneTrans = impThreadConn() && impThreadConn()->engine() == DbEngine::Sqlite &&
+                                  g_pDataAgent->GetTransDepth() == 0 && g_pDataAgent->BeginTrans();
+            const int r = runSheets();
+            if (oneTrans)
+                g_pDataAgent->CommitTrans();
+            if (r != 2)
                 return end();
         }
         if (import) {

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QDate;
 struct _st_adbdd_field_;
@@ -23,6 +24,9 @@ struct _stImpRunCtx {
     QHash<QString, QString> mapAppend;       // main key -> "1" when the bill exists already
     QHash<QString, QString> mapKey;          // file key -> key given to the bill
     QString strTransName;                    // the import's named transaction
+    // The main sheet's row of a main key: the first `count` columns of `cols` (a select list) as a
+    // query of the sheet by that key reads them. 1 found, 0 no such row, -1 not known (query it).
+    std::function<int(const QString &cols, int count, const QString &key, QStringList &values)> mainRow;
 };
 
 constexpr int kDOSaveMaxFields = 512;

@@ -229,18 +229,28 @@ int PrepareDetailRecordKey(_stDOSaveParam &rec)
     }
     // the sheet is a table of the import's connection named after the sheet
     const QString cols = rec.strMainColList.isEmpty() ? u'[' + mk->fldCNName + u']' : rec.strMainColList;
-    CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select %1 from [%2] where [%3]=%4 ")
-                      .arg(cols, mainCap, mk->fldCNName, appendQuoted(rec.strMainKey))) ||
-        rs.IsEOF()) {
+    const int count = int(rec.saMainFldNames.size());
+    QStringList row;
+    const int kept = ctx->mainRow ? ctx->mainRow(cols, count, rec.strMainKey, row) : -1;
+    if (kept < 0) {
+        CKpRs rs;
+        if (!rs.GetRs(QStringLiteral("select %1 from [%2] where [%3]=%4 ")
+                          .arg(cols, mainCap, mk->fldCNName, appendQuoted(rec.strMainKey))) ||
+            rs.IsEOF()) {
+            rec.strErr = missing;
+            return 0;
+        }
+        for (int i = 0; i < count; ++i) {
+            QString v;
+            rs.GetFldVal(short(i), v);
+            row << v;
+        }
+    } else if (kept == 0 || row.size() < count) {
         rec.strErr = missing;
         return 0;
     }
-    for (int i = 0; i < rec.saMainFldNames.size(); ++i) {
-        QString v;
-        rs.GetFldVal(short(i), v);
-        rec.mapValues.insert(rec.saMainFldNames[i], v);
-    }
+    for (int i = 0; i < count; ++i)
+        rec.mapValues.insert(rec.saMainFldNames[i], row[i]);
     if (!ctx->resBillID) {
         auto it = ctx->mapKey.constFind(rec.strMainKey);
         if (it != ctx->mapKey.constEnd())

@@ -195,7 +195,24 @@ int ResolveHiddenFKFields(_stDOSaveParam &rec)
     return 1;
 }
 
-static int checkDropDown(_stDOSaveParam &rec, _st_adbdd_field_ *f, const QString &v, const QString &doCap)
+namespace {
+// The record's caption reads the module configuration: read when a message needs it.
+struct LazyCaption {
+    const _stDOSaveParam &rec;
+    QString text;
+    bool read = false;
+    const QString &operator()()
+    {
+        if (!read) {
+            text = GetCtmDetailName(int(rec.dwDOIdx), int(rec.dwMainDOIdx));
+            read = true;
+        }
+        return text;
+    }
+};
+}  // namespace
+
+static int checkDropDown(_stDOSaveParam &rec, _st_adbdd_field_ *f, const QString &v, LazyCaption &doCap)
 {
     if (!f->selType.contains(QLatin1String("given|")) && !f->selType.contains(QLatin1String("table|")))
         return 1;
@@ -203,7 +220,7 @@ static int checkDropDown(_stDOSaveParam &rec, _st_adbdd_field_ *f, const QString
     QString joined;
     int literal = 0;
     if (!GetSelectValues(f, list, joined, literal)) {
-        rec.strErr = linkText("验证【%1】中“%2”字段的有效性失败！").arg(doCap, f->fldCNName);
+        rec.strErr = linkText("验证【%1】中“%2”字段的有效性失败！").arg(doCap(), f->fldCNName);
         return 0;
     }
     for (const QString &item : list) {
@@ -216,14 +233,14 @@ static int checkDropDown(_stDOSaveParam &rec, _st_adbdd_field_ *f, const QString
             return 1;
         }
     }
-    rec.strErr = linkText("%1=“%2” 的【%3】无效！").arg(f->fldCNName, v, doCap);
+    rec.strErr = linkText("%1=“%2” 的【%3】无效！").arg(f->fldCNName, v, doCap());
     rec.pErrField = f;
     return 0;
 }
 
 int CheckRecordFKs(_stDOSaveParam &rec)
 {
-    const QString doCap = GetCtmDetailName(int(rec.dwDOIdx), int(rec.dwMainDOIdx));
+    LazyCaption doCap{rec};
     const _st_adbdd_do_ *blk = GetDOBlock(rec.dwDOIdx);
     struct Group {
         QString name, open, cdtn, desc;

@@ -130,6 +130,20 @@ TEST_P(ImportTest, BillsWithDetails)
     EXPECT_EQ(visits(), QStringList({"C'1:张", "C'1:王", "C2:李"}));
 }
 
+// A detail row reads its bill's columns from the main sheet by its key, as the sheet table compares
+// texts: SQLite folds ASCII letters only, so keys differing in other letters' case are two bills.
+TEST_P(ImportTest, DetailRowsFindTheirBillAsTheSheetComparesKeys)
+{
+    if (pg())
+        GTEST_SKIP() << "PostgreSQL folds every letter: these keys would be one bill";
+    const QString log = import({{"客户咨询", {kMainHead, {"Ä1", "2024-03-01", "甲"}, {"ä1", "2024-03-02", "乙"}, {"B1", "2024-03-03", "丙"}}},
+                                {"咨询回访记录", {kDetHead, {"ä1", "2024-03-05", "张"}, {"B1", "2024-03-06", "李"}, {"Ä1", "2024-03-07", "王"}}}},
+                               1);
+    EXPECT_TRUE(log.contains(QStringLiteral("导入成功！"))) << qPrintable(log);
+    EXPECT_EQ(bills(), QStringList({"B1", "Ä1", "ä1"}));
+    EXPECT_EQ(visits(), QStringList({"B1:李", "Ä1:王", "ä1:张"}));
+}
+
 TEST_P(ImportTest, RefusedWorkbooks)
 {
     struct Case { const char *name; QList<SheetSpec> sheets; const char *text; };
