@@ -75,34 +75,6 @@ QString KP_InvalidFKText(quint32 target, const QString &desc, int audited)
         .arg(desc, cap, audited ? QStringLiteral("和审批") : QString(), cap);
 }
 
-namespace {
-
-struct FkcAnswer
-{
-    bool found = false;
-    bool hasFirst = false;
-    QString first;
-};
-thread_local QHash<QString, FkcAnswer> *t_linkedRows = nullptr;
-
-} // namespace
-
-KpLinkedRowsOnce::KpLinkedRowsOnce()
-{
-    if (t_linkedRows)
-        return;
-    t_linkedRows = new QHash<QString, FkcAnswer>;
-    m_owner = true;
-}
-
-KpLinkedRowsOnce::~KpLinkedRowsOnce()
-{
-    if (!m_owner)
-        return;
-    delete t_linkedRows;
-    t_linkedRows = nullptr;
-}
-
 int KP_FindLinkedRow(quint32 target, const QString &fields, const QString &where, bool &found, int &audited,
                      QString *first)
 {
@@ -117,9 +89,10 @@ int KP_FindLinkedRow(quint32 target, const QString &fields, const QString &where
     }
     if (!CKpCoreAuditApi().CombinSqlWithAudit(target, fields, GetDOUpdTable(target), where, sql, audited))
         return 0;
-    if (t_linkedRows) {
-        const auto it = t_linkedRows->constFind(sql);
-        if (it != t_linkedRows->cend() && (!first || !it->found || it->hasFirst)) {
+    auto *memo = KpLinkedRowsOnce::Memo::memo();
+    if (memo) {
+        const auto it = memo->constFind(sql);
+        if (it != memo->cend() && (!first || !it->found || it->hasFirst)) {
             found = it->found;
             if (found && first)
                 *first = it->first;
@@ -135,8 +108,8 @@ int KP_FindLinkedRow(quint32 target, const QString &fields, const QString &where
         return 0;
     if (found && first)
         *first = value;
-    if (t_linkedRows)
-        t_linkedRows->insert(sql, FkcAnswer{found, found && first, value});
+    if (memo)
+        memo->insert(sql, KpLinkedRowAnswer{found, found && first, value});
     return 1;
 }
 

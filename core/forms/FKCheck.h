@@ -45,19 +45,23 @@ QString KP_InvalidFKText(quint32 target, const QString &desc, int audited);
 // While a KpLinkedRowsOnce lives on the thread, a statement asked before is answered as it was then.
 int KP_FindLinkedRow(quint32 target, const QString &fields, const QString &where, bool &found, int &audited,
                      QString *first = nullptr);
+// A look-up of linked rows as it was answered.
+struct KpLinkedRowAnswer
+{
+    bool found = false;
+    bool hasFirst = false;
+    QString first;
+};
 // The look-ups of linked rows, each statement run once while the scope lives (the outermost scope of
 // the thread counts): for the rows of a table formed before any of them is written, whose checks all
 // see the database as it stands.
 class KpLinkedRowsOnce
 {
 public:
-    KpLinkedRowsOnce();
-    ~KpLinkedRowsOnce();
-    KpLinkedRowsOnce(const KpLinkedRowsOnce &) = delete;
-    KpLinkedRowsOnce &operator=(const KpLinkedRowsOnce &) = delete;
+    using Memo = KpThreadMemoScope<KpLinkedRowsOnce, QHash<QString, KpLinkedRowAnswer>>;
 
 private:
-    bool m_owner = false;
+    Memo m_rows;
     KpDONamesOnce m_names;
 };
 

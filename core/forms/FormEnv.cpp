@@ -15,23 +15,6 @@
 
 namespace {
 const KpFormEnv *s_env = nullptr;
-thread_local QHash<QString, int> *t_doNames = nullptr;
-}
-
-KpDONamesOnce::KpDONamesOnce()
-{
-    if (t_doNames)
-        return;
-    t_doNames = new QHash<QString, int>;
-    m_owner = true;
-}
-
-KpDONamesOnce::~KpDONamesOnce()
-{
-    if (!m_owner)
-        return;
-    delete t_doNames;
-    t_doNames = nullptr;
 }
 
 KpFormEnv KP_FormEnv()
@@ -64,9 +47,10 @@ int KP_FindDOByName(const QString &name)
 {
     if (name.isEmpty())
         return -1;
-    if (t_doNames) {
-        const auto it = t_doNames->constFind(name);
-        if (it != t_doNames->cend())
+    QHash<QString, int> *memo = KpDONamesOnce::memo();
+    if (memo) {
+        const auto it = memo->constFind(name);
+        if (it != memo->cend())
             return *it;
     }
     int found = -1;
@@ -76,8 +60,8 @@ int KP_FindDOByName(const QString &name)
         if (va && va->doName.compare(name, Qt::CaseInsensitive) == 0)
             found = int(i);
     }
-    if (t_doNames)
-        t_doNames->insert(name, found);
+    if (memo)
+        memo->insert(name, found);
     return found;
 }
 

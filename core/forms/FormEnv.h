@@ -2,6 +2,7 @@
 // permitted branches, the catalogue lookups and the information box.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -27,19 +28,42 @@ int KP_FormInfoBox(const QString &text);
 
 // Index of the catalogue data object whose doName equals name without regard to case; -1 when none.
 int KP_FindDOByName(const QString &name);
-// While a scope lives on the thread (the outermost counts), a name KP_FindDOByName was asked before is
-// answered as it was then: for work during which the catalogue stays as it is.
-class KpDONamesOnce
+// A memo of answers kept on the thread while the outermost of its scopes lives (inner scopes share
+// it); memo() is null when none lives. Tag tells memos of the same map type apart.
+template <class Tag, class Map>
+class KpThreadMemoScope
 {
 public:
-    KpDONamesOnce();
-    ~KpDONamesOnce();
-    KpDONamesOnce(const KpDONamesOnce &) = delete;
-    KpDONamesOnce &operator=(const KpDONamesOnce &) = delete;
+    KpThreadMemoScope()
+    {
+        if (!slot()) {
+            slot() = new Map;
+            m_owner = true;
+        }
+    }
+    ~KpThreadMemoScope()
+    {
+        if (m_owner) {
+            delete slot();
+            slot() = nullptr;
+        }
+    }
+    KpThreadMemoScope(const KpThreadMemoScope &) = delete;
+    KpThreadMemoScope &operator=(const KpThreadMemoScope &) = delete;
+    static Map *memo() { return slot(); }
 
 private:
+    static Map *&slot()
+    {
+        static thread_local Map *p = nullptr;
+        return p;
+    }
     bool m_owner = false;
 };
+
+// While a scope lives on the thread (the outermost counts), a name KP_FindDOByName was asked before is
+// answered as it was then: for work during which the catalogue stays as it is.
+using KpDONamesOnce = KpThreadMemoScope<struct KpDONamesTag, QHash<QString, int>>;
 
 // The permitted branches of the user: keys and names in turn (g_arrSOSelList).
 QStringList KP_PermittedSOKeys();
