@@ -1,10 +1,12 @@
 #include "platform/office/Workbook.h"
+#include "platform/office/WorkbookParts.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <QXmlStreamReader>
 #include <charconv>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include <minizip/unzip.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -267,6 +270,659 @@ QString wbrXmlError(const QXmlStreamReader &x, const QString &part)
     return QStringLiteral("the part %1 of the workbook is damaged (%2)").arg(part, x.errorString());
 }
 
+
+enum class WbrType { Number, Shared, Inline, Str, Bool };
+
+WbrType wbrType(QByteArrayView t)
+{
+    if (t == "inlineStr")
+        return WbrType::Inline;
+    if (t == "s")
+        return WbrType::Shared;
+    if (t == "str" || t == "e")
+        return WbrType::Str;
+    if (t == "b")
+        return WbrType::Bool;
+    return WbrType::Number;
+}
+
+// One cell of a sheet from its type, style, <v> text and inline string; false when its shared
+// string is not there.
+bool wbrMakeCell(WbrType type, int style, QStringView value, const QString &inlineText, bool hasInline,
+                 const QStringList &strings, const parts::Styles &styles, Cell &cell)
+{
+    if (type == WbrType::Inline) {
+        cell.kind = CellKind::Text;
+        cell.text = inlineText;
+    } else if (type == WbrType::Shared) {
+        bool ok = false;
+        const int i = value.toInt(&ok);
+        if (!ok || i < 0 || i >= strings.size())
+            return false;
+        cell.kind = CellKind::Text;
+        cell.text = strings[i];
+    } else if (type == WbrType::Str) {
+        cell.kind = CellKind::Text;
+        cell.text = wbrUnescape(value.toString());
+    } else if (type == WbrType::Bool) {
+        cell.kind = CellKind::Text;
+        cell.text = value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    } else if (hasInline) {
+        cell.kind = CellKind::Text;
+        cell.text = inlineText;
+    } else if (!value.isEmpty()) {
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        if (!ok) {
+            cell.kind = CellKind::Text;
+            cell.text = value.toString();
+        } else {
+            const CellKind k = style >= 0 && style < styles.kinds.size() ? styles.kinds[style] : CellKind::Number;
+            cell.kind = k;
+            cell.number = k == CellKind::Number ? v : v + styles.dateShift;
+            cell.text = k == CellKind::Number ? wbrNumberText(v) : SerialToText(cell.number, k);
+        }
+    }
+    if (cell.kind == CellKind::Text && cell.text.isEmpty())
+        cell.kind = CellKind::Empty;
+    return true;
+}
+
+void wbrPlaceCell(Sheet &sheet, int rowIdx, int colIdx, Cell &&cell)
+{
+    auto &row = sheet.rows[rowIdx];
+    while (row.size() <= colIdx)
+        row.append(Cell());
+    row[colIdx] = std::move(cell);
+}
+
+// One pass over the UTF-8 bytes of a part: tags with their attributes and the character data
+// between them. Any construct it does not know ends it (next() false); the caller then gives up.
+class WbrFastXml
+{
+public:
+    enum Kind { Start, End, Eof };
+    struct Attr { QByteArrayView name, value; };
+
+    explicit WbrFastXml(const QByteArray &b) : m_p(b.constData()), m_e(b.constData() + b.size()) {}
+
+    bool prolog()
+    {
+        if (m_e - m_p >= 3 && std::memcmp(m_p, "\xEF\xBB\xBF", 3) == 0)
+            m_p += 3;
+        if (m_e - m_p < 5 || std::memcmp(m_p, "<?xml", 5) != 0)
+            return true;
+        const char *q = m_p;
+        while (q + 1 < m_e && !(q[0] == '?' && q[1] == '>'))
+            ++q;
+        if (q + 1 >= m_e)
+            return false;
+        const QByteArrayView decl(m_p, q + 2 - m_p);
+        static const char *const known[] = {
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>",
+            "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>",
+            "<?xml version=\"1.0\"?>",
+        };
+        for (const char *k : known)
+            if (decl == QByteArrayView(k)) {
+                m_p = q + 2;
+                return true;
+            }
+        return false;
+    }
+
+    // The next tag; the character data before it goes to text when given. A self-closed element
+    // gives its Start and then its End.
+    bool next(QString *text = nullptr)
+    {
+        if (m_pendingEnd) {
+            m_pendingEnd = false;
+            kind = End;
+            name = m_stack.back();
+            m_stack.pop_back();
+            return true;
+        }
+        if (!chars(text))
+            return false;
+        if (m_p >= m_e) {
+            kind = Eof;
+            return m_rootClosed && m_stack.empty();
+        }
+        ++m_p;   // '<'
+        if (m_p >= m_e)
+            return false;
+        if (*m_p == '/') {
+            ++m_p;
+            if (!readName(name))
+                return false;
+            skipSpace();
+            if (m_p >= m_e || *m_p != '>' || m_stack.empty() || m_stack.back() != name)
+                return false;
+            ++m_p;
+            m_stack.pop_back();
+            if (m_stack.empty())
+                m_rootClosed = true;
+            kind = End;
+            return true;
+        }
+        if (m_rootClosed || !readName(name) || name.contains(':'))
+            return false;
+        attrCount = 0;
+        selfClose = false;
+        for (;;) {
+            const bool spaced = skipSpace();
+            if (m_p >= m_e)
+                return false;
+            if (*m_p == '>') {
+                ++m_p;
+                break;
+            }
+            if (*m_p == '/') {
+                if (m_e - m_p < 2 || m_p[1] != '>')
+                    return false;
+                m_p += 2;
+                selfClose = true;
+                break;
+            }
+            if (!spaced || attrCount == kMaxAttrs)
+                return false;
+            Attr &a = attrs[attrCount];
+            if (!readName(a.name))
+                return false;
+            skipSpace();
+            if (m_p >= m_e || *m_p != '=')
+                return false;
+            ++m_p;
+            skipSpace();
+            if (m_p >= m_e || (*m_p != '"' && *m_p != '\''))
+                return false;
+            const char quote = *m_p++;
+            const char *v = m_p;
+            while (m_p < m_e && *m_p != quote) {
+                const unsigned char c = uchar(*m_p);
+                if (c == '<' || c == '&' || c < 0x20 || c >= 0x7F)
+                    return false;
+                ++m_p;
+            }
+            if (m_p >= m_e)
+                return false;
+            a.value = QByteArrayView(v, m_p - v);
+            ++m_p;
+            for (int i = 0; i < attrCount; ++i)
+                if (attrs[i].name == a.name)
+                    return false;
+            ++attrCount;
+        }
+        // Prefixes: declared on the root element only; "xml" is always bound.
+        for (int i = 0; i < attrCount; ++i) {
+            const QByteArrayView n = attrs[i].name;
+            const qsizetype colon = n.indexOf(':');
+            if (colon < 0)
+                continue;
+            const QByteArrayView prefix = n.first(colon);
+            if (prefix == "xmlns") {
+                if (!m_stack.empty() || colon + 1 == n.size())
+                    return false;
+                m_prefixes.append(n.sliced(colon + 1));
+            }
+        }
+        for (int i = 0; i < attrCount; ++i) {
+            const QByteArrayView n = attrs[i].name;
+            const qsizetype colon = n.indexOf(':');
+            if (colon < 0)
+                continue;
+            const QByteArrayView prefix = n.first(colon);
+            if (prefix != "xmlns" && prefix != "xml" && !m_prefixes.contains(prefix))
+                return false;
+        }
+        m_stack.append(name);
+        m_pendingEnd = selfClose;
+        kind = Start;
+        return true;
+    }
+
+    QByteArrayView attr(const char *n) const
+    {
+        for (int i = 0; i < attrCount; ++i)
+            if (attrs[i].name == n)
+                return attrs[i].value;
+        return {};
+    }
+    bool hasAttr(const char *n) const
+    {
+        for (int i = 0; i < attrCount; ++i)
+            if (attrs[i].name == n)
+                return true;
+        return false;
+    }
+
+    // Skips the rest of the element whose Start was just read.
+    bool skipElement()
+    {
+        const qsizetype depth = m_stack.size();
+        while (m_stack.size() >= depth)
+            if (!next())
+                return false;
+        return true;
+    }
+
+    Kind kind = Eof;
+    QByteArrayView name;
+    bool selfClose = false;
+    static constexpr int kMaxAttrs = 16;
+    Attr attrs[kMaxAttrs];
+    int attrCount = 0;
+
+private:
+    bool skipSpace()
+    {
+        const char *from = m_p;
+        while (m_p < m_e && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
+            ++m_p;
+        return m_p != from;
+    }
+
+    bool readName(QByteArrayView &out)
+    {
+        const char *from = m_p;
+        if (m_p >= m_e || !(std::isalpha(uchar(*m_p)) || *m_p == '_'))
+            return false;
+        ++m_p;
+        while (m_p < m_e && (std::isalnum(uchar(*m_p)) || *m_p == '_' || *m_p == '-' || *m_p == '.' || *m_p == ':'))
+            ++m_p;
+        out = QByteArrayView(from, m_p - from);
+        return true;
+    }
+
+    // Character data up to the next '<': checked, decoded into out when given.
+    bool chars(QString *out)
+    {
+        const bool outside = m_stack.empty();
+        const char *run = m_p;
+        auto flush = [&] {
+            if (out && m_p > run)
+                out->append(QLatin1StringView(run, m_p - run));
+        };
+        while (m_p < m_e) {
+            const unsigned char c = uchar(*m_p);
+            if (c == '<')
+                break;
+            if (c >= 0x20 && c < 0x7F && c != '&' && c != '>') {
+                if (outside && c != ' ')
+                    return false;
+                ++m_p;
+                continue;
+            }
+            if (c == '\n' || c == '\t') {
+                ++m_p;
+                continue;
+            }
+            if (outside)
+                return false;
+            flush();
+            if (c == '&') {
+                char32_t u = 0;
+                if (!entity(u))
+                    return false;
+                if (out)
+                    appendUcs4(*out, u);
+            } else if (c >= 0x80) {
+                char32_t u = 0;
+                if (!utf8(u))
+                    return false;
+                if (out)
+                    appendUcs4(*out, u);
+            } else {
+                return false;   // '>', '\r', controls
+            }
+            run = m_p;
+        }
+        flush();
+        return true;
+    }
+
+    static void appendUcs4(QString &out, char32_t u)
+    {
+        if (u < 0x10000) {
+            out.append(QChar(char16_t(u)));
+        } else {
+            out.append(QChar(QChar::highSurrogate(u)));
+            out.append(QChar(QChar::lowSurrogate(u)));
+        }
+    }
+
+    static bool xmlChar(char32_t u)
+    {
+        return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u <= 0xD7FF) ||
+               (u >= 0xE000 && u <= 0xFFFD) || (u >= 0x10000 && u <= 0x10FFFF);
+    }
+
+    bool entity(char32_t &u)
+    {
+        const char *q = m_p + 1;
+        const char *semi = q;
+        while (semi < m_e && semi - q < 12 && *semi != ';')
+            ++semi;
+        if (semi >= m_e || *semi != ';')
+            return false;
+        const QByteArrayView n(q, semi - q);
+        if (n == "amp")
+            u = '&';
+        else if (n == "lt")
+            u = '<';
+        else if (n == "gt")
+            u = '>';
+        else if (n == "quot")
+            u = '"';
+        else if (n == "apos")
+            u = '\'';
+        else if (n.size() >= 2 && n[0] == '#') {
+            const bool hex = n[1] == 'x';
+            const QByteArrayView digits = n.sliced(hex ? 2 : 1);
+            if (digits.isEmpty() || digits.size() > 7)
+                return false;
+            quint32 v = 0;
+            for (const char d : digits) {
+                int dv;
+                if (d >= '0' && d <= '9')
+                    dv = d - '0';
+                else if (hex && d >= 'a' && d <= 'f')
+                    dv = d - 'a' + 10;
+                else if (hex && d >= 'A' && d <= 'F')
+                    dv = d - 'A' + 10;
+                else
+                    return false;
+                v = v * (hex ? 16 : 10) + quint32(dv);
+            }
+            u = v;
+            if (!xmlChar(u))
+                return false;
+        } else {
+            return false;
+        }
+        m_p = semi + 1;
+        return true;
+    }
+
+    bool utf8(char32_t &u)
+    {
+        const unsigned char b = uchar(*m_p);
+        int n;
+        char32_t min;
+        if (b >= 0xC2 && b < 0xE0) {
+            n = 1;
+            u = b & 0x1F;
+            min = 0x80;
+        } else if (b >= 0xE0 && b < 0xF0) {
+            n = 2;
+            u = b & 0x0F;
+            min = 0x800;
+        } else if (b >= 0xF0 && b < 0xF5) {
+            n = 3;
+            u = b & 0x07;
+            min = 0x10000;
+        } else {
+            return false;
+        }
+        if (m_e - m_p <= n)
+            return false;
+        for (int i = 1; i <= n; ++i) {
+            const unsigned char cb = uchar(m_p[i]);
+            if ((cb & 0xC0) != 0x80)
+                return false;
+            u = (u << 6) | (cb & 0x3F);
+        }
+        if (u < min || !xmlChar(u))
+            return false;
+        m_p += n + 1;
+        return true;
+    }
+
+    const char *m_p;
+    const char *m_e;
+    QVarLengthArray<QByteArrayView, 16> m_stack;
+    QVarLengthArray<QByteArrayView, 16> m_prefixes;
+    bool m_pendingEnd = false;
+    bool m_rootClosed = false;
+};
+
+// The text of a string item (<si> or <is>) whose Start was just read; as wbrStringItem.
+bool wbrFastStringItem(WbrFastXml &x, QString &out)
+{
+    const QByteArrayView end = x.name;
+    out.clear();
+    if (x.selfClose)
+        return x.next();
+    int skip = 0;
+    while (x.next()) {
+        if (x.kind == WbrFastXml::Start) {
+            if (x.name == "si" || x.name == "is")
+                return false;
+            if (x.name == "rPh") {
+                ++skip;
+            } else if (x.name == "t" && skip == 0) {
+                if (x.selfClose) {
+                    if (!x.next())
+                        return false;
+                } else if (!x.next(&out) || x.kind != WbrFastXml::End) {
+                    return false;   // elements within a text
+                }
+            }
+        } else if (x.kind == WbrFastXml::End) {
+            if (x.name == "rPh") {
+                --skip;
+            } else if (x.name == end) {
+                out = wbrUnescape(out);
+                return true;
+            }
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Digits only, at most nine; -1 otherwise.
+int wbrDigits(QByteArrayView v)
+{
+    if (v.isEmpty() || v.size() > 9)
+        return -1;
+    int n = 0;
+    for (const char c : v) {
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// The column of a cell reference, as wbrRefColumn; -2 when the pass leaves it to the stream reader.
+int wbrFastRefColumn(QByteArrayView ref)
+{
+    int col = 0;
+    qsizetype i = 0;
+    for (; i < ref.size() && std::isalpha(uchar(ref[i])); ++i) {
+        col = col * 26 + (std::toupper(uchar(ref[i])) - 'A' + 1);
+        if (col > kMaxCols)
+            return -2;
+    }
+    if (i == 0 || (i < ref.size() && uchar(ref[i]) >= 0x80))
+        return -2;
+    return col - 1;
+}
+
+}  // namespace
+
+namespace parts {
+
+bool SharedStringsFast(const QByteArray &xml, QStringList &out)
+{
+    out.clear();
+    WbrFastXml x(xml);
+    if (!x.prolog())
+        return false;
+    QString item;
+    while (x.next()) {
+        if (x.kind == WbrFastXml::Eof)
+            return true;
+        if (x.kind == WbrFastXml::Start && x.name == "si") {
+            if (!wbrFastStringItem(x, item))
+                return false;
+            out << item;
+        }
+    }
+    return false;
+}
+
+bool SharedStringsStream(const QByteArray &xml, QStringList &out, QString &xmlError)
+{
+    out.clear();
+    QXmlStreamReader x(xml);
+    while (!x.atEnd()) {
+        if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("si"))
+            out << wbrStringItem(x);
+    }
+    if (x.hasError()) {
+        xmlError = x.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool SheetFast(const QByteArray &xml, const QStringList &strings, const Styles &styles, Sheet &sheet)
+{
+    sheet.rows.clear();
+    WbrFastXml x(xml);
+    if (!x.prolog())
+        return false;
+    int rowIdx = -1;
+    int colIdx = -1;
+    QString value, inlineText;
+    while (x.next()) {
+        if (x.kind == WbrFastXml::Eof) {
+            wbrTrim(sheet);
+            return true;
+        }
+        if (x.kind != WbrFastXml::Start)
+            continue;
+        if (x.name == "row") {
+            if (x.hasAttr("r")) {
+                const int r = wbrDigits(x.attr("r"));
+                if (r < 0)
+                    return false;
+                rowIdx = r - 1;
+            } else {
+                ++rowIdx;
+            }
+            colIdx = -1;
+            if (rowIdx < 0 || rowIdx >= kMaxRows || rowIdx < sheet.rows.size() - 1)
+                return false;
+            while (sheet.rows.size() <= rowIdx)
+                sheet.rows.append(QList<Cell>());
+        } else if (x.name == "c") {
+            if (rowIdx < 0)
+                return false;
+            colIdx = x.hasAttr("r") ? wbrFastRefColumn(x.attr("r")) : colIdx + 1;
+            if (colIdx < 0)
+                return false;
+            const WbrType type = wbrType(x.attr("t"));
+            int style = 0;
+            if (x.hasAttr("s") && (style = wbrDigits(x.attr("s"))) < 0)
+                return false;
+            value.clear();
+            inlineText.clear();
+            bool hasInline = false;
+            for (;;) {
+                if (!x.next())
+                    return false;
+                if (x.kind == WbrFastXml::End)
+                    break;   // of the cell: all within it is read or skipped
+                if (x.kind != WbrFastXml::Start)
+                    return false;
+                if (x.name == "v") {
+                    value.clear();
+                    if (!x.next(x.selfClose ? nullptr : &value) || x.kind != WbrFastXml::End)
+                        return false;
+                } else if (x.name == "is") {
+                    if (!wbrFastStringItem(x, inlineText))
+                        return false;
+                    hasInline = true;
+                } else if (!x.skipElement()) {
+                    return false;
+                }
+            }
+            Cell cell;
+            if (!wbrMakeCell(type, style, value, inlineText, hasInline, strings, styles, cell))
+                return false;
+            wbrPlaceCell(sheet, rowIdx, colIdx, std::move(cell));
+        }
+    }
+    return false;
+}
+
+SheetRead SheetStream(const QByteArray &xml, const QStringList &strings, const Styles &styles, Sheet &sheet,
+                      QString &xmlError)
+{
+    sheet.rows.clear();
+    QXmlStreamReader x(xml);
+    int rowIdx = -1;
+    int colIdx = -1;
+    while (!x.atEnd()) {
+        if (x.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (x.name() == QLatin1String("row")) {
+            const auto r = x.attributes().value(QLatin1String("r"));
+            rowIdx = r.isEmpty() ? rowIdx + 1 : r.toInt() - 1;
+            colIdx = -1;
+            if (rowIdx < 0 || rowIdx >= kMaxRows || rowIdx < sheet.rows.size() - 1)
+                return SheetRead::Damaged;
+            while (sheet.rows.size() <= rowIdx)
+                sheet.rows.append(QList<Cell>());
+        } else if (x.name() == QLatin1String("c") && rowIdx >= 0) {
+            const auto attrs = x.attributes();
+            const auto r = attrs.value(QLatin1String("r"));
+            colIdx = r.isEmpty() ? colIdx + 1 : wbrRefColumn(r);
+            if (colIdx < 0)
+                return SheetRead::Damaged;
+            const WbrType type = wbrType(attrs.value(QLatin1String("t")).toUtf8());
+            const int style = attrs.value(QLatin1String("s")).toInt();
+            QString value;
+            QString inlineText;
+            bool hasInline = false;
+            while (!x.atEnd()) {
+                x.readNext();
+                if (x.isStartElement()) {
+                    if (x.name() == QLatin1String("v"))
+                        value = x.readElementText();
+                    else if (x.name() == QLatin1String("is")) {
+                        inlineText = wbrStringItem(x);
+                        hasInline = true;
+                    } else {
+                        x.skipCurrentElement();
+                    }
+                } else if (x.isEndElement() && x.name() == QLatin1String("c")) {
+                    break;
+                }
+            }
+            Cell cell;
+            if (!wbrMakeCell(type, style, value, inlineText, hasInline, strings, styles, cell))
+                return SheetRead::Damaged;
+            wbrPlaceCell(sheet, rowIdx, colIdx, std::move(cell));
+        }
+    }
+    if (x.hasError()) {
+        xmlError = x.errorString();
+        return SheetRead::BadXml;
+    }
+    wbrTrim(sheet);
+    return SheetRead::Done;
+}
+
+}  // namespace parts
+
+namespace {
 }  // namespace
 
 QString SerialToText(double serial, CellKind kind)
@@ -378,13 +1034,10 @@ bool WorkbookReader::readXlsx(const QString &path, qint64 limit)
     if (zip.has(QStringLiteral("xl/sharedStrings.xml"))) {
         if (!zip.part(QStringLiteral("xl/sharedStrings.xml"), bytes, m_error))
             return false;
-        QXmlStreamReader x(bytes);
-        while (!x.atEnd()) {
-            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("si"))
-                strings << wbrStringItem(x);
-        }
-        if (x.hasError()) {
-            m_error = wbrXmlError(x, QStringLiteral("xl/sharedStrings.xml"));
+        QString xmlError;
+        if (!parts::SharedStringsFast(bytes, strings) && !parts::SharedStringsStream(bytes, strings, xmlError)) {
+            m_error = QStringLiteral("the part %1 of the workbook is damaged (%2)")
+                          .arg(QStringLiteral("xl/sharedStrings.xml"), xmlError);
             return false;
         }
     }
@@ -418,7 +1071,7 @@ bool WorkbookReader::readXlsx(const QString &path, qint64 limit)
             return false;
         }
     }
-    const double dateShift = date1904 ? 1462 : 0;
+    parts::Styles styles{styleKinds, date1904 ? 1462.0 : 0.0};
 
     for (const SheetRef &ref : refs) {
         const QString part = targets.value(ref.rid);
@@ -430,99 +1083,19 @@ bool WorkbookReader::readXlsx(const QString &path, qint64 limit)
         }
         if (!zip.part(part, bytes, m_error))
             return false;
-        QXmlStreamReader x(bytes);
-        int rowIdx = -1;
-        int colIdx = -1;
-        while (!x.atEnd()) {
-            if (x.readNext() != QXmlStreamReader::StartElement)
-                continue;
-            if (x.name() == QLatin1String("row")) {
-                const auto r = x.attributes().value(QLatin1String("r"));
-                rowIdx = r.isEmpty() ? rowIdx + 1 : r.toInt() - 1;
-                colIdx = -1;
-                if (rowIdx < 0 || rowIdx >= kMaxRows || rowIdx < sheet.rows.size() - 1) {
-                    m_error = QStringLiteral("the sheet %1 of the workbook is damaged").arg(ref.name);
-                    return false;
-                }
-                while (sheet.rows.size() <= rowIdx)
-                    sheet.rows.append(QList<Cell>());
-            } else if (x.name() == QLatin1String("c") && rowIdx >= 0) {
-                const auto attrs = x.attributes();
-                const auto r = attrs.value(QLatin1String("r"));
-                colIdx = r.isEmpty() ? colIdx + 1 : wbrRefColumn(r);
-                if (colIdx < 0) {
-                    m_error = QStringLiteral("the sheet %1 of the workbook is damaged").arg(ref.name);
-                    return false;
-                }
-                const QString type = attrs.value(QLatin1String("t")).toString();
-                const int style = attrs.value(QLatin1String("s")).toInt();
-                QString value;
-                QString inlineText;
-                bool hasInline = false;
-                while (!x.atEnd()) {
-                    x.readNext();
-                    if (x.isStartElement()) {
-                        if (x.name() == QLatin1String("v"))
-                            value = x.readElementText();
-                        else if (x.name() == QLatin1String("is")) {
-                            inlineText = wbrStringItem(x);
-                            hasInline = true;
-                        } else {
-                            x.skipCurrentElement();
-                        }
-                    } else if (x.isEndElement() && x.name() == QLatin1String("c")) {
-                        break;
-                    }
-                }
-                Cell cell;
-                if (type == QLatin1String("inlineStr")) {
-                    cell.kind = CellKind::Text;
-                    cell.text = inlineText;
-                } else if (type == QLatin1String("s")) {
-                    bool ok = false;
-                    const int i = value.toInt(&ok);
-                    if (!ok || i < 0 || i >= strings.size()) {
-                        m_error = QStringLiteral("the sheet %1 of the workbook is damaged").arg(ref.name);
-                        return false;
-                    }
-                    cell.kind = CellKind::Text;
-                    cell.text = strings[i];
-                } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
-                    cell.kind = CellKind::Text;
-                    cell.text = wbrUnescape(value);
-                } else if (type == QLatin1String("b")) {
-                    cell.kind = CellKind::Text;
-                    cell.text = value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-                } else if (hasInline) {
-                    cell.kind = CellKind::Text;
-                    cell.text = inlineText;
-                } else if (!value.isEmpty()) {
-                    bool ok = false;
-                    const double v = value.toDouble(&ok);
-                    if (!ok) {
-                        cell.kind = CellKind::Text;
-                        cell.text = value;
-                    } else {
-                        const CellKind k = style >= 0 && style < styleKinds.size() ? styleKinds[style]
-                                                                                    : CellKind::Number;
-                        cell.kind = k;
-                        cell.number = k == CellKind::Number ? v : v + dateShift;
-                        cell.text = k == CellKind::Number ? wbrNumberText(v) : SerialToText(cell.number, k);
-                    }
-                }
-                if (cell.kind == CellKind::Text && cell.text.isEmpty())
-                    cell.kind = CellKind::Empty;
-                auto &row = sheet.rows[rowIdx];
-                while (row.size() <= colIdx)
-                    row.append(Cell());
-                row[colIdx] = cell;
+        if (!parts::SheetFast(bytes, strings, styles, sheet)) {
+            QString xmlError;
+            switch (parts::SheetStream(bytes, strings, styles, sheet, xmlError)) {
+            case parts::SheetRead::Done:
+                break;
+            case parts::SheetRead::Damaged:
+                m_error = QStringLiteral("the sheet %1 of the workbook is damaged").arg(ref.name);
+                return false;
+            case parts::SheetRead::BadXml:
+                m_error = QStringLiteral("the part %1 of the workbook is damaged (%2)").arg(part, xmlError);
+                return false;
             }
         }
-        if (x.hasError()) {
-            m_error = wbrXmlError(x, part);
-            return false;
-        }
-        wbrTrim(sheet);
         m_sheets.append(std::move(sheet));
     }
     return true;

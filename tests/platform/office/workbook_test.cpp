@@ -1,4 +1,5 @@
 #include "platform/office/Workbook.h"
+#include "platform/office/WorkbookParts.h"
 
 #include <QDir>
 #include <QFile>
@@ -225,4 +226,121 @@ TEST(Workbook, XlsDamageStaysWithTheReaderProcess)
     WorkbookReader r;
     ASSERT_TRUE(r.read(fixtureDir() + QStringLiteral("/sample.xls"))) << qPrintable(r.error());
     EXPECT_EQ(r.sheets()[0].rows[1][0].text, QStringLiteral("甲公司"));
+}
+
+namespace {
+
+QByteArray sheetXml(const char *rows)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                      "xmlns:x14ac=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac\">"
+                      "<sheetData>") + rows + "</sheetData></worksheet>";
+}
+
+QByteArray stringsXml(const char *items)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">") + items + "</sst>";
+}
+
+QString cellsText(const Sheet &s)
+{
+    QString out;
+    for (qsizetype r = 0; r < s.rows.size(); ++r)
+        for (qsizetype c = 0; c < s.rows[r].size(); ++c) {
+            const Cell &cell = s.rows[r][c];
+            out += QStringLiteral("%1,%2:%3:%4:%5|").arg(r).arg(c).arg(int(cell.kind)).arg(cell.text).arg(cell.number, 0, 'g', 17);
+        }
+    return out;
+}
+
+}  // namespace
+
+// The pass over the sheet parts' bytes gives the cells the stream reader gives, or leaves the part to it.
+TEST(Workbook, SheetPartsReadBothWaysAlike)
+{
+    const QByteArray strings = stringsXml(
+        "<si><t>名称</t></si>"
+        "<si><r><rPr><b/></rPr><t>甲</t></r><r><t xml:space=\"preserve\"> 公司 </t></r><rPh sb=\"0\" eb=\"1\"><t>コウ</t></rPh></si>"
+        "<si><t>a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos; &#20013;&#x6587; &#x1F600;</t></si>"
+        "<si><t/></si><si/>"
+        "<si><t>x_x0041_y</t></si>");
+    parts::Styles styles;
+    styles.kinds = {CellKind::Number, CellKind::Date, CellKind::DateTime};
+    const struct {
+        const char *name;
+        QByteArray strings, sheet;
+        bool fast;
+    } cases[] = {
+        {"shared, rich text, entities", strings,
+         sheetXml("<row r=\"1\" spans=\"1:6\" x14ac:dyDescent=\"0.25\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                  "<c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\" t=\"s\"><v>3</v></c><c r=\"E1\" t=\"s\"><v>4</v></c>"
+                  "<c r=\"F1\" t=\"s\"><v>5</v></c></row>"),
+         true},
+        {"numbers, dates, booleans, errors, formulas", strings,
+         sheetXml("<row r=\"2\"><c r=\"A2\"><v>1234.5</v></c><c r=\"B2\" s=\"1\"><v>45360</v></c>"
+                  "<c r=\"C2\" s=\"2\"><v>45360.354224537</v></c><c r=\"D2\" t=\"b\"><v>1</v></c><c r=\"E2\" t=\"b\"><v>0</v></c>"
+                  "<c r=\"F2\" t=\"e\"><v>#DIV/0!</v></c><c r=\"G2\"><f>A2*2</f><v>2469</v></c>"
+                  "<c r=\"H2\" t=\"str\"><f>\"a\"&amp;\"b\"</f><v>ab</v></c><c r=\"I2\"><v>-1.5E-3</v></c><c r=\"J2\"><v>abc</v></c></row>"),
+         true},
+        {"inline strings, empty cells, cells and rows without r", QByteArray(),
+         sheetXml("<row><c t=\"inlineStr\"><is><t>行一</t></is></c><c/><c r=\"D1\" s=\"0\"/><c t=\"inlineStr\"><is><r><t>富</t></r><r><t>文本</t></r></is></c></row>"
+                  "<row/><row r=\"5\"><c><v>7</v></c><c><is><t>内</t></is></c><c t=\"inlineStr\"><is/></c></row>\n"),
+         true},
+        {"self-closed texts and values", strings,
+         sheetXml("<row r=\"1\"><c r=\"A1\"><v/></c><c r=\"B1\" t=\"inlineStr\"><is><t/></is></c><c r=\"C1\" t=\"s\"><v>5</v></c></row>"),
+         true},
+        {"a comment", strings,
+         sheetXml("<row r=\"1\"><!-- note --><c r=\"A1\"><v>1</v></c></row>"), false},
+        {"CDATA", strings,
+         sheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t><![CDATA[a<b]]></t></is></c></row>"), false},
+        {"an entity of a document type", strings,
+         sheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>&nbsp;</t></is></c></row>"), false},
+        {"prefixed elements", strings,
+         sheetXml("<row r=\"1\"><c r=\"A1\"><x14ac:v>1</x14ac:v><v>2</v></c></row>"), false},
+        {"a carriage return", strings,
+         sheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a\r\nb</t></is></c></row>"), false},
+        {"a reference without letters", strings,
+         sheetXml("<row r=\"1\"><c r=\"11\"><v>1</v></c></row>"), false},
+        {"a shared string beyond the list", strings,
+         sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>99</v></c></row>"), false},
+        {"rows out of order", strings,
+         sheetXml("<row r=\"3\"><c><v>1</v></c></row><row r=\"1\"><c><v>1</v></c></row>"), false},
+        {"unclosed elements", strings,
+         QByteArray("<worksheet><sheetData><row r=\"1\"><c><v>1</c></row></sheetData></worksheet>"), false},
+        {"invalid UTF-8", strings,
+         sheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>\xC3\x28</t></is></c></row>"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList fastStrings, streamStrings;
+        QString xmlError;
+        const bool stringsFast = parts::SharedStringsFast(c.strings.isEmpty() ? stringsXml("") : c.strings, fastStrings);
+        const bool stringsStream = parts::SharedStringsStream(c.strings.isEmpty() ? stringsXml("") : c.strings,
+                                                              streamStrings, xmlError);
+        ASSERT_TRUE(stringsFast);
+        ASSERT_TRUE(stringsStream) << qPrintable(xmlError);
+        EXPECT_EQ(fastStrings, streamStrings);
+        Sheet fast, stream;
+        const bool fastRead = parts::SheetFast(c.sheet, streamStrings, styles, fast);
+        const parts::SheetRead streamRead = parts::SheetStream(c.sheet, streamStrings, styles, stream, xmlError);
+        EXPECT_EQ(fastRead, c.fast);
+        if (fastRead) {
+            EXPECT_EQ(streamRead, parts::SheetRead::Done);
+            EXPECT_EQ(cellsText(fast).toStdString(), cellsText(stream).toStdString());
+            EXPECT_FALSE(cellsText(fast).isEmpty());
+        }
+    }
+    // What the items and cells hold, read once by the pass.
+    QStringList s;
+    ASSERT_TRUE(parts::SharedStringsFast(strings, s));
+    EXPECT_EQ(s, (QStringList{QStringLiteral("名称"), QStringLiteral("甲 公司 "),
+                              QStringLiteral("a & b <c> \"d\" 'e' 中文 \U0001F600"), QString(), QString(),
+                              QStringLiteral("xAy")}));
+    Sheet sheet;
+    ASSERT_TRUE(parts::SheetFast(cases[1].sheet, s, styles, sheet));
+    EXPECT_EQ(cellsText(sheet).toStdString(),
+              QStringLiteral("1,0:2:1234.5:1234.5|1,1:3:2024-03-09:45360|1,2:5:2024-03-09 08:30:05:45360.354224536997|"
+                             "1,3:1:TRUE:0|1,4:1:FALSE:0|1,5:1:#DIV/0!:0|1,6:2:2469:2469|1,7:1:ab:0|1,8:2:-0.0015:-0.0015|1,9:1:abc:0|").toStdString());
 }
