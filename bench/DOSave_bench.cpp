@@ -1,6 +1,7 @@
 // A bill and 200 detail rows saved record by record through the record save engine (value checks,
 // the insert, its sync-journal row and its operation-log row, all in one transaction) beside the same
-// 201 rows inserted by bare prepared statements without journal or log.
+// 201 rows inserted by bare prepared statements without journal or log, and beside the same 603 rows
+// (with the journal and log rows) inserted bare.
 #include "core/base/KpCatalog.h"
 #include "core/save/DOSave.h"
 #include "core/data/DataAgent.h"
@@ -92,6 +93,22 @@ SaveBenchDb &saveDb()
 
 QString item(int i) { return QStringLiteral("项目%1").arg(i); }
 
+// Rows of the save's four tables in the file, as "bill/details/journal/log".
+QString savedRows()
+{
+    sqlite3 *h = nullptr;
+    sqlite3_open(saveDb().path().toUtf8().constData(), &h);
+    QStringList n;
+    for (const char *t : {"bBill", "bDet", "_tq_waitSyn", "_tq_opLog"}) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(h, QStringLiteral("select count(*) from %1").arg(QLatin1String(t)).toUtf8().constData(), -1, &st, nullptr);
+        n << (sqlite3_step(st) == SQLITE_ROW ? QString::number(sqlite3_column_int(st, 0)) : QStringLiteral("?"));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return n.join(u'/');
+}
+
 void BM_SaveBill200ThroughEngine(benchmark::State &state)
 {
     Catalog cat;
@@ -133,6 +150,7 @@ void BM_SaveBill200ThroughEngine(benchmark::State &state)
     }
     g_strCurrUserName.clear();
     state.counters["failures"] = failures;
+    state.SetLabel(qPrintable(QStringLiteral("rows ") + savedRows()));
     state.SetItemsProcessed(state.iterations() * (kDetails + 1));
 }
 BENCHMARK(BM_SaveBill200ThroughEngine)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -177,6 +195,79 @@ void BM_SaveBill200BarePrepared(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * (kDetails + 1));
 }
 BENCHMARK(BM_SaveBill200BarePrepared)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The same rows the engine's save writes (the bill, its 200 rows, a journal row holding each record's
+// statement text and an operation-log row each) by bare prepared statements in one transaction; the
+// statement texts are formed in the loop, as a journal needs them.
+void BM_SaveBill200BareSameRows(benchmark::State &state)
+{
+    const QByteArray user = QStringLiteral("张三").toUtf8(), op = QStringLiteral("新增").toUtf8();
+    const QByteArray billCaption = QStringLiteral("单据").toUtf8(), detCaption = QStringLiteral("明细").toUtf8();
+    for (auto _ : state) {
+        state.PauseTiming();
+        saveDb().fresh();
+        sqlite3 *h = nullptr;
+        sqlite3_open(saveDb().path().toUtf8().constData(), &h);
+        sqlite3_exec(h, "pragma journal_mode=wal", nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+
+        sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
+        sqlite3_stmt *b = nullptr, *d = nullptr, *j = nullptr, *l = nullptr;
+        sqlite3_prepare_v2(h, "insert into bBill (billId, billDate, title, operator) values (?, ?, ?, ?)", -1, &b, nullptr);
+        sqlite3_prepare_v2(h, "insert into bDet (billId, item, qty, price, amount) values (?, ?, ?, ?, ?)", -1, &d, nullptr);
+        sqlite3_prepare_v2(h, "insert into _tq_waitSyn (transID, soID, orderInTrans, opStmt) values (?, ?, ?, ?)", -1, &j, nullptr);
+        sqlite3_prepare_v2(h, "insert into _tq_opLog (userID, userName, operation, doName, billID) values (?, ?, ?, ?, ?)", -1, &l, nullptr);
+        int order = 0;
+        const auto journal = [&](const QString &stmt, const QByteArray &caption) {
+            const QByteArray text = stmt.toUtf8();
+            sqlite3_bind_text(j, 1, "{0f8fad5b-d9cb-469f-a165-70867728950e}", -1, SQLITE_STATIC);
+            sqlite3_bind_text(j, 2, "", -1, SQLITE_STATIC);
+            sqlite3_bind_int(j, 3, order++);
+            sqlite3_bind_text(j, 4, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            sqlite3_step(j);
+            sqlite3_reset(j);
+            sqlite3_bind_text(l, 1, "", -1, SQLITE_STATIC);
+            sqlite3_bind_text(l, 2, user.constData(), int(user.size()), SQLITE_STATIC);
+            sqlite3_bind_text(l, 3, op.constData(), int(op.size()), SQLITE_STATIC);
+            sqlite3_bind_text(l, 4, caption.constData(), int(caption.size()), SQLITE_STATIC);
+            sqlite3_bind_text(l, 5, "B-0001", -1, SQLITE_STATIC);
+            sqlite3_step(l);
+            sqlite3_reset(l);
+        };
+        sqlite3_bind_text(b, 1, "B-0001", -1, SQLITE_STATIC);
+        sqlite3_bind_text(b, 2, "2026-12-15", -1, SQLITE_STATIC);
+        sqlite3_bind_text(b, 3, "材料入库", -1, SQLITE_STATIC);
+        sqlite3_bind_text(b, 4, "张三", -1, SQLITE_STATIC);
+        sqlite3_step(b);
+        journal(QStringLiteral("insert into bBill (billId,billDate,title,operator) values ('B-0001',#2026-12-15#,'材料入库','张三')"), billCaption);
+        for (int i = 0; i < kDetails; ++i) {
+            const QString it = item(i);
+            const QByteArray itUtf8 = it.toUtf8();
+            sqlite3_bind_text(d, 1, "B-0001", -1, SQLITE_STATIC);
+            sqlite3_bind_text(d, 2, itUtf8.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(d, 3, i + 1);
+            sqlite3_bind_double(d, 4, 12.5);
+            sqlite3_bind_double(d, 5, (i + 1) * 12.5);
+            sqlite3_step(d);
+            sqlite3_reset(d);
+            journal(QStringLiteral("insert into bDet (billId,item,qty,price,amount) values ('B-0001','%1',%2,12.5,%3)")
+                        .arg(it)
+                        .arg(i + 1)
+                        .arg((i + 1) * 12.5),
+                    detCaption);
+        }
+        for (sqlite3_stmt *st : {b, d, j, l})
+            sqlite3_finalize(st);
+        sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
+
+        state.PauseTiming();
+        sqlite3_close(h);
+        state.ResumeTiming();
+    }
+    state.SetLabel(qPrintable(QStringLiteral("rows ") + savedRows()));
+    state.SetItemsProcessed(state.iterations() * (kDetails + 1));
+}
+BENCHMARK(BM_SaveBill200BareSameRows)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 
