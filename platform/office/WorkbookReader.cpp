@@ -456,26 +456,21 @@ public:
             ++attrCount;
         }
         // Prefixes: declared on the root element only; "xml" is always bound.
-        for (int i = 0; i < attrCount; ++i) {
-            const QByteArrayView n = attrs[i].name;
-            const qsizetype colon = n.indexOf(':');
-            if (colon < 0)
-                continue;
-            const QByteArrayView prefix = n.first(colon);
-            if (prefix == "xmlns") {
-                if (!m_stack.empty() || colon + 1 == n.size())
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < attrCount; ++i) {
+                const QByteArrayView n = attrs[i].name;
+                const qsizetype colon = n.indexOf(':');
+                if (colon < 0)
+                    continue;
+                const QByteArrayView prefix = n.first(colon);
+                if (pass == 0 && prefix == "xmlns") {
+                    if (!m_stack.empty() || colon + 1 == n.size())
+                        return false;
+                    m_prefixes.append(n.sliced(colon + 1));
+                } else if (pass == 1 && prefix != "xmlns" && prefix != "xml" && !m_prefixes.contains(prefix)) {
                     return false;
-                m_prefixes.append(n.sliced(colon + 1));
+                }
             }
-        }
-        for (int i = 0; i < attrCount; ++i) {
-            const QByteArrayView n = attrs[i].name;
-            const qsizetype colon = n.indexOf(':');
-            if (colon < 0)
-                continue;
-            const QByteArrayView prefix = n.first(colon);
-            if (prefix != "xmlns" && prefix != "xml" && !m_prefixes.contains(prefix))
-                return false;
         }
         m_stack.append(name);
         m_pendingEnd = selfClose;

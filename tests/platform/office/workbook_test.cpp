@@ -301,6 +301,8 @@ TEST(Workbook, SheetPartsReadBothWaysAlike)
          sheetXml("<row r=\"1\"><c r=\"A1\"><x14ac:v>1</x14ac:v><v>2</v></c></row>"), false},
         {"a carriage return", strings,
          sheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a\r\nb</t></is></c></row>"), false},
+        {"an undeclared prefix", strings,
+         sheetXml("<row r=\"1\" y14:dy=\"1\"><c r=\"A1\"><v>1</v></c></row>"), false},
         {"a reference without letters", strings,
          sheetXml("<row r=\"1\"><c r=\"11\"><v>1</v></c></row>"), false},
         {"a shared string beyond the list", strings,
