@@ -708,14 +708,39 @@ unsigned ImportDataThread(_stImpThreadParam *pp)
                 status(QStringLiteral("未能通过验证！详细信息请查看日志"));
                 return end();
             }
-            int row = 1, counter = 0;
-            for (; !rs.IsEOF(); rs.MoveNext()) {
-                ++row;
+            QList<QPair<int, QString>> keys;   // sheet row, key
+            for (int row = 2; !rs.IsEOF(); rs.MoveNext(), ++row) {
                 QString v;
                 rs.GetFldVal(short(0), v);
                 v = v.trimmed();
-                if (v.isEmpty())
-                    continue;
+                if (!v.isEmpty())
+                    keys.append({row, v});
+            }
+            // On SQLite the stored bills among the keys are asked in blocks, each key compared by the
+            // table's own rule (its column on the left: its affinity and collation); other engines are
+            // asked key by key.
+            const bool inBlocks = p.bResBillID && impThreadConn() && impThreadConn()->engine() == DbEngine::Sqlite;
+            QSet<qsizetype> stored;   // indexes into keys
+            for (qsizetype from = 0; inBlocks && from < keys.size(); from += 200) {
+                QStringList asked;
+                for (qsizetype k = from; k < qMin(keys.size(), from + 200); ++k)
+                    asked << QStringLiteral("select %1 as n,'%2' as v").arg(k).arg(CKpString::QuoteValue(keys[k].second));
+                CKpRs ex;
+                if (!ex.GetRs(QStringLiteral("select t.n from (%1) t where exists (select 1 from [%2] where [%3]=t.v)")
+                                  .arg(asked.join(QStringLiteral(" union all ")), mainBlk->tableName, mainKey->fldName))) {
+                    ctx.strLog += QStringLiteral("验证是否已存在[%1]=“%2”的 【%3】失败！%4").arg(keyCap, keys[from].second, mainCaption, sep);
+                    status(QStringLiteral("未能通过验证！详细信息请查看日志"));
+                    return end();
+                }
+                for (; !ex.IsEOF(); ex.MoveNext()) {
+                    QString n;
+                    ex.GetFldVal(short(0), n);
+                    stored.insert(n.toLongLong());
+                }
+            }
+            int counter = 0;
+            for (qsizetype k = 0; k < keys.size(); ++k) {
+                const auto &[row, v] = keys[k];
                 ++counter;
                 // The key as it stands; quoting happens where it enters SQL.
                 if (ctx.mapSeenKey.contains(v)) {
@@ -725,14 +750,18 @@ unsigned ImportDataThread(_stImpThreadParam *pp)
                 }
                 ctx.mapSeenKey.insert(v, QString());
                 if (p.bResBillID) {
-                    CKpRs ex;
-                    if (!ex.GetRs(QStringLiteral("select * from [%1] where [%2]='%3'")
-                                      .arg(mainBlk->tableName, mainKey->fldName, CKpString::QuoteValue(v)))) {
-                        ctx.strLog += QStringLiteral("验证是否已存在[%1]=“%2”的 【%3】失败！%4").arg(keyCap, v, mainCaption, sep);
-                        status(QStringLiteral("未能通过验证！详细信息请查看日志"));
-                        return end();
+                    bool exists = stored.contains(k);
+                    if (!inBlocks) {
+                        CKpRs ex;
+                        if (!ex.GetRs(QStringLiteral("select * from [%1] where [%2]='%3'")
+                                          .arg(mainBlk->tableName, mainKey->fldName, CKpString::QuoteValue(v)))) {
+                            ctx.strLog += QStringLiteral("验证是否已存在[%1]=“%2”的 【%3】失败！%4").arg(keyCap, v, mainCaption, sep);
+                            status(QStringLiteral("未能通过验证！详细信息请查看日志"));
+                            return end();
+                        }
+                        exists = !ex.IsEOF();
                     }
-                    if (!ex.IsEOF()) {
+                    if (exists) {
                         if (!canAppend) {
                             ctx.strLog += QStringLiteral("%1=“%2”的 【%3】已存在！未能通过验证。\r\n\r\n").arg(keyCap, v, mainCaption);
                             status(QStringLiteral("未能通过验证！详细信息请查看日志"));

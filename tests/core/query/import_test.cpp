@@ -220,6 +220,26 @@ TEST_P(ImportTest, KeptNumberOfAnExistingBill)
     EXPECT_EQ(column(QStringLiteral("select custName from custConsul")), QStringList({"旧"}));
 }
 
+// Among many sheet keys a stored bill is found wherever it stands (past the first 200), and its key is
+// compared as the table compares it.
+TEST_P(ImportTest, StoredBillAmongManyKeys)
+{
+    run(QStringLiteral("insert into custConsul (custConsulId, custName) values ('C1', '旧')"));
+    for (const QString &typed : {QStringLiteral("C1"), QStringLiteral("c1")}) {
+        const bool stored = !column(QStringLiteral("select custConsulId from custConsul where custConsulId='%1'").arg(typed)).isEmpty();
+        QList<QStringList> rows{kMainHead};
+        for (int i = 0; i < 250; ++i)
+            rows << QStringList{QStringLiteral("N%1").arg(i), QStringLiteral("2024-03-01"), QStringLiteral("甲")};
+        rows.insert(231, {typed, QStringLiteral("2024-03-01"), QStringLiteral("甲")});
+        const QString log = import({{"客户咨询", rows}}, 1);
+        EXPECT_EQ(log.contains(QStringLiteral("咨询单号=“%1”的 【客户咨询】已存在！未能通过验证。").arg(typed)), stored) << qPrintable(log);
+        EXPECT_EQ(log.contains(QStringLiteral("导入成功！")), !stored) << qPrintable(log);
+        EXPECT_EQ(column(QStringLiteral("select count(*) from custConsul")), QStringList({stored ? "1" : "252"}));
+        run(QStringLiteral("delete from custConsul where custName<>'旧'"));
+    }
+    EXPECT_EQ(column(QStringLiteral("select custName from custConsul")), QStringList({"旧"}));
+}
+
 TEST_P(ImportTest, SystemNumbers)
 {
     // Without kept numbers the bills get numbers of the system; details follow their bill.
