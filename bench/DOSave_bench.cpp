@@ -155,51 +155,10 @@ void BM_SaveBill200ThroughEngine(benchmark::State &state)
 }
 BENCHMARK(BM_SaveBill200ThroughEngine)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_SaveBill200BarePrepared(benchmark::State &state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        saveDb().fresh();
-        sqlite3 *h = nullptr;
-        sqlite3_open(saveDb().path().toUtf8().constData(), &h);
-        sqlite3_exec(h, "pragma journal_mode=wal", nullptr, nullptr, nullptr);
-        state.ResumeTiming();
-
-        sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
-        sqlite3_stmt *b = nullptr, *d = nullptr;
-        sqlite3_prepare_v2(h, "insert into bBill (billId, billDate, title, operator) values (?, ?, ?, ?)", -1, &b, nullptr);
-        sqlite3_bind_text(b, 1, "B-0001", -1, SQLITE_STATIC);
-        sqlite3_bind_text(b, 2, "2026-12-15", -1, SQLITE_STATIC);
-        sqlite3_bind_text(b, 3, "材料入库", -1, SQLITE_STATIC);
-        sqlite3_bind_text(b, 4, "张三", -1, SQLITE_STATIC);
-        sqlite3_step(b);
-        sqlite3_finalize(b);
-        sqlite3_prepare_v2(h, "insert into bDet (billId, item, qty, price, amount) values (?, ?, ?, ?, ?)", -1, &d, nullptr);
-        for (int i = 0; i < kDetails; ++i) {
-            const QByteArray it = item(i).toUtf8();
-            sqlite3_bind_text(d, 1, "B-0001", -1, SQLITE_STATIC);
-            sqlite3_bind_text(d, 2, it.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(d, 3, i + 1);
-            sqlite3_bind_double(d, 4, 12.5);
-            sqlite3_bind_double(d, 5, (i + 1) * 12.5);
-            sqlite3_step(d);
-            sqlite3_reset(d);
-        }
-        sqlite3_finalize(d);
-        sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
-
-        state.PauseTiming();
-        sqlite3_close(h);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * (kDetails + 1));
-}
-BENCHMARK(BM_SaveBill200BarePrepared)->Unit(benchmark::kMillisecond)->Iterations(20);
-
-// The same rows the engine's save writes (the bill, its 200 rows, a journal row holding each record's
-// statement text and an operation-log row each) by bare prepared statements in one transaction; the
-// statement texts are formed in the loop, as a journal needs them.
-void BM_SaveBill200BareSameRows(benchmark::State &state)
+// The bill and its 200 rows by bare prepared statements in one transaction; with sameRows also what the
+// engine's save writes beside them: a journal row holding each record's statement text (formed in the
+// loop, as a journal needs it) and an operation-log row each.
+void saveBillBare(benchmark::State &state, bool sameRows)
 {
     const QByteArray user = QStringLiteral("张三").toUtf8(), op = QStringLiteral("新增").toUtf8();
     const QByteArray billCaption = QStringLiteral("单据").toUtf8(), detCaption = QStringLiteral("明细").toUtf8();
@@ -215,8 +174,10 @@ void BM_SaveBill200BareSameRows(benchmark::State &state)
         sqlite3_stmt *b = nullptr, *d = nullptr, *j = nullptr, *l = nullptr;
         sqlite3_prepare_v2(h, "insert into bBill (billId, billDate, title, operator) values (?, ?, ?, ?)", -1, &b, nullptr);
         sqlite3_prepare_v2(h, "insert into bDet (billId, item, qty, price, amount) values (?, ?, ?, ?, ?)", -1, &d, nullptr);
-        sqlite3_prepare_v2(h, "insert into _tq_waitSyn (transID, soID, orderInTrans, opStmt) values (?, ?, ?, ?)", -1, &j, nullptr);
-        sqlite3_prepare_v2(h, "insert into _tq_opLog (userID, userName, operation, doName, billID) values (?, ?, ?, ?, ?)", -1, &l, nullptr);
+        if (sameRows) {
+            sqlite3_prepare_v2(h, "insert into _tq_waitSyn (transID, soID, orderInTrans, opStmt) values (?, ?, ?, ?)", -1, &j, nullptr);
+            sqlite3_prepare_v2(h, "insert into _tq_opLog (userID, userName, operation, doName, billID) values (?, ?, ?, ?, ?)", -1, &l, nullptr);
+        }
         int order = 0;
         const auto journal = [&](const QString &stmt, const QByteArray &caption) {
             const QByteArray text = stmt.toUtf8();
@@ -239,7 +200,8 @@ void BM_SaveBill200BareSameRows(benchmark::State &state)
         sqlite3_bind_text(b, 3, "材料入库", -1, SQLITE_STATIC);
         sqlite3_bind_text(b, 4, "张三", -1, SQLITE_STATIC);
         sqlite3_step(b);
-        journal(QStringLiteral("insert into bBill (billId,billDate,title,operator) values ('B-0001',#2026-12-15#,'材料入库','张三')"), billCaption);
+        if (sameRows)
+            journal(QStringLiteral("insert into bBill (billId,billDate,title,operator) values ('B-0001',#2026-12-15#,'材料入库','张三')"), billCaption);
         for (int i = 0; i < kDetails; ++i) {
             const QString it = item(i);
             const QByteArray itUtf8 = it.toUtf8();
@@ -250,11 +212,12 @@ void BM_SaveBill200BareSameRows(benchmark::State &state)
             sqlite3_bind_double(d, 5, (i + 1) * 12.5);
             sqlite3_step(d);
             sqlite3_reset(d);
-            journal(QStringLiteral("insert into bDet (billId,item,qty,price,amount) values ('B-0001','%1',%2,12.5,%3)")
-                        .arg(it)
-                        .arg(i + 1)
-                        .arg((i + 1) * 12.5),
-                    detCaption);
+            if (sameRows)
+                journal(QStringLiteral("insert into bDet (billId,item,qty,price,amount) values ('B-0001','%1',%2,12.5,%3)")
+                            .arg(it)
+                            .arg(i + 1)
+                            .arg((i + 1) * 12.5),
+                        detCaption);
         }
         for (sqlite3_stmt *st : {b, d, j, l})
             sqlite3_finalize(st);
@@ -264,9 +227,15 @@ void BM_SaveBill200BareSameRows(benchmark::State &state)
         sqlite3_close(h);
         state.ResumeTiming();
     }
-    state.SetLabel(qPrintable(QStringLiteral("rows ") + savedRows()));
+    if (sameRows)
+        state.SetLabel(qPrintable(QStringLiteral("rows ") + savedRows()));
     state.SetItemsProcessed(state.iterations() * (kDetails + 1));
 }
+
+void BM_SaveBill200BarePrepared(benchmark::State &state) { saveBillBare(state, false); }
+BENCHMARK(BM_SaveBill200BarePrepared)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_SaveBill200BareSameRows(benchmark::State &state) { saveBillBare(state, true); }
 BENCHMARK(BM_SaveBill200BareSameRows)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

@@ -14,13 +14,6 @@
 namespace kpsave {
 // Definition texts compared without case: for a text of ASCII characters only (the usual definition)
 // by ASCII letters, which is what the case-insensitive compare gives there; else by that compare.
-static bool fieldKindsAscii(const QString &t)
-{
-    for (QChar c : t)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
-}
 static char16_t fieldKindsLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
 static bool fieldKindsAt(const QString &t, qsizetype at, const char *p, qsizetype n)
 {
@@ -29,6 +22,7 @@ static bool fieldKindsAt(const QString &t, qsizetype at, const char *p, qsizetyp
             return false;
     return true;
 }
+// whether the first n characters are ASCII
 static bool fieldKindsAscii(const QString &t, qsizetype n)
 {
     for (qsizetype i = 0; i < n; ++i)
@@ -57,7 +51,7 @@ static bool fieldKindsIs(const QString &t, const char *p)
 }
 static bool fieldKindsHas(const QString &t, const char *p)
 {
-    if (!fieldKindsAscii(t))
+    if (!fieldKindsAscii(t, t.size()))
         return t.contains(QLatin1String(p), Qt::CaseInsensitive);
     const qsizetype n = qsizetype(qstrlen(p));
     for (qsizetype at = 0; at + n <= t.size(); ++at)

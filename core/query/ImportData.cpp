@@ -721,6 +721,11 @@ unsigned ImportDataThread(_stImpThreadParam *pp)
             // asked key by key.
             const bool inBlocks = p.bResBillID && impThreadConn() && impThreadConn()->engine() == DbEngine::Sqlite;
             QSet<qsizetype> stored;   // indexes into keys
+            const auto existsFailed = [&](const QString &v) {
+                ctx.strLog += QStringLiteral("验证是否已存在[%1]=“%2”的 【%3】失败！%4").arg(keyCap, v, mainCaption, sep);
+                status(QStringLiteral("未能通过验证！详细信息请查看日志"));
+                return end();
+            };
             for (qsizetype from = 0; inBlocks && from < keys.size(); from += 200) {
                 QStringList asked;
                 for (qsizetype k = from; k < qMin(keys.size(), from + 200); ++k)
@@ -728,9 +733,7 @@ unsigned ImportDataThread(_stImpThreadParam *pp)
                 CKpRs ex;
                 if (!ex.GetRs(QStringLiteral("select t.n from (%1) t where exists (select 1 from [%2] where [%3]=t.v)")
                                   .arg(asked.join(QStringLiteral(" union all ")), mainBlk->tableName, mainKey->fldName))) {
-                    ctx.strLog += QStringLiteral("验证是否已存在[%1]=“%2”的 【%3】失败！%4").arg(keyCap, keys[from].second, mainCaption, sep);
-                    status(QStringLiteral("未能通过验证！详细信息请查看日志"));
-                    return end();
+                    return existsFailed(keys[from].second);
                 }
                 for (; !ex.IsEOF(); ex.MoveNext()) {
                     QString n;
@@ -755,9 +758,7 @@ unsigned ImportDataThread(_stImpThreadParam *pp)
                         CKpRs ex;
                         if (!ex.GetRs(QStringLiteral("select * from [%1] where [%2]='%3'")
                                           .arg(mainBlk->tableName, mainKey->fldName, CKpString::QuoteValue(v)))) {
-                            ctx.strLog += QStringLiteral("验证是否已存在[%1]=“%2”的 【%3】失败！%4").arg(keyCap, v, mainCaption, sep);
-                            status(QStringLiteral("未能通过验证！详细信息请查看日志"));
-                            return end();
+                            return existsFailed(v);
                         }
                         exists = !ex.IsEOF();
                     }
