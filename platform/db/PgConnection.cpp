@@ -583,11 +583,12 @@ private:
         return m_piped;
     }
 
-    // A write went out: its text is kept for a failure's report; the server starts on it at once.
+    // A write was sent ahead: its text is kept for a failure's report. It waits in the client's
+    // buffer (libpq sends a full buffer on) and goes with the statement that needs an answer: one
+    // message and one wake of the server for all of them.
     bool sentAhead(const QString &sql)
     {
         m_ahead.push_back(sql);
-        PQflush(m_conn);
         // a bounded queue: the server's answers are read before they could fill its send buffer
         if (m_ahead.size() >= kAheadMax)
             settle(nullptr);
