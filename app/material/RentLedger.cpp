@@ -94,10 +94,11 @@ public:
     }
     bool Flush(CDataAgent &agent) override
     {
+        const bool bound = !agent.IsSynData() && onSqlite(agent);
         for (int n = 0; n < 2; ++n) {
             const QString L = rlName(kRlFamilies[n].ledger);
-            if (!m_fams[n].dates.write(agent, L, QStringLiteral("nextDate"), true)
-                || !m_fams[n].surplus.write(agent, L, QStringLiteral("surplusQtty"), false))
+            if (!m_fams[n].dates.write(L, QStringLiteral("nextDate"), true, bound)
+                || !m_fams[n].surplus.write(L, QStringLiteral("surplusQtty"), false, bound))
                 return false;
             m_fams[n] = Family();
         }
@@ -105,6 +106,13 @@ public:
     }
     // Every statement that names a ledger (or the settlement tables, whose names it holds).
     bool Sees(const QString &stmt) const override { return stmt.contains(QLatin1String("settle"), Qt::CaseInsensitive); }
+    // The transaction's engine is SQLite (asked of the agent once).
+    bool onSqlite(CDataAgent &agent)
+    {
+        if (m_sqlite < 0)
+            m_sqlite = agent.GetEngine() == DbEngine::Sqlite ? 1 : 0;
+        return m_sqlite == 1;
+    }
 
 private:
     // One column's held values by row key, and the keys by value.
@@ -131,27 +139,14 @@ private:
             byValue[*was].removeOne(key);
             valueOf.erase(was);
         }
-        bool write(CDataAgent &agent, const QString &ledger, const QString &col, bool date) const
-        {
-            for (auto it = byValue.cbegin(); it != byValue.cend(); ++it) {
-                qsizetype at = 0;
-                for (int size : rlPieces(int(it->size()), 64)) {
-                    if (!agent.Execute(QStringLiteral("update ") + ledger + QStringLiteral(" set ") + col + u'='
-                                           + (date ? rlDateLit(it.key()) : it.key()) + QStringLiteral(" where tblId in (")
-                                           + it->mid(at, size).join(u',') + u')',
-                                       1))
-                        return false;
-                    at += size;
-                }
-            }
-            return true;
-        }
+        bool write(const QString &ledger, const QString &col, bool date, bool bound) const;
     };
     struct Family
     {
         Column dates, surplus;
     };
     Family m_fams[2];
+    int m_sqlite = -1;
 };
 
 int rlFamNo(const RlFamily &f) { return &f == &kRlFamilies[1] ? 1 : 0; }
@@ -174,6 +169,146 @@ RlHeld *rlHeldNow()
 {
     CDataAgent *a = g_pDataAgent;
     return a && a->GetTransDepth() > 0 ? static_cast<RlHeld *>(a->GetDeferred(RlHeld::kKey)) : nullptr;
+}
+
+// Whether the ledger's statements run prepared with their values bound: on SQLite outside the sync
+// journal (which keeps statement texts); PostgreSQL prepares the text's lifted form on the server.
+bool rlBound()
+{
+    CDataAgent *a = g_pDataAgent;
+    if (!a || a->IsSynData())
+        return false;
+    if (RlHeld *h = rlHeld())
+        return h->onSqlite(*a);
+    return a->GetEngine() == DbEngine::Sqlite;
+}
+
+// A ledger statement: its text formed once per shape, "?" for each value. Bound, it runs prepared
+// with the values bound (the text is not read for literals); else as the text with the values
+// written in.
+class RlSql
+{
+public:
+    explicit RlSql(QString shape) : RlSql(std::move(shape), rlBound()) {}
+    RlSql(QString shape, bool bound) : m_shape(std::move(shape)), m_bound(bound) {}
+    // A text ('...').
+    RlSql &str(const QString &v) { return add(v, rlStr(v)); }
+    // A text, NULL when empty.
+    RlSql &lit(const QString &v) { return v.isEmpty() ? null() : str(v); }
+    // A day "yyyy-MM-dd" (#...#).
+    RlSql &day(const QString &d) { return add(d, rlDateLit(d)); }
+    RlSql &integer(qint64 n) { return add(n, QString::number(n)); }
+    // A number as the ledger writes it ("12.5", "-3", "NULL"), read as the engine reads the literal.
+    RlSql &num(const QString &n)
+    {
+        if (n.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+            return null();
+        if (!m_bound)
+            return add(QVariant(), n);
+        bool ok = false;
+        if (!n.contains(u'.')) {
+            const qlonglong i = n.toLongLong(&ok);
+            if (ok)
+                return add(i, n);
+        }
+        return add(n.toDouble(), n);
+    }
+    RlSql &null() { return add(QVariant(), QStringLiteral("NULL")); }
+    // The statement with its values written in (a "?" inside a quoted text of the shape stays).
+    QString text() const
+    {
+        QString out;
+        out.reserve(m_shape.size() + 16 * m_lits.size());
+        qsizetype from = 0, k = 0;
+        bool quoted = false;
+        for (qsizetype i = 0; i < m_shape.size(); ++i) {
+            const QChar c = m_shape[i];
+            if (c == u'\'')
+                quoted = !quoted;
+            else if (c == u'?' && !quoted) {
+                out += QStringView(m_shape).sliced(from, i - from);
+                out += m_lits.value(k++);
+                from = i + 1;
+            }
+        }
+        out += QStringView(m_shape).sliced(from);
+        return out;
+    }
+    // Runs the statement (through the hooker with the journal flag when written in).
+    bool exec(CKpDOHooker *h) const
+    {
+        if (m_bound)
+            return g_pDataAgent->ExecuteParams(m_shape, m_vals);
+        return kppost::exec(h, text());
+    }
+    // Reads its rows.
+    bool read(DbRows *rows) const
+    {
+        if (!g_pDataAgent)
+            return false;
+        if (m_bound)
+            return g_pDataAgent->ExecuteQueryParams(m_shape, *rows, m_vals);
+        return g_pDataAgent->ExecuteQuery(text(), *rows, 0, 1, 1);
+    }
+
+private:
+    RlSql &add(const QVariant &v, const QString &lit)
+    {
+        if (m_bound)
+            m_vals << v;
+        else
+            m_lits << lit;
+        return *this;
+    }
+    QString m_shape;
+    bool m_bound;
+    QVariantList m_vals;
+    QStringList m_lits;
+};
+
+// Rows of a ledger statement, read as CKpRs gives them.
+class RlRows
+{
+public:
+    bool read(const RlSql &sql) { return sql.read(&m_rows); }
+    bool eof() const { return m_rows.isEOF(); }
+    void next() { m_rows.moveNext(); }
+    QString val(int i) const { return CKpRs::ValueText(m_rows.value(i), m_rows.valueType(i)); }
+
+private:
+    DbRows m_rows;
+};
+QString rlVal(const RlRows &rs, int i) { return rs.val(i); }
+
+// "?,?,...": n values.
+QString rlMarks(qsizetype n)
+{
+    QString out;
+    out.reserve(2 * n);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i)
+            out += u',';
+        out += u'?';
+    }
+    return out;
+}
+
+bool RlHeld::Column::write(const QString &ledger, const QString &col, bool date, bool bound) const
+{
+    for (auto it = byValue.cbegin(); it != byValue.cend(); ++it) {
+        qsizetype at = 0;
+        for (int size : rlPieces(int(it->size()), 64)) {
+            RlSql sql(QStringLiteral("update ") + ledger + QStringLiteral(" set ") + col + QStringLiteral("=? where tblId in (")
+                      + rlMarks(size) + u')', bound);
+            date ? sql.day(it.key()) : sql.num(it.key());
+            for (qsizetype i = at; i < at + size; ++i)
+                sql.integer(it->at(i).toLongLong());
+            if (!sql.exec(nullptr))
+                return false;
+            at += size;
+        }
+    }
+    return true;
 }
 
 // Statements that neither read nor change a held value (nor delete a row) leave the held work held.
@@ -505,8 +640,14 @@ int rlReduceSettleSurplus(const RlFamily &f, const QString &contract, const QStr
 {
     const QString n = q.toString();
     RlOwn own;
-    return exec(h, QStringLiteral("update %1 set surplusQtty=iif(surplusQtty>%2,round(surplusQtty-(%2),4),0) where %3 and tblName='%4' and sgn(surplusQtty)=1")
-                       .arg(rlName(f.ledger), n, rlKeyOf(contract, mtrlName), rlName(f.settleTbl)));
+    return RlSql(QStringLiteral("update %1 set surplusQtty=iif(surplusQtty>?,round(surplusQtty-(?),4),0) where contractId=? and mtrlName=? "
+                                "and tblName='%2' and sgn(surplusQtty)=1")
+                     .arg(rlName(f.ledger), rlName(f.settleTbl)))
+        .num(n)
+        .num(n)
+        .str(contract)
+        .str(mtrlName)
+        .exec(h);
 }
 
 // Splits the unmatched row `key` (billOrder `order`, returned qRet) into a part of `s` that the
@@ -569,7 +710,10 @@ int rlSetSurplus(const RlFamily &f, const QString &key, const KpMoney &value, CK
         held->dropSurplus(rlFamNo(f), key);
     }
     RlOwn own;
-    return exec(h, QStringLiteral("update %1 set surplusQtty=%2 where tblId=%3").arg(rlName(f.ledger), value.toString(), key));
+    return RlSql(QStringLiteral("update ") + rlName(f.ledger) + QStringLiteral(" set surplusQtty=? where tblId=?"))
+        .num(value.toString())
+        .integer(key.toLongLong())
+        .exec(h);
 }
 
 void rlLogBadQuantity(const QString &billId, const QString &detId, const QString &text)
@@ -600,6 +744,16 @@ int RemoveBillRows(int nFamily, const QString &kind, const QString &billId, cons
                              .arg(rlName(f.ledger), rlStr(billId)));
 }
 
+namespace {
+// The insert of one ledger row with its values to bind.
+QString rlInsertShape(const RlFamily &f)
+{
+    return QStringLiteral("insert into ") + rlName(f.ledger)
+           + QStringLiteral(" (tblName,thisDate,billOrder,billType,billId,billDetId,contractId,mtrlId,mtrlName,spec,outQtty,inQtty,"
+                            "onrentQtty,surplusQtty,corrpdDate,corrpdBillId,corrpdDetId) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+}
+}  // namespace
+
 int InsertLedgerRow(int nFamily, const QString &kind, const QString &date, const QString &billType,
                     const QString &billId, const QString &billOrder, const QString &detId, const QString &contract,
                     const QString &mtrlId, const QString &mtrlName, const QString &spec, const QString &,
@@ -625,12 +779,15 @@ int InsertLedgerRow(int nFamily, const QString &kind, const QString &date, const
         || !rlArrayLit(arr, 4, &cDate) || !rlArrayLit(arr, 5, &cBill) || !rlArrayLit(arr, 6, &cDet))
         return 0;
     RlOwn own;
-    return exec(pHooker, QStringLiteral("insert into %1 (tblName,thisDate,billOrder,billType,billId,billDetId,contractId,mtrlId,"
-                                        "mtrlName,spec,outQtty,inQtty,onrentQtty,surplusQtty,corrpdDate,corrpdBillId,corrpdDetId) "
-                                        "values (%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13,%14,%15,%16,%17,%18)")
-                             .arg(rlName(f.ledger), rlStr(kind), rlDateLit(d), QString::number(order), rlStr(billType), rlStr(billId),
-                                  rlLit(detId), rlStr(contract), rlStr(mtrlId))
-                             .arg(rlStr(mtrlName), rlLit(spec), out, in, on, sur, cDate, cBill, cDet));
+    static const QString shapes[2] = {rlInsertShape(kRlFamilies[0]), rlInsertShape(kRlFamilies[1])};
+    RlSql sql(shapes[rlFamNo(f)]);
+    sql.str(kind).day(d).integer(order).str(billType).str(billId).lit(detId).str(contract).str(mtrlId).str(mtrlName).lit(spec)
+        .num(out).num(in).num(on).num(sur);
+    // the corresponding batch: a day and two quoted texts, or NULL
+    cDate == u"NULL" ? sql.null() : sql.day(cDate.mid(1, 10));
+    for (const QString *t : {&cBill, &cDet})
+        *t == u"NULL" ? sql.null() : sql.str(t->mid(1, t->size() - 2).replace(QStringLiteral("''"), QStringLiteral("'")));
+    return sql.exec(pHooker);
 }
 
 int LinkNextDates(int nFamily, const QString &date, const QString &contract, const QString &mtrlName, CKpDOHooker *pHooker)
@@ -958,8 +1115,13 @@ bool rlReadStates(const RlFamily &f, RlKind kind, const QString &contract, const
     for (int size : rlPieces(int(mats.size()), kRlStateMaterials)) {
         const QStringList piece = mats.mid(at, size);
         at += size;
+        // formed once per family, kind, piece size and form
+        const bool withMarkers = markers && at == size;
+        const int shapeKey = rlFamNo(f) << 20 | (ret ? 1 << 19 : 0) | (withMarkers ? 1 << 18 : 0) | size;
+        thread_local QHash<int, QString> shapes;
+        QString &sql = shapes[shapeKey];
+        const bool fresh = sql.isEmpty();
         int no = 0;   // the derived tables' names start again: pieces of one size share one shape
-        QString sql;
         auto branch = [&](const QString &b) {
             if (!sql.isEmpty())
                 sql += QLatin1String(" union all ");
@@ -969,8 +1131,9 @@ bool rlReadStates(const RlFamily &f, RlKind kind, const QString &contract, const
             branch(QStringLiteral("select '") + k + QStringLiteral("' as k,count(*),null,null,null,null,null,null,null from ") + L
                    + QStringLiteral(" where ") + where);
         };
-        for (int i = 0; i < piece.size(); ++i) {
-            const QString key = rlKeyOf(contract, piece[i]), n = QString::number(i);
+        const QString key = QStringLiteral("contractId=? and mtrlName=?");
+        for (int i = 0; fresh && i < piece.size(); ++i) {
+            const QString n = QString::number(i);
             for (const char *k : {"L", "M"})
                 branch(QStringLiteral("select k,tblId,tblName,thisDate,billOrder,onrentQtty,null,null,surplusQtty from (select top 1 '")
                        + QLatin1String(k) + n + QStringLiteral("' as k,tblId,tblName,thisDate,billOrder,onrentQtty,surplusQtty from ") + L
@@ -984,17 +1147,23 @@ bool rlReadStates(const RlFamily &f, RlKind kind, const QString &contract, const
                    + key + QStringLiteral(" and tblName='") + rlName(f.batchTbl) + QStringLiteral("' and sgn(surplusQtty)=1")
                    + kRlOldestFirst + QStringLiteral(") s") + QString::number(++no));
         }
-        if (markers && at == size)
-            count(QStringLiteral("T"), QStringLiteral("contractId=") + rlStr(contract) + QStringLiteral(" and mtrlName is null and tblName='")
-                                           + rlName(f.stopTbl) + QStringLiteral("' and mtrlId is null and thisDate>=") + rlDateLit(d));
+        if (fresh && withMarkers)
+            count(QStringLiteral("T"), QStringLiteral("contractId=? and mtrlName is null and tblName='")
+                                           + rlName(f.stopTbl) + QStringLiteral("' and mtrlId is null and thisDate>=?"));
         for (const QString &m : piece)
             (*out)[m].forReturn = ret;
         RlOwn own;
-        CKpRs rs;
-        if (!rlRead(rs, sql))
+        RlSql stmt(sql);
+        for (const QString &m : piece)
+            for (int b = 0; b < (ret ? 4 : 2); ++b)
+                stmt.str(contract).str(m);
+        if (withMarkers)
+            stmt.str(contract).day(d);
+        RlRows rs;
+        if (!rs.read(stmt))
             return false;
         QHash<QString, QList<std::pair<int, RlOpenBatch>>> open;   // with their billOrder
-        for (; !rs.IsEOF(); rs.MoveNext()) {
+        for (; !rs.eof(); rs.next()) {
             const QString k = rlVal(rs, 0);
             if (k == u"T") {
                 *markers = rlVal(rs, 1).toInt();
@@ -1046,7 +1215,8 @@ bool rlReadStates(const RlFamily &f, RlKind kind, const QString &contract, const
 
 // A bill row's detail id, material id, name, spec and four figures from column `at` on; false (and
 // a line in the log) when a figure is no number.
-bool rlReadLine(CKpRs &rs, int at, const QString &billId, RentBillRow *r)
+template <typename Rows>
+bool rlReadLine(Rows &rs, int at, const QString &billId, RentBillRow *r)
 {
     r->detId = rlVal(rs, at);
     r->mtrlId = rlVal(rs, at + 1);
@@ -1065,6 +1235,29 @@ bool rlReadLine(CKpRs &rs, int at, const QString &billId, RentBillRow *r)
     return true;
 }
 
+// The statement of rlReadBillStates below: the bill's key, then (dated) the day, as values.
+QString rlBillStatesSql(const RlFamily &f, const QString &filter, bool dated)
+{
+    const QString L = rlName(f.ledger);
+    const QString lines = QStringLiteral("select %1 as c,%2 as d,%3 as detId,materialInfoId as mi,materialName as mn,spec as sp,%4 as bp,"
+                                         "%5 as bq,0 as rp,0 as rq,%3 as sk from %6 where %7=?%8")
+                              .arg(rlName(f.contractCol), rlName(f.batchDate), rlName(f.batchDetKey), rlName(f.batchPiece),
+                                   rlName(f.batchQtty), rlName(f.batchView), rlName(f.batchBill), filter);
+    const QString last = QStringLiteral("(select top 1 x.tblId from ") + L + QStringLiteral(" x where x.contractId=u.c and x.mtrlName=u.mn");
+    const QString lastOrder = QStringLiteral(" order by x.thisDate desc,x.billOrder desc,x.tblId desc)");
+    // the last row's and last movement's keys first, then their rows by key
+    const QString keyed = QStringLiteral("select u.c,u.d,u.detId,u.mi,u.mn,u.sp,u.bp,u.bq,u.rp,u.rq,u.sk,") + last + lastOrder
+                          + QStringLiteral(" as lk,") + last + QStringLiteral(" and x.") + rlMovements(f) + lastOrder
+                          + QStringLiteral(" as mk from (") + lines + QStringLiteral(") u");
+    return QStringLiteral("select 'L' as k,u.c,u.d,u.detId,u.mi,u.mn,u.sp,u.bp,u.bq,u.rp,u.rq,l.tblId,l.tblName,l.thisDate,"
+                                       "l.billOrder,l.onrentQtty,m.tblId,m.tblName,m.thisDate,m.billOrder,m.onrentQtty,0,"
+                                       "(select count(*) from ")
+                        + L + QStringLiteral(" x where x.contractId=u.c and x.mtrlName is null and x.tblName='") + rlName(f.stopTbl)
+                        + QStringLiteral("' and x.mtrlId is null and x.thisDate>=") + (dated ? QStringLiteral("?") : QStringLiteral("u.d"))
+                        + QStringLiteral("),u.sk from (") + keyed + QStringLiteral(") u left join ") + L
+                        + QStringLiteral(" l on l.tblId=u.lk left join ") + L + QStringLiteral(" m on m.tblId=u.mk order by u.sk");
+}
+
 // A batch bill's rows (the ten columns of its detail view) with the state of each material before
 // the bill (its last row and last movement) and the count of the contract's stop markers on or after
 // the bill's date `d` (the row's own date when empty), in one read: one statement for any number of
@@ -1073,30 +1266,20 @@ bool rlReadLine(CKpRs &rs, int at, const QString &billId, RentBillRow *r)
 bool rlReadBillStates(const RlFamily &f, const QString &billId, const QString &filter, const QString &d,
                       QList<RentBillRow> *rows, QHash<QString, RlState> *states, int *markers)
 {
-    const QString L = rlName(f.ledger);
-    const QString lines = QStringLiteral("select %1 as c,%2 as d,%3 as detId,materialInfoId as mi,materialName as mn,spec as sp,%4 as bp,"
-                                         "%5 as bq,0 as rp,0 as rq,%3 as sk from %6 where %7=%8%9")
-                              .arg(rlName(f.contractCol), rlName(f.batchDate), rlName(f.batchDetKey), rlName(f.batchPiece),
-                                   rlName(f.batchQtty), rlName(f.batchView), rlName(f.batchBill), rlStr(billId), filter);
-    const QString last = QStringLiteral("(select top 1 x.tblId from ") + L + QStringLiteral(" x where x.contractId=u.c and x.mtrlName=u.mn");
-    const QString lastOrder = QStringLiteral(" order by x.thisDate desc,x.billOrder desc,x.tblId desc)");
-    // the last row's and last movement's keys first, then their rows by key
-    const QString keyed = QStringLiteral("select u.c,u.d,u.detId,u.mi,u.mn,u.sp,u.bp,u.bq,u.rp,u.rq,u.sk,") + last + lastOrder
-                          + QStringLiteral(" as lk,") + last + QStringLiteral(" and x.") + rlMovements(f) + lastOrder
-                          + QStringLiteral(" as mk from (") + lines + QStringLiteral(") u");
-    const QString sql = QStringLiteral("select 'L' as k,u.c,u.d,u.detId,u.mi,u.mn,u.sp,u.bp,u.bq,u.rp,u.rq,l.tblId,l.tblName,l.thisDate,"
-                                       "l.billOrder,l.onrentQtty,m.tblId,m.tblName,m.thisDate,m.billOrder,m.onrentQtty,0,"
-                                       "(select count(*) from ")
-                        + L + QStringLiteral(" x where x.contractId=u.c and x.mtrlName is null and x.tblName='") + rlName(f.stopTbl)
-                        + QStringLiteral("' and x.mtrlId is null and x.thisDate>=") + (d.isEmpty() ? QStringLiteral("u.d") : rlDateLit(d))
-                        + QStringLiteral("),u.sk from (") + keyed + QStringLiteral(") u left join ") + L
-                        + QStringLiteral(" l on l.tblId=u.lk left join ") + L + QStringLiteral(" m on m.tblId=u.mk order by u.sk");
+    // formed once per family and form when no detail rows are named
+    static const QString shapes[2][2] = {{rlBillStatesSql(kRlFamilies[0], QString(), false), rlBillStatesSql(kRlFamilies[0], QString(), true)},
+                                         {rlBillStatesSql(kRlFamilies[1], QString(), false), rlBillStatesSql(kRlFamilies[1], QString(), true)}};
+    const QString sql = filter.isEmpty() ? shapes[rlFamNo(f)][d.isEmpty() ? 0 : 1] : rlBillStatesSql(f, filter, !d.isEmpty());
     rows->clear();
     states->clear();
     *markers = 0;
     RlOwn own;
-    CKpRs rs;
-    if (!rlRead(rs, sql))
+    RlSql stmt(sql);
+    if (!d.isEmpty())
+        stmt.day(d);
+    stmt.str(billId);
+    RlRows rs;
+    if (!rs.read(stmt))
         return false;
     auto readLast = [&](int at, RlLast *r) {
         *r = RlLast();
@@ -1109,7 +1292,7 @@ bool rlReadBillStates(const RlFamily &f, const QString &billId, const QString &f
         r->onrent = rlVal(rs, at + 4);
         return rlDay(rlVal(rs, at + 2), &r->date) && isIntText(r->key);
     };
-    for (; !rs.IsEOF(); rs.MoveNext()) {
+    for (; !rs.eof(); rs.next()) {
         RentBillRow r;
         r.contract = rlVal(rs, 1);
         const QString dt = rlVal(rs, 2);
@@ -1149,7 +1332,14 @@ int rlAppendBatches(const RlFamily &f, const QString &billTbl, const QString &bi
     };
     QHash<QString, Tail> tails;
     QStringList ends;                  // rows of the ledger that end at d
-    QList<QStringList> values;
+    struct Row
+    {
+        const RentBillRow *line;
+        int order;
+        QString out, in, onrent, surplus;
+        bool ends = false;
+    };
+    QList<Row> values;
     QList<int> ended;                  // the bill's rows that end at d (a later row of their material)
     for (const RentBillRow &r : rows) {
         if (r.contract != contract)
@@ -1178,29 +1368,31 @@ int rlAppendBatches(const RlFamily &f, const QString &billTbl, const QString &bi
             return 1;   // the batch may close unmatched returns
         const int order = !it->found || it->date < d ? 1 : it->order < 0 ? 1 : it->order + 1;
         const KpMoney on = it->moved ? it->onrent + lq : lq;
-        values << QStringList{rlStr(billTbl), rlDateLit(d), QString::number(order), rlStr(billType), rlStr(billId), rlLit(r.detId),
-                              rlStr(contract), rlStr(r.mtrlId), rlStr(r.mtrlName), rlLit(r.spec), out, in, on.toString(),
-                              lq.toString(), QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL"),
-                              QStringLiteral("NULL")};
+        values << Row{&r, order, out, in, on.toString(), lq.toString()};
         *it = Tail{true, d, order, true, on, int(values.size()) - 1};
     }
     for (int i : ended)
-        values[i].last() = rlDateLit(d);
+        values[i].ends = true;
     const QString L = rlName(f.ledger);
     if (!rlEndAt(f, ends, d, h))
         return 0;
     RlOwn own;
     qsizetype at = 0;
     for (int n : rlPieces(int(values.size()), 32)) {
-        QString sql = QStringLiteral("insert into ") + L
-                      + QStringLiteral(" (tblName,thisDate,billOrder,billType,billId,billDetId,contractId,mtrlId,mtrlName,spec,outQtty,"
-                                       "inQtty,onrentQtty,surplusQtty,corrpdDate,corrpdBillId,corrpdDetId,nextDate) values ");
+        QString shape = QStringLiteral("insert into ") + L
+                        + QStringLiteral(" (tblName,thisDate,billOrder,billType,billId,billDetId,contractId,mtrlId,mtrlName,spec,outQtty,"
+                                         "inQtty,onrentQtty,surplusQtty,corrpdDate,corrpdBillId,corrpdDetId,nextDate) values ");
+        for (qsizetype i = at; i < at + n; ++i)
+            shape += i > at ? QStringLiteral(",(?,?,?,?,?,?,?,?,?,?,?,?,?,?,NULL,NULL,NULL,?)")
+                            : QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?,?,NULL,NULL,NULL,?)");
+        RlSql sql(shape);
         for (qsizetype i = at; i < at + n; ++i) {
-            if (i > at)
-                sql += u',';
-            sql += u'(' + values[i].join(u',') + u')';
+            const Row &v = values[i];
+            sql.str(billTbl).day(d).integer(v.order).str(billType).str(billId).lit(v.line->detId).str(contract).str(v.line->mtrlId)
+                .str(v.line->mtrlName).lit(v.line->spec).num(v.out).num(v.in).num(v.onrent).num(v.surplus);
+            v.ends ? sql.day(d) : sql.null();
         }
-        if (!exec(h, sql))
+        if (!sql.exec(h))
             return 0;
         at += n;
     }
@@ -1485,35 +1677,48 @@ int rlUndoTailRows(const RlFamily &f, const QString &kind, const QString &billId
     for (const RentBillRow &r : rows)
         if (!mats.contains(r.mtrlName))
             mats << r.mtrlName;
-    const QString gone = QStringLiteral("billId=%1 and tblName=%2 and billDetId in (%3)")
-                             .arg(rlStr(billId), rlStr(kind), rlQuotedList(detIds));
-    const QString goneB = QStringLiteral("b.billId=%1 and b.tblName=%2 and b.billDetId in (%3)")
-                              .arg(rlStr(billId), rlStr(kind), rlQuotedList(detIds));
-    const QString goneA = QStringLiteral("a.billId=%1 and a.tblName=%2 and a.billDetId in (%3)")
-                              .arg(rlStr(billId), rlStr(kind), rlQuotedList(detIds));
+    const QString dets = rlMarks(detIds.size());
+    const QString gone = QStringLiteral("billId=? and tblName=? and billDetId in (") + dets + u')';
+    const QString goneB = QStringLiteral("b.billId=? and b.tblName=? and b.billDetId in (") + dets + u')';
+    const QString goneA = QStringLiteral("a.billId=? and a.tblName=? and a.billDetId in (") + dets + u')';
+    auto goneVals = [&](RlSql &sql) -> RlSql & {
+        sql.str(billId).str(kind);
+        for (const QString &id : detIds)
+            sql.str(id);
+        return sql;
+    };
     // a kept row after a removed one; a settled removed row, a row the removed batches closed, a
     // stop row written inside the ledger: one read
-    QString v;
-    bool found = false;
-    if (!rlReadOne(QStringLiteral("select case when exists (select a.tblId from %1 a,%1 b where %2 and a.contractId=b.contractId and "
-                                  "a.mtrlName=b.mtrlName and (a.thisDate>b.thisDate or (a.thisDate=b.thisDate and a.billOrder>b.billOrder)) "
-                                  "and not (%3)) or exists (select tblId from %1 where (%4 and forSettle is not null and forSettle<>'') "
-                                  "or (corrpdBillId=%5 and corrpdDetId in (%6) and contractId=%7) or (contractId=%7 and mtrlName in (%8) "
-                                  "and tblName='%9' and surplusQtty is null and onrentQtty is not null and (forSettle is null or forSettle=''))) then 1 else 0 end")
-                       .arg(L, goneB, goneA, gone, rlStr(billId), rlQuotedList(detIds), rlStr(contract), rlQuotedList(mats), rlName(f.stopTbl)),
-                   &v, &found))
-        return 0;
-    if (!found || v.trimmed() != u"0")
-        return -1;
+    {
+        RlSql check(QStringLiteral("select case when exists (select a.tblId from %1 a,%1 b where %2 and a.contractId=b.contractId and "
+                                   "a.mtrlName=b.mtrlName and (a.thisDate>b.thisDate or (a.thisDate=b.thisDate and a.billOrder>b.billOrder)) "
+                                   "and not (%3)) or exists (select tblId from %1 where (%4 and forSettle is not null and forSettle<>'') "
+                                   "or (corrpdBillId=? and corrpdDetId in (%5) and contractId=?) or (contractId=? and mtrlName in (%6) "
+                                   "and tblName='%7' and surplusQtty is null and onrentQtty is not null and (forSettle is null or forSettle=''))) then 1 else 0 end")
+                        .arg(L, goneB, goneA, gone, dets, rlMarks(mats.size()), rlName(f.stopTbl)));
+        goneVals(goneVals(goneVals(check)));
+        check.str(billId);
+        for (const QString &id : detIds)
+            check.str(id);
+        check.str(contract).str(contract);
+        for (const QString &m : mats)
+            check.str(m);
+        RlRows rs;
+        if (!rs.read(check))
+            return 0;
+        if (rs.eof() || rs.val(0).trimmed() != u"0")
+            return -1;
+    }
     if (rlKindOf(f, kind) == RlKind::Return) {
         // per return detail: the balance before it, and what it returned
         struct Det { QString mtrl; KpMoney in, lastOn; };
         QMap<QString, Det> dets;
         {
-            CKpRs rs;
-            if (!rlRead(rs, QStringLiteral("select billDetId,mtrlName,inQtty,onrentQtty from %1 where %2%3").arg(L, gone, kRlOldestFirst)))
+            RlSql read(QStringLiteral("select billDetId,mtrlName,inQtty,onrentQtty from %1 where %2%3").arg(L, gone, kRlOldestFirst));
+            RlRows rs;
+            if (!rs.read(goneVals(read)))
                 return 0;
-            for (; !rs.IsEOF(); rs.MoveNext()) {
+            for (; !rs.eof(); rs.next()) {
                 Det &d = dets[rlVal(rs, 1) + u'\x1f' + rlVal(rs, 0)];
                 d.mtrl = rlVal(rs, 1);
                 d.in += rlDbQty(rlVal(rs, 2));
@@ -1546,12 +1751,13 @@ int rlUndoTailRows(const RlFamily &f, const QString &kind, const QString &billId
                     return 0;
         }
         // the batches the returns closed get back what the returns took
-        if (!exec(h, QStringLiteral("update %1 set surplusQtty=round(surplusQtty+(select sum(b.inQtty) from %1 b where %2 and "
-                                    "b.contractId=%1.contractId and b.mtrlName=%1.mtrlName and b.corrpdBillId=%1.billId and "
-                                    "b.corrpdDetId=%1.billDetId),4) where tblName='%3' and tblId in (select a.tblId from %1 a,%1 b "
-                                    "where %2 and b.corrpdBillId is not null and a.contractId=b.contractId and a.mtrlName=b.mtrlName "
-                                    "and a.billId=b.corrpdBillId and a.billDetId=b.corrpdDetId and a.tblName='%3')")
-                         .arg(L, goneB, rlName(f.batchTbl))))
+        RlSql given(QStringLiteral("update %1 set surplusQtty=round(surplusQtty+(select sum(b.inQtty) from %1 b where %2 and "
+                                  "b.contractId=%1.contractId and b.mtrlName=%1.mtrlName and b.corrpdBillId=%1.billId and "
+                                  "b.corrpdDetId=%1.billDetId),4) where tblName='%3' and tblId in (select a.tblId from %1 a,%1 b "
+                                  "where %2 and b.corrpdBillId is not null and a.contractId=b.contractId and a.mtrlName=b.mtrlName "
+                                  "and a.billId=b.corrpdBillId and a.billDetId=b.corrpdDetId and a.tblName='%3')")
+                       .arg(L, goneB, rlName(f.batchTbl)));
+        if (!goneVals(goneVals(given)).exec(h))
             return 0;
     }
     // the rows before the removed ones were given the removed rows' dates: the last row and the last
@@ -1569,14 +1775,19 @@ int rlUndoTailRows(const RlFamily &f, const QString &kind, const QString &billId
         return QStringLiteral("select (select top 1 b.tblId from ") + L + QStringLiteral(" b where ") + before + extra
                + QStringLiteral(" order by b.thisDate desc,b.billOrder desc,b.tblId desc) from ") + L + QStringLiteral(" a where ") + goneA;
     };
-    if (!exec(h, QStringLiteral("update ") + L + QStringLiteral(" set nextDate=NULL where ")
-                     + (bounded ? QStringLiteral("nextDate>=") + rlDateLit(from) : QStringLiteral("nextDate is not null"))
-                     + QStringLiteral(" and tblId in (") + previous(QString()) + QStringLiteral(" union all ")
-                     + previous(QStringLiteral(" and b.tblName in ('") + rlName(f.batchTbl) + QStringLiteral("','") + rlName(f.returnTbl)
-                                + QStringLiteral("')"))
-                     + u')'))
+    RlSql clear(QStringLiteral("update ") + L + QStringLiteral(" set nextDate=NULL where ")
+                + (bounded ? QStringLiteral("nextDate>=?") : QStringLiteral("nextDate is not null"))
+                + QStringLiteral(" and tblId in (") + previous(QString()) + QStringLiteral(" union all ")
+                + previous(QStringLiteral(" and b.tblName in ('") + rlName(f.batchTbl) + QStringLiteral("','") + rlName(f.returnTbl)
+                           + QStringLiteral("')"))
+                + u')');
+    if (bounded)
+        clear.day(from);
+    goneVals(goneVals(goneVals(goneVals(clear))));
+    if (!clear.exec(h))
         return 0;
-    return exec(h, QStringLiteral("delete from %1 where %2").arg(L, gone));
+    RlSql del(QStringLiteral("delete from ") + L + QStringLiteral(" where ") + gone);
+    return goneVals(del).exec(h);
 }
 
 }  // namespace
@@ -1692,33 +1903,37 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
     QString sql;
     switch (k) {
     case RlKind::Batch:
-        sql = QStringLiteral("select %1,%2,%3,materialInfoId,materialName,spec,%4,%5,0,0 from %6 where %7=%8%9")
+        sql = QStringLiteral("select %1,%2,%3,materialInfoId,materialName,spec,%4,%5,0,0 from %6 where %7=?%8")
                   .arg(rlName(f.contractCol), rlName(f.batchDate), rlName(f.batchDetKey), rlName(f.batchPiece), rlName(f.batchQtty),
-                       rlName(f.batchView), rlName(f.batchBill), rlStr(billId), filter);
+                       rlName(f.batchView), rlName(f.batchBill), filter);
         break;
     case RlKind::Return:
         sql = QStringLiteral("select contractId,billDate,detId,mtrlId,mtrlName,spec,batchPiece,batchQtty,retPiece,retQtty from "
                              "(select %1 as contractId,%2 as billDate,cstr(%3) as detId,materialInfoId as mtrlId,"
                              "materialName as mtrlName,spec,0 as batchPiece,0 as batchQtty,%4 as retPiece,%5 as retQtty "
-                             "from %7 where %6=%10 union all select %1,%2,'det-'+cstr(%8),dmMtrlId,dmMtrlName,dmMtrlSpec,0,0,dmPiece,dmQtty "
-                             "from %9 where isLost='是' and %6=%10) u where 1=1%11")
+                             "from %7 where %6=? union all select %1,%2,'det-'+cstr(%8),dmMtrlId,dmMtrlName,dmMtrlSpec,0,0,dmPiece,dmQtty "
+                             "from %9 where isLost='是' and %6=?) u where 1=1%10")
                   .arg(rlName(f.contractCol), rlName(f.returnDate), rlName(f.returnDetKey), rlName(f.returnPiece), rlName(f.returnQtty),
                        rlName(f.returnBill), rlName(f.returnView), rlName(f.solDetKey), rlName(f.solView))
-                  .arg(rlStr(billId), filter);
+                  .arg(filter);
         break;
     case RlKind::Settle:
-        sql = QStringLiteral("select %1,endDate from %2 where %3=%4").arg(rlName(f.contractCol), rlName(f.settleTbl), rlName(f.settleKey), rlStr(billId));
+        sql = QStringLiteral("select %1,endDate from %2 where %3=?").arg(rlName(f.contractCol), rlName(f.settleTbl), rlName(f.settleKey));
         break;
     default:
-        sql = QStringLiteral("select %1 from %2 where %3=%4").arg(rlName(f.contractCol), rlName(f.stopTbl), rlName(f.stopKey), rlStr(billId));
+        sql = QStringLiteral("select %1 from %2 where %3=?").arg(rlName(f.contractCol), rlName(f.stopTbl), rlName(f.stopKey));
         break;
     }
     QList<RentBillRow> rows;
     {
-        CKpRs rs;
-        if (!rlRead(rs, sql))
+        RlSql stmt(sql);
+        stmt.str(billId);
+        if (k == RlKind::Return)
+            stmt.str(billId);
+        RlRows rs;
+        if (!rs.read(stmt))
             return 0;
-        for (; !rs.IsEOF(); rs.MoveNext()) {
+        for (; !rs.eof(); rs.next()) {
             RentBillRow r;
             r.contract = rlVal(rs, 0);
             if (k == RlKind::Stop) {
