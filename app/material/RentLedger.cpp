@@ -185,19 +185,20 @@ bool rlBound()
 
 // A ledger statement: its text formed once per shape, "?" for each value. Bound, it runs prepared
 // with the values bound (the text is not read for literals); else as the text with the values
-// written in.
+// written in. Binding pays where a long text carries few values (the reads); a statement of many
+// short texts (the inserts, a removal's lists of detail keys) costs less written in and lifted.
 class RlSql
 {
 public:
     explicit RlSql(QString shape) : RlSql(std::move(shape), rlBound()) {}
     RlSql(QString shape, bool bound) : m_shape(std::move(shape)), m_bound(bound) {}
     // A text ('...').
-    RlSql &str(const QString &v) { return add(v, rlStr(v)); }
+    RlSql &str(const QString &v) { return m_bound ? add(v, QString()) : add(QVariant(), rlStr(v)); }
     // A text, NULL when empty.
     RlSql &lit(const QString &v) { return v.isEmpty() ? null() : str(v); }
     // A day "yyyy-MM-dd" (#...#).
-    RlSql &day(const QString &d) { return add(d, rlDateLit(d)); }
-    RlSql &integer(qint64 n) { return add(n, QString::number(n)); }
+    RlSql &day(const QString &d) { return m_bound ? add(d, QString()) : add(QVariant(), rlDateLit(d)); }
+    RlSql &integer(qint64 n) { return m_bound ? add(n, QString()) : add(QVariant(), QString::number(n)); }
     // A number as the ledger writes it ("12.5", "-3", "NULL"), read as the engine reads the literal.
     RlSql &num(const QString &n)
     {
@@ -744,16 +745,6 @@ int RemoveBillRows(int nFamily, const QString &kind, const QString &billId, cons
                              .arg(rlName(f.ledger), rlStr(billId)));
 }
 
-namespace {
-// The insert of one ledger row with its values to bind.
-QString rlInsertShape(const RlFamily &f)
-{
-    return QStringLiteral("insert into ") + rlName(f.ledger)
-           + QStringLiteral(" (tblName,thisDate,billOrder,billType,billId,billDetId,contractId,mtrlId,mtrlName,spec,outQtty,inQtty,"
-                            "onrentQtty,surplusQtty,corrpdDate,corrpdBillId,corrpdDetId) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-}
-}  // namespace
-
 int InsertLedgerRow(int nFamily, const QString &kind, const QString &date, const QString &billType,
                     const QString &billId, const QString &billOrder, const QString &detId, const QString &contract,
                     const QString &mtrlId, const QString &mtrlName, const QString &spec, const QString &,
@@ -779,15 +770,12 @@ int InsertLedgerRow(int nFamily, const QString &kind, const QString &date, const
         || !rlArrayLit(arr, 4, &cDate) || !rlArrayLit(arr, 5, &cBill) || !rlArrayLit(arr, 6, &cDet))
         return 0;
     RlOwn own;
-    static const QString shapes[2] = {rlInsertShape(kRlFamilies[0]), rlInsertShape(kRlFamilies[1])};
-    RlSql sql(shapes[rlFamNo(f)]);
-    sql.str(kind).day(d).integer(order).str(billType).str(billId).lit(detId).str(contract).str(mtrlId).str(mtrlName).lit(spec)
-        .num(out).num(in).num(on).num(sur);
-    // the corresponding batch: a day and two quoted texts, or NULL
-    cDate == u"NULL" ? sql.null() : sql.day(cDate.mid(1, 10));
-    for (const QString *t : {&cBill, &cDet})
-        *t == u"NULL" ? sql.null() : sql.str(t->mid(1, t->size() - 2).replace(QStringLiteral("''"), QStringLiteral("'")));
-    return sql.exec(pHooker);
+    return exec(pHooker, QStringLiteral("insert into %1 (tblName,thisDate,billOrder,billType,billId,billDetId,contractId,mtrlId,"
+                                        "mtrlName,spec,outQtty,inQtty,onrentQtty,surplusQtty,corrpdDate,corrpdBillId,corrpdDetId) "
+                                        "values (%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13,%14,%15,%16,%17,%18)")
+                             .arg(rlName(f.ledger), rlStr(kind), rlDateLit(d), QString::number(order), rlStr(billType), rlStr(billId),
+                                  rlLit(detId), rlStr(contract), rlStr(mtrlId))
+                             .arg(rlStr(mtrlName), rlLit(spec), out, in, on, sur, cDate, cBill, cDet));
 }
 
 int LinkNextDates(int nFamily, const QString &date, const QString &contract, const QString &mtrlName, CKpDOHooker *pHooker)
@@ -1332,14 +1320,7 @@ int rlAppendBatches(const RlFamily &f, const QString &billTbl, const QString &bi
     };
     QHash<QString, Tail> tails;
     QStringList ends;                  // rows of the ledger that end at d
-    struct Row
-    {
-        const RentBillRow *line;
-        int order;
-        QString out, in, onrent, surplus;
-        bool ends = false;
-    };
-    QList<Row> values;
+    QList<QStringList> values;
     QList<int> ended;                  // the bill's rows that end at d (a later row of their material)
     for (const RentBillRow &r : rows) {
         if (r.contract != contract)
@@ -1368,31 +1349,29 @@ int rlAppendBatches(const RlFamily &f, const QString &billTbl, const QString &bi
             return 1;   // the batch may close unmatched returns
         const int order = !it->found || it->date < d ? 1 : it->order < 0 ? 1 : it->order + 1;
         const KpMoney on = it->moved ? it->onrent + lq : lq;
-        values << Row{&r, order, out, in, on.toString(), lq.toString()};
+        values << QStringList{rlStr(billTbl), rlDateLit(d), QString::number(order), rlStr(billType), rlStr(billId), rlLit(r.detId),
+                              rlStr(contract), rlStr(r.mtrlId), rlStr(r.mtrlName), rlLit(r.spec), out, in, on.toString(),
+                              lq.toString(), QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL"),
+                              QStringLiteral("NULL")};
         *it = Tail{true, d, order, true, on, int(values.size()) - 1};
     }
     for (int i : ended)
-        values[i].ends = true;
+        values[i].last() = rlDateLit(d);
     const QString L = rlName(f.ledger);
     if (!rlEndAt(f, ends, d, h))
         return 0;
     RlOwn own;
     qsizetype at = 0;
     for (int n : rlPieces(int(values.size()), 32)) {
-        QString shape = QStringLiteral("insert into ") + L
-                        + QStringLiteral(" (tblName,thisDate,billOrder,billType,billId,billDetId,contractId,mtrlId,mtrlName,spec,outQtty,"
-                                         "inQtty,onrentQtty,surplusQtty,corrpdDate,corrpdBillId,corrpdDetId,nextDate) values ");
-        for (qsizetype i = at; i < at + n; ++i)
-            shape += i > at ? QStringLiteral(",(?,?,?,?,?,?,?,?,?,?,?,?,?,?,NULL,NULL,NULL,?)")
-                            : QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?,?,NULL,NULL,NULL,?)");
-        RlSql sql(shape);
+        QString sql = QStringLiteral("insert into ") + L
+                      + QStringLiteral(" (tblName,thisDate,billOrder,billType,billId,billDetId,contractId,mtrlId,mtrlName,spec,outQtty,"
+                                       "inQtty,onrentQtty,surplusQtty,corrpdDate,corrpdBillId,corrpdDetId,nextDate) values ");
         for (qsizetype i = at; i < at + n; ++i) {
-            const Row &v = values[i];
-            sql.str(billTbl).day(d).integer(v.order).str(billType).str(billId).lit(v.line->detId).str(contract).str(v.line->mtrlId)
-                .str(v.line->mtrlName).lit(v.line->spec).num(v.out).num(v.in).num(v.onrent).num(v.surplus);
-            v.ends ? sql.day(d) : sql.null();
+            if (i > at)
+                sql += u',';
+            sql += u'(' + values[i].join(u',') + u')';
         }
-        if (!sql.exec(h))
+        if (!exec(h, sql))
             return 0;
         at += n;
     }
@@ -1677,48 +1656,35 @@ int rlUndoTailRows(const RlFamily &f, const QString &kind, const QString &billId
     for (const RentBillRow &r : rows)
         if (!mats.contains(r.mtrlName))
             mats << r.mtrlName;
-    const QString dets = rlMarks(detIds.size());
-    const QString gone = QStringLiteral("billId=? and tblName=? and billDetId in (") + dets + u')';
-    const QString goneB = QStringLiteral("b.billId=? and b.tblName=? and b.billDetId in (") + dets + u')';
-    const QString goneA = QStringLiteral("a.billId=? and a.tblName=? and a.billDetId in (") + dets + u')';
-    auto goneVals = [&](RlSql &sql) -> RlSql & {
-        sql.str(billId).str(kind);
-        for (const QString &id : detIds)
-            sql.str(id);
-        return sql;
-    };
+    const QString gone = QStringLiteral("billId=%1 and tblName=%2 and billDetId in (%3)")
+                             .arg(rlStr(billId), rlStr(kind), rlQuotedList(detIds));
+    const QString goneB = QStringLiteral("b.billId=%1 and b.tblName=%2 and b.billDetId in (%3)")
+                              .arg(rlStr(billId), rlStr(kind), rlQuotedList(detIds));
+    const QString goneA = QStringLiteral("a.billId=%1 and a.tblName=%2 and a.billDetId in (%3)")
+                              .arg(rlStr(billId), rlStr(kind), rlQuotedList(detIds));
     // a kept row after a removed one; a settled removed row, a row the removed batches closed, a
     // stop row written inside the ledger: one read
-    {
-        RlSql check(QStringLiteral("select case when exists (select a.tblId from %1 a,%1 b where %2 and a.contractId=b.contractId and "
-                                   "a.mtrlName=b.mtrlName and (a.thisDate>b.thisDate or (a.thisDate=b.thisDate and a.billOrder>b.billOrder)) "
-                                   "and not (%3)) or exists (select tblId from %1 where (%4 and forSettle is not null and forSettle<>'') "
-                                   "or (corrpdBillId=? and corrpdDetId in (%5) and contractId=?) or (contractId=? and mtrlName in (%6) "
-                                   "and tblName='%7' and surplusQtty is null and onrentQtty is not null and (forSettle is null or forSettle=''))) then 1 else 0 end")
-                        .arg(L, goneB, goneA, gone, dets, rlMarks(mats.size()), rlName(f.stopTbl)));
-        goneVals(goneVals(goneVals(check)));
-        check.str(billId);
-        for (const QString &id : detIds)
-            check.str(id);
-        check.str(contract).str(contract);
-        for (const QString &m : mats)
-            check.str(m);
-        RlRows rs;
-        if (!rs.read(check))
-            return 0;
-        if (rs.eof() || rs.val(0).trimmed() != u"0")
-            return -1;
-    }
+    QString v;
+    bool found = false;
+    if (!rlReadOne(QStringLiteral("select case when exists (select a.tblId from %1 a,%1 b where %2 and a.contractId=b.contractId and "
+                                  "a.mtrlName=b.mtrlName and (a.thisDate>b.thisDate or (a.thisDate=b.thisDate and a.billOrder>b.billOrder)) "
+                                  "and not (%3)) or exists (select tblId from %1 where (%4 and forSettle is not null and forSettle<>'') "
+                                  "or (corrpdBillId=%5 and corrpdDetId in (%6) and contractId=%7) or (contractId=%7 and mtrlName in (%8) "
+                                  "and tblName='%9' and surplusQtty is null and onrentQtty is not null and (forSettle is null or forSettle=''))) then 1 else 0 end")
+                       .arg(L, goneB, goneA, gone, rlStr(billId), rlQuotedList(detIds), rlStr(contract), rlQuotedList(mats), rlName(f.stopTbl)),
+                   &v, &found))
+        return 0;
+    if (!found || v.trimmed() != u"0")
+        return -1;
     if (rlKindOf(f, kind) == RlKind::Return) {
         // per return detail: the balance before it, and what it returned
         struct Det { QString mtrl; KpMoney in, lastOn; };
         QMap<QString, Det> dets;
         {
-            RlSql read(QStringLiteral("select billDetId,mtrlName,inQtty,onrentQtty from %1 where %2%3").arg(L, gone, kRlOldestFirst));
-            RlRows rs;
-            if (!rs.read(goneVals(read)))
+            CKpRs rs;
+            if (!rlRead(rs, QStringLiteral("select billDetId,mtrlName,inQtty,onrentQtty from %1 where %2%3").arg(L, gone, kRlOldestFirst)))
                 return 0;
-            for (; !rs.eof(); rs.next()) {
+            for (; !rs.IsEOF(); rs.MoveNext()) {
                 Det &d = dets[rlVal(rs, 1) + u'\x1f' + rlVal(rs, 0)];
                 d.mtrl = rlVal(rs, 1);
                 d.in += rlDbQty(rlVal(rs, 2));
@@ -1751,13 +1717,12 @@ int rlUndoTailRows(const RlFamily &f, const QString &kind, const QString &billId
                     return 0;
         }
         // the batches the returns closed get back what the returns took
-        RlSql given(QStringLiteral("update %1 set surplusQtty=round(surplusQtty+(select sum(b.inQtty) from %1 b where %2 and "
-                                  "b.contractId=%1.contractId and b.mtrlName=%1.mtrlName and b.corrpdBillId=%1.billId and "
-                                  "b.corrpdDetId=%1.billDetId),4) where tblName='%3' and tblId in (select a.tblId from %1 a,%1 b "
-                                  "where %2 and b.corrpdBillId is not null and a.contractId=b.contractId and a.mtrlName=b.mtrlName "
-                                  "and a.billId=b.corrpdBillId and a.billDetId=b.corrpdDetId and a.tblName='%3')")
-                       .arg(L, goneB, rlName(f.batchTbl)));
-        if (!goneVals(goneVals(given)).exec(h))
+        if (!exec(h, QStringLiteral("update %1 set surplusQtty=round(surplusQtty+(select sum(b.inQtty) from %1 b where %2 and "
+                                    "b.contractId=%1.contractId and b.mtrlName=%1.mtrlName and b.corrpdBillId=%1.billId and "
+                                    "b.corrpdDetId=%1.billDetId),4) where tblName='%3' and tblId in (select a.tblId from %1 a,%1 b "
+                                    "where %2 and b.corrpdBillId is not null and a.contractId=b.contractId and a.mtrlName=b.mtrlName "
+                                    "and a.billId=b.corrpdBillId and a.billDetId=b.corrpdDetId and a.tblName='%3')")
+                         .arg(L, goneB, rlName(f.batchTbl))))
             return 0;
     }
     // the rows before the removed ones were given the removed rows' dates: the last row and the last
@@ -1775,19 +1740,14 @@ int rlUndoTailRows(const RlFamily &f, const QString &kind, const QString &billId
         return QStringLiteral("select (select top 1 b.tblId from ") + L + QStringLiteral(" b where ") + before + extra
                + QStringLiteral(" order by b.thisDate desc,b.billOrder desc,b.tblId desc) from ") + L + QStringLiteral(" a where ") + goneA;
     };
-    RlSql clear(QStringLiteral("update ") + L + QStringLiteral(" set nextDate=NULL where ")
-                + (bounded ? QStringLiteral("nextDate>=?") : QStringLiteral("nextDate is not null"))
-                + QStringLiteral(" and tblId in (") + previous(QString()) + QStringLiteral(" union all ")
-                + previous(QStringLiteral(" and b.tblName in ('") + rlName(f.batchTbl) + QStringLiteral("','") + rlName(f.returnTbl)
-                           + QStringLiteral("')"))
-                + u')');
-    if (bounded)
-        clear.day(from);
-    goneVals(goneVals(goneVals(goneVals(clear))));
-    if (!clear.exec(h))
+    if (!exec(h, QStringLiteral("update ") + L + QStringLiteral(" set nextDate=NULL where ")
+                     + (bounded ? QStringLiteral("nextDate>=") + rlDateLit(from) : QStringLiteral("nextDate is not null"))
+                     + QStringLiteral(" and tblId in (") + previous(QString()) + QStringLiteral(" union all ")
+                     + previous(QStringLiteral(" and b.tblName in ('") + rlName(f.batchTbl) + QStringLiteral("','") + rlName(f.returnTbl)
+                                + QStringLiteral("')"))
+                     + u')'))
         return 0;
-    RlSql del(QStringLiteral("delete from ") + L + QStringLiteral(" where ") + gone);
-    return goneVals(del).exec(h);
+    return exec(h, QStringLiteral("delete from %1 where %2").arg(L, gone));
 }
 
 }  // namespace
