@@ -36,6 +36,7 @@ struct KpBenchRowReplay
     QString path;
     mutable int failed = 0;   // replayed rows the engine refused
     mutable double insertCpu = 0;   // processor seconds of the last replay's inserts
+    mutable double deleteCpu = 0;   // ... and of its deletes
     // More work of a baseline inside the replay's insert and delete transactions, before each commit
     // (rows the save changed rather than added); none by default.
     std::function<void(sqlite3 *)> withInserts, withDeletes;
@@ -162,6 +163,7 @@ struct KpBenchRowReplay
         const double ins = double(t.nsecsElapsed()) / 1e9;
         insertCpu = processSeconds() - cpu;
         t.restart();
+        const double cpuDel = processSeconds();
         sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
         int k = 0;
         for (const Table &tb : tables) {
@@ -180,6 +182,7 @@ struct KpBenchRowReplay
             withDeletes(h);
         sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
         const double del = double(t.nsecsElapsed()) / 1e9;
+        deleteCpu = processSeconds() - cpuDel;
         sqlite3_close(h);
         return {ins, del};
     }

@@ -211,6 +211,7 @@ void BM_StockInBill200_SaveAndRemove(benchmark::State &state)
         return n;
     };
     double saveS = 0, delS = 0, bareIns = 0, bareDel = 0, sameIns = 0, sameDel = 0;
+    double saveCpu = 0, delCpu = 0, bareInsCpu = 0, bareDelCpu = 0, sameInsCpu = 0, sameDelCpu = 0;   // processor seconds
     int saved = 0, removed = 0, written = 0, ledger = 0, left = 0, changed = 0;
     auto newBill = [&] {
         doc.setAttribute(doc.element(QStringLiteral("instockId")), QStringLiteral("value"), QString());
@@ -247,8 +248,10 @@ void BM_StockInBill200_SaveAndRemove(benchmark::State &state)
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
+        double cpu = KpBenchRowReplay::processSeconds();
         saved += KP_SaveNewBill(host, 0);
         const double s = double(t.nsecsElapsed()) / 1e9;
+        saveCpu += KpBenchRowReplay::processSeconds() - cpu;
         state.PauseTiming();
         written = replay.collect();
         changed = readPrices(afterSave);
@@ -258,8 +261,10 @@ void BM_StockInBill200_SaveAndRemove(benchmark::State &state)
         listOf(list, id);
         state.ResumeTiming();
         t.restart();
+        cpu = KpBenchRowReplay::processSeconds();
         removed += OnDelete({&list, kSiBill, 0, nullptr});
         const double d = double(t.nsecsElapsed()) / 1e9;
+        delCpu += KpBenchRowReplay::processSeconds() - cpu;
         state.SetIterationTime(s + d);
         state.PauseTiming();
         left = fx.db.count(QStringLiteral("select count(*) from v_mtrlBill where billId='%1'").arg(id))
@@ -271,6 +276,8 @@ void BM_StockInBill200_SaveAndRemove(benchmark::State &state)
         const auto [bi, bd] = replay.replay();
         bareIns += bi;
         bareDel += bd;
+        bareInsCpu += replay.insertCpu;
+        bareDelCpu += replay.deleteCpu;
         // the same rows again with the price rows the save and the removal changed
         replay.withInserts = [&](sqlite3 *h) { afterSave.write(h); };
         replay.withDeletes = [&](sqlite3 *h) { afterRemoval.write(h); };
@@ -278,6 +285,8 @@ void BM_StockInBill200_SaveAndRemove(benchmark::State &state)
         replay.withInserts = replay.withDeletes = nullptr;
         sameIns += si;
         sameDel += sd;
+        sameInsCpu += replay.insertCpu;
+        sameDelCpu += replay.deleteCpu;
         state.ResumeTiming();
     }
     const double n = double(std::max<qint64>(1, state.iterations()));
@@ -302,6 +311,13 @@ void BM_StockInBill200_SaveAndRemove(benchmark::State &state)
     state.counters["save_same_ratio"] = sameIns > 0 ? saveS / sameIns : 0;
     state.counters["bare_same_delete_ms"] = sameDel / n * 1e3;
     state.counters["remove_same_ratio"] = sameDel > 0 ? delS / sameDel : 0;
+    // the same in processor time (the wall time of a loaded machine waits for other work)
+    state.counters["save_cpu_ratio"] = bareInsCpu > 0 ? saveCpu / bareInsCpu : 0;
+    state.counters["remove_cpu_ratio"] = bareDelCpu > 0 ? delCpu / bareDelCpu : 0;
+    state.counters["save_same_cpu_ratio"] = sameInsCpu > 0 ? saveCpu / sameInsCpu : 0;
+    state.counters["remove_same_cpu_ratio"] = sameDelCpu > 0 ? delCpu / sameDelCpu : 0;
+    state.counters["save_cpu_ms"] = saveCpu / n * 1e3;
+    state.counters["remove_cpu_ms"] = delCpu / n * 1e3;
 }
 BENCHMARK(BM_StockInBill200_SaveAndRemove)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
