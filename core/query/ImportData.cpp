@@ -780,20 +780,26 @@ unsigned ImportDataThread(_stImpThreadParam *pp)
                 status(QStringLiteral("未能通过验证！详细信息请查看日志"));
                 return end();
             };
-            for (qsizetype from = 0; inBlocks && from < keys.size(); from += 200) {
-                QStringList asked;
-                for (qsizetype k = from; k < qMin(keys.size(), from + 200); ++k)
-                    asked << QStringLiteral("select %1 as n,'%2' as v").arg(k).arg(CKpString::QuoteValue(keys[k].second));
-                CKpRs ex;
-                if (!ex.GetRs(QStringLiteral("select t.n from (%1) t where exists (select 1 from [%2] where [%3]=t.v)")
-                                  .arg(asked.join(QStringLiteral(" union all ")), mainBlk->tableName, mainKey->fldName))) {
+            // a block's statement is formed once for its size and prepared once, the keys bound
+            constexpr qsizetype kBlock = 200;
+            QString blockSql;
+            qsizetype blockSize = 0;
+            for (qsizetype from = 0; inBlocks && from < keys.size(); from += kBlock) {
+                const qsizetype n = qMin(keys.size() - from, kBlock);
+                if (n != blockSize) {
+                    blockSize = n;
+                    blockSql = QStringLiteral("select t.column1 from (values %1) t where exists (select 1 from [%2] where [%3]=t.column2)")
+                                   .arg(QStringList(n, QStringLiteral("(?,?)")).join(u','), mainBlk->tableName, mainKey->fldName);
+                }
+                QVariantList asked;
+                asked.reserve(2 * n);
+                for (qsizetype k = from; k < from + n; ++k)
+                    asked << k << keys[k].second;
+                DbRows found;
+                if (!g_pDataAgent->ExecuteQueryParams(blockSql, found, asked))
                     return existsFailed(keys[from].second);
-                }
-                for (; !ex.IsEOF(); ex.MoveNext()) {
-                    QString n;
-                    ex.GetFldVal(short(0), n);
-                    stored.insert(n.toLongLong());
-                }
+                for (found.moveFirst(); !found.isEOF(); found.moveNext())
+                    stored.insert(found.value(0).toLongLong());
             }
             int counter = 0;
             for (qsizetype k = 0; k < keys.size(); ++k) {
