@@ -66,12 +66,22 @@ QStringList ipPriceCases(const QStringList &ids, const QList<IpPrices> &p)
     return {ipCase(ids, mx), ipCase(ids, mn), ipCase(ids, av), ipCase(ids, la)};
 }
 
-// materialInfo's or projMtrlInfoDet's four prices set per material (where names the rows).
-QString ipSetPrices(const char *table, const QStringList &ids, const QList<IpPrices> &p, const QString &where)
+// materialInfo's or projMtrlInfoDet's four prices set per material (where names the rows). On SQLite
+// a statement a row: its values go bound into one prepared statement, where one statement over all
+// the materials reads a `case` of every material for each row; a server takes the one statement
+// (one round trip).
+bool ipSetPrices(CKpDOHooker *h, const char *table, const QStringList &ids, const QList<IpPrices> &p, const QString &where)
 {
-    const QStringList c = ipPriceCases(ids, p);
-    return QStringLiteral("update %1 set maxPrice=%2,minPrice=%3,avgPrice=%4,preInPrice=%5 where %6materialInfoId in (%7)")
-        .arg(QLatin1String(table), c[0], c[1], c[2], c[3], where, ipInList(ids));
+    if (g_pDataAgent && g_pDataAgent->GetEngine() == DbEngine::Postgres) {
+        const QStringList c = ipPriceCases(ids, p);
+        return exec(h, QStringLiteral("update %1 set maxPrice=%2,minPrice=%3,avgPrice=%4,preInPrice=%5 where %6materialInfoId in (%7)")
+                           .arg(QLatin1String(table), c[0], c[1], c[2], c[3], where, ipInList(ids)));
+    }
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        if (!exec(h, QStringLiteral("update %1 set maxPrice=%2,minPrice=%3,avgPrice=%4,preInPrice=%5 where %6materialInfoId='%7'")
+                         .arg(QLatin1String(table), p[i].max, p[i].min, p[i].avg, p[i].latest, where, q(ids[i]))))
+            return false;
+    return true;
 }
 
 QString ipClearPrices(const char *table, const QStringList &ids, const QString &where)
@@ -149,7 +159,7 @@ int ipProjectRows(CKpDOHooker *h, const QString &project, const QStringList &ids
             insStocks << (kpbill::noStock(keepStocks[i]) ? QStringLiteral("'否'") : QStringLiteral("'是'"));
         }
     }
-    if (!upd.isEmpty() && !exec(h, ipSetPrices("projMtrlInfoDet", upd, updPrices, inProject)))
+    if (!upd.isEmpty() && !ipSetPrices(h, "projMtrlInfoDet", upd, updPrices, inProject))
         return 0;
     if (ins.isEmpty())
         return 1;
@@ -296,6 +306,19 @@ bool ipRecount(CKpDOHooker *h, const QStringList &mtrls)
                            .arg(in));
 }
 
+// The lines `where` leaves (alias b) added to (sign "+") or taken off ("-") the sums of their
+// materials: the material's own and the project's that `inProject` names (alias k); the lines summed
+// once per sum row (the tables listed, not joined: the statement layer reads a join in the FROM of an
+// UPDATE as its own).
+bool ipAddToSums(CKpDOHooker *h, const QString &sign, const QString &where, const QString &inProject)
+{
+    return exec(h, QStringLiteral("update mtrlInPriceSum set priceCount=priceCount%1f.c,priceSum=priceSum%1f.s from (select k.mtrlInPriceSumId as id,"
+                                  "count(b.price) as c,coalesce(sum(b.price),0) as s from mtrlInstockDetail b,mtrlInPriceSum k where "
+                                  "k.materialInfoId=b.materialInfoId and (k.sumKind=0 or %2) and %3 group by k.mtrlInPriceSumId) f "
+                                  "where mtrlInPriceSum.mtrlInPriceSumId=f.id")
+                       .arg(sign, inProject, where));
+}
+
 // The bill's lines not yet counted added to the kept sums of the material and of the bill's project.
 bool ipCountBill(CKpDOHooker *h, const QString &billId, const QString &project, const QStringList &mtrls)
 {
@@ -309,11 +332,11 @@ bool ipCountBill(CKpDOHooker *h, const QString &billId, const QString &project, 
                          .arg(QString::number(kind), proj, fresh)))
             return false;
     }
-    const QString of = QStringLiteral("from mtrlInstockDetail b where %1 and b.materialInfoId=mtrlInPriceSum.materialInfoId").arg(fresh);
-    return exec(h, QStringLiteral("update mtrlInPriceSum set priceCount=priceCount+(select count(b.price) %1),priceSum=priceSum+coalesce((select sum(b.price) %1),0) "
-                                  "where materialInfoId in (%2) and (sumKind=0 or projectId='%3')")
-                       .arg(of, in, q(project)))
-        && ipMark(h, QStringLiteral("instockId='%1' and priceSumProj is null and materialInfoId in (%2)").arg(bill, in));
+    return ipAddToSums(h, QStringLiteral("+"), fresh, QStringLiteral("k.projectId='%1'").arg(q(project)))
+        && exec(h, QStringLiteral("update mtrlInstockDetail set priceSumProj=(select a.projectId from mtrlInstock a where a.instockId='%1'),"
+                                  "priceSumDate=(select a.inStockDate from mtrlInstock a where a.instockId='%1') where instockId='%1' and "
+                                  "priceSumProj is null and materialInfoId in (%2)")
+                           .arg(bill, in));
 }
 
 }  // namespace
@@ -325,13 +348,7 @@ int InstockPriceSumsDrop(CKpDOHooker *h, const QString &billId, const QString &l
         return 0;
     // each counted line off the material's sums and off those of the project it was counted under
     const QString lines = ipLinesOf(billId, ids, QStringLiteral("b.")) + QStringLiteral(" and b.priceSumProj is not null");
-    const QString of = QStringLiteral("from mtrlInstockDetail b where %1 and b.materialInfoId=mtrlInPriceSum.materialInfoId and "
-                                      "(mtrlInPriceSum.sumKind=0 or b.priceSumProj=mtrlInPriceSum.projectId)")
-                           .arg(lines);
-    if (!exec(h, QStringLiteral("update mtrlInPriceSum set priceCount=priceCount-(select count(b.price) %1),priceSum=priceSum-coalesce((select sum(b.price) %1),0) "
-                                "where materialInfoId in (select b.materialInfoId from mtrlInstockDetail b where %2) and (sumKind=0 or projectId in "
-                                "(select b.priceSumProj from mtrlInstockDetail b where %2))")
-                     .arg(of, lines)))
+    if (!ipAddToSums(h, QStringLiteral("-"), lines, QStringLiteral("k.projectId=b.priceSumProj")))
         return 0;
     return !linesStay || exec(h, QStringLiteral("update mtrlInstockDetail set priceSumProj=null,priceSumDate=null where %1 and priceSumProj is not null")
                                      .arg(ipLinesOf(billId, ids, QString())));
@@ -516,7 +533,7 @@ int InstockPriceStatistics(CKpDOHooker *h, bool add, const QString &billId, cons
         if (!gone.isEmpty() && !exec(h, ipClearPrices("materialInfo", gone, QString())))
             return 0;
         // the material's own prices come from all its remaining lines, whatever a project keeps
-        if (!keptIds.isEmpty() && !exec(h, ipSetPrices("materialInfo", keptIds, keptPrices, QString())))
+        if (!keptIds.isEmpty() && !ipSetPrices(h, "materialInfo", keptIds, keptPrices, QString()))
             return 0;
 
         for (qsizetype k = 0; k < projects.size(); ++k) {
