@@ -3,6 +3,7 @@
 
 #include "app/KpMoney.h"
 #include "app/PostingCommon.h"
+#include "platform/db/DbSendAhead.h"
 #include "core/base/KpDOHooker.h"
 #include "core/data/KpRs.h"
 
@@ -184,6 +185,8 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
                 const QString &accountId, const QString &settleMode, const QString &projectId,
                 const QString &projectName, CKpDOHooker *pHooker)
 {
+    // a failed write fails the posting (the caller's trigger, and the transaction with it)
+    DbSendAheadScope ahead;
     QDate date;
     if (!parseDate(billDate, &date))
         return refuse(pHooker, QStringLiteral("日期格式不正确 "));

@@ -3,6 +3,7 @@
 
 #include "app/PostingCommon.h"
 #include "app/PostingHelpers.h"
+#include "platform/db/DbSendAhead.h"
 #include "core/data/KpRs.h"
 
 using namespace kppost;
@@ -105,6 +106,8 @@ int CDHPayOut::Prepayment(const Record &r, int sign)
 
 int CDHPayOut::TrgForIns()
 {
+    // every failed write below fails the save: the writes need not wait for their results
+    DbSendAheadScope ahead;
     const QString id = m_strRowID;
     if (!kpfin::consSiteStep(this, QStringLiteral("payOut")))
         return 0;
@@ -202,6 +205,7 @@ int CDHPayOut::TrgForIns()
 
 int CDHPayOut::TrgInsteadDel(int *ok)
 {
+    DbSendAheadScope ahead;
     *ok = 1;
     if (!kpbill::postsNow(this, 321))
         return 0;
@@ -271,6 +275,7 @@ int CDHPayOutDet1::VerifyBeforeCreateSql()
 
 int CDHPayOutDet1::TrgInsteadDel(int *ok)
 {
+    DbSendAheadScope ahead;
     *ok = UpdatePayRatio(m_strMainDORowID, kPayDel, this);
     return 0;
 }
