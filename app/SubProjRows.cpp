@@ -3,11 +3,15 @@
 #include "app/BillRules.h"
 #include "app/PostingCommon.h"
 #include "app/PostingHelpers.h"
+#include "core/data/DataAgent.h"
+#include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 
 #include <QHash>
 #include <QMap>
 #include <QSet>
+
+#include <optional>
 
 using namespace kppost;
 
@@ -35,6 +39,16 @@ bool subProjPlain(const QString &text)
 
 QString subProjList(const QStringList &quoted) { return quoted.join(u','); }
 
+// A text no engine compares other than letter for letter: ideographs and ASCII other than letters
+// (a column that compares letters without their case finds no other text equal to it).
+bool subProjCaseless(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() < 0x80 ? c.isLetter() : c.isSurrogate() || c.script() != QChar::Script_Han)
+            return false;
+    return true;
+}
+
 // The batch's statements take at most this many keys, names or parts each.
 constexpr qsizetype kSubProjChunk = 200;
 
@@ -57,7 +71,7 @@ struct CKpSubProjRowBase::Batch
     };
     struct Part
     {
-        QString site;
+        QString site, foldedSite;
         bool stale = false;    // rows of the table hold another site text
         bool used = false;     // rows of the table name the part
     };
@@ -65,6 +79,9 @@ struct CKpSubProjRowBase::Batch
     int ownWay = 0;            // rows that went their own way
     int status = -1;           // the rows' status goes into the status tables (-1 not asked yet)
     QString project, scopeValue, contValue;
+    // the main form's project, read at the table's first row: nothing between its rows writes it
+    std::optional<QString> mainProject;
+    QString prefix;            // of a new name's id (empty: not read yet)
     struct Known
     {
         QHash<QString, Name> names;              // by folded name
@@ -74,7 +91,7 @@ struct CKpSubProjRowBase::Batch
     } known;
     // the row between its instead-insert and its after-insert
     bool held = false;
-    QString rowName, rowType, rowId, rowEntered;
+    QString rowName, rowFolded, rowType, rowId, rowEntered;
     // what the held rows write
     struct Writes
     {
@@ -83,7 +100,9 @@ struct CKpSubProjRowBase::Batch
         QStringList keySites;   // ... and its part's site text, for a part no other row names
         QList<bool> ownSites;
         QMap<qint64, QString> sites;
-        QMap<QPair<QString, QString>, QPair<QPair<QString, QString>, QString>> statuses;  // folded name, site -> (name, site), status
+        // the status of the last row of each name and site: (name, site), status, in the order first met
+        QList<QPair<QPair<QString, QString>, QString>> statuses;
+        QHash<QPair<QString, QString>, qsizetype> statusAt;  // folded name and site -> place in statuses
     } writes;
 };
 
@@ -154,7 +173,9 @@ bool CKpSubProjRowBase::LoadBatch(const QString &project)
                 rs.GetFldVal(short(i + 1), levels[i]);
             QString site;
             AppendConsSiteLevels(site, levels);
-            b.known.parts[col(rs, 0).toLongLong()].site = site;
+            Batch::Part &p = b.known.parts[col(rs, 0).toLongLong()];
+            p.foldedSite = subProjFold(site);
+            p.site = site;
         }
     }
     {
@@ -168,7 +189,7 @@ bool CKpSubProjRowBase::LoadBatch(const QString &project)
             if (p == b.known.parts.end())
                 continue;
             p->used = true;
-            if (!subProjPlain(col(rs, 1)) || subProjFold(col(rs, 1)) != subProjFold(p->site))
+            if (!subProjPlain(col(rs, 1)) || subProjFold(col(rs, 1)) != p->foldedSite)
                 p->stale = true;
         }
     }
@@ -194,6 +215,7 @@ bool CKpSubProjRowBase::LoadPart(qint64 part, const QString &rowKey)
             AppendConsSiteLevels(p.site, levels);
         }
     }
+    p.foldedSite = subProjFold(p.site);
     CKpRs rs;
     // the rows of the part but the one just inserted
     if (!rs.GetRs(QStringLiteral("select consSite from %1 where projDetId=%2 and %3<>%4 group by consSite")
@@ -203,7 +225,7 @@ bool CKpSubProjRowBase::LoadPart(qint64 part, const QString &rowKey)
         return false;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         p.used = true;
-        p.stale = p.stale || !subProjPlain(col(rs, 0)) || subProjFold(col(rs, 0)) != subProjFold(p.site);
+        p.stale = p.stale || !subProjPlain(col(rs, 0)) || subProjFold(col(rs, 0)) != p.foldedSite;
     }
     m_batch->known.parts.insert(part, p);
     return true;
@@ -225,9 +247,12 @@ int CKpSubProjRowBase::BatchInsteadIns()
 {
     Batch &b = *m_batch;
     b.held = false;
-    const QString project = GetMainCtrlAttr(QStringLiteral("projectId")).trimmed();
+    if (!b.mainProject)
+        b.mainProject = GetMainCtrlAttr(QStringLiteral("projectId")).trimmed();
+    const QString &project = *b.mainProject;
     const QString name = GetCtrlAttr(QStringLiteral("subProjectName")).trimmed();
-    const QString entered = GetCtrlAttr(QStringLiteral("subProjectId")).trimmed();
+    const QString typed = GetCtrlAttr(QStringLiteral("subProjectId"));
+    const QString entered = typed.trimmed();
     const QString type = getCtrl(this, QStringLiteral("subProjType"));
     // the row's texts as the insert stores them, compared as the columns compare them
     const bool plain = !name.isEmpty() && !type.isEmpty() && type == type.trimmed() && subProjPlain(name) && subProjPlain(entered)
@@ -238,13 +263,14 @@ int CKpSubProjRowBase::BatchInsteadIns()
         return -1;
     if (b.off)
         return BatchRowOwnWay() ? 0 : -1;
-    const auto n = b.known.names.constFind(subProjFold(name));
+    const QString foldedName = subProjFold(name), foldedType = subProjFold(type);
+    const auto n = b.known.names.constFind(foldedName);
     QString id = entered;
     bool known = false;
     if (n != b.known.names.constEnd()) {
         // another type of the name is refused; a name of no id or several ids goes its own way
         for (const QString &t : n->types)
-            if (t != subProjFold(type))
+            if (t != foldedType)
                 return BatchRowOwnWay() ? 0 : -1;
         if (n->blankId || n->ids.size() != 1)
             return BatchRowOwnWay() ? 0 : -1;
@@ -252,15 +278,20 @@ int CKpSubProjRowBase::BatchInsteadIns()
         known = true;
     }
     // names and ids that only later business added are refused
-    if (*m_family.laterView
-        && ((!known && b.known.laterNames.contains(subProjFold(name)))
-            || (!entered.isEmpty() && !b.known.ids.contains(subProjFold(entered)) && b.known.laterIds.contains(subProjFold(entered)))))
-        return BatchRowOwnWay() ? 0 : -1;
+    if (*m_family.laterView && (!known || !entered.isEmpty())) {
+        const QString foldedEntered = subProjFold(entered);
+        if ((!known && b.known.laterNames.contains(foldedName))
+            || (!entered.isEmpty() && !b.known.ids.contains(foldedEntered) && b.known.laterIds.contains(foldedEntered)))
+            return BatchRowOwnWay() ? 0 : -1;
+    }
     setCtrl(this, QStringLiteral("projectId"), project);
-    setCtrl(this, QStringLiteral("subProjectId"), id);
+    // a control that holds the id already is left as it is
+    if (id != typed)
+        setCtrl(this, QStringLiteral("subProjectId"), id);
     b.held = true;
     b.rowName = name;
-    b.rowType = type;
+    b.rowFolded = foldedName;
+    b.rowType = foldedType;
     b.rowId = id;
     b.rowEntered = entered;
     return 1;
@@ -271,29 +302,31 @@ int CKpSubProjRowBase::BatchForIns()
     Batch &b = *m_batch;
     b.held = false;
     const QString key = subProjKey(m_strRowID);
-    const QString name = GetCtrlAttr(QStringLiteral("subProjectName")).trimmed();
+    // the row's name and id as its instead-insert left them: only the insert ran since
+    const QString &name = b.rowName, &foldedName = b.rowFolded;
     const QString part = getCtrl(this, QStringLiteral("projDetId")).trimmed();
     if (b.status < 0)
         b.status = m_family.statusTables[0] && !(m_family.statusGated && !kpbill::postsNow(this, m_family.billDO)) ? 1 : 0;
-    QString id = GetCtrlAttr(QStringLiteral("subProjectId")).trimmed();
-    if (key.isEmpty() || name != b.rowName || id != b.rowId || (!part.isEmpty() && !isIntText(part))
-        || (part.isEmpty() && !GetCtrlAttr(QStringLiteral("consSite")).trimmed().isEmpty()))
+    QString id = b.rowId;
+    // an id stored with blanks around it reads back as another text: the row goes its own way
+    if (key.isEmpty() || id != id.trimmed() || (!part.isEmpty() && !isIntText(part)) || (part.isEmpty() && !GetCtrlAttr(QStringLiteral("consSite")).trimmed().isEmpty()))
         return BatchRowOwnWay() ? -1 : 0;
     // a new name without an id takes the prefix and the row's key
     const bool fresh = id.isEmpty();
     if (fresh) {
-        const QString prefix = SubProjectIdPrefix(subProjLatin(m_family.table));
-        if (prefix.isEmpty())
+        if (b.prefix.isEmpty())
+            b.prefix = SubProjectIdPrefix(subProjLatin(m_family.table));
+        if (b.prefix.isEmpty())
             return BatchRowOwnWay() ? -1 : 0;
-        id = prefix + key;
+        id = b.prefix + key;
     }
     // an id another name of the project uses is refused
-    const QString foldedName = subProjFold(name);
-    if (const auto others = b.known.idNames.constFind(subProjFold(id)); others != b.known.idNames.constEnd())
+    const QString foldedId = subProjFold(id);
+    if (const auto others = b.known.idNames.constFind(foldedId); others != b.known.idNames.constEnd())
         for (const QString &other : *others)
             if (other != foldedName)
                 return BatchRowOwnWay() ? -1 : 0;
-    QString site;
+    QString site, foldedSite;
     qint64 partId = 0;
     if (!part.isEmpty()) {
         partId = part.toLongLong();
@@ -303,6 +336,7 @@ int CKpSubProjRowBase::BatchForIns()
         if (b.status && p.stale)
             return BatchRowOwnWay() ? -1 : 0;
         site = p.site;
+        foldedSite = p.foldedSite;
         if (!subProjPlain(site))
             return BatchRowOwnWay() ? -1 : 0;
     }
@@ -310,12 +344,12 @@ int CKpSubProjRowBase::BatchForIns()
         setCtrl(this, QStringLiteral("subProjectId"), id);
     setCtrl(this, QStringLiteral("consSite"), site);
     // the look-ups see the row from now on: an id typed in another case stays as typed
-    const QString target = !b.rowEntered.isEmpty() && subProjFold(b.rowEntered) == subProjFold(id) ? b.rowEntered : id;
+    const QString target = !b.rowEntered.isEmpty() && subProjFold(b.rowEntered) == foldedId ? b.rowEntered : id;
     Batch::Name &n = b.known.names[foldedName];
     n.ids.insert(target);
-    n.types.insert(subProjFold(b.rowType));
-    b.known.idNames[subProjFold(id)].insert(foldedName);
-    b.known.ids.insert(subProjFold(id));
+    n.types.insert(b.rowType);
+    b.known.idNames[foldedId].insert(foldedName);
+    b.known.ids.insert(foldedId);
     b.writes.keys << key;
     b.writes.targets << target;
     // a part that only the held rows name gives its text to them; else to every row of the part
@@ -324,8 +358,16 @@ int CKpSubProjRowBase::BatchForIns()
     b.writes.ownSites << ownPart;
     if (!part.isEmpty() && !ownPart)
         b.writes.sites[partId] = site;
-    if (b.status)
-        b.writes.statuses[{foldedName, subProjFold(site)}] = {{name, site}, GetCtrlAttr(QStringLiteral("spStatus")).trimmed()};
+    if (b.status) {
+        QPair<QPair<QString, QString>, QString> status{{name, site}, GetCtrlAttr(QStringLiteral("spStatus")).trimmed()};
+        const QPair<QString, QString> nameSite{foldedName, foldedSite};
+        if (const auto at = b.writes.statusAt.constFind(nameSite); at != b.writes.statusAt.constEnd()) {
+            b.writes.statuses[*at] = std::move(status);
+        } else {
+            b.writes.statusAt.insert(nameSite, b.writes.statuses.size());
+            b.writes.statuses << std::move(status);
+        }
+    }
     return 1;
 }
 
@@ -341,7 +383,20 @@ int CKpSubProjRowBase::FlushBatch()
     QString links = QStringLiteral("projectId='%1'").arg(pid);
     if (!b.contValue.isEmpty())
         links += QStringLiteral(",%1='%2'").arg(subProjLatin(m_family.contCol), q(b.contValue));
-    for (qsizetype i = 0; i < b.writes.keys.size(); i += kSubProjChunk) {
+    // on SQLite a statement a row, its values bound into one prepared form (a list of keys per value
+    // in one statement is searched for every row, and a statement of every row is prepared anew for
+    // each bill); a server takes the one statement (one round trip)
+    const bool rowAtATime = g_pDataAgent && g_pDataAgent->GetEngine() == DbEngine::Sqlite;
+    if (rowAtATime) {
+        for (qsizetype k = 0; k < b.writes.keys.size(); ++k) {
+            QString sets = links + QStringLiteral(",subProjectId='%1'").arg(q(b.writes.targets.at(k)));
+            if (b.writes.ownSites.at(k))
+                sets += QStringLiteral(",consSite='%1'").arg(q(b.writes.keySites.at(k)));
+            if (!exec(this, QStringLiteral("update %1 set %2 where %3=%4").arg(table, sets, keyCol, b.writes.keys.at(k))))
+                return 0;
+        }
+    }
+    for (qsizetype i = 0; !rowAtATime && i < b.writes.keys.size(); i += kSubProjChunk) {
         QMap<QString, QStringList> byId, bySite;
         for (qsizetype k = i; k < qMin(i + kSubProjChunk, b.writes.keys.size()); ++k) {
             byId[b.writes.targets.at(k)] << b.writes.keys.at(k);
@@ -375,12 +430,14 @@ int CKpSubProjRowBase::FlushBatch()
     // the status of each name and site's last row: per status, the names of one set of sites go in one
     // statement per table
     QMap<QString, QMap<QString, QPair<QString, QMap<QString, QString>>>> byStatus;  // status -> folded name -> name, folded site -> site
-    for (const auto &[nameSite, status] : b.writes.statuses) {
+    for (const auto &[nameSite, status] : std::as_const(b.writes.statuses)) {
         auto &entry = byStatus[status][subProjFold(nameSite.first)];
         entry.first = nameSite.first;
         entry.second.insert(subProjFold(nameSite.second), nameSite.second);
     }
     for (auto s = byStatus.cbegin(); s != byStatus.cend(); ++s) {
+        // rows that carry the status already are left as they are
+        const QString unchanged = subProjCaseless(s.key()) ? QStringLiteral(" and (spStatus is null or spStatus<>'%1')").arg(q(s.key())) : QString();
         QMap<QStringList, QPair<QStringList, QStringList>> bySites;  // folded sites -> quoted names, sites
         for (const auto &[name, sites] : *s) {
             auto &entry = bySites[sites.keys()];
@@ -399,9 +456,9 @@ int CKpSubProjRowBase::FlushBatch()
                 conds << QStringLiteral("consSite=''") << QStringLiteral("consSite is null");
             for (qsizetype i = 0; i < names.size(); i += kSubProjChunk)
                 for (const char *t : m_family.statusTables)
-                    if (t && !exec(this, QStringLiteral("update %1 set spStatus='%2' where %3='%4' and subProjectName in(%5) and (%6)")
+                    if (t && !exec(this, QStringLiteral("update %1 set spStatus='%2' where %3='%4' and subProjectName in(%5) and (%6)%7")
                                              .arg(subProjLatin(t), q(s.key()), subProjLatin(m_family.statusScope), q(b.scopeValue),
-                                                  subProjList(names.mid(i, kSubProjChunk)), conds.join(QStringLiteral(" or ")))))
+                                                  subProjList(names.mid(i, kSubProjChunk)), conds.join(QStringLiteral(" or ")), unchanged)))
                         return 0;
         }
     }

@@ -192,7 +192,9 @@ ImportBenchEnv &importEnv()
     return e;
 }
 
-void importBenchMode1(benchmark::State &state, bool pg)
+// apart: every row validated before any is imported (the form the import takes where one pass would
+// not give the same answers), for the figure beside the one pass.
+void importBenchMode1(benchmark::State &state, bool pg, int apart = 0)
 {
     ImportBenchEnv &env = importEnv();
     ImportBenchEngineRestore restore{env};
@@ -211,6 +213,7 @@ void importBenchMode1(benchmark::State &state, bool pg)
         p.strFile = env.book;
         p.nOption = 1;
         p.bResBillID = 1;
+        p.bPassesApart = apart;
         QString log;
         p.finished = [&log](const QString &l) { log = l; };
         ImportDataThread(&p);
@@ -279,12 +282,14 @@ void importBenchLoadSheet(benchmark::State &state, bool pg)
 }
 
 void BM_ImportBills10kMode1(benchmark::State &state) { importBenchMode1(state, false); }
+void BM_ImportBills10kMode1PassesApart(benchmark::State &state) { importBenchMode1(state, false, 1); }
 void BM_InsertBills10kDirect(benchmark::State &state) { importBenchDirect(state, false); }
 void BM_LoadSheet10k(benchmark::State &state) { importBenchLoadSheet(state, false); }
 void BM_PgImportBills10kMode1(benchmark::State &state) { importBenchMode1(state, true); }
 void BM_PgInsertBills10kDirect(benchmark::State &state) { importBenchDirect(state, true); }
 void BM_PgLoadSheet10k(benchmark::State &state) { importBenchLoadSheet(state, true); }
 BENCHMARK(BM_ImportBills10kMode1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportBills10kMode1PassesApart)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_InsertBills10kDirect)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LoadSheet10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PgImportBills10kMode1)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,7 +1,8 @@
 // A rent-in bill (303) of 200 lines saved from its page (the bill view's save on the in-memory page,
 // with the program's definitions and the rent hookers) into a contract whose ledger holds 5,000
 // movements, then removed through the list's delete command; beside the rows that save wrote inserted
-// by bare prepared statements in one transaction and deleted again. SQLite.
+// by bare prepared statements in one transaction and deleted again (the removal also beside those
+// deletes with the bare check read a removal must make before them). SQLite.
 #include "bench/BenchFixtures.h"
 #include "app/material/DHRent.h"
 #include "bench/BenchViewDb.h"
@@ -149,6 +150,67 @@ std::pair<double, double> rbBare(const QList<int> &rows)
     return {ins, del};
 }
 
+// What a removal must read before it deletes a bill's ledger rows, bare: the check that the bill ends
+// its materials' ledgers (no later row of a material, no settled row, no row the bill's batches closed,
+// no stop row inside the ledger), by a raw prepared statement over the bill's rows; seconds, -1 when
+// it failed or found the bill not at the end.
+double rbBareCheck(const QString &billId)
+{
+    sqlite3 *h = nullptr;
+    sqlite3_open(kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile()).toUtf8().constData(), &h);
+    QList<QByteArray> dets, mats;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(h, "select billDetId,mtrlName from v_RISettle where billId=?1 and tblName='mtrlRentIn'", -1, &st, nullptr);
+    const QByteArray id = billId.toUtf8();
+    sqlite3_bind_text(st, 1, id.constData(), -1, SQLITE_STATIC);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        dets << QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        const QByteArray m(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+        if (!mats.contains(m))
+            mats << m;
+    }
+    sqlite3_finalize(st);
+    auto marks = [](qsizetype n) {
+        QByteArray out;
+        for (qsizetype i = 0; i < n; ++i)
+            out += i ? ",?" : "?";
+        return out;
+    };
+    const QByteArray d = marks(dets.size());
+    const QByteArray sql = "select case when exists (select a.tblId from v_RISettle a,v_RISettle b where b.billId=? and b.tblName=? and "
+                           "b.billDetId in (" + d + ") and a.contractId=b.contractId and a.mtrlName=b.mtrlName and (a.thisDate>b.thisDate or "
+                           "(a.thisDate=b.thisDate and a.billOrder>b.billOrder)) and not (a.billId=? and a.tblName=? and a.billDetId in (" + d
+                           + "))) or exists (select tblId from v_RISettle where (billId=? and tblName=? and billDetId in (" + d + ") and "
+                           "forSettle is not null and forSettle<>'') or (corrpdBillId=? and corrpdDetId in (" + d + ") and contractId=?) or "
+                           "(contractId=? and mtrlName in (" + marks(mats.size()) + ") and tblName='RIStopBill' and surplusQtty is null and "
+                           "onrentQtty is not null and (forSettle is null or forSettle=''))) then 1 else 0 end";
+    // prepared beforehand, as the rule's statement of this shape is kept prepared
+    const int rc = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+    QElapsedTimer t;
+    t.start();
+    int at = 0;
+    auto bind = [&](const QByteArray &v) { sqlite3_bind_text(st, ++at, v.constData(), int(v.size()), SQLITE_STATIC); };
+    const QByteArray kind = "mtrlRentIn", contract = "HT1";
+    for (int k = 0; k < 3; ++k) {
+        bind(id);
+        bind(kind);
+        for (const QByteArray &v : dets)
+            bind(v);
+    }
+    bind(id);
+    for (const QByteArray &v : dets)
+        bind(v);
+    bind(contract);
+    bind(contract);
+    for (const QByteArray &v : mats)
+        bind(v);
+    const bool ok = rc == SQLITE_OK && !dets.isEmpty() && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 0;
+    sqlite3_finalize(st);
+    const double secs = double(t.nsecsElapsed()) / 1e9;
+    sqlite3_close(h);
+    return ok ? secs : -1;
+}
+
 void BM_RentInBill200_SaveAndRemove(benchmark::State &state)
 {
     KpBenchBoxes answered;
@@ -163,7 +225,8 @@ void BM_RentInBill200_SaveAndRemove(benchmark::State &state)
     host.mainDO = kRbBill;
     host.doc = &doc;
     host.util = &fx.util;
-    double saveS = 0, delS = 0, bareIns = 0, bareDel = 0;
+    double saveS = 0, delS = 0, bareIns = 0, bareDel = 0, bareCheck = 0;
+    bool checked = true;
     int saved = 0, removed = 0;
     for (auto _ : state) {
         QList<int> before;
@@ -189,6 +252,9 @@ void BM_RentInBill200_SaveAndRemove(benchmark::State &state)
         list.Init(cols, 1, 1);
         list.AddRow({QStringLiteral("1"), id}, id);
         list.CheckItem(0, 1);
+        const double check = rbBareCheck(id);
+        checked = checked && check > 0;
+        bareCheck += check;
         state.ResumeTiming();
         t.restart();
         removed += OnDelete({&list, kRbBill, 0, nullptr});
@@ -211,6 +277,11 @@ void BM_RentInBill200_SaveAndRemove(benchmark::State &state)
     state.counters["remove_ms"] = delS / n * 1e3;
     state.counters["bare_delete_ms"] = bareDel / n * 1e3;
     state.counters["remove_ratio"] = bareDel > 0 ? delS / bareDel : 0;
+    // beside the deletes with the check a removal must read before them
+    if (!checked)
+        state.SkipWithError("the bare check of the removal failed");
+    state.counters["bare_check_ms"] = bareCheck / n * 1e3;
+    state.counters["remove_ratio_same_rows"] = bareDel + bareCheck > 0 ? delS / (bareDel + bareCheck) : 0;
 }
 BENCHMARK(BM_RentInBill200_SaveAndRemove)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

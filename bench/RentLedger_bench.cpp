@@ -1,7 +1,8 @@
 // The rent ledger of one contract with 20 materials and 5,000 movements over three years: posting
 // them in date order, a batch dated at the first day (its material rebuilt from the start), a return
 // that closes 30 open batches, a rebuild from a settlement's snapshot and one from the beginning;
-// each beside the rows it writes inserted in date order by bare prepared statements.
+// each beside the rows it writes inserted in date order by bare prepared statements (the posting
+// also beside the same postings written bare: the reads a posting must make, its row and the next date).
 #include "app/material/RentLedger.h"
 #include "bench/BenchFixtures.h"
 #include "core/data/KpRs.h"
@@ -121,6 +122,118 @@ public:
         return secs;
     }
 
+    // The same postings written bare: from base.db without its ledger rows, each movement in date order
+    // by raw prepared statements doing what a posting must read and write: the bill's line, its
+    // material's last row and last movement, for a return its oldest open batches and the surplus it
+    // leaves on the one it takes from, the row itself and the next date of the row before it. Seconds;
+    // processor seconds in *cpu; -1 when a statement failed.
+    double bareSameRows(double *cpu = nullptr)
+    {
+        KpBenchCopyDb(path(QStringLiteral("bare2.db")), path(QStringLiteral("base.db")));
+        sqlite3 *h = nullptr;
+        sqlite3_open(path(QStringLiteral("bare2.db")).toUtf8().constData(), &h);
+        sqlite3_exec(h, "delete from v_ROSettle", nullptr, nullptr, nullptr);
+        auto prep = [&](const char *sql) {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
+            return st;
+        };
+        const char *last = "select tblId,tblName,thisDate,billOrder,onrentQtty from v_ROSettle where contractId=?1 and mtrlName=?2";
+        const char *order = " order by thisDate desc,billOrder desc,tblId desc limit 1";
+        sqlite3_stmt *batchLine = prep("select a.roContractId,a.RODate,b.mtrlRODetId,b.materialInfoId,b.materialName,b.spec,b.outPiece,"
+                                       "b.outQtty from mtrlRODet b inner join mtrlRO a on a.ROId=b.ROId where b.ROId=?1");
+        sqlite3_stmt *returnLine = prep("select a.roContractId,a.ROReturnDate,b.ROReturnDetId,b.materialInfoId,b.materialName,b.spec,"
+                                        "b.inPiece,b.inQtty from ROReturnDet b inner join ROReturn a on a.ROReturnId=b.ROReturnId "
+                                        "where b.ROReturnId=?1");
+        sqlite3_stmt *lastRow = prep((QByteArray(last) + order).constData());
+        sqlite3_stmt *lastMove = prep((QByteArray(last) + " and tblName in ('mtrlRO','ROReturn')" + order).constData());
+        sqlite3_stmt *open = prep("select tblId,thisDate,billId,billDetId,surplusQtty from v_ROSettle where contractId=?1 and mtrlName=?2 "
+                                  "and tblName='mtrlRO' and sign(surplusQtty)=1 order by thisDate,billOrder,tblId limit 10");
+        sqlite3_stmt *surplus = prep("update v_ROSettle set surplusQtty=?1 where tblId=?2");
+        sqlite3_stmt *next = prep("update v_ROSettle set nextDate=?1 where tblId=?2");
+        sqlite3_stmt *ins = prep("insert into v_ROSettle (tblName,thisDate,billOrder,billType,billId,billDetId,contractId,mtrlId,mtrlName,"
+                                 "spec,outQtty,inQtty,onrentQtty,surplusQtty,corrpdDate,corrpdBillId,corrpdDetId) values "
+                                 "(?1,?2,1,'租出',?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15)");
+        bool ok = batchLine && returnLine && lastRow && lastMove && open && surplus && next && ins;
+        const QList<Move> list = moves();
+        QElapsedTimer t;
+        t.start();
+        const double cpu0 = threadCpu();
+        sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
+        auto text = [](sqlite3_stmt *st, int c) { return QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, c))); };
+        for (const Move &mv : list) {
+            if (!ok)
+                break;
+            const QByteArray id = mv.id().toUtf8();
+            sqlite3_stmt *line = mv.batch ? batchLine : returnLine;
+            sqlite3_bind_text(line, 1, id.constData(), -1, SQLITE_TRANSIENT);
+            ok = sqlite3_step(line) == SQLITE_ROW;
+            const QByteArray contract = text(line, 0), date = text(line, 1).left(10), det = text(line, 2), mtrlId = text(line, 3),
+                             mtrl = text(line, 4), spec = text(line, 5);
+            const double qty = sqlite3_column_double(line, 7);
+            sqlite3_reset(line);
+            qint64 prev = 0;
+            double onrent = 0;
+            for (sqlite3_stmt *st : {lastRow, lastMove}) {
+                sqlite3_bind_text(st, 1, contract.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(st, 2, mtrl.constData(), -1, SQLITE_TRANSIENT);
+                if (sqlite3_step(st) == SQLITE_ROW) {
+                    prev = sqlite3_column_int64(st, 0);
+                    onrent = sqlite3_column_double(st, 4);
+                }
+                sqlite3_reset(st);
+            }
+            QByteArray cDate, cBill, cDet;
+            if (!mv.batch) {
+                sqlite3_bind_text(open, 1, contract.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(open, 2, mtrl.constData(), -1, SQLITE_TRANSIENT);
+                qint64 batchKey = 0;
+                double left = 0;
+                for (int r = 0; sqlite3_step(open) == SQLITE_ROW; ++r)
+                    if (r == 0) {
+                        batchKey = sqlite3_column_int64(open, 0);
+                        cDate = text(open, 1).left(10);
+                        cBill = text(open, 2);
+                        cDet = text(open, 3);
+                        left = sqlite3_column_double(open, 4) - qty;
+                    }
+                sqlite3_reset(open);
+                sqlite3_bind_double(surplus, 1, left);
+                sqlite3_bind_int64(surplus, 2, batchKey);
+                ok = ok && sqlite3_step(surplus) == SQLITE_DONE;
+                sqlite3_reset(surplus);
+            }
+            onrent += mv.batch ? qty : -qty;
+            int c = 0;
+            sqlite3_bind_text(ins, ++c, mv.batch ? "mtrlRO" : "ROReturn", -1, SQLITE_STATIC);
+            for (const QByteArray *v : {&date, &id, &det, &contract, &mtrlId, &mtrl, &spec})
+                sqlite3_bind_text(ins, ++c, v->constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(ins, ++c, mv.batch ? qty : 0);
+            sqlite3_bind_double(ins, ++c, mv.batch ? 0 : qty);
+            sqlite3_bind_double(ins, ++c, onrent);
+            sqlite3_bind_double(ins, ++c, mv.batch ? qty : 0);
+            for (const QByteArray *v : {&cDate, &cBill, &cDet})
+                v->isEmpty() ? sqlite3_bind_null(ins, ++c) : sqlite3_bind_text(ins, ++c, v->constData(), -1, SQLITE_TRANSIENT);
+            ok = ok && sqlite3_step(ins) == SQLITE_DONE;
+            sqlite3_reset(ins);
+            sqlite3_clear_bindings(ins);
+            if (prev) {
+                sqlite3_bind_text(next, 1, date.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int64(next, 2, prev);
+                ok = ok && sqlite3_step(next) == SQLITE_DONE;
+                sqlite3_reset(next);
+            }
+        }
+        ok = ok && sqlite3_exec(h, "commit", nullptr, nullptr, nullptr) == SQLITE_OK;
+        const double secs = t.nsecsElapsed() / 1e9;
+        if (cpu)
+            *cpu = threadCpu() - cpu0;
+        for (sqlite3_stmt *st : {batchLine, returnLine, lastRow, lastMove, open, surplus, next, ins})
+            sqlite3_finalize(st);
+        sqlite3_close(h);
+        return ok ? secs : -1;
+    }
+
 private:
     KpBenchDbFile m_db;
 };
@@ -177,6 +290,7 @@ bool populate(Bench &b, double *postSecs, double *postCpu)
 struct Figures
 {
     double secs = 0, base = 0, cpu = 0, baseCpu = 0;
+    double same = 0, sameCpu = 0;   // the bare postings of the same rows and reads, when measured
     int rows = 0;
 };
 
@@ -192,6 +306,12 @@ void report(benchmark::State &state, const Figures &f, bool ok)
         state.counters["ledger_cpu_s"] = f.cpu;
         state.counters["baseline_cpu_s"] = f.baseCpu;
         state.counters["ratio_cpu"] = f.baseCpu > 0 ? f.cpu / f.baseCpu : 0;
+    }
+    if (f.same > 0) {
+        state.counters["same_rows_s"] = f.same;
+        state.counters["ratio_same_rows"] = f.secs / f.same;
+        state.counters["same_rows_cpu_s"] = f.sameCpu;
+        state.counters["ratio_same_rows_cpu"] = f.sameCpu > 0 ? f.cpu / f.sameCpu : 0;
     }
 }
 
@@ -224,6 +344,8 @@ void BM_RentPostInDateOrder(benchmark::State &state)
         }
         f.rows = kMaterials * kPerMaterial;
         f.base = b.bareInserts(f.rows, &f.baseCpu);
+        f.same = b.bareSameRows(&f.sameCpu);
+        ok = ok && f.same > 0;
         state.SetIterationTime(f.secs);
     }
     report(state, f, ok);

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <ctime>
+#include <functional>
 #include <utility>
 
 struct KpBenchRowReplay
@@ -35,6 +36,10 @@ struct KpBenchRowReplay
     QString path;
     mutable int failed = 0;   // replayed rows the engine refused
     mutable double insertCpu = 0;   // processor seconds of the last replay's inserts
+    mutable double deleteCpu = 0;   // ... and of its deletes
+    // More work of a baseline inside the replay's insert and delete transactions, before each commit
+    // (rows the save changed rather than added); none by default.
+    std::function<void(sqlite3 *)> withInserts, withDeletes;
 
     explicit KpBenchRowReplay(QString file) : path(std::move(file)) {}
 
@@ -93,17 +98,8 @@ struct KpBenchRowReplay
                 }
             while (sqlite3_step(st) == SQLITE_ROW) {
                 QList<Value> row;
-                for (int c : kept) {
-                    Value v;
-                    v.type = sqlite3_column_type(st, c);
-                    if (v.type == SQLITE_INTEGER)
-                        v.i = sqlite3_column_int64(st, c);
-                    else if (v.type == SQLITE_FLOAT)
-                        v.d = sqlite3_column_double(st, c);
-                    else if (v.type != SQLITE_NULL)
-                        v.bytes = QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
-                    row << v;
-                }
+                for (int c : kept)
+                    row << valueOf(st, c);
                 t.rows << row;
             }
             sqlite3_finalize(st);
@@ -149,19 +145,8 @@ struct KpBenchRowReplay
             sqlite3_stmt *st = nullptr;
             sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
             for (const QList<Value> &row : tb.rows) {
-                for (int c = 0; c < row.size(); ++c) {
-                    const Value &v = row[c];
-                    if (v.type == SQLITE_INTEGER)
-                        sqlite3_bind_int64(st, c + 1, v.i);
-                    else if (v.type == SQLITE_FLOAT)
-                        sqlite3_bind_double(st, c + 1, v.d);
-                    else if (v.type == SQLITE_TEXT)
-                        sqlite3_bind_text(st, c + 1, v.bytes.constData(), int(v.bytes.size()), SQLITE_STATIC);
-                    else if (v.type == SQLITE_BLOB)
-                        sqlite3_bind_blob(st, c + 1, v.bytes.constData(), int(v.bytes.size()), SQLITE_STATIC);
-                    else
-                        sqlite3_bind_null(st, c + 1);
-                }
+                for (int c = 0; c < row.size(); ++c)
+                    bind(st, c + 1, row[c]);
                 if (sqlite3_step(st) == SQLITE_DONE) {
                     ids << sqlite3_last_insert_rowid(h);
                 } else {
@@ -172,10 +157,13 @@ struct KpBenchRowReplay
             }
             sqlite3_finalize(st);
         }
+        if (withInserts)
+            withInserts(h);
         sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
         const double ins = double(t.nsecsElapsed()) / 1e9;
         insertCpu = processSeconds() - cpu;
         t.restart();
+        const double cpuDel = processSeconds();
         sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
         int k = 0;
         for (const Table &tb : tables) {
@@ -190,10 +178,42 @@ struct KpBenchRowReplay
             }
             sqlite3_finalize(st);
         }
+        if (withDeletes)
+            withDeletes(h);
         sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
         const double del = double(t.nsecsElapsed()) / 1e9;
+        deleteCpu = processSeconds() - cpuDel;
         sqlite3_close(h);
         return {ins, del};
+    }
+
+    // A column of the statement's current row with its storage class.
+    static Value valueOf(sqlite3_stmt *st, int c)
+    {
+        Value v;
+        v.type = sqlite3_column_type(st, c);
+        if (v.type == SQLITE_INTEGER)
+            v.i = sqlite3_column_int64(st, c);
+        else if (v.type == SQLITE_FLOAT)
+            v.d = sqlite3_column_double(st, c);
+        else if (v.type != SQLITE_NULL)
+            v.bytes = QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
+        return v;
+    }
+
+    // The value bound as parameter i (1-based) of the statement; the value outlives the step.
+    static void bind(sqlite3_stmt *st, int i, const Value &v)
+    {
+        if (v.type == SQLITE_INTEGER)
+            sqlite3_bind_int64(st, i, v.i);
+        else if (v.type == SQLITE_FLOAT)
+            sqlite3_bind_double(st, i, v.d);
+        else if (v.type == SQLITE_TEXT)
+            sqlite3_bind_text(st, i, v.bytes.constData(), int(v.bytes.size()), SQLITE_STATIC);
+        else if (v.type == SQLITE_BLOB)
+            sqlite3_bind_blob(st, i, v.bytes.constData(), int(v.bytes.size()), SQLITE_STATIC);
+        else
+            sqlite3_bind_null(st, i);
     }
 
     static double processSeconds()

@@ -3,7 +3,9 @@
 // the site cost of the lines without a stock and the price statistics of every material) into a
 // project whose earlier stock-ins hold 10,000 lines, then removed through the list's delete command;
 // beside every row that save wrote inserted again by bare prepared statements in one transaction and
-// deleted again. SQLite.
+// deleted again; and beside the same rows with the rows the statistics change: the four prices of every
+// material and of its project row and the kept sums written bare by key, with the three look-ups of
+// each material's highest, lowest and latest price in the project. SQLite.
 #include "bench/BenchFixtures.h"
 #include "app/material/DHStockBills.h"
 #include "bench/BenchViewDb.h"
@@ -19,6 +21,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 namespace stockin_bench {
 
@@ -108,6 +111,81 @@ struct SiFixture
     }
 };
 
+// The rows the price statistics change (read after the save and after the removal, with their storage
+// classes) written again bare: each by its key (the project rows and the sums by their row numbers)
+// through one prepared update per table, beside the look-ups of each material's highest, lowest and
+// latest price in the project.
+struct SiPriceRows
+{
+    using Value = KpBenchRowReplay::Value;
+    struct Table
+    {
+        const char *select, *update;   // the select gives the update's values in its order
+        QList<QList<Value>> rows;
+    };
+    Table tables[3] = {
+        {"select maxPrice,minPrice,avgPrice,preInPrice,materialInfoId from materialInfo where materialInfoId in "
+         "(select materialInfoId from mtrlInPriceSum)",
+         "update materialInfo set maxPrice=?,minPrice=?,avgPrice=?,preInPrice=? where materialInfoId=?"},
+        {"select maxPrice,minPrice,avgPrice,preInPrice,projMtrlInfoDetId from projMtrlInfoDet",
+         "update projMtrlInfoDet set maxPrice=?,minPrice=?,avgPrice=?,preInPrice=? where projMtrlInfoDetId=?"},
+        {"select priceCount,priceSum,mtrlInPriceSumId from mtrlInPriceSum", "update mtrlInPriceSum set priceCount=?,priceSum=? where mtrlInPriceSumId=?"},
+    };
+    int found = 0;   // look-ups that found a price
+
+    int read(sqlite3 *h)
+    {
+        int n = 0;
+        for (Table &t : tables) {
+            t.rows.clear();
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(h, t.select, -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                QList<Value> row;
+                for (int c = 0; c < sqlite3_column_count(st); ++c)
+                    row << KpBenchRowReplay::valueOf(st, c);
+                t.rows << row;
+            }
+            sqlite3_finalize(st);
+            n += int(t.rows.size());
+        }
+        return n;
+    }
+
+    void write(sqlite3 *h)
+    {
+        static const char *const lookUps[] = {
+            "select price from mtrlInstockDetail where materialInfoId=?1 and priceSumProj=?2 and price is not null order by price desc limit 1",
+            "select price from mtrlInstockDetail where materialInfoId=?1 and priceSumProj=?2 and price is not null order by price limit 1",
+            "select price from mtrlInstockDetail where instockDetailId=(select instockDetailId from mtrlInstockDetail where materialInfoId=?1 "
+            "and priceSumProj=?2 order by priceSumDate desc,instockId desc,instockDetailId limit 1)",
+        };
+        found = 0;
+        for (const char *sql : lookUps) {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
+            for (const QList<Value> &m : tables[0].rows) {
+                KpBenchRowReplay::bind(st, 1, m.last());
+                sqlite3_bind_text(st, 2, "P1", -1, SQLITE_STATIC);
+                found += sqlite3_step(st) == SQLITE_ROW;
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+        }
+        for (const Table &t : tables) {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(h, t.update, -1, &st, nullptr);
+            for (const QList<Value> &row : t.rows) {
+                for (int c = 0; c < row.size(); ++c)
+                    KpBenchRowReplay::bind(st, c + 1, row[c]);
+                sqlite3_step(st);
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+        }
+    }
+};
+
 void BM_StockInBill200_SaveAndRemove(benchmark::State &state)
 {
     KpBenchBoxes answered;
@@ -122,9 +200,19 @@ void BM_StockInBill200_SaveAndRemove(benchmark::State &state)
     host.mainDO = kSiBill;
     host.doc = &doc;
     host.util = &fx.util;
-    KpBenchRowReplay replay(kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile()));
-    double saveS = 0, delS = 0, bareIns = 0, bareDel = 0;
-    int saved = 0, removed = 0, written = 0, ledger = 0, left = 0;
+    const QString file = kp::sys::AppPaths::nativePath(CDataAgent::SystemDbFile());
+    KpBenchRowReplay replay(file);
+    SiPriceRows afterSave, afterRemoval;
+    auto readPrices = [&](SiPriceRows &p) {
+        sqlite3 *h = nullptr;
+        sqlite3_open(file.toUtf8().constData(), &h);
+        const int n = p.read(h);
+        sqlite3_close(h);
+        return n;
+    };
+    double saveS = 0, delS = 0, bareIns = 0, bareDel = 0, sameIns = 0, sameDel = 0;
+    double saveCpu = 0, delCpu = 0, bareInsCpu = 0, bareDelCpu = 0, sameInsCpu = 0, sameDelCpu = 0;   // processor seconds
+    int saved = 0, removed = 0, written = 0, ledger = 0, left = 0, changed = 0;
     auto newBill = [&] {
         doc.setAttribute(doc.element(QStringLiteral("instockId")), QStringLiteral("value"), QString());
     };
@@ -160,34 +248,55 @@ void BM_StockInBill200_SaveAndRemove(benchmark::State &state)
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
+        double cpu = KpBenchRowReplay::processSeconds();
         saved += KP_SaveNewBill(host, 0);
         const double s = double(t.nsecsElapsed()) / 1e9;
+        saveCpu += KpBenchRowReplay::processSeconds() - cpu;
         state.PauseTiming();
         written = replay.collect();
+        changed = readPrices(afterSave);
         const QString id = savedId();
         ledger = fx.db.count(QStringLiteral("select count(*) from v_mtrlBill where billId='%1'").arg(id));
         CAdvListCtrl list;
         listOf(list, id);
         state.ResumeTiming();
         t.restart();
+        cpu = KpBenchRowReplay::processSeconds();
         removed += OnDelete({&list, kSiBill, 0, nullptr});
         const double d = double(t.nsecsElapsed()) / 1e9;
+        delCpu += KpBenchRowReplay::processSeconds() - cpu;
         state.SetIterationTime(s + d);
         state.PauseTiming();
         left = fx.db.count(QStringLiteral("select count(*) from v_mtrlBill where billId='%1'").arg(id))
                + fx.db.count(QStringLiteral("select count(*) from mtrlInstockDetail where instockId='%1'").arg(id));
         saveS += s;
         delS += d;
+        readPrices(afterRemoval);
         replay.clear();
         const auto [bi, bd] = replay.replay();
         bareIns += bi;
         bareDel += bd;
+        bareInsCpu += replay.insertCpu;
+        bareDelCpu += replay.deleteCpu;
+        // the same rows again with the price rows the save and the removal changed
+        replay.withInserts = [&](sqlite3 *h) { afterSave.write(h); };
+        replay.withDeletes = [&](sqlite3 *h) { afterRemoval.write(h); };
+        const auto [si, sd] = replay.replay();
+        replay.withInserts = replay.withDeletes = nullptr;
+        sameIns += si;
+        sameDel += sd;
+        sameInsCpu += replay.insertCpu;
+        sameDelCpu += replay.deleteCpu;
         state.ResumeTiming();
     }
     const double n = double(std::max<qint64>(1, state.iterations()));
-    if (saved != int(n) || removed != int(n) || ledger != kSiRows / 2 || left != 0 || replay.failed)
-        state.SkipWithError(qPrintable(QStringLiteral("a save or a removal failed: %1 saved, %2 removed, %3 ledger rows, %4 left, %5 not replayed ")
-                                           .arg(saved).arg(removed).arg(ledger).arg(left).arg(replay.failed)
+    // every material has its three prices in the project after the save and after the removal
+    const int lookUps = 3 * kSiRows;
+    if (saved != int(n) || removed != int(n) || ledger != kSiRows / 2 || left != 0 || replay.failed || afterSave.found != lookUps
+        || afterRemoval.found != lookUps)
+        state.SkipWithError(qPrintable(QStringLiteral("a save or a removal failed: %1 saved, %2 removed, %3 ledger rows, %4 left, %5 not replayed, "
+                                                      "%6 / %7 look-ups found ")
+                                           .arg(saved).arg(removed).arg(ledger).arg(left).arg(replay.failed).arg(afterSave.found).arg(afterRemoval.found)
                                        + boxes.join(u'|')));
     state.counters["rows_written"] = written;
     state.counters["save_ms"] = saveS / n * 1e3;
@@ -196,6 +305,19 @@ void BM_StockInBill200_SaveAndRemove(benchmark::State &state)
     state.counters["remove_ms"] = delS / n * 1e3;
     state.counters["bare_delete_ms"] = bareDel / n * 1e3;
     state.counters["remove_ratio"] = bareDel > 0 ? delS / bareDel : 0;
+    // the same rows: those written plus the price and sum rows changed
+    state.counters["same_rows_changed"] = changed;
+    state.counters["bare_same_insert_ms"] = sameIns / n * 1e3;
+    state.counters["save_same_ratio"] = sameIns > 0 ? saveS / sameIns : 0;
+    state.counters["bare_same_delete_ms"] = sameDel / n * 1e3;
+    state.counters["remove_same_ratio"] = sameDel > 0 ? delS / sameDel : 0;
+    // the same in processor time (the wall time of a loaded machine waits for other work)
+    state.counters["save_cpu_ratio"] = bareInsCpu > 0 ? saveCpu / bareInsCpu : 0;
+    state.counters["remove_cpu_ratio"] = bareDelCpu > 0 ? delCpu / bareDelCpu : 0;
+    state.counters["save_same_cpu_ratio"] = sameInsCpu > 0 ? saveCpu / sameInsCpu : 0;
+    state.counters["remove_same_cpu_ratio"] = sameDelCpu > 0 ? delCpu / sameDelCpu : 0;
+    state.counters["save_cpu_ms"] = saveCpu / n * 1e3;
+    state.counters["remove_cpu_ms"] = delCpu / n * 1e3;
 }
 BENCHMARK(BM_StockInBill200_SaveAndRemove)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

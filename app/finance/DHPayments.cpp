@@ -3,6 +3,8 @@
 
 #include "app/PostingCommon.h"
 #include "app/PostingHelpers.h"
+#include "app/PostingSql.h"
+#include "platform/db/DbSendAhead.h"
 #include "core/data/KpRs.h"
 
 using namespace kppost;
@@ -105,12 +107,16 @@ int CDHPayOut::Prepayment(const Record &r, int sign)
 
 int CDHPayOut::TrgForIns()
 {
+    // every failed write below fails the save: the writes need not wait for their results
+    DbSendAheadScope ahead;
     const QString id = m_strRowID;
     if (!kpfin::consSiteStep(this, QStringLiteral("payOut")))
         return 0;
     // the stored bill with its settled lines and what every payment paid of their bills, in one
     // read; the paid ratios first, then the bill's checks and postings
     Record r;
+    // the statements of the posting bind their values where the engine keeps their prepared form
+    const bool bound = BindsValues();
     {
         static const QStringList cols = {QStringLiteral("payOutDate"), QStringLiteral("projectId"), QStringLiteral("projectName"),
                                          QStringLiteral("contId"),     QStringLiteral("contType"),  QStringLiteral("providerId"),
@@ -118,19 +124,16 @@ int CDHPayOut::TrgForIns()
                                          QStringLiteral("accountId"),  QStringLiteral("payOutValue"), QStringLiteral("titleName"),
                                          QStringLiteral("ttlCgAgnst"), QStringLiteral("inTime"),    QStringLiteral("projDetId")};
         static const QString select = QStringLiteral("select p.") + cols.join(QStringLiteral(",p.")) + u',' + PayLineColumns()
-                                      + QStringLiteral(" from payOut p left join payOutDet1 d on d.payOutId=p.payOutId where p.payOutId='");
-        CKpRs rs;
-        if (!rs.GetRs(select + q(id) + u'\'') || rs.IsEOF())
+                                      + QStringLiteral(" from payOut p left join payOutDet1 d on d.payOutId=p.payOutId where p.payOutId=?");
+        DbRows rows;
+        if (!KpSql(select, bound).text(id).read(&rows) || rows.isEOF())
             return 0;
-        for (int i = 0; i < cols.size(); ++i) {
-            QString v;
-            rs.GetFldVal(short(i), v);
-            r.insert(cols[i], v);
-        }
+        const int n = int(cols.size());
+        for (int i = 0; i < n; ++i)
+            r.insert(cols[i], cell(rows, i));
         QList<KpPayLine> lines;
-        for (; !rs.IsEOF(); rs.MoveNext())
-            lines << ReadPayLine(rs, int(cols.size()));
-        rs.Close();
+        for (; !rows.isEOF(); rows.moveNext())
+            lines << KpPayLine{cell(rows, n), cell(rows, n + 1), cell(rows, n + 2), cell(rows, n + 3), cell(rows, n + 4)};
         if (!WritePayRatios(lines, kPayIns, this))
             return 0;
     }
@@ -177,17 +180,15 @@ int CDHPayOut::TrgForIns()
         return 1;
 
     const QString project = r["projectId"];
-    if (!Prepayment(r, 1)
-        || !exec(this, QStringLiteral("insert into v_dayProjCost (tblName,costDate,billType,billId,projectId,POValue)values ('%1','%2','%3','%4','%5','%6')")
-                           .arg(QStringLiteral("payOut"), date, QStringLiteral("付款单"), q(id), q(project), value.toString())))
+    static const QString costRow = QStringLiteral("insert into v_dayProjCost (tblName,costDate,billType,billId,projectId,POValue)values ('payOut',?,'付款单',?,?,?)");
+    if (!Prepayment(r, 1) || !KpSql(costRow, bound).text(date).text(id).text(project).text(value.toString()).exec(this))
         return 0;
     const QString projDet = r["projDetId"];
     if (!projDet.trimmed().isEmpty()) {
         if (!isIntText(projDet))
             return 0;
-        if (!exec(this, QStringLiteral("insert into v_consSiteCost(tblName,costDate,billType,billId,projectId,projDetId,POValue) values ('%1','%2','%3','%4','%5',%6,%7)")
-                            .arg(QStringLiteral("payOut"), date, QStringLiteral("付款单"), q(id), q(project),
-                                 QString::number(projDet.trimmed().toLongLong()), value.toFixed(3))))
+        static const QString siteRow = QStringLiteral("insert into v_consSiteCost(tblName,costDate,billType,billId,projectId,projDetId,POValue) values ('payOut',?,'付款单',?,?,?,?)");
+        if (!KpSql(siteRow, bound).text(date).text(id).text(project).integer(projDet.trimmed().toLongLong()).number(value.toFixed(3)).exec(this))
             return 0;
     }
     if (!PostRecvPayLedger(0, QStringLiteral("payOut"), QStringLiteral("付款单"), id, date, project, r["providerId"], QStringLiteral("null"),
@@ -202,6 +203,7 @@ int CDHPayOut::TrgForIns()
 
 int CDHPayOut::TrgInsteadDel(int *ok)
 {
+    DbSendAheadScope ahead;
     *ok = 1;
     if (!kpbill::postsNow(this, 321))
         return 0;
@@ -254,15 +256,13 @@ int CDHPayOutDet1::VerifyBeforeCreateSql()
     if (pay > ttl)
         return payRowRefuse(this, QStringLiteral("业务单号 %1 的本次付款金额： %2 不能大于应付金额： %3！").arg(bill, pay.toFixed(3), ttl.toFixed(3)),
                             QStringLiteral("第 %1 行业务单号 %2 的本次付款金额： %3 不能大于应付金额： %4！").arg(row, bill, pay.toFixed(3), ttl.toFixed(3)));
-    CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select billId,%1-sum(iif(isnull(payAmt),0,payAmt)) from payOutDet1 where billId='%2' and payOutId<>'%3' group by billId")
-                      .arg(ttl.toString(), q(bill), q(payOutId))))
+    static const QString openSql = QStringLiteral("select billId,?-sum(iif(isnull(payAmt),0,payAmt)) from payOutDet1 where billId=? and payOutId<>? group by billId");
+    DbRows rows;
+    if (!KpSql(openSql, BindsValues()).number(ttl.toString()).text(bill).text(payOutId).read(&rows))
         return 0;
-    if (rs.IsEOF())
+    if (rows.isEOF())
         return 1;
-    QString v;
-    rs.GetFldVal(short(1), v);
-    const KpMoney open = KpMoney::fromDb(v);
+    const KpMoney open = KpMoney::fromDb(cell(rows, 1));
     if (open >= pay)
         return 1;
     return payRowRefuse(this, QStringLiteral("业务单号 %1 的本次付款金额： %2 不能大于上次未付金额： %3！").arg(bill, pay.toFixed(3), open.toFixed(3)),
@@ -271,6 +271,7 @@ int CDHPayOutDet1::VerifyBeforeCreateSql()
 
 int CDHPayOutDet1::TrgInsteadDel(int *ok)
 {
+    DbSendAheadScope ahead;
     *ok = UpdatePayRatio(m_strMainDORowID, kPayDel, this);
     return 0;
 }
@@ -292,27 +293,27 @@ int kpfin::checkLoanOffset(CKpDOHooker *h, const QString &detTable)
     // an employee's loan only: what the other bills (payments and other payments) offset and the
     // repayments settled of it, in one query
     QString sums;
+    for (const QString &t : {QStringLiteral("payOutDet"), QStringLiteral("otherPayOutDet")})
+        sums += QStringLiteral("(select sum(chgAgnst) from %1 where lendId=?%2),").arg(t, t == detTable ? QStringLiteral(" and payOutId<>?") : QString());
+    KpSql open(QStringLiteral("select %1(select sum(repayValue) from repay where lendId=?) from lend where lendId=? and orgType='%2'").arg(sums, kEmployee),
+               BindsValues());
     for (const QString &t : {QStringLiteral("payOutDet"), QStringLiteral("otherPayOutDet")}) {
-        const QString own = t == detTable ? QStringLiteral(" and payOutId<>'%1'").arg(q(billId)) : QString();
-        sums += QStringLiteral("(select sum(chgAgnst) from %1 where lendId='%2'%3),").arg(t, q(lendId), own);
+        open.text(lendId);
+        if (t == detTable)
+            open.text(billId);
     }
-    CKpRs rs;
-    if (!rs.GetRs(QStringLiteral("select %1(select sum(repayValue) from repay where lendId='%2') from lend where lendId='%2' and orgType='%3'")
-                      .arg(sums, q(lendId), kEmployee)))
+    DbRows rows;
+    if (!open.text(lendId).text(lendId).read(&rows))
         return 0;
-    if (rs.IsEOF())
+    if (rows.isEOF())
         return 1;
-    KpMoney open = lendValue;
-    for (short k = 0; k < 3; ++k) {
-        QString sum;
-        rs.GetFldVal(k, sum);
-        open -= KpMoney::fromDb(sum);
-    }
-    rs.Close();
-    if (open >= offset)
+    KpMoney left = lendValue;
+    for (int k = 0; k < 3; ++k)
+        left -= KpMoney::fromDb(cell(rows, k));
+    if (left >= offset)
         return 1;
-    return payRowRefuse(h, QStringLiteral("借款单号 %1 的本次冲抵金额： %2 不能大于上次未冲抵金额： %3！").arg(lendId, offset.toFixed(2), open.toFixed(2)),
-                        QStringLiteral("第 %1 行借款单号 %2 的本次冲抵金额： %3 不能大于上次未冲抵金额： %4！").arg(row, lendId, offset.toFixed(2), open.toFixed(2)));
+    return payRowRefuse(h, QStringLiteral("借款单号 %1 的本次冲抵金额： %2 不能大于上次未冲抵金额： %3！").arg(lendId, offset.toFixed(2), left.toFixed(2)),
+                        QStringLiteral("第 %1 行借款单号 %2 的本次冲抵金额： %3 不能大于上次未冲抵金额： %4！").arg(row, lendId, offset.toFixed(2), left.toFixed(2)));
 }
 
 int CDHPayOutDet::VerifyBeforeCreateSql() { return kpfin::checkLoanOffset(this, QStringLiteral("payOutDet")); }

@@ -8,6 +8,8 @@
 
 #include <QHash>
 
+#include <charconv>
+
 using namespace kppost;
 
 namespace {
@@ -45,7 +47,23 @@ QString ipCase(const QStringList &ids, const QStringList &values)
     return s + QStringLiteral(" end");
 }
 
-QString ipPrice(const QString &v) { return fix(num(v), 2); }
+// A price of the database rounded to cents. A plain decimal text ("-12.5") is read directly (the same
+// correctly rounded number as the general reading, which looks for other forms first).
+QString ipPrice(const QString &v)
+{
+    char buf[32];
+    const qsizetype n = v.size();
+    bool plain = n > 0 && n < qsizetype(sizeof buf);
+    for (qsizetype i = 0; plain && i < n; ++i) {
+        const char16_t c = v[i].unicode();
+        plain = (c >= '0' && c <= '9') || c == '.' || (c == '-' && i == 0);
+        buf[i] = char(c);
+    }
+    double d = 0;
+    if (!plain || std::from_chars(buf, buf + n, d).ptr != buf + n)
+        d = num(v);
+    return fix(d, 2);
+}
 
 // The four prices of a row: highest, lowest, average and latest.
 struct IpPrices
@@ -66,12 +84,22 @@ QStringList ipPriceCases(const QStringList &ids, const QList<IpPrices> &p)
     return {ipCase(ids, mx), ipCase(ids, mn), ipCase(ids, av), ipCase(ids, la)};
 }
 
-// materialInfo's or projMtrlInfoDet's four prices set per material (where names the rows).
-QString ipSetPrices(const char *table, const QStringList &ids, const QList<IpPrices> &p, const QString &where)
+// materialInfo's or projMtrlInfoDet's four prices set per material (where names the rows). On SQLite
+// a statement a row: its values go bound into one prepared statement, where one statement over all
+// the materials reads a `case` of every material for each row; a server takes the one statement
+// (one round trip).
+bool ipSetPrices(CKpDOHooker *h, const char *table, const QStringList &ids, const QList<IpPrices> &p, const QString &where)
 {
-    const QStringList c = ipPriceCases(ids, p);
-    return QStringLiteral("update %1 set maxPrice=%2,minPrice=%3,avgPrice=%4,preInPrice=%5 where %6materialInfoId in (%7)")
-        .arg(QLatin1String(table), c[0], c[1], c[2], c[3], where, ipInList(ids));
+    if (g_pDataAgent && g_pDataAgent->GetEngine() == DbEngine::Postgres) {
+        const QStringList c = ipPriceCases(ids, p);
+        return exec(h, QStringLiteral("update %1 set maxPrice=%2,minPrice=%3,avgPrice=%4,preInPrice=%5 where %6materialInfoId in (%7)")
+                           .arg(QLatin1String(table), c[0], c[1], c[2], c[3], where, ipInList(ids)));
+    }
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        if (!exec(h, QStringLiteral("update %1 set maxPrice=%2,minPrice=%3,avgPrice=%4,preInPrice=%5 where %6materialInfoId='%7'")
+                         .arg(QLatin1String(table), p[i].max, p[i].min, p[i].avg, p[i].latest, where, q(ids[i]))))
+            return false;
+    return true;
 }
 
 QString ipClearPrices(const char *table, const QStringList &ids, const QString &where)
@@ -149,7 +177,7 @@ int ipProjectRows(CKpDOHooker *h, const QString &project, const QStringList &ids
             insStocks << (kpbill::noStock(keepStocks[i]) ? QStringLiteral("'否'") : QStringLiteral("'是'"));
         }
     }
-    if (!upd.isEmpty() && !exec(h, ipSetPrices("projMtrlInfoDet", upd, updPrices, inProject)))
+    if (!upd.isEmpty() && !ipSetPrices(h, "projMtrlInfoDet", upd, updPrices, inProject))
         return 0;
     if (ins.isEmpty())
         return 1;
@@ -296,12 +324,32 @@ bool ipRecount(CKpDOHooker *h, const QStringList &mtrls)
                            .arg(in));
 }
 
+// The lines `where` leaves (alias b) added to (sign "+") or taken off ("-") the sums of their
+// materials: the material's own and the project's that `inProject` names (alias k); the lines summed
+// once per sum row (the tables listed, not joined: the statement layer reads a join in the FROM of an
+// UPDATE as its own).
+bool ipAddToSums(CKpDOHooker *h, const QString &sign, const QString &where, const QString &inProject)
+{
+    return exec(h, QStringLiteral("update mtrlInPriceSum set priceCount=priceCount%1f.c,priceSum=priceSum%1f.s from (select k.mtrlInPriceSumId as id,"
+                                  "count(b.price) as c,coalesce(sum(b.price),0) as s from mtrlInstockDetail b,mtrlInPriceSum k where "
+                                  "k.materialInfoId=b.materialInfoId and (k.sumKind=0 or %2) and %3 group by k.mtrlInPriceSumId) f "
+                                  "where mtrlInPriceSum.mtrlInPriceSumId=f.id")
+                       .arg(sign, inProject, where));
+}
+
 // The bill's lines not yet counted added to the kept sums of the material and of the bill's project.
 bool ipCountBill(CKpDOHooker *h, const QString &billId, const QString &project, const QStringList &mtrls)
 {
     const QString bill = q(billId), in = ipInList(mtrls);
     const QString fresh = QStringLiteral("b.instockId='%1' and b.priceSumProj is null and b.materialInfoId in (%2)").arg(bill, in);
-    for (int kind = 0; kind < 2; ++kind) {
+    // the sum rows are made once per material and project: mostly they are all there
+    QString have;
+    if (first(QStringLiteral("select count(*) from mtrlInPriceSum where materialInfoId in (%1) and (sumKind=0 or (sumKind=1 and projectId='%2'))")
+                  .arg(in, q(project)),
+              &have)
+        < 0)
+        return false;
+    for (int kind = 0; kind < 2 && num(have) < 2.0 * double(mtrls.size()); ++kind) {
         const QString proj = kind ? QStringLiteral("'%1'").arg(q(project)) : QStringLiteral("''");
         if (!exec(h, QStringLiteral("insert into mtrlInPriceSum (sumKind,projectId,materialInfoId,priceCount,priceSum) select %1,%2,b.materialInfoId,0,0 "
                                     "from mtrlInstockDetail b where %3 and not exists (select 1 from mtrlInPriceSum s where s.materialInfoId=b.materialInfoId "
@@ -309,11 +357,11 @@ bool ipCountBill(CKpDOHooker *h, const QString &billId, const QString &project, 
                          .arg(QString::number(kind), proj, fresh)))
             return false;
     }
-    const QString of = QStringLiteral("from mtrlInstockDetail b where %1 and b.materialInfoId=mtrlInPriceSum.materialInfoId").arg(fresh);
-    return exec(h, QStringLiteral("update mtrlInPriceSum set priceCount=priceCount+(select count(b.price) %1),priceSum=priceSum+coalesce((select sum(b.price) %1),0) "
-                                  "where materialInfoId in (%2) and (sumKind=0 or projectId='%3')")
-                       .arg(of, in, q(project)))
-        && ipMark(h, QStringLiteral("instockId='%1' and priceSumProj is null and materialInfoId in (%2)").arg(bill, in));
+    return ipAddToSums(h, QStringLiteral("+"), fresh, QStringLiteral("k.projectId='%1'").arg(q(project)))
+        && exec(h, QStringLiteral("update mtrlInstockDetail set priceSumProj=(select a.projectId from mtrlInstock a where a.instockId='%1'),"
+                                  "priceSumDate=(select a.inStockDate from mtrlInstock a where a.instockId='%1') where instockId='%1' and "
+                                  "priceSumProj is null and materialInfoId in (%2)")
+                           .arg(bill, in));
 }
 
 }  // namespace
@@ -325,13 +373,7 @@ int InstockPriceSumsDrop(CKpDOHooker *h, const QString &billId, const QString &l
         return 0;
     // each counted line off the material's sums and off those of the project it was counted under
     const QString lines = ipLinesOf(billId, ids, QStringLiteral("b.")) + QStringLiteral(" and b.priceSumProj is not null");
-    const QString of = QStringLiteral("from mtrlInstockDetail b where %1 and b.materialInfoId=mtrlInPriceSum.materialInfoId and "
-                                      "(mtrlInPriceSum.sumKind=0 or b.priceSumProj=mtrlInPriceSum.projectId)")
-                           .arg(lines);
-    if (!exec(h, QStringLiteral("update mtrlInPriceSum set priceCount=priceCount-(select count(b.price) %1),priceSum=priceSum-coalesce((select sum(b.price) %1),0) "
-                                "where materialInfoId in (select b.materialInfoId from mtrlInstockDetail b where %2) and (sumKind=0 or projectId in "
-                                "(select b.priceSumProj from mtrlInstockDetail b where %2))")
-                     .arg(of, lines)))
+    if (!ipAddToSums(h, QStringLiteral("-"), lines, QStringLiteral("k.projectId=b.priceSumProj")))
         return 0;
     return !linesStay || exec(h, QStringLiteral("update mtrlInstockDetail set priceSumProj=null,priceSumDate=null where %1 and priceSumProj is not null")
                                      .arg(ipLinesOf(billId, ids, QString())));
@@ -516,7 +558,7 @@ int InstockPriceStatistics(CKpDOHooker *h, bool add, const QString &billId, cons
         if (!gone.isEmpty() && !exec(h, ipClearPrices("materialInfo", gone, QString())))
             return 0;
         // the material's own prices come from all its remaining lines, whatever a project keeps
-        if (!keptIds.isEmpty() && !exec(h, ipSetPrices("materialInfo", keptIds, keptPrices, QString())))
+        if (!keptIds.isEmpty() && !ipSetPrices(h, "materialInfo", keptIds, keptPrices, QString()))
             return 0;
 
         for (qsizetype k = 0; k < projects.size(); ++k) {

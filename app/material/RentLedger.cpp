@@ -94,10 +94,11 @@ public:
     }
     bool Flush(CDataAgent &agent) override
     {
+        const bool bound = !agent.IsSynData() && onSqlite(agent);
         for (int n = 0; n < 2; ++n) {
             const QString L = rlName(kRlFamilies[n].ledger);
-            if (!m_fams[n].dates.write(agent, L, QStringLiteral("nextDate"), true)
-                || !m_fams[n].surplus.write(agent, L, QStringLiteral("surplusQtty"), false))
+            if (!m_fams[n].dates.write(L, QStringLiteral("nextDate"), true, bound)
+                || !m_fams[n].surplus.write(L, QStringLiteral("surplusQtty"), false, bound))
                 return false;
             m_fams[n] = Family();
         }
@@ -105,6 +106,13 @@ public:
     }
     // Every statement that names a ledger (or the settlement tables, whose names it holds).
     bool Sees(const QString &stmt) const override { return stmt.contains(QLatin1String("settle"), Qt::CaseInsensitive); }
+    // The transaction's engine is SQLite (asked of the agent once).
+    bool onSqlite(CDataAgent &agent)
+    {
+        if (m_sqlite < 0)
+            m_sqlite = agent.GetEngine() == DbEngine::Sqlite ? 1 : 0;
+        return m_sqlite == 1;
+    }
 
 private:
     // One column's held values by row key, and the keys by value.
@@ -131,27 +139,14 @@ private:
             byValue[*was].removeOne(key);
             valueOf.erase(was);
         }
-        bool write(CDataAgent &agent, const QString &ledger, const QString &col, bool date) const
-        {
-            for (auto it = byValue.cbegin(); it != byValue.cend(); ++it) {
-                qsizetype at = 0;
-                for (int size : rlPieces(int(it->size()), 64)) {
-                    if (!agent.Execute(QStringLiteral("update ") + ledger + QStringLiteral(" set ") + col + u'='
-                                           + (date ? rlDateLit(it.key()) : it.key()) + QStringLiteral(" where tblId in (")
-                                           + it->mid(at, size).join(u',') + u')',
-                                       1))
-                        return false;
-                    at += size;
-                }
-            }
-            return true;
-        }
+        bool write(const QString &ledger, const QString &col, bool date, bool bound) const;
     };
     struct Family
     {
         Column dates, surplus;
     };
     Family m_fams[2];
+    int m_sqlite = -1;
 };
 
 int rlFamNo(const RlFamily &f) { return &f == &kRlFamilies[1] ? 1 : 0; }
@@ -174,6 +169,147 @@ RlHeld *rlHeldNow()
 {
     CDataAgent *a = g_pDataAgent;
     return a && a->GetTransDepth() > 0 ? static_cast<RlHeld *>(a->GetDeferred(RlHeld::kKey)) : nullptr;
+}
+
+// Whether the ledger's statements run prepared with their values bound: on SQLite outside the sync
+// journal (which keeps statement texts); PostgreSQL prepares the text's lifted form on the server.
+bool rlBound()
+{
+    CDataAgent *a = g_pDataAgent;
+    if (!a || a->IsSynData())
+        return false;
+    if (RlHeld *h = rlHeld())
+        return h->onSqlite(*a);
+    return a->GetEngine() == DbEngine::Sqlite;
+}
+
+// A ledger statement: its text formed once per shape, "?" for each value. Bound, it runs prepared
+// with the values bound (the text is not read for literals); else as the text with the values
+// written in. Binding pays where a long text carries few values (the reads); a statement of many
+// short texts (the inserts, a removal's lists of detail keys) costs less written in and lifted.
+class RlSql
+{
+public:
+    explicit RlSql(QString shape) : RlSql(std::move(shape), rlBound()) {}
+    RlSql(QString shape, bool bound) : m_shape(std::move(shape)), m_bound(bound) {}
+    // A text ('...').
+    RlSql &str(const QString &v) { return m_bound ? add(v, QString()) : add(QVariant(), rlStr(v)); }
+    // A text, NULL when empty.
+    RlSql &lit(const QString &v) { return v.isEmpty() ? null() : str(v); }
+    // A day "yyyy-MM-dd" (#...#).
+    RlSql &day(const QString &d) { return m_bound ? add(d, QString()) : add(QVariant(), rlDateLit(d)); }
+    RlSql &integer(qint64 n) { return m_bound ? add(n, QString()) : add(QVariant(), QString::number(n)); }
+    // A number as the ledger writes it ("12.5", "-3", "NULL"), read as the engine reads the literal.
+    RlSql &num(const QString &n)
+    {
+        if (n.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+            return null();
+        if (!m_bound)
+            return add(QVariant(), n);
+        bool ok = false;
+        if (!n.contains(u'.')) {
+            const qlonglong i = n.toLongLong(&ok);
+            if (ok)
+                return add(i, n);
+        }
+        return add(n.toDouble(), n);
+    }
+    RlSql &null() { return add(QVariant(), QStringLiteral("NULL")); }
+    // The statement with its values written in (a "?" inside a quoted text of the shape stays).
+    QString text() const
+    {
+        QString out;
+        out.reserve(m_shape.size() + 16 * m_lits.size());
+        qsizetype from = 0, k = 0;
+        bool quoted = false;
+        for (qsizetype i = 0; i < m_shape.size(); ++i) {
+            const QChar c = m_shape[i];
+            if (c == u'\'')
+                quoted = !quoted;
+            else if (c == u'?' && !quoted) {
+                out += QStringView(m_shape).sliced(from, i - from);
+                out += m_lits.value(k++);
+                from = i + 1;
+            }
+        }
+        out += QStringView(m_shape).sliced(from);
+        return out;
+    }
+    // Runs the statement (through the hooker with the journal flag when written in).
+    bool exec(CKpDOHooker *h) const
+    {
+        if (m_bound)
+            return g_pDataAgent->ExecuteParams(m_shape, m_vals);
+        return kppost::exec(h, text());
+    }
+    // Reads its rows.
+    bool read(DbRows *rows) const
+    {
+        if (!g_pDataAgent)
+            return false;
+        if (m_bound)
+            return g_pDataAgent->ExecuteQueryParams(m_shape, *rows, m_vals);
+        return g_pDataAgent->ExecuteQuery(text(), *rows, 0, 1, 1);
+    }
+
+private:
+    RlSql &add(const QVariant &v, const QString &lit)
+    {
+        if (m_bound)
+            m_vals << v;
+        else
+            m_lits << lit;
+        return *this;
+    }
+    QString m_shape;
+    bool m_bound;
+    QVariantList m_vals;
+    QStringList m_lits;
+};
+
+// Rows of a ledger statement, read as CKpRs gives them.
+class RlRows
+{
+public:
+    bool read(const RlSql &sql) { return sql.read(&m_rows); }
+    bool eof() const { return m_rows.isEOF(); }
+    void next() { m_rows.moveNext(); }
+    QString val(int i) const { return CKpRs::ValueText(m_rows.value(i), m_rows.valueType(i)); }
+
+private:
+    DbRows m_rows;
+};
+QString rlVal(const RlRows &rs, int i) { return rs.val(i); }
+
+// "?,?,...": n values.
+QString rlMarks(qsizetype n)
+{
+    QString out;
+    out.reserve(2 * n);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i)
+            out += u',';
+        out += u'?';
+    }
+    return out;
+}
+
+bool RlHeld::Column::write(const QString &ledger, const QString &col, bool date, bool bound) const
+{
+    for (auto it = byValue.cbegin(); it != byValue.cend(); ++it) {
+        qsizetype at = 0;
+        for (int size : rlPieces(int(it->size()), 64)) {
+            RlSql sql(QStringLiteral("update ") + ledger + QStringLiteral(" set ") + col + QStringLiteral("=? where tblId in (")
+                      + rlMarks(size) + u')', bound);
+            date ? sql.day(it.key()) : sql.num(it.key());
+            for (qsizetype i = at; i < at + size; ++i)
+                sql.integer(it->at(i).toLongLong());
+            if (!sql.exec(nullptr))
+                return false;
+            at += size;
+        }
+    }
+    return true;
 }
 
 // Statements that neither read nor change a held value (nor delete a row) leave the held work held.
@@ -505,8 +641,14 @@ int rlReduceSettleSurplus(const RlFamily &f, const QString &contract, const QStr
 {
     const QString n = q.toString();
     RlOwn own;
-    return exec(h, QStringLiteral("update %1 set surplusQtty=iif(surplusQtty>%2,round(surplusQtty-(%2),4),0) where %3 and tblName='%4' and sgn(surplusQtty)=1")
-                       .arg(rlName(f.ledger), n, rlKeyOf(contract, mtrlName), rlName(f.settleTbl)));
+    return RlSql(QStringLiteral("update %1 set surplusQtty=iif(surplusQtty>?,round(surplusQtty-(?),4),0) where contractId=? and mtrlName=? "
+                                "and tblName='%2' and sgn(surplusQtty)=1")
+                     .arg(rlName(f.ledger), rlName(f.settleTbl)))
+        .num(n)
+        .num(n)
+        .str(contract)
+        .str(mtrlName)
+        .exec(h);
 }
 
 // Splits the unmatched row `key` (billOrder `order`, returned qRet) into a part of `s` that the
@@ -569,7 +711,10 @@ int rlSetSurplus(const RlFamily &f, const QString &key, const KpMoney &value, CK
         held->dropSurplus(rlFamNo(f), key);
     }
     RlOwn own;
-    return exec(h, QStringLiteral("update %1 set surplusQtty=%2 where tblId=%3").arg(rlName(f.ledger), value.toString(), key));
+    return RlSql(QStringLiteral("update ") + rlName(f.ledger) + QStringLiteral(" set surplusQtty=? where tblId=?"))
+        .num(value.toString())
+        .integer(key.toLongLong())
+        .exec(h);
 }
 
 void rlLogBadQuantity(const QString &billId, const QString &detId, const QString &text)
@@ -958,8 +1103,13 @@ bool rlReadStates(const RlFamily &f, RlKind kind, const QString &contract, const
     for (int size : rlPieces(int(mats.size()), kRlStateMaterials)) {
         const QStringList piece = mats.mid(at, size);
         at += size;
+        // formed once per family, kind, piece size and form
+        const bool withMarkers = markers && at == size;
+        const int shapeKey = rlFamNo(f) << 20 | (ret ? 1 << 19 : 0) | (withMarkers ? 1 << 18 : 0) | size;
+        thread_local QHash<int, QString> shapes;
+        QString &sql = shapes[shapeKey];
+        const bool fresh = sql.isEmpty();
         int no = 0;   // the derived tables' names start again: pieces of one size share one shape
-        QString sql;
         auto branch = [&](const QString &b) {
             if (!sql.isEmpty())
                 sql += QLatin1String(" union all ");
@@ -969,8 +1119,9 @@ bool rlReadStates(const RlFamily &f, RlKind kind, const QString &contract, const
             branch(QStringLiteral("select '") + k + QStringLiteral("' as k,count(*),null,null,null,null,null,null,null from ") + L
                    + QStringLiteral(" where ") + where);
         };
-        for (int i = 0; i < piece.size(); ++i) {
-            const QString key = rlKeyOf(contract, piece[i]), n = QString::number(i);
+        const QString key = QStringLiteral("contractId=? and mtrlName=?");
+        for (int i = 0; fresh && i < piece.size(); ++i) {
+            const QString n = QString::number(i);
             for (const char *k : {"L", "M"})
                 branch(QStringLiteral("select k,tblId,tblName,thisDate,billOrder,onrentQtty,null,null,surplusQtty from (select top 1 '")
                        + QLatin1String(k) + n + QStringLiteral("' as k,tblId,tblName,thisDate,billOrder,onrentQtty,surplusQtty from ") + L
@@ -984,17 +1135,23 @@ bool rlReadStates(const RlFamily &f, RlKind kind, const QString &contract, const
                    + key + QStringLiteral(" and tblName='") + rlName(f.batchTbl) + QStringLiteral("' and sgn(surplusQtty)=1")
                    + kRlOldestFirst + QStringLiteral(") s") + QString::number(++no));
         }
-        if (markers && at == size)
-            count(QStringLiteral("T"), QStringLiteral("contractId=") + rlStr(contract) + QStringLiteral(" and mtrlName is null and tblName='")
-                                           + rlName(f.stopTbl) + QStringLiteral("' and mtrlId is null and thisDate>=") + rlDateLit(d));
+        if (fresh && withMarkers)
+            count(QStringLiteral("T"), QStringLiteral("contractId=? and mtrlName is null and tblName='")
+                                           + rlName(f.stopTbl) + QStringLiteral("' and mtrlId is null and thisDate>=?"));
         for (const QString &m : piece)
             (*out)[m].forReturn = ret;
         RlOwn own;
-        CKpRs rs;
-        if (!rlRead(rs, sql))
+        RlSql stmt(sql);
+        for (const QString &m : piece)
+            for (int b = 0; b < (ret ? 4 : 2); ++b)
+                stmt.str(contract).str(m);
+        if (withMarkers)
+            stmt.str(contract).day(d);
+        RlRows rs;
+        if (!rs.read(stmt))
             return false;
         QHash<QString, QList<std::pair<int, RlOpenBatch>>> open;   // with their billOrder
-        for (; !rs.IsEOF(); rs.MoveNext()) {
+        for (; !rs.eof(); rs.next()) {
             const QString k = rlVal(rs, 0);
             if (k == u"T") {
                 *markers = rlVal(rs, 1).toInt();
@@ -1046,7 +1203,8 @@ bool rlReadStates(const RlFamily &f, RlKind kind, const QString &contract, const
 
 // A bill row's detail id, material id, name, spec and four figures from column `at` on; false (and
 // a line in the log) when a figure is no number.
-bool rlReadLine(CKpRs &rs, int at, const QString &billId, RentBillRow *r)
+template <typename Rows>
+bool rlReadLine(Rows &rs, int at, const QString &billId, RentBillRow *r)
 {
     r->detId = rlVal(rs, at);
     r->mtrlId = rlVal(rs, at + 1);
@@ -1065,6 +1223,29 @@ bool rlReadLine(CKpRs &rs, int at, const QString &billId, RentBillRow *r)
     return true;
 }
 
+// The statement of rlReadBillStates below: the bill's key, then (dated) the day, as values.
+QString rlBillStatesSql(const RlFamily &f, const QString &filter, bool dated)
+{
+    const QString L = rlName(f.ledger);
+    const QString lines = QStringLiteral("select %1 as c,%2 as d,%3 as detId,materialInfoId as mi,materialName as mn,spec as sp,%4 as bp,"
+                                         "%5 as bq,0 as rp,0 as rq,%3 as sk from %6 where %7=?%8")
+                              .arg(rlName(f.contractCol), rlName(f.batchDate), rlName(f.batchDetKey), rlName(f.batchPiece),
+                                   rlName(f.batchQtty), rlName(f.batchView), rlName(f.batchBill), filter);
+    const QString last = QStringLiteral("(select top 1 x.tblId from ") + L + QStringLiteral(" x where x.contractId=u.c and x.mtrlName=u.mn");
+    const QString lastOrder = QStringLiteral(" order by x.thisDate desc,x.billOrder desc,x.tblId desc)");
+    // the last row's and last movement's keys first, then their rows by key
+    const QString keyed = QStringLiteral("select u.c,u.d,u.detId,u.mi,u.mn,u.sp,u.bp,u.bq,u.rp,u.rq,u.sk,") + last + lastOrder
+                          + QStringLiteral(" as lk,") + last + QStringLiteral(" and x.") + rlMovements(f) + lastOrder
+                          + QStringLiteral(" as mk from (") + lines + QStringLiteral(") u");
+    return QStringLiteral("select 'L' as k,u.c,u.d,u.detId,u.mi,u.mn,u.sp,u.bp,u.bq,u.rp,u.rq,l.tblId,l.tblName,l.thisDate,"
+                                       "l.billOrder,l.onrentQtty,m.tblId,m.tblName,m.thisDate,m.billOrder,m.onrentQtty,0,"
+                                       "(select count(*) from ")
+                        + L + QStringLiteral(" x where x.contractId=u.c and x.mtrlName is null and x.tblName='") + rlName(f.stopTbl)
+                        + QStringLiteral("' and x.mtrlId is null and x.thisDate>=") + (dated ? QStringLiteral("?") : QStringLiteral("u.d"))
+                        + QStringLiteral("),u.sk from (") + keyed + QStringLiteral(") u left join ") + L
+                        + QStringLiteral(" l on l.tblId=u.lk left join ") + L + QStringLiteral(" m on m.tblId=u.mk order by u.sk");
+}
+
 // A batch bill's rows (the ten columns of its detail view) with the state of each material before
 // the bill (its last row and last movement) and the count of the contract's stop markers on or after
 // the bill's date `d` (the row's own date when empty), in one read: one statement for any number of
@@ -1073,30 +1254,20 @@ bool rlReadLine(CKpRs &rs, int at, const QString &billId, RentBillRow *r)
 bool rlReadBillStates(const RlFamily &f, const QString &billId, const QString &filter, const QString &d,
                       QList<RentBillRow> *rows, QHash<QString, RlState> *states, int *markers)
 {
-    const QString L = rlName(f.ledger);
-    const QString lines = QStringLiteral("select %1 as c,%2 as d,%3 as detId,materialInfoId as mi,materialName as mn,spec as sp,%4 as bp,"
-                                         "%5 as bq,0 as rp,0 as rq,%3 as sk from %6 where %7=%8%9")
-                              .arg(rlName(f.contractCol), rlName(f.batchDate), rlName(f.batchDetKey), rlName(f.batchPiece),
-                                   rlName(f.batchQtty), rlName(f.batchView), rlName(f.batchBill), rlStr(billId), filter);
-    const QString last = QStringLiteral("(select top 1 x.tblId from ") + L + QStringLiteral(" x where x.contractId=u.c and x.mtrlName=u.mn");
-    const QString lastOrder = QStringLiteral(" order by x.thisDate desc,x.billOrder desc,x.tblId desc)");
-    // the last row's and last movement's keys first, then their rows by key
-    const QString keyed = QStringLiteral("select u.c,u.d,u.detId,u.mi,u.mn,u.sp,u.bp,u.bq,u.rp,u.rq,u.sk,") + last + lastOrder
-                          + QStringLiteral(" as lk,") + last + QStringLiteral(" and x.") + rlMovements(f) + lastOrder
-                          + QStringLiteral(" as mk from (") + lines + QStringLiteral(") u");
-    const QString sql = QStringLiteral("select 'L' as k,u.c,u.d,u.detId,u.mi,u.mn,u.sp,u.bp,u.bq,u.rp,u.rq,l.tblId,l.tblName,l.thisDate,"
-                                       "l.billOrder,l.onrentQtty,m.tblId,m.tblName,m.thisDate,m.billOrder,m.onrentQtty,0,"
-                                       "(select count(*) from ")
-                        + L + QStringLiteral(" x where x.contractId=u.c and x.mtrlName is null and x.tblName='") + rlName(f.stopTbl)
-                        + QStringLiteral("' and x.mtrlId is null and x.thisDate>=") + (d.isEmpty() ? QStringLiteral("u.d") : rlDateLit(d))
-                        + QStringLiteral("),u.sk from (") + keyed + QStringLiteral(") u left join ") + L
-                        + QStringLiteral(" l on l.tblId=u.lk left join ") + L + QStringLiteral(" m on m.tblId=u.mk order by u.sk");
+    // formed once per family and form when no detail rows are named
+    static const QString shapes[2][2] = {{rlBillStatesSql(kRlFamilies[0], QString(), false), rlBillStatesSql(kRlFamilies[0], QString(), true)},
+                                         {rlBillStatesSql(kRlFamilies[1], QString(), false), rlBillStatesSql(kRlFamilies[1], QString(), true)}};
+    const QString sql = filter.isEmpty() ? shapes[rlFamNo(f)][d.isEmpty() ? 0 : 1] : rlBillStatesSql(f, filter, !d.isEmpty());
     rows->clear();
     states->clear();
     *markers = 0;
     RlOwn own;
-    CKpRs rs;
-    if (!rlRead(rs, sql))
+    RlSql stmt(sql);
+    if (!d.isEmpty())
+        stmt.day(d);
+    stmt.str(billId);
+    RlRows rs;
+    if (!rs.read(stmt))
         return false;
     auto readLast = [&](int at, RlLast *r) {
         *r = RlLast();
@@ -1109,7 +1280,7 @@ bool rlReadBillStates(const RlFamily &f, const QString &billId, const QString &f
         r->onrent = rlVal(rs, at + 4);
         return rlDay(rlVal(rs, at + 2), &r->date) && isIntText(r->key);
     };
-    for (; !rs.IsEOF(); rs.MoveNext()) {
+    for (; !rs.eof(); rs.next()) {
         RentBillRow r;
         r.contract = rlVal(rs, 1);
         const QString dt = rlVal(rs, 2);
@@ -1692,33 +1863,37 @@ int PostRentBill(int nFamily, const QString &billTbl, const QString &billType, c
     QString sql;
     switch (k) {
     case RlKind::Batch:
-        sql = QStringLiteral("select %1,%2,%3,materialInfoId,materialName,spec,%4,%5,0,0 from %6 where %7=%8%9")
+        sql = QStringLiteral("select %1,%2,%3,materialInfoId,materialName,spec,%4,%5,0,0 from %6 where %7=?%8")
                   .arg(rlName(f.contractCol), rlName(f.batchDate), rlName(f.batchDetKey), rlName(f.batchPiece), rlName(f.batchQtty),
-                       rlName(f.batchView), rlName(f.batchBill), rlStr(billId), filter);
+                       rlName(f.batchView), rlName(f.batchBill), filter);
         break;
     case RlKind::Return:
         sql = QStringLiteral("select contractId,billDate,detId,mtrlId,mtrlName,spec,batchPiece,batchQtty,retPiece,retQtty from "
                              "(select %1 as contractId,%2 as billDate,cstr(%3) as detId,materialInfoId as mtrlId,"
                              "materialName as mtrlName,spec,0 as batchPiece,0 as batchQtty,%4 as retPiece,%5 as retQtty "
-                             "from %7 where %6=%10 union all select %1,%2,'det-'+cstr(%8),dmMtrlId,dmMtrlName,dmMtrlSpec,0,0,dmPiece,dmQtty "
-                             "from %9 where isLost='是' and %6=%10) u where 1=1%11")
+                             "from %7 where %6=? union all select %1,%2,'det-'+cstr(%8),dmMtrlId,dmMtrlName,dmMtrlSpec,0,0,dmPiece,dmQtty "
+                             "from %9 where isLost='是' and %6=?) u where 1=1%10")
                   .arg(rlName(f.contractCol), rlName(f.returnDate), rlName(f.returnDetKey), rlName(f.returnPiece), rlName(f.returnQtty),
                        rlName(f.returnBill), rlName(f.returnView), rlName(f.solDetKey), rlName(f.solView))
-                  .arg(rlStr(billId), filter);
+                  .arg(filter);
         break;
     case RlKind::Settle:
-        sql = QStringLiteral("select %1,endDate from %2 where %3=%4").arg(rlName(f.contractCol), rlName(f.settleTbl), rlName(f.settleKey), rlStr(billId));
+        sql = QStringLiteral("select %1,endDate from %2 where %3=?").arg(rlName(f.contractCol), rlName(f.settleTbl), rlName(f.settleKey));
         break;
     default:
-        sql = QStringLiteral("select %1 from %2 where %3=%4").arg(rlName(f.contractCol), rlName(f.stopTbl), rlName(f.stopKey), rlStr(billId));
+        sql = QStringLiteral("select %1 from %2 where %3=?").arg(rlName(f.contractCol), rlName(f.stopTbl), rlName(f.stopKey));
         break;
     }
     QList<RentBillRow> rows;
     {
-        CKpRs rs;
-        if (!rlRead(rs, sql))
+        RlSql stmt(sql);
+        stmt.str(billId);
+        if (k == RlKind::Return)
+            stmt.str(billId);
+        RlRows rs;
+        if (!rs.read(stmt))
             return 0;
-        for (; !rs.IsEOF(); rs.MoveNext()) {
+        for (; !rs.eof(); rs.next()) {
             RentBillRow r;
             r.contract = rlVal(rs, 0);
             if (k == RlKind::Stop) {

@@ -40,7 +40,7 @@ struct CDataAgent::ThreadConn
     int retry = 0;
     int gen = 0;          // the database choice the connection was opened for
     QString connStr;      // the connection string it was opened with
-    qint64 changes = 0;   // rows written by the last Execute
+    qint64 changes = 0;   // rows written by the last Execute (-1: not yet asked of the connection)
     // the key the last journalled insert made: the journal's own row would stand in its place
     qint64 keptId = 0;
     bool idKept = false;
@@ -486,9 +486,10 @@ int CDataAgent::Execute(const QString &stmt, int journal)
 
 int CDataAgent::afterExecute(ThreadConn &t, const std::function<QString()> &text, bool insert, int journal)
 {
-    t.changes = t.conn->changes();
+    t.changes = -1;   // asked of the connection when wanted: a server may still be running the statement
     if (!m_bSynData || !journal)
         return 1;
+    t.changes = t.conn->changes();
     const qint64 id = insert ? t.conn->lastInsertIdIfAny() : 0;
     if (!writeJournal(text(), QString()))
         return 0;
@@ -539,7 +540,10 @@ int CDataAgent::executeBound(const CKpBoundStmt &stmt, int journal, const QStrin
 
 qint64 CDataAgent::GetLastChanges()
 {
-    return tc().changes;
+    ThreadConn &t = tc();
+    if (t.changes < 0)
+        t.changes = t.conn ? t.conn->changes() : 0;
+    return t.changes;
 }
 
 int CDataAgent::ExecuteParams(const QString &stmt, const QVariantList &params)
@@ -551,6 +555,8 @@ int CDataAgent::ExecuteParams(const QString &stmt, const QVariantList &params)
     if (!flushFor(t, &stmt))
         return 0;
     t.idKept = false;
+    if (t.changes < 0)
+        t.changes = t.conn->changes();   // the last Execute's, before this statement
     DbError err;
     if (!t.conn->execute(stmt, &err, params)) {
         LogDbError(stmt, err);

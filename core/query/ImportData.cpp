@@ -2,6 +2,7 @@
 
 #include "core/base/KpCatalog.h"
 #include "core/data/KpCoreFuncs.h"
+#include "core/base/KpCoreAuditApi.h"
 #include "core/base/KpDOHooker.h"
 #include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
@@ -140,6 +141,43 @@ private:
     QString m_sheet, m_key;
     QHash<QString, QHash<QByteArray, QStringList>> m_rows;   // select list -> folded key -> columns
 };
+
+// Mode 1 in one pass (each row checked in full and written, in the import's transaction) stores and
+// refuses what the two passes would when nothing the import writes can change a check's answer:
+// SQLite, whose transaction keeps other writers out; no hooker, no linked field, no drop-down read
+// from a table, no import rule (their reads could meet the import's own rows), no group that asks,
+// no trigger, no approval notice (sent at each bill's save). What the checks still read are the
+// objects' own tables, where the import only adds rows: a row that passes beside the rows imported
+// before it passes without them.
+bool impChecksOnceHold(DbConnection *conn, const QList<quint32> &dos)
+{
+    if (!conn || conn->engine() != DbEngine::Sqlite || dos.isEmpty())
+        return false;
+    for (quint32 d : dos) {
+        const _VIEW_ATTR_ *va = KP_GetViewAttr(d);
+        const _st_adbdd_do_ *blk = GetDOBlock(d);
+        if (!va || va->hooker || !blk || blk->uniqueCfg.contains(QLatin1String("|confirm|")) ||
+            !GetDOSpecialAttr(d, QStringLiteral("impForm")).isEmpty())
+            return false;
+        for (const _st_adbdd_field_ *f = GetDOFields(d); f; f = f->next)
+            if ((!f->fkCfg.isEmpty() && f->fkCfg != blk->dataSource) || f->selType.contains(QLatin1String("table|")))
+                return false;
+    }
+    DbRows rows;
+    DbError e;
+    if (!conn->query(QStringLiteral("select count(*) from sqlite_master where type='trigger'"), &rows, &e, {}, true) ||
+        !rows.hasRow() || rows.value(0).toInt() != 0)
+        return false;
+    if (CKpCoreAuditApi().IsDOSupportAudit(dos[0])) {
+        // the notice's own setting; a database without it sends none
+        rows = DbRows();
+        if (conn->query(QStringLiteral("select autoSMSToNextAuditor from _tq_sysModCfg where doName=?"), &rows, &e,
+                        {KP_GetDOName(dos[0])}, true) &&
+            rows.hasRow() && rows.value(0).toString() == QLatin1String("1"))
+            return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -393,7 +431,11 @@ int ImportSheet(_stImpContext &ctx)
     const bool onlyMain = ctx.run.saSheetNames.size() == 1;
     const QString &sheet = ctx.strCurrSheet;
     const bool main = ctx.dwCurrDOIdx == ctx.dwMainDOIdx;
+    // In one pass a refusal only ends the pass: the passes apart run then and tell it.
+    const bool once = ctx.bChecksOnce != 0;
     auto fail = [&]() {
+        if (once)
+            return 0;
         if (p.nOption != 0) {
             ctx.strLog += QStringLiteral("\r\n由于没有通过验证，未能完成导入。\r\n\r\n");
             status(QStringLiteral("未能完成导入，详细信息请查看日志"));
@@ -403,9 +445,15 @@ int ImportSheet(_stImpContext &ctx)
         }
         return 0;
     };
-    const QString begin = onlyMain ? QStringLiteral("现在%1数据\r\n\r\n").arg(word)
-                                   : QStringLiteral("现在%1【%2】数据\r\n\r\n").arg(word, sheet);
-    ctx.strLog += begin;
+    auto beginText = [&](const QString &w) {
+        return onlyMain ? QStringLiteral("现在%1数据\r\n\r\n").arg(w) : QStringLiteral("现在%1【%2】数据\r\n\r\n").arg(w, sheet);
+    };
+    // the import's own texts; in one pass the validation's stand in the log before them
+    QString &passLog = once ? ctx.strImportLog : ctx.strLog;
+    const QString begin = beginText(word);
+    if (once)
+        ctx.strLog += beginText(QStringLiteral("验证"));
+    passLog += begin;
     status(begin.trimmed());
 
     CKpRs cnt;
@@ -417,8 +465,11 @@ int ImportSheet(_stImpContext &ctx)
     cnt.GetFldVal(short(0), n);
     const int rows = n.toInt();
     if (rows <= 0) {
-        ctx.strLog += onlyMain ? QStringLiteral("没有可供导入的数据\r\n\r\n")
-                               : QStringLiteral("表【%1】没有可供导入的数据%2").arg(sheet, impSep());
+        const QString none = onlyMain ? QStringLiteral("没有可供导入的数据\r\n\r\n")
+                                      : QStringLiteral("表【%1】没有可供导入的数据%2").arg(sheet, impSep());
+        if (once)
+            ctx.strLog += none;
+        passLog += none;
         return 2;
     }
 
@@ -454,7 +505,8 @@ int ImportSheet(_stImpContext &ctx)
         if (p.bCancel) {
             const QString w = p.nOption == 0 ? QStringLiteral("验证") : QStringLiteral("导入");
             ctx.strLog += QStringLiteral("%1过程被取消！%2").arg(w, impSep());
-            if (ctx.bImportPass)
+            // in one pass nothing stays either: told as a cancel of the validation
+            if (ctx.bImportPass && !once)
                 ctx.strLog += QStringLiteral("用户选择了取消，所有之前被导入的数据都将被删除，系统将恢复到导入前的状态。%1").arg(impSep());
             else
                 ctx.strLog += QStringLiteral("表格【%1】共 %2 行，在用户取消前已验证 %3 行，跳过 %4 行空行。%5")
@@ -503,7 +555,7 @@ int ImportSheet(_stImpContext &ctx)
         }
         ctx.strRowTag = QStringLiteral("tid%1").arg(counter);
         QString newKey;
-        if (InsertDORecord(rec, newKey, values, main ? 1 : 0, p.nOption != 1 ? 1 : 0)) {
+        if (InsertDORecord(rec, newKey, values, main ? 1 : 0, p.nOption != 1 || once ? 1 : 0)) {
             if (main && keyCol >= 0)
                 ctx.mapSeenKey[wbKey] = newKey;
             ++done;
@@ -529,7 +581,9 @@ int ImportSheet(_stImpContext &ctx)
     const QString summary = ctx.bImportPass
                                 ? QStringLiteral("表格【%1】共 %2 行，成功导入 %3 行，跳过 %4 行。%5").arg(sheet).arg(rows).arg(done).arg(skipped).arg(impSep())
                                 : QStringLiteral("表格【%1】共 %2 行，全部验证通过。%3").arg(sheet).arg(rows).arg(impSep());
-    ctx.strLog += summary;
+    if (once)
+        ctx.strLog += QStringLiteral("表格【%1】共 %2 行，全部验证通过。%3").arg(sheet).arg(rows).arg(impSep());
+    passLog += summary;
     status(summary.trimmed().remove(QString(80, u'-')).trimmed());
     return 2;
 }
@@ -726,20 +780,26 @@ unsigned ImportDataThread(_stImpThreadParam *pp)
                 status(QStringLiteral("未能通过验证！详细信息请查看日志"));
                 return end();
             };
-            for (qsizetype from = 0; inBlocks && from < keys.size(); from += 200) {
-                QStringList asked;
-                for (qsizetype k = from; k < qMin(keys.size(), from + 200); ++k)
-                    asked << QStringLiteral("select %1 as n,'%2' as v").arg(k).arg(CKpString::QuoteValue(keys[k].second));
-                CKpRs ex;
-                if (!ex.GetRs(QStringLiteral("select t.n from (%1) t where exists (select 1 from [%2] where [%3]=t.v)")
-                                  .arg(asked.join(QStringLiteral(" union all ")), mainBlk->tableName, mainKey->fldName))) {
+            // a block's statement is formed once for its size and prepared once, the keys bound
+            constexpr qsizetype kBlock = 200;
+            QString blockSql;
+            qsizetype blockSize = 0;
+            for (qsizetype from = 0; inBlocks && from < keys.size(); from += kBlock) {
+                const qsizetype n = qMin(keys.size() - from, kBlock);
+                if (n != blockSize) {
+                    blockSize = n;
+                    blockSql = QStringLiteral("select t.column1 from (values %1) t where exists (select 1 from [%2] where [%3]=t.column2)")
+                                   .arg(QStringList(n, QStringLiteral("(?,?)")).join(u','), mainBlk->tableName, mainKey->fldName);
+                }
+                QVariantList asked;
+                asked.reserve(2 * n);
+                for (qsizetype k = from; k < from + n; ++k)
+                    asked << k << keys[k].second;
+                DbRows found;
+                if (!g_pDataAgent->ExecuteQueryParams(blockSql, found, asked))
                     return existsFailed(keys[from].second);
-                }
-                for (; !ex.IsEOF(); ex.MoveNext()) {
-                    QString n;
-                    ex.GetFldVal(short(0), n);
-                    stored.insert(n.toLongLong());
-                }
+                for (found.moveFirst(); !found.isEOF(); found.moveNext())
+                    stored.insert(found.value(0).toLongLong());
             }
             int counter = 0;
             for (qsizetype k = 0; k < keys.size(); ++k) {
@@ -830,6 +890,34 @@ unsigned ImportDataThread(_stImpThreadParam *pp)
         };
         const bool validate = p.nOption <= 1;
         const bool import = p.nOption >= 1;
+        if (validate && import && !p.bPassesApart) {
+            QList<quint32> dos;
+            for (const Accepted &a : accepted)
+                dos << a.doIdx;
+            if (impChecksOnceHold(impThreadConn(), dos) && g_pDataAgent->BeginNameTrans(trans)) {
+                const QString before = ctx.strLog;
+                ctx.bImportPass = 1;
+                ctx.bChecksOnce = 1;
+                ctx.run.strTransName = trans;
+                const int r = runSheets();
+                if (r == 2 && g_pDataAgent->CommitNameTrans(trans)) {
+                    ctx.strLog += ctx.strImportLog + QStringLiteral("\r\n导入成功！\r\n\r\n");
+                    status(QStringLiteral("导入成功！详细信息请查看日志"));
+                    return end();
+                }
+                if (g_pDataAgent->GetTransDepth() > 0)
+                    g_pDataAgent->RollbackNameTrans(trans);
+                if (r == 1)
+                    return end();
+                // refused: the passes apart tell where, as ever
+                ctx.strLog = before;
+                ctx.strImportLog.clear();
+                ctx.bChecksOnce = 0;
+                ctx.run.strTransName.clear();
+                for (QString &saved : ctx.mapSeenKey)
+                    saved.clear();
+            }
+        }
         if (validate) {
             ctx.bImportPass = 0;
             // SQLite takes and releases its file locks around every statement outside a

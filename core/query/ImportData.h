@@ -26,6 +26,7 @@ struct _stImpThreadParam
     QString strFile;
     kp::html::HtmlDocument *pDoc = nullptr;
     int nStatusCtrlID = 1106;
+    int bPassesApart = 0;     // mode 1: every row validated before any is imported, even where one pass would do
     // Status texts and, at the end, the whole log; the dialog delivers them by queued calls.
     std::function<void(const QString &)> status;
     std::function<void(const QString &log)> finished;
@@ -38,11 +39,13 @@ struct _stImpContext
     explicit _stImpContext(_stImpThreadParam *p) : pParam(p) {}
 
     int bImportPass = 0;
+    int bChecksOnce = 0;                    // mode 1 in one pass: each row checked in full and written
     quint32 dwCurrDOIdx = 0;
     quint32 dwMainDOIdx = 0;
     QString strCurrSheet;
     QString strLog;
     QString strRowTag;
+    QString strImportLog;                   // one pass: the import's texts, after the validation's
     _stImpThreadParam *pParam;
     _stImpRunCtx run;                       // sheet names, their columns, key map, append set
     QList<QStringList> saNumCols;           // per accepted sheet: the columns held as numbers

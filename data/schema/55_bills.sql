@@ -1293,6 +1293,8 @@ CREATE INDEX ix_mtrlInstockDetail_date ON mtrlInstockDetail (materialInfoId, pri
 CREATE INDEX ix_mtrlInstockDetail_bill ON mtrlInstockDetail (instockId, materialInfoId);
 CREATE INDEX ix_mtrlInstock_date ON mtrlInstock (inStockDate, instockId);
 CREATE UNIQUE INDEX ix_mtrlInPriceSum_key ON mtrlInPriceSum (materialInfoId, sumKind, projectId);
+-- a project's row of a material, written by the price statistics material by material
+CREATE INDEX ix_projMtrlInfoDet_mtrl ON projMtrlInfoDet (projectId, materialInfoId);
 -- the sub-project rows are looked up by project and name (one id per name), by project and id, by construction part
 -- (the site text) and by bill, at every row a bill saves
 CREATE INDEX ix_projContDet_name ON projContDet (projectId, subProjectName);

@@ -188,7 +188,9 @@ bool DbConnection::executeLifted(const DbDialect::LiftedStatement &lifted, const
     if (!beginRunning(nullptr, lifted.shape, err))
         return false;
     bool handled = false;
+    m_liftedText = &text;
     const bool ok = runLiftedForm(lifted, nullptr, err, &handled, nullptr);
+    m_liftedText = nullptr;
     if (handled) {
         if (!ok && err)
             err->statement = text();

@@ -118,6 +118,11 @@ protected:
     // The lifted form run; `sql` the text it was lifted from (checked whole when its shape is new), null
     // when it was given lifted (the shape and the values' texts checked).
     bool runLiftedForm(const DbDialect::LiftedStatement &lifted, DbRows *rows, DbError *err, bool *handled, const QString *sql);
+    // The statement a lifted form stands for, as written (to name it where its result is read later).
+    QString liftedText(const DbDialect::LiftedStatement &lifted) const
+    {
+        return m_liftedText ? (*m_liftedText)() : lifted.sql.toString();
+    }
     // A lifted statement of a shape the connection keeps a prepared form of, run from that form (null
     // rows: no rows wanted); `found` false when it keeps none, and nothing ran. The shape's text was
     // checked when its form was kept: only the texts of the values are checked, as they are bound.
@@ -133,6 +138,8 @@ protected:
     int m_queryTimeout = 0;
 
 private:
+    // while executeLifted runs a form given lifted: its statement as written
+    const std::function<QString()> *m_liftedText = nullptr;
     // Marks the statement as running for the interrupter; false when the stop check of `rows` asked
     // it not to start (err set).
     bool beginRunning(const DbRows *rows, const QString &sql, DbError *err);

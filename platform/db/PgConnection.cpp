@@ -2,12 +2,23 @@
 #include <QFile>
 #include <libpq-fe.h>
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbSendAhead.h"
 #include "platform/db/dialect/LiftLiterals.h"
 #include <QHash>
 #include <QSet>
 #include <cerrno>
 #include <cstdint>
 #include <poll.h>
+
+namespace {
+
+thread_local int t_sendAhead = 0;   // scopes living on the thread
+
+} // namespace
+
+DbSendAheadScope::DbSendAheadScope() { ++t_sendAhead; }
+DbSendAheadScope::~DbSendAheadScope() { --t_sendAhead; }
+bool DbSendAheadScope::active() { return t_sendAhead > 0; }
 
 namespace {
 
@@ -41,6 +52,9 @@ public:
             m_conn = nullptr;
         }
         m_prepared.clear();
+        m_ahead.clear();
+        m_piped = false;
+        m_aheadError.clear();
     }
     bool inTransaction() const override
     {
@@ -49,9 +63,16 @@ public:
         PGTransactionStatusType s = PQtransactionStatus(m_conn);
         return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
     }
-    qint64 changes() const override { return m_changes; }
+    qint64 changes() const override
+    {
+        // the count of a write still on its way is its result's
+        const_cast<PgConnection *>(this)->settle(nullptr);
+        return m_changes;
+    }
     qint64 lastInsertId() override
     {
+        if (!settle(nullptr))
+            return 0;
         DbRows r;
         if (!queryNative(QStringLiteral("SELECT lastval()"), &r, nullptr, {}) || r.isEOF())
             return 0;
@@ -59,6 +80,8 @@ public:
     }
     qint64 lastInsertIdIfAny() override
     {
+        if (!settle(nullptr))
+            return 0;
         // lastval() fails until the session has drawn from a sequence, and a failure aborts the transaction
         const bool guard = !m_lastvalDefined && m_conn && PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
         if (guard && !exec("SAVEPOINT kp_lastval"))
@@ -177,7 +200,7 @@ protected:
             return false;
         }
         if (st == PGRES_COMMAND_OK)
-            m_changes = QByteArray(PQcmdTuples(res)).toLongLong();
+            takeChanges(res);
         if (rows) {
             rows->clear();
             if (st == PGRES_TUPLES_OK)
@@ -189,7 +212,7 @@ protected:
 
     bool run(const QString &sql, DbRows *rows, DbError *err, const QVariantList &params)
     {
-        if (!connected(sql, err))
+        if (!connected(sql, err) || !settle(err))
             return false;
         QByteArray text = sql.toUtf8();
         if (rows && rows->hasRowSink())
@@ -244,7 +267,7 @@ protected:
                         cancelled = sendCancel(m_cancel);
                 }
             } else if (st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY) {
-                m_changes = QByteArray(PQcmdTuples(res)).toLongLong();
+                takeChanges(res);
             } else if (!(stopped && cancelled)) {
                 // a cancel the sink asked for ends the statement without error
                 if (ok)
@@ -399,6 +422,30 @@ public:
             key += QByteArray::number(t) + ',';
         if (m_unpreparable.contains(key))
             return *plain = true, false;
+        // a kept shape inside a transaction: a write of a send-ahead scope goes out without waiting for
+        // its result; any statement after statements sent ahead goes with them in one exchange
+        const bool ahead = !rows && !m_aheadError.isSet() && DbSendAheadScope::active() && canSendAhead() && isWrite(native);
+        if (auto it = m_prepared.find(key); it != m_prepared.end() && (ahead || m_piped)) {
+            it->used = ++m_preparedTick;
+            if (!enterPipeline())
+                return *plain = true, false;
+            if (!PQsendQueryPrepared(m_conn, it->name.constData(), b.count(), b.values.data(), b.lengths.data(),
+                                     b.formats.data(), 0)) {
+                settle(nullptr);
+                fail(m_conn, nullptr, native, err);
+                return false;
+            }
+            if (ahead)
+                return sentAhead(liftedText(lifted));
+            PGresult *res = nullptr;
+            if (!settle(err, &res)) {
+                PQclear(res);
+                return false;
+            }
+            return finish(res, native, rows, err);
+        }
+        if (!settle(err))
+            return false;
         for (int attempt = 0;; ++attempt) {
             QByteArray name;
             auto it = m_prepared.find(key);
@@ -486,6 +533,15 @@ protected:
 
     bool execNative(const QString &sql, DbError *err, const QVariantList &params) override
     {
+        if (params.isEmpty() && sql == QLatin1String("BEGIN"))
+            return beginAhead(err);
+        if (params.isEmpty() && sql == QLatin1String("COMMIT"))
+            return commitChecked(err);
+        if (params.isEmpty() && (sql == QLatin1String("ROLLBACK") || sql.startsWith(QLatin1String("ROLLBACK TO SAVEPOINT ")))) {
+            // what failed of the statements sent ahead goes with the work rolled back
+            settle(nullptr);
+            m_aheadError.clear();
+        }
         return run(sql, nullptr, err, params);
     }
     bool execScriptNative(const QString &sql, DbError *err) override { return run(sql, nullptr, err, {}); }
@@ -496,6 +552,189 @@ protected:
     }
 
 private:
+    // ---- statements sent ahead (pipeline mode) ----
+    // Inside a transaction the writes whose results only say success go out without waiting for
+    // them; the next statement that needs an answer (a read, the commit, anything run the plain way)
+    // goes after them and their results are read with its own in one exchange. The server skips
+    // everything after a failed statement up to that point, and the transaction stays aborted: the
+    // statement that needed the answer fails with the error of the one that failed (its message names
+    // that statement), and the transaction is rolled back as when that one had failed at once.
+    static constexpr size_t kAheadMax = 256;
+
+    static bool isWrite(const QString &native)
+    {
+        const QStringView head = QStringView(native).trimmed().left(6);
+        return head.compare(QLatin1String("insert"), Qt::CaseInsensitive) == 0
+               || head.compare(QLatin1String("update"), Qt::CaseInsensitive) == 0
+               || head.compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
+    }
+
+    // Inside a transaction that the server has not yet found failed.
+    bool canSendAhead() const
+    {
+        return m_conn && (m_piped || PQtransactionStatus(m_conn) == PQTRANS_INTRANS);
+    }
+
+    bool enterPipeline()
+    {
+        if (m_piped)
+            return true;
+        m_piped = PQenterPipelineMode(m_conn) == 1;
+        return m_piped;
+    }
+
+    // A write was sent ahead: its text is kept for a failure's report. It waits in the client's
+    // buffer (libpq sends a full buffer on) and goes with the statement that needs an answer: one
+    // message and one wake of the server for all of them.
+    bool sentAhead(const QString &sql)
+    {
+        m_ahead.push_back(sql);
+        // a bounded queue: the server's answers are read before they could fill its send buffer
+        if (m_ahead.size() >= kAheadMax)
+            settle(nullptr);
+        return true;
+    }
+
+    // Reads the results of the statements sent ahead up to a synchronisation point and leaves pipeline
+    // mode. With `lastRes`, one more statement went out after them: its result is handed over (null
+    // when it was skipped). False with err set (without err: kept for the next statement) when one
+    // failed or the connection did; a failure kept from before is given first.
+    bool settle(DbError *err, PGresult **lastRes = nullptr)
+    {
+        if (lastRes)
+            *lastRes = nullptr;
+        if (!m_piped) {
+            if (!m_aheadError.isSet())
+                return true;
+            if (err) {
+                *err = m_aheadError;
+                m_aheadError.clear();
+            }
+            return false;
+        }
+        DbError first = m_aheadError;
+        m_aheadError.clear();
+        bool ok = !first.isSet();
+        bool broken = PQpipelineSync(m_conn) != 1;
+        const size_t n = m_ahead.size() + (lastRes ? 1 : 0);
+        for (size_t i = 0; i < n && !broken; ++i) {
+            PGresult *res = nextResult();
+            if (!res) {
+                broken = true;
+                break;
+            }
+            const ExecStatusType st = PQresultStatus(res);
+            if (i < m_ahead.size()) {
+                if (st == PGRES_COMMAND_OK) {
+                    takeChanges(res);
+                } else if (st != PGRES_TUPLES_OK && st != PGRES_PIPELINE_ABORTED && ok) {
+                    fail(m_conn, res, m_ahead[i], &first);
+                    first.message += QStringLiteral(" [statement sent ahead: %1]").arg(m_ahead[i]);
+                    ok = false;
+                }
+                PQclear(res);
+            } else if (ok && st != PGRES_PIPELINE_ABORTED) {
+                *lastRes = res;
+            } else {
+                PQclear(res);
+            }
+            // each statement's results end with a null
+            while (PGresult *more = PQgetResult(m_conn))
+                PQclear(more);
+        }
+        // up to the synchronisation point
+        while (!broken) {
+            PGresult *res = nextResult();
+            if (!res) {
+                broken = true;
+                break;
+            }
+            const bool sync = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+            PQclear(res);
+            if (sync)
+                break;
+        }
+        m_ahead.clear();
+        if (PQexitPipelineMode(m_conn) == 1)
+            m_piped = false;
+        if (broken && ok) {
+            fail(m_conn, nullptr, QString(), &first);
+            first.connectionLost = true;
+            ok = false;
+        }
+        if (ok)
+            return true;
+        if (lastRes) {
+            PQclear(*lastRes);
+            *lastRes = nullptr;
+        }
+        if (err)
+            *err = first;
+        else
+            m_aheadError = first;
+        return false;
+    }
+
+    void takeChanges(PGresult *res)
+    {
+        // only the commands that count rows (not BEGIN, COMMIT, SET, ...), as SQLite counts them
+        const char *n = PQcmdTuples(res);
+        if (n && *n)
+            m_changes = QByteArray(n).toLongLong();
+    }
+
+    // The transaction begins with the first statement sent after it.
+    bool beginAhead(DbError *err)
+    {
+        if (!connected(QStringLiteral("BEGIN"), err) || !settle(err))
+            return false;
+        if (PQtransactionStatus(m_conn) == PQTRANS_IDLE && enterPipeline()) {
+            if (PQsendQueryParams(m_conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0))
+                return sentAhead(QStringLiteral("BEGIN"));
+            settle(nullptr);
+            m_aheadError.clear();
+        }
+        return run(QStringLiteral("BEGIN"), nullptr, err, {});
+    }
+
+    // COMMIT with what was sent ahead. The server ends a transaction in which a statement failed with a
+    // ROLLBACK and answers without error: that commit failed.
+    bool commitChecked(DbError *err)
+    {
+        const QString sql = QStringLiteral("COMMIT");
+        if (!connected(sql, err))
+            return false;
+        PGresult *res = nullptr;
+        if (m_piped && PQsendQueryParams(m_conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0)) {
+            if (!settle(err, &res)) {
+                PQclear(res);
+                return false;
+            }
+        } else {
+            if (!settle(err))
+                return false;
+            res = lastResult(PQsendQuery(m_conn, "COMMIT"));
+        }
+        const bool rolledBack = res && PQresultStatus(res) == PGRES_COMMAND_OK && qstrcmp(PQcmdStatus(res), "ROLLBACK") == 0;
+        if (!finish(res, sql, nullptr, err))
+            return false;
+        if (!rolledBack)
+            return true;
+        if (err) {
+            err->clear();
+            err->message = QStringLiteral("the transaction was aborted by a failed statement: COMMIT rolled it back");
+            err->statement = sql;
+            err->source = QStringLiteral("PostgreSQL");
+            err->sqlState = QStringLiteral("25P02");
+            err->codeText = QStringLiteral("SQLSTATE 25P02");
+        }
+        return false;
+    }
+
+    std::vector<QString> m_ahead;   // the statements sent ahead whose results are not read yet
+    bool m_piped = false;           // the connection is in pipeline mode
+    DbError m_aheadError;           // a failure read where no statement could report it
+
     PGconn *m_conn;
     PGcancel *m_cancel;
     qint64 m_changes = 0;

@@ -721,6 +721,55 @@ TEST_P(RentLedgerHistoryTest, BillsOfOneTransactionAgreeWithOneTransactionEach)
     EXPECT_EQ(one(QStringLiteral("select nextDate from %1 where billId='ZR1'").arg(L(f->ledger))).left(10), QStringLiteral("2024-03-02"));
 }
 
+// With the sync journal kept (a head office or branch), the ledger's statements go as texts with
+// their values written in, which the journal stores: the ledger is the one the same bills give
+// without the journal, and the journal holds every statement that changed it.
+TEST_P(RentLedgerHistoryTest, JournalKeepsTheLedgerStatementsAsTexts)
+{
+    const QList<const char *> steps = {"B ZR1 03-01 A:10 Z:4", "R HZ1 03-03 A:3", "B ZR2 03-04 A:5 Z:1", "R HZ2 03-05 A:9.5",
+                                       "B ZR3 03-06 A:2", "-ZR3", "-HZ2"};
+    auto history = [&] {
+        clear();
+        for (const char *stepText : steps) {
+            QStringList w = QString::fromUtf8(stepText).split(u' ');
+            const QString op = w.takeFirst();
+            SCOPED_TRACE(stepText);
+            if (op.startsWith(u'-')) {
+                const QString id = op.mid(1);
+                ASSERT_EQ(post(L(id.startsWith(QStringLiteral("HZ")) ? f->returnTbl : f->batchTbl), id, QString(), QStringLiteral("del")), 1);
+                continue;
+            }
+            const QString id = w.takeFirst(), date = QStringLiteral("2024-") + w.takeFirst();
+            if (op == u"B") {
+                batch(id, date, w);
+                ASSERT_EQ(postBatch(id, date), 1);
+            } else {
+                giveBack(id, date, w);
+                ASSERT_EQ(postReturn(id, date), 1);
+            }
+        }
+    };
+    // every column but the keys of the rows and of the detail rows, which the second history numbers anew
+    auto ledgerRows = [&] {
+        return rowsText(QStringLiteral("select tblName,thisDate,billOrder,billId,mtrlName,nextDate,outQtty,inQtty,onrentQtty,surplusQtty,"
+                                       "corrpdDate,corrpdBillId from %1 where contractId='%2' order by mtrlName,thisDate,billOrder,tblName,billId")
+                           .arg(L(f->ledger), contract));
+    };
+    history();
+    const std::string plain = ledgerRows();
+    run(QStringLiteral("delete from _tq_waitSyn"));
+    agent->SetSynData(1);
+    history();
+    agent->SetSynData(0);
+    EXPECT_EQ(ledgerRows(), plain);
+    const QStringList journal = rows(QStringLiteral("select opStmt from _tq_waitSyn where opStmt like '%%1%' order by waitSynId").arg(L(f->ledger)));
+    EXPECT_GE(journal.size(), 5);
+    for (const QString &stmt : journal)
+        EXPECT_FALSE(stmt.contains(u'?')) << qPrintable(stmt);
+    EXPECT_TRUE(journal.filter(QStringLiteral("'HZ2'")).size() >= 1);
+    run(QStringLiteral("delete from _tq_waitSyn"));
+}
+
 KP_POST_ENGINES(RentLedgerHistoryTest);
 
 TEST_P(RentLedgerTest, BillHookersPostTheLedger)

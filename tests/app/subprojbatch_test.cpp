@@ -80,6 +80,7 @@ protected:
                            "insert into projContDet (projContId,projectId,subProjectId,subProjectName,subProjType) values ('PC1','P1','PTZKP-9','基础','分部分项');"
                            "insert into projContDet (projContId,projectId,subProjectId,subProjectName,subProjType) values ('PC1','P1','PTZKP-10','屋面','分部分项');"
                            "insert into projContDet (projContId,projectId,subProjectName,subProjType) values ('PC1','P1','脚手架','措施项目');"
+                           "insert into projContDet (projContId,projectId,subProjectId,subProjectName,subProjType) values ('PC1','P1','PTZKP-11 ','梁板','分部分项');"
                            "insert into subletContSubProjDet (subletContId,projectId,subProjectId,subProjectName,subProjType,spStatus) "
                            "values ('SC0','P1','FBZKP-A900','屋面','分部分项','未开工');"
                            "insert into subletContSubProjDet (subletContId,projectId,subProjectId,subProjectName,subProjType,projDetId,consSite,spStatus) "
@@ -217,6 +218,11 @@ protected:
             {"油漆", "", "分部分项", "503", "已完工"},   // an earlier subcontract's name
             {"主体", "", "分部分项", "", "未开工"},
             {"门窗", "", "分部分项", "502", "施工中"},
+            {"梁板", "", "分部分项", "501", "施工中"},     // a name whose id is stored with a blank after it
+            {"门窗二", " MC-1 ", "分部分项", "502", "施工中"},  // an id typed with blanks around it
+            {"栏杆", "", "分部分项", "503", "DONE"},      // a status of Latin letters
+            {"栏杆二", "", "分部分项", "501", ""},        // a row of no status, then its name and site with one
+            {"栏杆二", "", "分部分项", "501", "未开工"},
         };
         QString cont;
         QStringList out = dump(save(kCont, contPage(first), int(first.size()), &cont));
@@ -227,6 +233,8 @@ protected:
             {"装饰", "", "分部分项", "503", "已完工"},
             {"abc", "", "分部分项", "", "未开工"},
             {"油漆", "", "分部分项", "503", "施工中"},
+            {"栏杆", "", "分部分项", "503", "done"},      // the contract's row takes it in other letters' case
+            {"栏杆二", "", "分部分项", "501", "未开工"},   // the contract's rows of this name and site carry it already
         };
         out << dump(save(kChg, chgPage(cont, change), int(change.size())));
         const QList<Row> second = {
@@ -371,8 +379,16 @@ TEST_P(SubProjBatchTest, BillRowsHeldForTheBillAreStoredAsRowAfterRow)
     for (const char *row : {"FBHT-261201-001|P1|cont#4|主体|分部分项|501|一号楼/基础|已完工", "SC0|P1|cont#15|模板|措施项目||~|未开工",
                             "SC0|P1|FBZKP-A901|门窗|分部分项|502|二号楼|未开工", "FBHT-261201-001|P1|ptzkp-9|基础|分部分项|503|三号楼/一层/A区|未开工",
                             "FBHT-261201-001|P1|ZS-1|装饰|分部分项|503|三号楼/一层/A区|已完工",
-                            "FBHTBG-261205-001|FBHT-261201-001|P1|chg#1|窗台|分部分项|503|三号楼/一层/A区|已完工"})
+                            "FBHTBG-261205-001|FBHT-261201-001|P1|chg#1|窗台|分部分项|503|三号楼/一层/A区|已完工",
+                            // a status in other letters' case carried from the change, a row of no status given one,
+                            // an id typed with blanks kept without them
+                            "FBHT-261201-001|P1|cont#21|栏杆|分部分项|503|三号楼/一层/A区|done",
+                            "FBHT-261201-001|P1|cont#22|栏杆二|分部分项|501|一号楼/基础|未开工", "FBHT-261201-001|P1|MC-1|门窗二|分部分项|502|二号楼|施工中"})
         EXPECT_TRUE(rowByRow.contains(QString::fromUtf8(row))) << row;
+    // after the first bill: the row of no status took its name and site's, the Latin status as typed
+    const QStringList first = rowByRow.mid(0, rowByRow.indexOf(QStringLiteral("--")));
+    EXPECT_EQ(first.filter(QStringLiteral("|栏杆二|分部分项|501|一号楼/基础|未开工")).size(), 2) << qPrintable(first.join(u'\n'));
+    EXPECT_TRUE(first.contains(QStringLiteral("FBHT-261201-001|P1|cont#21|栏杆|分部分项|503|三号楼/一层/A区|DONE")));
 }
 
 }  // namespace subprojbatch_test

@@ -83,6 +83,8 @@ protected:
         p.strFile = path;
         p.nOption = mode;
         p.bResBillID = keep;
+        p.bPassesApart = passesApart;
+        p.bCancel = cancelAtStart;
         statuses.clear();
         p.status = [this](const QString &t) { statuses << t; };
         QString log;
@@ -115,6 +117,8 @@ protected:
     QStringList visits() { return column(QStringLiteral("select custConsulId || ':' || visitor from custConsulDet order by custConsulId, visitor")); }
 
     QStringList statuses;
+    int passesApart = 0;
+    bool cancelAtStart = false;
 };
 
 TEST_P(ImportTest, BillsWithDetails)
@@ -253,6 +257,124 @@ TEST_P(ImportTest, SystemNumbers)
     const QStringList v = visits();
     ASSERT_EQ(v.size(), 1);
     EXPECT_EQ(column(QStringLiteral("select custConsulId from custConsul where custName='乙'")).value(0) + QStringLiteral(":张"), v[0]);
+}
+
+// Mode 1 checks each row once and writes it in the same pass where nothing the import writes can
+// change a check's answer (SQLite, no hooker, no linked field, ...): its log, its refusals and its rows
+// are those of every row validated before any is imported.
+TEST_P(ImportTest, OnePassAsThePassesApart)
+{
+    // the customer links read other records: without them the bills qualify
+    _st_adbdd_field_ *linked[] = {FindField(GetDOFields(DO_CONSUL), QStringLiteral("custId")),
+                                  FindField(GetDOFields(DO_CONSUL), QStringLiteral("custName"))};
+    QString links[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(linked[i]);
+        links[i] = linked[i]->fkCfg;
+        linked[i]->fkCfg.clear();
+    }
+    // nor may a hooker take part (another test of the program may have set the bill's)
+    CKpDOHooker *hookers[] = {KP_GetViewAttr(DO_CONSUL)->hooker, KP_GetViewAttr(DO_CONSUL_DET)->hooker};
+    KP_GetViewAttr(DO_CONSUL)->hooker = KP_GetViewAttr(DO_CONSUL_DET)->hooker = nullptr;
+    _st_adbdd_do_ *blk = GetDOBlock(DO_CONSUL);
+    const QList<SheetSpec> good{
+        {"客户咨询", {kMainHead, {"C1", "2024-03-01", "甲", "跟进中"}, {}, {"C2", "2024-03-02", "乙"}, {"C3", "2024-03-03", "丙"}}},
+        {"咨询回访记录", {kDetHead, {"C1", "2024-03-05", "张"}, {"C3", "2024-03-06", "李"}, {"C1", "2024-03-07", "王"}}}};
+    struct Case
+    {
+        const char *name;
+        QList<SheetSpec> sheets;
+        int keep;
+        const char *dupCheck;   // the bills' fields checked for stored duplicates
+        const char *unique;     // the bills' group of fields
+        const char *before;     // stored first
+        bool twice;             // the same workbook imported a second time
+        bool cancel;
+        bool passes;            // the passes are reached (not refused before them)
+        bool done;              // imported
+    };
+    const Case cases[] = {
+        {"bills with details", good, 1, "", "", "", false, false, true, true},
+        {"system numbers", good, 0, "", "", "", false, false, true, true},
+        {"empty detail sheet", {good[0], {"咨询回访记录", {kDetHead}}}, 1, "", "", "", false, false, true, true},
+        {"row refused in the validation",
+         {{"客户咨询", {kMainHead, {"C1", "2024-03-01", "甲"}, {"C2", "2024-03-02", ""}}}, good[1]}, 1, "", "", "", false, false, true, false},
+        // the list's check runs in the validation alone
+        {"a state outside its list",
+         {{"客户咨询", {kMainHead, {"C1", "2024-03-01", "甲", "未知"}}}, {"咨询回访记录", {kDetHead, {"C1", "2024-03-05", "张"}}}}, 1, "", "", "", false, false,
+         true, false},
+        // the list's check runs in the validation alone
+        {"a state outside its list",
+         {{"客户咨询", {kMainHead, {"C1", "2024-03-01", "甲", "未知"}}}, {"咨询回访记录", {kDetHead, {"C1", "2024-03-05", "张"}}}}, 1, "", "", "", false, false,
+         true, false},
+        {"detail of a missing bill", {good[0], {"咨询回访记录", {kDetHead, {"C3", "2024-03-05", "张"}, {"C9", "2024-03-06", "李"}}}},
+         1, "", "", "", false, false, true, false},
+        {"a stored bill of the same customer", good, 1, "custName", "", "insert into custConsul (custConsulId, custName) values ('X1', '丙')",
+         false, false, true, false},
+        {"a bill that exists", good, 1, "", "", "insert into custConsul (custConsulId, custName) values ('C3', '旧')", false, false, false, false},
+        {"the same sheet again, kept numbers", good, 1, "", "", "", true, false, false, false},
+        {"the same sheet again, system numbers", good, 0, "custName", "", "", true, false, true, false},
+        // a blank cell and an empty one are two groups to the sheet, one to the stored bills: only the
+        // import's own check, beside the bill imported before, refuses
+        {"refused by the import's check alone", {{"客户咨询", {kMainHead, {"C1", "2024-03-01", "甲"}, {"C2", "2024-03-02", "甲", " "}}}},
+         1, "", "custName,consulState", "", false, false, true, false},
+        {"cancelled", good, 1, "", "", "", false, true, true, false},
+    };
+    auto stored = [this](int keep) {
+        const QString key = keep ? QStringLiteral("c.custConsulId || '|' || ") : QString();
+        return column(QStringLiteral("select %1custName || '|' || consulDate || '|' || coalesce(consulState,'') || '|' || "
+                                     "coalesce(operator,'') from custConsul c order by 1").arg(key)) +
+               column(QStringLiteral("select c.custName || ':' || d.visitor || ':' || d.visitDate from custConsulDet d "
+                                     "join custConsul c on c.custConsulId=d.custConsulId order by 1"));
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        blk->dupCheckCfg = QString::fromUtf8(c.dupCheck);
+        blk->uniqueCfg = QString::fromUtf8(c.unique);
+        QString logs[2];
+        QStringList rows[2], shown[2], logged[2];
+        for (int apart = 0; apart < 2; ++apart) {
+            run(QStringLiteral("delete from custConsulDet; delete from custConsul; delete from _tq_opLog"));
+            if (*c.before)
+                run(QString::fromUtf8(c.before));
+            passesApart = apart;
+            if (c.twice)
+                import(c.sheets, 1, c.keep);
+            cancelAtStart = c.cancel;
+            logs[apart] = import(c.sheets, 1, c.keep);
+            cancelAtStart = false;
+            shown[apart] = statuses;
+            rows[apart] = stored(c.keep);
+            logged[apart] = column(QStringLiteral("select operation || ':' || doName from _tq_opLog order by 1"));
+        }
+        passesApart = 0;
+        EXPECT_EQ(logs[0], logs[1]);
+        EXPECT_EQ(rows[0], rows[1]);
+        EXPECT_EQ(logged[0], logged[1]);
+        EXPECT_EQ(shown[0].last(), shown[1].last());
+        // the validation's own texts show where its pass ran: not where one pass imported or was cancelled
+        auto validated = [](const QStringList &texts) {
+            for (const QString &t : texts)
+                if (t.startsWith(QStringLiteral("现在验证")))
+                    return true;
+            return false;
+        };
+        EXPECT_EQ(validated(shown[0]), c.passes && (pg() || !(c.done || c.cancel))) << qPrintable(shown[0].join(u'\n'));
+        EXPECT_EQ(validated(shown[1]), c.passes);
+        EXPECT_EQ(logs[0].contains(QStringLiteral("导入成功！")), c.done) << qPrintable(logs[0]);
+        if (c.twice || *c.before)
+            EXPECT_FALSE(rows[0].isEmpty());
+    }
+    blk->dupCheckCfg.clear();
+    blk->uniqueCfg.clear();
+    for (int i = 0; i < 2; ++i)
+        linked[i]->fkCfg = links[i];
+    // with its links the bill keeps the passes apart
+    import(good, 1);
+    EXPECT_TRUE(statuses.contains(QStringLiteral("现在验证【客户咨询】数据")));
+    EXPECT_EQ(bills(), QStringList({"C1", "C2", "C3"}));
+    KP_GetViewAttr(DO_CONSUL)->hooker = hookers[0];
+    KP_GetViewAttr(DO_CONSUL_DET)->hooker = hookers[1];
 }
 
 // Sheet tables: number columns sum on both engines, text columns compare without case.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbSendAhead.h"
 #include "tests/common/PgServer.h"
 #include "tests/common/QtPrint.h"
 #include "tests/common/TestDb.h"
@@ -348,6 +349,110 @@ TEST(ConnectionFailure, WrongPasswordAndDroppedServerConnection)
     EXPECT_FALSE(c->execute(QStringLiteral("select 1"), &err));
     EXPECT_TRUE(err.connectionLost);
     EXPECT_FALSE(c->isOpen());
+}
+
+// Writes of a send-ahead scope inside a transaction go out without waiting for their results; a
+// failure among them is reported by the next statement that needs an answer, naming the write that
+// failed, and nothing of the transaction stays. Each case: writes of a kept shape (one run first), one of them failing, then
+// what follows it; the rows left after the transaction ended as the case ends it.
+TEST(PgAhead, FailuresAmongWritesSentAheadAndTheirTransaction)
+{
+    PgServer &pg = PgServer::instance();
+    if (!pg.available())
+        GTEST_SKIP() << qPrintable(pg.error());
+    TestDb db(DbEngine::Postgres, QStringLiteral("ahead"));
+    ASSERT_TRUE(db.ok()) << qPrintable(db.error());
+    DbError err;
+    auto c = db.connect(&err);
+    ASSERT_TRUE(c) << qPrintable(err.message);
+    ASSERT_TRUE(c->executeScript(QStringLiteral("create table aheadRow (rowId int primary key, tag text(20))"), &err));
+    auto ins = [](int id, const char *tag) { return QStringLiteral("insert into aheadRow (rowId, tag) values (%1, '%2')").arg(id).arg(QLatin1String(tag)); };
+    const QString dup = ins(1, "dup");
+    auto count = [&] {
+        DbRows r;
+        return c->query(QStringLiteral("select count(*) from aheadRow"), &r, nullptr) ? r.value(0).toInt() : -1;
+    };
+    enum class Then { Read, Commit, ChangesThenRead, SavepointBack, Plain };
+    const struct {
+        const char *name;
+        Then then;
+        int rowsAfter;   // rows of the table once the transaction ended
+    } cases[] = {
+        {"a read after the failed write fails with its error; rolled back", Then::Read, 1},
+        {"the commit fails with its error; nothing stays", Then::Commit, 1},
+        {"the count of changes reads the results; the next statement reports", Then::ChangesThenRead, 1},
+        {"rolled back to a savepoint before it, the transaction goes on and commits", Then::SavepointBack, 3},
+        {"outside a send-ahead scope the write fails at once; the commit is refused (the server rolled back)", Then::Plain, 1},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(c->execute(QStringLiteral("delete from aheadRow"), &err, {}, true));
+        ASSERT_TRUE(c->execute(ins(1, "kept"), &err)) << qPrintable(err.message);   // the shape is prepared
+        ASSERT_TRUE(c->begin(&err));
+        {
+            DbSendAheadScope ahead;
+            ASSERT_TRUE(c->execute(ins(2, "a"), &err)) << qPrintable(err.message);
+        }
+        if (k.then == Then::SavepointBack)
+            ASSERT_TRUE(c->savepoint(QStringLiteral("sp"), &err)) << qPrintable(err.message);
+        err.clear();
+        if (k.then == Then::Plain) {
+            EXPECT_FALSE(c->execute(dup, &err));
+            EXPECT_EQ(err.sqlState, QStringLiteral("23505"));
+        } else {
+            // sent ahead: its result is not waited for
+            DbSendAheadScope ahead;
+            EXPECT_TRUE(c->execute(dup, &err)) << qPrintable(err.message);
+            EXPECT_TRUE(c->execute(ins(3, "skipped"), &err)) << qPrintable(err.message);
+        }
+        err.clear();
+        switch (k.then) {
+        case Then::ChangesThenRead:
+            c->changes();
+            [[fallthrough]];
+        case Then::Read: {
+            DbRows r;
+            EXPECT_FALSE(c->query(QStringLiteral("select count(*) from aheadRow where rowId=2"), &r, &err));
+            EXPECT_TRUE(err.message.endsWith(QStringLiteral("[statement sent ahead: %1]").arg(dup))) << qPrintable(err.message);
+            EXPECT_EQ(err.sqlState, QStringLiteral("23505")) << qPrintable(err.message);
+            EXPECT_TRUE(c->inTransaction());
+            EXPECT_TRUE(c->rollback(&err)) << qPrintable(err.message);
+            break;
+        }
+        case Then::Commit:
+            EXPECT_FALSE(c->commit(&err));
+            EXPECT_TRUE(err.message.endsWith(QStringLiteral("[statement sent ahead: %1]").arg(dup))) << qPrintable(err.message);
+            EXPECT_EQ(err.sqlState, QStringLiteral("23505")) << qPrintable(err.message);
+            EXPECT_TRUE(c->rollback(&err)) << qPrintable(err.message);
+            break;
+        case Then::SavepointBack:
+            EXPECT_TRUE(c->rollbackToSavepoint(QStringLiteral("sp"), &err)) << qPrintable(err.message);
+            EXPECT_TRUE(c->releaseSavepoint(QStringLiteral("sp"), &err)) << qPrintable(err.message);
+            EXPECT_TRUE(c->execute(ins(4, "after"), &err)) << qPrintable(err.message);   // after the scope: at once
+            EXPECT_TRUE(c->commit(&err)) << qPrintable(err.message);
+            break;
+        case Then::Plain:
+            EXPECT_FALSE(c->commit(&err));
+            EXPECT_EQ(err.sqlState, QStringLiteral("25P02")) << qPrintable(err.message);
+            EXPECT_TRUE(c->rollback(&err)) << qPrintable(err.message);
+            break;
+        }
+        EXPECT_FALSE(c->inTransaction());
+        EXPECT_EQ(count(), k.rowsAfter);
+    }
+    // all well: the reads see the writes sent before them, the count is the last write's, the commit keeps them
+    DbSendAheadScope ahead;
+    ASSERT_TRUE(c->begin(&err));
+    for (int i = 10; i < 20; ++i)
+        ASSERT_TRUE(c->execute(ins(i, "x"), &err)) << qPrintable(err.message);
+    ASSERT_TRUE(c->execute(QStringLiteral("update aheadRow set tag='y' where rowId>14"), &err)) << qPrintable(err.message);
+    ASSERT_TRUE(c->execute(QStringLiteral("update aheadRow set tag='z' where rowId>16"), &err)) << qPrintable(err.message);
+    EXPECT_EQ(c->changes(), 3);
+    DbRows r;
+    ASSERT_TRUE(c->query(QStringLiteral("select count(*) from aheadRow where tag='y'"), &r, &err)) << qPrintable(err.message);
+    EXPECT_EQ(r.value(0).toInt(), 2);
+    ASSERT_TRUE(c->commit(&err)) << qPrintable(err.message);
+    EXPECT_EQ(count(), 11);
 }
 
 // A row sink gets the first rows while the server still runs the statement; a sink that stops ends
