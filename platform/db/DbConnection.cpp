@@ -203,6 +203,11 @@ bool DbConnection::executeLifted(const DbDialect::LiftedStatement &lifted, const
                       err);
 }
 
+QString DbConnection::liftedText(const DbDialect::LiftedStatement &lifted) const
+{
+    return m_liftedText ? (*m_liftedText)() : lifted.sql.toString();
+}
+
 bool DbConnection::runLiftedKnown(const DbDialect::LiftedStatement &, DbRows *, DbError *, bool *found)
 {
     *found = false;

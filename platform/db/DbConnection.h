@@ -119,10 +119,7 @@ protected:
     // when it was given lifted (the shape and the values' texts checked).
     bool runLiftedForm(const DbDialect::LiftedStatement &lifted, DbRows *rows, DbError *err, bool *handled, const QString *sql);
     // The statement a lifted form stands for, as written (to name it where its result is read later).
-    QString liftedText(const DbDialect::LiftedStatement &lifted) const
-    {
-        return m_liftedText ? (*m_liftedText)() : lifted.sql.toString();
-    }
+    QString liftedText(const DbDialect::LiftedStatement &lifted) const;
     // A lifted statement of a shape the connection keeps a prepared form of, run from that form (null
     // rows: no rows wanted); `found` false when it keeps none, and nothing ran. The shape's text was
     // checked when its form was kept: only the texts of the values are checked, as they are bound.

@@ -4,6 +4,7 @@
 #include "tests/core/data/AgentFixture.h"
 #include "core/data/BoundStmt.h"
 #include "core/save/OpLog.h"
+#include "platform/db/DbSendAhead.h"
 
 namespace boundstmt_test {
 
@@ -177,6 +178,36 @@ TEST_P(BoundStmtDb, StoresWhatTheTextStores)
         EXPECT_EQ(boxes.count(), 1);
     }
     EXPECT_EQ(one(QStringLiteral("select count(*) from bsBound where k=9")), QStringLiteral("0"));
+}
+
+// A bound write sent ahead (PostgreSQL) that fails is named by its statement written out.
+TEST_P(BoundStmtDb, SentAheadFailureNamesTheStatement)
+{
+    if (!pg())
+        GTEST_SKIP() << "writes are sent ahead on PostgreSQL only";
+    ASSERT_EQ(agent->Execute(QStringLiteral("create table bsAhead (k long primary key, txt text(40))")), 1);
+    DbConnection *c = agent->GetConn();
+    CKpBoundStmt b;
+    const auto row = [&b](const char16_t *k, QStringView txt) {
+        b.clear();
+        b.sql(u"insert into bsAhead (k,txt) values (").number(k).sql(u",").text(txt).sql(u")");
+    };
+    DbError err;
+    row(u"1", u"first");
+    ASSERT_NE(b.lifted(), nullptr);
+    ASSERT_TRUE(c->executeLifted(*b.lifted(), [&b] { return b.statement(); }, &err)) << qPrintable(err.message);   // its shape prepared
+    ASSERT_TRUE(c->begin(&err)) << qPrintable(err.message);
+    {
+        DbSendAheadScope ahead;
+        row(u"1", u"O'Neil again");
+        ASSERT_TRUE(c->executeLifted(*b.lifted(), [&b] { return b.statement(); }, &err)) << qPrintable(err.message);
+    }
+    const QString written = b.statement();
+    err.clear();
+    EXPECT_FALSE(c->commit(&err));
+    EXPECT_TRUE(err.message.contains(written)) << qPrintable(err.message);
+    c->rollback(&err);
+    EXPECT_EQ(one(QStringLiteral("select count(*) from bsAhead")), QStringLiteral("1"));
 }
 
 KP_AGENT_ENGINES(BoundStmtDb);
