@@ -553,7 +553,6 @@ int ImportSheet(_stImpContext &ctx)
             ++done;
             continue;
         }
-        ctx.strRowTag = QStringLiteral("tid%1").arg(counter);
         QString newKey;
         if (InsertDORecord(rec, newKey, values, main ? 1 : 0, p.nOption != 1 || once ? 1 : 0)) {
             if (main && keyCol >= 0)
