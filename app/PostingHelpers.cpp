@@ -3,7 +3,6 @@
 
 #include "app/KpMoney.h"
 #include "app/PostingCommon.h"
-#include "app/PostingSql.h"
 #include "platform/db/DbSendAhead.h"
 #include "core/base/KpDOHooker.h"
 #include "core/data/KpRs.h"
@@ -132,51 +131,16 @@ QString laterOpenings(const QString &owner, const QString &period, const QString
 // The openings after a day move by the amount: those of the period's later days (laterDays) and of
 // the later periods (laterPeriods), of the book and of the project. The values stay outside
 // function calls and the dates are text, so one prepared form serves every shift.
-int shiftLaterOpenings(const DayBookStore &s, const QString &acctKey, const QString &proj, qint64 period, const QString &day,
-                       KpMoney amount, bool laterDays, bool laterPeriods, bool bound, CKpDOHooker *pHooker)
+int shiftLaterOpenings(const DayBookStore &s, const QString &acctKey, const QString &projs, qint64 period, const QString &day,
+                       const QString &amount, bool laterDays, bool laterPeriods, CKpDOHooker *pHooker)
 {
-    const QString projs = proj.isEmpty() ? QStringLiteral("projectId=''") : QStringLiteral("(projectId='' or projectId=?)");
-    auto shift = [&](const char *table, const char *since) {
-        KpSql u(QStringLiteral("update %1 set opening=round(iif(isnull(opening),0,opening),4)+(?) where bookName='%2' and accountId=? and %3 and dbPeriod%4")
-                    .arg(QLatin1String(table), s.book, projs, QLatin1String(since)),
-                bound);
-        u.money(amount).text(acctKey);
-        if (!proj.isEmpty())
-            u.text(proj);
-        u.integer(period);
-        if (*since == '=')
-            u.text(day);
-        return u.exec(pHooker);
-    };
-    return (!laterDays || shift("dayBookDayOpening", "=? and dayBookDate>?")) && (!laterPeriods || shift("dayBookOpening", ">?"));
-}
-
-// The read of the day's last row before an insert (book, account and project as the posting has
-// them), its values in order: for the two later openings the account and period (and the day for
-// the first); with a project its id, the day's rows (period, day, account) and the id; the day's rows.
-QString lastRowShape(const DayBookStore &s, const QString &table, bool deposit, bool hasProj)
-{
-    const QString acct = deposit ? QStringLiteral(" and accountId=?") : QString();
-    const QString dayRows = QStringLiteral("from %1 where dbPeriod=? and dayBookDate=? %2").arg(table, acct);
-    const QString later = QStringLiteral("(select top 1 dayBookDayOpeningId from dayBookDayOpening where bookName='%1' and accountId=? and projectId='' and dbPeriod=? and dayBookDate>?) as ld,"
-                                         "(select top 1 dayBookOpeningId from dayBookOpening where bookName='%1' and accountId=? and projectId='' and dbPeriod>?) as lp")
-                              .arg(s.book);
-    const QString soLast = hasProj ? QStringLiteral(",case when projectId=? then iif(isnull(soBalance),0,soBalance) else "
-                                                    "(select top 1 iif(isnull(soBalance),0,soBalance) %1 and projectId=? order by dayBookOrder desc) end as sb")
-                                         .arg(dayRows)
-                                   : QString();
-    return QStringLiteral("select top 1 iif(isnull(dayBookOrder),0,dayBookOrder) as o,balance as b,%1%2 %3 order by dayBookOrder desc").arg(later, soLast, dayRows);
-}
-
-// The insert of a day-book row: the columns of the book (and the project), debit or credit given.
-QString insertShape(const QString &table, bool deposit, bool hasProj, bool debit)
-{
-    QString cols = deposit ? QStringLiteral(" (accountId,dayBookDate,inTime,dayBookOrder,digest,billId,settleMode,debit,crebit,balance,tblName")
-                           : QStringLiteral(" (dayBookDate,inTime,dayBookOrder,digest,billId,debit,crebit,balance,tblName");
-    cols += hasProj ? QStringLiteral(",projectId,projectName,soBalance,dbPeriod) ") : QStringLiteral(",dbPeriod) ");
-    return QStringLiteral("insert into %1 %2 values (%3?,?,?,?,?,%4%5,?,?%6?)")
-        .arg(table, cols, deposit ? QStringLiteral("?,") : QString(), deposit ? QStringLiteral("?,") : QString(),
-             debit ? QStringLiteral("?,null") : QStringLiteral("null,?"), hasProj ? QStringLiteral(",?,?,?,") : QStringLiteral(","));
+    const QString per = QString::number(period);
+    return (!laterDays
+            || exec(pHooker, QStringLiteral("update dayBookDayOpening set opening=round(iif(isnull(opening),0,opening),4)+(%1) where bookName='%2' and accountId='%3' and %4 and dbPeriod=%5 and dayBookDate>'%6'")
+                                 .arg(amount, s.book, q(acctKey), projs, per, day)))
+           && (!laterPeriods
+               || exec(pHooker, QStringLiteral("update dayBookOpening set opening=round(iif(isnull(opening),0,opening),4)+(%1) where bookName='%2' and accountId='%3' and %4 and dbPeriod>%5")
+                                    .arg(amount, s.book, q(acctKey), projs, per)));
 }
 
 // Column i of the record set's row is not null.
@@ -234,6 +198,7 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
     KpMoney amt;
     if (!KpMoney::parse(amount, &amt))
         return refuse(pHooker, QStringLiteral("金额格式不正确 "));
+    const QString a = amt.toString();
     DayBookStore store;
     if (!dayBookStore(dayBookTbl, &store))
         return 0;
@@ -252,7 +217,7 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
     // has one prepared form for every posting (literals inside calls and date literals keep a
     // statement apart).
     const QString owner = QStringLiteral("bookName='%1' and accountId='%2'").arg(store.book, q(acctKey));
-    const QString shiftProj = hasProj ? proj : QString();
+    const QString projs = hasProj ? QStringLiteral("(projectId='' or projectId='%1')").arg(q(proj)) : QStringLiteral("projectId=''");
     CKpRs rs;
 
     if (mode.compare(QLatin1String("del"), Qt::CaseInsensitive) == 0) {
@@ -296,50 +261,40 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
         return exec(pHooker, QStringLiteral("delete from %1 where tblName='%2' and billId='%3' and dayBookOrder=%4 %5 %6 ")
                                  .arg(table, q(tblName), q(billId), order, acct, pf))
                && (!laterRows || exec(pHooker, later))
-               && shiftLaterOpenings(store, acctKey, shiftProj, period, d, -amt, laterDays, laterPeriods, BindsValues(), pHooker);
+               && shiftLaterOpenings(store, acctKey, projs, period, d, minus, laterDays, laterPeriods, pHooker);
     }
 
     const qint64 period = DayBookPeriod(date);
     const QString per = QString::number(period);
     const QString d = isoText(date);
-    // the statements of an insert bind their values where the engine keeps their prepared form
-    const bool bound = BindsValues();
     // The day's last row (the new row goes after it, with the balances within the day), the
     // project's last balance of the day (that row's when it is the project's) and whether openings
     // lie after the day, in one read.
-    KpSql last(lastRowShape(store, table, deposit, hasProj), bound);
-    for (int k = 0; k < 2; ++k) {
-        last.text(acctKey).integer(period);
-        if (k == 0)
-            last.text(d);
-    }
-    if (hasProj) {
-        last.text(proj).integer(period).text(d);
-        if (deposit)
-            last.text(accountId);
-        last.text(proj);
-    }
-    last.integer(period).text(d);
-    if (deposit)
-        last.text(accountId);
-    DbRows lr;
-    if (!last.read(&lr, true))
+    const QString dayRows = QStringLiteral("from %1 where dbPeriod=%2 and dayBookDate='%3' %4").arg(table, per, d, acct);
+    const QString later = laterOpenings(owner, per, QString(), d);
+    const QString soLast = hasProj ? QStringLiteral(",case when projectId='%1' then iif(isnull(soBalance),0,soBalance) else "
+                                                    "(select top 1 iif(isnull(soBalance),0,soBalance) %2%3 order by dayBookOrder desc) end as sb")
+                                         .arg(q(proj), dayRows, pf)
+                                   : QString();
+    if (!rs.GetFirstRow(QStringLiteral("select top 1 iif(isnull(dayBookOrder),0,dayBookOrder) as o,balance as b,%1%2 %3 order by dayBookOrder desc")
+                            .arg(later, soLast, dayRows)))
         return 0;
-    const bool found = !lr.isEOF();
+    const bool found = !rs.IsEOF();
     QString v, so;
     qint64 order = 1;
     KpMoney prev;
     bool laterDays = false, laterPeriods = false, soFound = false;
     if (found) {
-        v = cell(lr, 0);
+        rs.GetFldVal(short(0), v);
         if (v.toLongLong() > 0)
             order = v.toLongLong() + 1;
-        prev = KpMoney::fromDb(cell(lr, 1));
-        laterDays = !cell(lr, 2).isEmpty();
-        laterPeriods = !cell(lr, 3).isEmpty();
-        so = hasProj ? cell(lr, 4) : QString();
-        soFound = hasProj && !so.isEmpty();
+        rs.GetFldVal(short(1), v);
+        prev = KpMoney::fromDb(v);
+        laterDays = given(rs, 2);
+        laterPeriods = given(rs, 3);
+        soFound = hasProj && given(rs, 4, &so);
     }
+    rs.Close();
     // The first row of the day (of the project's on the day): the day's opening must stand, and the
     // period's with it; one read says which stand and, on a day without rows, what lies after it.
     if (!found || (hasProj && !soFound)) {
@@ -347,8 +302,7 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
         const QString periodOpening = QStringLiteral("(select dayBookOpeningId from dayBookOpening where %1 and projectId='%2' and dbPeriod=%3)");
         QStringList cols;
         if (!found)
-            cols << dayOpening.arg(owner, QString(), per, d) + QStringLiteral(" as d") << periodOpening.arg(owner, QString(), per) + QStringLiteral(" as p")
-                 << laterOpenings(owner, per, QString(), d);
+            cols << dayOpening.arg(owner, QString(), per, d) + QStringLiteral(" as d") << periodOpening.arg(owner, QString(), per) + QStringLiteral(" as p") << later;
         if (hasProj && !soFound)
             cols << dayOpening.arg(owner, q(proj), per, d) + QStringLiteral(" as sd") << periodOpening.arg(owner, q(proj), per) + QStringLiteral(" as sp");
         if (!rs.GetFirstRow(QStringLiteral("select ") + cols.join(u',')) || rs.IsEOF())
@@ -370,19 +324,20 @@ int PostDayBook(const QString &billDate, const QString &inTime, const QString &d
 
     const KpMoney balance = prev + amt;
     const KpMoney soBalance = prevSo + amt;
-    const bool debit = amt > KpMoney();
-    KpSql ins(insertShape(table, deposit, hasProj, debit), bound);
-    if (deposit)
-        ins.text(accountId);
-    ins.text(d).text(entry).integer(order).text(digest).text(billId);
-    if (deposit)
-        ins.text(settleMode);
-    ins.money(debit ? amt : -amt).money(balance).text(tblName);
-    if (hasProj)
-        ins.text(proj).text(projectName).money(soBalance);
-    ins.integer(period);
+    QString cols = deposit ? QStringLiteral(" (accountId,dayBookDate,inTime,dayBookOrder,digest,billId,settleMode,debit,crebit,balance,tblName")
+                           : QStringLiteral(" (dayBookDate,inTime,dayBookOrder,digest,billId,debit,crebit,balance,tblName");
+    cols += hasProj ? QStringLiteral(",projectId,projectName,soBalance,dbPeriod) ") : QStringLiteral(",dbPeriod) ");
+    const QString acctPre = deposit ? QStringLiteral("'%1',").arg(q(accountId)) : QString();
+    const QString modePre = deposit ? QStringLiteral("'%1',").arg(q(settleMode)) : QString();
+    const QString debCre = amt > KpMoney() ? amt.toString() + QStringLiteral(",null") : QStringLiteral("null,") + (-amt).toString();
+    const QString tail = hasProj ? QStringLiteral(",'%1','%2',%3,%4)").arg(q(proj), q(projectName), soBalance.toString(), per)
+                                 : QStringLiteral(",%1)").arg(per);
+    const QString ins = QStringLiteral("insert into %1 %2 values (%3'%4','%5',%6,'%7','%8',%9%10,%11,'%12'%13")
+                            .arg(table, cols, acctPre, d, entry,
+                                 QString::number(order), q(digest), q(billId), modePre, debCre,
+                                 balance.toString(), q(tblName), tail);
     // the row is the day's last: no row moves; the later days' and periods' openings gain the amount
-    return ins.exec(pHooker) && shiftLaterOpenings(store, acctKey, shiftProj, period, d, amt, laterDays, laterPeriods, bound, pHooker);
+    return exec(pHooker, ins) && shiftLaterOpenings(store, acctKey, projs, period, d, a, laterDays, laterPeriods, pHooker);
 }
 
 int IsRentBillSettled(int bRentOut, const QString &billId, CKpDOHooker *)

@@ -3,6 +3,8 @@
 #include "app/BillRules.h"
 #include "app/PostingCommon.h"
 #include "app/PostingHelpers.h"
+#include "core/data/DataAgent.h"
+#include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
 
 #include <QHash>
@@ -381,7 +383,20 @@ int CKpSubProjRowBase::FlushBatch()
     QString links = QStringLiteral("projectId='%1'").arg(pid);
     if (!b.contValue.isEmpty())
         links += QStringLiteral(",%1='%2'").arg(subProjLatin(m_family.contCol), q(b.contValue));
-    for (qsizetype i = 0; i < b.writes.keys.size(); i += kSubProjChunk) {
+    // on SQLite a statement a row, its values bound into one prepared form (a list of keys per value
+    // in one statement is searched for every row, and a statement of every row is prepared anew for
+    // each bill); a server takes the one statement (one round trip)
+    const bool rowAtATime = g_pDataAgent && g_pDataAgent->GetEngine() == DbEngine::Sqlite;
+    if (rowAtATime) {
+        for (qsizetype k = 0; k < b.writes.keys.size(); ++k) {
+            QString sets = links + QStringLiteral(",subProjectId='%1'").arg(q(b.writes.targets.at(k)));
+            if (b.writes.ownSites.at(k))
+                sets += QStringLiteral(",consSite='%1'").arg(q(b.writes.keySites.at(k)));
+            if (!exec(this, QStringLiteral("update %1 set %2 where %3=%4").arg(table, sets, keyCol, b.writes.keys.at(k))))
+                return 0;
+        }
+    }
+    for (qsizetype i = 0; !rowAtATime && i < b.writes.keys.size(); i += kSubProjChunk) {
         QMap<QString, QStringList> byId, bySite;
         for (qsizetype k = i; k < qMin(i + kSubProjChunk, b.writes.keys.size()); ++k) {
             byId[b.writes.targets.at(k)] << b.writes.keys.at(k);

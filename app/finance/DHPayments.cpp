@@ -3,7 +3,6 @@
 
 #include "app/PostingCommon.h"
 #include "app/PostingHelpers.h"
-#include "app/PostingSql.h"
 #include "platform/db/DbSendAhead.h"
 #include "core/data/KpRs.h"
 
@@ -115,8 +114,6 @@ int CDHPayOut::TrgForIns()
     // the stored bill with its settled lines and what every payment paid of their bills, in one
     // read; the paid ratios first, then the bill's checks and postings
     Record r;
-    // the statements of the posting bind their values where the engine keeps their prepared form
-    const bool bound = BindsValues();
     {
         static const QStringList cols = {QStringLiteral("payOutDate"), QStringLiteral("projectId"), QStringLiteral("projectName"),
                                          QStringLiteral("contId"),     QStringLiteral("contType"),  QStringLiteral("providerId"),
@@ -124,16 +121,19 @@ int CDHPayOut::TrgForIns()
                                          QStringLiteral("accountId"),  QStringLiteral("payOutValue"), QStringLiteral("titleName"),
                                          QStringLiteral("ttlCgAgnst"), QStringLiteral("inTime"),    QStringLiteral("projDetId")};
         static const QString select = QStringLiteral("select p.") + cols.join(QStringLiteral(",p.")) + u',' + PayLineColumns()
-                                      + QStringLiteral(" from payOut p left join payOutDet1 d on d.payOutId=p.payOutId where p.payOutId=?");
-        DbRows rows;
-        if (!KpSql(select, bound).text(id).read(&rows) || rows.isEOF())
+                                      + QStringLiteral(" from payOut p left join payOutDet1 d on d.payOutId=p.payOutId where p.payOutId='");
+        CKpRs rs;
+        if (!rs.GetRs(select + q(id) + u'\'') || rs.IsEOF())
             return 0;
-        const int n = int(cols.size());
-        for (int i = 0; i < n; ++i)
-            r.insert(cols[i], cell(rows, i));
+        for (int i = 0; i < cols.size(); ++i) {
+            QString v;
+            rs.GetFldVal(short(i), v);
+            r.insert(cols[i], v);
+        }
         QList<KpPayLine> lines;
-        for (; !rows.isEOF(); rows.moveNext())
-            lines << KpPayLine{cell(rows, n), cell(rows, n + 1), cell(rows, n + 2), cell(rows, n + 3), cell(rows, n + 4)};
+        for (; !rs.IsEOF(); rs.MoveNext())
+            lines << ReadPayLine(rs, int(cols.size()));
+        rs.Close();
         if (!WritePayRatios(lines, kPayIns, this))
             return 0;
     }
@@ -180,15 +180,17 @@ int CDHPayOut::TrgForIns()
         return 1;
 
     const QString project = r["projectId"];
-    static const QString costRow = QStringLiteral("insert into v_dayProjCost (tblName,costDate,billType,billId,projectId,POValue)values ('payOut',?,'付款单',?,?,?)");
-    if (!Prepayment(r, 1) || !KpSql(costRow, bound).text(date).text(id).text(project).text(value.toString()).exec(this))
+    if (!Prepayment(r, 1)
+        || !exec(this, QStringLiteral("insert into v_dayProjCost (tblName,costDate,billType,billId,projectId,POValue)values ('%1','%2','%3','%4','%5','%6')")
+                           .arg(QStringLiteral("payOut"), date, QStringLiteral("付款单"), q(id), q(project), value.toString())))
         return 0;
     const QString projDet = r["projDetId"];
     if (!projDet.trimmed().isEmpty()) {
         if (!isIntText(projDet))
             return 0;
-        static const QString siteRow = QStringLiteral("insert into v_consSiteCost(tblName,costDate,billType,billId,projectId,projDetId,POValue) values ('payOut',?,'付款单',?,?,?,?)");
-        if (!KpSql(siteRow, bound).text(date).text(id).text(project).integer(projDet.trimmed().toLongLong()).number(value.toFixed(3)).exec(this))
+        if (!exec(this, QStringLiteral("insert into v_consSiteCost(tblName,costDate,billType,billId,projectId,projDetId,POValue) values ('%1','%2','%3','%4','%5',%6,%7)")
+                            .arg(QStringLiteral("payOut"), date, QStringLiteral("付款单"), q(id), q(project),
+                                 QString::number(projDet.trimmed().toLongLong()), value.toFixed(3))))
             return 0;
     }
     if (!PostRecvPayLedger(0, QStringLiteral("payOut"), QStringLiteral("付款单"), id, date, project, r["providerId"], QStringLiteral("null"),
@@ -256,13 +258,15 @@ int CDHPayOutDet1::VerifyBeforeCreateSql()
     if (pay > ttl)
         return payRowRefuse(this, QStringLiteral("业务单号 %1 的本次付款金额： %2 不能大于应付金额： %3！").arg(bill, pay.toFixed(3), ttl.toFixed(3)),
                             QStringLiteral("第 %1 行业务单号 %2 的本次付款金额： %3 不能大于应付金额： %4！").arg(row, bill, pay.toFixed(3), ttl.toFixed(3)));
-    static const QString openSql = QStringLiteral("select billId,?-sum(iif(isnull(payAmt),0,payAmt)) from payOutDet1 where billId=? and payOutId<>? group by billId");
-    DbRows rows;
-    if (!KpSql(openSql, BindsValues()).number(ttl.toString()).text(bill).text(payOutId).read(&rows))
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select billId,%1-sum(iif(isnull(payAmt),0,payAmt)) from payOutDet1 where billId='%2' and payOutId<>'%3' group by billId")
+                      .arg(ttl.toString(), q(bill), q(payOutId))))
         return 0;
-    if (rows.isEOF())
+    if (rs.IsEOF())
         return 1;
-    const KpMoney open = KpMoney::fromDb(cell(rows, 1));
+    QString v;
+    rs.GetFldVal(short(1), v);
+    const KpMoney open = KpMoney::fromDb(v);
     if (open >= pay)
         return 1;
     return payRowRefuse(this, QStringLiteral("业务单号 %1 的本次付款金额： %2 不能大于上次未付金额： %3！").arg(bill, pay.toFixed(3), open.toFixed(3)),
@@ -293,27 +297,27 @@ int kpfin::checkLoanOffset(CKpDOHooker *h, const QString &detTable)
     // an employee's loan only: what the other bills (payments and other payments) offset and the
     // repayments settled of it, in one query
     QString sums;
-    for (const QString &t : {QStringLiteral("payOutDet"), QStringLiteral("otherPayOutDet")})
-        sums += QStringLiteral("(select sum(chgAgnst) from %1 where lendId=?%2),").arg(t, t == detTable ? QStringLiteral(" and payOutId<>?") : QString());
-    KpSql open(QStringLiteral("select %1(select sum(repayValue) from repay where lendId=?) from lend where lendId=? and orgType='%2'").arg(sums, kEmployee),
-               BindsValues());
     for (const QString &t : {QStringLiteral("payOutDet"), QStringLiteral("otherPayOutDet")}) {
-        open.text(lendId);
-        if (t == detTable)
-            open.text(billId);
+        const QString own = t == detTable ? QStringLiteral(" and payOutId<>'%1'").arg(q(billId)) : QString();
+        sums += QStringLiteral("(select sum(chgAgnst) from %1 where lendId='%2'%3),").arg(t, q(lendId), own);
     }
-    DbRows rows;
-    if (!open.text(lendId).text(lendId).read(&rows))
+    CKpRs rs;
+    if (!rs.GetRs(QStringLiteral("select %1(select sum(repayValue) from repay where lendId='%2') from lend where lendId='%2' and orgType='%3'")
+                      .arg(sums, q(lendId), kEmployee)))
         return 0;
-    if (rows.isEOF())
+    if (rs.IsEOF())
         return 1;
-    KpMoney left = lendValue;
-    for (int k = 0; k < 3; ++k)
-        left -= KpMoney::fromDb(cell(rows, k));
-    if (left >= offset)
+    KpMoney open = lendValue;
+    for (short k = 0; k < 3; ++k) {
+        QString sum;
+        rs.GetFldVal(k, sum);
+        open -= KpMoney::fromDb(sum);
+    }
+    rs.Close();
+    if (open >= offset)
         return 1;
-    return payRowRefuse(h, QStringLiteral("借款单号 %1 的本次冲抵金额： %2 不能大于上次未冲抵金额： %3！").arg(lendId, offset.toFixed(2), left.toFixed(2)),
-                        QStringLiteral("第 %1 行借款单号 %2 的本次冲抵金额： %3 不能大于上次未冲抵金额： %4！").arg(row, lendId, offset.toFixed(2), left.toFixed(2)));
+    return payRowRefuse(h, QStringLiteral("借款单号 %1 的本次冲抵金额： %2 不能大于上次未冲抵金额： %3！").arg(lendId, offset.toFixed(2), open.toFixed(2)),
+                        QStringLiteral("第 %1 行借款单号 %2 的本次冲抵金额： %3 不能大于上次未冲抵金额： %4！").arg(row, lendId, offset.toFixed(2), open.toFixed(2)));
 }
 
 int CDHPayOutDet::VerifyBeforeCreateSql() { return kpfin::checkLoanOffset(this, QStringLiteral("payOutDet")); }

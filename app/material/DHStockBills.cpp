@@ -150,9 +150,44 @@ int CStockBillLine::TrgCancelFinishAudit()
 
 int CStockBillLine::TrgForIns()
 {
-    if (!billOf(m_nBillDO).siteCost)
+    const StockBill &b = billOf(m_nBillDO);
+    if (!b.siteCost)
         return 1;
-    return kpbill::lineConsSite(this, L(billOf(m_nBillDO).line));
+    const QString part = getCtrl(this, QStringLiteral("projDetId")).trimmed();
+    if (!m_sites || part.isEmpty())
+        return kpbill::lineConsSite(this, L(b.line));
+    // in a new bill's rows a part's text is read once; its later rows take it after the last row
+    const auto known = m_sites->at.constFind(part);
+    if (known == m_sites->at.constEnd()) {
+        QString site;
+        if (!UpdateConsSiteText(part, site, L(b.line), this))
+            return 0;
+        m_sites->at.insert(part, m_sites->parts.size());
+        m_sites->parts.append({part, site});
+        setCtrl(this, QStringLiteral("consSite"), site);
+        return 1;
+    }
+    SiteBatch::Part &p = m_sites->parts[*known];
+    p.again = true;
+    setCtrl(this, QStringLiteral("consSite"), p.text);
+    return 1;
+}
+
+void CStockBillLine::BeginRowBatch()
+{
+    m_sites = billOf(m_nBillDO).siteCost ? std::make_unique<SiteBatch>() : nullptr;
+}
+
+int CStockBillLine::EndRowBatch(bool keep)
+{
+    const std::unique_ptr<SiteBatch> sites = std::move(m_sites);
+    if (!keep || !sites)
+        return 1;
+    for (const SiteBatch::Part &p : sites->parts)
+        if (p.again && !exec(this, QStringLiteral("update %1 set consSite='%2' where projDetId=%3")
+                                       .arg(L(billOf(m_nBillDO).line), q(p.text), QString::number(p.id.toLongLong()))))
+            return 0;
+    return 1;
 }
 
 int CDHMtrlInstockDet::CommonProc(const QString &cmd, QStringList &, QStringList &)

@@ -5,6 +5,10 @@
 
 #include "app/BillRules.h"
 
+#include <QHash>
+#include <QList>
+#include <memory>
+
 class CDHMtrlInstock : public CKpStockHead
 {
 public:
@@ -24,6 +28,8 @@ public:
     int TrgInsteadDel(int *ok) override;
     int TrgForIns() override;
     int TrgCancelFinishAudit() override;
+    void BeginRowBatch() override;
+    int EndRowBatch(bool keep) override;
 
 protected:
     // Removes the postings of the bill's lines (all when ids is empty); linesStay: the framework
@@ -31,6 +37,19 @@ protected:
     int RemoveLines(const QString &ids, bool linesStay);
     quint32 m_nBillDO;
     bool m_bWithdrawing = false;
+    // A new bill's rows: each part's site text, read and written at its first row; the parts named
+    // again by later rows, whose lines take the text once after the last row.
+    struct SiteBatch
+    {
+        struct Part
+        {
+            QString id, text;
+            bool again = false;
+        };
+        QHash<QString, qsizetype> at;
+        QList<Part> parts;
+    };
+    std::unique_ptr<SiteBatch> m_sites;
 };
 
 class CDHMtrlInstockDet : public CStockBillLine

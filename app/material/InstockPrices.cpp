@@ -8,6 +8,8 @@
 
 #include <QHash>
 
+#include <charconv>
+
 using namespace kppost;
 
 namespace {
@@ -45,7 +47,23 @@ QString ipCase(const QStringList &ids, const QStringList &values)
     return s + QStringLiteral(" end");
 }
 
-QString ipPrice(const QString &v) { return fix(num(v), 2); }
+// A price of the database rounded to cents. A plain decimal text ("-12.5") is read directly (the same
+// correctly rounded number as the general reading, which looks for other forms first).
+QString ipPrice(const QString &v)
+{
+    char buf[32];
+    const qsizetype n = v.size();
+    bool plain = n > 0 && n < qsizetype(sizeof buf);
+    for (qsizetype i = 0; plain && i < n; ++i) {
+        const char16_t c = v[i].unicode();
+        plain = (c >= '0' && c <= '9') || c == '.' || (c == '-' && i == 0);
+        buf[i] = char(c);
+    }
+    double d = 0;
+    if (!plain || std::from_chars(buf, buf + n, d).ptr != buf + n)
+        d = num(v);
+    return fix(d, 2);
+}
 
 // The four prices of a row: highest, lowest, average and latest.
 struct IpPrices
@@ -324,7 +342,14 @@ bool ipCountBill(CKpDOHooker *h, const QString &billId, const QString &project, 
 {
     const QString bill = q(billId), in = ipInList(mtrls);
     const QString fresh = QStringLiteral("b.instockId='%1' and b.priceSumProj is null and b.materialInfoId in (%2)").arg(bill, in);
-    for (int kind = 0; kind < 2; ++kind) {
+    // the sum rows are made once per material and project: mostly they are all there
+    QString have;
+    if (first(QStringLiteral("select count(*) from mtrlInPriceSum where materialInfoId in (%1) and (sumKind=0 or (sumKind=1 and projectId='%2'))")
+                  .arg(in, q(project)),
+              &have)
+        < 0)
+        return false;
+    for (int kind = 0; kind < 2 && num(have) < 2.0 * double(mtrls.size()); ++kind) {
         const QString proj = kind ? QStringLiteral("'%1'").arg(q(project)) : QStringLiteral("''");
         if (!exec(h, QStringLiteral("insert into mtrlInPriceSum (sumKind,projectId,materialInfoId,priceCount,priceSum) select %1,%2,b.materialInfoId,0,0 "
                                     "from mtrlInstockDetail b where %3 and not exists (select 1 from mtrlInPriceSum s where s.materialInfoId=b.materialInfoId "

@@ -89,7 +89,8 @@ protected:
         return v;
     }
     // A new bill saved without a page: the head verified, the lines inserted (each followed by its
-    // hooker's insert trigger), then the head. The lines' keys in *keys. 1 when committed.
+    // hooker's insert trigger; with rowBatch between the hooker's row batch calls, as the bill save
+    // does), then the head. The lines' keys in *keys. 1 when committed.
     int saveNew(CKpDOHooker &head, CKpDOHooker &line, quint32 doid, Values headVals, const QList<Line> &lines,
                 QStringList *keys = nullptr)
     {
@@ -107,6 +108,8 @@ protected:
             run(inTrans);
         QStringList got;
         int ok = 1;
+        if (rowBatch)
+            line.BeginRowBatch();
         for (const Line &l : lines) {
             Values v = lineValues(doid, id, l);
             bind(line, &v);
@@ -123,6 +126,8 @@ protected:
                 break;
             }
         }
+        if (rowBatch && !line.EndRowBatch(ok != 0))
+            ok = 0;
         if (ok && (!agent->Execute(insertSql(t.head, headVals), 1) || !head.TrgForIns()))
             ok = 0;
         msg = head.m_strMsg.isEmpty() ? line.m_strMsg : head.m_strMsg;
@@ -302,6 +307,7 @@ protected:
 
     QString msg;
     QString inTrans;  // run right after the save's transaction began
+    bool rowBatch = false;  // saveNew calls the line hooker's row batch around the lines
     bool processFee = false;  // the ledgers show the processing fee column
 };
 

@@ -89,6 +89,34 @@ TEST_P(StockBillTest, StockInPostsByCostWay)
     }
 }
 
+// A new bill's rows write their parts' site texts into every line naming the part, rows saved one
+// by one or in the bill save's row batch (a part's text read once, its later rows written after
+// the last): the earlier bill's lines take the text too, a line without a part keeps its own.
+TEST_P(StockBillTest, SiteTextsOfANewBillsRows)
+{
+    const QList<Line> lines = {{"M1", "一号仓库", "20", "1", "20", "11"},
+                               {"M2", "", "10", "1", "10", "12"},
+                               {"M1", "", "20", "1", "20", "11"},
+                               {"M2", "", "10", "1", "10", ""},
+                               {"M1", "", "20", "1", "20", "12"}};
+    const QString a = QStringLiteral("一层/客厅"), b = QStringLiteral("二层");
+    CDHMtrlInstock head;
+    CDHMtrlInstockDet line;
+    QStringList expect;
+    int n = 0;
+    for (bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "rows in a batch" : "row by row");
+        run(QStringLiteral("update mtrlInstockDetail set consSite='旧'"));
+        for (QString &e : expect)
+            if (e.isEmpty())
+                e = QStringLiteral("旧");
+        rowBatch = batch;
+        ASSERT_EQ(saveNew(head, line, 221, instockHead(QStringLiteral("CG%1").arg(++n), "2024-05-10", "0"), lines), 1) << qPrintable(msg);
+        expect << a << b << a << QString() << b;
+        EXPECT_EQ(rows("select consSite from mtrlInstockDetail order by instockDetailId"), expect);
+    }
+}
+
 TEST_P(StockBillTest, StockInOfTotalZeroPostsStockAndPricesOnly)
 {
     CDHMtrlInstock head;

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QMap>
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
@@ -191,7 +192,13 @@ QString describe(WebDocument *d)
 bool canPaint(WebDocument *d)
 {
     QWidget *v = d->view();
-    if (!v || !v->isVisible() || v->width() <= 0 || v->height() <= 0 || v->visibleRegion().isEmpty())
+    if (!v || !v->isVisible() || v->width() <= 0 || v->height() <= 0)
+        return false;
+    // The view's surface is a child widget covering it, which takes the view's own visible region.
+    bool uncovered = !v->visibleRegion().isEmpty();
+    for (QWidget *c : v->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        uncovered = uncovered || (c->isVisible() && !c->visibleRegion().isEmpty());
+    if (!uncovered)
         return false;
     QWindow *w = v->window()->windowHandle();
     return w && w->isExposed();
@@ -295,6 +302,31 @@ bool settle(QWidget *paintOf)
 
 bool SettlePage(int) { return settle(nullptr); }
 
+bool ShownPageBlank(QWidget *widget, const QPixmap &shot)
+{
+    const QImage img = shot.toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    for (WebDocument *d : WebDocument::liveDocuments()) {
+        QWidget *v = d->view();
+        if (!v || !canPaint(d) || !(v == widget || widget->isAncestorOf(v)))
+            continue;
+        const QRect r = QRect(v->mapTo(widget, QPoint(0, 0)) * dpr, v->size() * dpr).intersected(img.rect());
+        if (r.width() < 2 || r.height() < 2)
+            continue;
+        const QRgb first = img.pixel(r.topLeft());
+        bool oneColour = true;
+        for (int y = r.top(); y <= r.bottom() && oneColour; y += 3)
+            for (int x = r.left(); x <= r.right(); x += 3)
+                if (img.pixel(x, y) != first) {
+                    oneColour = false;
+                    break;
+                }
+        if (oneColour)
+            return true;
+    }
+    return false;
+}
+
 int InputsSeen(WebDocument &doc, const char *kind) { return doc.inputsSeen(QString::fromLatin1(kind)); }
 
 bool WaitInputs(WebDocument &doc, const char *kind, int before, int count)
@@ -317,7 +349,15 @@ bool SaveScreenshot(QWidget *widget, const QString &name)
     if (!widget)
         return false;
     settle(widget);
-    return widget->grab().save(ScreenshotDir() + u'/' + name + QStringLiteral(".png"));
+    QPixmap shot = widget->grab();
+    // A busy machine can hand the page's frame to the window a little after the page painted it: until then
+    // the view's part of the picture is one colour. Grab again while a shown page is still blank there.
+    const QDeadlineTimer deadline(kBlankFrameCapMs);
+    while (!deadline.hasExpired() && ShownPageBlank(widget, shot)) {
+        pumpOnce();
+        shot = widget->grab();
+    }
+    return shot.save(ScreenshotDir() + u'/' + name + QStringLiteral(".png"));
 }
 
 void PageTest::SetUp()
