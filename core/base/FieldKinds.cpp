@@ -8,7 +8,9 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace kpsave {
@@ -101,6 +103,26 @@ int GbByteLength(const QString &text)
         n += c.unicode() < 0x80 ? 1 : (c.isLowSurrogate() ? 2 : 2);
     return n;
 }
+double NumTextValue(const QString &text)
+{
+    // digits, a sign and a dot: their ASCII read by std::from_chars, which rounds to the nearest double
+    // as Qt does; a text beyond the double's range (or of other characters) as Qt reads it
+    char buf[64];
+    const qsizetype n = text.size();
+    if (n > 0 && n < qsizetype(sizeof buf)) {
+        bool ascii = true;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = text[i].unicode();
+            ascii = ascii && (c == u'-' || c == u'.' || (c >= u'0' && c <= u'9'));
+            buf[i] = char(c);
+        }
+        double x = 0;
+        const auto r = ascii ? std::from_chars(buf, buf + n, x) : std::from_chars_result{buf, std::errc::invalid_argument};
+        if (r.ec == std::errc() && r.ptr == buf + n)
+            return x;
+    }
+    return text.toDouble();
+}
 }  // namespace kpsave
 
 int IsIntText(const QString &text)
@@ -171,9 +193,46 @@ static bool fieldKindsParseDate(const QString &v, QDate &d)
 
 bool kpsave::ParseDateText(const QString &text, QDate &date) { return fieldKindsParseDate(text, date); }
 
+// The kinds from the type's first characters in ASCII lower case; false (nothing set) where one of
+// them is no ASCII, which the general tests read.
+static bool fieldKindsOfAscii(const _st_adbdd_field_ *f, kpsave::FieldValueKind &k)
+{
+    const QString &t = f->dataType;
+    char lo[16];
+    const qsizetype n = qMin<qsizetype>(t.size(), sizeof lo);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= 0x80)
+            return false;
+        lo[i] = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+    }
+    const auto starts = [&](const char *p) {
+        const size_t m = qstrlen(p);
+        return qsizetype(m) <= n && memcmp(lo, p, m) == 0;
+    };
+    k.integer = starts("int") || starts("long");
+    k.wide = starts("int64");
+    k.decimal = !k.integer && (starts("float") || starts("double") || starts("money"));
+    k.money = starts("money");
+    k.date = !k.integer && !k.decimal && ((starts("date") && !starts("datetime")) || starts("enddate"));
+    // the mark holds a "|": a type without one has none
+    k.negative = t.contains(u'|') && kpsave::CanBeNegative(f);
+    const QString &len = f->length;
+    bool digits = !len.isEmpty() && len.size() <= 9;
+    int v = 0;
+    for (QChar c : len) {
+        digits = digits && c.unicode() >= u'0' && c.unicode() <= u'9';
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    k.length = digits ? v : len.trimmed().toInt();
+    return true;
+}
+
 kpsave::FieldValueKind kpsave::FieldValueKindOf(const _st_adbdd_field_ *f)
 {
     FieldValueKind k;
+    if (fieldKindsOfAscii(f, k))
+        return k;
     k.integer = IsIntegerField(f);
     k.wide = fieldKindsStarts(f->dataType, "int64");
     k.decimal = !k.integer && IsDecimalField(f);
@@ -225,10 +284,10 @@ QString kpsave::CheckFieldValue(const _st_adbdd_field_ *f, const FieldValueKind 
         }
         if (!IsNumText(v))
             return text("“%1” 必须是数值");
-        if (!k.negative && v.toDouble() < 0)
+        const double x = NumTextValue(v);
+        if (!k.negative && x < 0)
             return text("“%1” 必须是大于等于0的数值");
         // money is a fixed-point column of 15 integer digits; other numbers must stay finite
-        const double x = v.toDouble();
         if (!std::isfinite(x) || (k.money && std::fabs(x) >= 1e15))
             return text("“%1” 必须是数值");
     } else if (k.date) {

@@ -27,6 +27,9 @@ bool IsOperatorField(const _st_adbdd_field_ *f);
 bool IsOptionalField(const _st_adbdd_field_ *f);
 bool CanBeNegative(const _st_adbdd_field_ *f);
 int GbByteLength(const QString &text);
+// A number text IsNumText takes ("-12.5") as QString::toDouble reads it (the nearest double), without
+// its locale's look for the names of infinities.
+double NumTextValue(const QString &text);
 // A date in the user's form or "yyyy-MM-dd" (date part only).
 bool ParseDateText(const QString &text, QDate &date);
 // True for the types whose form values are stored in a fixed form: "date…", "endDate…", "time…", "month…".

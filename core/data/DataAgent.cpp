@@ -1,4 +1,5 @@
 #include "core/data/DataAgent.h"
+#include "core/data/BoundStmt.h"
 #include <atomic>
 #include <QMutex>
 #include <QPointer>
@@ -479,17 +480,62 @@ int CDataAgent::Execute(const QString &stmt, int journal)
         LogDbError(stmt, err);
         return 0;
     }
+    return afterExecute(t, [&stmt] { return stmt; }, m_bSynData && journal && stmt.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive),
+                        journal);
+}
+
+int CDataAgent::afterExecute(ThreadConn &t, const std::function<QString()> &text, bool insert, int journal)
+{
     t.changes = -1;   // asked of the connection when wanted: a server may still be running the statement
     if (!m_bSynData || !journal)
         return 1;
     t.changes = t.conn->changes();
-    const bool insert = stmt.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive);
     const qint64 id = insert ? t.conn->lastInsertIdIfAny() : 0;
-    if (!writeJournal(stmt, QString()))
+    if (!writeJournal(text(), QString()))
         return 0;
     t.idKept = insert;
     t.keptId = id;
     return 1;
+}
+
+int CDataAgent::ExecuteBound(const CKpBoundStmt &stmt, int journal)
+{
+    return executeBound(stmt, journal, nullptr);
+}
+
+int CDataAgent::executeBound(const CKpBoundStmt &stmt, int journal, const QString *seen)
+{
+    const DbDialect::LiftedStatement *lifted = stmt.lifted();
+    if (!lifted)
+        return Execute(stmt.statement(), journal);
+    ThreadConn *tp = &tc();
+    if (!tp->usable(m_shared->gen) && !(Connect() && (tp = &tc())))
+        return 0;
+    ThreadConn &t = *tp;
+    // held work is asked about the statement as written
+    if (!t.deferred.empty()) {
+        const QString text = seen ? *seen : stmt.statement();
+        if (!flushFor(t, &text))
+            return 0;
+    }
+    t.idKept = false;
+    const auto text = [&stmt] { return stmt.statement(); };
+    DbError err;
+    if (!t.conn->executeLifted(*lifted, text, &err)) {
+        // One silent reconnect after a lost connection, never inside a transaction.
+        if (err.connectionLost && t.retry == 0 && !inTrans(t)) {
+            t.retry = 1;
+            CloseConn();
+            int r = executeBound(stmt, journal, seen);
+            tc().retry = 0;
+            return r;
+        }
+        if (err.connectionLost && inTrans(t))
+            WriteDiagLog(g_pDiagnose, QStringLiteral("数据库连接在事务中断开"));
+        LogDbError(text(), err);
+        return 0;
+    }
+    return afterExecute(t, text, lifted->shape.startsWith(QLatin1String("insert"), Qt::CaseInsensitive), journal);
 }
 
 qint64 CDataAgent::GetLastChanges()
@@ -837,9 +883,21 @@ int CDataAgent::writeJournal(const QString &stmt, const QString &siteId)
 {
     ThreadConn &t = tc();
     const int order = t.order++;
-    // bound values: a long statement is neither quoted a second time nor parsed again by the rewriter
-    return ExecuteParams(QStringLiteral("insert into _tq_waitSyn (transID,soID,orderInTrans,opStmt) values (?,?,?,?)"),
-                         {t.transId, siteId.isEmpty() ? g_strSiteId : siteId, order, stmt});
+    // bound values: a long statement is neither quoted a second time nor parsed again by the rewriter,
+    // and the row's shape runs from its prepared form
+    static const QString kind = QStringLiteral("insert into _tq_waitSyn (transID,soID,orderInTrans,opStmt) values (?,?,?,?)");
+    thread_local CKpBoundStmt row;  // its buffers kept from one row to the next
+    row.clear();
+    row.sql(u"insert into _tq_waitSyn (transID,soID,orderInTrans,opStmt) values (")
+        .text(t.transId)
+        .sql(u",")
+        .text(siteId.isEmpty() ? g_strSiteId : siteId)
+        .sql(u",")
+        .number(QString::number(order))
+        .sql(u",")
+        .text(stmt)
+        .sql(u")");
+    return executeBound(row, 0, &kind);
 }
 
 int CDataAgent::InsSynStmt(const QString &stmt, const QString &siteId)

@@ -10,6 +10,7 @@
 
 struct _st_adbdd_field_;
 class CKpRs;
+class CKpBoundStmt;
 class CDataAgent;
 
 // Connection inputs and hooks that other parts fill in (application object, login, account sets).
@@ -84,6 +85,9 @@ public:
     // list's first screen. Kept for server databases only, a few at most; maintenance closing ends them.
     void ParkHeld(std::unique_ptr<KpHeldConn> &held);
     int Execute(const QString &stmt, int journal = 0);
+    // The same for a statement given as its fixed text and values (CKpBoundStmt): bound without being
+    // written out and lifted again; the journal and an error get the statement written out.
+    int ExecuteBound(const CKpBoundStmt &stmt, int journal = 0);
     // Rows the last successful Execute of the calling thread inserted, updated or deleted.
     qint64 GetLastChanges();
     int ExecuteQuery(const QString &stmt, DbRows &rs, unsigned cursorType = KP_CURSOR_FORWARD,
@@ -184,6 +188,10 @@ private:
     QString chooseConnStr(bool *versionCheck) const;
     int openConn(ThreadConn &t, const QString &strConn, bool versionCheck);
     int writeJournal(const QString &stmt, const QString &siteId);
+    // ExecuteBound; held work is asked about `seen` where given, else about the statement written out.
+    int executeBound(const CKpBoundStmt &stmt, int journal, const QString *seen);
+    // After a statement ran: its change count, and its journal row where it is journalled.
+    int afterExecute(ThreadConn &t, const std::function<QString()> &text, bool insert, int journal);
     int endTrans(bool commit, const QString &name, bool named);
     int beginLevel(const QString &name);
     bool inTrans(ThreadConn &t) const;

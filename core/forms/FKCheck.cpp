@@ -81,6 +81,21 @@ int KP_FindLinkedRow(quint32 target, const QString &fields, const QString &where
     QString sql;
     audited = 0;
     found = false;
+    // the statement is made from the target, the fields and the condition alone: asked again, it is
+    // answered before it is made
+    auto *memo = KpLinkedRowsOnce::Memo::memo();
+    QString key;
+    if (memo) {
+        key = QString::number(target) + u'\x1f' + fields + u'\x1f' + where;
+        const auto it = memo->constFind(key);
+        if (it != memo->cend() && (!first || !it->found || it->hasFirst)) {
+            found = it->found;
+            audited = it->audited;
+            if (found && first)
+                *first = it->first;
+            return 1;
+        }
+    }
     // a linked object no page has opened yet (the user's projects) is loaded first
     if (!GetDOFields(target)) {
         CKpRs load;
@@ -89,16 +104,6 @@ int KP_FindLinkedRow(quint32 target, const QString &fields, const QString &where
     }
     if (!CKpCoreAuditApi().CombinSqlWithAudit(target, fields, GetDOUpdTable(target), where, sql, audited))
         return 0;
-    auto *memo = KpLinkedRowsOnce::Memo::memo();
-    if (memo) {
-        const auto it = memo->constFind(sql);
-        if (it != memo->cend() && (!first || !it->found || it->hasFirst)) {
-            found = it->found;
-            if (found && first)
-                *first = it->first;
-            return 1;
-        }
-    }
     CKpRs rs;
     if (!rs.GetRs(sql))
         return 0;
@@ -109,7 +114,7 @@ int KP_FindLinkedRow(quint32 target, const QString &fields, const QString &where
     if (found && first)
         *first = value;
     if (memo)
-        memo->insert(sql, KpLinkedRowAnswer{found, found && first, value});
+        memo->insert(key, KpLinkedRowAnswer{found, found && first, value, audited});
     return 1;
 }
 
@@ -177,6 +182,19 @@ bool fkcOpen(const QString &sql, bool &found)
     return true;
 }
 
+// CKpString::GetFKCdtnExpr, each field's value formed once while the rows' look-ups are kept.
+QString fkcCdtn(const _st_adbdd_field_ *f, const QString &value)
+{
+    auto *memo = KpLinkedRowsOnce::Cdtns::memo();
+    if (!memo)
+        return CKpString::GetFKCdtnExpr(f, value);
+    const QString key = QString::number(quintptr(f)) + u'\x1f' + value;
+    auto it = memo->constFind(key);
+    if (it == memo->cend())
+        it = memo->insert(key, CKpString::GetFKCdtnExpr(f, value));
+    return *it;
+}
+
 struct FkcGroup {
     QString name, open, first, cdtn, unchanged, desc;
     int idx = -1;
@@ -204,8 +222,8 @@ int CheckFKValid(kp::html::HtmlDocument *pDoc, quint32 doIdx, const QString &row
         if (rowSuffix.isEmpty() && fkcMarked(f, "hidden", "inpHdn") && !f->fkCfg.isEmpty() && !isSOField(f) &&
             !SyncHiddenFKValue(QString(), pDoc, doIdx, f, 0, insert))
             return 0;
-        if (fkcNoValue(f) || f->fkCfg.isEmpty() || f->fkCfg == blk->dataSource ||
-            f->fkCfg.contains(QLatin1String("|optional")))
+        // most fields link nothing: that is asked first
+        if (f->fkCfg.isEmpty() || fkcNoValue(f) || f->fkCfg == blk->dataSource || f->fkCfg.contains(QLatin1String("|optional")))
             continue;
         const QString elem = f->fldName + tail;
         const QString value = fkcValue(pDoc, elem);
@@ -255,7 +273,7 @@ int CheckFKValid(kp::html::HtmlDocument *pDoc, quint32 doIdx, const QString &row
             return 0;
         if (!value.isEmpty())
             g->allEmpty = false;
-        g->cdtn += CKpString::GetFKCdtnExpr(f, value);
+        g->cdtn += fkcCdtn(f, value);
         if (!insert) {
             if (f->fkCfg.contains(QLatin1String("|MLSort,"))) {
                 QString one;

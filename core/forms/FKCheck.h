@@ -42,7 +42,7 @@ int ParseFKCdtnTerm(kp::html::HtmlDocument *pDoc, quint32 doIdx, const QString &
 QString KP_InvalidFKText(quint32 target, const QString &desc, int audited);
 // Looks for a row of the linked data object, approved ones only where its approval is in force:
 // 1 with found set (and the first column in *first), 0 when the statement cannot be built or opened.
-// While a KpLinkedRowsOnce lives on the thread, a statement asked before is answered as it was then.
+// While a KpLinkedRowsOnce lives on the thread, a look-up asked before is answered as it was then.
 int KP_FindLinkedRow(quint32 target, const QString &fields, const QString &where, bool &found, int &audited,
                      QString *first = nullptr);
 // A look-up of linked rows as it was answered.
@@ -51,6 +51,7 @@ struct KpLinkedRowAnswer
     bool found = false;
     bool hasFirst = false;
     QString first;
+    int audited = 0;
 };
 // The look-ups of linked rows, each statement run once while the scope lives (the outermost scope of
 // the thread counts): for the rows of a table formed before any of them is written, whose checks all
@@ -59,10 +60,13 @@ class KpLinkedRowsOnce
 {
 public:
     using Memo = KpThreadMemoScope<KpLinkedRowsOnce, QHash<QString, KpLinkedRowAnswer>>;
+    // The condition of a linked field's value, by field and value (the field's definition stays).
+    using Cdtns = KpThreadMemoScope<struct KpLinkedCdtnsTag, QHash<QString, QString>>;
 
 private:
     Memo m_rows;
     KpDONamesOnce m_names;
+    Cdtns m_cdtns;
 };
 
 // The linked data object's field of that name (ignoring case); for the user and role objects only

@@ -2,6 +2,7 @@
 
 #include "core/base/KpCatalog.h"
 #include "core/base/KpDOHooker.h"
+#include "core/data/BoundStmt.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpRs.h"
@@ -21,6 +22,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
+#include <QVarLengthArray>
 #include <QVariant>
 
 #include <cmath>
@@ -165,12 +167,16 @@ int PrepareDOSaveParam(_stImpRunCtx *impCtx, quint32 doIdx, _stDOSaveParam &rec,
 int NormalizeRecordValues(_stDOSaveParam &rec, const KpValueMap &values)
 {
     rec.mapValues.clear();
+    // the caller's values in the map's order: a field takes the first whose name matches
+    QVarLengthArray<std::pair<const QString *, const QString *>, 32> given;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        given.append({&it.key(), &it.value()});
     for (int i = 0; i < rec.saFieldNames.size(); ++i) {
         _st_adbdd_field_ *f = rec.pFields[i];
         QString v;
-        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-            if (it.key().compare(f->fldName, Qt::CaseInsensitive) == 0) {
-                v = it.value();
+        for (const auto &g : given)
+            if (g.first->size() == f->fldName.size() && g.first->compare(f->fldName, Qt::CaseInsensitive) == 0) {
+                v = *g.second;
                 break;
             }
         v = v.trimmed();
@@ -526,17 +532,21 @@ int VerifyDORecord(_stDOSaveParam &rec, const KpValueMap &values)
     return 1;
 }
 
-static QString sqlValue(const _st_adbdd_field_ *f, const QString &v)
+// A value into the insert: numbers were checked by CheckFieldValues; anything else is quoted.
+static void doSaveValue(CKpBoundStmt &b, const _st_adbdd_field_ *f, const QString &v)
 {
-    // numbers were checked by CheckFieldValues; anything else is quoted
     if (IsNumericField(f)) {
-        if (v.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("null");  // an optional calculated 0
+        if (v.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) {
+            b.number(u"null");  // an optional calculated 0
+            return;
+        }
         QString t = v;
-        if (IsNumText(t))
-            return t;
+        if (IsNumText(t)) {
+            b.number(t);
+            return;
+        }
     }
-    return CKpString::QuotedLiteral(v);
+    b.text(v);
 }
 
 // Main record of a system-numbered bill in the login-server mode: inserted with the formal number
@@ -579,23 +589,31 @@ static int insertRow(_stDOSaveParam &rec, CKpDOHooker *h, QString &key, const QS
             goto inserted;
     }
     {
-        QStringList cols, vals;
+        QString cols;
+        QVarLengthArray<std::pair<_st_adbdd_field_ *, QString>, 32> vals;
         for (int i = 0; i < rec.saFieldNames.size(); ++i) {
             _st_adbdd_field_ *f = rec.pFields[i];
-            const QString v = rec.mapValues.value(f->fldName);
+            QString v = rec.mapValues.value(f->fldName);
             if (v.isEmpty() || f->keyType == u'1' || !HasData(f))
                 continue;
-            cols << u'[' + f->fldName + u']';
-            vals << sqlValue(f, v);
+            cols += (vals.isEmpty() ? QStringLiteral("[") : QStringLiteral(",[")) + f->fldName + u']';
+            vals.append({f, std::move(v)});
         }
         // a supplied number stands in the map while the row goes in, so that it stays unchanged
         if (mapped && !MapTempBillID(blk->tableName, tmpKey, keepNumber ? tmpKey : QString(), 1)) {
             rec.strErr = saveText("准备把数据插入到数据库时失败");
             return 0;
         }
-        const QString stmt = QStringLiteral("insert into [%1] (%2) values (%3)")
-                                 .arg(blk->tableName, cols.join(u','), vals.join(u','));
-        if (!g_pDataAgent->Execute(stmt, 1)) {
+        thread_local CKpBoundStmt stmt;  // its buffers kept from one record to the next
+        stmt.clear();
+        stmt.sql(QStringLiteral("insert into [%1] (%2) values (").arg(blk->tableName, cols));
+        for (qsizetype i = 0; i < vals.size(); ++i) {
+            if (i)
+                stmt.sql(u",");
+            doSaveValue(stmt, vals[i].first, vals[i].second);
+        }
+        stmt.sql(u")");
+        if (!g_pDataAgent->ExecuteBound(stmt, 1)) {
             rec.strErr = saveText("把数据插入到数据库时失败");
             return 0;
         }

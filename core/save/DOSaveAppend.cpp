@@ -31,7 +31,7 @@ constexpr int kMinTempIDLen = 20;
 QString CallerValue(const KpValueMap &values, const QString &name)
 {
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+        if (it.key().size() == name.size() && it.key().compare(name, Qt::CaseInsensitive) == 0)
             return it.value().trimmed();
     return QString();
 }

@@ -164,7 +164,7 @@ void RewriteFloatValue(const _st_adbdd_field_ *f, QString &value)
         return;
     QString t = value;
     if (IsNumText(t))  // anything else is refused by the decimal test as it came
-        value = FormatFieldNumber(f, t.toDouble());
+        value = FormatFieldNumber(f, NumTextValue(t));
 }
 
 }  // namespace kpsave

@@ -70,7 +70,7 @@ int FillFromLinkedRecords(_stDOSaveParam &rec)
     };
     QList<Group> groups;
     for (const _st_adbdd_field_ *f = GetDOFields(rec.dwDOIdx); f; f = f->next) {
-        if (f->keyType == u'1' || !HasData(f) || !isLinked(f, blk))
+        if (f->keyType == u'1' || !isLinked(f, blk) || !HasData(f))
             continue;
         const QString v = rec.mapValues.value(f->fldName).trimmed();
         if (v.isEmpty())
@@ -181,7 +181,7 @@ int ResolveHiddenFKFields(_stDOSaveParam &rec)
     for (int i = 0; i < rec.saFieldNames.size(); ++i) {
         _st_adbdd_field_ *f = rec.pFields[i];
         // The field that ties a detail row to its bill (the block's data source) links no record.
-        if (!f || !IsHiddenField(f) || !isLinked(f, blk))
+        if (!f || !isLinked(f, blk) || !IsHiddenField(f))
             continue;
         if (so && (f->fldName.compare(so->fldName, Qt::CaseInsensitive) == 0 ||
                    (so->next && f->fldName.compare(so->next->fldName, Qt::CaseInsensitive) == 0)))
@@ -255,7 +255,7 @@ int CheckRecordFKs(_stDOSaveParam &rec)
             continue;
         if (!checkDropDown(rec, f, v, doCap))
             return 0;
-        if (f->keyType == u'1' || !HasData(f) || !isLinked(f, blk) || f->fkCfg.contains(QLatin1String("|optional")))
+        if (f->keyType == u'1' || !isLinked(f, blk) || !HasData(f) || f->fkCfg.contains(QLatin1String("|optional")))
             continue;
         FKParse p;
         if (!parseFK(rec, f, p)) {

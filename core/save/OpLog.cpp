@@ -1,6 +1,7 @@
 #include "core/save/OpLog.h"
 
 #include "core/base/KpCatalog.h"
+#include "core/data/BoundStmt.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 
@@ -9,8 +10,9 @@ int WriteOpLog(const quint32 *doIdx, const QString &operation, const QString &bi
     const _VIEW_ATTR_ *va = doIdx ? KP_GetViewAttr(*doIdx) : nullptr;
     if (!g_pDataAgent)
         return 0;
-    return g_pDataAgent->Execute(kplog::OpLogSql(g_strCurrUserID, g_strCurrUserName, operation,
-                                                 va ? va->caption : QString(), billId), 0) ? 1 : 0;
+    thread_local CKpBoundStmt stmt;  // its buffers kept from one row to the next
+    kplog::OpLogStmt(stmt, g_strCurrUserID, g_strCurrUserName, operation, va ? va->caption : QString(), billId);
+    return g_pDataAgent->ExecuteBound(stmt, 0) ? 1 : 0;
 }
 
 int WriteUserLog(const QString &operation, const QString &result, const QString &description, int)

@@ -10,7 +10,12 @@ int WriteOpLog(const quint32 *doIdx, const QString &operation, const QString &bi
 // One _tq_userLog row (run mode 0 only; other modes write nothing and give 1).
 int WriteUserLog(const QString &operation, const QString &result, const QString &description, int reserved = 0);
 
+class CKpBoundStmt;
+
 namespace kplog {
+// The operation log's row as a statement of its values.
+void OpLogStmt(CKpBoundStmt &stmt, const QString &userId, const QString &userName, const QString &operation,
+               const QString &doCaption, const QString &billId);
 // The statements, every value with its single quotes doubled.
 QString OpLogSql(const QString &userId, const QString &userName, const QString &operation,
                  const QString &doCaption, const QString &billId);

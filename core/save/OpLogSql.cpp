@@ -1,4 +1,5 @@
 #include "core/save/OpLog.h"
+#include "core/data/BoundStmt.h"
 #include "core/data/KpString.h"
 
 #include <QHostAddress>
@@ -10,11 +11,21 @@ namespace {
 QString opLogQuote(const QString &s) { return CKpString::QuoteValue(s); }
 }  // namespace
 
+void OpLogStmt(CKpBoundStmt &stmt, const QString &userId, const QString &userName, const QString &operation,
+               const QString &doCaption, const QString &billId)
+{
+    stmt.clear();
+    stmt.sql(u"insert into _tq_opLog (userID,userName,operation,doName,billID) values (")
+        .text(userId).sql(u",").text(userName).sql(u",").text(operation).sql(u",").text(doCaption).sql(u",").text(billId)
+        .sql(u")");
+}
+
 QString OpLogSql(const QString &userId, const QString &userName, const QString &operation,
                  const QString &doCaption, const QString &billId)
 {
-    return QStringLiteral("insert into _tq_opLog (userID,userName,operation,doName,billID) values ('%1','%2','%3','%4','%5')")
-        .arg(opLogQuote(userId), opLogQuote(userName), opLogQuote(operation), opLogQuote(doCaption), opLogQuote(billId));
+    CKpBoundStmt stmt;
+    OpLogStmt(stmt, userId, userName, operation, doCaption, billId);
+    return stmt.statement();
 }
 
 QString UserLogSql(const QString &userId, const QString &userName, const QString &address,

@@ -5,6 +5,7 @@
 #include "core/data/KpCoreFuncs.h"
 #include "core/base/KpDOHooker.h"
 #include "core/save/DOSave.h"
+#include "core/data/BoundStmt.h"
 #include "core/data/DataAgent.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
@@ -33,7 +34,8 @@ constexpr int kBillSaveReceiptFlag = 0x80;
 struct BillSaveTable
 {
     quint32 doid = 0;
-    QStringList statements, pairs, issued, keys;
+    QList<CKpBoundStmt> rows;
+    QStringList pairs, issued, keys;
 };
 
 bool billSaveIsAttach(quint32 doid)
@@ -187,8 +189,9 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
         const _st_adbdd_field_ *dhead = GetDOFields(d);
         const int len = dhead ? KP_Atoi(dhead->length) : 0;
         const QString cut = len > 0 ? mainKey.left(len) : mainKey;
-        if (host.util->CreateDetailInsertSql(int(mainDO), int(d), doc, t.statements, t.pairs, mainKey, cut, &t.issued, 0,
-                                             mod.getNoWay)
+        QStringList none;
+        if (host.util->CreateDetailInsertSql(int(mainDO), int(d), doc, none, t.pairs, mainKey, cut, &t.issued, 0,
+                                             mod.getNoWay, nullptr, &t.rows)
             < 0)
             return refused();
         tables << t;
@@ -212,7 +215,7 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
         const QChar dkind = dhead ? dhead->keyType : QChar(u'0');
         qsizetype numbered = 0;
         BillSaveRowBatch batch(DH);
-        for (qsizetype i = 0; i < t.statements.size(); ++i) {
+        for (qsizetype i = 0; i < t.rows.size(); ++i) {
             const QString rowIdx = t.pairs.value(2 * i), realIdx = t.pairs.value(2 * i + 1);
             if (DH) {
                 DH->SetMainDORowID(mainKey);
@@ -227,7 +230,7 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
                 return fail(QString());
             if (done && DH->m_bRowNotStored)
                 continue;   // the hooker left the row out
-            if (!done && !agent->Execute(t.statements.at(i), 1))
+            if (!done && !agent->ExecuteBound(t.rows.at(i), 1))
                 return fail(QString());
             QString rowKey;
             if (dkind == u'1') {

@@ -6,6 +6,7 @@
 #include "core/data/KpCoreFuncs.h"
 #include "core/base/KpDOHooker.h"
 #include "core/save/DOSave.h"
+#include "core/data/BoundStmt.h"
 #include "core/data/DataAgent.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpString.h"
@@ -115,6 +116,18 @@ bool dtsRequired(HtmlDocument *doc, const _st_adbdd_field_ *f, int r)
     return ext == QLatin1String("false");
 }
 
+// The same for an optional field whose row control is e: the mark the page script left on it.
+bool dtsMarkedRequired(HtmlDocument *doc, HtmlElem e)
+{
+    const QString ext = doc->attribute(e, QStringLiteral("kpExtAttr"));
+    const qsizetype at = ext.indexOf(QLatin1String("|optional="));
+    if (at < 0)
+        return false;
+    const qsizetype from = at + 10;
+    const qsizetype stop = ext.indexOf(u'|', from);
+    return QStringView(ext).sliced(from, (stop < 0 ? ext.size() : stop) - from) == QLatin1String("false");
+}
+
 // A date, date-time, time or month in its stored form ("期初" the 1900 value); false when it does not read.
 bool dtsNormalize(const _st_adbdd_field_ *f, QString &value)
 {
@@ -193,7 +206,8 @@ bool dtsColumnLiteral(const DtsColumn &c, const QString &value, QString &literal
 }
 
 // dtsLiteral of a column: a number that reads as none is refused by its format, then the value is
-// checked as the save engine checks a stored value.
+// checked as the save engine checks a stored value. The literal of a number; a quoted value stays in
+// `value`.
 int dtsColumnValue(HtmlDocument *doc, int realRow, const DtsColumn &c, int r, QString &value, QString &literal)
 {
     if (!c.quoted && !dtsColumnLiteral(c, value, literal))
@@ -201,8 +215,30 @@ int dtsColumnValue(HtmlDocument *doc, int realRow, const DtsColumn &c, int r, QS
     const QString refusal = kpsave::CheckFieldValue(c.f, c.kind, value);
     if (!refusal.isEmpty())
         return dtsRefuse(doc, QStringLiteral("第 %1 行的").arg(realRow) + refusal, kpdt::RowCtrl(c.f->fldName, r));
-    dtsColumnLiteral(c, value, literal);
+    if (!c.quoted)
+        dtsColumnLiteral(c, value, literal);
     return 0;
+}
+
+// A row's value in its insert: a text (quoted when written out) or a number's literal.
+struct DtsRowValue
+{
+    QString value;
+    bool quoted = false;
+};
+
+// The insert of a row: "insert into T ([a],[b]" given, with its values.
+void dtsRowInsert(CKpBoundStmt &b, QString &cols, const std::vector<DtsRowValue> &values)
+{
+    cols.chop(1);
+    b.clear();
+    b.sql(cols).sql(u")").sql(u" values (");
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i)
+            b.sql(u",");
+        values[i].quoted ? b.text(values[i].value) : b.number(values[i].value);
+    }
+    b.sql(u")");
 }
 
 // The rows to walk: r = 0 up to the last row the page holds (a control "<field>_<r>" of one of the
@@ -320,7 +356,8 @@ QString KP_DetailBillCdtn(int mainDO, int detailDO, const QString &billKey)
 
 int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocument *doc, QStringList &statements,
                                            QStringList &rowPairs, const QString &mainKey, const QString &mainKeyCut,
-                                           QStringList *issued, int batch, int manualNumbering, const QSet<int> *storedRows)
+                                           QStringList *issued, int batch, int manualNumbering, const QSet<int> *storedRows,
+                                           QList<CKpBoundStmt> *bound)
 {
     Q_UNUSED(mainKeyCut);  // rows of bill numbers draw their own numbers
     m_arrRowIdx.clear();
@@ -390,6 +427,8 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
     std::optional<KpLinkedRowsOnce> linkedOnce;
     if (m_bRowsPerBill)
         linkedOnce.emplace();
+    std::vector<DtsRowValue> rowValues;
+    CKpBoundStmt rowStmt;
 
     int R = 1, count = 0;
     for (int r = 0; r < N; ++r) {
@@ -405,7 +444,7 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
                 return -1;
         }
         QString cols = QStringLiteral("insert into ") + blk->tableName + QStringLiteral(" (");
-        QString vals = QStringLiteral(" values (");
+        rowValues.clear();
         const _st_adbdd_field_ *missing = nullptr, *numbered = nullptr;
         bool entered = false, gone = false, anyColumn = false;
         QString typedKey;
@@ -414,6 +453,7 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
             if (c.syncFK && !SyncHiddenFKValue(rowText, doc, quint32(detailDO), f, batch, 1))
                 return -1;
             QString value;
+            HtmlElem e = 0;
             bool system = true;  // filled by the system, never "entered"
             if (c.source == DtsColumn::Fixed) {
                 value = c.fixed;
@@ -424,7 +464,7 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
                 continue;
             } else {
                 const QString elem = c.prefix + rowText;
-                const HtmlElem e = doc->element(elem);
+                e = doc->element(elem);
                 if (!e) {
                     if (dtsAmbiguous(doc, detailDO, R, f, elem))
                         return -1;
@@ -439,7 +479,7 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
             if (value.isEmpty()) {
                 if (isBatch && manual && f == head)
                     missing = f;
-                else if (!missing && !c.hiddenCtrl && (!c.optional || dtsRequired(doc, f, r)))
+                else if (!missing && !c.hiddenCtrl && (!c.optional || (e ? dtsMarkedRequired(doc, e) : dtsRequired(doc, f, r))))
                     missing = f;
                 continue;
             }
@@ -455,7 +495,7 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
             if (dtsColumnValue(doc, R, c, r, value, lit) < 0)
                 return -1;
             cols += c.column;
-            vals += lit + u',';
+            rowValues.push_back(c.quoted ? DtsRowValue{std::move(value), true} : DtsRowValue{std::move(lit), false});
             anyColumn = true;
         }
         if (gone)
@@ -494,11 +534,14 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
             if (!KP_DetailValueLiteral(numbered, billNo, lit))
                 return dtsFormatRefuse(doc, R, numbered, r);
             cols += u'[' + numbered->fldName + QStringLiteral("],");
-            vals += lit + u',';
+            const bool quoted = KP_IsQuotedSqlType(numbered->dataType);
+            rowValues.push_back(DtsRowValue{quoted ? billNo : lit, quoted});
         }
-        cols.chop(1);
-        vals.chop(1);
-        statements << cols + u')' + vals + u')';
+        dtsRowInsert(rowStmt, cols, rowValues);
+        if (bound)
+            bound->append(rowStmt);
+        else
+            statements << rowStmt.statement();
         rowPairs << rowText << realText;
         m_arrRowIdx << rowText;
         m_arrRealRowIdx << realText;

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+class CKpBoundStmt;
 class CKpRs;
 namespace kp::html {
 class HtmlDocument;
@@ -40,9 +41,12 @@ public:
     // is the bill's key (the master link of a bill numbered by the system); rows whose key is a bill
     // number draw their own numbers, appended to issued when given. The number of statements, or -1
     // after the message of a refused row.
+    // With `bound`, the statements go there as their fixed text and values instead (statements stays
+    // empty).
     int CreateDetailInsertSql(int mainDO, int detailDO, kp::html::HtmlDocument *doc, QStringList &statements,
                               QStringList &rowPairs, const QString &mainKey, const QString &mainKeyCut, QStringList *issued,
-                              int batch, int manualNumbering, const QSet<int> *storedRows = nullptr);
+                              int batch, int manualNumbering, const QSet<int> *storedRows = nullptr,
+                              QList<CKpBoundStmt> *bound = nullptr);
     // The statements of a modified bill's detail table, in their running order: the DELETE of the
     // rows deleted on the page (two empty row texts), then an UPDATE per stored row, an INSERT per
     // added row and a DELETE per emptied stored row. Every statement is limited to the bill whose

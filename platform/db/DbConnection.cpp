@@ -57,10 +57,10 @@ static bool translate(const QString &sql, DbEngine engine, bool raw, bool script
     return false;
 }
 
-bool DbIsStorableText(const QString &text)
+static bool dbStorableView(QStringView text)
 {
     const qsizetype n = text.size();
-    const QChar *d = text.constData();
+    const QChar *d = text.data();
     // most texts hold neither a NUL nor a surrogate: one branch-free look first
     bool suspect = false;
     for (qsizetype i = 0; i < n; ++i) {
@@ -83,6 +83,8 @@ bool DbIsStorableText(const QString &text)
     }
     return true;
 }
+
+bool DbIsStorableText(const QString &text) { return dbStorableView(text); }
 
 // A NUL would cut the statement short and an unpaired surrogate would reach the engine as "?": neither
 // is sent, so nothing is stored other than it was given.
@@ -117,11 +119,36 @@ bool DbConnection::runLifted(const QString &sql, DbRows *rows, DbError *err, boo
     thread_local DbDialect::LiftedStatement lifted;
     if (!DbDialect::liftLiterals(sql, &lifted))
         return false;
+    const bool ok = runLiftedForm(lifted, rows, err, handled, &sql);
+    if (*handled && !ok && err)
+        err->statement = sql;
+    return ok;
+}
+
+// Whether the engine stores the shape and the texts of the values as given.
+static bool dbLiftedStorable(const DbDialect::LiftedStatement &lifted)
+{
+    if (!DbIsStorableText(lifted.shape))
+        return false;
+    for (const DbDialect::LiftedValue &v : lifted.values)
+        if ((v.kind == 't' || v.kind == 'D') && !dbStorableView(v.kind == 'D' && !v.day.isNull() ? QStringView(v.day)
+                                                                                                    : lifted.sql.sliced(v.pos, v.len)))
+            return false;
+    return true;
+}
+
+bool DbConnection::runLiftedForm(const DbDialect::LiftedStatement &lifted, DbRows *rows, DbError *err, bool *handled,
+                                 const QString *sql)
+{
+    *handled = false;
     bool found = false;
     bool ok = runLiftedKnown(lifted, rows, err, &found);
     if (!found) {
-        if (!checkText(sql, {}, err))
+        if (sql ? !checkText(*sql, {}, err) : !dbLiftedStorable(lifted)) {
+            if (!sql)
+                refuseText(lifted.shape, err);
             return *handled = true, false;
+        }
         // the engine's form of the shapes this thread ran, without the shared cache's lock and its look
         // for anything to rewrite (bounded in count and characters: emptied when full). Long shapes are
         // kept too: a statement of many branches costs more to rewrite and prepare than to run.
@@ -153,9 +180,32 @@ bool DbConnection::runLifted(const QString &sql, DbRows *rows, DbError *err, boo
             return false;
     }
     *handled = true;
-    if (!ok && err)
-        err->statement = sql;
     return ok;
+}
+
+bool DbConnection::executeLifted(const DbDialect::LiftedStatement &lifted, const std::function<QString()> &text, DbError *err)
+{
+    if (!beginRunning(nullptr, lifted.shape, err))
+        return false;
+    bool handled = false;
+    m_liftedText = &text;
+    const bool ok = runLiftedForm(lifted, nullptr, err, &handled, nullptr);
+    m_liftedText = nullptr;
+    if (handled) {
+        if (!ok && err)
+            err->statement = text();
+        return endRunning(ok, err);
+    }
+    // the engine takes no lifted form of it: the statement as written
+    const QString sql = text();
+    QString native;
+    return endRunning(checkText(sql, {}, err) && translate(sql, engine(), false, false, &native, err) && execNative(native, err, {}),
+                      err);
+}
+
+QString DbConnection::liftedText(const DbDialect::LiftedStatement &lifted) const
+{
+    return m_liftedText ? (*m_liftedText)() : lifted.sql.toString();
 }
 
 bool DbConnection::runLiftedKnown(const DbDialect::LiftedStatement &, DbRows *, DbError *, bool *found)

@@ -66,6 +66,10 @@ public:
 
     // A statement without rows; `?` marks bound values (QString, numbers, QByteArray, null).
     bool execute(const QString &sql, DbError *err, const QVariantList &params = {}, bool raw = false);
+    // A statement given in its lifted form (DbDialect::liftLiterals: the shape and its values), run as
+    // the statement written out would run; `text` writes it out, for the engines that take no lifted
+    // form of it and for the error.
+    bool executeLifted(const DbDialect::LiftedStatement &lifted, const std::function<QString()> &text, DbError *err);
     // Several statements separated by ";" (scripts).
     bool executeScript(const QString &sql, DbError *err, bool raw = false);
     // A query into materialised rows.
@@ -111,6 +115,11 @@ protected:
     virtual bool queryNative(const QString &sql, DbRows *rows, DbError *err, const QVariantList &params) = 0;
     virtual QString beginStatement() const { return QStringLiteral("BEGIN"); }
     bool runLifted(const QString &sql, DbRows *rows, DbError *err, bool *handled);
+    // The lifted form run; `sql` the text it was lifted from (checked whole when its shape is new), null
+    // when it was given lifted (the shape and the values' texts checked).
+    bool runLiftedForm(const DbDialect::LiftedStatement &lifted, DbRows *rows, DbError *err, bool *handled, const QString *sql);
+    // The statement a lifted form stands for, as written (to name it where its result is read later).
+    QString liftedText(const DbDialect::LiftedStatement &lifted) const;
     // A lifted statement of a shape the connection keeps a prepared form of, run from that form (null
     // rows: no rows wanted); `found` false when it keeps none, and nothing ran. The shape's text was
     // checked when its form was kept: only the texts of the values are checked, as they are bound.
@@ -126,6 +135,8 @@ protected:
     int m_queryTimeout = 0;
 
 private:
+    // while executeLifted runs a form given lifted: its statement as written
+    const std::function<QString()> *m_liftedText = nullptr;
     // Marks the statement as running for the interrupter; false when the stop check of `rows` asked
     // it not to start (err set).
     bool beginRunning(const DbRows *rows, const QString &sql, DbError *err);

@@ -436,7 +436,7 @@ public:
                 return false;
             }
             if (ahead)
-                return sentAhead(lifted.sql.toString());
+                return sentAhead(liftedText(lifted));
             PGresult *res = nullptr;
             if (!settle(err, &res)) {
                 PQclear(res);

@@ -603,8 +603,8 @@ namespace {
 // The value of a control other than a text area or a list: its markup attribute (the usual read).
 bool plainValueOf(const QString &name, const QString &tag)
 {
-    return name.size() == 5 && name.compare(QLatin1String("value"), Qt::CaseInsensitive) == 0 && tag != QLatin1String("textarea")
-           && tag != QLatin1String("select");
+    return name.size() == 5 && (name == u"value" || name.compare(QLatin1String("value"), Qt::CaseInsensitive) == 0)
+           && tag != QLatin1String("textarea") && tag != QLatin1String("select");
 }
 } // namespace
 

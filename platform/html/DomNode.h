@@ -28,8 +28,10 @@ struct DomDocument::Node
 
     int attrIndex(const QString &name) const
     {
+        // names of other lengths differ in any case; a name asked in lower case matches as it is kept
         for (int i = 0; i < attrs.size(); ++i)
-            if (attrs[i].first.compare(name, Qt::CaseInsensitive) == 0)
+            if (attrs[i].first.size() == name.size()
+                && (attrs[i].first == name || attrs[i].first.compare(name, Qt::CaseInsensitive) == 0))
                 return i;
         return -1;
     }

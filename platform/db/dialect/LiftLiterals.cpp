@@ -169,6 +169,13 @@ bool liftDateText(QStringView t, QString *out)
 
 } // namespace
 
+bool liftNumberLiteral(QStringView digits, LiftedValue *v)
+{
+    // where the statement's scan starts a number: a digit, or a dot before one
+    const auto digit = [&](qsizetype i) { return i < digits.size() && digits[i] >= u'0' && digits[i] <= u'9'; };
+    return (digit(0) || (digits.startsWith(u'.') && digit(1))) && liftNumber(digits, v);
+}
+
 bool liftLiterals(const QString &sql, LiftedStatement *lifted)
 {
     const qsizetype n = sql.size();

@@ -31,6 +31,11 @@ struct LiftedStatement
     void variants(QVariantList *out, QByteArray *kinds) const;
 };
 
+// A number literal's digits ("12", "12.50", no sign) as the statement's lifting reads them: kind 'i' or
+// 'd' with the value set; false for the forms it leaves in the text (exponents, beyond 18 digits of an
+// integer or 15 of a decimal, anything but digits and one dot).
+bool liftNumberLiteral(QStringView digits, LiftedValue *v);
+
 // The same as liftLiterals below, the values as positions in the statement.
 bool liftLiterals(const QString &sql, LiftedStatement *out);
 

@@ -3,6 +3,7 @@
 // and PostgreSQL.
 #include "core/base/KpDOHooker.h"
 #include "core/base/KpCoreApi.h"
+#include "core/data/BoundStmt.h"
 #include "core/data/MD5Checksum.h"
 #include "core/base/DetailNames.h"
 #include "core/forms/FormEnv.h"
@@ -593,6 +594,47 @@ TEST_P(DetailSave, HookersDrawFormalNumbersWithoutAPage)
     ASSERT_EQ(api.GetFormalIDForJet(DO_CONSUL, second, QString(), nullptr, &values), 1);
     EXPECT_TRUE(first.startsWith(QLatin1String("KHZX-"))) << qPrintable(first);
     EXPECT_EQ(second.mid(5).toInt(), first.mid(5).toInt() + 1) << qPrintable(second);
+}
+
+// The rows as fixed text and values (the bill save's form) are the statements written out, and store
+// what those store; a money cell takes numbers of every form.
+TEST_P(DetailSave, BoundRowsAreTheStatementsAndStoreTheSame)
+{
+    _st_adbdd_field_ *result = fld(DO_CONSUL_DET, "visitResult");
+    const QString type = result->dataType;
+    result->dataType = QStringLiteral("money");
+    page(DO_CONSUL_DET, {row({{"visitDate", "2024/3/5"}, {"visitor", "O'Neil"}, {"visitCtnt", "'\"<>&''中文"}, {"visitResult", "12.50"}}),
+                         row({{"visitDate", "期初"}, {"visitWay", "上门"}, {"visitor", ""}, {"visitResult", ".5"}}),
+                         row({{"visitDate", "2024-12-31"}, {"visitor", "乙"}, {"visitResult", "12345678901234"}}),
+                         row({{"visitDate", "2024-12-31"}, {"visitor", "丙"}, {"visitCtnt", ""}})});
+    ASSERT_EQ(insert(DO_CONSUL_DET), 4);
+    const QStringList texts = stmts;
+    QList<CKpBoundStmt> bound;
+    QStringList none, boundPairs;
+    ASSERT_EQ(util.CreateDetailInsertSql(int(DO_CONSUL), int(DO_CONSUL_DET), &dom, none, boundPairs, QStringLiteral("ZX-001"),
+                                         QStringLiteral("ZX-001"), nullptr, 0, 0, nullptr, &bound),
+              4);
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_EQ(boundPairs, pairs);
+    QStringList written;
+    for (const CKpBoundStmt &b : bound) {
+        written << b.statement();
+        EXPECT_NE(b.lifted(), nullptr) << qPrintable(b.statement());
+    }
+    EXPECT_EQ(written, texts);
+    runAll();
+    const QStringList byText = table(QStringLiteral("select custConsulId,visitDate,visitWay,visitor,visitCtnt,visitResult from custConsulDet "
+                                                    "order by custConsulDetId"));
+    run(QStringLiteral("delete from custConsulDet"));
+    ASSERT_TRUE(agent->BeginTrans());
+    for (const CKpBoundStmt &b : bound)
+        ASSERT_TRUE(agent->ExecuteBound(b, 1)) << qPrintable(b.statement());
+    ASSERT_TRUE(agent->CommitTrans());
+    EXPECT_EQ(table(QStringLiteral("select custConsulId,visitDate,visitWay,visitor,visitCtnt,visitResult from custConsulDet "
+                                   "order by custConsulDetId")),
+              byText);
+    EXPECT_EQ(byText.size(), 4);
+    result->dataType = type;
 }
 
 KPVT_ENGINES(DetailSave);
