@@ -603,6 +603,35 @@ TEST_P(FinanceTest, PaymentContractLimit)
 
 // Bad input of a payment: an unknown contract, amounts above the bill or the loan or what is still
 // open, letters in an amount, an offset total above the payment: a message and nothing stored.
+// A ledger write of the posting that fails (the payable ledger refuses every row): the save fails
+// with the database's box, and nothing of it stays (the paid ratio, the cost row, the day book);
+// the same payment saves once the ledger takes rows again. On PostgreSQL the ledger row goes out
+// ahead of the day book's read, which reports the failure.
+TEST_P(FinanceTest, PaymentWhoseLedgerWriteFailsLeavesNothing)
+{
+    // a payment first: the statements' shapes are known (on PostgreSQL prepared, so sent ahead)
+    ASSERT_EQ(savePayment(payment("FK0", "100"), {{"CG2", "500", "100"}}), 1) << qPrintable(msg);
+    ASSERT_TRUE(agent->Execute(pg() ? QStringLiteral("create rule zzKeep as on insert to v_spobill do instead select 1/0")
+                                    : QStringLiteral("create trigger zzKeep before insert on v_spoBill begin select raise(abort, 'kept'); end")));
+    const auto before = rows("select tblName,billId from v_dayProjCost union all select tblName,billId from cashDayBookRow union all "
+                             "select tblName,billId from depositDayBookRow");
+    {
+        MessageBoxScript boxes;  // the database error is reported
+        boxes.answerRest(IDOK);
+        EXPECT_EQ(savePayment(payment("FK1", "300"), {{"CG1", "1000", "300"}}), 0);
+        EXPECT_EQ(boxes.count(), 1);
+    }
+    EXPECT_EQ(one("select payRat from mtrlInstock where instockId='CG1'"), QString());   // never paid
+    EXPECT_EQ(S(ledgers("payOut", "FK1")), S({}));
+    EXPECT_EQ(rows("select tblName,billId from v_dayProjCost union all select tblName,billId from cashDayBookRow union all "
+                   "select tblName,billId from depositDayBookRow"),
+              before);
+    ASSERT_TRUE(agent->Execute(pg() ? QStringLiteral("drop rule zzKeep on v_spobill") : QStringLiteral("drop trigger zzKeep")));
+    ASSERT_EQ(savePayment(payment("FK1", "300"), {{"CG1", "1000", "300"}}), 1) << qPrintable(msg);
+    EXPECT_EQ(n(one("select payRat from mtrlInstock where instockId='CG1'")), QStringLiteral("30"));
+    checkBalances();
+}
+
 TEST_P(FinanceTest, PaymentRefusals)
 {
     ASSERT_EQ(save(lend, "lend", "lendId", loan("JK1", "借出", "王五", "YG1", "员工", "500")), 1) << qPrintable(msg);
