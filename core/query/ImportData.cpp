@@ -431,11 +431,15 @@ int ImportSheet(_stImpContext &ctx)
     const bool onlyMain = ctx.run.saSheetNames.size() == 1;
     const QString &sheet = ctx.strCurrSheet;
     const bool main = ctx.dwCurrDOIdx == ctx.dwMainDOIdx;
-    // In one pass a refusal only ends the pass: the passes apart run then and tell it.
+    // In one pass the import's texts wait in their own log: whether they stand depends on the
+    // validation, which runs after a refusal.
     const bool once = ctx.bChecksOnce != 0;
+    QString &passLog = once ? ctx.strImportLog : ctx.strLog;
     auto fail = [&]() {
-        if (once)
+        if (once) {
+            passLog += QStringLiteral("\r\n由于没有通过验证，未能完成导入。\r\n\r\n");
             return 0;
+        }
         if (p.nOption != 0) {
             ctx.strLog += QStringLiteral("\r\n由于没有通过验证，未能完成导入。\r\n\r\n");
             status(QStringLiteral("未能完成导入，详细信息请查看日志"));
@@ -448,8 +452,7 @@ int ImportSheet(_stImpContext &ctx)
     auto beginText = [&](const QString &w) {
         return onlyMain ? QStringLiteral("现在%1数据\r\n\r\n").arg(w) : QStringLiteral("现在%1【%2】数据\r\n\r\n").arg(w, sheet);
     };
-    // the import's own texts; in one pass the validation's stand in the log before them
-    QString &passLog = once ? ctx.strImportLog : ctx.strLog;
+    // in one pass the validation's texts stand in the log before the import's
     const QString begin = beginText(word);
     if (once)
         ctx.strLog += beginText(QStringLiteral("验证"));
@@ -459,7 +462,7 @@ int ImportSheet(_stImpContext &ctx)
     CKpRs cnt;
     QString n;
     if (!cnt.GetRs(QStringLiteral("select count(*) from %1").arg(impBr(sheet)))) {
-        ctx.strLog += QStringLiteral("获取表【%1】的行数失败！%2").arg(sheet, impSep());
+        passLog += QStringLiteral("获取表【%1】的行数失败！%2").arg(sheet, impSep());
         return fail();
     }
     cnt.GetFldVal(short(0), n);
@@ -484,13 +487,13 @@ int ImportSheet(_stImpContext &ctx)
     }
     _stDOSaveParam rec;
     if (!PrepareDOSaveParam(&ctx.run, ctx.dwCurrDOIdx, rec, ctx.dwMainDOIdx, fieldNames)) {
-        ctx.strLog += onlyMain ? QStringLiteral("准备导入数据时失败。原因是：%1%2").arg(rec.strErr, impSep())
+        passLog += onlyMain ? QStringLiteral("准备导入数据时失败。原因是：%1%2").arg(rec.strErr, impSep())
                                : QStringLiteral("准备导入【%1】数据时失败。原因是：%2%3").arg(sheet, rec.strErr, impSep());
         return fail();
     }
     CKpRs rs;
     if (select.isEmpty() || !rs.GetRs(QStringLiteral("select %1 from %2").arg(select.join(u','), impBr(sheet)))) {
-        ctx.strLog += QStringLiteral("打开Excel表【%1】失败！%2").arg(sheet, impSep());
+        passLog += QStringLiteral("打开Excel表【%1】失败！%2").arg(sheet, impSep());
         return fail();
     }
     const _VIEW_ATTR_ *va = KP_GetViewAttr(ctx.dwCurrDOIdx);
@@ -531,11 +534,11 @@ int ImportSheet(_stImpContext &ctx)
             continue;
         }
         if (keyCol >= 0 && wbKey.isEmpty() && needKey) {
-            ctx.strLog += QStringLiteral("表格【%1】第 %2 行数据无效，必须提供“%3”%4").arg(sheet).arg(counter + 1).arg(keyCap, impSep());
+            passLog += QStringLiteral("表格【%1】第 %2 行数据无效，必须提供“%3”%4").arg(sheet).arg(counter + 1).arg(keyCap, impSep());
             return fail();
         }
         if (!main && !ctx.mapSeenKey.contains(wbKey)) {
-            ctx.strLog += QStringLiteral("表格【%1】的第 %2 行数据指定的值为“%3”的【%4】在主表中不存在，为无效数据！%5")
+            passLog += QStringLiteral("表格【%1】的第 %2 行数据指定的值为“%3”的【%4】在主表中不存在，为无效数据！%5")
                               .arg(sheet).arg(counter + 1).arg(wbKey, keyCap, impSep());
             return fail();
         }
@@ -553,7 +556,6 @@ int ImportSheet(_stImpContext &ctx)
             ++done;
             continue;
         }
-        ctx.strRowTag = QStringLiteral("tid%1").arg(counter);
         QString newKey;
         if (InsertDORecord(rec, newKey, values, main ? 1 : 0, p.nOption != 1 || once ? 1 : 0)) {
             if (main && keyCol >= 0)
@@ -562,7 +564,7 @@ int ImportSheet(_stImpContext &ctx)
             continue;
         }
         if (!main || p.nOption != 2) {
-            ctx.strLog += QStringLiteral("表格【%1】的第 %2 行数据无效。原因是：%3%4").arg(sheet).arg(counter + 1).arg(rec.strErr, impSep());
+            passLog += QStringLiteral("表格【%1】的第 %2 行数据无效。原因是：%3%4").arg(sheet).arg(counter + 1).arg(rec.strErr, impSep());
             return fail();
         }
         // Mode 2: the main row is skipped together with its detail rows.
@@ -890,6 +892,17 @@ unsigned ImportDataThread(_stImpThreadParam *pp)
         };
         const bool validate = p.nOption <= 1;
         const bool import = p.nOption >= 1;
+        auto validatePass = [&]() {
+            ctx.bImportPass = 0;
+            // SQLite takes and releases its file locks around every statement outside a
+            // transaction: the pass's many reads run in one.
+            const bool oneTrans = impThreadConn() && impThreadConn()->engine() == DbEngine::Sqlite &&
+                                  g_pDataAgent->GetTransDepth() == 0 && g_pDataAgent->BeginTrans();
+            const int r = runSheets();
+            if (oneTrans)
+                g_pDataAgent->CommitTrans();
+            return r;
+        };
         if (validate && import && !p.bPassesApart) {
             QList<quint32> dos;
             for (const Accepted &a : accepted)
@@ -909,27 +922,26 @@ unsigned ImportDataThread(_stImpThreadParam *pp)
                     g_pDataAgent->RollbackNameTrans(trans);
                 if (r == 1)
                     return end();
-                // refused: the passes apart tell where, as ever
+                // Refused: the validation runs as in the passes apart. A row it refuses ends the run
+                // there; where it passes every row, the import pass would refuse the same row for the
+                // same reason (the rows before it passed more checks in the one pass, beside the
+                // same rows), so its texts stand as the one pass wrote them.
+                const QString imported = ctx.strImportLog;
                 ctx.strLog = before;
                 ctx.strImportLog.clear();
                 ctx.bChecksOnce = 0;
                 ctx.run.strTransName.clear();
                 for (QString &saved : ctx.mapSeenKey)
                     saved.clear();
+                if (validatePass() != 2)
+                    return end();
+                ctx.strLog += imported;
+                status(QStringLiteral("未能完成导入，详细信息请查看日志"));
+                return end();
             }
         }
-        if (validate) {
-            ctx.bImportPass = 0;
-            // SQLite takes and releases its file locks around every statement outside a
-            // transaction: the pass's many reads run in one.
-            const bool oneTrans = impThreadConn() && impThreadConn()->engine() == DbEngine::Sqlite &&
-                                  g_pDataAgent->GetTransDepth() == 0 && g_pDataAgent->BeginTrans();
-            const int r = runSheets();
-            if (oneTrans)
-                g_pDataAgent->CommitTrans();
-            if (r != 2)
-                return end();
-        }
+        if (validate && validatePass() != 2)
+            return end();
         if (import) {
             ctx.bImportPass = 1;
             ctx.run.strTransName = trans;

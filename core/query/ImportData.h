@@ -44,7 +44,6 @@ struct _stImpContext
     quint32 dwMainDOIdx = 0;
     QString strCurrSheet;
     QString strLog;
-    QString strRowTag;
     QString strImportLog;                   // one pass: the import's texts, after the validation's
     _stImpThreadParam *pParam;
     _stImpRunCtx run;                       // sheet names, their columns, key map, append set

@@ -456,22 +456,27 @@ private:
     static void refList(const Toks &v, int b, int e, const char *stmt, QVector<Ref> &refs, QVector<Toks> &conds)
     {
         // Drop the parentheses that group joins: those with a join inside them, once the inner ones are gone.
+        // A subquery (a derived table) is kept whole, its own joins included.
         Toks seg;
         {
             QVector<bool> drop(e - b, false);
-            struct Group { int at; bool join; };
+            struct Group { int at; bool join; bool sub; };
             QVector<Group> open;
+            int subs = 0;
             for (int i = b; i < e; ++i) {
                 if (v[i].t == T::LParen) {
-                    open.append({i, false});
+                    const bool sub = i + 1 < e && isId(v[i + 1], "select");
+                    open.append({i, false, sub});
+                    subs += sub;
                 } else if (v[i].t == T::RParen && !open.isEmpty()) {
                     const Group g = open.takeLast();
-                    if (g.join) {
+                    subs -= g.sub;
+                    if (g.join && !subs) {
                         drop[g.at - b] = drop[i - b] = true;
                         if (!open.isEmpty())
                             open.last().join = true;
                     }
-                } else if (isId(v[i], "join") && !open.isEmpty()) {
+                } else if (isId(v[i], "join") && !open.isEmpty() && !subs) {
                     open.last().join = true;
                 }
             }

@@ -367,6 +367,26 @@ TEST_P(ImportTest, OnePassAsThePassesApart)
     }
     blk->dupCheckCfg.clear();
     blk->uniqueCfg.clear();
+    // A row the database itself refuses (no check of the bill's knows the index): its box and its
+    // message come once, as in the passes apart.
+    run(QStringLiteral("create unique index kpImpOneName on custConsul (custName)"));
+    QString logs[2];
+    QStringList boxes[2];
+    for (int apart = 0; apart < 2; ++apart) {
+        run(QStringLiteral("delete from custConsulDet; delete from custConsul"));
+        passesApart = apart;
+        kp::test::MessageBoxScript script;
+        script.answerRest(IDOK);
+        logs[apart] = import({{"客户咨询", {kMainHead, {"C1", "2024-03-01", "甲"}, {"C2", "2024-03-02", "甲"}}}}, 1);
+        boxes[apart] = script.texts();
+    }
+    passesApart = 0;
+    run(QStringLiteral("drop index kpImpOneName"));
+    EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_TRUE(logs[0].contains(QStringLiteral("表格【客户咨询】的第 3 行数据无效。"))) << qPrintable(logs[0]);
+    EXPECT_EQ(boxes[0], boxes[1]);
+    EXPECT_EQ(boxes[0].size(), 1) << qPrintable(boxes[0].join(u'\n'));
+    EXPECT_TRUE(bills().isEmpty());
     for (int i = 0; i < 2; ++i)
         linked[i]->fkCfg = links[i];
     // with its links the bill keeps the passes apart
