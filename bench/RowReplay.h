@@ -1,8 +1,8 @@
 // The rows a business save wrote into an SQLite file, found by rowid in every table (a view's rows in
 // the table beneath it), kept with their values and written again by bare prepared statements: the
 // baseline of the same rows, inserted in one transaction and deleted by rowid in another, at the
-// program's synchronous level; the tables' own row numbers are left to the engine. Rows the save only
-// changed are not in it.
+// program's synchronous level and checkpoint interval; the tables' own row numbers are left to the
+// engine. Rows the save only changed are not in it.
 #pragma once
 
 #include <QByteArray>
@@ -230,6 +230,9 @@ private:
         sqlite3_open(path.toUtf8().constData(), &h);
         sqlite3_busy_timeout(h, 5000);
         sqlite3_exec(h, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        // the program's checkpoint interval: at SQLite's default the bare commits copy the log into the file
+        // four times as often as the program's do
+        sqlite3_exec(h, "PRAGMA wal_autocheckpoint=4000", nullptr, nullptr, nullptr);
         return h;
     }
 };
