@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QWebEngineView>
 
 namespace kp::test {
@@ -306,9 +307,25 @@ bool ShownPageBlank(QWidget *widget, const QPixmap &shot)
 {
     const QImage img = shot.toImage();
     const qreal dpr = shot.devicePixelRatio();
-    for (WebDocument *d : WebDocument::liveDocuments()) {
-        QWidget *v = d->view();
-        if (!v || !canPaint(d) || !(v == widget || widget->isAncestorOf(v)))
+    // Browser views shown with an address loaded that are no page document's: a page document's frames are
+    // waited for before the grab.
+    QList<QWidget *> docViews;
+    for (WebDocument *d : WebDocument::liveDocuments())
+        docViews << d->view();
+    QList<QWidget *> views;
+    QList<QWebEngineView *> others = widget->findChildren<QWebEngineView *>();
+    if (auto *self = qobject_cast<QWebEngineView *>(widget))
+        others << self;
+    for (QWebEngineView *v : std::as_const(others)) {
+        const QUrl url = v->url();
+        if (docViews.contains(v) || url.isEmpty() || url.scheme() == QLatin1String("about") || !v->isVisible()
+            || v->width() <= 0 || v->height() <= 0)
+            continue;
+        if (const QWindow *w = v->window()->windowHandle(); w && w->isExposed())
+            views << v;
+    }
+    for (QWidget *v : std::as_const(views)) {
+        if (!(v == widget || widget->isAncestorOf(v)))
             continue;
         const QRect r = QRect(v->mapTo(widget, QPoint(0, 0)) * dpr, v->size() * dpr).intersected(img.rect());
         if (r.width() < 2 || r.height() < 2)
@@ -350,8 +367,8 @@ bool SaveScreenshot(QWidget *widget, const QString &name)
         return false;
     settle(widget);
     QPixmap shot = widget->grab();
-    // A busy machine can hand the page's frame to the window a little after the page painted it: until then
-    // the view's part of the picture is one colour. Grab again while a shown page is still blank there.
+    // A browser view that is no page document's has no frame to wait for: until its first frame reaches the
+    // window its part of the picture is one colour. Grab again while it is still blank there.
     const QDeadlineTimer deadline(kBlankFrameCapMs);
     while (!deadline.hasExpired() && ShownPageBlank(widget, shot)) {
         pumpOnce();

@@ -44,12 +44,12 @@ public:
 QString ScreenshotDir();
 // Saves the widget's picture as <ScreenshotDir>/<name>.png once the pages are idle and the shown ones
 // inside the widget painted a frame after that; true when saved.
-// A shown page still one colour in the picture is grabbed again, for at most kBlankFrameCapMs (a page that
-// is blank by itself is saved so after that).
+// A shown browser view of no page document (a plain web page) still one colour in the picture is grabbed
+// again, for at most kBlankFrameCapMs (a page blank by itself is saved so after that).
 bool SaveScreenshot(QWidget *widget, const QString &name);
 constexpr int kBlankFrameCapMs = 3000;
-// Whether a page document shown inside `widget` is one colour over its whole view in `shot` (a picture of
-// `widget`).
+// Whether a browser view of no page document, shown inside `widget` with an address loaded, is one colour
+// over its whole view in `shot` (a picture of `widget`).
 bool ShownPageBlank(QWidget *widget, const QPixmap &shot);
 
 // How long SettlePage waits for the pages to become idle before it fails the test.

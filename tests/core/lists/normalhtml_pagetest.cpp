@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineView>
@@ -75,6 +76,12 @@ TEST_F(NormalHtmlPage, ALocalPageWithCapitalsOpensFromTheApplicationFolder)
     EXPECT_TRUE(loaded.first().first().toBool());
     EXPECT_EQ(view->Browser()->title(), QStringLiteral("使用帮助"));
     EXPECT_TRUE(kp::test::SaveScreenshot(frame.get(), QStringLiteral("normalhtml_local")));
+    const QPixmap shot(kp::test::ScreenshotDir() + QStringLiteral("/normalhtml_local.png"));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_FALSE(kp::test::ShownPageBlank(frame.get(), shot)) << "the page is blank in its screenshot";
+    QPixmap blank(shot.size());
+    blank.fill(Qt::white);
+    EXPECT_TRUE(kp::test::ShownPageBlank(frame.get(), blank));
 }
 
 TEST_F(NormalHtmlPage, AWebAddressStaysAsWritten)

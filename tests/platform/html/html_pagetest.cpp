@@ -7,7 +7,6 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -562,12 +561,6 @@ TEST(TopBarPage, ShowsInTheMainFrameAndDispatches)
 
     // A screenshot of the frame for the record.
     EXPECT_TRUE(kp::test::SaveScreenshot(&frame, "topbar"));
-    const QPixmap shot(kp::test::ScreenshotDir() + "/topbar.png");
-    ASSERT_FALSE(shot.isNull());
-    EXPECT_FALSE(kp::test::ShownPageBlank(&frame, shot)) << "the bar's page is blank in its screenshot";
-    QPixmap blank(shot.size());
-    blank.fill(Qt::white);
-    EXPECT_TRUE(kp::test::ShownPageBlank(&frame, blank));
     WebDocument::setResourceRoot(savedRoot);
 }
 
