@@ -420,8 +420,15 @@ DbEngine CDataAgent::GetEngine() const
     DbConnectParams p;
     bool check;
     QString s = !m_strOwnConn.isEmpty() ? m_strOwnConn : chooseConnStr(&check);
-    ParseConnStr(s, &p, nullptr);
-    return p.engine;
+    // asked by postings for every statement: the last string's engine is kept
+    thread_local QString lastConn;
+    thread_local DbEngine lastEngine = DbEngine::Sqlite;
+    if (s.isEmpty() || s != lastConn) {
+        ParseConnStr(s, &p, nullptr);
+        lastConn = s;
+        lastEngine = p.engine;
+    }
+    return lastEngine;
 }
 
 QString CDataAgent::GetDsnStr() const
