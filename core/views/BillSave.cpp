@@ -34,7 +34,7 @@ constexpr int kBillSaveReceiptFlag = 0x80;
 struct BillSaveTable
 {
     quint32 doid = 0;
-    QList<CKpBoundStmt> rows;
+    QList<KpDetailRowInsert> rows;
     QStringList pairs, issued, keys;
 };
 
@@ -207,6 +207,8 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
     };
 
     WriteVerboseLog(g_pDiagnose, QStringLiteral("before insert detail data "));
+    CKpBoundStmt rowStmt;
+    QStringList hookerTexts;
     // 9.-11. detail rows, table by table in catalogue order
     for (BillSaveTable &t : tables) {
         const _VIEW_ATTR_ *dva = KP_GetViewAttr(t.doid);
@@ -230,8 +232,20 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
                 return fail(QString());
             if (done && DH->m_bRowNotStored)
                 continue;   // the hooker left the row out
-            if (!done && !agent->ExecuteBound(t.rows.at(i), 1))
-                return fail(QString());
+            if (!done) {
+                KpDetailRowInsert &row = t.rows[i];
+                // the values the hooker gives the row, which it would otherwise write after the insert
+                if (DH) {
+                    hookerTexts.clear();
+                    DH->RowInsertTexts(hookerTexts);
+                    for (qsizetype k = 0; k + 1 < hookerTexts.size(); k += 2)
+                        if (!row.set(hookerTexts.at(k), hookerTexts.at(k + 1), FindField(GetDOFields(t.doid), hookerTexts.at(k))))
+                            return fail(QString());
+                }
+                row.bind(rowStmt);
+                if (!agent->ExecuteBound(rowStmt, 1))
+                    return fail(QString());
+            }
             QString rowKey;
             if (dkind == u'1') {
                 const qint64 id = agent->GetLastInsertId();

@@ -172,7 +172,6 @@ struct DtsColumn
     Source source = Page;
     QString fixed;     // a value the system gives every row alike (trimmed)
     QString prefix;    // the row control's name before the row index
-    QString column;    // the column in the insert, with its comma
     bool hiddenCtrl = false, syncFK = false, optional = false, enteredKind = false;
     bool quoted = false, formDate = false, digest = false;
     kpsave::FieldValueKind kind;
@@ -218,27 +217,6 @@ int dtsColumnValue(HtmlDocument *doc, int realRow, const DtsColumn &c, int r, QS
     if (!c.quoted)
         dtsColumnLiteral(c, value, literal);
     return 0;
-}
-
-// A row's value in its insert: a text (quoted when written out) or a number's literal.
-struct DtsRowValue
-{
-    QString value;
-    bool quoted = false;
-};
-
-// The insert of a row: "insert into T ([a],[b]" given, with its values.
-void dtsRowInsert(CKpBoundStmt &b, QString &cols, const std::vector<DtsRowValue> &values)
-{
-    cols.chop(1);
-    b.clear();
-    b.sql(cols).sql(u")").sql(u" values (");
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (i)
-            b.sql(u",");
-        values[i].quoted ? b.text(values[i].value) : b.number(values[i].value);
-    }
-    b.sql(u")");
 }
 
 // The rows to walk: r = 0 up to the last row the page holds (a control "<field>_<r>" of one of the
@@ -288,6 +266,39 @@ bool KP_DetailValueLiteral(const _st_adbdd_field_ *f, const QString &value, QStr
         return false;
     literal = v;
     return true;
+}
+
+bool KpDetailRowInsert::set(const QString &column, const QString &value, const _st_adbdd_field_ *f)
+{
+    QString literal = value;
+    const bool text = !f || KP_IsQuotedSqlType(f->dataType);
+    if (!text && !KP_DetailValueLiteral(f, value, literal))
+        return false;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns.at(i).compare(column, Qt::CaseInsensitive) == 0) {
+            values[i] = literal;
+            quoted[i] = text;
+            return true;
+        }
+    columns << column;
+    values << literal;
+    quoted << text;
+    return true;
+}
+
+void KpDetailRowInsert::bind(CKpBoundStmt &b) const
+{
+    b.clear();
+    b.sql(u"insert into ").sql(table).sql(u" (");
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        b.sql(i ? u",[" : u"[").sql(columns.at(i)).sql(u"]");
+    b.sql(u") values (");
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i)
+            b.sql(u",");
+        quoted.at(i) ? b.text(values.at(i)) : b.number(values.at(i));
+    }
+    b.sql(u")");
 }
 
 QStringList KP_DeletedRowKeys(const QString &listed)
@@ -357,7 +368,7 @@ QString KP_DetailBillCdtn(int mainDO, int detailDO, const QString &billKey)
 int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocument *doc, QStringList &statements,
                                            QStringList &rowPairs, const QString &mainKey, const QString &mainKeyCut,
                                            QStringList *issued, int batch, int manualNumbering, const QSet<int> *storedRows,
-                                           QList<CKpBoundStmt> *bound)
+                                           QList<KpDetailRowInsert> *rows)
 {
     Q_UNUSED(mainKeyCut);  // rows of bill numbers draw their own numbers
     m_arrRowIdx.clear();
@@ -411,7 +422,6 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
         }
         c.fixed = c.fixed.trimmed();
         c.prefix = f->fldName + u'_';
-        c.column = u'[' + f->fldName + QStringLiteral("],");
         c.optional = f->optional.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
         c.enteredKind = !(isBatch && f->keyType == u'2') && KP_IsEditableDetailField(f);
         c.quoted = KP_IsQuotedSqlType(f->dataType);
@@ -427,7 +437,8 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
     std::optional<KpLinkedRowsOnce> linkedOnce;
     if (m_bRowsPerBill)
         linkedOnce.emplace();
-    std::vector<DtsRowValue> rowValues;
+    KpDetailRowInsert row;
+    row.table = blk->tableName;
     CKpBoundStmt rowStmt;
 
     int R = 1, count = 0;
@@ -443,8 +454,9 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
             if (!H->VerifyBeforeCreateSql())
                 return -1;
         }
-        QString cols = QStringLiteral("insert into ") + blk->tableName + QStringLiteral(" (");
-        rowValues.clear();
+        row.columns.clear();
+        row.values.clear();
+        row.quoted.clear();
         const _st_adbdd_field_ *missing = nullptr, *numbered = nullptr;
         bool entered = false, gone = false, anyColumn = false;
         QString typedKey;
@@ -494,8 +506,9 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
             QString lit;
             if (dtsColumnValue(doc, R, c, r, value, lit) < 0)
                 return -1;
-            cols += c.column;
-            rowValues.push_back(c.quoted ? DtsRowValue{std::move(value), true} : DtsRowValue{std::move(lit), false});
+            row.columns << f->fldName;
+            row.values << (c.quoted ? std::move(value) : std::move(lit));
+            row.quoted << c.quoted;
             anyColumn = true;
         }
         if (gone)
@@ -533,15 +546,17 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
             QString lit;
             if (!KP_DetailValueLiteral(numbered, billNo, lit))
                 return dtsFormatRefuse(doc, R, numbered, r);
-            cols += u'[' + numbered->fldName + QStringLiteral("],");
             const bool quoted = KP_IsQuotedSqlType(numbered->dataType);
-            rowValues.push_back(DtsRowValue{quoted ? billNo : lit, quoted});
+            row.columns << numbered->fldName;
+            row.values << (quoted ? billNo : lit);
+            row.quoted << quoted;
         }
-        dtsRowInsert(rowStmt, cols, rowValues);
-        if (bound)
-            bound->append(rowStmt);
-        else
+        if (rows) {
+            rows->append(row);
+        } else {
+            row.bind(rowStmt);
             statements << rowStmt.statement();
+        }
         rowPairs << rowText << realText;
         m_arrRowIdx << rowText;
         m_arrRealRowIdx << realText;
