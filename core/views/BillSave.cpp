@@ -24,6 +24,7 @@
 #include "core/views/MainDetailUtil.h"
 #include "platform/win/MessageBoxService.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -209,6 +210,12 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
     WriteVerboseLog(g_pDiagnose, QStringLiteral("before insert detail data "));
     CKpBoundStmt rowStmt;
     QStringList hookerTexts;
+    // the columns a table's hooker gives: whether each takes a text, else a number's literal (its field)
+    struct HookerColumn
+    {
+        QString name;
+        const _st_adbdd_field_ *number;
+    };
     // 9.-11. detail rows, table by table in catalogue order
     for (BillSaveTable &t : tables) {
         const _VIEW_ATTR_ *dva = KP_GetViewAttr(t.doid);
@@ -216,6 +223,7 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
         const _st_adbdd_field_ *dhead = GetDOFields(t.doid);
         const QChar dkind = dhead ? dhead->keyType : QChar(u'0');
         qsizetype numbered = 0;
+        QList<HookerColumn> hookerColumns;
         BillSaveRowBatch batch(DH);
         for (qsizetype i = 0; i < t.rows.size(); ++i) {
             const QString rowIdx = t.pairs.value(2 * i), realIdx = t.pairs.value(2 * i + 1);
@@ -238,9 +246,19 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
                 if (DH) {
                     hookerTexts.clear();
                     DH->RowInsertTexts(hookerTexts);
-                    for (qsizetype k = 0; k + 1 < hookerTexts.size(); k += 2)
-                        if (!row.set(hookerTexts.at(k), hookerTexts.at(k + 1), FindField(GetDOFields(t.doid), hookerTexts.at(k))))
+                    for (qsizetype k = 0; k + 1 < hookerTexts.size(); k += 2) {
+                        const QString &name = hookerTexts.at(k);
+                        auto c = std::find_if(hookerColumns.cbegin(), hookerColumns.cend(), [&name](const HookerColumn &h) { return h.name == name; });
+                        if (c == hookerColumns.cend()) {
+                            const _st_adbdd_field_ *f = FindField(GetDOFields(t.doid), name);
+                            hookerColumns.append(HookerColumn{name, f && !KP_IsQuotedSqlType(f->dataType) ? f : nullptr});
+                            c = hookerColumns.cend() - 1;
+                        }
+                        QString literal = hookerTexts.at(k + 1);
+                        if (c->number && !KP_DetailValueLiteral(c->number, hookerTexts.at(k + 1), literal))
                             return fail(QString());
+                        row.set(name, literal, !c->number);
+                    }
                 }
                 row.bind(rowStmt);
                 if (!agent->ExecuteBound(rowStmt, 1))

@@ -28,6 +28,8 @@
 
 #include <QSet>
 
+#include <cstring>
+
 #include <optional>
 
 namespace {
@@ -268,31 +270,53 @@ bool KP_DetailValueLiteral(const _st_adbdd_field_ *f, const QString &value, QStr
     return true;
 }
 
-bool KpDetailRowInsert::set(const QString &column, const QString &value, const _st_adbdd_field_ *f)
+void KpDetailRowInsert::set(const QString &column, const QString &value, bool isText)
 {
-    QString literal = value;
-    const bool text = !f || KP_IsQuotedSqlType(f->dataType);
-    if (!text && !KP_DetailValueLiteral(f, value, literal))
-        return false;
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        if (columns.at(i).compare(column, Qt::CaseInsensitive) == 0) {
-            values[i] = literal;
-            quoted[i] = text;
-            return true;
-        }
-    columns << column;
-    values << literal;
-    quoted << text;
-    return true;
+    qsizetype at = columns.indexOf(column);
+    for (qsizetype i = 0; at < 0 && i < columns.size(); ++i)
+        if (columns.at(i).compare(column, Qt::CaseInsensitive) == 0)
+            at = i;
+    if (at < 0) {
+        columns << column;
+        values << value;
+        quoted << isText;
+        return;
+    }
+    values[at] = value;
+    quoted[at] = isText;
 }
 
 void KpDetailRowInsert::bind(CKpBoundStmt &b) const
 {
+    // "insert into T ([a],[b]) values (" written at its length
+    static const QLatin1String into("insert into "), open(" ("), close(") values (");
+    qsizetype size = into.size() + table.size() + open.size() + close.size() - 1;
+    for (const QString &c : columns)
+        size += c.size() + 3;
+    thread_local QString head;
+    head.resize(size);
+    QChar *d = head.data();
+    const auto put = [&d](QStringView piece) {
+        memcpy(static_cast<void *>(d), piece.data(), size_t(piece.size()) * sizeof(QChar));
+        d += piece.size();
+    };
+    const auto putLatin = [&d](QLatin1String piece) {
+        for (char c : piece)
+            *d++ = QLatin1Char(c);
+    };
+    putLatin(into);
+    put(table);
+    putLatin(open);
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (i)
+            *d++ = u',';
+        *d++ = u'[';
+        put(columns.at(i));
+        *d++ = u']';
+    }
+    putLatin(close);
     b.clear();
-    b.sql(u"insert into ").sql(table).sql(u" (");
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        b.sql(i ? u",[" : u"[").sql(columns.at(i)).sql(u"]");
-    b.sql(u") values (");
+    b.sql(head);
     for (qsizetype i = 0; i < values.size(); ++i) {
         if (i)
             b.sql(u",");

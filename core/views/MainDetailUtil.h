@@ -24,9 +24,8 @@ struct KpDetailRowInsert
     QStringList columns;
     QStringList values;
     QList<bool> quoted;
-    // The column takes the value: f's literal when given (false when a numeric field's value is no
-    // number), else the text; a column the row leaves out is added.
-    bool set(const QString &column, const QString &value, const _st_adbdd_field_ *f);
+    // The column takes the value (a text, or a number's literal); a column the row leaves out is added.
+    void set(const QString &column, const QString &value, bool isText);
     // "insert into T ([a],[b]) values (…)" as fixed text and values.
     void bind(CKpBoundStmt &out) const;
 };

@@ -639,8 +639,8 @@ TEST_P(DetailSave, BoundRowsAreTheStatementsAndStoreTheSame)
     result->dataType = type;
 }
 
-// Texts a hooker gives a row's insert: a column the row fills takes the text, one it leaves out is
-// added, a numeric field takes a number only; the rows store what the same values typed store.
+// Values a hooker gives a row's insert: a column the row fills takes the value, one it leaves out is
+// added; the rows store what the same values typed store.
 TEST_P(DetailSave, RowsTakeTheTextsAHookerGives)
 {
     _st_adbdd_field_ *result = fld(DO_CONSUL_DET, "visitResult");
@@ -653,10 +653,9 @@ TEST_P(DetailSave, RowsTakeTheTextsAHookerGives)
     ASSERT_EQ(util.CreateDetailInsertSql(int(DO_CONSUL), int(DO_CONSUL_DET), &dom, none, rowPairs, QStringLiteral("ZX-001"),
                                          QStringLiteral("ZX-001"), nullptr, 0, 0, nullptr, &rows),
               2);
-    EXPECT_TRUE(rows[0].set(QStringLiteral("VISITOR"), QStringLiteral("O'Neil"), fld(DO_CONSUL_DET, "visitor")));
-    EXPECT_TRUE(rows[0].set(QStringLiteral("visitResult"), QStringLiteral("12.5"), result));
-    EXPECT_FALSE(rows[1].set(QStringLiteral("visitResult"), QStringLiteral("x1"), result));
-    EXPECT_TRUE(rows[1].set(QStringLiteral("visitWay"), QStringLiteral("上门"), fld(DO_CONSUL_DET, "visitWay")));
+    rows[0].set(QStringLiteral("VISITOR"), QStringLiteral("O'Neil"), true);
+    rows[0].set(QStringLiteral("visitResult"), QStringLiteral("12.5"), false);
+    rows[1].set(QStringLiteral("visitWay"), QStringLiteral("上门"), true);
     ASSERT_TRUE(agent->BeginTrans());
     CKpBoundStmt stmt;
     for (const KpDetailRowInsert &r : rows) {
