@@ -478,9 +478,20 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
             if (!H->VerifyBeforeCreateSql())
                 return -1;
         }
-        row.columns.clear();
-        row.values.clear();
-        row.quoted.clear();
+        if (rows) {
+            // a row kept for later takes buffers of its own, with room for the values a hooker adds
+            constexpr qsizetype kAdded = 4;
+            row.columns = QStringList();
+            row.values = QStringList();
+            row.quoted = QList<bool>();
+            row.columns.reserve(columns.size() + kAdded);
+            row.values.reserve(columns.size() + kAdded);
+            row.quoted.reserve(columns.size() + kAdded);
+        } else {
+            row.columns.clear();
+            row.values.clear();
+            row.quoted.clear();
+        }
         const _st_adbdd_field_ *missing = nullptr, *numbered = nullptr;
         bool entered = false, gone = false, anyColumn = false;
         QString typedKey;
