@@ -52,6 +52,13 @@ bool dayBookStore(const QString &dayBookTbl, DayBookStore *s)
     return true;
 }
 
+// The first day of a period (its month), as the rows' dates are written.
+QString periodStart(qint64 period)
+{
+    const QDate first(int(1900 + period / 12), int(period % 12) + 1, 1);
+    return isoText(first);
+}
+
 // The opening of a period for the book's balance (project empty) or a project's, made when the
 // period has none yet: the nearest earlier period's opening (kept true by every later shift) with the
 // rows from that period on, or the rows of every earlier period when there is none. 0 when a
@@ -71,13 +78,15 @@ int makeDayBookOpening(const DayBookStore &s, const QString &acctKey, const QStr
         rs.GetFldVal(short(0), since);
         rs.GetFldVal(short(1), o);
         opening = KpMoney::fromDb(o);
-        from = QStringLiteral("dbPeriod>=%1 and ").arg(since.trimmed().toLongLong());
+        const qint64 sinceP = since.trimmed().toLongLong();
+        from = QStringLiteral("dbPeriod>=%1 and dayBookDate>='%2' and ").arg(QString::number(sinceP), periodStart(sinceP));
     }
     rs.Close();
     const QString pf = proj.isEmpty() ? QString() : QStringLiteral(" and projectId='%1'").arg(q(proj));
     QString v;
-    if (first(QStringLiteral("select sum(iif(isnull(debit),0,debit))-sum(iif(isnull(crebit),0,crebit)) from %1 where %2dbPeriod<%3 %4%5")
-                  .arg(s.rows, from, QString::number(period), acctf, pf), &v) < 0)
+    // the period is the month of the row's day: the days bound the search
+    if (first(QStringLiteral("select sum(iif(isnull(debit),0,debit))-sum(iif(isnull(crebit),0,crebit)) from %1 where %2dbPeriod<%3 and dayBookDate<'%4' %5%6")
+                  .arg(s.rows, from, QString::number(period), periodStart(period), acctf, pf), &v) < 0)
         return 0;
     opening = opening + KpMoney::fromDb(v);
     return exec(pHooker, QStringLiteral("insert into dayBookOpening (bookName,accountId,projectId,dbPeriod,opening) values ('%1','%2','%3',%4,%5)")

@@ -25,7 +25,28 @@ QString auditQuote(const QString &v) { return CKpString::QuoteValue(v); }
 
 QString auditTableOf(quint32 doid) { return KP_GetDOName(doid); }
 
-quint32 auditFindDO(const QString &name) { return KP_FindDO(name); }
+// The data object of a name: the one found last while the catalogue handed over is the same and still
+// names it so (a posting asks at every save), else a search of the catalogue.
+quint32 auditFindDO(const QString &name)
+{
+    struct Found
+    {
+        QString name;
+        const _VIEW_ATTR_ *catalogue = nullptr;
+        quint32 count = 0, doid = 0;
+    };
+    thread_local Found last;
+    const _VIEW_ATTR_ *catalogue = KP_GetViewAttrArray();
+    const quint32 count = KP_GetDOCount();
+    if (last.doid && last.catalogue == catalogue && last.count == count && last.name == name) {
+        const _VIEW_ATTR_ *va = KP_GetViewAttr(last.doid);
+        if (va && va->doName.compare(name, Qt::CaseInsensitive) == 0)
+            return last.doid;
+    }
+    const quint32 doid = KP_FindDO(name);
+    last = {name, catalogue, count, doid};
+    return doid;
+}
 
 _st_adbdd_field_ *keyField(quint32 doid)
 {

@@ -417,13 +417,13 @@ CREATE TABLE payOutDet1 (
   payAmt CURRENCY
 );
 
-CREATE INDEX ix_cashDayBook_date ON cashDayBookRow (dayBookDate, dayBookOrder);
-CREATE INDEX ix_cashDayBook_period ON cashDayBookRow (dbPeriod, dayBookDate, dayBookOrder);
+-- The day books' rows: by day and order (the book in order, a day's rows for a posting, date ranges
+-- with or without a project: the period is the day's month, so a day's search needs no index of its
+-- own), by project, by bill.
+CREATE INDEX ix_cashDayBook_date ON cashDayBookRow (dayBookDate, dayBookOrder, projectId);
 CREATE INDEX ix_cashDayBook_bill ON cashDayBookRow (billId);
-CREATE INDEX ix_cashDayBook_dateProj ON cashDayBookRow (dayBookDate, projectId);
 CREATE INDEX ix_cashDayBook_proj ON cashDayBookRow (projectId, dbPeriod, dayBookDate, dayBookOrder);
 CREATE INDEX ix_depositDayBook_date ON depositDayBookRow (accountId, dayBookDate, dayBookOrder);
-CREATE INDEX ix_depositDayBook_period ON depositDayBookRow (accountId, dbPeriod, dayBookDate, dayBookOrder);
 CREATE INDEX ix_depositDayBook_proj ON depositDayBookRow (accountId, projectId, dbPeriod, dayBookDate, dayBookOrder);
 CREATE INDEX ix_depositDayBook_bill ON depositDayBookRow (billId);
 CREATE INDEX ix_depositDayBook_dateProj ON depositDayBookRow (dayBookDate, projectId);

@@ -162,6 +162,9 @@ protected:
         if (!bar)
             return nullptr;
         EXPECT_EQ(bar->LoadNavPage(), 1);
+        // the top bar's page too, as the login loads it after the navigation bar's
+        if (KP_Services().loadTopBarPage)
+            KP_Services().loadTopBarPage(frame);
         EXPECT_TRUE(pumpUntil([&] { return barJs(bar, QStringLiteral("typeof OnClickNode")) == QLatin1String("function"); }, kPageIdleCapMs));
         SettlePage();
         return bar;

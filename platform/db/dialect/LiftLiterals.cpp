@@ -194,6 +194,7 @@ bool liftLiterals(const QString &sql, LiftedStatement *lifted)
     QVarLengthArray<bool, 32> parens;
     int calls = 0;
     bool first = true, numbersStay = false, lastWasOrderOrGroup = false;
+    qsizetype staysDepth = 0;   // the parentheses open at that ORDER BY or GROUP BY: its numbers end with them
     bool inSelectList = false;  // unnamed result columns are named after their text: those literals stay
     LiftWord prevWord;          // the last word, when it is the token just before (lower case)
     bool hasPrevWord = false;
@@ -308,8 +309,10 @@ bool liftLiterals(const QString &sql, LiftedStatement *lifted)
                 inSelectList = true;
             else if (lw.is("from"))
                 inSelectList = false;
-            if (lw.is("by") && lastWasOrderOrGroup)
+            if (lw.is("by") && lastWasOrderOrGroup && !numbersStay) {
                 numbersStay = true;
+                staysDepth = parens.size();
+            }
             lastWasOrderOrGroup = lw.is("order") || lw.is("group");
             i = j;
             prevWord = lw;
@@ -380,6 +383,9 @@ bool liftLiterals(const QString &sql, LiftedStatement *lifted)
                 return false;
             calls -= parens.back();
             parens.removeLast();
+            // a sub-query's ORDER BY ends with it: the numbers after it are values again
+            if (numbersStay && parens.size() < staysDepth)
+                numbersStay = false;
             break;
         default:
             break;

@@ -22,6 +22,9 @@ TEST(LiftLiterals, WhichLiteralsGoAndWhichStay)
         // the rewriter reads these literals: function arguments, TOP n, ORDER BY numbers, texts beside "+"
         {u"select top 5 a from t where round(b,2)=3 order by 1", u"select top 5 a from t where round(b,2)=? order by 1", {3LL}},
         {u"select a from t where b = 'x' + c", nullptr, {}},
+        // a sub-query's ORDER BY numbers stay, the outer statement's values after it go
+        {u"select top 1 a,(select top 1 b from u where c=2 order by 1 desc) as s from t where d=7 order by 2",
+         u"select top 1 a,(select top 1 b from u where c=? order by 1 desc) as s from t where d=? order by 2", {2LL, 7LL}},
         {u"select a from t where b = N'x'", nullptr, {}},
         // result columns are named after their text
         {u"select 1, 'k' from t where a = 'v'", u"select 1, 'k' from t where a = ?", {QStringLiteral("v")}},
