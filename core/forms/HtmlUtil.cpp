@@ -147,10 +147,8 @@ void FocusFirstInput(HtmlDocument *pDoc, int doIdx, int bSkipKey)
     }
     if (!chosen)
         return;
-    if (HtmlElemExists(chosen->fldName, pDoc))
-        FocusHtmlElem(chosen->fldName, pDoc);
-    else
-        FocusHtmlElem(chosen->fldName + QStringLiteral("_0"), pDoc);
+    // the field, else its first detail row's
+    pDoc->focusFirstNamed({chosen->fldName, chosen->fldName + QStringLiteral("_0")});
 }
 
 namespace {

@@ -23,6 +23,17 @@ int HtmlDocument::insertRows(HtmlElem table, int index, const QList<QList<HtmlCe
     return made;
 }
 
+int HtmlDocument::focusFirstNamed(const QStringList &names)
+{
+    for (const QString &name : names) {
+        const HtmlElem e = element(name);
+        if (!e)
+            continue;
+        return hasFocusHandler(e) ? focus(e) : 0;
+    }
+    return 0;
+}
+
 int HtmlDocument::deleteRows(HtmlElem table, int first)
 {
     int gone = 0;

@@ -69,6 +69,9 @@ public:
     // Whether the element has an onfocus handler (markup or script).
     virtual bool hasFocusHandler(HtmlElem e) = 0;
     virtual int focus(HtmlElem e) = 0;
+    // The first of the names that names one element (by name or id) is focused when it has an onfocus
+    // handler; 1 when focused. As element, hasFocusHandler and focus, one call in a live page.
+    virtual int focusFirstNamed(const QStringList &names);
 
     // Tables: rows of a table (index -1 appends), cells of a row. Results are the new element or 0.
     virtual HtmlElem insertRow(HtmlElem table, int index) = 0;

@@ -943,6 +943,16 @@ int WebDocument::focus(HtmlElem e)
         .toInt();
 }
 
+int WebDocument::focusFirstNamed(const QStringList &names)
+{
+    if (!m_ready || names.isEmpty() || !install())
+        return 0;
+    if (m_pristine)
+        return 0;   // the blank document: no named element
+    // no snapshot for it: the first call after a page's write waits for its first frame anyway
+    return run(QStringLiteral("__kp.focusFirst(") + jsArray(names) + u')').toInt();
+}
+
 HtmlElem WebDocument::insertRow(HtmlElem table, int index)
 {
     if (table <= 0 || !m_ready)

@@ -81,6 +81,7 @@ public:
     int metrics(HtmlElem e, HtmlElemMetrics *out) override;
     bool hasFocusHandler(HtmlElem e) override;
     int focus(HtmlElem e) override;
+    int focusFirstNamed(const QStringList &names) override;
     HtmlElem insertRow(HtmlElem table, int index) override;
     int deleteRow(HtmlElem table, int index) override;
     HtmlElem insertCell(HtmlElem row, int index) override;

@@ -35,6 +35,20 @@
         return m.length === 1 ? kp.ref(m[0]) : 0;
     };
     kp.count = function (name) { return kp.matches(name).length; };
+    // The first name that names one element: focused when it has an onfocus handler (1).
+    kp.focusFirst = function (names) {
+        for (var i = 0; i < names.length; ++i) {
+            var m = kp.matches(names[i]);
+            if (m.length !== 1)
+                continue;
+            var e = m[0];
+            if (typeof e.onfocus !== 'function' || !e.isConnected)
+                return 0;
+            e.focus();
+            return 1;
+        }
+        return 0;
+    };
 
     // ---- attributes in the old sense --------------------------------------------------------------------
     var PROPS = { value: 'value', checked: 'checked', classname: 'className', 'class': 'className',

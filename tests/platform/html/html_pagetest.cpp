@@ -109,6 +109,36 @@ TEST_F(PageTest, WrittenPageKeepsBlankAddressAndAllCollection)
     EXPECT_EQ(d.address(), "about:blank");
 }
 
+// The first named field focused in one call, as the lookup, the handler's check and the focus do call by call.
+TEST_F(PageTest, FocusFirstNamedAsLookupHandlerCheckAndFocus)
+{
+    WebDocument &d = *s_doc;
+    struct Case {
+        QStringList names;
+        int focused;
+        const char *active;   // the name of the focused element after, "" for none
+    };
+    const Case cases[] = {
+        {{"nothing", "billNo"}, 1, "billNo"},   // a missing name: the next one
+        {{"dup", "billNo"}, 1, "billNo"},       // a name of two elements counts as missing
+        {{"memo", "billNo"}, 0, ""},            // found without a handler: not focused, no further name
+        {{"nothing"}, 0, ""},
+    };
+    auto active = [&] { return d.evaluate("document.activeElement && document.activeElement.name || ''").toString(); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.names.join(u',').toStdString());
+        for (int byCalls = 0; byCalls < 2; ++byCalls) {
+            d.evaluate("document.activeElement && document.activeElement.blur();1");
+            d.dropSnapshot();
+            const quint64 before = d.roundTrips();
+            EXPECT_EQ(byCalls ? d.HtmlDocument::focusFirstNamed(c.names) : d.focusFirstNamed(c.names), c.focused);
+            if (!byCalls)
+                EXPECT_EQ(d.roundTrips(), before + 1);
+            EXPECT_EQ(active(), QString::fromUtf8(c.active));
+        }
+    }
+}
+
 TEST_F(PageTest, SnapshotServesReadsAndFollowsWritesScriptsAndTyping)
 {
     WebDocument &d = *s_doc;
