@@ -294,48 +294,34 @@ void WebHost::framed()
 }
 
 namespace {
-void addSharedScript(QWebEnginePage *page)
+// A script of the page that goes in as each of its documents is made (the main frame's, in the page's
+// world), in the place of one of the same name; none when the text is empty.
+void putCreationScript(QWebEnginePage *page, const QString &name, const QString &source)
 {
-    const QString name = QStringLiteral("kpShared");
     const QList<QWebEngineScript> old = page->scripts().find(name);
     for (const QWebEngineScript &s : old)
         page->scripts().remove(s);
-    if (g_sharedScript.isEmpty())
+    if (source.isEmpty())
         return;
-    QWebEngineScript shared;
-    shared.setName(name);
-    shared.setSourceCode(g_sharedScript);
-    shared.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    shared.setWorldId(QWebEngineScript::MainWorld);
-    shared.setRunsOnSubFrames(false);
-    page->scripts().insert(shared);
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    page->scripts().insert(script);
 }
 
-void addTestScript(QWebEnginePage *page)
-{
-    if (g_testPageScript.isEmpty())
-        return;
-    QWebEngineScript test;
-    test.setName(QStringLiteral("kpTest"));
-    test.setSourceCode(g_testPageScript);
-    test.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    test.setWorldId(QWebEngineScript::MainWorld);
-    test.setRunsOnSubFrames(false);
-    page->scripts().insert(test);
-}
+void addSharedScript(QWebEnginePage *page) { putCreationScript(page, QStringLiteral("kpShared"), g_sharedScript); }
+
+void addTestScript(QWebEnginePage *page) { putCreationScript(page, QStringLiteral("kpTest"), g_testPageScript); }
 
 // The bridge goes in with the blank document itself, so that the first call needs no install.
 void addBridge(QWebEnginePage *page)
 {
     if (bridgeScript().isEmpty())
         return;
-    QWebEngineScript bridge;
-    bridge.setName(QStringLiteral("kpBridge"));
-    bridge.setSourceCode(bridgeScript());
-    bridge.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    bridge.setWorldId(QWebEngineScript::MainWorld);
-    bridge.setRunsOnSubFrames(false);
-    page->scripts().insert(bridge);
+    putCreationScript(page, QStringLiteral("kpBridge"), bridgeScript());
     addSharedScript(page);
     addTestScript(page);
 }
