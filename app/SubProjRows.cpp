@@ -91,7 +91,11 @@ struct CKpSubProjRowBase::Batch
     } known;
     // the row between its instead-insert and its after-insert
     bool held = false;
-    QString rowName, rowFolded, rowType, rowId, rowEntered;
+    QString rowName, rowFolded, rowType, rowId, rowEntered, rowPart, rowSite, rowFoldedSite;
+    qint64 rowPartId = 0;
+    bool rowOwnPart = false;   // a part that only the held rows name: its site text goes to the row alone
+    QStringList rowTexts;      // what the row's insert is to take: its links, its id when known, its site text
+    bool rowTextsTaken = false;
     // what the held rows write
     struct Writes
     {
@@ -99,6 +103,7 @@ struct CKpSubProjRowBase::Batch
         QStringList targets;    // the id each held row ends with
         QStringList keySites;   // ... and its part's site text, for a part no other row names
         QList<bool> ownSites;
+        QList<bool> inserted;   // the row's insert took its links and site text: its id is left, for a new name
         QMap<qint64, QString> sites;
         // the status of the last row of each name and site: (name, site), status, in the order first met
         QList<QPair<QPair<QString, QString>, QString>> statuses;
@@ -201,7 +206,7 @@ bool CKpSubProjRowBase::LoadBatch(const QString &project)
     return true;
 }
 
-bool CKpSubProjRowBase::LoadPart(qint64 part, const QString &rowKey)
+bool CKpSubProjRowBase::LoadPart(qint64 part)
 {
     Batch::Part p;
     {
@@ -217,11 +222,8 @@ bool CKpSubProjRowBase::LoadPart(qint64 part, const QString &rowKey)
     }
     p.foldedSite = subProjFold(p.site);
     CKpRs rs;
-    // the rows of the part but the one just inserted
-    if (!rs.GetRs(QStringLiteral("select consSite from %1 where projDetId=%2 and %3<>%4 group by consSite")
-                      .arg(subProjLatin(m_family.table))
-                      .arg(part)
-                      .arg(subProjLatin(m_family.keyCol), rowKey)))
+    // the part's rows before the row is inserted
+    if (!rs.GetRs(QStringLiteral("select consSite from %1 where projDetId=%2 group by consSite").arg(subProjLatin(m_family.table)).arg(part)))
         return false;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         p.used = true;
@@ -284,6 +286,36 @@ int CKpSubProjRowBase::BatchInsteadIns()
             || (!entered.isEmpty() && !b.known.ids.contains(foldedEntered) && b.known.laterIds.contains(foldedEntered)))
             return BatchRowOwnWay() ? 0 : -1;
     }
+    // what the after-insert reads of the row: nothing but the insert runs between
+    const QString part = getCtrl(this, QStringLiteral("projDetId")).trimmed();
+    if (b.status < 0)
+        b.status = m_family.statusTables[0] && !(m_family.statusGated && !kpbill::postsNow(this, m_family.billDO)) ? 1 : 0;
+    // an id stored with blanks around it reads back as another text: the row goes its own way
+    if (id != id.trimmed() || (!part.isEmpty() && !isIntText(part)) || (part.isEmpty() && !GetCtrlAttr(QStringLiteral("consSite")).trimmed().isEmpty()))
+        return BatchRowOwnWay() ? 0 : -1;
+    // a new name without an id takes the prefix and the row's key after the insert
+    const bool fresh = id.isEmpty();
+    if (fresh && b.prefix.isEmpty())
+        b.prefix = SubProjectIdPrefix(subProjLatin(m_family.table));
+    if (fresh && b.prefix.isEmpty())
+        return BatchRowOwnWay() ? 0 : -1;
+    // an id another name of the project uses is refused
+    if (!fresh && !BatchIdFree(subProjFold(id), foldedName))
+        return BatchRowOwnWay() ? 0 : -1;
+    QString site, foldedSite;
+    qint64 partId = 0;
+    if (!part.isEmpty()) {
+        partId = part.toLongLong();
+        if (!b.known.parts.contains(partId) && !LoadPart(partId))
+            return -1;
+        const Batch::Part &p = b.known.parts[partId];
+        if (b.status && p.stale)
+            return BatchRowOwnWay() ? 0 : -1;
+        site = p.site;
+        foldedSite = p.foldedSite;
+        if (!subProjPlain(site))
+            return BatchRowOwnWay() ? 0 : -1;
+    }
     setCtrl(this, QStringLiteral("projectId"), project);
     // a control that holds the id already is left as it is
     if (id != typed)
@@ -294,7 +326,45 @@ int CKpSubProjRowBase::BatchInsteadIns()
     b.rowType = foldedType;
     b.rowId = id;
     b.rowEntered = entered;
+    b.rowPart = part;
+    b.rowPartId = partId;
+    b.rowSite = site;
+    b.rowFoldedSite = foldedSite;
+    b.rowOwnPart = !part.isEmpty() && !b.known.parts.value(partId).used;
+    b.rowTexts = {QStringLiteral("projectId"), project};
+    if (!b.contValue.isEmpty())
+        b.rowTexts << subProjLatin(m_family.contCol) << b.contValue;
+    if (!fresh)
+        b.rowTexts << QStringLiteral("subProjectId") << BatchTarget(id);
+    if (b.rowOwnPart)
+        b.rowTexts << QStringLiteral("consSite") << site;
+    b.rowTextsTaken = false;
     return 1;
+}
+
+void CKpSubProjRowBase::RowInsertTexts(QStringList &columnsAndTexts)
+{
+    if (!m_batch || !m_batch->held)
+        return;
+    columnsAndTexts << m_batch->rowTexts;
+    m_batch->rowTextsTaken = true;
+}
+
+bool CKpSubProjRowBase::BatchIdFree(const QString &foldedId, const QString &foldedName) const
+{
+    const auto others = m_batch->known.idNames.constFind(foldedId);
+    if (others == m_batch->known.idNames.constEnd())
+        return true;
+    for (const QString &other : *others)
+        if (other != foldedName)
+            return false;
+    return true;
+}
+
+QString CKpSubProjRowBase::BatchTarget(const QString &id) const
+{
+    const QString &entered = m_batch->rowEntered;
+    return !entered.isEmpty() && subProjFold(entered) == subProjFold(id) ? entered : id;
 }
 
 int CKpSubProjRowBase::BatchForIns()
@@ -302,62 +372,38 @@ int CKpSubProjRowBase::BatchForIns()
     Batch &b = *m_batch;
     b.held = false;
     const QString key = subProjKey(m_strRowID);
-    // the row's name and id as its instead-insert left them: only the insert ran since
-    const QString &name = b.rowName, &foldedName = b.rowFolded;
-    const QString part = getCtrl(this, QStringLiteral("projDetId")).trimmed();
-    if (b.status < 0)
-        b.status = m_family.statusTables[0] && !(m_family.statusGated && !kpbill::postsNow(this, m_family.billDO)) ? 1 : 0;
+    // the row's name, id and part as its instead-insert read them: only the insert ran since
+    const QString &name = b.rowName, &foldedName = b.rowFolded, &site = b.rowSite, &foldedSite = b.rowFoldedSite;
     QString id = b.rowId;
-    // an id stored with blanks around it reads back as another text: the row goes its own way
-    if (key.isEmpty() || id != id.trimmed() || (!part.isEmpty() && !isIntText(part)) || (part.isEmpty() && !GetCtrlAttr(QStringLiteral("consSite")).trimmed().isEmpty()))
+    if (key.isEmpty())
         return BatchRowOwnWay() ? -1 : 0;
-    // a new name without an id takes the prefix and the row's key
     const bool fresh = id.isEmpty();
     if (fresh) {
-        if (b.prefix.isEmpty())
-            b.prefix = SubProjectIdPrefix(subProjLatin(m_family.table));
-        if (b.prefix.isEmpty())
-            return BatchRowOwnWay() ? -1 : 0;
         id = b.prefix + key;
-    }
-    // an id another name of the project uses is refused
-    const QString foldedId = subProjFold(id);
-    if (const auto others = b.known.idNames.constFind(foldedId); others != b.known.idNames.constEnd())
-        for (const QString &other : *others)
-            if (other != foldedName)
-                return BatchRowOwnWay() ? -1 : 0;
-    QString site, foldedSite;
-    qint64 partId = 0;
-    if (!part.isEmpty()) {
-        partId = part.toLongLong();
-        if (!b.known.parts.contains(partId) && !LoadPart(partId, key))
-            return 0;
-        const Batch::Part &p = b.known.parts[partId];
-        if (b.status && p.stale)
+        if (!BatchIdFree(subProjFold(id), foldedName))
             return BatchRowOwnWay() ? -1 : 0;
-        site = p.site;
-        foldedSite = p.foldedSite;
-        if (!subProjPlain(site))
-            return BatchRowOwnWay() ? -1 : 0;
-    }
-    if (fresh)
         setCtrl(this, QStringLiteral("subProjectId"), id);
+    }
     setCtrl(this, QStringLiteral("consSite"), site);
-    // the look-ups see the row from now on: an id typed in another case stays as typed
-    const QString target = !b.rowEntered.isEmpty() && subProjFold(b.rowEntered) == foldedId ? b.rowEntered : id;
+    // the look-ups see the row from now on
+    const QString target = BatchTarget(id);
+    const QString foldedId = subProjFold(id);
     Batch::Name &n = b.known.names[foldedName];
     n.ids.insert(target);
     n.types.insert(b.rowType);
     b.known.idNames[foldedId].insert(foldedName);
     b.known.ids.insert(foldedId);
-    b.writes.keys << key;
-    b.writes.targets << target;
+    // a row whose insert took its links, id and site text writes nothing more
+    if (!b.rowTextsTaken || fresh) {
+        b.writes.keys << key;
+        b.writes.targets << target;
+        b.writes.keySites << site;
+        b.writes.ownSites << b.rowOwnPart;
+        b.writes.inserted << b.rowTextsTaken;
+    }
     // a part that only the held rows name gives its text to them; else to every row of the part
-    const bool ownPart = !part.isEmpty() && !b.known.parts.value(partId).used;
-    b.writes.keySites << site;
-    b.writes.ownSites << ownPart;
-    if (!part.isEmpty() && !ownPart)
-        b.writes.sites[partId] = site;
+    if (!b.rowPart.isEmpty() && !b.rowOwnPart)
+        b.writes.sites[b.rowPartId] = site;
     if (b.status) {
         QPair<QPair<QString, QString>, QString> status{{name, site}, GetCtrlAttr(QStringLiteral("spStatus")).trimmed()};
         const QPair<QString, QString> nameSite{foldedName, foldedSite};
@@ -374,46 +420,55 @@ int CKpSubProjRowBase::BatchForIns()
 int CKpSubProjRowBase::FlushBatch()
 {
     Batch &b = *m_batch;
-    if (b.writes.keys.isEmpty())
+    if (b.writes.keys.isEmpty() && b.writes.sites.isEmpty() && b.writes.statuses.isEmpty())
         return 1;
     const QString table = subProjLatin(m_family.table), keyCol = subProjLatin(m_family.keyCol), pid = q(b.project);
     // the rows' links, and the id of its name: the project's other rows of a name the look-ups answered
     // carry it already (a name of no id or of several goes its own way), so the name's rows to take it
-    // are the held ones
-    QString links = QStringLiteral("projectId='%1'").arg(pid);
+    // are the held ones; a row whose insert took its links and site text is left its new name's id
+    QString links = QStringLiteral("projectId='%1',").arg(pid);
     if (!b.contValue.isEmpty())
-        links += QStringLiteral(",%1='%2'").arg(subProjLatin(m_family.contCol), q(b.contValue));
+        links += QStringLiteral("%1='%2',").arg(subProjLatin(m_family.contCol), q(b.contValue));
     // on SQLite a statement a row, its values bound into one prepared form (a list of keys per value
     // in one statement is searched for every row, and a statement of every row is prepared anew for
-    // each bill); a server takes the one statement (one round trip)
+    // each bill); a server takes one statement for the rows of each form (one round trip)
     const bool rowAtATime = g_pDataAgent && g_pDataAgent->GetEngine() == DbEngine::Sqlite;
     if (rowAtATime) {
         for (qsizetype k = 0; k < b.writes.keys.size(); ++k) {
-            QString sets = links + QStringLiteral(",subProjectId='%1'").arg(q(b.writes.targets.at(k)));
-            if (b.writes.ownSites.at(k))
+            const bool inserted = b.writes.inserted.at(k);
+            QString sets = (inserted ? QString() : links) + QStringLiteral("subProjectId='%1'").arg(q(b.writes.targets.at(k)));
+            if (!inserted && b.writes.ownSites.at(k))
                 sets += QStringLiteral(",consSite='%1'").arg(q(b.writes.keySites.at(k)));
             if (!exec(this, QStringLiteral("update %1 set %2 where %3=%4").arg(table, sets, keyCol, b.writes.keys.at(k))))
                 return 0;
         }
     }
-    for (qsizetype i = 0; !rowAtATime && i < b.writes.keys.size(); i += kSubProjChunk) {
-        QMap<QString, QStringList> byId, bySite;
-        for (qsizetype k = i; k < qMin(i + kSubProjChunk, b.writes.keys.size()); ++k) {
-            byId[b.writes.targets.at(k)] << b.writes.keys.at(k);
-            if (b.writes.ownSites.at(k))
-                bySite[b.writes.keySites.at(k)] << b.writes.keys.at(k);
+    for (const bool inserted : {false, true}) {
+        QList<qsizetype> rows;
+        for (qsizetype k = 0; !rowAtATime && k < b.writes.keys.size(); ++k)
+            if (b.writes.inserted.at(k) == inserted)
+                rows << k;
+        for (qsizetype i = 0; i < rows.size(); i += kSubProjChunk) {
+            QMap<QString, QStringList> byId, bySite;
+            QStringList keys;
+            for (qsizetype k : rows.mid(i, kSubProjChunk)) {
+                keys << b.writes.keys.at(k);
+                byId[b.writes.targets.at(k)] << b.writes.keys.at(k);
+                if (!inserted && b.writes.ownSites.at(k))
+                    bySite[b.writes.keySites.at(k)] << b.writes.keys.at(k);
+            }
+            const auto cases = [&keyCol](const QMap<QString, QStringList> &values, const QString &otherwise) {
+                QString text = QStringLiteral("case");
+                for (auto t = values.cbegin(); t != values.cend(); ++t)
+                    text += QStringLiteral(" when %1 in(%2) then '%3'").arg(keyCol, subProjList(t.value()), q(t.key()));
+                return text + otherwise + QStringLiteral(" end");
+            };
+            QString sets = (inserted ? QString() : links) + QStringLiteral("subProjectId=") + cases(byId, QString());
+            if (!bySite.isEmpty())
+                sets += QStringLiteral(",consSite=") + cases(bySite, QStringLiteral(" else consSite"));
+            if (!exec(this, QStringLiteral("update %1 set %2 where %3 in(%4)").arg(table, sets, keyCol, keys.join(u','))))
+                return 0;
         }
-        const auto cases = [&keyCol](const QMap<QString, QStringList> &values, const QString &otherwise) {
-            QString text = QStringLiteral("case");
-            for (auto t = values.cbegin(); t != values.cend(); ++t)
-                text += QStringLiteral(" when %1 in(%2) then '%3'").arg(keyCol, subProjList(t.value()), q(t.key()));
-            return text + otherwise + QStringLiteral(" end");
-        };
-        QString sets = links + QStringLiteral(",subProjectId=") + cases(byId, QString());
-        if (!bySite.isEmpty())
-            sets += QStringLiteral(",consSite=") + cases(bySite, QStringLiteral(" else consSite"));
-        if (!exec(this, QStringLiteral("update %1 set %2 where %3 in(%4)").arg(table, sets, keyCol, b.writes.keys.mid(i, kSubProjChunk).join(u','))))
-            return 0;
     }
     // the parts' rows take their site texts
     const QList<qint64> parts = b.writes.sites.keys();

@@ -39,6 +39,9 @@ public:
     // links, identities, site texts and statuses written once for all rows at the end.
     void BeginRowBatch() override;
     int EndRowBatch(bool keep) override;
+    // A held row's insert takes its project (and contract), the id of a name already known and the site
+    // text of a part no other row names.
+    void RowInsertTexts(QStringList &columnsAndTexts) override;
 
     const KpSubProjRowFamily &family() const { return m_family; }
     QString m_strKeptSubProjId;  // the id the instead-update kept
@@ -56,7 +59,11 @@ private:
     // The held row after its insert: 1 held, 0 failed, -1 it goes its own way.
     int BatchForIns();
     bool LoadBatch(const QString &project);
-    bool LoadPart(qint64 part, const QString &rowKey);
+    bool LoadPart(qint64 part);
+    // No other name of the project's look-ups uses the id.
+    bool BatchIdFree(const QString &foldedId, const QString &foldedName) const;
+    // The id the held row ends with: an id typed in another case stays as typed.
+    QString BatchTarget(const QString &id) const;
     // The held rows' statements run; the rows after go their own way until the look-ups are read again.
     int FlushBatch();
     int BatchRowOwnWay();

@@ -509,3 +509,5 @@ int CKpDOHooker::CommonProc(const QString &, QStringList &, QStringList &) { ret
 void CKpDOHooker::BeginRowBatch() {}
 
 int CKpDOHooker::EndRowBatch(bool) { return 1; }
+
+void CKpDOHooker::RowInsertTexts(QStringList &) {}

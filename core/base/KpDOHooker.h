@@ -221,6 +221,10 @@ public:
     // save that stops before the end calls it with keep false, and the held work is dropped.
     virtual void BeginRowBatch();
     virtual int EndRowBatch(bool keep);
+    // Between the two, after an instead-insert that left its row to the save: column and text in turn
+    // that the row's insert takes (a column it names takes the text), which the hooker then need not
+    // write after the insert. Default none.
+    virtual void RowInsertTexts(QStringList &columnsAndTexts);
 
 public:
     _st_kpDOHook m_stDOHook;

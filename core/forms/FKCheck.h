@@ -1,6 +1,7 @@
 // Checks of linked values shared by the form pages and the record save engine.
 #pragma once
 
+#include "core/forms/FieldSql.h"
 #include "core/forms/FormEnv.h"
 
 #include <QString>
@@ -67,6 +68,7 @@ private:
     Memo m_rows;
     KpDONamesOnce m_names;
     Cdtns m_cdtns;
+    KpFKConfigsOnce m_configs;
 };
 
 // The linked data object's field of that name (ignoring case); for the user and role objects only

@@ -520,6 +520,25 @@ bool ParseFKConfig(quint32 doid, kp::html::HtmlDocument *doc, const QString &fld
             cfg = out.first();
     }
     const QString whole = cfg;
+    auto *configs = KpFKConfigsOnce::memo();
+    QString memoKey;
+    if (configs) {
+        memoKey = QString::number(quintptr(fld)) + u'\x1f' + whole;
+        if (const auto it = configs->constFind(memoKey); it != configs->cend()) {
+            linkedDO = it->linkedDO;
+            cdtn = it->cdtn;
+            readable = it->readable;
+            multiSelect = it->multiSelect;
+            return true;
+        }
+    }
+    // the forms that read no control are kept
+    bool readsPage = false;
+    const auto parsed = [&]() {
+        if (configs && !readsPage)
+            configs->insert(memoKey, KpFKConfigParsed{linkedDO, cdtn, readable, multiSelect});
+        return true;
+    };
     multiSelect = cfg.contains(QLatin1String("|multiSelect|")) ? 1 : 0;
     StripFKOptions(cfg);
     const qsizetype ml = cfg.indexOf(QLatin1String("|MLSort,"));
@@ -530,11 +549,12 @@ bool ParseFKConfig(quint32 doid, kp::html::HtmlDocument *doc, const QString &fld
     const QStringList parts = barParts(cfg);
     if (parts.isEmpty()) {
         multiSelect = 0;
-        return true;
+        return parsed();
     }
     if (parts.size() <= 2) {
         linkedDO = parts.at(0);
     } else if (parts.at(1) == QLatin1String("table")) {
+        readsPage = true;
         ControlRef r;
         if (!readRef(parts.at(2), doid, suffix, r, whole, fld))
             return false;
@@ -576,6 +596,7 @@ bool ParseFKConfig(quint32 doid, kp::html::HtmlDocument *doc, const QString &fld
                                    QString());
         }
     } else if (parts.at(1) == QLatin1String("where")) {
+        readsPage = true;
         linkedDO = parts.at(2);
         for (qsizetype i = 3; i < parts.size(); ++i) {
             ControlRef r;
@@ -620,7 +641,7 @@ bool ParseFKConfig(quint32 doid, kp::html::HtmlDocument *doc, const QString &fld
         return false;
     }
     if (fieldIsUserOrRole(doid))
-        return true;
+        return parsed();
     const int li = loadedDO(linkedDO);
     if (li < 0) {
         KP_FormInfoBox(QStringLiteral("为 %1 的 %2 字段指定的外键配置 %3 不正确，名为 %4 的 DO 不存在")
@@ -633,5 +654,5 @@ bool ParseFKConfig(quint32 doid, kp::html::HtmlDocument *doc, const QString &fld
     c += GetValueListCdtn(nullptr, quint32(li), true, 1);
     c += GetOperatorFilter(quint32(li), true, 1, nullptr);
     cdtn = c.size() > 5 ? u'(' + c.left(c.size() - 5) + u')' : QString();
-    return true;
+    return parsed();
 }

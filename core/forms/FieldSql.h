@@ -2,6 +2,8 @@
 // condition, the branch and own-record conditions, and the linked-record configuration.
 #pragma once
 
+#include "core/forms/FormEnv.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -24,6 +26,16 @@ QString GetOperatorFilter(quint32 doid, bool skipSODO, int joinerMode, const QSt
 void GetFKCondition(quint32 doid, const QString &fldName, QString &cdtn);
 bool GetMLSortCols(QStringList &cols, const _st_adbdd_field_ *fld, QString *optText);
 void StripFKOptions(QString &cfg);
+// A linked-field configuration as ParseFKConfig gives it.
+struct KpFKConfigParsed
+{
+    QString linkedDO, cdtn, readable;
+    int multiSelect = 0;
+};
+// While a scope lives on the thread (the outermost counts), a configuration that reads no control of the
+// page is parsed once per field and text (the hooker is still asked for the text): for work during which
+// the catalogue and the user's rights stay as they are.
+using KpFKConfigsOnce = KpThreadMemoScope<struct KpFKConfigsTag, QHash<QString, KpFKConfigParsed>>;
 bool ParseFKConfig(quint32 doid, kp::html::HtmlDocument *doc, const QString &fldName, QString &linkedDO,
                    QString &cdtn, int &multiSelect, QString &readable, const QString *suffix,
                    const QHash<QString, QString> *values);

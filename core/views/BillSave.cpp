@@ -24,6 +24,7 @@
 #include "core/views/MainDetailUtil.h"
 #include "platform/win/MessageBoxService.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -34,7 +35,7 @@ constexpr int kBillSaveReceiptFlag = 0x80;
 struct BillSaveTable
 {
     quint32 doid = 0;
-    QList<CKpBoundStmt> rows;
+    QList<KpDetailRowInsert> rows;
     QStringList pairs, issued, keys;
 };
 
@@ -207,6 +208,14 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
     };
 
     WriteVerboseLog(g_pDiagnose, QStringLiteral("before insert detail data "));
+    CKpBoundStmt rowStmt;
+    QStringList hookerTexts;
+    // the columns a table's hooker gives: whether each takes a text, else a number's literal (its field)
+    struct HookerColumn
+    {
+        QString name;
+        const _st_adbdd_field_ *number;
+    };
     // 9.-11. detail rows, table by table in catalogue order
     for (BillSaveTable &t : tables) {
         const _VIEW_ATTR_ *dva = KP_GetViewAttr(t.doid);
@@ -214,6 +223,7 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
         const _st_adbdd_field_ *dhead = GetDOFields(t.doid);
         const QChar dkind = dhead ? dhead->keyType : QChar(u'0');
         qsizetype numbered = 0;
+        QList<HookerColumn> hookerColumns;
         BillSaveRowBatch batch(DH);
         for (qsizetype i = 0; i < t.rows.size(); ++i) {
             const QString rowIdx = t.pairs.value(2 * i), realIdx = t.pairs.value(2 * i + 1);
@@ -230,8 +240,30 @@ int KP_SaveNewBill(KpBillSaveHost &host, int printAfter)
                 return fail(QString());
             if (done && DH->m_bRowNotStored)
                 continue;   // the hooker left the row out
-            if (!done && !agent->ExecuteBound(t.rows.at(i), 1))
-                return fail(QString());
+            if (!done) {
+                KpDetailRowInsert &row = t.rows[i];
+                // the values the hooker gives the row, which it would otherwise write after the insert
+                if (DH) {
+                    hookerTexts.clear();
+                    DH->RowInsertTexts(hookerTexts);
+                    for (qsizetype k = 0; k + 1 < hookerTexts.size(); k += 2) {
+                        const QString &name = hookerTexts.at(k);
+                        auto c = std::find_if(hookerColumns.cbegin(), hookerColumns.cend(), [&name](const HookerColumn &h) { return h.name == name; });
+                        if (c == hookerColumns.cend()) {
+                            const _st_adbdd_field_ *f = FindField(GetDOFields(t.doid), name);
+                            hookerColumns.append(HookerColumn{name, f && !KP_IsQuotedSqlType(f->dataType) ? f : nullptr});
+                            c = hookerColumns.cend() - 1;
+                        }
+                        QString literal = hookerTexts.at(k + 1);
+                        if (c->number && !KP_DetailValueLiteral(c->number, hookerTexts.at(k + 1), literal))
+                            return fail(QString());
+                        row.set(name, literal, !c->number);
+                    }
+                }
+                row.bind(rowStmt);
+                if (!agent->ExecuteBound(rowStmt, 1))
+                    return fail(QString());
+            }
             QString rowKey;
             if (dkind == u'1') {
                 const qint64 id = agent->GetLastInsertId();

@@ -28,6 +28,8 @@
 
 #include <QSet>
 
+#include <cstring>
+
 #include <optional>
 
 namespace {
@@ -172,7 +174,6 @@ struct DtsColumn
     Source source = Page;
     QString fixed;     // a value the system gives every row alike (trimmed)
     QString prefix;    // the row control's name before the row index
-    QString column;    // the column in the insert, with its comma
     bool hiddenCtrl = false, syncFK = false, optional = false, enteredKind = false;
     bool quoted = false, formDate = false, digest = false;
     kpsave::FieldValueKind kind;
@@ -218,27 +219,6 @@ int dtsColumnValue(HtmlDocument *doc, int realRow, const DtsColumn &c, int r, QS
     if (!c.quoted)
         dtsColumnLiteral(c, value, literal);
     return 0;
-}
-
-// A row's value in its insert: a text (quoted when written out) or a number's literal.
-struct DtsRowValue
-{
-    QString value;
-    bool quoted = false;
-};
-
-// The insert of a row: "insert into T ([a],[b]" given, with its values.
-void dtsRowInsert(CKpBoundStmt &b, QString &cols, const std::vector<DtsRowValue> &values)
-{
-    cols.chop(1);
-    b.clear();
-    b.sql(cols).sql(u")").sql(u" values (");
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (i)
-            b.sql(u",");
-        values[i].quoted ? b.text(values[i].value) : b.number(values[i].value);
-    }
-    b.sql(u")");
 }
 
 // The rows to walk: r = 0 up to the last row the page holds (a control "<field>_<r>" of one of the
@@ -288,6 +268,61 @@ bool KP_DetailValueLiteral(const _st_adbdd_field_ *f, const QString &value, QStr
         return false;
     literal = v;
     return true;
+}
+
+void KpDetailRowInsert::set(const QString &column, const QString &value, bool isText)
+{
+    qsizetype at = columns.indexOf(column);
+    for (qsizetype i = 0; at < 0 && i < columns.size(); ++i)
+        if (columns.at(i).compare(column, Qt::CaseInsensitive) == 0)
+            at = i;
+    if (at < 0) {
+        columns << column;
+        values << value;
+        quoted << isText;
+        return;
+    }
+    values[at] = value;
+    quoted[at] = isText;
+}
+
+void KpDetailRowInsert::bind(CKpBoundStmt &b) const
+{
+    // "insert into T ([a],[b]) values (" written at its length
+    static const QLatin1String into("insert into "), open(" ("), close(") values (");
+    qsizetype size = into.size() + table.size() + open.size() + close.size() - 1;
+    for (const QString &c : columns)
+        size += c.size() + 3;
+    thread_local QString head;
+    head.resize(size);
+    QChar *d = head.data();
+    const auto put = [&d](QStringView piece) {
+        memcpy(static_cast<void *>(d), piece.data(), size_t(piece.size()) * sizeof(QChar));
+        d += piece.size();
+    };
+    const auto putLatin = [&d](QLatin1String piece) {
+        for (char c : piece)
+            *d++ = QLatin1Char(c);
+    };
+    putLatin(into);
+    put(table);
+    putLatin(open);
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (i)
+            *d++ = u',';
+        *d++ = u'[';
+        put(columns.at(i));
+        *d++ = u']';
+    }
+    putLatin(close);
+    b.clear();
+    b.sql(head);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i)
+            b.sql(u",");
+        quoted.at(i) ? b.text(values.at(i)) : b.number(values.at(i));
+    }
+    b.sql(u")");
 }
 
 QStringList KP_DeletedRowKeys(const QString &listed)
@@ -357,7 +392,7 @@ QString KP_DetailBillCdtn(int mainDO, int detailDO, const QString &billKey)
 int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocument *doc, QStringList &statements,
                                            QStringList &rowPairs, const QString &mainKey, const QString &mainKeyCut,
                                            QStringList *issued, int batch, int manualNumbering, const QSet<int> *storedRows,
-                                           QList<CKpBoundStmt> *bound)
+                                           QList<KpDetailRowInsert> *rows)
 {
     Q_UNUSED(mainKeyCut);  // rows of bill numbers draw their own numbers
     m_arrRowIdx.clear();
@@ -411,7 +446,6 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
         }
         c.fixed = c.fixed.trimmed();
         c.prefix = f->fldName + u'_';
-        c.column = u'[' + f->fldName + QStringLiteral("],");
         c.optional = f->optional.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
         c.enteredKind = !(isBatch && f->keyType == u'2') && KP_IsEditableDetailField(f);
         c.quoted = KP_IsQuotedSqlType(f->dataType);
@@ -427,7 +461,8 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
     std::optional<KpLinkedRowsOnce> linkedOnce;
     if (m_bRowsPerBill)
         linkedOnce.emplace();
-    std::vector<DtsRowValue> rowValues;
+    KpDetailRowInsert row;
+    row.table = blk->tableName;
     CKpBoundStmt rowStmt;
 
     int R = 1, count = 0;
@@ -443,8 +478,20 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
             if (!H->VerifyBeforeCreateSql())
                 return -1;
         }
-        QString cols = QStringLiteral("insert into ") + blk->tableName + QStringLiteral(" (");
-        rowValues.clear();
+        if (rows) {
+            // a row kept for later takes buffers of its own, with room for the values a hooker adds
+            constexpr qsizetype kAdded = 4;
+            row.columns = QStringList();
+            row.values = QStringList();
+            row.quoted = QList<bool>();
+            row.columns.reserve(columns.size() + kAdded);
+            row.values.reserve(columns.size() + kAdded);
+            row.quoted.reserve(columns.size() + kAdded);
+        } else {
+            row.columns.clear();
+            row.values.clear();
+            row.quoted.clear();
+        }
         const _st_adbdd_field_ *missing = nullptr, *numbered = nullptr;
         bool entered = false, gone = false, anyColumn = false;
         QString typedKey;
@@ -494,8 +541,9 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
             QString lit;
             if (dtsColumnValue(doc, R, c, r, value, lit) < 0)
                 return -1;
-            cols += c.column;
-            rowValues.push_back(c.quoted ? DtsRowValue{std::move(value), true} : DtsRowValue{std::move(lit), false});
+            row.columns << f->fldName;
+            row.values << (c.quoted ? std::move(value) : std::move(lit));
+            row.quoted << c.quoted;
             anyColumn = true;
         }
         if (gone)
@@ -533,15 +581,17 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
             QString lit;
             if (!KP_DetailValueLiteral(numbered, billNo, lit))
                 return dtsFormatRefuse(doc, R, numbered, r);
-            cols += u'[' + numbered->fldName + QStringLiteral("],");
             const bool quoted = KP_IsQuotedSqlType(numbered->dataType);
-            rowValues.push_back(DtsRowValue{quoted ? billNo : lit, quoted});
+            row.columns << numbered->fldName;
+            row.values << (quoted ? billNo : lit);
+            row.quoted << quoted;
         }
-        dtsRowInsert(rowStmt, cols, rowValues);
-        if (bound)
-            bound->append(rowStmt);
-        else
+        if (rows) {
+            rows->append(row);
+        } else {
+            row.bind(rowStmt);
             statements << rowStmt.statement();
+        }
         rowPairs << rowText << realText;
         m_arrRowIdx << rowText;
         m_arrRealRowIdx << realText;

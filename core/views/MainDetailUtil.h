@@ -3,6 +3,7 @@
 // detail area are those of core/base/DetailNames.h.
 #pragma once
 
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -10,9 +11,24 @@
 
 class CKpBoundStmt;
 class CKpRs;
+struct _st_adbdd_field_;
 namespace kp::html {
 class HtmlDocument;
 }
+
+// A new detail row's insert before it is written: the columns the row fills, each with its value (a
+// text, or a number's literal).
+struct KpDetailRowInsert
+{
+    QString table;
+    QStringList columns;
+    QStringList values;
+    QList<bool> quoted;
+    // The column takes the value (a text, or a number's literal); a column the row leaves out is added.
+    void set(const QString &column, const QString &value, bool isText);
+    // "insert into T ([a],[b]) values (…)" as fixed text and values.
+    void bind(CKpBoundStmt &out) const;
+};
 
 class CMainDetailUtil
 {
@@ -41,12 +57,11 @@ public:
     // is the bill's key (the master link of a bill numbered by the system); rows whose key is a bill
     // number draw their own numbers, appended to issued when given. The number of statements, or -1
     // after the message of a refused row.
-    // With `bound`, the statements go there as their fixed text and values instead (statements stays
-    // empty).
+    // With `rows`, the rows go there as their columns and values instead (statements stays empty).
     int CreateDetailInsertSql(int mainDO, int detailDO, kp::html::HtmlDocument *doc, QStringList &statements,
                               QStringList &rowPairs, const QString &mainKey, const QString &mainKeyCut, QStringList *issued,
                               int batch, int manualNumbering, const QSet<int> *storedRows = nullptr,
-                              QList<CKpBoundStmt> *bound = nullptr);
+                              QList<KpDetailRowInsert> *rows = nullptr);
     // The statements of a modified bill's detail table, in their running order: the DELETE of the
     // rows deleted on the page (two empty row texts), then an UPDATE per stored row, an INSERT per
     // added row and a DELETE per emptied stored row. Every statement is limited to the bill whose

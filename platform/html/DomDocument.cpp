@@ -509,24 +509,40 @@ const DomDocument::IndexEntry *DomDocument::lookup(const QString &nameOrId)
 {
     if (!m_indexValid) {
         m_index.clear();
-        std::function<void(Node *)> walk = [&](Node *n) {
-            for (Node *c : n->children) {
-                if (c->kind != Node::Element)
-                    continue;
-                const QString id = c->attr(QStringLiteral("id")), name = c->attr(QStringLiteral("name"));
-                auto add = [&](const QString &key) {
-                    IndexEntry &e = m_index[key];
-                    ++e.count;
-                    e.elem = c->id;
-                };
-                if (!id.isEmpty())
-                    add(id);
-                if (!name.isEmpty() && name != id)  // an element whose id and name agree counts once
-                    add(name);
-                walk(c);
+        m_index.reserve(qsizetype(m_nodeCount));
+        struct Walk
+        {
+            QHash<QString, IndexEntry> &index;
+            void add(const QString &key, HtmlElem elem)
+            {
+                IndexEntry &e = index[key];
+                ++e.count;
+                e.elem = elem;
+            }
+            void run(const Node *n)
+            {
+                for (const Node *c : n->children) {
+                    if (c->kind != Node::Element)
+                        continue;
+                    // the names are kept in lower case
+                    const QString *id = nullptr, *name = nullptr;
+                    for (const auto &a : c->attrs) {
+                        if (!id && a.first.size() == 2 && a.first == QLatin1String("id"))
+                            id = &a.second;
+                        else if (!name && a.first.size() == 4 && a.first == QLatin1String("name"))
+                            name = &a.second;
+                        if (id && name)
+                            break;
+                    }
+                    if (id && !id->isEmpty())
+                        add(*id, c->id);
+                    if (name && !name->isEmpty() && (!id || *name != *id))  // an element whose id and name agree counts once
+                        add(*name, c->id);
+                    run(c);
+                }
             }
         };
-        walk(m_document);
+        Walk{m_index}.run(m_document);
         m_indexValid = true;
     }
     const auto it = m_index.constFind(nameOrId);

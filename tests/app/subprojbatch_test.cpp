@@ -32,6 +32,11 @@ class RowByRowChgRows : public CDHSubletContChgDet
 public:
     void BeginRowBatch() override {}
 };
+class RowByRowProjContRows : public CDHProjContDet
+{
+public:
+    void BeginRowBatch() override {}
+};
 
 // A page row: name, typed id, type, part, status.
 struct Row
@@ -342,6 +347,95 @@ protected:
         return out;
     }
 
+    // Client contracts of typed rows saved over the history with the row hooker given: each save's
+    // answer and the rows' controls, the stored rows (an id made of a row's key as its place), the boxes.
+    QStringList projContracts(CKpDOHooker *rowsHooker)
+    {
+        CDHProjCont head;
+        KP_GetViewAttr(kProjCont)->hooker = &head;
+        KP_GetViewAttr(kProjContRows)->hooker = rowsHooker;
+        history();
+        run(QStringLiteral("delete from projCont;delete from projContChg;delete from projContChgDet;delete from projCostPlan;delete from subletClaimDet;"
+                           "delete from projPartDet where projDetId=599;"
+                           "insert into projCostPlan (projCPId,projectId,projectName,PBCost) values ('GCCBJH-P1','P1','东区工程',1000);"
+                           // the history's ids apart from those made of the rows' keys
+                           "update projContDet set subProjectId=replace(subProjectId,'PTZKP-','GC-');"
+                           // a part another contract's row names, with an outdated text
+                           "insert into projContDet (projContId,projectId,subProjectId,subProjectName,subProjType,projDetId,consSite) "
+                           "values ('PC1','P1','GC-12','旧行','分部分项',502,'旧二号楼');"
+                           "insert into subletClaimDet (subletClaimId,projectId,subProjectId,subProjectName,subProjType) "
+                           "values ('S1','P1','FBSPZKP-1','返工','分部分项')"));
+        MessageBoxScript boxes;
+        boxes.answerRest(IDNO);
+        const auto page = [](const QList<Row> &rows) {
+            QString html = QStringLiteral("<html><body><form name=frmMain><input name=projContId value=''><input name=contDate value='2026-12-01'>"
+                                          "<input name=projectId value='P1'><input name=custId value=''><input name=contTtlAmt value='0'>"
+                                          "<input name=projAdvAmt value=''><input name=isSettled value=''><input name=memo value=''>"
+                                          "<input name=isAudited value=''><input name=operator value='张三'><table>");
+            for (int r = 0; r < rows.size(); ++r) {
+                const Row &w = rows.at(r);
+                html += QStringLiteral("<tr><td><input name='projContDetId_%1' value=''><input name='projContId_%1' value=''><input name='projectId_%1' value=''>"
+                                       "<input name='subProjectId_%1' value='%2'><input name='subProjectName_%1' value='%3'>"
+                                       "<input name='subProjType_%1' value='%4'><input name='projDetId_%1' value='%5'><input name='PPId_%1' value=''>"
+                                       "<input name='consSite_%1' value=''><input name='projUnit_%1' value='m2'><input name='price_%1' value='10'>"
+                                       "<input name='quantity_%1' value='2'><input name='contAmt_%1' value='20'><input name='spStatus_%1' value='%6'></td></tr>")
+                            .arg(r)
+                            .arg(QString::fromUtf8(w.id), QString::fromUtf8(w.name), QString::fromUtf8(w.type), QString::fromUtf8(w.part),
+                                 QString::fromUtf8(w.status));
+            }
+            return html + QStringLiteral("</table><input type=hidden name=maxRowIdx_94 value='%1'></form></body></html>").arg(rows.size());
+        };
+        const QList<QList<Row>> bills = {
+            {{"基础", "", "分部分项", "501", "施工中"},     // a name of an earlier contract, known
+             {"新名", "", "分部分项", "501", "施工中"},     // a new name, then known from the row before
+             {"新名", "", "分部分项", "503", "未开工"},
+             {"屋面", "", "分部分项", "502", "施工中"},     // a part another contract's row names with an outdated text
+             {"新名二", "XM-2", "分部分项", "504", "施工中"},  // a typed id of a new name, a part of no text
+             {"新名二", "", "分部分项", "503", "已完工"},
+             {"基础", "GC-9", "分部分项", "", "施工中"}},  // the name's id typed, no part
+            // refused: another type of a known name, an id another name uses, a name only later business added
+            {{"新名四", "", "分部分项", "501", "施工中"}, {"基础", "", "措施项目", "501", "施工中"}},
+            {{"新名四", "", "分部分项", "501", "施工中"}, {"新名五", "GC-10", "分部分项", "503", "施工中"}},
+            {{"新名四", "", "分部分项", "501", "施工中"}, {"返工", "", "分部分项", "", "施工中"}},
+        };
+        QStringList out;
+        for (const QList<Row> &bill : bills) {
+            run(QStringLiteral("delete from projCont"));  // the project's one contract
+            kp::html::DomDocument doc;
+            doc.writePage(page(bill));
+            CMainDetailUtil util;
+            KpBillSaveHost host;
+            host.mainDO = kProjCont;
+            host.doc = &doc;
+            host.util = &util;
+            out << QStringLiteral("saved %1").arg(KP_SaveNewBill(host, 0));
+            for (int r = 0; r < bill.size(); ++r) {
+                QStringList ctrls;
+                for (const char *c : {"projectId", "subProjectId", "consSite"})
+                    ctrls << doc.attribute(doc.element(QStringLiteral("%1_%2").arg(QLatin1String(c)).arg(r)), QStringLiteral("value"));
+                out << ctrls.join(u'|');
+            }
+        }
+        const QStringList stored = rows(QStringLiteral("select projContDetId,projContId,coalesce(projectId,'~'),coalesce(subProjectId,'~'),subProjectName,"
+                                                       "subProjType,coalesce(projDetId,0),coalesce(consSite,'~'),coalesce(spStatus,'~') "
+                                                       "from projContDet order by projContDetId"));
+        // an id made of a new row's key as its place among the new rows
+        QHash<QString, QString> places;
+        for (const QString &row : stored)
+            if (row.section(u'|', 1, 1) != QLatin1String("PC1"))
+                places.insert(QStringLiteral("PTZKP-") + row.section(u'|', 0, 0), QStringLiteral("row#%1").arg(places.size()));
+        QStringList placed;
+        static const QRegularExpression ids(QStringLiteral("PTZKP-[0-9]+"));
+        for (const QString &line : out + stored) {
+            QString text = out.contains(line) ? line : line.section(u'|', 1);
+            const auto m = ids.match(text);
+            if (m.hasMatch())
+                text.replace(m.capturedStart(), m.capturedLength(), places.value(m.captured(), QStringLiteral("<gone>")));
+            placed << text;
+        }
+        return placed << boxes.texts();
+    }
+
     QHash<quint32, std::pair<CKpDOHooker *, quint32>> saved;
 };
 KP_POST_ENGINES(SubProjBatchTest);
@@ -389,6 +483,25 @@ TEST_P(SubProjBatchTest, BillRowsHeldForTheBillAreStoredAsRowAfterRow)
     const QStringList first = rowByRow.mid(0, rowByRow.indexOf(QStringLiteral("--")));
     EXPECT_EQ(first.filter(QStringLiteral("|栏杆二|分部分项|501|一号楼/基础|未开工")).size(), 2) << qPrintable(first.join(u'\n'));
     EXPECT_TRUE(first.contains(QStringLiteral("FBHT-261201-001|P1|cont#21|栏杆|分部分项|503|三号楼/一层/A区|DONE")));
+}
+
+// The contract rows' project, known ids and own parts' texts go into their inserts while the rows are
+// held: the stored rows, the controls and the boxes are those of the rows run row after row.
+TEST_P(SubProjBatchTest, ContractRowsHeldWithTheirInsertsAreStoredAsRowAfterRow)
+{
+    RowByRowProjContRows one;
+    const QStringList rowByRow = projContracts(&one);
+    CDHProjContDet held;
+    const QStringList batched = projContracts(&held);
+    EXPECT_EQ(batched.join(u'\n'), rowByRow.join(u'\n'));
+    EXPECT_EQ(rowByRow.filter(QStringLiteral("saved 1")).size(), 1) << qPrintable(rowByRow.join(u'\n'));
+    EXPECT_EQ(rowByRow.filter(QStringLiteral("saved 0")).size(), 3);
+    // a new name's id from its first row, a known name's id, a typed id, the parts' texts
+    for (const char *row : {"|P1|row#1|新名|分部分项|501|一号楼/基础|施工中", "|P1|row#1|新名|分部分项|503|三号楼/一层/A区|未开工",
+                            "|P1|GC-9|基础|分部分项|501|一号楼/基础|施工中", "|P1|GC-9|基础|分部分项|0|~|施工中",
+                            "|P1|XM-2|新名二|分部分项|504||施工中", "|P1|XM-2|新名二|分部分项|503|三号楼/一层/A区|已完工",
+                            "|P1|GC-10|屋面|分部分项|502|二号楼|施工中", "PC1|P1|GC-12|旧行|分部分项|502|二号楼|~"})
+        EXPECT_EQ(rowByRow.filter(QString::fromUtf8(row)).size(), 1) << row << qPrintable(rowByRow.join(u'\n'));
 }
 
 }  // namespace subprojbatch_test

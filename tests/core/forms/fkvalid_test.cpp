@@ -239,6 +239,42 @@ TEST_P(FKValid, LinkedConditionRows)
     }
 }
 
+// Rows checked one after another while their look-ups are kept (a bill's rows): a configuration that
+// reads the row's controls reads each row's, and the data object's hooker is asked each row for its text.
+TEST_P(FKValid, RowsCheckedWhileTheirLookUpsAreKept)
+{
+    class RowConfigHooker : public CKpDOHooker
+    {
+    public:
+        int CommonProc(const QString &cmd, QStringList &in, QStringList &out) override
+        {
+            if (cmd != KpHookCmd::ctmFKInfo || in.value(0) != QLatin1String("tagName") || m_strRowIdx != QLatin1String("r2"))
+                return 0;
+            out << QStringLiteral("condition|fixCdtn|tag|tagName<>'乙'");
+            return 1;
+        }
+    } hooker;
+    cat->va[DO_CONSUL].hooker = &hooker;
+    write({{"custId_r1", "C2"}, {"custName_r1", "李四公司"}, {"contractNo_r1", "HT2"}, {"tagName_r1", "乙"},
+           {"custId_r2", "C2"}, {"custName_r2", "李四公司"}, {"contractNo_r2", "HT2"}, {"tagName_r2", "乙"},
+           {"custId_r3", "C1"}, {"custName_r3", "张三公司"}, {"contractNo_r3", "HT2"}, {"tagName_r3", "乙"},
+           {"custId_r4", "C1"}, {"custName_r4", "张三公司"}, {"contractNo_r4", "HT1"}, {"tagName_r4", "乙"}});
+    kp::test::MessageBoxScript box;
+    box.answerRest(IDOK);
+    KpLinkedRowsOnce once;
+    QStringList answers;
+    for (const char *r : {"r1", "r2", "r3", "r4", "r1"}) {
+        hooker.m_strRowIdx = QString::fromLatin1(r);
+        answers << QStringLiteral("%1 %2").arg(QLatin1String(r)).arg(CheckFKValid(page.get(), DO_CONSUL, hooker.m_strRowIdx, 1, QString(), 0));
+    }
+    // r2 by the hooker's condition, r3 by the contract of its own customer's name
+    EXPECT_EQ(answers, (QStringList{"r1 1", "r2 0", "r3 0", "r4 1", "r1 1"}));
+    ASSERT_EQ(box.count(), 2) << qPrintable(box.texts().join(u'\n'));
+    EXPECT_EQ(box.texts().at(0), u' ' + hint("标签=“乙”", "标签"));
+    EXPECT_EQ(box.texts().at(1), u' ' + hint("客户名称= “张三公司”，合同编号=“HT2”", "合同"));
+    cat->va[DO_CONSUL].hooker = nullptr;
+}
+
 TEST_P(FKValid, BranchOutsideTheLoginSelection)
 {
     // a branch-bound object: its branch must be one selected at login, though the table holds both

@@ -609,17 +609,19 @@ TEST_P(DetailSave, BoundRowsAreTheStatementsAndStoreTheSame)
                          row({{"visitDate", "2024-12-31"}, {"visitor", "丙"}, {"visitCtnt", ""}})});
     ASSERT_EQ(insert(DO_CONSUL_DET), 4);
     const QStringList texts = stmts;
-    QList<CKpBoundStmt> bound;
+    QList<KpDetailRowInsert> rowInserts;
     QStringList none, boundPairs;
     ASSERT_EQ(util.CreateDetailInsertSql(int(DO_CONSUL), int(DO_CONSUL_DET), &dom, none, boundPairs, QStringLiteral("ZX-001"),
-                                         QStringLiteral("ZX-001"), nullptr, 0, 0, nullptr, &bound),
+                                         QStringLiteral("ZX-001"), nullptr, 0, 0, nullptr, &rowInserts),
               4);
     EXPECT_TRUE(none.isEmpty());
     EXPECT_EQ(boundPairs, pairs);
+    QList<CKpBoundStmt> bound;
     QStringList written;
-    for (const CKpBoundStmt &b : bound) {
-        written << b.statement();
-        EXPECT_NE(b.lifted(), nullptr) << qPrintable(b.statement());
+    for (const KpDetailRowInsert &r : rowInserts) {
+        r.bind(bound.emplaceBack());
+        written << bound.last().statement();
+        EXPECT_NE(bound.last().lifted(), nullptr) << qPrintable(written.last());
     }
     EXPECT_EQ(written, texts);
     runAll();
@@ -634,6 +636,41 @@ TEST_P(DetailSave, BoundRowsAreTheStatementsAndStoreTheSame)
                                    "order by custConsulDetId")),
               byText);
     EXPECT_EQ(byText.size(), 4);
+    result->dataType = type;
+}
+
+// Values a hooker gives a row's insert: a column the row fills takes the value, one it leaves out is
+// added; the rows store what the same values typed store.
+TEST_P(DetailSave, RowsTakeTheTextsAHookerGives)
+{
+    _st_adbdd_field_ *result = fld(DO_CONSUL_DET, "visitResult");
+    const QString type = result->dataType;
+    result->dataType = QStringLiteral("money");
+    page(DO_CONSUL_DET, {row({{"visitDate", "2024-03-05"}, {"visitor", "甲"}, {"visitWay", "电话"}}),
+                         row({{"visitDate", "2024-03-06"}, {"visitor", "乙"}})});
+    QList<KpDetailRowInsert> rows;
+    QStringList none, rowPairs;
+    ASSERT_EQ(util.CreateDetailInsertSql(int(DO_CONSUL), int(DO_CONSUL_DET), &dom, none, rowPairs, QStringLiteral("ZX-001"),
+                                         QStringLiteral("ZX-001"), nullptr, 0, 0, nullptr, &rows),
+              2);
+    rows[0].set(QStringLiteral("VISITOR"), QStringLiteral("O'Neil"), true);
+    rows[0].set(QStringLiteral("visitResult"), QStringLiteral("12.5"), false);
+    rows[1].set(QStringLiteral("visitWay"), QStringLiteral("上门"), true);
+    ASSERT_TRUE(agent->BeginTrans());
+    CKpBoundStmt stmt;
+    for (const KpDetailRowInsert &r : rows) {
+        r.bind(stmt);
+        ASSERT_TRUE(agent->ExecuteBound(stmt, 1)) << qPrintable(stmt.statement());
+    }
+    ASSERT_TRUE(agent->CommitTrans());
+    const QStringList given = details();
+    run(QStringLiteral("delete from custConsulDet"));
+    page(DO_CONSUL_DET, {row({{"visitDate", "2024-03-05"}, {"visitor", "O'Neil"}, {"visitWay", "电话"}, {"visitResult", "12.5"}}),
+                         row({{"visitDate", "2024-03-06"}, {"visitor", "乙"}, {"visitWay", "上门"}})});
+    ASSERT_EQ(insert(DO_CONSUL_DET), 2);
+    runAll();
+    EXPECT_EQ(given, details());
+    EXPECT_EQ(given.size(), 2);
     result->dataType = type;
 }
 
