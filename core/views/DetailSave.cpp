@@ -464,6 +464,7 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
     KpDetailRowInsert row;
     row.table = blk->tableName;
     CKpBoundStmt rowStmt;
+    QString elem;  // a row control's name, its buffer kept
 
     int R = 1, count = 0;
     for (int r = 0; r < N; ++r) {
@@ -510,7 +511,9 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
                 numbered = f;  // numbered once the row is accepted, so a skipped row uses no number
                 continue;
             } else {
-                const QString elem = c.prefix + rowText;
+                elem.resize(0);
+                elem += c.prefix;
+                elem += rowText;
                 e = doc->element(elem);
                 if (!e) {
                     if (dtsAmbiguous(doc, detailDO, R, f, elem))
