@@ -274,7 +274,7 @@ void KpDetailRowInsert::set(const QString &column, const QString &value, bool is
 {
     qsizetype at = columns.indexOf(column);
     for (qsizetype i = 0; at < 0 && i < columns.size(); ++i)
-        if (columns.at(i).compare(column, Qt::CaseInsensitive) == 0)
+        if (columns.at(i).size() == column.size() && columns.at(i).compare(column, Qt::CaseInsensitive) == 0)
             at = i;
     if (at < 0) {
         columns << column;
