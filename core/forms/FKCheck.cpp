@@ -170,7 +170,7 @@ QString fkcValue(kp::html::HtmlDocument *pDoc, const QString &name)
 int fkcTarget(quint32 doIdx, kp::html::HtmlDocument *pDoc, const _st_adbdd_field_ *f, const QString &tail,
               QString &target, QString &cdtn, int &multi, QString &text, bool &ok)
 {
-    ok = ParseFKConfig(doIdx, pDoc, f->fldName, target, cdtn, multi, text, &tail, nullptr);
+    ok = ParseFKConfig(doIdx, pDoc, f, target, cdtn, multi, text, &tail, nullptr);
     return ok ? KP_FindDOByName(target) : -1;
 }
 

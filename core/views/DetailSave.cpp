@@ -226,7 +226,7 @@ int dtsColumnValue(HtmlDocument *doc, int realRow, const DtsColumn &c, int r, QS
 // is no number of the range or lies below a row the page holds, so no filled row is left unwritten.
 int dtsRowBound(HtmlDocument *doc, int detailDO, const _st_adbdd_field_ *head)
 {
-    QSet<QString> fields;
+    QSet<QStringView> fields;  // the definitions outlive the walk
     for (const _st_adbdd_field_ *f = head; f; f = f->next)
         fields.insert(f->fldName);
     int last = -1;
@@ -238,7 +238,7 @@ int dtsRowBound(HtmlDocument *doc, int detailDO, const _st_adbdd_field_ *head)
         int r = 0;
         for (qsizetype i = u + 1; i < name.size() && r >= 0; ++i)
             r = name.at(i).isDigit() && name.at(i).unicode() < 0x80 ? r * 10 + (name.at(i).unicode() - u'0') : -1;
-        if (r > last && r < kpdt::kMaxRowIdx && fields.contains(name.left(u)))
+        if (r > last && r < kpdt::kMaxRowIdx && fields.contains(QStringView(name).left(u)))
             last = r;
     }
     const QString countName = kpdt::MaxRowIdx(quint32(detailDO));
