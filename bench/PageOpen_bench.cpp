@@ -8,6 +8,7 @@
 #include "core/base/KpViewOpenParam.h"
 #include "core/data/KpRs.h"
 #include "core/views/CtrlAndWBView.h"
+#include "platform/html/WebDocument.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -119,6 +120,9 @@ PoOpened poOpen(KpBenchProgram &program, quint32 doid, const QString &billKey)
     const QSize size = v->GetBrowser()->document()->view()->size();
     child->close();
     pumpUntil([&] { return frame->ActiveChildFrame() == nullptr; }, 5000);
+    // the bare view on a machine as quiet as the program's view had it: the page the program loads
+    // ahead in the background stands first
+    pumpUntil([] { return kp::html::WebDocument::spareReady(); }, 5000);
     out.ms = ms;
     out.bareMs = poBare(profile, html, size);
     return out;

@@ -6,6 +6,7 @@
 #include "core/base/KpCoreServices.h"
 #include "core/data/KpGlobals.h"
 #include "core/forms/HtmlUtil.h"
+#include "platform/html/WebDocument.h"
 
 #include <QFile>
 
@@ -58,16 +59,20 @@ QString BuildValidateJs()
 
 QString BuildFormulaJs()
 {
-    // Ends with the initials tables and getSpell keeping the case.
-    static const QString js = pageTextRead(QStringLiteral("formula.js")) + pageTextRead(QStringLiteral("pinyin_table.js"))
-                              + pageTextRead(QStringLiteral("spell.js"));
+    // Ends with getSpell keeping the case (its tables come with the blank document).
+    static const QString js = pageTextRead(QStringLiteral("formula.js")) + pageTextRead(QStringLiteral("spell.js"));
     return js;
 }
 
 QString BuildPinyinJs()
 {
-    static const QString js = pageTextRead(QStringLiteral("pinyin_table.js")) + pageTextRead(QStringLiteral("spell.js"))
-                              + pageTextRead(QStringLiteral("pinyin.js"));
+    static const QString js = pageTextRead(QStringLiteral("spell.js")) + pageTextRead(QStringLiteral("pinyin.js"));
+    return js;
+}
+
+QString BuildPinyinTableJs()
+{
+    static const QString js = pageTextRead(QStringLiteral("pinyin_table.js"));
     return js;
 }
 
@@ -129,6 +134,8 @@ void KP_InstallPageTextServices()
         g_strCheckJS = BuildValidateJs();
         g_strFormulaJS = BuildFormulaJs();
         g_strPinyinJS = BuildPinyinJs();
+        // the same on every page: loaded once with each blank document, not with each page
+        kp::html::WebDocument::setSharedScript(BuildPinyinTableJs());
     };
     // the page kinds of the hookers number the script pages alike
     KP_HookerServices().commonPageJs = [](int pageKind, quint32 doid) {

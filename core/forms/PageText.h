@@ -12,11 +12,14 @@ QString BuildPageCss();
 // The common page script (every generated page of the views), read once; lines as above.
 QString BuildCommonJs();
 
-// The validation script; the formula script (ending with the pinyin tables and a getSpell that keeps
-// the case); the pinyin script (its getSpell answers in lower case). Read once.
+// The validation script; the formula script (ending with a getSpell that keeps the case); the pinyin
+// script (its getSpell answers in lower case). Read once.
 QString BuildValidateJs();
 QString BuildFormulaJs();
 QString BuildPinyinJs();
+// The pinyin tables both getSpell read (strCNFirstPY, oMultiDiff): the shared script of the browser's
+// blank documents (set by buildPageTexts), not a part of the pages' texts.
+QString BuildPinyinTableJs();
 
 // The navigation page's style sheet and script, with the application's image folder
 // (<app>\interface\image\) in their picture paths. The script begins with KPbaseEncodeURI.
@@ -49,5 +52,6 @@ KpPageTexts KP_PageTexts(KpPageKind kind, const KpPageTextOptions &opt = {});
 // True when a field definition asks for the pinyin script.
 bool KP_FieldDefNeedsPinyin(const QString &fieldDef);
 
-// Registers buildPageTexts on KP_Services(): fills the five form texts at start-up.
+// Registers buildPageTexts on KP_Services(): fills the five form texts at start-up and gives the
+// blank documents the pinyin tables.
 void KP_InstallPageTextServices();

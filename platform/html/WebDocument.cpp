@@ -67,6 +67,8 @@ std::atomic<int> g_unanswered{0};
 // The test hook's calls that get no answer, and its guard.
 std::function<bool(const QString &)> g_silentCalls;
 int g_silentGuardMs = 20000;
+// The script every blank document runs after the bridge (data the pages share).
+QString g_sharedScript;
 // The test hook's script for every page.
 QString g_testPageScript;
 
@@ -203,6 +205,34 @@ void execNested(QEventLoop &loop, const std::function<bool()> &done)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
+// While it stands, the widgets' repaints (posted update requests) are held back; they are posted again
+// as it goes.
+class RepaintsHeld : public QObject
+{
+public:
+    RepaintsHeld() { qApp->installEventFilter(this); }
+    ~RepaintsHeld() override
+    {
+        qApp->removeEventFilter(this);
+        for (const QPointer<QObject> &w : std::as_const(m_held))
+            if (w)
+                QCoreApplication::postEvent(w, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::UpdateRequest || !watched->isWidgetType())
+            return false;
+        if (!m_held.contains(watched))
+            m_held.append(watched);
+        return true;
+    }
+
+private:
+    QList<QPointer<QObject>> m_held;
+};
+
 } // namespace
 
 // The engine's page: refuses every navigation of its own (commands come through the channel), and routes
@@ -257,8 +287,30 @@ void WebHost::refuse(const QString &url)
     if (m_doc)
         m_doc->onRefused(url);
 }
+void WebHost::framed()
+{
+    if (m_doc)
+        m_doc->onFramed();
+}
 
 namespace {
+void addSharedScript(QWebEnginePage *page)
+{
+    const QString name = QStringLiteral("kpShared");
+    const QList<QWebEngineScript> old = page->scripts().find(name);
+    for (const QWebEngineScript &s : old)
+        page->scripts().remove(s);
+    if (g_sharedScript.isEmpty())
+        return;
+    QWebEngineScript shared;
+    shared.setName(name);
+    shared.setSourceCode(g_sharedScript);
+    shared.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    shared.setWorldId(QWebEngineScript::MainWorld);
+    shared.setRunsOnSubFrames(false);
+    page->scripts().insert(shared);
+}
+
 void addTestScript(QWebEnginePage *page)
 {
     if (g_testPageScript.isEmpty())
@@ -284,6 +336,7 @@ void addBridge(QWebEnginePage *page)
     bridge.setWorldId(QWebEngineScript::MainWorld);
     bridge.setRunsOnSubFrames(false);
     page->scripts().insert(bridge);
+    addSharedScript(page);
     addTestScript(page);
 }
 
@@ -317,6 +370,7 @@ struct SparePage
     QPointer<QWebChannel> channel;
     QPointer<WebHost> host;
     bool loaded = false;
+    bool failed = false;
 };
 SparePage g_spare;
 
@@ -347,8 +401,10 @@ void WebDocument::prepareSpare()
     g_spare.host = host;
     g_spare.loaded = false;
     QObject::connect(page, &QWebEnginePage::loadFinished, page, [page](bool ok) {
-        if (g_spare.page == page)
+        if (g_spare.page == page) {
             g_spare.loaded = ok;
+            g_spare.failed = !ok;
+        }
         if (ok)
             preloadPictures(page);
     });
@@ -361,8 +417,12 @@ bool WebDocument::spareReady() { return g_spare.page && g_spare.loaded; }
 WebDocument::WebDocument(QWidget *parentWidget) : QObject(parentWidget)
 {
     m_view = new QWebEngineView(parentWidget);
-    const bool adopted = g_spare.page && g_spare.loaded && g_spare.channel && g_spare.host;
-    if (adopted) {
+    if (g_spare.failed)
+        dropSpare();
+    // A page still loading its blank document is taken too: it stands sooner than a new one.
+    const bool spare = g_spare.page && g_spare.channel && g_spare.host;
+    const bool adopted = spare && g_spare.loaded;
+    if (spare) {
         m_page = g_spare.page;
         m_channel = g_spare.channel;
         m_host = g_spare.host;
@@ -400,12 +460,18 @@ WebDocument::WebDocument(QWidget *parentWidget) : QObject(parentWidget)
         m_installed = true;
         m_pristine = true;
         m_ready = true;
-    } else {
+    } else if (!spare) {
         m_page->allowBlank = true;
         m_page->load(QUrl(kBlankUrl));
     }
-    // the next document's page loads meanwhile, once this one has had its turn
-    QTimer::singleShot(adopted ? 400 : 0, qApp, [] { WebDocument::prepareSpare(); });
+    // The next document's page loads once this one has had its turn: when its first page has drawn its
+    // first frame (the bridge tells), at the latest after this time.
+    QTimer::singleShot(spare ? 400 : 0, qApp, [] { WebDocument::prepareSpare(); });
+}
+
+void WebDocument::onFramed()
+{
+    QTimer::singleShot(0, qApp, [] { WebDocument::prepareSpare(); });
 }
 
 WebDocument::~WebDocument()
@@ -444,6 +510,25 @@ void WebDocument::setSilentCallsForTest(std::function<bool(const QString &)> sil
     g_silentCalls = std::move(silent);
     g_silentGuardMs = g_silentCalls ? guardMs : 20000;
 }
+void WebDocument::setSharedScript(const QString &script)
+{
+    if (script == g_sharedScript)
+        return;
+    g_sharedScript = script;
+    // pages already made: for their next blank document, and into the one they hold now
+    QList<QWebEnginePage *> pages;
+    if (g_spare.page)
+        pages << g_spare.page;
+    for (WebDocument *d : std::as_const(g_liveDocuments))
+        if (d->m_page)
+            pages << d->m_page;
+    for (QWebEnginePage *page : std::as_const(pages)) {
+        addSharedScript(page);
+        if (!script.isEmpty())
+            page->runJavaScript(script);
+    }
+}
+
 void WebDocument::setPageScriptForTest(const QString &script)
 {
     g_testPageScript = script;
@@ -1038,7 +1123,11 @@ void WebDocument::processPending()
                 // The blank document as loaded is that empty document already. What was posted
                 // meanwhile still meets it empty, as it would inside the call to the page.
                 ++m_depth;
-                QCoreApplication::sendPostedEvents();
+                {
+                    // the windows paint while the page is written (in the write's wait), not before
+                    RepaintsHeld held;
+                    QCoreApplication::sendPostedEvents();
+                }
                 --m_depth;
             } else if (m_ready && install()) {
                 run(QStringLiteral("__kp.write('')"));

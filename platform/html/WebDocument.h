@@ -103,6 +103,10 @@ public:
     // guard (`guardMs` instead of 20 s) and comes back unanswered, as from a busy or crashed renderer.
     // An empty function ends it.
     static void setSilentCallsForTest(std::function<bool(const QString &script)> silent, int guardMs = 20000);
+    // A script that goes in with every blank document (after the bridge), pages made before included:
+    // data every page written into it shares, kept by the window through the page writes, so that each
+    // page's text need not carry it. An empty text ends it for the pages made after.
+    static void setSharedScript(const QString &script);
     // Test hook: a script that goes in with the blank document of every page made from now on (after the
     // bridge); an empty text ends it.
     static void setPageScriptForTest(const QString &script);
@@ -149,6 +153,7 @@ private:
     void watchInput();
     void onPageCommand(const QString &url);
     void onRefused(const QString &url);
+    void onFramed();
     void schedulePending();
     void processPending();
     void onLoadFinished(bool ok);

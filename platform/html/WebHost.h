@@ -15,6 +15,8 @@ public:
     void bind(WebDocument *doc) { m_doc = doc; }
     Q_INVOKABLE void navigate(const QString &url);
     Q_INVOKABLE void refuse(const QString &url);
+    // The page written last has drawn its first frame.
+    Q_INVOKABLE void framed();
 
 private:
     WebDocument *m_doc;

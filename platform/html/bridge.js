@@ -428,6 +428,9 @@
         document.close();
         kp.listen();
         kp.holdForPictures();
+        // the host loads the next page ahead once this one is drawn
+        if (html && kp.host && kp.host.framed)
+            requestAnimationFrame(function () { requestAnimationFrame(function () { kp.host.framed(); }); });
         return 1;
     };
     // The named and id'd elements: name -> handle (-1 when several elements share it).

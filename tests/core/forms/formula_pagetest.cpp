@@ -122,9 +122,14 @@ TEST_F(FormulaPage, StartUpFillsTheThreeScripts)
 {
     EXPECT_TRUE(g_strCheckJS.contains("function validateDate(dateStr)"));
     EXPECT_TRUE(g_strFormulaJS.contains("function CalcFormulas(ctrl, formulars, DOID, precisions)"));
-    EXPECT_TRUE(g_strFormulaJS.contains("var strCNFirstPY = \"YDYQS"));
-    EXPECT_TRUE(g_strPinyinJS.contains("var oMultiDiff = {"));
+    EXPECT_TRUE(g_strFormulaJS.contains("function kpSpell(str, maxLen)"));
+    EXPECT_TRUE(g_strPinyinJS.contains("function getSpell(str, onlyFirstChar, maxLen)"));
     EXPECT_TRUE(g_strPinyinJS.endsWith("\n\t"));
+    // the tables come once with the blank document, not with every page
+    EXPECT_TRUE(BuildPinyinTableJs().contains("var strCNFirstPY = \"YDYQS"));
+    EXPECT_TRUE(BuildPinyinTableJs().contains("var oMultiDiff = {"));
+    for (const QString *page : {&g_strFormulaJS, &g_strPinyinJS})
+        EXPECT_FALSE(page->contains("strCNFirstPY = ") || page->contains("oMultiDiff = "));
 }
 
 TEST_F(FormulaPage, DatesTimesMonthsAndTheirPeriods)

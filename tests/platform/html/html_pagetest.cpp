@@ -617,3 +617,50 @@ TEST(NewPageDocument, AsksThePageNothingBeforeItsFirstPageAndTakesThePageLoadedA
         EXPECT_TRUE(doc->scriptErrors().isEmpty()) << doc->scriptErrors().join('\n').toStdString();
     }
 }
+
+// The shared script: a document made before it was set gets it at once, every later blank document
+// with its load (the page loaded ahead too), and the pages written into a document keep it. A document
+// made while the page ahead still loads takes that page and stands once it has loaded.
+TEST(NewPageDocument, SharedScriptReachesEveryBlankDocumentAndOutlivesThePagesWritten)
+{
+    kp::test::PageEnv::page();
+    auto before = std::make_unique<WebDocument>();
+    ASSERT_EQ(before->waitReady(), 1);
+    WebDocument::setSharedScript(QStringLiteral("var kpSharedProbe = 'shared';"));
+    const QString page = QStringLiteral("<html><body><form name=frmMain><input name=f value='%1'>"
+                                        "<a id=go href='about:blanksave'>s</a></form><script>"
+                                        "var kpPageOwn = typeof kpSharedProbe;</script></body></html>");
+    auto probe = [](WebDocument &d) { return d.evaluate("kpSharedProbe + '/' + kpPageOwn").toString(); };
+    ASSERT_EQ(before->writePage(page.arg(0)), 1);
+    EXPECT_EQ(probe(*before), "shared/string");
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(QTest::qWaitFor([] { return WebDocument::spareReady(); }, kp::test::kPageIdleCapMs));
+        std::unique_ptr<WebDocument> taker;
+        if (round == 1) {
+            // the next document comes while the page ahead is still loading
+            taker = std::make_unique<WebDocument>();
+            WebDocument::prepareSpare();
+            ASSERT_FALSE(WebDocument::spareReady());
+        }
+        auto doc = std::make_unique<WebDocument>();
+        EXPECT_EQ(doc->isReady(), round == 0);
+        ASSERT_EQ(doc->waitReady(), 1);
+        QStringList commands;
+        doc->setBeforeNavigate([&](const QString &url) {
+            commands << url;
+            return true;
+        });
+        for (int write = 1; write <= 2; ++write) {
+            ASSERT_EQ(doc->writePage(page.arg(write)), 1);
+            EXPECT_EQ(doc->attribute(doc->element("f"), "value"), QString::number(write));
+            EXPECT_EQ(probe(*doc), "shared/string");
+        }
+        doc->evaluate("document.getElementById('go').click();1");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return commands.size() == 1; }, kp::test::kPageIdleCapMs));
+        EXPECT_EQ(commands, QStringList({"about:blanksave"}));
+        EXPECT_TRUE(doc->scriptErrors().isEmpty()) << doc->scriptErrors().join('\n').toStdString();
+    }
+    WebDocument::setSharedScript(QString());
+}
