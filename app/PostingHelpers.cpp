@@ -116,7 +116,7 @@ int makeDayOpening(const DayBookStore &s, const QString &acctKey, const QString 
         opening = KpMoney::fromDb(o) + KpMoney::fromDb(v);
     } else {
         QString v;
-        if (first(QStringLiteral("%1dayBookDate<'%2' %3%4").arg(sum, day, acctf, pf), &v) < 0)
+        if (first(QStringLiteral("%1dayBookDate>='%2' and dayBookDate<'%3' %4%5").arg(sum, periodStart(period), day, acctf, pf), &v) < 0)
             return 0;
         opening = KpMoney::fromDb(v);
     }

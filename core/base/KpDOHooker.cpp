@@ -14,6 +14,7 @@
 #include "core/base/DetailNames.h"
 #include "platform/html/HtmlDocument.h"
 
+#include <QStringBuilder>
 #include <QRegularExpression>
 
 #include <cxxabi.h>
@@ -76,7 +77,7 @@ QString CKpDOHooker::ctrlName(const QString &name) const
 {
     if (m_strRowIdx.isEmpty())
         return name;
-    return name + u'_' + m_strRowIdx;
+    return name % u'_' % m_strRowIdx;
 }
 
 int CKpDOHooker::SetCtrlAttr(const QString &name, const QString &attr, const QString &value)

@@ -15,6 +15,7 @@
 #include "core/data/Diagnose.h"
 
 #include <QHash>
+#include <QStringBuilder>
 #include <QMap>
 #include <QStringList>
 
@@ -86,7 +87,7 @@ int KP_FindLinkedRow(quint32 target, const QString &fields, const QString &where
     auto *memo = KpLinkedRowsOnce::Memo::memo();
     QString key;
     if (memo) {
-        key = QString::number(target) + u'\x1f' + fields + u'\x1f' + where;
+        key = QString::number(target) % u'\x1f' % fields % u'\x1f' % where;
         const auto it = memo->constFind(key);
         if (it != memo->cend() && (!first || !it->found || it->hasFirst)) {
             found = it->found;
@@ -169,7 +170,7 @@ QString fkcValue(kp::html::HtmlDocument *pDoc, const QString &name)
 int fkcTarget(quint32 doIdx, kp::html::HtmlDocument *pDoc, const _st_adbdd_field_ *f, const QString &tail,
               QString &target, QString &cdtn, int &multi, QString &text, bool &ok)
 {
-    ok = ParseFKConfig(doIdx, pDoc, f->fldName, target, cdtn, multi, text, &tail, nullptr);
+    ok = ParseFKConfig(doIdx, pDoc, f, target, cdtn, multi, text, &tail, nullptr);
     return ok ? KP_FindDOByName(target) : -1;
 }
 
@@ -188,7 +189,7 @@ QString fkcCdtn(const _st_adbdd_field_ *f, const QString &value)
     auto *memo = KpLinkedRowsOnce::Cdtns::memo();
     if (!memo)
         return CKpString::GetFKCdtnExpr(f, value);
-    const QString key = QString::number(quintptr(f)) + u'\x1f' + value;
+    const QString key = QString::number(quintptr(f)) % u'\x1f' % value;
     auto it = memo->constFind(key);
     if (it == memo->cend())
         it = memo->insert(key, CKpString::GetFKCdtnExpr(f, value));
@@ -225,7 +226,7 @@ int CheckFKValid(kp::html::HtmlDocument *pDoc, quint32 doIdx, const QString &row
         // most fields link nothing: that is asked first
         if (f->fkCfg.isEmpty() || fkcNoValue(f) || f->fkCfg == blk->dataSource || f->fkCfg.contains(QLatin1String("|optional")))
             continue;
-        const QString elem = f->fldName + tail;
+        const QString elem = f->fldName % tail;
         const QString value = fkcValue(pDoc, elem);
         QString target, cdtn, text;
         int multi = 0;
@@ -284,7 +285,7 @@ int CheckFKValid(kp::html::HtmlDocument *pDoc, quint32 doIdx, const QString &row
             }
         }
         if (!(hiddenKind ? fkcMarked(f, "hidden", "qryHdn") : fkcMarked(f, "hidden", "inpHdn")))
-            g->desc += f->fldCNName + QStringLiteral("=“") + value + QStringLiteral("”，");
+            g->desc += f->fldCNName % QStringLiteral("=“") % value % QStringLiteral("”，");
     }
     const _st_adbdd_field_ *key = fields;
     for (const FkcGroup &g : groups) {
@@ -293,7 +294,8 @@ int CheckFKValid(kp::html::HtmlDocument *pDoc, quint32 doIdx, const QString &row
         bool found = false;
         int audited = 0;
         if (!KP_FindLinkedRow(quint32(g.idx), QStringLiteral("*"),
-                              QStringLiteral(" where ") + g.open + g.cdtn.left(g.cdtn.size() - 4), found, audited))
+                              QStringLiteral(" where ") % g.open % QStringView(g.cdtn).first(g.cdtn.size() >= 4 ? g.cdtn.size() - 4 : g.cdtn.size()),
+                              found, audited))
             return 0;
         if (found)
             continue;

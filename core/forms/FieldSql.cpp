@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QStringBuilder>
 
 namespace {
 
@@ -499,17 +500,45 @@ bool ruleMatches(const QString &rule, const QString &value, QString &target)
 
 } // namespace
 
+namespace {
+bool parseFKConfig(quint32 doid, kp::html::HtmlDocument *doc, const _st_adbdd_field_ *fld, const QString &fldName,
+                   QString &linkedDO, QString &cdtn, int &multiSelect, QString &readable, const QString *suffixIn,
+                   const QHash<QString, QString> *values);
+} // namespace
+
 bool ParseFKConfig(quint32 doid, kp::html::HtmlDocument *doc, const QString &fldName, QString &linkedDO,
                    QString &cdtn, int &multiSelect, QString &readable, const QString *suffixIn,
+                   const QHash<QString, QString> *values)
+{
+    const _st_adbdd_field_ *fld = FindField(GetDOFields(doid), fldName);
+    if (!fld) {
+        linkedDO.clear();
+        cdtn.clear();
+        multiSelect = 0;
+        readable.clear();
+        return false;
+    }
+    return parseFKConfig(doid, doc, fld, fldName, linkedDO, cdtn, multiSelect, readable, suffixIn, values);
+}
+
+bool ParseFKConfig(quint32 doid, kp::html::HtmlDocument *doc, const _st_adbdd_field_ *fld, QString &linkedDO,
+                   QString &cdtn, int &multiSelect, QString &readable, const QString *suffixIn,
+                   const QHash<QString, QString> *values)
+{
+    return parseFKConfig(doid, doc, fld, fld->fldName, linkedDO, cdtn, multiSelect, readable, suffixIn, values);
+}
+
+namespace {
+
+// The field's configuration; fldName as the caller named it (the hooker is asked by that name).
+bool parseFKConfig(quint32 doid, kp::html::HtmlDocument *doc, const _st_adbdd_field_ *fld, const QString &fldName,
+                   QString &linkedDO, QString &cdtn, int &multiSelect, QString &readable, const QString *suffixIn,
                    const QHash<QString, QString> *values)
 {
     linkedDO.clear();
     cdtn.clear();
     multiSelect = 0;
     readable.clear();
-    const _st_adbdd_field_ *fld = FindField(GetDOFields(doid), fldName);
-    if (!fld)
-        return false;
     const QString suffix = suffixIn ? *suffixIn : QString();
     const _st_adbdd_do_ *blk = GetDOBlock(doid);
     const QString tableName = blk ? blk->tableName : QString();
@@ -523,7 +552,7 @@ bool ParseFKConfig(quint32 doid, kp::html::HtmlDocument *doc, const QString &fld
     auto *configs = KpFKConfigsOnce::memo();
     QString memoKey;
     if (configs) {
-        memoKey = QString::number(quintptr(fld)) + u'\x1f' + whole;
+        memoKey = QString::number(quintptr(fld)) % u'\x1f' % whole;
         if (const auto it = configs->constFind(memoKey); it != configs->cend()) {
             linkedDO = it->linkedDO;
             cdtn = it->cdtn;
@@ -656,3 +685,5 @@ bool ParseFKConfig(quint32 doid, kp::html::HtmlDocument *doc, const QString &fld
     cdtn = c.size() > 5 ? u'(' + c.left(c.size() - 5) + u')' : QString();
     return parsed();
 }
+
+} // namespace

@@ -39,6 +39,10 @@ using KpFKConfigsOnce = KpThreadMemoScope<struct KpFKConfigsTag, QHash<QString, 
 bool ParseFKConfig(quint32 doid, kp::html::HtmlDocument *doc, const QString &fldName, QString &linkedDO,
                    QString &cdtn, int &multiSelect, QString &readable, const QString *suffix,
                    const QHash<QString, QString> *values);
+// The same for a field of the data object's definitions.
+bool ParseFKConfig(quint32 doid, kp::html::HtmlDocument *doc, const _st_adbdd_field_ *fld, QString &linkedDO,
+                   QString &cdtn, int &multiSelect, QString &readable, const QString *suffix,
+                   const QHash<QString, QString> *values);
 
 // Page reads of the helpers: the "value" of a named control, its focus, one kpExtAttr pair.
 QString KP_PageValue(kp::html::HtmlDocument *doc, const QString &name);

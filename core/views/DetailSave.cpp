@@ -226,7 +226,7 @@ int dtsColumnValue(HtmlDocument *doc, int realRow, const DtsColumn &c, int r, QS
 // is no number of the range or lies below a row the page holds, so no filled row is left unwritten.
 int dtsRowBound(HtmlDocument *doc, int detailDO, const _st_adbdd_field_ *head)
 {
-    QSet<QString> fields;
+    QSet<QStringView> fields;  // the definitions outlive the walk
     for (const _st_adbdd_field_ *f = head; f; f = f->next)
         fields.insert(f->fldName);
     int last = -1;
@@ -238,7 +238,7 @@ int dtsRowBound(HtmlDocument *doc, int detailDO, const _st_adbdd_field_ *head)
         int r = 0;
         for (qsizetype i = u + 1; i < name.size() && r >= 0; ++i)
             r = name.at(i).isDigit() && name.at(i).unicode() < 0x80 ? r * 10 + (name.at(i).unicode() - u'0') : -1;
-        if (r > last && r < kpdt::kMaxRowIdx && fields.contains(name.left(u)))
+        if (r > last && r < kpdt::kMaxRowIdx && fields.contains(QStringView(name).left(u)))
             last = r;
     }
     const QString countName = kpdt::MaxRowIdx(quint32(detailDO));
@@ -274,7 +274,7 @@ void KpDetailRowInsert::set(const QString &column, const QString &value, bool is
 {
     qsizetype at = columns.indexOf(column);
     for (qsizetype i = 0; at < 0 && i < columns.size(); ++i)
-        if (columns.at(i).compare(column, Qt::CaseInsensitive) == 0)
+        if (columns.at(i).size() == column.size() && columns.at(i).compare(column, Qt::CaseInsensitive) == 0)
             at = i;
     if (at < 0) {
         columns << column;
@@ -464,6 +464,7 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
     KpDetailRowInsert row;
     row.table = blk->tableName;
     CKpBoundStmt rowStmt;
+    QString elem;  // a row control's name, its buffer kept
 
     int R = 1, count = 0;
     for (int r = 0; r < N; ++r) {
@@ -510,7 +511,9 @@ int CMainDetailUtil::CreateDetailInsertSql(int mainDO, int detailDO, HtmlDocumen
                 numbered = f;  // numbered once the row is accepted, so a skipped row uses no number
                 continue;
             } else {
-                const QString elem = c.prefix + rowText;
+                elem.resize(0);
+                elem += c.prefix;
+                elem += rowText;
                 e = doc->element(elem);
                 if (!e) {
                     if (dtsAmbiguous(doc, detailDO, R, f, elem))

@@ -274,6 +274,32 @@ TEST_P(DayBookTest, BalancesWithinDaysAndPeriodsMatchARunningSum)
     EXPECT_EQ(one(QStringLiteral("select count(*) from v_depositDayBook")), QStringLiteral("5"));
 }
 
+// Rows written in the stored form without openings (as the carry-over writes its opening balances)
+// count in the openings that later postings make: a later day of their month, a later month, in the
+// cash book and in an account of the bank book.
+TEST_P(DayBookTest, OpeningsCountRowsWrittenWithoutThem)
+{
+    const QString dep = QStringLiteral("v_depositDayBook");
+    const QString period = QString::number(DayBookPeriod(QDate(2024, 5, 1)));
+    run(QStringLiteral("insert into cashDayBookRow (dayBookDate,inTime,dayBookOrder,digest,billId,debit,balance,tblName,projectId,projectName,soBalance,dbPeriod) "
+                       "values ('2024-05-01','2024-05-01 00:00:00',1,' P1 ：期初余额','1',40,40,'initCash','P1','P1',40,%1)").arg(period));
+    run(QStringLiteral("insert into depositDayBookRow (accountId,dayBookDate,inTime,dayBookOrder,digest,billId,settleMode,debit,balance,tblName,projectId,projectName,soBalance,dbPeriod) "
+                       "values ('AC1','2024-05-01','2024-05-01 00:00:00',1,' P1 ：期初余额','1','',25,25,'initDeposit','P1','P1',25,%1)").arg(period));
+    ASSERT_EQ(post(QStringLiteral("2024-05-03"), QStringLiteral("5"), QStringLiteral("A")), 1);
+    ASSERT_EQ(post(QStringLiteral("2024-06-02"), QStringLiteral("2"), QStringLiteral("B")), 1);
+    ASSERT_EQ(post(QStringLiteral("2024-05-03"), QStringLiteral("1"), QStringLiteral("C"), QStringLiteral("ins"), dep, QStringLiteral("AC1"), QStringLiteral("P1")), 1);
+    ASSERT_EQ(post(QStringLiteral("2024-06-10"), QStringLiteral("1"), QStringLiteral("D"), QStringLiteral("ins"), dep, QStringLiteral("AC1"), QStringLiteral("P1")), 1);
+    const struct { const char *book, *bill, *balance; } want[] = {
+        {"v_cashDayBook", "1", "40"}, {"v_cashDayBook", "A", "45"}, {"v_cashDayBook", "B", "47"},
+        {"v_depositDayBook", "1", "25"}, {"v_depositDayBook", "C", "26"}, {"v_depositDayBook", "D", "27"},
+    };
+    for (const auto &w : want) {
+        const QString where = QStringLiteral(" from %1 where billId='%2'").arg(QLatin1String(w.book), QLatin1String(w.bill));
+        EXPECT_EQ(one(QStringLiteral("select balance") + where), QLatin1String(w.balance)) << w.bill;
+        EXPECT_EQ(one(QStringLiteral("select soBalance") + where), QLatin1String(w.balance)) << w.bill;
+    }
+}
+
 TEST_P(DayBookTest, Refusals)
 {
     {

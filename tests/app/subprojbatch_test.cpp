@@ -109,8 +109,10 @@ protected:
                         .arg(QLatin1String(keyCol))
                         .arg(r)
                         .arg(QString::fromUtf8(w.id), QString::fromUtf8(w.name), QString::fromUtf8(w.type), QString::fromUtf8(w.part),
-                             rowsDO == kContRows ? QStringLiteral("contAmt") : QStringLiteral("chgAmt"), QString::fromUtf8(w.status),
-                             rowsDO == kContRows ? QString() : QStringLiteral("<input name='subletContId_%1' value=''>").arg(r));
+                             rowsDO == kChgRows ? QStringLiteral("chgAmt") : QStringLiteral("contAmt"), QString::fromUtf8(w.status),
+                             rowsDO == kChgRows       ? QStringLiteral("<input name='subletContId_%1' value=''>").arg(r)
+                             : rowsDO == kProjContRows ? QStringLiteral("<input name='projContId_%1' value=''>").arg(r)
+                                                       : QString());
         }
         return html + QStringLiteral("</table><input type=hidden name=maxRowIdx_%1 value='%2'>").arg(rowsDO).arg(rows.size());
     }
@@ -368,22 +370,11 @@ protected:
         MessageBoxScript boxes;
         boxes.answerRest(IDNO);
         const auto page = [](const QList<Row> &rows) {
-            QString html = QStringLiteral("<html><body><form name=frmMain><input name=projContId value=''><input name=contDate value='2026-12-01'>"
-                                          "<input name=projectId value='P1'><input name=custId value=''><input name=contTtlAmt value='0'>"
-                                          "<input name=projAdvAmt value=''><input name=isSettled value=''><input name=memo value=''>"
-                                          "<input name=isAudited value=''><input name=operator value='张三'><table>");
-            for (int r = 0; r < rows.size(); ++r) {
-                const Row &w = rows.at(r);
-                html += QStringLiteral("<tr><td><input name='projContDetId_%1' value=''><input name='projContId_%1' value=''><input name='projectId_%1' value=''>"
-                                       "<input name='subProjectId_%1' value='%2'><input name='subProjectName_%1' value='%3'>"
-                                       "<input name='subProjType_%1' value='%4'><input name='projDetId_%1' value='%5'><input name='PPId_%1' value=''>"
-                                       "<input name='consSite_%1' value=''><input name='projUnit_%1' value='m2'><input name='price_%1' value='10'>"
-                                       "<input name='quantity_%1' value='2'><input name='contAmt_%1' value='20'><input name='spStatus_%1' value='%6'></td></tr>")
-                            .arg(r)
-                            .arg(QString::fromUtf8(w.id), QString::fromUtf8(w.name), QString::fromUtf8(w.type), QString::fromUtf8(w.part),
-                                 QString::fromUtf8(w.status));
-            }
-            return html + QStringLiteral("</table><input type=hidden name=maxRowIdx_94 value='%1'></form></body></html>").arg(rows.size());
+            return QStringLiteral("<html><body><form name=frmMain><input name=projContId value=''><input name=contDate value='2026-12-01'>"
+                                  "<input name=projectId value='P1'><input name=custId value=''><input name=contTtlAmt value='0'>"
+                                  "<input name=projAdvAmt value=''><input name=isSettled value=''><input name=memo value=''>"
+                                  "<input name=isAudited value=''><input name=operator value='张三'><table>")
+                + rowsHtml("projContDetId", rows, kProjContRows) + QStringLiteral("</form></body></html>");
         };
         const QList<QList<Row>> bills = {
             {{"基础", "", "分部分项", "501", "施工中"},     // a name of an earlier contract, known

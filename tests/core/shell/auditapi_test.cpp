@@ -94,6 +94,29 @@ TEST_F(Audit, ApprovedOnlyQueriesAndTheAssociatedObject)
     EXPECT_EQ(api.CombinSqlWithAudit(DO_VBILL, u"*"_s, u"v_testBill"_s, QString(), sql, audited), 0);
 }
 
+// The approval records' data object is looked up again when the catalogue no longer names it where it
+// was found: renamed in place, or another catalogue handed over with it elsewhere.
+TEST_F(Audit, TheApprovalRecordsFollowTheCatalogue)
+{
+    kp::test::MessageBoxScript boxes;
+    boxes.answerRest(IDOK);
+    EXPECT_EQ(api.IsDOSupportAudit(DO_BILL), 1);
+    g_va[DO_BILLAUDIT].doName = u"renamed"_s;
+    EXPECT_EQ(api.IsDOSupportAudit(DO_BILL), 0);
+    g_va[DO_BILLAUDIT].doName = u"billAudit"_s;
+    EXPECT_EQ(api.IsDOSupportAudit(DO_BILL), 1);
+    static _VIEW_ATTR_ other[DO_COUNT];
+    for (quint32 i = 0; i < DO_COUNT; ++i)
+        other[i] = g_va[i];
+    std::swap(other[DO_BILLAUDIT], other[DO_COUNT - 1]);
+    KP_SetCatalog(DO_COUNT, 2, other, g_spec, g_mods);
+    EXPECT_EQ(api.IsDOSupportAudit(DO_BILL), 1);
+    other[DO_COUNT - 1].doName = u"renamed"_s;
+    EXPECT_EQ(api.IsDOSupportAudit(DO_BILL), 0);
+    KP_SetCatalog(DO_COUNT, 2, g_va, g_spec, g_mods);
+    EXPECT_EQ(api.IsDOSupportAudit(DO_BILL), 1);
+}
+
 TEST_F(Audit, NextApproverByType)
 {
     QString type = u"指定人员之一"_s, dept, who = u"甲,乙"_s;
