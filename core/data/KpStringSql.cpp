@@ -1,4 +1,5 @@
 // SQL clause, condition and date-expression builders of CKpString.
+#include "core/base/FieldKinds.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpString.h"
@@ -37,19 +38,23 @@ bool isOp(const QString &op, const char *name)
     return op.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
-// Operators that may be written into a statement: comparisons and the pattern operators.
+// Operators that may be written into a statement: comparisons and the pattern operators, ASCII blanks
+// around.
 bool isSafeOp(const QString &op)
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*(=|<>|!=|>|>=|<|<=|like|not like|begin like|end like)\\s*$"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re.match(op).hasMatch();
+    const auto blank = [](QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    QStringView v(op);
+    while (!v.isEmpty() && blank(v.front()))
+        v = v.sliced(1);
+    while (!v.isEmpty() && blank(v.back()))
+        v.chop(1);
+    for (const char *o : {"=", "<>", "!=", ">", ">=", "<", "<=", "like", "not like", "begin like", "end like"})
+        if (v.compare(QLatin1String(o), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
-bool isNumber(const QString &v)
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
-    return re.match(v).hasMatch();
-}
+bool isNumber(const QString &v) { return kpsave::IsNumberText(v); }
 
 // A condition that holds for no row, in place of one whose operator or number cannot be used.
 QString refused(const QString &what)

@@ -1,5 +1,6 @@
 #include "core/forms/FieldSql.h"
 
+#include "core/base/FieldKinds.h"
 #include "core/base/KpCatalog.h"
 #include "core/base/KpDOHooker.h"
 #include "core/data/DataAgent.h"
@@ -42,11 +43,7 @@ bool isTextType(const QString &t)
            || t.startsWith(QLatin1String("month"), Qt::CaseInsensitive);
 }
 
-bool isNumberText(const QString &v)
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
-    return re.match(v).hasMatch();
-}
+bool isNumberText(const QString &v) { return kpsave::IsNumberText(v); }
 
 // A displayed date (and time): year first, "-" or "/" between the parts.
 bool parseDisplayed(const QString &text, QDateTime &out)

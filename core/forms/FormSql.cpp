@@ -95,8 +95,7 @@ int fsqlLiteral(HtmlDocument *doc, const _st_adbdd_field_ *f, const QString &val
 
 bool KP_IsPlainNumber(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral("^[+-]?\\d+(\\.\\d+)?$"));
-    return re.match(text).hasMatch();
+    return kpsave::IsPlainNumberText(text);
 }
 
 bool KP_IsQuotedSqlType(const QString &t)

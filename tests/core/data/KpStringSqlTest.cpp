@@ -1,6 +1,7 @@
 #include "core/data/KpGlobals.h"
 #include "core/data/KpString.h"
 #include "core/data/DataDefineFile.h"
+#include "core/forms/FormSql.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -259,4 +260,46 @@ TEST(KpStringSql, GetPartDateCdtn)
             << c.op;
         EXPECT_EQ(out, QString::fromUtf8(c.out)) << c.op;
     }
+}
+
+// Operators and numbers read by their characters: ASCII blanks only around them, ASCII digits only,
+// the letters without case (the Kelvin sign is a capital k).
+TEST(KpStringSql, OperatorsAndNumbersByTheirCharacters)
+{
+    const struct {
+        const char *op;
+        bool safe;
+    } ops[] = {
+        {"=", true}, {" \t<=\r\n", true}, {"LIKE", true}, {"Not Like", true}, {"begin like", true}, {"END LIKE ", true},
+        {"li\u212Ae", true}, {"not  like", false}, {"=>", false}, {"\u00A0=", false}, {"=\u3000", false},
+        {"l\u0130ke", false}, {"", false}, {"= =", false}, {"==", false}, {"like\n\n", true}, {"\v!=\f", true},
+    };
+    for (const auto &c : ops) {
+        QString out;
+        CKpString::GetCdtnExpr(out, QStringLiteral("name"), QString(), QString::fromUtf8(c.op), QStringLiteral("v"), QString());
+        EXPECT_EQ(out != QLatin1String("(1=0) "), c.safe) << c.op;
+    }
+    const _st_adbdd_field_ f = field("qty", "float");
+    const struct {
+        const char *value;
+        bool number;
+    } numbers[] = {
+        {"12", true}, {" -1.5 ", true}, {"+.5", true}, {"5.", true}, {"1e-3", true}, {"2E+10\n", true}, {".", false},
+        {"-", false}, {"1e", false}, {"1.2.3", false}, {"1e5.3", false}, {"\u0661", false}, {"\u00A012", false},
+        {"12\u3000", false}, {"1 2", false}, {"0x10", false}, {"\t\t7\r", true},
+    };
+    for (const auto &c : numbers) {
+        QString out;
+        CKpString::GetCdtnExpr(out, &f, QString(), QStringLiteral("="), QString::fromUtf8(c.value), QString());
+        EXPECT_EQ(!out.startsWith(QLatin1String("(1=0) ")), c.number) << c.value << " " << out.toStdString();
+    }
+    const struct {
+        const char *text;
+        bool plain;
+    } plains[] = {
+        {"12", true}, {"-12.50", true}, {"+0", true}, {"12\n", true}, {"12\n\n", false}, {" 12", false}, {"12.", false},
+        {".5", false}, {"1e3", false}, {"\u0662", false}, {"", false}, {"\n", false},
+    };
+    for (const auto &c : plains)
+        EXPECT_EQ(KP_IsPlainNumber(QString::fromUtf8(c.text)), c.plain) << c.text;
 }
