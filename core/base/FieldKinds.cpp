@@ -1,6 +1,7 @@
 #include "core/base/FieldKinds.h"
 
 #include "core/base/DataDefine.h"
+#include "core/data/KpString.h"
 #include "platform/db/DbConnection.h"
 
 #include <QDate>
@@ -14,83 +15,6 @@
 #include <limits>
 
 namespace kpsave {
-namespace {
-// the blanks a pattern's \s takes: ASCII only
-bool isAsciiBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
-bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-qsizetype digitsFrom(QStringView t, qsizetype i)
-{
-    const qsizetype from = i;
-    while (i < t.size() && isAsciiDigit(t[i].unicode()))
-        ++i;
-    return i - from;
-}
-}  // namespace
-
-bool IsNumberText(QStringView t)
-{
-    qsizetype i = 0, n = t.size();
-    while (i < n && isAsciiBlank(t[i].unicode()))
-        ++i;
-    while (n > i && isAsciiBlank(t[n - 1].unicode()))
-        --n;
-    t = t.first(n);
-    if (i < n && (t[i] == u'+' || t[i] == u'-'))
-        ++i;
-    const qsizetype whole = digitsFrom(t, i);
-    i += whole;
-    if (i < n && t[i] == u'.') {
-        ++i;
-        const qsizetype part = digitsFrom(t, i);
-        if (whole == 0 && part == 0)
-            return false;
-        i += part;
-    } else if (whole == 0) {
-        return false;
-    }
-    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
-        ++i;
-        if (i < n && (t[i] == u'+' || t[i] == u'-'))
-            ++i;
-        const qsizetype exp = digitsFrom(t, i);
-        if (exp == 0)
-            return false;
-        i += exp;
-    }
-    return i == n;
-}
-
-bool IsPlainNumberText(QStringView t)
-{
-    if (t.endsWith(u'\n'))
-        t.chop(1);
-    qsizetype i = 0;
-    const qsizetype n = t.size();
-    if (i < n && (t[i] == u'+' || t[i] == u'-'))
-        ++i;
-    const qsizetype whole = digitsFrom(t, i);
-    if (whole == 0)
-        return false;
-    i += whole;
-    if (i < n && t[i] == u'.') {
-        const qsizetype part = digitsFrom(t, i + 1);
-        if (part == 0)
-            return false;
-        i += 1 + part;
-    }
-    return i == n;
-}
-
-qsizetype IndexOfAnyAscii(QStringView text, const char *set)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x80 && c && std::strchr(set, char(c)))
-            return i;
-    }
-    return -1;
-}
-
 // Definition texts compared without case: for a text of ASCII characters only (the usual definition)
 // by ASCII letters, which is what the case-insensitive compare gives there; else by that compare.
 static char16_t fieldKindsLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
@@ -251,7 +175,7 @@ static bool fieldKindsParseDate(const QString &v, QDate &d)
     d = QLocale().toDate(t, QLocale::ShortFormat);
     if (d.isValid())
         return true;
-    const qsizetype sep = kpsave::IndexOfAnyAscii(t, " T");
+    const qsizetype sep = KP_IndexOfAnyAscii(t, " T");
     const QString datePart = sep < 0 ? t : t.left(sep);
     for (const char *f : {"yyyy-MM-dd", "yyyy-M-d", "yyyy/M/d"}) {
         d = QDate::fromString(datePart, QLatin1String(f));
@@ -345,7 +269,7 @@ QString kpsave::CheckFieldValue(const _st_adbdd_field_ *f, const FieldValueKind 
     if (k.integer) {
         if (!IsIntText(v))
             return text("“%1” 必须是整数");
-        if (!k.negative && v.startsWith(u'-') && IndexOfAnyAscii(QStringView(v).mid(1), "123456789") >= 0)
+        if (!k.negative && v.startsWith(u'-') && KP_IndexOfAnyAscii(QStringView(v).mid(1), "123456789") >= 0)
             return text("“%1” 必须是大于等于0的整数");
         // the column is a 32-bit integer on every engine, an "int64" field's a 64-bit one
         bool ok = false;

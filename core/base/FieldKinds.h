@@ -13,13 +13,6 @@ int IsNumText(QString &text);
 
 // Field classes.
 namespace kpsave {
-// A number as the conditions take it: ASCII blanks around, a sign, digits with or without a point
-// (".5", "5.", "5.5"), an exponent ("1e-3").
-bool IsNumberText(QStringView text);
-// A plain number: a sign, digits and their decimals ("-12.5"); a trailing line feed is let through.
-bool IsPlainNumberText(QStringView text);
-// The first of the characters in set (ASCII) in text; -1 when none.
-qsizetype IndexOfAnyAscii(QStringView text, const char *set);
 bool IsNumericField(const _st_adbdd_field_ *f);
 bool IsIntegerField(const _st_adbdd_field_ *f);
 bool IsDecimalField(const _st_adbdd_field_ *f);

@@ -7,6 +7,15 @@
 
 struct _st_adbdd_field_;
 
+// Texts read by their characters.
+// A number as the conditions take it: ASCII blanks around, a sign, digits with or without a point
+// (".5", "5.", "5.5"), an exponent ("1e-3").
+bool KP_IsNumberText(QStringView text);
+// A plain number: a sign, digits and their decimals ("-12.5"); a trailing line feed is let through.
+bool KP_IsPlainNumberText(QStringView text);
+// The first of the characters in set (ASCII) in text; -1 when none.
+qsizetype KP_IndexOfAnyAscii(QStringView text, const char *set);
+
 class CKpString
 {
 public:

@@ -1,5 +1,4 @@
 // SQL clause, condition and date-expression builders of CKpString.
-#include "core/base/FieldKinds.h"
 #include "core/data/Diagnose.h"
 #include "core/data/KpGlobals.h"
 #include "core/data/KpString.h"
@@ -9,6 +8,7 @@
 #include "platform/sys/Gbk.h"
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -54,7 +54,7 @@ bool isSafeOp(const QString &op)
     return false;
 }
 
-bool isNumber(const QString &v) { return kpsave::IsNumberText(v); }
+bool isNumber(const QString &v) { return KP_IsNumberText(v); }
 
 // A condition that holds for no row, in place of one whose operator or number cannot be used.
 QString refused(const QString &what)
@@ -578,4 +578,81 @@ int CKpString::GetPartDateCdtn(QString &out, const QString &fldName, const QStri
     }
     out = QString::fromUtf16(format).arg(part, stringSqlQuote(value));
     return 1;
+}
+
+namespace {
+// the blanks a pattern's \s takes: ASCII only
+bool isAsciiBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+qsizetype digitsFrom(QStringView t, qsizetype i)
+{
+    const qsizetype from = i;
+    while (i < t.size() && isAsciiDigit(t[i].unicode()))
+        ++i;
+    return i - from;
+}
+}  // namespace
+
+bool KP_IsNumberText(QStringView t)
+{
+    qsizetype i = 0, n = t.size();
+    while (i < n && isAsciiBlank(t[i].unicode()))
+        ++i;
+    while (n > i && isAsciiBlank(t[n - 1].unicode()))
+        --n;
+    t = t.first(n);
+    if (i < n && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    const qsizetype whole = digitsFrom(t, i);
+    i += whole;
+    if (i < n && t[i] == u'.') {
+        ++i;
+        const qsizetype part = digitsFrom(t, i);
+        if (whole == 0 && part == 0)
+            return false;
+        i += part;
+    } else if (whole == 0) {
+        return false;
+    }
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-'))
+            ++i;
+        const qsizetype exp = digitsFrom(t, i);
+        if (exp == 0)
+            return false;
+        i += exp;
+    }
+    return i == n;
+}
+
+bool KP_IsPlainNumberText(QStringView t)
+{
+    if (t.endsWith(u'\n'))
+        t.chop(1);
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    if (i < n && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    const qsizetype whole = digitsFrom(t, i);
+    if (whole == 0)
+        return false;
+    i += whole;
+    if (i < n && t[i] == u'.') {
+        const qsizetype part = digitsFrom(t, i + 1);
+        if (part == 0)
+            return false;
+        i += 1 + part;
+    }
+    return i == n;
+}
+
+qsizetype KP_IndexOfAnyAscii(QStringView text, const char *set)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80 && c && std::strchr(set, char(c)))
+            return i;
+    }
+    return -1;
 }

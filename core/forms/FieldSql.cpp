@@ -43,7 +43,7 @@ bool isTextType(const QString &t)
            || t.startsWith(QLatin1String("month"), Qt::CaseInsensitive);
 }
 
-bool isNumberText(const QString &v) { return kpsave::IsNumberText(v); }
+bool isNumberText(const QString &v) { return KP_IsNumberText(v); }
 
 // A displayed date (and time): year first, "-" or "/" between the parts.
 bool parseDisplayed(const QString &text, QDateTime &out)

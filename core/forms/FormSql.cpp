@@ -95,7 +95,7 @@ int fsqlLiteral(HtmlDocument *doc, const _st_adbdd_field_ *f, const QString &val
 
 bool KP_IsPlainNumber(const QString &text)
 {
-    return kpsave::IsPlainNumberText(text);
+    return KP_IsPlainNumberText(text);
 }
 
 bool KP_IsQuotedSqlType(const QString &t)

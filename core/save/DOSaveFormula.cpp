@@ -382,7 +382,7 @@ int CompareDateByOp(const QString &value, const QString &op, const QString &oper
 int EvalFormulaCdtn(_stDOSaveParam &rec, int *holds, QString &shown, QString &cdtn)
 {
     *holds = 0;
-    const int p = int(kpsave::IndexOfAnyAscii(cdtn, "<>="));
+    const int p = int(KP_IndexOfAnyAscii(cdtn, "<>="));
     if (p < 0 || p == cdtn.size() - 1) {
         rec.strErr = formulaText("公式“%1”不正确，没有指定逻辑运算符或者逻辑运算符的位置不正确！").arg(cdtn);
         return 0;

@@ -1,7 +1,6 @@
 #include "core/data/KpGlobals.h"
 #include "core/data/KpString.h"
 #include "core/data/DataDefineFile.h"
-#include "core/forms/FormSql.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -301,5 +300,5 @@ TEST(KpStringSql, OperatorsAndNumbersByTheirCharacters)
         {".5", false}, {"1e3", false}, {"\u0662", false}, {"", false}, {"\n", false},
     };
     for (const auto &c : plains)
-        EXPECT_EQ(KP_IsPlainNumber(QString::fromUtf8(c.text)), c.plain) << c.text;
+        EXPECT_EQ(KP_IsPlainNumberText(QString::fromUtf8(c.text)), c.plain) << c.text;
 }
