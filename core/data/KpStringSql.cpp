@@ -38,23 +38,35 @@ bool isOp(const QString &op, const char *name)
     return op.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
+// the blanks a pattern's \s takes: ASCII only
+bool isAsciiBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+QStringView trimmedAscii(QStringView t)
+{
+    while (!t.isEmpty() && isAsciiBlank(t.front().unicode()))
+        t = t.sliced(1);
+    while (!t.isEmpty() && isAsciiBlank(t.back().unicode()))
+        t.chop(1);
+    return t;
+}
+qsizetype digitsFrom(QStringView t, qsizetype i)
+{
+    const qsizetype from = i;
+    while (i < t.size() && isAsciiDigit(t[i].unicode()))
+        ++i;
+    return i - from;
+}
+
 // Operators that may be written into a statement: comparisons and the pattern operators, ASCII blanks
 // around.
 bool isSafeOp(const QString &op)
 {
-    const auto blank = [](QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
-    QStringView v(op);
-    while (!v.isEmpty() && blank(v.front()))
-        v = v.sliced(1);
-    while (!v.isEmpty() && blank(v.back()))
-        v.chop(1);
+    const QStringView v = trimmedAscii(op);
     for (const char *o : {"=", "<>", "!=", ">", ">=", "<", "<=", "like", "not like", "begin like", "end like"})
         if (v.compare(QLatin1String(o), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
-
-bool isNumber(const QString &v) { return KP_IsNumberText(v); }
 
 // A condition that holds for no row, in place of one whose operator or number cannot be used.
 QString refused(const QString &what)
@@ -157,7 +169,7 @@ QString fieldCdtn(const QString &name, TypeClass tc, const QString &colExpr, con
         break;
     }
     case TypeClass::Number:
-        if (!value.isEmpty() && !isNumber(value))
+        if (!value.isEmpty() && !KP_IsNumberText(value))
             return refused(value) + tail;
         if (op.contains(QLatin1String("like"), Qt::CaseInsensitive))
             return refused(op) + tail;
@@ -580,27 +592,11 @@ int CKpString::GetPartDateCdtn(QString &out, const QString &fldName, const QStri
     return 1;
 }
 
-namespace {
-// the blanks a pattern's \s takes: ASCII only
-bool isAsciiBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
-bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-qsizetype digitsFrom(QStringView t, qsizetype i)
-{
-    const qsizetype from = i;
-    while (i < t.size() && isAsciiDigit(t[i].unicode()))
-        ++i;
-    return i - from;
-}
-}  // namespace
-
 bool KP_IsNumberText(QStringView t)
 {
-    qsizetype i = 0, n = t.size();
-    while (i < n && isAsciiBlank(t[i].unicode()))
-        ++i;
-    while (n > i && isAsciiBlank(t[n - 1].unicode()))
-        --n;
-    t = t.first(n);
+    t = trimmedAscii(t);
+    qsizetype i = 0;
+    const qsizetype n = t.size();
     if (i < n && (t[i] == u'+' || t[i] == u'-'))
         ++i;
     const qsizetype whole = digitsFrom(t, i);

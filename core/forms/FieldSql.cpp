@@ -43,8 +43,6 @@ bool isTextType(const QString &t)
            || t.startsWith(QLatin1String("month"), Qt::CaseInsensitive);
 }
 
-bool isNumberText(const QString &v) { return KP_IsNumberText(v); }
-
 // A displayed date (and time): year first, "-" or "/" between the parts.
 bool parseDisplayed(const QString &text, QDateTime &out)
 {
@@ -214,7 +212,7 @@ bool GetIDColsCdtn(const QString &keyExpr, quint32 doid, const QString &values, 
                 v.prepend(u'0');
             else if (v.startsWith(QLatin1String("-.")))
                 v = QStringLiteral("-0") + v.mid(1);
-            if (!v.trimmed().isEmpty() && !isNumberText(v)) {
+            if (!v.trimmed().isEmpty() && !KP_IsNumberText(v)) {
                 WriteDiagLog(g_pDiagnose, QStringLiteral("ID 列 %1 的值不是数字：%2").arg(col, v));
                 return false;
             }
@@ -484,7 +482,7 @@ bool ruleMatches(const QString &rule, const QString &value, QString &target)
         if (o == QLatin1String("="))
             return value == v;
         int cmp;
-        if (isNumberText(value) && isNumberText(v)) {
+        if (KP_IsNumberText(value) && KP_IsNumberText(v)) {
             const double a = value.toDouble(), b = v.toDouble();
             cmp = a < b ? -1 : a > b ? 1 : 0;
         } else {
@@ -494,38 +492,6 @@ bool ruleMatches(const QString &rule, const QString &value, QString &target)
     }
     return false;
 }
-
-} // namespace
-
-namespace {
-bool parseFKConfig(quint32 doid, kp::html::HtmlDocument *doc, const _st_adbdd_field_ *fld, const QString &fldName,
-                   QString &linkedDO, QString &cdtn, int &multiSelect, QString &readable, const QString *suffixIn,
-                   const QHash<QString, QString> *values);
-} // namespace
-
-bool ParseFKConfig(quint32 doid, kp::html::HtmlDocument *doc, const QString &fldName, QString &linkedDO,
-                   QString &cdtn, int &multiSelect, QString &readable, const QString *suffixIn,
-                   const QHash<QString, QString> *values)
-{
-    const _st_adbdd_field_ *fld = FindField(GetDOFields(doid), fldName);
-    if (!fld) {
-        linkedDO.clear();
-        cdtn.clear();
-        multiSelect = 0;
-        readable.clear();
-        return false;
-    }
-    return parseFKConfig(doid, doc, fld, fldName, linkedDO, cdtn, multiSelect, readable, suffixIn, values);
-}
-
-bool ParseFKConfig(quint32 doid, kp::html::HtmlDocument *doc, const _st_adbdd_field_ *fld, QString &linkedDO,
-                   QString &cdtn, int &multiSelect, QString &readable, const QString *suffixIn,
-                   const QHash<QString, QString> *values)
-{
-    return parseFKConfig(doid, doc, fld, fld->fldName, linkedDO, cdtn, multiSelect, readable, suffixIn, values);
-}
-
-namespace {
 
 // The field's configuration; fldName as the caller named it (the hooker is asked by that name).
 bool parseFKConfig(quint32 doid, kp::html::HtmlDocument *doc, const _st_adbdd_field_ *fld, const QString &fldName,
@@ -684,3 +650,25 @@ bool parseFKConfig(quint32 doid, kp::html::HtmlDocument *doc, const _st_adbdd_fi
 }
 
 } // namespace
+
+bool ParseFKConfig(quint32 doid, kp::html::HtmlDocument *doc, const QString &fldName, QString &linkedDO,
+                   QString &cdtn, int &multiSelect, QString &readable, const QString *suffixIn,
+                   const QHash<QString, QString> *values)
+{
+    const _st_adbdd_field_ *fld = FindField(GetDOFields(doid), fldName);
+    if (!fld) {
+        linkedDO.clear();
+        cdtn.clear();
+        multiSelect = 0;
+        readable.clear();
+        return false;
+    }
+    return parseFKConfig(doid, doc, fld, fldName, linkedDO, cdtn, multiSelect, readable, suffixIn, values);
+}
+
+bool ParseFKConfig(quint32 doid, kp::html::HtmlDocument *doc, const _st_adbdd_field_ *fld, QString &linkedDO,
+                   QString &cdtn, int &multiSelect, QString &readable, const QString *suffixIn,
+                   const QHash<QString, QString> *values)
+{
+    return parseFKConfig(doid, doc, fld, fld->fldName, linkedDO, cdtn, multiSelect, readable, suffixIn, values);
+}
